@@ -1,0 +1,22 @@
+# One interface target with the project's compile flags; every target links it.
+add_library(shop_flags INTERFACE)
+target_compile_features(shop_flags INTERFACE cxx_std_20)
+target_compile_options(shop_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_definitions(shop_flags INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CONTEXTLESS_CONNECT
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_NO_URL_CAST_FROM_STRING
+  QT_USE_QSTRINGBUILDER)
+
+# shop_add_test(NAME SOURCES ... LIBS ...): one Qt Test executable registered with CTest,
+# run offscreen so widget tests need no display.
+function(shop_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE shop_flags Qt6::Test ${T_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
+    TIMEOUT 300)
+endfunction()

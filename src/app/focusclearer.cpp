@@ -1,0 +1,22 @@
+#include "focusclearer.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace shop {
+
+bool FocusClearer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        auto* target = static_cast<QWidget*>(watched);
+        // Controls that take focus on a click handle it themselves.
+        if (!(target->focusPolicy() & Qt::ClickFocus)) {
+            if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == target->window())
+                focused->clearFocus();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace shop

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QObject>
+
+namespace shop {
+
+// A click on a spot that no control takes for itself removes the keyboard focus from the
+// focused field, so no text field keeps its caret after the user clicks away.
+class FocusClearer : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace shop

@@ -1,0 +1,39 @@
+#include "app/fonts.h"
+#include "app/myapp.h"
+#include "app/outsidesettings.h"
+#include "app/preferencestore.h"
+#include "app/screens.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QTextStream>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("shop"));
+    QApplication::setApplicationVersion(QStringLiteral("3.7"));
+    shop::registerFonts();
+
+    // The cloud store addresses the configured project; without one, each cloud call fails
+    // at once with a console line and the program goes on.
+    if (shop::outsideValue(shop::Outside::CloudProject).isEmpty()) {
+        QTextStream(stderr) << "cloud store: no project id set ("
+                            << shop::outsideEnvName(shop::Outside::CloudProject) << ")\n";
+    }
+
+    // The main window: report its size, lift the maximum size and go full screen. (There is
+    // no status bar to colour on a desktop.)
+    QMainWindow window;
+    QTextStream(stdout) << "window size: " << window.size().width() << "x"
+                        << window.size().height() << Qt::endl;
+    window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window.setWindowState(window.windowState() ^ Qt::WindowFullScreen);
+    window.setWindowState(window.windowState() | Qt::WindowFullScreen);
+
+    shop::MyApp root(&window, shop::PreferenceStore::instance());
+    shop::registerScreens(root.navigator());
+    root.showFirstScreen();
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,121 @@
+#include "navigator.h"
+
+#include <QDialog>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+QPointer<Navigator>& current_instance()
+{
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+} // namespace
+
+Navigator::Navigator(QStackedWidget* stack, QObject* parent) : QObject(parent), m_stack(stack) {}
+
+Navigator* Navigator::instance()
+{
+    return current_instance();
+}
+
+void Navigator::setInstance(Navigator* navigator)
+{
+    current_instance() = navigator;
+}
+
+void Navigator::registerScreen(const QString& name, Factory factory)
+{
+    m_factories.insert(name, std::move(factory));
+}
+
+QWidget* Navigator::create(const QString& name, const QVariantMap& args) const
+{
+    const auto it = m_factories.constFind(name);
+    if (it == m_factories.cend()) {
+        qWarning("navigator: no screen named %s", qUtf8Printable(name));
+        return nullptr;
+    }
+    return (*it)(args);
+}
+
+void Navigator::push(QWidget* screen)
+{
+    if (!screen || !m_stack)
+        return;
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    emit currentChanged(screen);
+}
+
+void Navigator::pop()
+{
+    if (!m_stack || m_stack->count() <= 1)
+        return;
+    QWidget* top = m_stack->widget(m_stack->count() - 1);
+    m_stack->removeWidget(top);
+    top->deleteLater();
+    m_stack->setCurrentIndex(m_stack->count() - 1);
+    emit currentChanged(m_stack->currentWidget());
+}
+
+void Navigator::replace(QWidget* screen)
+{
+    if (!screen || !m_stack)
+        return;
+    QWidget* old = m_stack->count() > 0 ? m_stack->widget(m_stack->count() - 1) : nullptr;
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    if (old) {
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    emit currentChanged(screen);
+}
+
+QDialog* Navigator::showAsDialog(QWidget* screen, const QString& title)
+{
+    if (!screen)
+        return nullptr;
+    auto* dialog = new QDialog(m_stack ? m_stack->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(screen);
+    dialog->setModal(true);
+    dialog->show();
+    return dialog;
+}
+
+QWidget* Navigator::push(const QString& name, const QVariantMap& args)
+{
+    QWidget* screen = create(name, args);
+    push(screen);
+    return screen;
+}
+
+QWidget* Navigator::replace(const QString& name, const QVariantMap& args)
+{
+    QWidget* screen = create(name, args);
+    replace(screen);
+    return screen;
+}
+
+QDialog* Navigator::showAsDialog(const QString& name, const QVariantMap& args, const QString& title)
+{
+    return showAsDialog(create(name, args), title);
+}
+
+QWidget* Navigator::current() const
+{
+    return m_stack ? m_stack->currentWidget() : nullptr;
+}
+
+int Navigator::depth() const
+{
+    return m_stack ? m_stack->count() : 0;
+}
+
+} // namespace shop

@@ -1,0 +1,136 @@
+#include "theme.h"
+
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace shop {
+namespace {
+
+const QColor kDeepPurple(0x67, 0x3A, 0xB7);
+const QColor kAmber(0xFF, 0xC1, 0x07);
+
+ThemeMode modeFromNumber(int n, ThemeMode fallback)
+{
+    switch (n) {
+    case 0: return ThemeMode::Light;
+    case 1: return ThemeMode::Dark;
+    case 2: return ThemeMode::System;
+    default: return fallback;
+    }
+}
+
+} // namespace
+
+QPalette lightPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+    p.setColor(QPalette::WindowText, QColor(0x21, 0x21, 0x21));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xED, 0xE7, 0xF6));
+    p.setColor(QPalette::Text, QColor(0x21, 0x21, 0x21));
+    p.setColor(QPalette::Button, QColor(0xF3, 0xF0, 0xF8));
+    p.setColor(QPalette::ButtonText, QColor(0x21, 0x21, 0x21));
+    p.setColor(QPalette::ToolTipBase, Qt::white);
+    p.setColor(QPalette::ToolTipText, QColor(0x21, 0x21, 0x21));
+    p.setColor(QPalette::PlaceholderText, QColor(0x75, 0x75, 0x75));
+    p.setColor(QPalette::Highlight, kDeepPurple);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, kDeepPurple);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9E, 0x9E, 0x9E));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9E, 0x9E, 0x9E));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9E, 0x9E, 0x9E));
+    return p;
+}
+
+QPalette darkPalette()
+{
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x1C, 0x1B, 0x1F));
+    p.setColor(QPalette::WindowText, QColor(0xE6, 0xE1, 0xE5));
+    p.setColor(QPalette::Base, QColor(0x12, 0x12, 0x12));
+    p.setColor(QPalette::AlternateBase, QColor(0x2B, 0x29, 0x30));
+    p.setColor(QPalette::Text, QColor(0xE6, 0xE1, 0xE5));
+    p.setColor(QPalette::Button, QColor(0x2B, 0x29, 0x30));
+    p.setColor(QPalette::ButtonText, QColor(0xE6, 0xE1, 0xE5));
+    p.setColor(QPalette::ToolTipBase, QColor(0x2B, 0x29, 0x30));
+    p.setColor(QPalette::ToolTipText, QColor(0xE6, 0xE1, 0xE5));
+    p.setColor(QPalette::PlaceholderText, QColor(0x93, 0x8F, 0x99));
+    p.setColor(QPalette::Highlight, kAmber);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::Link, kAmber);
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x75, 0x75, 0x75));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x75, 0x75, 0x75));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x75, 0x75, 0x75));
+    return p;
+}
+
+void applyTheme(bool dark)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    if (QApplication::style()->name() != QLatin1String("fusion"))
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(dark ? darkPalette() : lightPalette());
+}
+
+ThemeSwitcher::ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,
+                             QObject* parent)
+    : QObject(parent), m_store(store), m_mode(initial), m_default(initial),
+      m_systemIsDark(std::move(systemIsDark))
+{
+    const QString stored = m_store.text(QLatin1String(keys::themeMode)).value_or(QString());
+    if (stored.isEmpty()) {
+        save();
+        return;
+    }
+    const QJsonObject state = QJsonDocument::fromJson(stored.toUtf8()).object();
+    if (state.isEmpty())
+        return; // unreadable state: keep the initial mode and leave the text as found
+    m_mode = modeFromNumber(state.value(QLatin1String("theme_mode")).toInt(-1), m_mode);
+    m_default = modeFromNumber(state.value(QLatin1String("default_theme_mode")).toInt(-1), m_mode);
+}
+
+bool ThemeSwitcher::isDark() const
+{
+    switch (m_mode) {
+    case ThemeMode::Light: return false;
+    case ThemeMode::Dark: return true;
+    case ThemeMode::System: return m_systemIsDark && m_systemIsDark();
+    }
+    return false;
+}
+
+void ThemeSwitcher::toggle()
+{
+    switch (m_mode) {
+    case ThemeMode::Light: m_mode = ThemeMode::Dark; break;
+    case ThemeMode::Dark: m_mode = ThemeMode::System; break;
+    case ThemeMode::System: m_mode = ThemeMode::Light; break;
+    }
+    save();
+    emit themeChanged(isDark());
+}
+
+void ThemeSwitcher::systemAppearanceChanged()
+{
+    if (m_mode == ThemeMode::System)
+        emit themeChanged(isDark());
+}
+
+void ThemeSwitcher::save()
+{
+    QJsonObject state;
+    state.insert(QLatin1String("theme_mode"), static_cast<int>(m_mode));
+    state.insert(QLatin1String("default_theme_mode"), static_cast<int>(m_default));
+    m_store.setText(QLatin1String(keys::themeMode),
+                    QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact)));
+}
+
+} // namespace shop

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QPalette>
+
+#include <functional>
+
+namespace shop {
+
+class PreferenceStore;
+
+// The two themes of the program: light with a deep-purple accent, dark with an amber one.
+enum class ThemeMode { Light = 0, Dark = 1, System = 2 };
+
+QPalette lightPalette();
+QPalette darkPalette();
+
+// Keeps the current theme mode, applies the matching theme and remembers the mode in the
+// preference store as the JSON text {"theme_mode": n, "default_theme_mode": n}.
+class ThemeSwitcher : public QObject
+{
+    Q_OBJECT
+public:
+    // Tells whether the operating system currently prefers a dark appearance.
+    using SystemIsDark = std::function<bool()>;
+
+    ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,
+                  QObject* parent = nullptr);
+
+    ThemeMode mode() const { return m_mode; }
+    ThemeMode defaultMode() const { return m_default; }
+    bool isDark() const;
+
+    // Light -> dark -> system -> light; applies and stores the new state at once.
+    void toggle();
+    // The operating system's appearance changed: matters only while the mode is system.
+    void systemAppearanceChanged();
+
+signals:
+    // The theme to show changed (also emitted once the stored mode is read at start).
+    void themeChanged(bool dark);
+
+private:
+    void save();
+
+    PreferenceStore& m_store;
+    ThemeMode m_mode;
+    ThemeMode m_default;
+    SystemIsDark m_systemIsDark;
+};
+
+// Applies a theme to the whole application: Fusion style with our palette.
+void applyTheme(bool dark);
+
+} // namespace shop

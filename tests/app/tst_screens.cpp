@@ -1,0 +1,125 @@
+#include "app/fonts.h"
+#include "app/myapp.h"
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "app/theme.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace shop;
+
+class TestScreens : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void navigatorPushPopReplace()
+    {
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        nav.registerScreen(QStringLiteral("page"), [](const QVariantMap& args) {
+            auto* label = new QLabel(args.value(QStringLiteral("title")).toString());
+            return label;
+        });
+        auto* first = nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("one")}});
+        auto* second = nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("two")}});
+        QCOMPARE(nav.depth(), 2);
+        QCOMPARE(qobject_cast<QLabel*>(nav.current())->text(), QStringLiteral("two"));
+
+        QPointer<QWidget> gone = second;
+        nav.pop();
+        QCOMPARE(nav.current(), first);
+        QTRY_VERIFY(gone.isNull());
+        nav.pop(); // the last screen stays
+        QCOMPARE(nav.depth(), 1);
+
+        QPointer<QWidget> replaced = first;
+        auto* third = nav.replace(QStringLiteral("page"));
+        QCOMPARE(nav.depth(), 1);
+        QCOMPARE(nav.current(), third);
+        QTRY_VERIFY(replaced.isNull());
+
+        QTest::ignoreMessage(QtWarningMsg, "navigator: no screen named missing");
+        QVERIFY(!nav.push(QStringLiteral("missing")));
+        QCOMPARE(nav.depth(), 1);
+    }
+
+    void navigatorShowsScreenInDialog()
+    {
+        QMainWindow window;
+        auto* stack = new QStackedWidget;
+        window.setCentralWidget(stack);
+        Navigator nav(stack);
+        auto* content = new QLabel(QStringLiteral("ticket"));
+        QPointer<QDialog> dialog = nav.showAsDialog(content, QStringLiteral("Document"));
+        QVERIFY(dialog);
+        QCOMPARE(content->window(), dialog.data());
+        QVERIFY(dialog->isModal());
+        dialog->close();
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void clickAwayClearsFocus()
+    {
+        PreferenceStore store(m_dir.filePath(QStringLiteral("p.json")));
+        QMainWindow window;
+        MyApp root(&window, store);
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        auto* field = new QLineEdit;
+        auto* label = new QLabel(QStringLiteral("empty spot"));
+        layout->addWidget(field);
+        layout->addWidget(label);
+        root.navigator().replace(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::mouseClick(label, Qt::LeftButton);
+        QVERIFY(!field->hasFocus());
+        // A click on a control that takes focus keeps working as usual.
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(field->hasFocus());
+    }
+
+    void rootAppliesStoredThemeAndShowsFirstScreen()
+    {
+        PreferenceStore store(m_dir.filePath(QStringLiteral("dark.json")));
+        store.setText(QLatin1String(keys::themeMode), QStringLiteral(R"({"theme_mode":1,"default_theme_mode":0})"));
+        QMainWindow window;
+        MyApp root(&window, store);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0xFF, 0xC1, 0x07));
+        root.navigator().registerScreen(QStringLiteral("ins"), [](const QVariantMap&) {
+            auto* w = new QLabel(QStringLiteral("registration"));
+            w->setObjectName(QStringLiteral("ins"));
+            return w;
+        });
+        root.showFirstScreen();
+        QCOMPARE(root.navigator().current()->objectName(), QStringLiteral("ins"));
+        root.themeSwitcher().toggle(); // dark -> system (offscreen reports light)
+        root.themeSwitcher().toggle(); // -> light
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0x67, 0x3A, 0xB7));
+    }
+
+    void fontsAreCompiledIn()
+    {
+        const QStringList families = registerFonts();
+        for (const char* family : {"Staatliches", "Oswald", "Share Tech Mono", arabicFamily})
+            QVERIFY2(families.contains(QLatin1String(family)), family);
+    }
+};
+
+QTEST_MAIN(TestScreens)
+#include "tst_screens.moc"
