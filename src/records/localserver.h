@@ -1,0 +1,83 @@
+#pragma once
+
+#include "records/result.h"
+#include "records/serverrow.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace shop {
+
+// Form fields of a write, sent in this order.
+using FormFields = QList<QPair<QString, QString>>;
+
+// The raw answer of a read.
+struct ReadAnswer
+{
+    int status = 0;     // HTTP status; 0 when no answer arrived
+    QByteArray body;
+    QByteArray charset; // from the Content-Type, lower case; empty when it names none
+    QString error;      // why no answer arrived; empty when one did
+};
+
+// A read decoded into rows. The status is given whatever it is: only the search loaders
+// require 200; other readers take the rows of any answer that decodes.
+struct ReadResult
+{
+    int status = 0;         // HTTP status; 0 when no answer arrived
+    QList<ServerRow> rows;  // the answer's rows, in the server's order
+    QString error;          // no answer, or an answer that is not a JSON array of objects
+    bool ok() const { return error.isEmpty(); }
+};
+
+// A write succeeded when the server answered with a status below 400. The answer's body is
+// never read.
+struct WriteResult
+{
+    bool ok = false;
+    int status = 0;    // 0 when no answer arrived
+    QString error;     // empty when ok
+};
+
+// The local shop server: one PHP script per operation under <base URL>/torvane/, the base URL
+// being the ServerUrl outside value. Scripts take no query and we send no header of our own.
+//
+// Every request runs on the UI thread through one network manager and answers through a
+// callback tied to a context object (the screen that asked): once the context is destroyed,
+// its callback never runs. Requests are not cancelled with their screen, so a write always
+// reaches the server. When the base URL is unset or invalid the callback gets a failure on
+// the next turn of the event loop, never before the call returns.
+class LocalServer
+{
+public:
+    using ReadCallback = std::function<void(const ReadResult&)>;
+    using RawCallback = std::function<void(const ReadAnswer&)>;
+    using WriteCallback = std::function<void(const WriteResult&)>;
+
+    // script is the file name, e.g. "vessale.php".
+    static void read(const QString& script, QObject* context, ReadCallback done);
+    // The same GET, undecoded: for the one answer that is not rows (lastelment.php).
+    static void readRaw(const QString& script, QObject* context, RawCallback done);
+    static void write(const QString& script, const FormFields& fields, QObject* context,
+                      WriteCallback done);
+
+    // <base URL>/torvane/<script>, or why it cannot be built.
+    static Result<QUrl> scriptUrl(const QString& script);
+    // application/x-www-form-urlencoded, UTF-8, every reserved character percent-encoded.
+    static QByteArray formBody(const FormFields& fields);
+
+    // The program's one network manager (created on first use, owned by the application).
+    static QNetworkAccessManager& network();
+
+    LocalServer() = delete;
+};
+
+} // namespace shop

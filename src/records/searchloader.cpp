@@ -1,0 +1,3 @@
+#include "records/searchloader.h"
+
+Q_LOGGING_CATEGORY(lcSearch, "shop.search")

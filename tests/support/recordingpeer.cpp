@@ -1,0 +1,178 @@
+#include "recordingpeer.h"
+
+#include <QTcpSocket>
+#include <QTest>
+
+namespace shop::testing {
+
+QByteArray RecordedRequest::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool RecordedRequest::hasHeader(QByteArrayView name) const
+{
+    for (const auto& header : headers) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+RecordingPeer::RecordingPeer(QObject* parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &RecordingPeer::accept);
+}
+
+bool RecordingPeer::listen()
+{
+    return m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 RecordingPeer::port() const
+{
+    return m_server.serverPort();
+}
+
+QUrl RecordingPeer::baseUrl() const
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port());
+    return url;
+}
+
+void RecordingPeer::serve(const QByteArray& method, const QByteArray& path, const Fixture& fixture)
+{
+    m_fixtures.insert(method + ' ' + path, fixture);
+}
+
+void RecordingPeer::serveRead(const QString& script, const Fixture& fixture)
+{
+    serve("GET", "/torvane/" + script.toUtf8(), fixture);
+}
+
+void RecordingPeer::serveWrite(const QString& script, const Fixture& fixture)
+{
+    serve("POST", "/torvane/" + script.toUtf8(), fixture);
+}
+
+bool RecordingPeer::waitForRequests(int n, int timeoutMs)
+{
+    return QTest::qWaitFor([this, n] { return m_requests.size() >= n; }, timeoutMs);
+}
+
+QList<QPair<QString, QString>> RecordingPeer::decodeForm(const QByteArray& body)
+{
+    QList<QPair<QString, QString>> fields;
+    if (body.isEmpty())
+        return fields;
+    const auto decode = [](QByteArray part) {
+        part.replace('+', ' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part));
+    };
+    for (const QByteArray& pair : body.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0)
+            fields.append({decode(pair), QString()});
+        else
+            fields.append({decode(pair.left(eq)), decode(pair.mid(eq + 1))});
+    }
+    return fields;
+}
+
+void RecordingPeer::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_pending.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_pending.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+namespace {
+
+QByteArray reasonOf(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+void RecordingPeer::onReadable(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_pending[socket];
+    buffer += socket->readAll();
+    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return;
+
+    RecordedRequest request;
+    const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    qsizetype contentLength = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = line.left(colon).trimmed();
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        request.headers.append({name, value});
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            contentLength = value.toLongLong();
+    }
+    if (buffer.size() < headEnd + 4 + contentLength)
+        return; // the body is still on its way
+    request.body = buffer.mid(headEnd + 4, contentLength);
+    if (request.header("Content-Type").startsWith("application/x-www-form-urlencoded"))
+        request.form = decodeForm(request.body);
+    buffer.clear();
+
+    const QByteArray path = request.target.left(request.target.indexOf('?'));
+    const Fixture fixture = m_fixtures.value(request.method + ' ' + path,
+                                             Fixture{404, "not found", "text/plain"});
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(fixture.status) + ' '
+        + reasonOf(fixture.status) + "\r\n";
+    if (!fixture.contentType.isEmpty())
+        answer += "Content-Type: " + fixture.contentType + "\r\n";
+    answer += "Content-Length: " + QByteArray::number(fixture.body.size()) + "\r\n";
+    answer += "Connection: close\r\n\r\n";
+    answer += fixture.body;
+    socket->write(answer);
+    socket->disconnectFromHost();
+
+    m_requests.append(request);
+    emit requestAnswered();
+}
+
+QUrl unusedBaseUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(QStringLiteral("127.0.0.1"));
+    url.setPort(port);
+    return url;
+}
+
+} // namespace shop::testing

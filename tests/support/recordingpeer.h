@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+namespace shop::testing {
+
+// One request as the peer received it.
+struct RecordedRequest
+{
+    QByteArray method;                             // "GET", "POST"
+    QByteArray target;                             // path with any query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent, names as sent
+    QByteArray body;                               // raw
+    QList<QPair<QString, QString>> form;           // urlencoded body decoded, in order
+
+    QByteArray header(QByteArrayView name) const;  // first header of that name, any case
+    bool hasHeader(QByteArrayView name) const;
+};
+
+// What the peer answers for one method and path.
+struct Fixture
+{
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "application/json; charset=utf-8"; // empty: no Content-Type
+};
+
+// An HTTP/1.1 peer on 127.0.0.1 and a free port that answers fixtures per method and path
+// and records every request. Each connection carries one request with a Content-Length
+// body and is closed after the answer. Unknown paths answer 404.
+class RecordingPeer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordingPeer(QObject* parent = nullptr);
+
+    bool listen();
+    quint16 port() const;
+    QUrl baseUrl() const; // http://127.0.0.1:<port>
+
+    void serve(const QByteArray& method, const QByteArray& path, const Fixture& fixture);
+    // Shortcuts for the local server's paths: /torvane/<script>.
+    void serveRead(const QString& script, const Fixture& fixture);
+    void serveWrite(const QString& script, const Fixture& fixture);
+
+    const QList<RecordedRequest>& requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+    // Runs the event loop until n requests in all have been answered or the time is up.
+    bool waitForRequests(int n, int timeoutMs = 5000);
+
+    // Decodes an application/x-www-form-urlencoded body ('+' is a space).
+    static QList<QPair<QString, QString>> decodeForm(const QByteArray& body);
+
+signals:
+    void requestAnswered();
+
+private:
+    void accept();
+    void onReadable(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Fixture> m_fixtures; // key: method + ' ' + path
+    QList<RecordedRequest> m_requests;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+};
+
+// A base URL on which nothing listens: a port that was free a moment ago.
+QUrl unusedBaseUrl();
+
+} // namespace shop::testing
