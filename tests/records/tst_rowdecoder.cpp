@@ -1,0 +1,188 @@
+#include "records/rowdecoder.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace shop;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile file(u":/fixtures/"_s + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return file.readAll();
+}
+
+} // namespace
+
+// Bytes of a read answer to rows: charsets, shapes the server must not send, and the one
+// numeric answer.
+class RowDecoderTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void charsetOf_data();
+    void charsetOf();
+    void textInCharset_data();
+    void textInCharset();
+    void answers_data();
+    void answers();
+    void nonTextValuesAreMarked();
+    void rowsKeepServerOrderAndEveryKey();
+    void lastElement_data();
+    void lastElement();
+};
+
+void RowDecoderTest::charsetOf_data()
+{
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("charset");
+
+    QTest::newRow("none") << QByteArray("application/json") << QByteArray();
+    QTest::newRow("empty header") << QByteArray() << QByteArray();
+    QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << QByteArray("utf-8");
+    QTest::newRow("upper case, no space") << QByteArray("text/html;CHARSET=UTF-8")
+                                          << QByteArray("utf-8");
+    QTest::newRow("quoted") << QByteArray("application/json; charset=\"ISO-8859-1\"")
+                            << QByteArray("iso-8859-1");
+    QTest::newRow("after another parameter") << QByteArray("text/plain; format=flowed; charset=utf-8")
+                                             << QByteArray("utf-8");
+}
+
+void RowDecoderTest::charsetOf()
+{
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, charset);
+    QCOMPARE(shop::charsetOf(contentType), charset);
+}
+
+void RowDecoderTest::textInCharset_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QString>("nom");
+
+    QTest::newRow("Latin-1 when none named") << QByteArray("[{\"nom\":\"caf\xE9\"}]") << QByteArray()
+                                             << u"café"_s;
+    QTest::newRow("UTF-8 read as Latin-1 when none named")
+        << QByteArray("[{\"nom\":\"caf\xC3\xA9\"}]") << QByteArray() << u"cafÃ©"_s;
+    QTest::newRow("Arabic in UTF-8") << u"[{\"nom\":\"محمد الأمين\"}]"_s.toUtf8()
+                                     << QByteArray("utf-8") << u"محمد الأمين"_s;
+    QTest::newRow("named Latin-1") << QByteArray("[{\"nom\":\"\xC9l\xE8ve\"}]")
+                                   << QByteArray("iso-8859-1") << u"Élève"_s;
+    QTest::newRow("escaped in ASCII") << QByteArray("[{\"nom\":\"\\u0645\\u0648\"}]") << QByteArray()
+                                      << u"مو"_s;
+}
+
+void RowDecoderTest::textInCharset()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+    QFETCH(QString, nom);
+
+    const Result<QList<ServerRow>> rows = decodeRows(body, charset);
+    QVERIFY2(rows.ok(), qPrintable(rows.error()));
+    QCOMPARE(rows->size(), 1);
+    QCOMPARE(rows->first().text(u"nom"), nom);
+}
+
+void RowDecoderTest::answers_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("empty array") << fixture(u"empty_array.json"_s) << QByteArray() << true << 0;
+    QTest::newRow("clients") << fixture(u"getclient.json"_s) << QByteArray("utf-8") << true << 3;
+    QTest::newRow("HTML error page") << fixture(u"html_error.html"_s) << QByteArray() << false << 0;
+    QTest::newRow("empty body") << QByteArray() << QByteArray() << false << 0;
+    QTest::newRow("object, not array") << QByteArray(R"j({"nom":"a"})j") << QByteArray() << false << 0;
+    QTest::newRow("element not an object") << QByteArray(R"j([{"nom":"a"},"b"])j") << QByteArray()
+                                           << false << 0;
+    QTest::newRow("truncated") << QByteArray(R"j([{"nom":"a"},{"nom":)j") << QByteArray() << false << 0;
+    QTest::newRow("unknown charset") << QByteArray("[]") << QByteArray("x-klingon") << false << 0;
+}
+
+void RowDecoderTest::answers()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, charset);
+    QFETCH(bool, ok);
+    QFETCH(int, rows);
+
+    const Result<QList<ServerRow>> decoded = decodeRows(body, charset);
+    QCOMPARE(decoded.ok(), ok);
+    if (ok)
+        QCOMPARE(decoded->size(), rows);
+    else
+        QVERIFY(!decoded.error().isEmpty());
+}
+
+void RowDecoderTest::nonTextValuesAreMarked()
+{
+    const Result<QList<ServerRow>> rows = decodeRows(
+        QByteArray(R"j([{"a":"1","n":12,"z":null,"b":true,"o":{"x":"y"},"l":["q"]}])j"), "utf-8");
+    QVERIFY(rows.ok());
+    const ServerRow& row = rows->first();
+    QCOMPARE(row.text(u"a"), u"1"_s);
+    for (const QString& key : {u"n"_s, u"z"_s, u"b"_s, u"o"_s, u"l"_s}) {
+        QVERIFY2(row.contains(key), qPrintable(key));
+        QVERIFY2(!row.isText(key), qPrintable(key));
+        QVERIFY2(!row.text(key).has_value(), qPrintable(key));
+    }
+    QVERIFY(!row.contains(u"missing"));
+}
+
+void RowDecoderTest::rowsKeepServerOrderAndEveryKey()
+{
+    const Result<QList<ServerRow>> rows = decodeRows(fixture(u"catalogue.json"_s), "utf-8");
+    QVERIFY(rows.ok());
+    QStringList barcodes;
+    for (const ServerRow& row : rows.value())
+        barcodes << row.value(u"codebar");
+    QCOMPARE(barcodes, (QStringList{u"111"_s, u"222"_s, u"333"_s, u"444"_s}));
+    QCOMPARE(rows->first().size(), 21);
+    QCOMPARE(rows->at(3).text(u"nomfornuseur"), u"مورد الجزائر"_s);
+    QCOMPARE(rows->at(2).text(u"exp"), QString(u""_s)); // present and empty, not missing
+}
+
+void RowDecoderTest::lastElement_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("value");
+
+    QTest::newRow("number") << QByteArray(R"j([{"MAX(idd)": 41}])j") << true << qint64(41);
+    QTest::newRow("zero when no lot") << QByteArray(R"j([{"MAX(idd)": 0}])j") << true << qint64(0);
+    QTest::newRow("beyond double precision")
+        << QByteArray(R"j([{"MAX(idd)": 9007199254740993}])j") << true << qint64(9007199254740993);
+    QTest::newRow("whole number as real") << QByteArray(R"j([{"MAX(idd)": 41.0}])j") << true
+                                          << qint64(41);
+    QTest::newRow("text") << QByteArray(R"j([{"MAX(idd)": "41"}])j") << true << qint64(41);
+    QTest::newRow("fraction") << QByteArray(R"j([{"MAX(idd)": 4.5}])j") << false << qint64(0);
+    QTest::newRow("beyond 64 bits") << QByteArray(R"j([{"MAX(idd)": 1e30}])j") << false << qint64(0);
+    QTest::newRow("null") << QByteArray(R"j([{"MAX(idd)": null}])j") << false << qint64(0);
+    QTest::newRow("text not a number") << QByteArray(R"j([{"MAX(idd)": "x"}])j") << false << qint64(0);
+    QTest::newRow("missing key") << QByteArray(R"j([{"idd": 3}])j") << false << qint64(0);
+    QTest::newRow("empty array") << QByteArray("[]") << false << qint64(0);
+    QTest::newRow("HTML error page") << fixture(u"html_error.html"_s) << false << qint64(0);
+}
+
+void RowDecoderTest::lastElement()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, ok);
+    QFETCH(qint64, value);
+
+    const Result<qint64> decoded = decodeLastElement(body, QByteArrayView());
+    QCOMPARE(decoded.ok(), ok);
+    if (ok)
+        QCOMPARE(decoded.value(), value);
+}
+
+QTEST_GUILESS_MAIN(RowDecoderTest)
+#include "tst_rowdecoder.moc"
