@@ -1,0 +1,216 @@
+#include "cli.h"
+
+#include "database.h"
+#include "http_frontend.h"
+#include "service.h"
+#include "users.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sodium.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::server {
+namespace {
+
+enum Exit { Ok = 0, NoAdmin = 1, Usage = 2, Unusable = 3 };
+
+void say(const QString& text)
+{
+    std::fputs(qPrintable(text + u'\n'), stderr);
+}
+
+QString defaultDatabase()
+{
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/shop-server"_s;
+    QDir().mkpath(dir);
+    return dir + u"/shop.sqlite"_s;
+}
+
+const QCommandLineOption kDb{u"db"_s,
+                             u"SQLite file, or mysql://user@host:port/name (password from "
+                             "SHOP_DB_PASSWORD). Default: the user's data folder."_s,
+                             u"location"_s};
+
+// Parses `args`; on a bad command line says why and returns false.
+bool parse(QCommandLineParser& parser, const QStringList& args)
+{
+    parser.addHelpOption();
+    parser.addOption(kDb);
+    if (!parser.parse(args)) {
+        say(parser.errorText());
+        return false;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        say(u"unexpected argument: "_s + parser.positionalArguments().first());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Database> openDatabase(const QCommandLineParser& parser)
+{
+    return Database::open(parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase());
+}
+
+std::string readHidden(const char* prompt)
+{
+    std::fputs(prompt, stderr);
+    termios saved{};
+    const bool tty = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (tty) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    std::string line;
+    std::getline(std::cin, line);
+    if (tty)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    std::fputs("\n", stderr);
+    return line;
+}
+
+// From SHOP_ADMIN_PASSWORD, or typed twice at the terminal without echo. Empty on failure.
+std::string readPassword()
+{
+    if (qEnvironmentVariableIsSet("SHOP_ADMIN_PASSWORD"))
+        return qgetenv("SHOP_ADMIN_PASSWORD").toStdString();
+    if (!isatty(STDIN_FILENO)) {
+        say(u"no terminal to read the password from; set SHOP_ADMIN_PASSWORD"_s);
+        return {};
+    }
+    std::string first = readHidden("Password: ");
+    std::string again = readHidden("Password again: ");
+    const bool same = first == again;
+    sodium_memzero(again.data(), again.size());
+    if (!same) {
+        sodium_memzero(first.data(), first.size());
+        say(u"the two passwords differ"_s);
+        return {};
+    }
+    return first;
+}
+
+int addUserCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption admin(u"admin"_s, u"Make the user an administrator."_s);
+    const QCommandLineOption card(u"card"_s, u"Login phone."_s, u"phone"_s);
+    const QCommandLineOption nom(u"nom"_s, u"Last name."_s, u"name"_s);
+    const QCommandLineOption prenom(u"prenom"_s, u"First name."_s, u"name"_s);
+    parser.addOptions({admin, card, nom, prenom});
+    if (!parse(parser, args))
+        return Usage;
+    if (parser.value(card).isEmpty() || !parser.isSet(nom) || !parser.isSet(prenom)) {
+        say(u"add-user needs --card, --nom and --prenom"_s);
+        return Usage;
+    }
+    if (sodium_init() < 0) {
+        say(u"cannot initialise libsodium"_s);
+        return Unusable;
+    }
+    std::string password = readPassword();
+    if (password.empty()) {
+        say(u"the password must not be empty"_s);
+        return Usage;
+    }
+    char hash[crypto_pwhash_STRBYTES];
+    const int hashed =
+        crypto_pwhash_str(hash, password.data(), password.size(),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(password.data(), password.size());
+    if (hashed != 0) {
+        say(u"not enough memory to hash the password"_s);
+        return Unusable;
+    }
+    auto db = openDatabase(parser);
+    const qint64 id =
+        addUser(*db, {parser.value(nom), parser.value(prenom), QString(), parser.value(card),
+                      QString::fromLatin1(hash), parser.isSet(admin) ? u"plm"_s : QString()});
+    say(u"added user %1 (id_user %2)"_s.arg(parser.value(card)).arg(id));
+    return Ok;
+}
+
+int hasAdminCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    if (!parse(parser, args))
+        return Usage;
+    return hasAdmin(*openDatabase(parser)) ? Ok : NoAdmin;
+}
+
+int serveCommand(const QStringList& args)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption listen(u"listen"_s, u"Address to listen on (default 127.0.0.1)."_s,
+                                    u"address"_s, u"127.0.0.1"_s);
+    const QCommandLineOption port(u"port"_s, u"Port (default 8080; 0 picks a free one)."_s,
+                                  u"port"_s, u"8080"_s);
+    const QCommandLineOption smsAccount(
+        u"sms-account"_s, u"Account id the SMS sink accepts (default SHOP_SMS_ACCOUNT)."_s,
+        u"sid"_s);
+    parser.addOptions({listen, port, smsAccount});
+    if (!parse(parser, args))
+        return Usage;
+    bool ok = false;
+    const uint portNumber = parser.value(port).toUInt(&ok);
+    const QHostAddress address(parser.value(listen));
+    if (!ok || portNumber > 65535 || address.isNull()) {
+        say(u"bad --listen address or --port"_s);
+        return Usage;
+    }
+
+    auto db = openDatabase(parser);
+    Service::Options options;
+    options.sms.sid = parser.isSet(smsAccount) ? parser.value(smsAccount)
+                                               : qEnvironmentVariable("SHOP_SMS_ACCOUNT");
+    options.sms.token = qEnvironmentVariable("SHOP_SMS_AUTH_TOKEN");
+    if (options.sms.sid.isEmpty() || options.sms.token.isEmpty())
+        say(u"SMS sink: no account or token configured, every message will be refused"_s);
+    Service service(*db, std::move(options));
+    HttpFrontend frontend(service);
+    const quint16 bound = frontend.listen(address, quint16(portNumber));
+    if (bound == 0) {
+        say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));
+        return Unusable;
+    }
+    // One line on stdout so that a caller that asked for port 0 learns the port.
+    std::printf("listening on http://%s:%u\n", qPrintable(address.toString()), unsigned(bound));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+} // namespace
+
+int runCommandLine(const QStringList& arguments)
+{
+    try {
+        QStringList args = arguments;
+        const QString command = args.value(1);
+        if (command == u"add-user"_s || command == u"has-admin"_s) {
+            args.removeAt(1);
+            return command == u"add-user"_s ? addUserCommand(args) : hasAdminCommand(args);
+        }
+        return serveCommand(args);
+    } catch (const StartupError& e) {
+        say(QString::fromUtf8(e.what()));
+        return Unusable;
+    } catch (const std::exception& e) {
+        say(QString::fromUtf8(e.what()));
+        return Unusable;
+    }
+}
+
+} // namespace shop::server

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <stdexcept>
+
+namespace shop::server {
+
+enum class Dialect { Sqlite, MySql };
+
+// Raised when the database cannot be opened or is unfit for this program (e.g. newer schema).
+class StartupError : public std::runtime_error
+{
+public:
+    explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// One connection, used only from the thread that opened it.
+class Database
+{
+public:
+    // `location` is "mysql://user@host:port/name" (password from SHOP_DB_PASSWORD) or a SQLite
+    // file path (":memory:" for a private in-memory database). Creates or upgrades the schema.
+    static std::unique_ptr<Database> open(const QString& location);
+    ~Database();
+
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    Dialect dialect() const { return m_dialect; }
+    QSqlDatabase connection() const { return QSqlDatabase::database(m_name, false); }
+
+    // Prepares, binds every value positionally and runs `sql`. Throws HttpError 500 on any
+    // failure. Values are only ever passed here, never spliced into `sql`.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
+    // Same, for a forward-only read of many rows.
+    QSqlQuery select(const QString& sql, const QVariantList& values = {}) const;
+    qint64 lastInsertId(const QSqlQuery& query) const;
+
+private:
+    Database(QString name, Dialect dialect);
+    QString m_name;
+    Dialect m_dialect;
+};
+
+// The one transaction of a write: committed by commit(), rolled back if it goes out of scope
+// first (an exception on the way), so a failed write leaves nothing behind.
+class Transaction
+{
+public:
+    explicit Transaction(const Database& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+} // namespace shop::server

@@ -1,0 +1,157 @@
+// Sale lines (`sale_lines`): every line the counters, returns, credit payments and repair
+// deliveries record, and the reads the history, charts and dashboard draw from.
+#include "database.h"
+#include "endpoints.h"
+#include "http_error.h"
+#include "row_sql.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::server {
+namespace {
+
+// Every stored column, plus `numfornuseur`: the supplier phone of the line's lot (same `id`
+// and `codebar`), else of its barcode's active lot, else "". The suppliers' screen selects
+// sale lines by it.
+const QString kSaleSelect = u"SELECT s.`idd`, s.`id`, s.`codebar`, s.`nomproduit`, s.`qt`, "
+                            "s.`prixt`, s.`prixg`, s.`prixg2`, s.`prixbene`, s.`prixbene2`, "
+                            "s.`retour`, s.`cridi`, s.`verssement`, s.`timeid`, s.`date`, "
+                            "s.`mois`, s.`yearr`, s.`user`, s.`numbon`, s.`unm`, s.`etat`, "
+                            "s.`taille`, s.`telephone`, s.`time`, s.`nom`, "
+                            "COALESCE((SELECT l.`numfornuseur` FROM `stock_lots` l "
+                            "WHERE l.`codebar` = s.`codebar` AND l.`id` = s.`id` "
+                            "ORDER BY l.`idd` DESC LIMIT 1), "
+                            "(SELECT l.`numfornuseur` FROM `stock_lots` l "
+                            "WHERE l.`codebar` = s.`codebar` AND l.`etat` = 'treu' "
+                            "ORDER BY l.`idd` DESC LIMIT 1), '') AS `numfornuseur` "
+                            "FROM `sale_lines` s "_s;
+
+QByteArray readSales(Context& c, const QString& where = {}, const QVariantList& values = {})
+{
+    return readRows(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values);
+}
+
+void addSaleLine(Context& c, const Form& f)
+{
+    const QDateTime now = c.now();
+    // Short bodies (a credit payment line, a settled-credit line) get these defaults so that
+    // every reader finds a number where it parses one.
+    auto number = [&](const QString& key) { return f.value(key, u"0"_s); };
+    auto text = [&](const QString& key) { return f.value(key); };
+    insertRow(c.db, u"sale_lines"_s,
+              {{u"id"_s, text(u"id"_s)},
+               {u"nomproduit"_s, text(u"nomproduit"_s)},
+               {u"prixg"_s, text(u"prixg"_s)},
+               {u"prixt"_s, text(u"prixt"_s)},
+               {u"prixbene"_s, number(u"priixbini"_s)},
+               {u"prixbene2"_s, number(u"priixbini2"_s)},
+               {u"prixg2"_s, number(u"prixg2"_s)},
+               {u"codebar"_s, text(u"codebar"_s)},
+               {u"time"_s, text(u"time"_s)},
+               {u"unm"_s, number(u"unm"_s)},
+               {u"user"_s, text(u"user"_s)},
+               {u"taille"_s, text(u"taille"_s)},
+               {u"numbon"_s, text(u"numbon"_s)},
+               {u"verssement"_s, number(u"verssement"_s)},
+               {u"cridi"_s, number(u"cridi"_s)},
+               {u"retour"_s, number(u"retour"_s)},
+               {u"qt"_s, number(u"qt"_s)},
+               {u"nom"_s, text(u"nom"_s)},
+               {u"telephone"_s, text(u"telephone"_s)},
+               {u"timeid"_s, now.toString(u"yyyy-MM-dd HH:mm:ss")},
+               {u"date"_s, c.today()},
+               {u"mois"_s, c.month()},
+               {u"yearr"_s, c.year()},
+               {u"etat"_s, u"treu"_s}});
+}
+
+// `nom` is a line's `idd` or, for a line listed from the cloud copy, its `unm`. The line with
+// that `idd` wins; otherwise the oldest line of today with that `unm` that is not yet a return.
+// Its `retour` becomes its own `prixt`, the mark every return carries.
+void markReturned(Context& c, const Form& f)
+{
+    const qint64 number = f.rowId(u"nom"_s);
+    QSqlQuery byId = c.db.exec(u"SELECT `idd` FROM `sale_lines` WHERE `idd` = ?"_s, {number});
+    qint64 target = byId.next() ? byId.value(0).toLongLong() : -1;
+    // "0" is the `unm` of every manual and repair line: never a way to pick one of them.
+    if (target < 0 && number != 0) {
+        QSqlQuery byUnm = c.db.exec(u"SELECT `idd`, `retour` FROM `sale_lines` "
+                                    "WHERE `unm` = ? AND `date` = ? ORDER BY `idd`"_s,
+                                    {f.value(u"nom"_s), c.today()});
+        while (target < 0 && byUnm.next()) {
+            bool ok = false;
+            const qint64 retour = byUnm.value(1).toString().toLongLong(&ok);
+            if (!ok || retour <= 0)
+                target = byUnm.value(0).toLongLong();
+        }
+    }
+    if (target >= 0)
+        c.db.exec(u"UPDATE `sale_lines` SET `retour` = `prixt` WHERE `idd` = ?"_s, {target});
+}
+
+} // namespace
+
+void addSaleEndpoints(Endpoints& e)
+{
+    e.addRead(u"venteh.php"_s, [](Context& c) { return readSales(c); });
+    // Client purchase slips filter these by `telephone` themselves.
+    e.addRead(u"getvente.php"_s, [](Context& c) { return readSales(c); });
+    e.addRead(u"vent.php"_s,
+              [](Context& c) { return readSales(c, u"WHERE s.`date` = ?"_s, {c.today()}); });
+    e.addRead(u"mois.php"_s,
+              [](Context& c) { return readSales(c, u"WHERE s.`mois` = ?"_s, {c.month()}); });
+    e.addRead(u"year.php"_s,
+              [](Context& c) { return readSales(c, u"WHERE s.`yearr` = ?"_s, {c.year()}); });
+
+    e.addWrite(u"advente.php"_s,
+               {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"time"_s},
+               addSaleLine);
+    e.addWrite(u"retour.php"_s, {u"nom"_s}, markReturned);
+    e.addWrite(u"vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
+        const qint64 idd = f.rowId(u"id"_s);
+        updatePosted(c.db, u"sale_lines"_s, f,
+                     {{u"prixg"_s, u"prixg"_s},
+                      {u"prixt"_s, u"prixt"_s},
+                      {u"priixbini"_s, u"prixbene"_s},
+                      {u"stock"_s, u"qt"_s},
+                      {u"retour"_s, u"retour"_s}},
+                     u"`idd` = ?"_s, {idd});
+    });
+    e.addWrite(u"edit_time_vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
+        const qint64 idd = f.rowId(u"id"_s);
+        updatePosted(c.db, u"sale_lines"_s, f,
+                     {{u"yearr"_s, u"yearr"_s}, {u"mois"_s, u"mois"_s}, {u"date"_s, u"date"_s}},
+                     u"`idd` = ?"_s, {idd});
+    });
+    // A lot edit carried over to the lines sold from that lot.
+    e.addWrite(u"edit_vente.php"_s, {u"id"_s, u"codebar"_s}, [](Context& c, const Form& f) {
+        const QString id = f.key(u"id"_s);
+        const QString codebar = f.key(u"codebar"_s);
+        updatePosted(c.db, u"sale_lines"_s, f,
+                     {{u"nomproduit"_s, u"nomproduit"_s},
+                      {u"prixg"_s, u"prixg"_s},
+                      {u"prixt"_s, u"prixt"_s},
+                      {u"prixg2"_s, u"prixg2"_s},
+                      {u"priixbini"_s, u"prixbene"_s},
+                      {u"prixbini2"_s, u"prixbene2"_s}},
+                     u"`id` = ? AND `codebar` = ?"_s, {id, codebar});
+    });
+    // After a restock only the sales made since count against the new lot.
+    e.addWrite(u"modvente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
+        c.db.exec(u"UPDATE `sale_lines` SET `etat` = 'false' WHERE `codebar` = ?"_s,
+                  {f.key(u"id"_s)});
+    });
+    e.addWrite(u"supvente.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
+        c.db.exec(u"DELETE FROM `sale_lines` WHERE `idd` = ?"_s, {f.rowId(u"nom"_s)});
+    });
+    e.addWrite(u"supprimer_facture.php"_s, {u"numbon"_s}, [](Context& c, const Form& f) {
+        c.db.exec(u"DELETE FROM `sale_lines` WHERE `numbon` = ?"_s, {f.key(u"numbon"_s)});
+    });
+    e.addWrite(u"supproduit.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
+        c.db.exec(u"DELETE FROM `sale_lines` WHERE `codebar` = ?"_s, {f.key(u"nom"_s)});
+    });
+}
+
+} // namespace shop::server

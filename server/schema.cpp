@@ -1,0 +1,197 @@
+#include "schema.h"
+
+#include "database.h"
+#include "http_error.h"
+
+#include <QSqlQuery>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::server {
+namespace {
+
+// A table: its integer key (autoincrement), its text columns and its indexes. Every value the
+// program supplies is TEXT and NOT NULL, so it is stored and served verbatim and never as null.
+struct Table {
+    QString name;
+    QString key;
+    QStringList columns;
+    QList<QStringList> indexes;
+    bool longText = false; // columns may hold more than 64 KiB (cloud documents)
+};
+
+QList<Table> tablesV1()
+{
+    return {
+        {u"sale_lines"_s,
+         u"idd"_s,
+         {u"id"_s,        u"nomproduit"_s, u"prixg"_s, u"prixt"_s,  u"prixbene"_s, u"prixbene2"_s,
+          u"prixg2"_s,    u"codebar"_s,    u"time"_s,  u"unm"_s,    u"user"_s,     u"taille"_s,
+          u"numbon"_s,    u"verssement"_s, u"cridi"_s, u"retour"_s, u"qt"_s,       u"nom"_s,
+          u"telephone"_s, u"timeid"_s,     u"date"_s,  u"mois"_s,   u"yearr"_s,    u"etat"_s},
+         {{u"date"_s}, {u"mois"_s}, {u"yearr"_s}, {u"codebar"_s}, {u"numbon"_s}, {u"unm"_s}}},
+        {u"stock_lots"_s,
+         u"idd"_s,
+         {u"id"_s, u"codebar"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"prixt2"_s,
+          u"priixbini"_s, u"prixg2"_s, u"prixbini2"_s, u"qtac"_s, u"stock"_s, u"exp"_s, u"time"_s,
+          u"mois"_s, u"anne"_s, u"nomfornuseur"_s, u"numfornuseur"_s, u"etat"_s},
+         {{u"codebar"_s, u"etat"_s},
+          {u"codebar"_s, u"id"_s},
+          {u"time"_s},
+          {u"mois"_s},
+          {u"anne"_s}}},
+        {u"credit_rows"_s,
+         u"id"_s,
+         {u"nom"_s, u"prenom"_s, u"card"_s, u"telephone"_s, u"nomproduit"_s, u"qt"_s, u"prixt"_s,
+          u"prixg"_s, u"prixbene"_s, u"cridii"_s, u"numbon"_s, u"date"_s, u"mois"_s, u"year"_s,
+          u"datecridi"_s},
+         {}},
+        {u"clients"_s,
+         u"row_id"_s,
+         {u"nom"_s, u"numtelephone"_s, u"NIF"_s, u"NIS"_s, u"RCN"_s, u"adrasse"_s},
+         {}},
+        {u"repairs"_s,
+         u"id"_s,
+         {u"nom"_s, u"phone"_s, u"telephone"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s,
+          u"prixbene"_s, u"cridii"_s, u"date"_s, u"date_retour"_s, u"problem"_s, u"etat"_s,
+          u"total"_s, u"numbon"_s},
+         {}},
+        {u"users"_s,
+         u"id_user"_s,
+         {u"nom"_s, u"prenom"_s, u"date"_s, u"card"_s, u"mot_de_pass"_s, u"role"_s},
+         {{u"role"_s}}},
+        {u"login_log"_s, u"row_id"_s, {u"nom"_s, u"prenom"_s, u"date"_s, u"card"_s}, {}},
+        {u"client_purchases"_s,
+         u"row_id"_s,
+         {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"codebar"_s, u"time"_s,
+          u"user"_s, u"phone"_s, u"date"_s},
+         {}},
+        {u"defect_returns"_s,
+         u"row_id"_s,
+         {u"nomproduit"_s, u"codebar"_s, u"prixg"_s, u"nomfornuseur"_s, u"date"_s},
+         {}},
+        {u"cloud_documents"_s,
+         u"row_id"_s,
+         {u"project"_s, u"collection"_s, u"doc_id"_s, u"fields"_s, u"create_time"_s,
+          u"update_time"_s},
+         {{u"project"_s, u"collection"_s}, {u"doc_id"_s}},
+         true},
+        {u"sms_messages"_s,
+         u"row_id"_s,
+         {u"sid"_s, u"account_sid"_s, u"sender"_s, u"recipient"_s, u"body"_s, u"date_created"_s},
+         {}},
+    };
+}
+
+QString quoted(const QString& name)
+{
+    return u'`' + name + u'`';
+}
+
+QString indexName(const Table& t, const QStringList& cols)
+{
+    return t.name + u"_by_"_s + cols.join(u'_');
+}
+
+// MySQL compares text case- and accent-blind and ignores trailing spaces unless told
+// otherwise; the program's texts (" 0", barcodes, bon numbers) must match byte for byte.
+QString mysqlCollation(const Database& db)
+{
+    QSqlQuery q = db.exec(u"SELECT COLLATION_NAME FROM information_schema.COLLATIONS "
+                          "WHERE COLLATION_NAME IN (?, ?)"_s,
+                          {u"utf8mb4_nopad_bin"_s, u"utf8mb4_0900_bin"_s});
+    QString best = u"utf8mb4_bin"_s;
+    while (q.next()) {
+        const QString c = q.value(0).toString();
+        if (c == u"utf8mb4_nopad_bin"_s || best == u"utf8mb4_bin"_s)
+            best = c;
+    }
+    return best;
+}
+
+QStringList createStatements(const Database& db, const QList<Table>& tables)
+{
+    QStringList out;
+    if (db.dialect() == Dialect::Sqlite) {
+        for (const Table& t : tables) {
+            QStringList cols{quoted(t.key) + u" INTEGER PRIMARY KEY AUTOINCREMENT"_s};
+            for (const QString& c : t.columns)
+                cols << quoted(c) + u" TEXT NOT NULL"_s;
+            out << u"CREATE TABLE IF NOT EXISTS "_s + quoted(t.name) + u" ("_s +
+                       cols.join(u", "_s) + u')';
+            for (const QStringList& idx : t.indexes) {
+                QStringList parts;
+                for (const QString& c : idx)
+                    parts << quoted(c);
+                out << u"CREATE INDEX IF NOT EXISTS "_s + quoted(indexName(t, idx)) + u" ON "_s +
+                           quoted(t.name) + u" ("_s + parts.join(u", "_s) + u')';
+            }
+        }
+        return out;
+    }
+    const QString collation = mysqlCollation(db);
+    for (const Table& t : tables) {
+        const QString type = t.longText ? u" LONGTEXT NOT NULL"_s : u" TEXT NOT NULL"_s;
+        QStringList cols{quoted(t.key) + u" BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY"_s};
+        for (const QString& c : t.columns)
+            cols << quoted(c) + type;
+        for (const QStringList& idx : t.indexes) {
+            QStringList parts;
+            for (const QString& c : idx)
+                parts << quoted(c) + u"(64)"_s; // TEXT columns are indexed on a prefix
+            cols << u"INDEX "_s + quoted(indexName(t, idx)) + u" ("_s + parts.join(u", "_s) + u')';
+        }
+        out << u"CREATE TABLE IF NOT EXISTS "_s + quoted(t.name) + u" ("_s + cols.join(u", "_s) +
+                   u") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE="_s + collation;
+    }
+    return out;
+}
+
+// Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
+// cannot roll DDL back).
+const QList<std::function<QStringList(const Database&)>>& steps()
+{
+    static const QList<std::function<QStringList(const Database&)>> all{
+        [](const Database& db) { return createStatements(db, tablesV1()); },
+    };
+    return all;
+}
+
+int storedVersion(const Database& db)
+{
+    db.exec(u"CREATE TABLE IF NOT EXISTS `schema_version` (`version` INTEGER NOT NULL)"_s);
+    QSqlQuery q = db.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s);
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+} // namespace
+
+int schemaVersion()
+{
+    return int(steps().size());
+}
+
+void migrate(Database& db)
+{
+    try {
+        const int current = storedVersion(db);
+        if (current > schemaVersion())
+            throw StartupError(u"the database has schema version %1, newer than this program's "
+                               "%2; use a newer shop-server"_s.arg(current)
+                                   .arg(schemaVersion()));
+        for (int version = current + 1; version <= schemaVersion(); ++version) {
+            Transaction tx(db);
+            for (const QString& sql : steps()[version - 1](db))
+                db.exec(sql);
+            db.exec(u"DELETE FROM `schema_version`"_s);
+            db.exec(u"INSERT INTO `schema_version` (`version`) VALUES (?)"_s, {version});
+            tx.commit();
+        }
+    } catch (const HttpError& e) {
+        throw StartupError(u"cannot prepare the database: "_s + e.message());
+    }
+}
+
+} // namespace shop::server

@@ -1,0 +1,113 @@
+#include "service.h"
+
+#include "cloud_store.h"
+#include "database.h"
+#include "form.h"
+#include "http_error.h"
+#include "json_rows.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::server {
+namespace {
+
+Q_LOGGING_CATEGORY(lcServer, "shop.server")
+
+const QString kTorvane = u"/torvane/"_s;
+
+// Each imitated API answers errors in its own shape.
+Response errorResponse(const Request& request, const HttpError& e)
+{
+    QJsonObject body;
+    if (CloudStore::handles(request.path)) {
+        static const QHash<int, QString> statusNames{{400, u"INVALID_ARGUMENT"_s},
+                                                     {404, u"NOT_FOUND"_s},
+                                                     {405, u"UNIMPLEMENTED"_s},
+                                                     {415, u"INVALID_ARGUMENT"_s},
+                                                     {500, u"INTERNAL"_s}};
+        body = {
+            {u"error"_s, QJsonObject{{u"code"_s, e.status()},
+                                     {u"message"_s, e.message()},
+                                     {u"status"_s, statusNames.value(e.status(), u"UNKNOWN"_s)}}}};
+    } else if (SmsSink::handles(request.path)) {
+        const int code = e.code() ? e.code() : e.status();
+        body = {{u"code"_s, code},
+                {u"message"_s, e.message()},
+                {u"more_info"_s, u"https://www.twilio.com/docs/errors/%1"_s.arg(code)},
+                {u"status"_s, e.status()}};
+    } else {
+        body = {{u"error"_s, e.message()}};
+    }
+    return Response::json(QJsonDocument(body).toJson(QJsonDocument::Compact), e.status());
+}
+
+} // namespace
+
+Service::Service(Database& db, Options options)
+    : m_context{db, std::move(options.now)}, m_sms(std::move(options.sms))
+{
+}
+
+Response Service::handle(const Request& request)
+{
+    try {
+        return dispatch(request);
+    } catch (const HttpError& e) {
+        if (e.status() >= 500)
+            qCWarning(lcServer).noquote()
+                << request.method << request.path << "failed:" << e.message();
+        return errorResponse(request, e);
+    } catch (const std::exception& e) {
+        qCWarning(lcServer).noquote() << request.method << request.path << "failed:" << e.what();
+        return errorResponse(request, HttpError(500, u"internal error"_s));
+    }
+}
+
+Response Service::dispatch(const Request& request)
+{
+    if (request.path.startsWith(kTorvane))
+        return torvane(request);
+    const bool cloud = CloudStore::handles(request.path);
+    if (!cloud && !SmsSink::handles(request.path))
+        throw HttpError::notFound(u"no such endpoint: "_s + request.path);
+    if (request.method == "GET")
+        return cloud ? CloudStore::handle(m_context, request)
+                     : SmsSink::handle(m_context, m_sms, request);
+    Transaction tx(m_context.db);
+    Response response =
+        cloud ? CloudStore::handle(m_context, request) : SmsSink::handle(m_context, m_sms, request);
+    tx.commit();
+    return response;
+}
+
+Response Service::torvane(const Request& request)
+{
+    const QString name = request.path.mid(kTorvane.size());
+    const Endpoints::Endpoint* endpoint = m_endpoints.find(name);
+    if (!endpoint)
+        throw HttpError::notFound(u"no such endpoint: "_s + request.path);
+    const QByteArray allowed = endpoint->read ? "GET" : "POST";
+    if (request.method != allowed) {
+        Response r = errorResponse(
+            request, HttpError(405, u"%1 takes %2 only"_s.arg(name, QString::fromLatin1(allowed))));
+        r.headers.append({"Allow", allowed});
+        return r;
+    }
+    if (endpoint->read)
+        return Response::json(endpoint->read(m_context));
+
+    // The body and its required keys are checked before the transaction opens; handlers check
+    // their id keys before their first statement.
+    const Form form = Form::parse(request);
+    form.require(endpoint->required);
+    Transaction tx(m_context.db);
+    endpoint->write(m_context, form);
+    tx.commit();
+    return Response::json("{}");
+}
+
+} // namespace shop::server
