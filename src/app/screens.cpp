@@ -1,12 +1,25 @@
 #include "app/screens.h"
 
+#include "access/ins.h"
+#include "access/inscription.h"
+#include "access/pro.h"
 #include "app/navigator.h"
+#include "shell/myhomepage.h"
+#include "shell/rd.h"
+#include "shell/stop.h"
 
 namespace shop {
 
 void registerScreens(Navigator& navigator)
 {
-    Q_UNUSED(navigator);
+    navigator.registerScreen(QStringLiteral("ins"), [](const QVariantMap&) { return new ins; });
+    navigator.registerScreen(QStringLiteral("inscription"),
+                             [](const QVariantMap&) { return new inscription; });
+    navigator.registerScreen(QStringLiteral("pro"), [](const QVariantMap&) { return new pro; });
+    navigator.registerScreen(QStringLiteral("MyHomePage"),
+                             [](const QVariantMap&) { return new MyHomePage; });
+    navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
+    navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
 }
 
 } // namespace shop

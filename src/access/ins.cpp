@@ -1,0 +1,62 @@
+#include "ins.h"
+
+#include "access/backdrop.h"
+#include "app/logobutton.h"
+#include "access/shopprofileform.h"
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "platform/filedialogs.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shop {
+
+ins::ins(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ins"));
+    PreferenceStore& store = PreferenceStore::instance();
+    m_vir = store.text(QLatin1String(keys::vir)).value_or(QString());
+
+    auto* backdrop = new Backdrop(QStringLiteral(":/image/unnamed.jpg"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(backdrop);
+
+    m_form = new ShopProfileForm(ShopProfileForm::Kind::WithShopKind);
+    backdrop->place(m_form, QRectF(0.30, 0.20, 0.40, 0.75));
+    m_logo = new LogoButton;
+    m_logo->setObjectName(QStringLiteral("logo"));
+    backdrop->place(m_logo, QRectF(0.44, 0.05, 0.10, 0.14));
+
+    connect(m_form, &ShopProfileForm::shopKindChosen, this, [](const QString& kind) {
+        PreferenceStore::instance().setText(QLatin1String(keys::typedeboutique), kind);
+    });
+    connect(m_form, &ShopProfileForm::next, this, &ins::submit);
+    connect(m_logo, &LogoButton::clicked, this, &ins::chooseLogo);
+
+    if (m_vir == QLatin1String(values::yes)) {
+        // Registered already: give way to the login as soon as this screen is shown.
+        QTimer::singleShot(0, this, [] {
+            if (Navigator* nav = Navigator::instance())
+                nav->replace(QStringLiteral("inscription"));
+        });
+    }
+}
+
+void ins::chooseLogo()
+{
+    const QStringList files = chooseFilesToOpen(this, QString(), logoExtensions());
+    m_chosenLogo = files.isEmpty() ? std::nullopt : std::optional<QString>(files.first());
+    m_logo->setPicture(m_chosenLogo.value_or(QString()));
+}
+
+void ins::submit()
+{
+    storeShopProfile(PreferenceStore::instance(), *m_form, m_chosenLogo);
+    if (Navigator* nav = Navigator::instance())
+        nav->replace(QStringLiteral("inscription"));
+}
+
+} // namespace shop

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace shop {
+
+// The system's open-file dialog, offering only files with the given extensions ("jpg", "png").
+// Answers the chosen paths, or nothing when the user cancels.
+QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions);
+
+// Tests answer the dialog instead of the user: the handler receives the extensions offered.
+using OpenFilesHandler = std::function<QStringList(const QStringList& extensions)>;
+void setOpenFilesHandler(OpenFilesHandler handler);
+
+} // namespace shop

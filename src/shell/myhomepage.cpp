@@ -1,0 +1,216 @@
+#include "myhomepage.h"
+
+#include "app/language.h"
+#include "app/logobutton.h"
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "app/themecolour.h"
+#include "records/clock.h"
+#include "records/datepatterns.h"
+#include "shell/homepages.h"
+#include "shell/sidemenu.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+QLabel* spacedLabel(int pixelSize)
+{
+    auto* label = new QLabel;
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    label->setFont(font);
+    return label;
+}
+
+QString clockText(const QTime& t)
+{
+    // Hour and minute without leading zeros: 09:05 shows 9:5.
+    return QString::number(t.hour()) + QLatin1Char(':') + QString::number(t.minute());
+}
+
+} // namespace
+
+MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MyHomePage"));
+    getall();
+    getboutiquelist();
+    getboutique();
+    getmotdepass();
+    m_clockValue = Clock::now().time();
+
+    const Language language = Language::read(PreferenceStore::instance());
+    setLayoutDirection(language.direction());
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#appBar { background: rgba(%1,%2,%3,%4); }")
+                           .arg(m_accent.red()).arg(m_accent.green()).arg(m_accent.blue())
+                           .arg(m_accent.alpha()));
+    auto* barLayout = new QHBoxLayout(bar);
+    m_title = new QLabel(m_boutique);
+    m_title->setObjectName(QStringLiteral("title"));
+    QFont titleFont(QStringLiteral("Staatliches"));
+    titleFont.setPixelSize(24);
+    m_title->setFont(titleFont);
+    barLayout->addWidget(m_title);
+    barLayout->addStretch();
+    layout->addWidget(bar);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    m_menu = new SideMenu(language, m_accent);
+    m_menu->setHeader(buildHeader());
+    body->addWidget(m_menu);
+    m_pages = new QStackedWidget;
+    body->addWidget(m_pages, 1);
+    layout->addLayout(body, 1);
+
+    connect(m_menu, &SideMenu::selected, this, &MyHomePage::showPage);
+    showPage(0);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &MyHomePage::tick);
+    m_timer->start();
+}
+
+void MyHomePage::getmotdepass()
+{
+    const PreferenceStore& store = PreferenceStore::instance();
+    m_motdepass = store.text(QLatin1String(keys::motdepass)).value_or(QString());
+    m_telephone = store.text(QLatin1String(keys::telephone)).value_or(QString());
+    m_facebook = store.text(QLatin1String(keys::facebook)).value_or(QString());
+    m_user = store.text(QLatin1String(keys::user)).value_or(QString());
+}
+
+void MyHomePage::getboutique()
+{
+    const PreferenceStore& store = PreferenceStore::instance();
+    m_boutique = store.text(QLatin1String(keys::boutique)).value_or(QString());
+    m_stock = store.whole(QLatin1String(keys::stock));
+    m_logoPath = store.text(QLatin1String(keys::logo)).value_or(QString());
+    m_langage = store.text(QLatin1String(keys::langage)).value_or(QString());
+    m_date = store.whole(QLatin1String(keys::date)).value_or(0);
+}
+
+void MyHomePage::getboutiquelist()
+{
+    m_typedeboutique = PreferenceStore::instance().text(QLatin1String(keys::typedeboutique)).value_or(QString());
+}
+
+void MyHomePage::getall()
+{
+    m_accent = ThemeColour::read(PreferenceStore::instance()).colour();
+}
+
+QWidget* MyHomePage::buildHeader()
+{
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("header"));
+    QColor cardColour = m_accent;
+    cardColour.setAlpha(alphaByte(200));
+    card->setStyleSheet(QStringLiteral("#header { background: rgba(%1,%2,%3,%4); border-radius: 6px; }")
+                            .arg(cardColour.red()).arg(cardColour.green()).arg(cardColour.blue())
+                            .arg(cardColour.alpha()));
+    auto* layout = new QVBoxLayout(card);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->size() : QSize(1280, 800);
+    layout->addSpacing(qRound(screenSize.height() * 0.01));
+
+    auto* row = new QHBoxLayout;
+    m_logo = new LogoButton;
+    m_logo->setObjectName(QStringLiteral("logo"));
+    QColor logoFill = m_accent;
+    logoFill.setAlpha(alphaByte(250));
+    m_logo->setFill(logoFill);
+    m_logo->setFixedSize(qRound(screenSize.width() * 0.06), qRound(screenSize.height() * 0.06));
+    m_logo->setPicture(m_logoPath);
+    connect(m_logo, &LogoButton::clicked, this, [] {
+        if (Navigator* nav = Navigator::instance())
+            nav->push(QStringLiteral("pro"));
+    });
+    row->addWidget(m_logo);
+    m_userLabel = spacedLabel(20);
+    m_userLabel->setObjectName(QStringLiteral("user"));
+    m_userLabel->setText(m_user);
+    row->addWidget(m_userLabel, 1);
+    layout->addLayout(row);
+
+    m_clock = spacedLabel(30);
+    m_clock->setObjectName(QStringLiteral("clock"));
+    layout->addWidget(m_clock);
+    m_dateLabel = spacedLabel(20);
+    m_dateLabel->setObjectName(QStringLiteral("date"));
+    layout->addWidget(m_dateLabel);
+    showClock();
+    return card;
+}
+
+void MyHomePage::showClock()
+{
+    m_clock->setText(clockText(m_clockValue));
+    m_dateLabel->setText(formatDate(Clock::today(), DatePattern::WeekdayDayMonth));
+}
+
+void MyHomePage::tick()
+{
+    const QTime now = Clock::now().time();
+    if (now.minute() == m_clockValue.minute() && now.hour() == m_clockValue.hour())
+        return;
+    m_clockValue = now;
+    showClock();
+}
+
+QWidget* MyHomePage::currentPage() const
+{
+    return m_pages->currentWidget();
+}
+
+void MyHomePage::showPage(int index)
+{
+    const QString name = homePageScreen(index, m_motdepass);
+    QWidget* page = nullptr;
+    if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(name)) {
+        QVariantMap args;
+        if (index == 0)
+            args.insert(QStringLiteral("nomboutique"), m_boutique);
+        page = nav->create(name, args);
+    }
+    if (!page) {
+        // A page whose screen is not part of the program yet shows empty.
+        page = new QWidget;
+        page->setObjectName(name);
+    }
+    while (m_pages->count() > 0) {
+        QWidget* old = m_pages->widget(0);
+        m_pages->removeWidget(old);
+        old->deleteLater();
+    }
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+}
+
+void MyHomePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_menu->setCompact(window()->width() <= 600);
+}
+
+} // namespace shop

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QColor>
+#include <QTime>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace shop {
+
+class LogoButton;
+class SideMenu;
+
+// The home screen: side menu of twelve pages with the shop's header (logo, user, clock, date),
+// and the page area where the administrator gate puts the access-denied page in place of the
+// pages reserved to the administrator.
+class MyHomePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MyHomePage(QWidget* parent = nullptr);
+
+    SideMenu* sideMenu() const { return m_menu; }
+    QWidget* currentPage() const;
+    QLabel* clockLabel() const { return m_clock; }
+    QLabel* userLabel() const { return m_userLabel; }
+    LogoButton* logoButton() const { return m_logo; }
+
+    // Shows page i afresh; the page left is discarded with its state.
+    void showPage(int index);
+    // The one-second tick: the clock changes when the minute does.
+    void tick();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void getmotdepass();
+    void getboutique();
+    void getboutiquelist();
+    void getall();
+    QWidget* buildHeader();
+    void showClock();
+
+    // Preferences, read once when the screen opens.
+    QString m_boutique;
+    QString m_telephone;
+    QString m_typedeboutique;
+    QString m_motdepass;
+    QString m_user;
+    QString m_facebook;
+    QString m_logoPath;
+    QString m_langage;
+    std::optional<qint64> m_stock;
+    qint64 m_date = 0;
+    QColor m_accent;
+
+    QTime m_clockValue;
+    SideMenu* m_menu = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_clock = nullptr;
+    QLabel* m_dateLabel = nullptr;
+    QLabel* m_userLabel = nullptr;
+    LogoButton* m_logo = nullptr;
+    QTimer* m_timer = nullptr;
+};
+
+} // namespace shop

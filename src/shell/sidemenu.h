@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QToolButton;
+class QVBoxLayout;
+
+namespace shop {
+
+class Language;
+
+// The home screen's side menu: twelve items under a header, open (300 wide, icons and labels)
+// while the window is wider than 600, compact (50 wide, icons with tooltips) otherwise.
+class SideMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    SideMenu(const Language& language, const QColor& accent, QWidget* parent = nullptr);
+
+    void setHeader(QWidget* header);
+    int selectedIndex() const { return m_selected; }
+    bool isCompact() const { return m_compact; }
+    QToolButton* item(int index) const { return m_items.value(index); }
+
+    // Highlights item i and announces it.
+    void select(int index);
+    // Follows the width of the window the menu is shown in.
+    void setCompact(bool compact);
+
+signals:
+    void selected(int index);
+
+private:
+    void restyle();
+
+    QList<QToolButton*> m_items;
+    QVBoxLayout* m_layout;
+    QWidget* m_header = nullptr;
+    QColor m_accent;
+    int m_selected = 0;
+    bool m_compact = false;
+};
+
+} // namespace shop
