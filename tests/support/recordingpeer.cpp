@@ -145,7 +145,8 @@ void RecordingPeer::onReadable(QTcpSocket* socket)
         request.form = decodeForm(request.body);
     buffer.clear();
 
-    const QByteArray path = request.target.left(request.target.indexOf('?'));
+    const qsizetype query = request.target.indexOf('?');
+    const QByteArray path = query < 0 ? request.target : request.target.first(query);
     const Fixture fixture = m_fixtures.value(request.method + ' ' + path,
                                              Fixture{404, "not found", "text/plain"});
     QByteArray answer = "HTTP/1.1 " + QByteArray::number(fixture.status) + ' '
