@@ -10,8 +10,7 @@ namespace shop {
 
 // One client of the shop. Created by addclient.php, which stores the posted `telephone` as
 // `numtelephone`; getclient.php lists `nom` and `numtelephone`, client.php all six keys.
-struct ClientRow
-{
+struct ClientRow {
     QString nom;
     QString numtelephone;
     QString NIF;     // tax identification number

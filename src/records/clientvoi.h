@@ -9,12 +9,12 @@
 
 #include <functional>
 
-// Clients with their tax identifiers by phone (client.php), for the counters' client sale and its A4 invoice.
+// Clients with their tax identifiers by phone (client.php), for the counters' client sale and its
+// A4 invoice.
 namespace shop::clientvoi {
 
 // One suggestion; every field is the row's text under the same key.
-struct user
-{
+struct user {
     QString nom;
     QString numtelephone;
     QString NIF;

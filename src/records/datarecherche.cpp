@@ -8,13 +8,14 @@ namespace shop::datarecherche {
 
 Result<userr> userr::fromjason(const ServerRow& row)
 {
-    return search::fromTexts<userr>(row, {
-            {u"nomproduit", &userr::nomproduit},
-            {u"codebar", &userr::codebar},
-            {u"time", &userr::time},
-            {u"prixt", &userr::prixt},
-        },
-        {u"numfornuseur"});
+    return search::fromTexts<userr>(row,
+                                    {
+                                        {u"nomproduit", &userr::nomproduit},
+                                        {u"codebar", &userr::codebar},
+                                        {u"time", &userr::time},
+                                        {u"prixt", &userr::prixt},
+                                    },
+                                    {u"numfornuseur"});
 }
 
 void userrApi::getuser(const QString& query, QObject* context, Callback done)

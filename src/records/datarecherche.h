@@ -15,8 +15,7 @@ namespace shop::datarecherche {
 
 // One suggestion; every field is the row's text under the same key.
 // A row must also carry `numfornuseur` as text, although the record drops it.
-struct userr
-{
+struct userr {
     QString nomproduit;
     QString codebar;
     QString time;

@@ -7,15 +7,15 @@ namespace shop::getclienttt {
 Result<user> user::fromjason(const ServerRow& row)
 {
     return search::fromTexts<user>(row, {
-            {u"numtelephone", &user::numtelephone},
-            {u"nom", &user::nom},
-        });
+                                            {u"numtelephone", &user::numtelephone},
+                                            {u"nom", &user::nom},
+                                        });
 }
 
 void userData::getuser(const QString& query, QObject* context, Callback done)
 {
     search::getMatching<user>(QStringLiteral("getclient.php"), query, context, std::move(done),
-                               [] { return &user::numtelephone; });
+                              [] { return &user::numtelephone; });
 }
 
 } // namespace shop::getclienttt

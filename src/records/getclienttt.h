@@ -13,8 +13,7 @@
 namespace shop::getclienttt {
 
 // One suggestion; every field is the row's text under the same key.
-struct user
-{
+struct user {
     QString numtelephone;
     QString nom;
 

@@ -14,8 +14,7 @@
 namespace shop::kistfourniseur {
 
 // One suggestion; every field is the row's text under the same key.
-struct userrr
-{
+struct userrr {
     QString nomproduit;
     QString codebar;
     QString time;

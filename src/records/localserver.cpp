@@ -20,8 +20,7 @@ int statusOf(const QNetworkReply* reply)
 }
 
 // Runs failed(error) on the next turn of the event loop, if context still lives then.
-template <class Callback>
-void failLater(QObject* context, Callback done, const QString& error)
+template <class Callback> void failLater(QObject* context, Callback done, const QString& error)
 {
     QTimer::singleShot(0, context, [done = std::move(done), error] { done(error); });
 }
@@ -53,8 +52,8 @@ Result<QUrl> LocalServer::scriptUrl(const QString& script)
         return Failure{QStringLiteral("the local server address is not set (%1)")
                            .arg(outsideEnvName(Outside::ServerUrl))};
     QUrl url(base, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != u"http" && url.scheme() != u"https"))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https"))
         return Failure{QStringLiteral("the local server address is not a valid http URL")};
     QString path = url.path();
     while (path.endsWith(u'/'))
@@ -83,8 +82,12 @@ void LocalServer::readRaw(const QString& script, QObject* context, RawCallback d
     Q_ASSERT(context);
     const Result<QUrl> url = scriptUrl(script);
     if (!url) {
-        failLater(context, [done](const QString& error) { done(ReadAnswer{0, {}, {}, error}); },
-                  url.error());
+        failLater(
+            context,
+            [done](const QString& error) {
+                done(ReadAnswer{0, {}, {}, error});
+            },
+            url.error());
         return;
     }
     QNetworkRequest request(url.value());
@@ -128,9 +131,12 @@ void LocalServer::write(const QString& script, const FormFields& fields, QObject
     Q_ASSERT(context);
     const Result<QUrl> url = scriptUrl(script);
     if (!url) {
-        failLater(context,
-                  [done](const QString& error) { done(WriteResult{false, 0, error}); },
-                  url.error());
+        failLater(
+            context,
+            [done](const QString& error) {
+                done(WriteResult{false, 0, error});
+            },
+            url.error());
         return;
     }
     QNetworkRequest request(url.value());

@@ -20,9 +20,8 @@ namespace shop {
 using FormFields = QList<QPair<QString, QString>>;
 
 // The raw answer of a read.
-struct ReadAnswer
-{
-    int status = 0;     // HTTP status; 0 when no answer arrived
+struct ReadAnswer {
+    int status = 0; // HTTP status; 0 when no answer arrived
     QByteArray body;
     QByteArray charset; // from the Content-Type, lower case; empty when it names none
     QString error;      // why no answer arrived; empty when one did
@@ -30,21 +29,19 @@ struct ReadAnswer
 
 // A read decoded into rows. The status is given whatever it is: only the search loaders
 // require 200; other readers take the rows of any answer that decodes.
-struct ReadResult
-{
-    int status = 0;         // HTTP status; 0 when no answer arrived
-    QList<ServerRow> rows;  // the answer's rows, in the server's order
-    QString error;          // no answer, or an answer that is not a JSON array of objects
+struct ReadResult {
+    int status = 0;        // HTTP status; 0 when no answer arrived
+    QList<ServerRow> rows; // the answer's rows, in the server's order
+    QString error;         // no answer, or an answer that is not a JSON array of objects
     bool ok() const { return error.isEmpty(); }
 };
 
 // A write succeeded when the server answered with a status below 400. The answer's body is
 // never read.
-struct WriteResult
-{
+struct WriteResult {
     bool ok = false;
-    int status = 0;    // 0 when no answer arrived
-    QString error;     // empty when ok
+    int status = 0; // 0 when no answer arrived
+    QString error;  // empty when ok
 };
 
 // The local shop server: one PHP script per operation under <base URL>/torvane/, the base URL

@@ -17,8 +17,8 @@ QString formatReal(double value)
 
     // Shortest round-trip digits in exponent form, e.g. "-1.5e-07".
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                      std::chars_format::scientific);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
     std::string text(buffer, result.ptr);
     const bool negative = text.front() == '-';
     if (negative)

@@ -76,8 +76,8 @@ Result<double> parseReal(QStringView text)
     // from_chars would read "inf", "nan" and hexadecimal digits after "0x"; only decimal
     // digits, sign, point and exponent belong to a number here.
     for (char c : ascii) {
-        const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+'
-            || c == 'e' || c == 'E';
+        const bool allowed =
+            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!allowed)
             return failure;
     }

@@ -6,11 +6,12 @@ namespace shop::numiro {
 
 Result<users> users::fromjason(const ServerRow& row)
 {
-    return search::fromTexts<users>(row, {
-            {u"telephone", &users::telephone},
-            {u"nom", &users::nom},
-        },
-        {u"prenom"});
+    return search::fromTexts<users>(row,
+                                    {
+                                        {u"telephone", &users::telephone},
+                                        {u"nom", &users::nom},
+                                    },
+                                    {u"prenom"});
 }
 
 void userDatasa::getuser(const QString& query, QObject* context, Callback done)

@@ -14,8 +14,7 @@ namespace shop::numiro {
 
 // One suggestion; every field is the row's text under the same key.
 // A row must also carry `prenom` as text, although the record drops it.
-struct users
-{
+struct users {
     QString telephone;
     QString nom;
 

@@ -8,15 +8,13 @@
 namespace shop {
 
 // The failure side of a Result: a message for the console, never shown as data.
-struct Failure
-{
+struct Failure {
     QString message;
 };
 
 // A value, or the reason there is none. Parsing, decoding and loading answer one of these
 // instead of throwing, so a bad server value ends the action that needed it and nothing more.
-template <class T>
-class Result
+template <class T> class Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}

@@ -14,8 +14,7 @@ namespace shop::ripp {
 
 // One suggestion; every field is the row's text under the same key.
 // A row must also carry `numbon` as text, although the record drops it.
-struct user
-{
+struct user {
     QString phone;
     QString nom;
 

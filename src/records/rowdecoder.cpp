@@ -2,7 +2,6 @@
 
 #include "records/numbers.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,9 +25,8 @@ Result<QByteArray> utf8Body(const QByteArray& body, QByteArrayView charset)
 {
     if (isUtf8(charset))
         return body;
-    QStringDecoder decoder = charset.isEmpty()
-        ? QStringDecoder(QStringConverter::Latin1)
-        : QStringDecoder(charset.toByteArray().constData());
+    QStringDecoder decoder = charset.isEmpty() ? QStringDecoder(QStringConverter::Latin1)
+                                               : QStringDecoder(charset.toByteArray().constData());
     if (!decoder.isValid())
         return Failure{QStringLiteral("unsupported charset %1").arg(QString::fromLatin1(charset))};
     const bool ascii = std::all_of(body.cbegin(), body.cend(),
@@ -80,15 +78,9 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
         return Failure{document.error()};
     const QJsonArray array = document->array();
 
-    // Every row repeats the same keys: share one copy of each key's text.
-    QHash<QString, QString> keys;
-    const auto sharedKey = [&keys](const QString& key) -> const QString& {
-        auto it = keys.constFind(key);
-        if (it == keys.constEnd())
-            it = keys.insert(key, key);
-        return it.value();
-    };
-
+    // Rows repeat the same keys, and a JSON object keeps its keys sorted, so the key at a
+    // position is nearly always the previous row's: reuse that copy of its text.
+    QStringList lastKeys;
     QList<ServerRow> rows;
     rows.reserve(array.size());
     for (const QJsonValue& element : array) {
@@ -97,12 +89,20 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
         const QJsonObject object = element.toObject();
         ServerRow row;
         row.reserve(object.size());
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            const QString& key = sharedKey(it.key());
-            if (it.value().isString())
-                row.insert(key, it.value().toString());
+        qsizetype position = 0;
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++position) {
+            QString key = it.key();
+            if (position < lastKeys.size() && lastKeys[position] == key)
+                key = lastKeys[position];
+            else if (position < lastKeys.size())
+                lastKeys[position] = key;
             else
-                row.insertNonText(key);
+                lastKeys.append(key);
+            const QJsonValue value = it.value();
+            if (value.isString())
+                row.append(key, value.toString(), true);
+            else
+                row.append(key, QString(), false);
         }
         rows.append(std::move(row));
     }

@@ -21,9 +21,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcSearch)
 namespace shop::search {
 
 // A key of the row kept in a member of the record.
-template <class Record>
-struct Kept
-{
+template <class Record> struct Kept {
     QStringView key;
     QString Record::*member;
 };

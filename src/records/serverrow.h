@@ -23,6 +23,12 @@ public:
     // Sets a key; a key already present is replaced.
     void insert(const QString& key, const QString& text);
     void insertNonText(const QString& key);
+    // Adds a key known not to be present yet (the decoder's fast path: JSON object keys are
+    // unique).
+    void append(const QString& key, const QString& text, bool isText)
+    {
+        m_fields.append(Field{key, text, isText});
+    }
 
     bool contains(QStringView key) const;
     bool isText(QStringView key) const;
@@ -38,8 +44,7 @@ public:
     bool operator==(const ServerRow& other) const;
 
 private:
-    struct Field
-    {
+    struct Field {
         QString key;
         QString text;
         bool isText = true;

@@ -49,12 +49,12 @@ void DatesTest::patternsOfToday_data()
     QTest::newRow("MM") << march << DatePattern::Month << u"03"_s;
     QTest::newRow("dd") << march << DatePattern::Day << u"09"_s;
     QTest::newRow("yMMMEd") << december << DatePattern::WeekdayMonthDay << u"Mon, Dec 14, 2026"_s;
-    QTest::newRow("yMMMEd, one-digit day") << march << DatePattern::WeekdayMonthDay
-                                           << u"Mon, Mar 9, 2026"_s;
+    QTest::newRow("yMMMEd, one-digit day")
+        << march << DatePattern::WeekdayMonthDay << u"Mon, Mar 9, 2026"_s;
     QTest::newRow("EEE,d MMM y") << december << DatePattern::WeekdayDayMonth
                                  << u"Mon,14 Dec 2026"_s;
-    QTest::newRow("EEE,d MMM y, one-digit day") << march << DatePattern::WeekdayDayMonth
-                                                << u"Mon,9 Mar 2026"_s;
+    QTest::newRow("EEE,d MMM y, one-digit day")
+        << march << DatePattern::WeekdayDayMonth << u"Mon,9 Mar 2026"_s;
 }
 
 void DatesTest::patternsOfToday()

@@ -35,29 +35,51 @@ QByteArray fixture(const QString& name)
 QString scriptOf(Loader loader)
 {
     switch (loader) {
-    case Loader::getclienttt: return u"getclient.php"_s;
-    case Loader::clientvoi: return u"client.php"_s;
-    case Loader::ripp: return u"repartion.php"_s;
-    case Loader::numiro: return u"crid1.php"_s;
+    case Loader::getclienttt:
+        return u"getclient.php"_s;
+    case Loader::clientvoi:
+        return u"client.php"_s;
+    case Loader::ripp:
+        return u"repartion.php"_s;
+    case Loader::numiro:
+        return u"crid1.php"_s;
     case Loader::datarecherche:
-    case Loader::kistfourniseur: return u"vessale.php"_s;
+    case Loader::kistfourniseur:
+        return u"vessale.php"_s;
     }
     return {};
 }
 
 // What a test reads of each answered record: the client's name or the product's barcode.
-QString shown(const getclienttt::user& r) { return r.nom; }
-QString shown(const clientvoi::user& r) { return r.nom; }
-QString shown(const ripp::user& r) { return r.nom; }
-QString shown(const numiro::users& r) { return r.nom; }
-QString shown(const datarecherche::userr& r) { return r.codebar; }
-QString shown(const kistfourniseur::userrr& r) { return r.codebar; }
+QString shown(const getclienttt::user& r)
+{
+    return r.nom;
+}
+QString shown(const clientvoi::user& r)
+{
+    return r.nom;
+}
+QString shown(const ripp::user& r)
+{
+    return r.nom;
+}
+QString shown(const numiro::users& r)
+{
+    return r.nom;
+}
+QString shown(const datarecherche::userr& r)
+{
+    return r.codebar;
+}
+QString shown(const kistfourniseur::userrr& r)
+{
+    return r.codebar;
+}
 
 // The shown values of the answer, or none when the load failed.
 using Outcome = std::optional<QStringList>;
 
-template <class Api>
-void start(const QString& query, QObject* context, std::optional<Outcome>& out)
+template <class Api> void start(const QString& query, QObject* context, std::optional<Outcome>& out)
 {
     Api::getuser(query, context, [&out](const typename Api::Answer& answer) {
         if (!answer) {
@@ -74,12 +96,18 @@ void start(const QString& query, QObject* context, std::optional<Outcome>& out)
 void start(Loader loader, const QString& query, QObject* context, std::optional<Outcome>& out)
 {
     switch (loader) {
-    case Loader::getclienttt: return start<getclienttt::userData>(query, context, out);
-    case Loader::clientvoi: return start<clientvoi::userData>(query, context, out);
-    case Loader::ripp: return start<ripp::userData>(query, context, out);
-    case Loader::numiro: return start<numiro::userDatasa>(query, context, out);
-    case Loader::datarecherche: return start<datarecherche::userrApi>(query, context, out);
-    case Loader::kistfourniseur: return start<kistfourniseur::userrrApi>(query, context, out);
+    case Loader::getclienttt:
+        return start<getclienttt::userData>(query, context, out);
+    case Loader::clientvoi:
+        return start<clientvoi::userData>(query, context, out);
+    case Loader::ripp:
+        return start<ripp::userData>(query, context, out);
+    case Loader::numiro:
+        return start<numiro::userDatasa>(query, context, out);
+    case Loader::datarecherche:
+        return start<datarecherche::userrApi>(query, context, out);
+    case Loader::kistfourniseur:
+        return start<kistfourniseur::userrrApi>(query, context, out);
     }
 }
 
@@ -143,29 +171,31 @@ void LoadersTest::catalogueComparesStockDateWhileFieldUnset()
 void LoadersTest::search_data()
 {
     QTest::addColumn<Loader>("loader");
-    QTest::addColumn<QString>("answer");    // fixture file; empty: the script's own list
-    QTest::addColumn<int>("status");        // 0: nothing listens
+    QTest::addColumn<QString>("answer");      // fixture file; empty: the script's own list
+    QTest::addColumn<int>("status");          // 0: nothing listens
     QTest::addColumn<QString>("searchField"); // type_de_recherche; empty: left as is
     QTest::addColumn<QString>("query");
     QTest::addColumn<Outcome>("expected");
 
-    const auto list = [](std::initializer_list<QString> values) { return Outcome(QStringList(values)); };
+    const auto list = [](std::initializer_list<QString> values) {
+        return Outcome(QStringList(values));
+    };
     const Outcome fails;
     const QString own;
 
     QTest::newRow("empty query keeps all, in server order")
         << Loader::getclienttt << own << 200 << own << QString()
         << list({u"Karim"_s, u"Samira"_s, u"Yacine"_s});
-    QTest::newRow("client phone contains query") << Loader::getclienttt << own << 200 << own
-                                                 << u"0661"_s << list({u"Karim"_s, u"Yacine"_s});
-    QTest::newRow("client name is not compared") << Loader::getclienttt << own << 200 << own
-                                                 << u"Karim"_s << list({});
+    QTest::newRow("client phone contains query")
+        << Loader::getclienttt << own << 200 << own << u"0661"_s << list({u"Karim"_s, u"Yacine"_s});
+    QTest::newRow("client name is not compared")
+        << Loader::getclienttt << own << 200 << own << u"Karim"_s << list({});
     QTest::newRow("clients with identifiers by phone")
         << Loader::clientvoi << own << 200 << own << u"0550"_s << list({u"Client comptoir"_s});
-    QTest::newRow("repair client by phone") << Loader::ripp << own << 200 << own << u"0770"_s
-                                            << list({u"Amel"_s});
-    QTest::newRow("credit client, case ignored") << Loader::numiro << own << 200 << own
-                                                 << u"HAK"_s << list({u"Hakim"_s});
+    QTest::newRow("repair client by phone")
+        << Loader::ripp << own << 200 << own << u"0770"_s << list({u"Amel"_s});
+    QTest::newRow("credit client, case ignored")
+        << Loader::numiro << own << 200 << own << u"HAK"_s << list({u"Hakim"_s});
     QTest::newRow("catalogue by name, case ignored")
         << Loader::datarecherche << own << 200 << u"nom"_s << u"ABC"_s << list({u"111"_s});
     QTest::newRow("catalogue by name, accented capital")
@@ -178,26 +208,26 @@ void LoadersTest::search_data()
     QTest::newRow("catalogue by any other field compares date")
         << Loader::datarecherche << own << 200 << u"date"_s << u"2026-01"_s
         << list({u"111"_s, u"444"_s});
-    QTest::newRow("catalogue by supplier") << Loader::kistfourniseur << own << 200 << own
-                                           << u"atlas"_s << list({u"111"_s, u"222"_s});
-    QTest::newRow("catalogue by Arabic supplier") << Loader::kistfourniseur << own << 200 << own
-                                                  << u"مورد"_s << list({u"444"_s});
+    QTest::newRow("catalogue by supplier")
+        << Loader::kistfourniseur << own << 200 << own << u"atlas"_s << list({u"111"_s, u"222"_s});
+    QTest::newRow("catalogue by Arabic supplier")
+        << Loader::kistfourniseur << own << 200 << own << u"مورد"_s << list({u"444"_s});
     QTest::newRow("empty answer") << Loader::numiro << u"empty_array.json"_s << 200 << own
                                   << QString() << list({});
 
     QTest::newRow("catalogue row without numfornuseur")
         << Loader::datarecherche << u"catalogue_without_numfornuseur.json"_s << 200 << u"nom"_s
         << u"Chargeur"_s << fails;
-    QTest::newRow("credit row without prenom") << Loader::numiro << u"crid1_without_prenom.json"_s
-                                               << 200 << own << u"Hakim"_s << fails;
-    QTest::newRow("repair row without numbon") << Loader::ripp << u"repartion_without_numbon.json"_s
-                                               << 200 << own << u"0661"_s << fails;
-    QTest::newRow("phone as a JSON number") << Loader::getclienttt << u"number_value.json"_s << 200
-                                            << own << u"0661"_s << fails;
-    QTest::newRow("status 500 with a JSON array") << Loader::getclienttt << u"getclient.json"_s
-                                                  << 500 << own << QString() << fails;
-    QTest::newRow("HTML error page") << Loader::clientvoi << u"html_error.html"_s << 200 << own
-                                     << QString() << fails;
+    QTest::newRow("credit row without prenom")
+        << Loader::numiro << u"crid1_without_prenom.json"_s << 200 << own << u"Hakim"_s << fails;
+    QTest::newRow("repair row without numbon")
+        << Loader::ripp << u"repartion_without_numbon.json"_s << 200 << own << u"0661"_s << fails;
+    QTest::newRow("phone as a JSON number")
+        << Loader::getclienttt << u"number_value.json"_s << 200 << own << u"0661"_s << fails;
+    QTest::newRow("status 500 with a JSON array")
+        << Loader::getclienttt << u"getclient.json"_s << 500 << own << QString() << fails;
+    QTest::newRow("HTML error page")
+        << Loader::clientvoi << u"html_error.html"_s << 200 << own << QString() << fails;
     QTest::newRow("no server") << Loader::kistfourniseur << own << 0 << own << QString() << fails;
 }
 
@@ -214,14 +244,16 @@ void LoadersTest::search()
     RecordingPeer own;
     if (!answer.isEmpty()) {
         QVERIFY(own.listen());
-        own.serveRead(scriptOf(loader), Fixture{status, fixture(answer),
-                                                answer.endsWith(u".html") ? "text/html" : "application/json"});
+        own.serveRead(scriptOf(loader),
+                      Fixture{status, fixture(answer),
+                              answer.endsWith(u".html") ? "text/html" : "application/json"});
         pointServerAt(own.baseUrl());
     } else if (status == 0) {
         pointServerAt(unusedBaseUrl());
     }
     if (!searchField.isEmpty())
-        PreferenceStore::instance().setText(QString::fromLatin1(keys::type_de_recherche), searchField);
+        PreferenceStore::instance().setText(QString::fromLatin1(keys::type_de_recherche),
+                                            searchField);
 
     QCOMPARE(load(loader, query), expected);
 }
@@ -246,17 +278,17 @@ void LoadersTest::searchFieldIsReadWhenAnswerArrives()
 void LoadersTest::recordsKeepTheirKeys()
 {
     const ServerRow client{{u"nom"_s, u"Sarl Nour"_s}, {u"numtelephone"_s, u"0661"_s},
-                           {u"NIF"_s, u"1"_s}, {u"NIS"_s, u"2"_s}, {u"RCN"_s, u"3"_s},
-                           {u"adrasse"_s, u"Alger"_s}};
+                           {u"NIF"_s, u"1"_s},         {u"NIS"_s, u"2"_s},
+                           {u"RCN"_s, u"3"_s},         {u"adrasse"_s, u"Alger"_s}};
     const Result<clientvoi::user> withIds = clientvoi::user::fromjason(client);
     QVERIFY(withIds.ok());
     QCOMPARE((QStringList{withIds->nom, withIds->numtelephone, withIds->NIF, withIds->NIS,
                           withIds->RCN, withIds->adrasse}),
              (QStringList{u"Sarl Nour"_s, u"0661"_s, u"1"_s, u"2"_s, u"3"_s, u"Alger"_s}));
 
-    ServerRow lot{{u"nomproduit"_s, u"Câble"_s}, {u"codebar"_s, u" 0"_s}, {u"time"_s, u"2026-02-03"_s},
-                  {u"prixt"_s, u"2150"_s}, {u"nomfornuseur"_s, u"Atlas"_s},
-                  {u"numfornuseur"_s, u"0550"_s}};
+    ServerRow lot{{u"nomproduit"_s, u"Câble"_s},   {u"codebar"_s, u" 0"_s},
+                  {u"time"_s, u"2026-02-03"_s},    {u"prixt"_s, u"2150"_s},
+                  {u"nomfornuseur"_s, u"Atlas"_s}, {u"numfornuseur"_s, u"0550"_s}};
     const Result<kistfourniseur::userrr> bySupplier = kistfourniseur::userrr::fromjason(lot);
     QVERIFY(bySupplier.ok());
     QCOMPARE(bySupplier->codebar, u" 0"_s);
@@ -278,8 +310,8 @@ void LoadersTest::clientRow()
 
     const ClientRow client{u"Sarl Nour"_s, u"0661"_s, u"1"_s, u"2"_s, u"3"_s, u"Alger"_s};
     const FormFields all{{u"nom"_s, u"Sarl Nour"_s}, {u"telephone"_s, u"0661"_s},
-                         {u"NIF"_s, u"1"_s},       {u"NIS"_s, u"2"_s},
-                         {u"RCN"_s, u"3"_s},       {u"adrasse"_s, u"Alger"_s}};
+                         {u"NIF"_s, u"1"_s},         {u"NIS"_s, u"2"_s},
+                         {u"RCN"_s, u"3"_s},         {u"adrasse"_s, u"Alger"_s}};
     QCOMPARE(client.addclientForm(), all);
     QCOMPARE(client.addclientForm(ClientRow::Form::NameAndPhone), all.first(2));
 }

@@ -76,13 +76,14 @@ void LocalServerTest::scriptUrl_data()
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("url"); // empty: fails
 
-    QTest::newRow("host and port") << u"http://127.0.0.1:8080"_s
-                                   << u"http://127.0.0.1:8080/torvane/user.php"_s;
-    QTest::newRow("trailing slash") << u"http://localhost/"_s << u"http://localhost/torvane/user.php"_s;
-    QTest::newRow("under a folder") << u"http://shop.lan:81/old/"_s
-                                    << u"http://shop.lan:81/old/torvane/user.php"_s;
-    QTest::newRow("query and fragment dropped") << u"http://localhost/?a=1#x"_s
-                                                << u"http://localhost/torvane/user.php"_s;
+    QTest::newRow("host and port")
+        << u"http://127.0.0.1:8080"_s << u"http://127.0.0.1:8080/torvane/user.php"_s;
+    QTest::newRow("trailing slash")
+        << u"http://localhost/"_s << u"http://localhost/torvane/user.php"_s;
+    QTest::newRow("under a folder")
+        << u"http://shop.lan:81/old/"_s << u"http://shop.lan:81/old/torvane/user.php"_s;
+    QTest::newRow("query and fragment dropped")
+        << u"http://localhost/?a=1#x"_s << u"http://localhost/torvane/user.php"_s;
     QTest::newRow("unset") << QString() << QString();
     QTest::newRow("not http") << u"ftp://localhost"_s << QString();
     QTest::newRow("no host") << u"localhost:8080"_s << QString();
@@ -122,10 +123,10 @@ void LocalServerTest::readDecodesWithAnswerCharset_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("nom");
 
-    QTest::newRow("no Content-Type: Latin-1") << QByteArray() << QByteArray("[{\"nom\":\"\xE9t\xE9\"}]")
-                                              << u"été"_s;
-    QTest::newRow("no charset: Latin-1") << QByteArray("application/json")
-                                         << QByteArray("[{\"nom\":\"\xE9t\xE9\"}]") << u"été"_s;
+    QTest::newRow("no Content-Type: Latin-1")
+        << QByteArray() << QByteArray("[{\"nom\":\"\xE9t\xE9\"}]") << u"été"_s;
+    QTest::newRow("no charset: Latin-1")
+        << QByteArray("application/json") << QByteArray("[{\"nom\":\"\xE9t\xE9\"}]") << u"été"_s;
     QTest::newRow("utf-8 Arabic") << QByteArray("application/json; charset=utf-8")
                                   << u"[{\"nom\":\"هاتف نقال\"}]"_s.toUtf8() << u"هاتف نقال"_s;
     QTest::newRow("UTF-8 upper case") << QByteArray("text/html; charset=UTF-8")
@@ -164,7 +165,8 @@ void LocalServerTest::readFailures_data()
     QTest::addColumn<bool>("serverUp");
     QTest::addColumn<int>("expectedStatus");
 
-    QTest::newRow("HTML error page") << 200 << QByteArray("<html><b>Warning</b></html>") << true << 200;
+    QTest::newRow("HTML error page")
+        << 200 << QByteArray("<html><b>Warning</b></html>") << true << 200;
     QTest::newRow("not found") << 404 << QByteArray("not found") << true << 404;
     QTest::newRow("object, not array") << 200 << QByteArray(R"({"a":"b"})") << true << 200;
     QTest::newRow("no server") << 0 << QByteArray() << false << 0;
@@ -192,12 +194,9 @@ void LocalServerTest::readFailures()
 void LocalServerTest::postSendsFieldsInOrderEncoded()
 {
     const FormFields fields{
-        {u"nom"_s, u"محمد & Fils"_s},
-        {u"telephone"_s, u"+213 555 12"_s},
-        {u"NIF"_s, u"a=b&c=d"_s},
-        {u"NIS"_s, QString()},
-        {u"RCN"_s, u"100% + é"_s},
-        {u"adrasse"_s, u"Rue 1\nBab Ezzouar"_s},
+        {u"nom"_s, u"محمد & Fils"_s}, {u"telephone"_s, u"+213 555 12"_s},
+        {u"NIF"_s, u"a=b&c=d"_s},     {u"NIS"_s, QString()},
+        {u"RCN"_s, u"100% + é"_s},    {u"adrasse"_s, u"Rue 1\nBab Ezzouar"_s},
     };
     m_peer.serveWrite(u"addclient.php"_s, Fixture{200, "ok", "text/html"});
     const std::optional<WriteResult> result = writeNow(u"addclient.php"_s, fields);

@@ -40,7 +40,8 @@ void NumbersTest::parseWhole_data()
     QTest::newRow("plain") << u"150"_s << true << qint64(150);
     QTest::newRow("negative") << u"-7"_s << true << qint64(-7);
     QTest::newRow("plus sign") << u"+7"_s << true << qint64(7);
-    QTest::newRow("leading zeros kept as value") << u"0012457545421"_s << true << qint64(12457545421);
+    QTest::newRow("leading zeros kept as value")
+        << u"0012457545421"_s << true << qint64(12457545421);
     QTest::newRow("blank around") << u" 0\t"_s << true << qint64(0);
     QTest::newRow("largest") << u"9223372036854775807"_s << true
                              << std::numeric_limits<qint64>::max();
@@ -131,10 +132,9 @@ void NumbersTest::truncateToWhole_data()
     QTest::newRow("cuts toward zero") << 1.9 << true << qint64(1);
     QTest::newRow("negative cuts toward zero") << -1.9 << true << qint64(-1);
     QTest::newRow("alpha byte") << 0.612 * 255 << true << qint64(156);
-    QTest::newRow("just below 2^63") << 9223372036854774784.0 << true
-                                     << qint64(9223372036854774784LL);
-    QTest::newRow("-2^63") << -9223372036854775808.0 << true
-                           << std::numeric_limits<qint64>::min();
+    QTest::newRow("just below 2^63")
+        << 9223372036854774784.0 << true << qint64(9223372036854774784LL);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << true << std::numeric_limits<qint64>::min();
     QTest::newRow("2^63") << 9223372036854775808.0 << false << qint64(0);
     QTest::newRow("huge") << 1e300 << false << qint64(0);
     QTest::newRow("NaN") << std::nan("") << false << qint64(0);
@@ -220,8 +220,13 @@ void NumbersTest::formatReal()
 void NumbersTest::formatRealReadsBack()
 {
     QRandomGenerator random(20261204);
-    QList<double> values{0.1, 2.675, 1e-6, 9.999999999999999e20, 5e-324,
-                         std::numeric_limits<double>::max(), 123456789.123456789};
+    QList<double> values{0.1,
+                         2.675,
+                         1e-6,
+                         9.999999999999999e20,
+                         5e-324,
+                         std::numeric_limits<double>::max(),
+                         123456789.123456789};
     for (int i = 0; i < 2000; ++i) {
         const double magnitude = std::pow(10.0, random.bounded(-30, 30));
         values.append((random.generateDouble() - 0.5) * magnitude);

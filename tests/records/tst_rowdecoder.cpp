@@ -44,12 +44,12 @@ void RowDecoderTest::charsetOf_data()
     QTest::newRow("none") << QByteArray("application/json") << QByteArray();
     QTest::newRow("empty header") << QByteArray() << QByteArray();
     QTest::newRow("utf-8") << QByteArray("application/json; charset=utf-8") << QByteArray("utf-8");
-    QTest::newRow("upper case, no space") << QByteArray("text/html;CHARSET=UTF-8")
-                                          << QByteArray("utf-8");
+    QTest::newRow("upper case, no space")
+        << QByteArray("text/html;CHARSET=UTF-8") << QByteArray("utf-8");
     QTest::newRow("quoted") << QByteArray("application/json; charset=\"ISO-8859-1\"")
                             << QByteArray("iso-8859-1");
-    QTest::newRow("after another parameter") << QByteArray("text/plain; format=flowed; charset=utf-8")
-                                             << QByteArray("utf-8");
+    QTest::newRow("after another parameter")
+        << QByteArray("text/plain; format=flowed; charset=utf-8") << QByteArray("utf-8");
 }
 
 void RowDecoderTest::charsetOf()
@@ -65,16 +65,16 @@ void RowDecoderTest::textInCharset_data()
     QTest::addColumn<QByteArray>("charset");
     QTest::addColumn<QString>("nom");
 
-    QTest::newRow("Latin-1 when none named") << QByteArray("[{\"nom\":\"caf\xE9\"}]") << QByteArray()
-                                             << u"café"_s;
+    QTest::newRow("Latin-1 when none named")
+        << QByteArray("[{\"nom\":\"caf\xE9\"}]") << QByteArray() << u"café"_s;
     QTest::newRow("UTF-8 read as Latin-1 when none named")
         << QByteArray("[{\"nom\":\"caf\xC3\xA9\"}]") << QByteArray() << u"cafÃ©"_s;
-    QTest::newRow("Arabic in UTF-8") << u"[{\"nom\":\"محمد الأمين\"}]"_s.toUtf8()
-                                     << QByteArray("utf-8") << u"محمد الأمين"_s;
-    QTest::newRow("named Latin-1") << QByteArray("[{\"nom\":\"\xC9l\xE8ve\"}]")
-                                   << QByteArray("iso-8859-1") << u"Élève"_s;
-    QTest::newRow("escaped in ASCII") << QByteArray("[{\"nom\":\"\\u0645\\u0648\"}]") << QByteArray()
-                                      << u"مو"_s;
+    QTest::newRow("Arabic in UTF-8")
+        << u"[{\"nom\":\"محمد الأمين\"}]"_s.toUtf8() << QByteArray("utf-8") << u"محمد الأمين"_s;
+    QTest::newRow("named Latin-1")
+        << QByteArray("[{\"nom\":\"\xC9l\xE8ve\"}]") << QByteArray("iso-8859-1") << u"Élève"_s;
+    QTest::newRow("escaped in ASCII")
+        << QByteArray("[{\"nom\":\"\\u0645\\u0648\"}]") << QByteArray() << u"مو"_s;
 }
 
 void RowDecoderTest::textInCharset()
@@ -100,10 +100,12 @@ void RowDecoderTest::answers_data()
     QTest::newRow("clients") << fixture(u"getclient.json"_s) << QByteArray("utf-8") << true << 3;
     QTest::newRow("HTML error page") << fixture(u"html_error.html"_s) << QByteArray() << false << 0;
     QTest::newRow("empty body") << QByteArray() << QByteArray() << false << 0;
-    QTest::newRow("object, not array") << QByteArray(R"j({"nom":"a"})j") << QByteArray() << false << 0;
-    QTest::newRow("element not an object") << QByteArray(R"j([{"nom":"a"},"b"])j") << QByteArray()
-                                           << false << 0;
-    QTest::newRow("truncated") << QByteArray(R"j([{"nom":"a"},{"nom":)j") << QByteArray() << false << 0;
+    QTest::newRow("object, not array")
+        << QByteArray(R"j({"nom":"a"})j") << QByteArray() << false << 0;
+    QTest::newRow("element not an object")
+        << QByteArray(R"j([{"nom":"a"},"b"])j") << QByteArray() << false << 0;
+    QTest::newRow("truncated") << QByteArray(R"j([{"nom":"a"},{"nom":)j") << QByteArray() << false
+                               << 0;
     QTest::newRow("unknown charset") << QByteArray("[]") << QByteArray("x-klingon") << false << 0;
 }
 
@@ -160,13 +162,15 @@ void RowDecoderTest::lastElement_data()
     QTest::newRow("zero when no lot") << QByteArray(R"j([{"MAX(idd)": 0}])j") << true << qint64(0);
     QTest::newRow("beyond double precision")
         << QByteArray(R"j([{"MAX(idd)": 9007199254740993}])j") << true << qint64(9007199254740993);
-    QTest::newRow("whole number as real") << QByteArray(R"j([{"MAX(idd)": 41.0}])j") << true
-                                          << qint64(41);
+    QTest::newRow("whole number as real")
+        << QByteArray(R"j([{"MAX(idd)": 41.0}])j") << true << qint64(41);
     QTest::newRow("text") << QByteArray(R"j([{"MAX(idd)": "41"}])j") << true << qint64(41);
     QTest::newRow("fraction") << QByteArray(R"j([{"MAX(idd)": 4.5}])j") << false << qint64(0);
-    QTest::newRow("beyond 64 bits") << QByteArray(R"j([{"MAX(idd)": 1e30}])j") << false << qint64(0);
+    QTest::newRow("beyond 64 bits")
+        << QByteArray(R"j([{"MAX(idd)": 1e30}])j") << false << qint64(0);
     QTest::newRow("null") << QByteArray(R"j([{"MAX(idd)": null}])j") << false << qint64(0);
-    QTest::newRow("text not a number") << QByteArray(R"j([{"MAX(idd)": "x"}])j") << false << qint64(0);
+    QTest::newRow("text not a number")
+        << QByteArray(R"j([{"MAX(idd)": "x"}])j") << false << qint64(0);
     QTest::newRow("missing key") << QByteArray(R"j([{"idd": 3}])j") << false << qint64(0);
     QTest::newRow("empty array") << QByteArray("[]") << false << qint64(0);
     QTest::newRow("HTML error page") << fixture(u"html_error.html"_s) << false << qint64(0);

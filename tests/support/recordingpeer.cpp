@@ -103,11 +103,16 @@ namespace {
 QByteArray reasonOf(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
     }
 }
 
@@ -147,10 +152,10 @@ void RecordingPeer::onReadable(QTcpSocket* socket)
 
     const qsizetype query = request.target.indexOf('?');
     const QByteArray path = query < 0 ? request.target : request.target.first(query);
-    const Fixture fixture = m_fixtures.value(request.method + ' ' + path,
-                                             Fixture{404, "not found", "text/plain"});
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(fixture.status) + ' '
-        + reasonOf(fixture.status) + "\r\n";
+    const Fixture fixture =
+        m_fixtures.value(request.method + ' ' + path, Fixture{404, "not found", "text/plain"});
+    QByteArray answer =
+        "HTTP/1.1 " + QByteArray::number(fixture.status) + ' ' + reasonOf(fixture.status) + "\r\n";
     if (!fixture.contentType.isEmpty())
         answer += "Content-Type: " + fixture.contentType + "\r\n";
     answer += "Content-Length: " + QByteArray::number(fixture.body.size()) + "\r\n";

@@ -12,21 +12,19 @@
 namespace shop::testing {
 
 // One request as the peer received it.
-struct RecordedRequest
-{
-    QByteArray method;                             // "GET", "POST"
-    QByteArray target;                             // path with any query, as sent
-    QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent, names as sent
-    QByteArray body;                               // raw
-    QList<QPair<QString, QString>> form;           // urlencoded body decoded, in order
+struct RecordedRequest {
+    QByteArray method;                            // "GET", "POST"
+    QByteArray target;                            // path with any query, as sent
+    QList<QPair<QByteArray, QByteArray>> headers; // in the order sent, names as sent
+    QByteArray body;                              // raw
+    QList<QPair<QString, QString>> form;          // urlencoded body decoded, in order
 
-    QByteArray header(QByteArrayView name) const;  // first header of that name, any case
+    QByteArray header(QByteArrayView name) const; // first header of that name, any case
     bool hasHeader(QByteArrayView name) const;
 };
 
 // What the peer answers for one method and path.
-struct Fixture
-{
+struct Fixture {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8"; // empty: no Content-Type
