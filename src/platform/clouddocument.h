@@ -16,11 +16,10 @@ class CloudDocument
 public:
     enum class Type { String, Integer, Double };
 
-    struct Field
-    {
+    struct Field {
         QString name;
         Type type = Type::String;
-        QString text;      // String
+        QString text;       // String
         qint64 integer = 0; // Integer
         double real = 0;    // Double
     };
@@ -43,8 +42,7 @@ private:
 // as a flat map. Texts, integers (qint64), reals (double), booleans and timestamps
 // (QDateTime, UTC) keep their types; a null value is a null QVariant. Maps, arrays and the
 // other kinds, which this program never writes, are left out.
-struct CloudRecord
-{
+struct CloudRecord {
     QString id;
     QVariantMap fields;
 

@@ -43,11 +43,11 @@ QString fieldPath(const QString& name)
 QJsonObject equalityFilter(const QString& field, const QString& value)
 {
     return {{QStringLiteral("fieldFilter"),
-             QJsonObject{{QStringLiteral("field"),
-                          QJsonObject{{QStringLiteral("fieldPath"), fieldPath(field)}}},
-                         {QStringLiteral("op"), QStringLiteral("EQUAL")},
-                         {QStringLiteral("value"),
-                          QJsonObject{{QStringLiteral("stringValue"), value}}}}}};
+             QJsonObject{
+                 {QStringLiteral("field"),
+                  QJsonObject{{QStringLiteral("fieldPath"), fieldPath(field)}}},
+                 {QStringLiteral("op"), QStringLiteral("EQUAL")},
+                 {QStringLiteral("value"), QJsonObject{{QStringLiteral("stringValue"), value}}}}}};
 }
 
 QString lastSegment(const QString& path)
@@ -137,30 +137,30 @@ void send(const QByteArray& verb, const QUrl& url, const QByteArray& body, QObje
     QPointer<QObject> waiting(context);
     QObject::connect(reply, &QNetworkReply::finished, reply,
                      [reply, waiting, done = std::move(done), what, decode = std::move(decode)] {
-        reply->deleteLater();
-        const int status = statusOf(reply);
-        const QByteArray answer = reply->readAll();
-        QString error;
-        Result<T> result = Failure{};
-        if (status == 0) {
-            error = reply->errorString();
-        } else if (status >= 400) {
-            const QString words = CloudStore::decodeError(answer);
-            error = QStringLiteral("the store answered status %1").arg(status);
-            if (!words.isEmpty())
-                error += QStringLiteral(" (%1)").arg(words);
-        } else {
-            result = decode(answer);
-            if (!result)
-                error = result.error();
-        }
-        if (!error.isEmpty()) {
-            qCWarning(lcCloud).noquote() << what << "failed:" << error;
-            result = Failure{error};
-        }
-        if (waiting && done)
-            done(result);
-    });
+                         reply->deleteLater();
+                         const int status = statusOf(reply);
+                         const QByteArray answer = reply->readAll();
+                         QString error;
+                         Result<T> result = Failure{};
+                         if (status == 0) {
+                             error = reply->errorString();
+                         } else if (status >= 400) {
+                             const QString words = CloudStore::decodeError(answer);
+                             error = QStringLiteral("the store answered status %1").arg(status);
+                             if (!words.isEmpty())
+                                 error += QStringLiteral(" (%1)").arg(words);
+                         } else {
+                             result = decode(answer);
+                             if (!result)
+                                 error = result.error();
+                         }
+                         if (!error.isEmpty()) {
+                             qCWarning(lcCloud).noquote() << what << "failed:" << error;
+                             result = Failure{error};
+                         }
+                         if (waiting && done)
+                             done(result);
+                     });
 }
 
 } // namespace
@@ -188,8 +188,8 @@ Result<QUrl> CloudStore::documentsUrl(const QString& suffix)
         return Failure{QStringLiteral("the cloud endpoint is not set (%1)")
                            .arg(outsideEnvName(Outside::CloudEndpoint))};
     QUrl url(endpoint, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != u"http" && url.scheme() != u"https"))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https"))
         return Failure{QStringLiteral("the cloud endpoint is not a valid http URL")};
     QString path = url.path();
     while (path.endsWith(u'/'))

@@ -28,9 +28,9 @@ namespace shop {
 class CloudStore
 {
 public:
-    using AddCallback = std::function<void(const Result<QString>&)>;               // new id
+    using AddCallback = std::function<void(const Result<QString>&)>; // new id
     using QueryCallback = std::function<void(const Result<QList<CloudRecord>>&)>;
-    using RemoveCallback = std::function<void(const Result<QString>&)>;            // removed id
+    using RemoveCallback = std::function<void(const Result<QString>&)>; // removed id
 
     // Start-up check: writes a console line and answers false when the project or the endpoint
     // is not set. Calls made without them fail one by one; the program goes on.

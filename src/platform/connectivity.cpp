@@ -21,15 +21,14 @@ QPointer<Connectivity>& slot()
 Connectivity::Connectivity(QObject* parent) : QObject(parent)
 {
     using Feature = QNetworkInformation::Feature;
-    if (!QNetworkInformation::loadBackendByFeatures(Feature::Reachability
-                                                    | Feature::TransportMedium)
-        && !QNetworkInformation::loadBackendByFeatures(Feature::Reachability)) {
+    if (!QNetworkInformation::loadBackendByFeatures(Feature::Reachability |
+                                                    Feature::TransportMedium) &&
+        !QNetworkInformation::loadBackendByFeatures(Feature::Reachability)) {
         qCInfo(lcConnectivity) << "no network information on this system: counted as offline";
     }
     if (QNetworkInformation* info = QNetworkInformation::instance()) {
         connect(info, &QNetworkInformation::reachabilityChanged, this, &Connectivity::announce);
-        connect(info, &QNetworkInformation::transportMediumChanged, this,
-                &Connectivity::announce);
+        connect(info, &QNetworkInformation::transportMediumChanged, this, &Connectivity::announce);
     }
     m_last = kind();
 }
@@ -57,11 +56,16 @@ Connectivity::Kind Connectivity::systemKind() const
         return Kind::None;
     // The system names no VPN medium: a VPN shows as the medium under it, or as Other.
     switch (info->transportMedium()) {
-    case QNetworkInformation::TransportMedium::WiFi: return Kind::Wifi;
-    case QNetworkInformation::TransportMedium::Ethernet: return Kind::Ethernet;
-    case QNetworkInformation::TransportMedium::Cellular: return Kind::Mobile;
-    case QNetworkInformation::TransportMedium::Bluetooth: return Kind::Bluetooth;
-    case QNetworkInformation::TransportMedium::Unknown: return Kind::Other;
+    case QNetworkInformation::TransportMedium::WiFi:
+        return Kind::Wifi;
+    case QNetworkInformation::TransportMedium::Ethernet:
+        return Kind::Ethernet;
+    case QNetworkInformation::TransportMedium::Cellular:
+        return Kind::Mobile;
+    case QNetworkInformation::TransportMedium::Bluetooth:
+        return Kind::Bluetooth;
+    case QNetworkInformation::TransportMedium::Unknown:
+        return Kind::Other;
     }
     return Kind::Other;
 }

@@ -30,8 +30,7 @@ void readSmsAuthToken(QObject* context, std::function<void(const Result<QString>
     job->setInsecureFallback(false); // the credential store or nothing, never a plain file
     job->setKey(QStringLiteral("sms-auth-token"));
     QPointer<QObject> waiting(context);
-    QObject::connect(job, &QKeychain::Job::finished, job,
-                     [job, waiting, done = std::move(done)] {
+    QObject::connect(job, &QKeychain::Job::finished, job, [job, waiting, done = std::move(done)] {
         if (!waiting)
             return;
         if (job->error() != QKeychain::NoError) {

@@ -12,8 +12,8 @@ QString hoursMinutes(const QTime& time)
     return QString::number(time.hour()) + u':' + QString::number(time.minute());
 }
 
-CloudDocument loginRecord(const LoginUser& user, const QString& shopPhone,
-                          const QString& shopName, const QDateTime& at)
+CloudDocument loginRecord(const LoginUser& user, const QString& shopPhone, const QString& shopName,
+                          const QDateTime& at)
 {
     CloudDocument record;
     record.addString(QStringLiteral("nom"), user.nom)
@@ -34,9 +34,9 @@ QString loginSmsRecipient(const QString& shopPhone)
 
 QString loginSmsBody(const QString& shopName, const LoginUser& user, const QDateTime& at)
 {
-    return u"Bienvenue votre boutique " + shopName + u"  a été ouverte par " + user.nom + u' '
-           + user.prenom + u" a " + at.date().toString(u"yyyy-MM-dd") + u'/'
-           + hoursMinutes(at.time()) + u", palimor souhaite a vous une  Bonne journée";
+    return u"Bienvenue votre boutique " + shopName + u"  a été ouverte par " + user.nom + u' ' +
+           user.prenom + u" a " + at.date().toString(u"yyyy-MM-dd") + u'/' +
+           hoursMinutes(at.time()) + u", palimor souhaite a vous une  Bonne journée";
 }
 
 } // namespace shop

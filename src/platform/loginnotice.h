@@ -17,8 +17,7 @@ inline const QString kLoginRecordCollection = QStringLiteral("historique");
 double programVersion();
 
 // The user who logged in, as the users list gives it.
-struct LoginUser
-{
+struct LoginUser {
     QString nom;
     QString prenom;
     QString card; // the login phone number
@@ -29,8 +28,8 @@ QString hoursMinutes(const QTime& time);
 
 // Fields in order: nom, prenom, card, telephone (shop phone), user (shop name), time
 // ("yyyy-MM-dd"), "hours/munits", version (a real number); all but version are text.
-CloudDocument loginRecord(const LoginUser& user, const QString& shopPhone,
-                          const QString& shopName, const QDateTime& at);
+CloudDocument loginRecord(const LoginUser& user, const QString& shopPhone, const QString& shopName,
+                          const QDateTime& at);
 
 // "+213" followed by the shop phone exactly as stored.
 QString loginSmsRecipient(const QString& shopPhone);

@@ -22,8 +22,8 @@ bool launchDetached(const QString& program, const QStringList& arguments)
     process.setArguments(arguments);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
-        qCWarning(lcLaunch).noquote() << "could not start" << program << ':'
-                                      << process.errorString();
+        qCWarning(lcLaunch).noquote()
+            << "could not start" << program << ':' << process.errorString();
         return false;
     }
     return true;

@@ -21,8 +21,7 @@ Q_LOGGING_CATEGORY(lcSms, "shop.sms")
 
 constexpr int kTransferTimeoutMs = 30000;
 
-struct Account
-{
+struct Account {
     QUrl url;
     QString account;
     QString from;
@@ -72,38 +71,40 @@ void post(const Account& settings, const QString& token, const QString& to, cons
     request.setRawHeader("Accept", "application/json");
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    const QByteArray form = LocalServer::formBody(
-        {{QStringLiteral("From"), settings.from}, {QStringLiteral("To"), to},
-         {QStringLiteral("Body"), body}});
+    const QByteArray form = LocalServer::formBody({{QStringLiteral("From"), settings.from},
+                                                   {QStringLiteral("To"), to},
+                                                   {QStringLiteral("Body"), body}});
     QNetworkReply* reply = LocalServer::network().post(request, form);
-    QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, waiting, done = std::move(done), account = settings.account, token] {
-        reply->deleteLater();
-        const QVariant statusAttribute =
-            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
-        const QByteArray answer = reply->readAll();
-        if (status == 201) {
+    QObject::connect(
+        reply, &QNetworkReply::finished, reply,
+        [reply, waiting, done = std::move(done), account = settings.account, token] {
+            reply->deleteLater();
+            const QVariant statusAttribute =
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+            const QByteArray answer = reply->readAll();
+            if (status == 201) {
+                if (waiting && done)
+                    done(QJsonDocument::fromJson(answer).object().value(u"sid").toString());
+                return;
+            }
+            QString error;
+            if (status == 0) {
+                // The error string names the URL, which holds the account id: the code only.
+                error = QStringLiteral("no answer from the SMS provider (%1)")
+                            .arg(QLatin1String(
+                                QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
+                                    reply->error())));
+            } else {
+                error = QStringLiteral("the SMS provider answered status %1").arg(status);
+                const QString details = SmsClient::describeError(answer);
+                if (!details.isEmpty())
+                    error += u", " + scrubbed(details, account, token);
+            }
+            qCWarning(lcSms).noquote() << "SMS not sent:" << error;
             if (waiting && done)
-                done(QJsonDocument::fromJson(answer).object().value(u"sid").toString());
-            return;
-        }
-        QString error;
-        if (status == 0) {
-            // The error string names the URL, which holds the account id: the code only.
-            error = QStringLiteral("no answer from the SMS provider (%1)")
-                        .arg(QLatin1String(QMetaEnum::fromType<QNetworkReply::NetworkError>()
-                                               .valueToKey(reply->error())));
-        } else {
-            error = QStringLiteral("the SMS provider answered status %1").arg(status);
-            const QString details = SmsClient::describeError(answer);
-            if (!details.isEmpty())
-                error += u", " + scrubbed(details, account, token);
-        }
-        qCWarning(lcSms).noquote() << "SMS not sent:" << error;
-        if (waiting && done)
-            done(Failure{error});
-    });
+                done(Failure{error});
+        });
 }
 
 } // namespace
@@ -111,17 +112,16 @@ void post(const Account& settings, const QString& token, const QString& to, cons
 Result<QUrl> SmsClient::messagesUrl(const QString& host, const QString& account)
 {
     QUrl url(host, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty()
-        || (url.scheme() != u"http" && url.scheme() != u"https"))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (url.scheme() != u"http" && url.scheme() != u"https"))
         return Failure{QStringLiteral("the SMS host is not a valid http URL")};
-    if (account.isEmpty() || account.contains(u'/') || account.contains(u'?')
-        || account.contains(u'#'))
+    if (account.isEmpty() || account.contains(u'/') || account.contains(u'?') ||
+        account.contains(u'#'))
         return Failure{QStringLiteral("the SMS account id is not a valid id")};
     QString path = url.path();
     while (path.endsWith(u'/'))
         path.chop(1);
-    url.setPath(path + u"/2010-04-01/Accounts/" + account + u"/Messages.json",
-                QUrl::DecodedMode);
+    url.setPath(path + u"/2010-04-01/Accounts/" + account + u"/Messages.json", QUrl::DecodedMode);
     url.setQuery(QString());
     url.setFragment(QString());
     return url;
@@ -138,8 +138,7 @@ QString SmsClient::describeError(const QByteArray& answer)
     if (!error.contains(u"code") && !error.contains(u"message") && !error.contains(u"more_info"))
         return {};
     const QJsonValue code = error.value(u"code");
-    const QString codeText = code.isDouble() ? QString::number(code.toInteger())
-                                             : code.toString();
+    const QString codeText = code.isDouble() ? QString::number(code.toInteger()) : code.toString();
     return QStringLiteral("code %1, message %2, more_info %3")
         .arg(codeText, error.value(u"message").toString(), error.value(u"more_info").toString());
 }
@@ -153,12 +152,13 @@ void SmsClient::send(const QString& to, const QString& body, QObject* context, S
     // The message goes out even when the asking screen is gone by the time the token is
     // read: the token read is tied to the network manager, only the answer to the screen.
     QPointer<QObject> waiting(context);
-    readSmsAuthToken(&LocalServer::network(), [settings = settings.value(), to, body, waiting,
-                                               done = std::move(done)](const Result<QString>& token) {
-        if (!token)
-            return fail(waiting, done, token.error());
-        post(settings, token.value(), to, body, waiting, done);
-    });
+    readSmsAuthToken(&LocalServer::network(),
+                     [settings = settings.value(), to, body, waiting,
+                      done = std::move(done)](const Result<QString>& token) {
+                         if (!token)
+                             return fail(waiting, done, token.error());
+                         post(settings, token.value(), to, body, waiting, done);
+                     });
 }
 
 } // namespace shop

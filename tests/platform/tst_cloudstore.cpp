@@ -95,7 +95,8 @@ private slots:
     {
         QFETCH(CloudFilters, filters);
         const QJsonObject query = parse(CloudStore::queryBody(QStringLiteral("vente"), filters))
-                                      .value(u"structuredQuery").toObject();
+                                      .value(u"structuredQuery")
+                                      .toObject();
         QCOMPARE(query[u"from"].toArray().first().toObject()[u"collectionId"].toString(),
                  QStringLiteral("vente"));
 
@@ -127,10 +128,11 @@ private slots:
         const QJsonObject f =
             parse(CloudStore::queryBody(QStringLiteral("historique"),
                                         {{QStringLiteral("hours/munits"), QStringLiteral("9:5")}}))
-                .value(u"structuredQuery").toObject()[u"where"].toObject()[u"fieldFilter"]
+                .value(u"structuredQuery")
+                .toObject()[u"where"]
+                .toObject()[u"fieldFilter"]
                 .toObject();
-        QCOMPARE(f[u"field"].toObject()[u"fieldPath"].toString(),
-                 QStringLiteral("`hours/munits`"));
+        QCOMPARE(f[u"field"].toObject()[u"fieldPath"].toString(), QStringLiteral("`hours/munits`"));
     }
 
     void decodesEveryValueKind()
@@ -188,8 +190,11 @@ private slots:
 
     void addPostsTheDocumentAndAnswersTheNewId()
     {
-        m_peer.serve("POST", kBase + "/historique",
-                     Fixture{200, R"({"name": "projects/shop-test/databases/(default)/documents/historique/N3wId", "fields": {}})"});
+        m_peer.serve(
+            "POST", kBase + "/historique",
+            Fixture{
+                200,
+                R"({"name": "projects/shop-test/databases/(default)/documents/historique/N3wId", "fields": {}})"});
         CloudDocument doc;
         doc.addString(QStringLiteral("nom"), QStringLiteral("Amine"));
         std::optional<Result<QString>> answer;
@@ -210,8 +215,11 @@ private slots:
 
     void queryRunsOnTheDatabaseAndDecodes()
     {
-        m_peer.serve("POST", kBase + ":runQuery",
-                     Fixture{200, R"([{"document": {"name": "projects/shop-test/databases/(default)/documents/vente/d1",
+        m_peer.serve(
+            "POST", kBase + ":runQuery",
+            Fixture{
+                200,
+                R"([{"document": {"name": "projects/shop-test/databases/(default)/documents/vente/d1",
                                        "fields": {"unm": {"stringValue": "77"}}}}])"});
         const CloudFilters filters{{QStringLiteral("telephone"), QStringLiteral("0550")},
                                    {QStringLiteral("date"), QStringLiteral("2026-03-03")}};
@@ -281,12 +289,15 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("refused") << 403
-            << QByteArray(R"({"error": {"code": 403, "message": "Missing or insufficient permissions.", "status": "PERMISSION_DENIED"}})")
+        QTest::newRow("refused")
+            << 403
+            << QByteArray(
+                   R"({"error": {"code": 403, "message": "Missing or insufficient permissions.", "status": "PERMISSION_DENIED"}})")
             << QStringLiteral("PERMISSION_DENIED: Missing or insufficient permissions.");
-        QTest::newRow("server error, no JSON") << 500 << QByteArray("<html>") << QStringLiteral("500");
-        QTest::newRow("success that is not a document") << 200 << QByteArray("not json")
-                                                        << QStringLiteral("names no document");
+        QTest::newRow("server error, no JSON")
+            << 500 << QByteArray("<html>") << QStringLiteral("500");
+        QTest::newRow("success that is not a document")
+            << 200 << QByteArray("not json") << QStringLiteral("names no document");
     }
 
     void failuresReachTheConsoleAndTheCaller()

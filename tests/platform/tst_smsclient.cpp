@@ -82,7 +82,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QStringList>("logged");
-        QTest::newRow("invalid number") << 400
+        QTest::newRow("invalid number")
+            << 400
             << QByteArray("{\"code\": 21211, \"message\": \"The 'To' number +213 is not a valid "
                           "phone number.\", \"more_info\": "
                           "\"https://provider.example/docs/errors/21211\", \"status\": 400}")
@@ -90,14 +91,16 @@ private slots:
                            QStringLiteral("The 'To' number +213 is not a valid phone number."),
                            QStringLiteral("https://provider.example/docs/errors/21211")};
         // A provider text that echoes the credentials must not carry them to the console.
-        QTest::newRow("echoing credentials") << 401
-            << QByteArray("{\"code\": 20003, \"message\": \"Authenticate " + kAccount + ':' + kToken
-                          + "\", \"more_info\": \"https://provider.example/20003\"}")
-            << QStringList{QStringLiteral("20003"), QStringLiteral("https://provider.example/20003")};
-        QTest::newRow("200 is not 201") << 200 << QByteArray(R"({"sid": "SM1"})")
-                                        << QStringList{QStringLiteral("200")};
-        QTest::newRow("html error page") << 500 << QByteArray("<html>down</html>")
-                                         << QStringList{QStringLiteral("500")};
+        QTest::newRow("echoing credentials")
+            << 401
+            << QByteArray("{\"code\": 20003, \"message\": \"Authenticate " + kAccount + ':' +
+                          kToken + "\", \"more_info\": \"https://provider.example/20003\"}")
+            << QStringList{QStringLiteral("20003"),
+                           QStringLiteral("https://provider.example/20003")};
+        QTest::newRow("200 is not 201")
+            << 200 << QByteArray(R"({"sid": "SM1"})") << QStringList{QStringLiteral("200")};
+        QTest::newRow("html error page")
+            << 500 << QByteArray("<html>down</html>") << QStringList{QStringLiteral("500")};
     }
 
     void otherStatusesFailAndLogOnlyTheProviderWords()

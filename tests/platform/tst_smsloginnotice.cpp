@@ -25,8 +25,9 @@ private slots:
         QCOMPARE(names, (QStringList{u"nom"_qs, u"prenom"_qs, u"card"_qs, u"telephone"_qs,
                                      u"user"_qs, u"time"_qs, u"hours/munits"_qs, u"version"_qs}));
 
-        const QStringList texts{u"Benali"_qs, u"Amine"_qs, u"0661000000"_qs, u"0550123456"_qs,
-                                u"Étoile Phone"_qs, u"2026-03-03"_qs, u"9:5"_qs};
+        const QStringList texts{u"Benali"_qs,     u"Amine"_qs,        u"0661000000"_qs,
+                                u"0550123456"_qs, u"Étoile Phone"_qs, u"2026-03-03"_qs,
+                                u"9:5"_qs};
         for (qsizetype i = 0; i < texts.size(); ++i) {
             QCOMPARE(record.fields()[i].type, CloudDocument::Type::String);
             QCOMPARE(record.fields()[i].text, texts[i]);
@@ -37,7 +38,9 @@ private slots:
         QCOMPARE(record.fields()[7].real, 3.7);
 
         const QJsonObject version = QJsonDocument::fromJson(record.toJson())
-                                        .object()[u"fields"].toObject()[u"version"].toObject();
+                                        .object()[u"fields"]
+                                        .toObject()[u"version"]
+                                        .toObject();
         QCOMPARE(version[u"doubleValue"].toDouble(), 3.7);
     }
 
@@ -61,10 +64,10 @@ private slots:
     void smsWordsAndRecipient()
     {
         const LoginUser user{QStringLiteral("Benali"), QStringLiteral("Amine"), QString()};
-        QCOMPARE(loginSmsBody(QStringLiteral("Étoile"), user,
-                              QDateTime(QDate(2026, 3, 3), QTime(9, 5))),
-                 u"Bienvenue votre boutique Étoile  a été ouverte par Benali Amine a "
-                 u"2026-03-03/9:5, palimor souhaite a vous une  Bonne journée"_qs);
+        QCOMPARE(
+            loginSmsBody(QStringLiteral("Étoile"), user, QDateTime(QDate(2026, 3, 3), QTime(9, 5))),
+            u"Bienvenue votre boutique Étoile  a été ouverte par Benali Amine a "
+            u"2026-03-03/9:5, palimor souhaite a vous une  Bonne journée"_qs);
         QCOMPARE(loginSmsRecipient(QStringLiteral("0550123456")), u"+2130550123456"_qs);
         // An empty shop phone leaves the bare prefix, which the provider refuses.
         QCOMPARE(loginSmsRecipient(QString()), u"+213"_qs);
