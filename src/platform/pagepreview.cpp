@@ -1,0 +1,257 @@
+#include "platform/pagepreview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QLocale>
+#include <QPdfDocument>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+constexpr double printMargin = 14.17; // 0.5 cm round a document printed at its own size
+
+QPageSize::PageSizeId localFormat()
+{
+    const QLocale::Territory territory = QLocale::system().territory();
+    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
+                        || territory == QLocale::Mexico;
+    return letter ? QPageSize::Letter : QPageSize::A4;
+}
+
+double standardMargin(QPageSize::PageSizeId format)
+{
+    return format == QPageSize::Letter ? 72 : 56.69;
+}
+
+} // namespace
+
+PagePreview::PagePreview(PrintService::Layout build, PreviewSettings settings, QWidget* parent)
+    : QWidget(parent), m_build(std::move(build)), m_settings(std::move(settings)),
+      m_format(localFormat())
+{
+    if (!m_settings.formats.isEmpty() && !m_settings.formats.contains(m_format))
+        m_format = m_settings.formats.first();
+
+    auto* toolbar = new QToolBar(this);
+    m_printAction = toolbar->addAction(tr("Print"), this, &PagePreview::print);
+    m_printAction->setObjectName(QStringLiteral("print"));
+    m_shareAction = toolbar->addAction(tr("Share"), this, &PagePreview::share);
+    m_shareAction->setObjectName(QStringLiteral("share"));
+    m_landscapeAction = toolbar->addAction(tr("Landscape"));
+    m_landscapeAction->setObjectName(QStringLiteral("landscape"));
+    m_landscapeAction->setCheckable(true);
+    connect(m_landscapeAction, &QAction::toggled, this, &PagePreview::setLandscape);
+    if (!m_settings.formats.isEmpty()) {
+        m_formatBox = new QComboBox(toolbar);
+        m_formatBox->setObjectName(QStringLiteral("format"));
+        for (QPageSize::PageSizeId id : m_settings.formats)
+            m_formatBox->addItem(QPageSize::name(id), int(id));
+        m_formatBox->setCurrentIndex(int(m_settings.formats.indexOf(m_format)));
+        connect(m_formatBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+            setFormat(QPageSize::PageSizeId(m_formatBox->itemData(index).toInt()));
+        });
+        toolbar->addWidget(m_formatBox);
+    }
+
+    auto* busy = new QProgressBar(this);
+    busy->setRange(0, 0);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("error"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pagesWidget = new QWidget;
+    m_pagesLayout = new QVBoxLayout(m_pagesWidget);
+    m_pagesLayout->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    const int padding = qRound(m_settings.padding);
+    m_pagesLayout->setContentsMargins(padding, padding, padding, padding);
+    m_pagesLayout->setSpacing(0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_pagesWidget);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(busy);
+    m_stack->addWidget(m_scroll);
+    m_stack->addWidget(m_errorLabel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_stack, 1);
+
+    m_document = new QPdfDocument(this);
+    rebuild();
+}
+
+PagePreview::~PagePreview()
+{
+    m_document->close();
+}
+
+QString PagePreview::jobName() const
+{
+    return m_settings.documentName.isEmpty() ? QStringLiteral("Document")
+                                             : m_settings.documentName;
+}
+
+QString PagePreview::fileName() const
+{
+    return m_settings.documentName.isEmpty() ? QStringLiteral("document.pdf")
+                                             : m_settings.documentName;
+}
+
+QPageLayout PagePreview::proposedFormat() const
+{
+    const double margin = standardMargin(m_format);
+    return QPageLayout(QPageSize(m_format),
+                       m_landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(margin, margin, margin, margin), QPageLayout::Point);
+}
+
+void PagePreview::setLandscape(bool landscape)
+{
+    if (m_landscape == landscape)
+        return;
+    m_landscape = landscape;
+    if (m_landscapeAction->isChecked() != landscape)
+        m_landscapeAction->setChecked(landscape);
+    rebuild();
+}
+
+void PagePreview::setFormat(QPageSize::PageSizeId format)
+{
+    if (m_format == format)
+        return;
+    m_format = format;
+    rebuild();
+}
+
+int PagePreview::pageCount() const
+{
+    return m_error.isEmpty() ? m_document->pageCount() : 0;
+}
+
+void PagePreview::rebuild()
+{
+    // The document is built on the next turn of the event loop; the progress indicator
+    // stands until then.
+    if (m_buildPending)
+        return;
+    m_buildPending = true;
+    m_stack->setCurrentIndex(0);
+    QTimer::singleShot(0, this, &PagePreview::buildNow);
+}
+
+void PagePreview::buildNow()
+{
+    m_buildPending = false;
+    m_document->close();
+    m_pdf.clear();
+    m_error.clear();
+    Result<QByteArray> bytes = Failure{QString()};
+    const Result<pdf::Document> document = m_build(proposedFormat());
+    if (document) {
+        bytes = pdf::toPdf(*document);
+    } else {
+        bytes = Failure{document.error()};
+    }
+    if (bytes) {
+        m_pdf = *bytes;
+        m_buffer.close();
+        m_buffer.setData(m_pdf);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_document->load(&m_buffer);
+        renderPages();
+        m_stack->setCurrentIndex(1);
+    } else {
+        m_error = bytes.error();
+        qWarning().noquote() << "preview:" << m_error;
+        m_errorLabel->setText(m_error);
+        m_stack->setCurrentIndex(2);
+    }
+    emit rebuilt();
+}
+
+void PagePreview::renderPages()
+{
+    while (QLayoutItem* item = m_pagesLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const int pages = m_document->pageCount();
+    if (pages == 0)
+        return;
+    // Pages fit the width of the view, at most twice their size in points.
+    double widest = 0;
+    for (int i = 0; i < pages; ++i)
+        widest = std::max(widest, m_document->pagePointSize(i).width());
+    const double room = m_scroll->viewport()->width() - 2 * (m_settings.padding + m_settings.pageMargin);
+    const double zoom = std::clamp(room / std::max(1.0, widest), 0.25, 2.0);
+    const qreal ratio = devicePixelRatioF();
+    const int margin = qRound(m_settings.pageMargin);
+    for (int i = 0; i < pages; ++i) {
+        const QSizeF size = m_document->pagePointSize(i) * zoom;
+        QImage image = m_document->render(i, (size * ratio).toSize());
+        image.setDevicePixelRatio(ratio);
+        auto* label = new QLabel;
+        label->setPixmap(QPixmap::fromImage(image));
+        label->setContentsMargins(margin, margin, margin, margin);
+        m_pagesLayout->addWidget(label, 0, Qt::AlignHCenter);
+    }
+}
+
+void PagePreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_buildPending && m_error.isEmpty() && m_document->pageCount() > 0)
+        renderPages();
+}
+
+QPageLayout PagePreview::printFormat() const
+{
+    if (!m_settings.formats.isEmpty())
+        return proposedFormat();
+    // No format to choose: the paper asked is the document's own first page.
+    const QSizeF page = m_document->pageCount() > 0 ? m_document->pagePointSize(0) : QSizeF();
+    if (page.isEmpty())
+        return proposedFormat();
+    const bool wide = page.width() > page.height();
+    return QPageLayout(QPageSize(wide ? page.transposed() : page, QPageSize::Point, QString(),
+                                 QPageSize::ExactMatch),
+                       wide ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(printMargin, printMargin, printMargin, printMargin),
+                       QPageLayout::Point);
+}
+
+void PagePreview::print()
+{
+    PrintService::Job job;
+    job.name = jobName();
+    job.format = printFormat();
+    job.layout = m_build;
+    PrintService::instance().print(job, this, [](const PrintService::Ended&) {});
+}
+
+void PagePreview::share()
+{
+    const Result<pdf::Document> document = m_build(proposedFormat());
+    const Result<QByteArray> bytes =
+        document ? pdf::toPdf(*document) : Result<QByteArray>(Failure{document.error()});
+    if (!bytes) {
+        qWarning().noquote() << "share:" << bytes.error();
+        return;
+    }
+    PrintService::instance().share(*bytes, fileName(), this, [](const PrintService::Ended&) {});
+}
+
+} // namespace shop

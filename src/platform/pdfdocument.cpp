@@ -1,0 +1,649 @@
+#include "platform/pdfdocument.h"
+
+#include "platform/barcode.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <utility>
+
+// Resources of a static library are registered by name, outside any namespace.
+static void initPdfFonts()
+{
+    Q_INIT_RESOURCE(pdffonts);
+}
+
+namespace shop::pdf {
+
+// ---- building ---------------------------------------------------------------------------
+
+Node Node::flexed(double factor) const &
+{
+    Node copy = *this;
+    copy.flex = factor;
+    return copy;
+}
+
+Node Node::padded(double left, double top, double right, double bottom) const &
+{
+    Node copy = *this;
+    copy.padding = QMarginsF(left, top, right, bottom);
+    return copy;
+}
+
+Node Node::aligned(Align where) const &
+{
+    Node copy = *this;
+    copy.align = where;
+    return copy;
+}
+
+Node text(const QString& value, double size, Face face)
+{
+    Node node;
+    node.kind = Node::Kind::Text;
+    node.text = value;
+    node.size = size;
+    node.face = face;
+    return node;
+}
+
+Node space(double height)
+{
+    return box(0, height);
+}
+
+Node hspace(double width)
+{
+    return box(width, 0);
+}
+
+Node box(double width, double height)
+{
+    Node node;
+    node.kind = Node::Kind::Space;
+    node.width = width;
+    node.height = height;
+    return node;
+}
+
+Node divider()
+{
+    Node node;
+    node.kind = Node::Kind::Divider;
+    return node;
+}
+
+Node picture(const QImage& image, double height, double radius, double width)
+{
+    Node node;
+    node.kind = Node::Kind::Picture;
+    node.image = image;
+    node.height = height;
+    node.width = width;
+    node.radius = radius;
+    return node;
+}
+
+Node qr(const QString& data, double width, double height)
+{
+    Node node;
+    node.kind = Node::Kind::Qr;
+    node.text = data;
+    node.width = width;
+    node.height = height;
+    return node;
+}
+
+Node code128(const QString& data, double width, double height)
+{
+    Node node;
+    node.kind = Node::Kind::Code128;
+    node.text = data;
+    node.width = width;
+    node.height = height;
+    return node;
+}
+
+Node column(std::vector<Node> children, Align align)
+{
+    Node node;
+    node.kind = Node::Kind::Column;
+    node.align = align;
+    node.children = std::move(children);
+    return node;
+}
+
+Node row(std::vector<Node> children)
+{
+    Node node;
+    node.kind = Node::Kind::Row;
+    node.children = std::move(children);
+    return node;
+}
+
+Node stack(std::vector<Node> children)
+{
+    Node node;
+    node.kind = Node::Kind::Stack;
+    node.children = std::move(children);
+    return node;
+}
+
+Node frame(Node child, double width, double height)
+{
+    Node node;
+    node.kind = Node::Kind::Box;
+    node.width = width;
+    node.height = height;
+    node.children.push_back(std::move(child));
+    return node;
+}
+
+QString family(Face face)
+{
+    static const bool registered = [] {
+        initPdfFonts();
+        for (const char* file : {":/pdffonts/LiberationSans-Regular.ttf",
+                                 ":/pdffonts/LiberationMono-Regular.ttf"}) {
+            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
+                qWarning("pdf: cannot load %s", file);
+        }
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return face == Face::Mono ? QStringLiteral("Liberation Mono")
+                              : QStringLiteral("Liberation Sans");
+}
+
+Result<QImage> loadPicture(const QString& path)
+{
+    if (path.isEmpty())
+        return Failure{QStringLiteral("no picture file given")};
+    QImageReader reader(path);
+    QImage image = reader.read();
+    if (image.isNull())
+        return Failure{QStringLiteral("cannot read picture %1: %2").arg(path, reader.errorString())};
+    return image;
+}
+
+// ---- layout -----------------------------------------------------------------------------
+
+namespace {
+
+using Item = LaidOutPage::Item;
+
+constexpr double dividerBand = 16;
+constexpr double dividerThickness = 1;
+// Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
+constexpr double pictureDensity = 4;
+
+QFont makeFont(Face face, double pointSize)
+{
+    QFont font(family(face));
+    font.setPointSizeF(pointSize);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+// Text is measured against a 72-dpi PDF device, so one font pixel is one point.
+QFontMetricsF metrics(Face face, double size)
+{
+    static QBuffer sink;
+    static QPdfWriter device(&sink);
+    static const bool ready = [] {
+        device.setResolution(72);
+        return true;
+    }();
+    Q_UNUSED(ready);
+    return QFontMetricsF(makeFont(face, size), &device);
+}
+
+int textFlags(const Node& node)
+{
+    const int horizontal = node.align == Align::Start ? Qt::AlignLeft
+                           : node.align == Align::End ? Qt::AlignRight
+                                                      : Qt::AlignHCenter;
+    return horizontal | Qt::AlignTop | Qt::TextWordWrap;
+}
+
+QRectF fitted(QSizeF content, const QRectF& into)
+{
+    if (content.isEmpty())
+        return QRectF(into.center(), QSizeF());
+    content.scale(into.size(), Qt::KeepAspectRatio);
+    return QRectF(into.x() + (into.width() - content.width()) / 2,
+                  into.y() + (into.height() - content.height()) / 2, content.width(),
+                  content.height());
+}
+
+class Layouter
+{
+public:
+    QString error;
+
+    QSizeF measure(const Node& node, double maxWidth)
+    {
+        const double padX = node.padding.left() + node.padding.right();
+        const double padY = node.padding.top() + node.padding.bottom();
+        const QSizeF inner = measureInner(node, std::max(0.0, maxWidth - padX));
+        return QSizeF(inner.width() + padX, inner.height() + padY);
+    }
+
+    // Places the node in a box `width` wide at `at`, its measured height tall.
+    void place(const Node& node, QPointF at, double width, QList<Item>& out)
+    {
+        const QSizeF outer = measure(node, width);
+        const QRectF rect(at.x() + node.padding.left(), at.y() + node.padding.top(),
+                          std::max(0.0, width - node.padding.left() - node.padding.right()),
+                          outer.height() - node.padding.top() - node.padding.bottom());
+        placeInner(node, rect, out);
+    }
+
+private:
+    QSizeF measureInner(const Node& node, double maxWidth)
+    {
+        switch (node.kind) {
+        case Node::Kind::Text: {
+            const QFontMetricsF fm = metrics(node.face, node.size);
+            if (node.text.isEmpty())
+                return QSizeF(0, fm.height());
+            const double natural = fm.horizontalAdvance(node.text);
+            if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n')))
+                return QSizeF(natural, fm.height());
+            const QRectF wrapped =
+                fm.boundingRect(QRectF(0, 0, maxWidth, 1e6), textFlags(node), node.text);
+            return QSizeF(std::min(maxWidth, wrapped.width()), wrapped.height());
+        }
+        case Node::Kind::Space:
+            return QSizeF(std::max(0.0, node.width), std::max(0.0, node.height));
+        case Node::Kind::Divider:
+            return QSizeF(maxWidth, dividerBand);
+        case Node::Kind::Picture: {
+            const double boxWidth = node.width >= 0 ? node.width : maxWidth;
+            const QRectF shown = fitted(node.image.size(), QRectF(0, 0, boxWidth, node.height));
+            return QSizeF(node.width >= 0 ? node.width : shown.width(), node.height);
+        }
+        case Node::Kind::Qr:
+        case Node::Kind::Code128:
+            return QSizeF(node.width, node.height);
+        case Node::Kind::Column: {
+            double width = 0, height = 0;
+            for (const Node& child : node.children) {
+                const QSizeF size = measure(child, maxWidth);
+                width = std::max(width, size.width());
+                height += size.height();
+            }
+            return QSizeF(width, height);
+        }
+        case Node::Kind::Row: {
+            double height = 0;
+            for (const auto& [child, width] : rowWidths(node, maxWidth))
+                height = std::max(height, measure(*child, width).height());
+            return QSizeF(maxWidth, height);
+        }
+        case Node::Kind::Stack: {
+            QSizeF size;
+            for (const Node& child : node.children)
+                size = size.expandedTo(measure(child, maxWidth));
+            return size;
+        }
+        case Node::Kind::Box: {
+            QSizeF child;
+            for (const Node& c : node.children)
+                child = child.expandedTo(measure(c, node.width >= 0 ? node.width : maxWidth));
+            return QSizeF(node.width >= 0 ? node.width : child.width(),
+                          node.height >= 0 ? node.height : child.height());
+        }
+        }
+        return {};
+    }
+
+    // Each child of a row with the width it gets: its own, or its share of what is left.
+    std::vector<std::pair<const Node*, double>> rowWidths(const Node& row, double maxWidth)
+    {
+        std::vector<std::pair<const Node*, double>> widths;
+        double used = 0, flexTotal = 0;
+        for (const Node& child : row.children) {
+            if (child.flex > 0) {
+                flexTotal += child.flex;
+                widths.emplace_back(&child, 0);
+            } else {
+                const double width = measure(child, std::max(0.0, maxWidth - used)).width();
+                used += width;
+                widths.emplace_back(&child, width);
+            }
+        }
+        const double free = std::max(0.0, maxWidth - used);
+        for (auto& [child, width] : widths) {
+            if (child->flex > 0)
+                width = free * child->flex / flexTotal;
+        }
+        return widths;
+    }
+
+    void placeInner(const Node& node, const QRectF& rect, QList<Item>& out)
+    {
+        switch (node.kind) {
+        case Node::Kind::Text: {
+            Item item;
+            item.kind = Item::Kind::Text;
+            item.rect = rect;
+            item.text = node.text;
+            item.size = node.size;
+            item.face = node.face;
+            item.flags = textFlags(node);
+            out.append(item);
+            return;
+        }
+        case Node::Kind::Space:
+            return;
+        case Node::Kind::Divider: {
+            Item item;
+            item.kind = Item::Kind::Fill;
+            item.bars = {QRectF(rect.x(), rect.y() + (dividerBand - dividerThickness) / 2,
+                                rect.width(), dividerThickness)};
+            out.append(item);
+            return;
+        }
+        case Node::Kind::Picture: {
+            const QRectF shown = fitted(node.image.size(), rect);
+            if (shown.isEmpty())
+                return;
+            Item item;
+            item.kind = Item::Kind::Image;
+            item.rect = shown;
+            item.radius = node.radius;
+            const QSize keep = (shown.size() * pictureDensity).toSize();
+            item.image = node.image.width() > keep.width()
+                             ? node.image.scaled(keep, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : node.image;
+            out.append(item);
+            return;
+        }
+        case Node::Kind::Qr:
+            return placeQr(node, rect, out);
+        case Node::Kind::Code128:
+            return placeCode128(node, rect, out);
+        case Node::Kind::Column: {
+            double y = rect.y();
+            for (const Node& child : node.children) {
+                const QSizeF size = measure(child, rect.width());
+                const Align where = child.align != Align::Inherit ? child.align : node.align;
+                double x = rect.x();
+                if (where == Align::Center || where == Align::Inherit)
+                    x += (rect.width() - size.width()) / 2;
+                else if (where == Align::End)
+                    x += rect.width() - size.width();
+                place(child, QPointF(x, y), size.width(), out);
+                y += size.height();
+            }
+            return;
+        }
+        case Node::Kind::Row: {
+            double x = rect.x();
+            for (const auto& [child, width] : rowWidths(node, rect.width())) {
+                const double height = measure(*child, width).height();
+                place(*child, QPointF(x, rect.y() + (rect.height() - height) / 2), width, out);
+                x += width;
+            }
+            return;
+        }
+        case Node::Kind::Stack:
+            for (const Node& child : node.children) {
+                const QSizeF size = measure(child, rect.width());
+                place(child,
+                      QPointF(rect.x() + (rect.width() - size.width()) / 2,
+                              rect.y() + (rect.height() - size.height()) / 2),
+                      size.width(), out);
+            }
+            return;
+        case Node::Kind::Box: {
+            if (node.fill.isValid() || node.border.isValid()) {
+                Item item;
+                item.kind = Item::Kind::Frame;
+                item.rect = rect;
+                item.radius = node.radius;
+                item.fill = node.fill;
+                item.stroke = node.border;
+                item.strokeWidth = node.borderWidth;
+                out.append(item);
+            }
+            for (const Node& child : node.children) {
+                const QSizeF size = measure(child, rect.width());
+                place(child,
+                      QPointF(rect.x() + (rect.width() - size.width()) / 2,
+                              rect.y() + (rect.height() - size.height()) / 2),
+                      size.width(), out);
+            }
+            return;
+        }
+        }
+    }
+
+    void placeQr(const Node& node, const QRectF& rect, QList<Item>& out)
+    {
+        const Result<barcode::Shape> shape = barcode::qrCode(node.text);
+        if (!shape)
+            return fail(shape.error());
+        const QRectF area = fitted(QSizeF(shape->width, shape->height), rect);
+        const double scale = area.width() / shape->width;
+        Item item;
+        item.kind = Item::Kind::Fill;
+        for (const QRectF& bar : shape->bars)
+            item.bars.append(QRectF(area.x() + bar.x() * scale, area.y() + bar.y() * scale,
+                                    bar.width() * scale, bar.height() * scale));
+        out.append(item);
+    }
+
+    void placeCode128(const Node& node, const QRectF& rect, QList<Item>& out)
+    {
+        const Result<barcode::Shape> shape = barcode::code128(node.text);
+        if (!shape)
+            return fail(shape.error());
+        const double textSize = rect.height() / 5;
+        const double textHeight = metrics(Face::Mono, textSize).height();
+        const double barsHeight = std::max(0.0, rect.height() - textHeight);
+        const double sx = rect.width() / shape->width;
+        const double sy = barsHeight / shape->height;
+        Item bars;
+        bars.kind = Item::Kind::Fill;
+        for (const QRectF& bar : shape->bars)
+            bars.bars.append(QRectF(rect.x() + bar.x() * sx, rect.y() + bar.y() * sy,
+                                    bar.width() * sx, bar.height() * sy));
+        out.append(bars);
+
+        Item digits;
+        digits.kind = Item::Kind::Text;
+        digits.rect = QRectF(rect.x(), rect.y() + barsHeight, rect.width(), textHeight);
+        digits.text = node.text;
+        digits.size = textSize;
+        digits.face = Face::Mono;
+        digits.flags = Qt::AlignHCenter | Qt::AlignTop;
+        out.append(digits);
+    }
+
+    void fail(const QString& message)
+    {
+        if (error.isEmpty())
+            error = message;
+    }
+};
+
+QPageLayout pageLayoutFor(QSizeF size)
+{
+    // QPageSize keeps sizes upright; a page wider than tall is the upright size turned.
+    const bool wide = size.width() > size.height();
+    const QSizeF upright = wide ? size.transposed() : size;
+    return QPageLayout(QPageSize(upright, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                       wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(),
+                       QPageLayout::Point);
+}
+
+// A valid PDF without pages, which the PDF writer cannot make.
+QByteArray emptyPdf(QPagedPaintDevice::PdfVersion version)
+{
+    const QByteArray header = version == QPagedPaintDevice::PdfVersion_1_4 ? "%PDF-1.4\n"
+                                                                             : "%PDF-1.6\n";
+    const QByteArray objects[] = {"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+                                  "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"};
+    QByteArray pdf = header;
+    QList<qsizetype> offsets;
+    for (const QByteArray& object : objects) {
+        offsets.append(pdf.size());
+        pdf += object;
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
+           + "\n%%EOF\n";
+    return pdf;
+}
+
+} // namespace
+
+Result<QList<LaidOutPage>> layout(const Document& document)
+{
+    Layouter layouter;
+    QList<LaidOutPage> pages;
+    for (const Page& page : document.pages) {
+        const double contentWidth = page.width - page.margins.left() - page.margins.right();
+        const QPointF origin(page.margins.left(), page.margins.top());
+        if (!page.flow) {
+            LaidOutPage out;
+            const double height = layouter.measure(page.content, contentWidth).height();
+            out.size = QSizeF(page.width, page.height > 0
+                                              ? page.height
+                                              : height + page.margins.top() + page.margins.bottom());
+            layouter.place(page.content, origin, contentWidth, out.items);
+            pages.append(out);
+            continue;
+        }
+        // A flow: the content's children go down the page and start a new page when the
+        // next one no longer fits; one taller than a page gets a page of its own.
+        const double bottom = page.height - page.margins.bottom();
+        const Node& flow = page.content;
+        LaidOutPage current;
+        current.size = QSizeF(page.width, page.height);
+        double y = origin.y();
+        bool started = false;
+        for (const Node& child : flow.children) {
+            const QSizeF size = layouter.measure(child, contentWidth);
+            if (started && y + size.height() > bottom) {
+                pages.append(current);
+                current.items.clear();
+                y = origin.y();
+            }
+            const Align where = child.align != Align::Inherit ? child.align : flow.align;
+            double x = origin.x();
+            if (where == Align::Center || where == Align::Inherit)
+                x += (contentWidth - size.width()) / 2;
+            else if (where == Align::End)
+                x += contentWidth - size.width();
+            layouter.place(child, QPointF(x, y), size.width(), current.items);
+            y += size.height();
+            started = true;
+        }
+        if (started)
+            pages.append(current);
+    }
+    if (!layouter.error.isEmpty())
+        return Failure{layouter.error};
+    return pages;
+}
+
+bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
+{
+    QPainter painter;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const LaidOutPage& page = pages[i];
+        device.setPageLayout(pageLayoutFor(page.size));
+        if (i == 0) {
+            if (!painter.begin(&device))
+                return false;
+        } else if (!device.newPage()) {
+            return false;
+        }
+        // Page coordinates are points; the device may count in finer units.
+        const double dotsPerPoint = device.logicalDpiX() / 72.0;
+        painter.resetTransform();
+        painter.scale(dotsPerPoint, device.logicalDpiY() / 72.0);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (const Item& item : page.items) {
+            switch (item.kind) {
+            case Item::Kind::Text:
+                painter.setPen(Qt::black);
+                painter.setFont(makeFont(item.face, item.size * 72.0 / device.logicalDpiY()));
+                painter.drawText(item.rect, item.flags, item.text);
+                break;
+            case Item::Kind::Fill: {
+                QPainterPath path;
+                for (const QRectF& bar : item.bars)
+                    path.addRect(bar);
+                painter.fillPath(path, Qt::black);
+                break;
+            }
+            case Item::Kind::Line:
+                painter.setPen(QPen(Qt::black, item.strokeWidth));
+                painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+                break;
+            case Item::Kind::Image: {
+                painter.save();
+                if (item.radius > 0) {
+                    QPainterPath clip;
+                    clip.addRoundedRect(item.rect, item.radius, item.radius);
+                    painter.setClipPath(clip);
+                }
+                painter.drawImage(item.rect, item.image);
+                painter.restore();
+                break;
+            }
+            case Item::Kind::Frame: {
+                painter.setPen(item.stroke.isValid() ? QPen(item.stroke, item.strokeWidth)
+                                                     : QPen(Qt::NoPen));
+                painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
+                painter.drawRoundedRect(item.rect, item.radius, item.radius);
+                break;
+            }
+            }
+        }
+    }
+    return pages.isEmpty() || painter.end();
+}
+
+Result<QByteArray> toPdf(const Document& document)
+{
+    Result<QList<LaidOutPage>> pages = layout(document);
+    if (!pages)
+        return Failure{pages.error()};
+    if (pages->isEmpty())
+        return emptyPdf(document.version);
+
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPdfVersion(document.version);
+        writer.setResolution(72);
+        writer.setCreator(QString());
+        writer.setTitle(QString());
+        if (!paint(*pages, writer))
+            return Failure{QStringLiteral("pdf: cannot paint the document")};
+    }
+    return bytes;
+}
+
+} // namespace shop::pdf

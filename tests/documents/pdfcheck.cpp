@@ -1,0 +1,103 @@
+#include "pdfcheck.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QProcess>
+#include <QTemporaryFile>
+
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+
+namespace shop::testing {
+
+PdfFacts pdfFacts(const QByteArray& pdf)
+{
+    PdfFacts facts;
+    if (pdf.startsWith("%PDF-"))
+        facts.version = QString::fromLatin1(pdf.mid(5, 3));
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    facts.loaded = document.status() == QPdfDocument::Status::Ready;
+    for (int i = 0; i < document.pageCount(); ++i)
+        facts.pageSizes.append(document.pagePointSize(i));
+    document.close();
+    return facts;
+}
+
+QString pdfText(const QByteArray& pdf)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    file.write(pdf);
+    file.flush();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                   file.fileName(), QStringLiteral("-")});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint)
+{
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (page >= document.pageCount())
+        return {};
+    const QSize size = (document.pagePointSize(page) * dotsPerPoint).toSize();
+    QImage image = document.render(page, size);
+    document.close();
+    // Transparent paper reads as black: put the page on white.
+    QImage onWhite(image.size(), QImage::Format_RGB888);
+    onWhite.fill(Qt::white);
+    {
+        QPainter painter(&onWhite);
+        painter.drawImage(0, 0, image);
+    }
+    return onWhite;
+}
+
+QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page)
+{
+    const QImage image = renderPage(pdf, page);
+    QList<Decoded> found;
+    if (image.isNull())
+        return found;
+    const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
+                                ZXing::ImageFormat::RGB, int(image.bytesPerLine()));
+    // One symbol of each format at most: several at once trip an assertion of this zxing.
+    for (ZXing::BarcodeFormat format : {ZXing::BarcodeFormat::QRCode, ZXing::BarcodeFormat::Code128}) {
+        ZXing::DecodeHints hints;
+        hints.setFormats(format);
+        hints.setTryHarder(true);
+        const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+        if (result.isValid())
+            found.append({QString::fromStdString(ZXing::ToString(result.format())),
+                          QString::fromStdString(result.text()),
+                          QString::fromStdString(result.ecLevel())});
+    }
+    return found;
+}
+
+QString decodeOne(const QByteArray& pdf, const QString& format, int page)
+{
+    QString text;
+    int count = 0;
+    for (const Decoded& found : decodeBarcodes(pdf, page)) {
+        if (found.format == format) {
+            text = found.text;
+            ++count;
+        }
+    }
+    return count == 1 ? text : QString();
+}
+
+} // namespace shop::testing

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+// Reading documents back in tests: pages, text and barcodes, from the PDF bytes alone.
+namespace shop::testing {
+
+struct PdfFacts
+{
+    bool loaded = false;
+    QList<QSizeF> pageSizes;   // points
+    QString version;           // from the header, "1.4" or "1.6"
+};
+PdfFacts pdfFacts(const QByteArray& pdf);
+
+// The text of every page, as pdftotext gives it with the page layout kept.
+QString pdfText(const QByteArray& pdf);
+
+// One page rendered at `dotsPerPoint`.
+QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint = 8);
+
+struct Decoded
+{
+    QString format;  // "QRCode", "Code128"
+    QString text;
+    QString ecLevel; // QR codes: "L", "M", ...
+};
+// The QR code and the Code 128 found on a page (one of each at most).
+QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page = 0);
+// The text of the barcode of that format on the page; empty when there is none.
+QString decodeOne(const QByteArray& pdf, const QString& format, int page = 0);
+
+} // namespace shop::testing

@@ -1,0 +1,68 @@
+#include "pdfcheck.h"
+#include "platform/recordingprintservice.h"
+
+#include <QtTest>
+
+using namespace shop;
+
+class TestPrintService : public QObject
+{
+    Q_OBJECT
+private slots:
+    void directPrintAsksA4AndWaitsForTheJob();
+    void documentThatCannotBeBuiltEndsTheJobAsFailed();
+};
+
+void TestPrintService::directPrintAsksA4AndWaitsForTheJob()
+{
+    RecordingPrintService service;
+    QObject context;
+    QList<QPageLayout> asked;
+    const auto layout = [&](const QPageLayout& proposed) -> Result<pdf::Document> {
+        asked.append(proposed);
+        pdf::Document document;
+        pdf::Page page;
+        page.content = pdf::column({pdf::text(QStringLiteral("slip %1").arg(asked.size()))});
+        document.pages.push_back(page);
+        return document;
+    };
+    QList<PrintService::Outcome> ended;
+    printDirect(layout, &context,
+                [&](const PrintService::Ended& end) { ended.append(end.outcome); });
+
+    QCOMPARE(service.requests().size(), 1);
+    const auto& request = service.requests().first();
+    QCOMPARE(request.jobName, QStringLiteral("Document"));
+    QCOMPARE(request.format.pageSize().id(), QPageSize::A4);
+    QCOMPARE(request.format.margins(QPageLayout::Point).left(), 56.69);
+    QVERIFY(ended.isEmpty()); // still in the dialog
+
+    // The dialog asks again for another format: the document is built anew.
+    service.askAgain(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Landscape, {}));
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[1].orientation(), QPageLayout::Landscape);
+    QVERIFY(testing::pdfText(service.lastDocument()).contains(QStringLiteral("slip 2")));
+
+    service.finish(PrintService::Outcome::Abandoned);
+    QCOMPARE(ended, QList<PrintService::Outcome>{PrintService::Outcome::Abandoned});
+}
+
+void TestPrintService::documentThatCannotBeBuiltEndsTheJobAsFailed()
+{
+    RecordingPrintService service;
+    QObject context;
+    PrintService::Ended ended;
+    int calls = 0;
+    printDirect([](const QPageLayout&) -> Result<pdf::Document> {
+        return Failure{QStringLiteral("Invalid double")};
+    }, &context, [&](const PrintService::Ended& end) {
+        ended = end;
+        ++calls;
+    });
+    QCOMPARE(calls, 1);
+    QCOMPARE(ended.outcome, PrintService::Outcome::Failed);
+    QCOMPARE(ended.error, QStringLiteral("Invalid double"));
+}
+
+QTEST_MAIN(TestPrintService)
+#include "tst_printservice.moc"
