@@ -58,6 +58,7 @@ void ServerFixture::emptyTables()
 
 void ServerFixture::start()
 {
+    m_now = kStartTime;
     m_db = Database::open(m_location);
     if (m_mariadb)
         emptyTables();

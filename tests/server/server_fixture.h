@@ -37,7 +37,7 @@ public:
     shop::server::Database& db() { return *m_db; }
     QUrl url(const QString& path) const;
 
-    // The server's clock; fixed unless changed.
+    // The server's clock: 2026-03-15 10:20:30 at the start of every case, unless changed.
     void setNow(const QDateTime& now) { m_now = now; }
     QDateTime now() const { return m_now; }
     void setSmsAccount(const QString& sid, const QString& token);
@@ -67,7 +67,8 @@ private:
     std::unique_ptr<shop::server::Service> m_service;
     std::unique_ptr<shop::server::HttpFrontend> m_frontend;
     quint16 m_port = 0;
-    QDateTime m_now{QDate(2026, 3, 15), QTime(10, 20, 30)};
+    static inline const QDateTime kStartTime{QDate(2026, 3, 15), QTime(10, 20, 30)};
+    QDateTime m_now = kStartTime;
     shop::server::SmsAccount m_sms;
     QNetworkAccessManager m_net;
 };
