@@ -9,8 +9,7 @@ Backdrop::Backdrop(const QString& picture, QWidget* parent) : QWidget(parent), m
 void Backdrop::place(QWidget* child, const QRectF& fractions)
 {
     child->setParent(this);
-    m_places.insert(child, fractions);
-    connect(child, &QObject::destroyed, this, [this, child] { m_places.remove(child); });
+    m_places.append({child, fractions});
     layoutChildren();
 }
 
@@ -35,11 +34,13 @@ void Backdrop::resizeEvent(QResizeEvent*)
 
 void Backdrop::layoutChildren()
 {
-    for (auto it = m_places.cbegin(); it != m_places.cend(); ++it) {
-        const QRectF& f = it.value();
-        const int h = f.height() > 0 ? qRound(f.height() * height()) : it.key()->sizeHint().height();
-        it.key()->setGeometry(qRound(f.x() * width()), qRound(f.y() * height()),
-                              qRound(f.width() * width()), h);
+    for (const Place& place : std::as_const(m_places)) {
+        if (!place.child)
+            continue; // a child deleted since it was placed
+        const QRectF& f = place.fractions;
+        const int h = f.height() > 0 ? qRound(f.height() * height()) : place.child->sizeHint().height();
+        place.child->setGeometry(qRound(f.x() * width()), qRound(f.y() * height()),
+                                 qRound(f.width() * width()), h);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QPixmap>
 #include <QRectF>
 #include <QWidget>
@@ -27,7 +28,11 @@ private:
     void layoutChildren();
 
     QPixmap m_picture;
-    QHash<QWidget*, QRectF> m_places;
+    struct Place {
+        QPointer<QWidget> child;
+        QRectF fractions;
+    };
+    QList<Place> m_places;
 };
 
 } // namespace shop

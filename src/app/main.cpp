@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -28,6 +29,10 @@ int main(int argc, char* argv[])
     QTextStream(stdout) << "window size: " << window.size().width() << "x"
                         << window.size().height() << Qt::endl;
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Without a window manager (a bare X server) the full-screen request is not honoured:
+    // cover the screen ourselves too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->geometry());
     window.setWindowState(window.windowState() ^ Qt::WindowFullScreen);
     window.setWindowState(window.windowState() | Qt::WindowFullScreen);
 

@@ -36,9 +36,17 @@ void logTypeMismatch(const QString& key, const char* wanted)
 
 } // namespace
 
-PreferenceStore& PreferenceStore::instance()
+namespace {
+std::unique_ptr<PreferenceStore>& theStore()
 {
     static std::unique_ptr<PreferenceStore> store;
+    return store;
+}
+} // namespace
+
+PreferenceStore& PreferenceStore::instance()
+{
+    std::unique_ptr<PreferenceStore>& store = theStore();
     if (!store) {
         const QString path = overridePath().isEmpty() ? defaultPath() : overridePath();
         store = std::make_unique<PreferenceStore>(path);
@@ -54,6 +62,8 @@ PreferenceStore& PreferenceStore::instance()
 void PreferenceStore::useFile(const QString& path)
 {
     overridePath() = path;
+    // A store already open is written out and the next use opens the new file.
+    theStore().reset();
 }
 
 PreferenceStore::PreferenceStore(const QString& filePath, QObject* parent)

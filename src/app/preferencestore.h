@@ -22,7 +22,8 @@ class PreferenceStore : public QObject
 public:
     // The store of this run, loaded from the per-user data folder at the first call.
     static PreferenceStore& instance();
-    // Points instance() at another file (tests, or a portable setup); call before first use.
+    // Points instance() at another file (tests, or a portable setup). A store already open is
+    // flushed and closed; references to it must not be used afterwards.
     static void useFile(const QString& path);
 
     explicit PreferenceStore(const QString& filePath, QObject* parent = nullptr);

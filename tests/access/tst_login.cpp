@@ -1,0 +1,273 @@
+#include "access/inscription.h"
+#include "access/loginrules.h"
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "platform/passwordhash.h"
+#include "recordingpeer.h"
+#include "testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using shop::testing::Fixture;
+using shop::testing::RecordingPeer;
+
+namespace {
+
+QJsonObject userRow(const QString& card, const QString& password, const QString& role,
+                    const QString& nom)
+{
+    QJsonObject row;
+    row.insert("id_user", "1");
+    row.insert("nom", nom);
+    row.insert("prenom", QString(nom + QStringLiteral("-p")));
+    row.insert("date", "");
+    row.insert("card", card);
+    row.insert("mot_de_pass", password);
+    row.insert("role", role);
+    return row;
+}
+
+QByteArray usersJson()
+{
+    static const QString hash = hashPassword(QStringLiteral("secret"));
+    const QJsonArray rows{
+        userRow("", "", "plm", "Empty"),           // an account saved with empty fields
+        userRow("0550", hash, "plm", "Admin"),
+        userRow("0660", "plain", "x", "Legacy"),   // stored before passwords were hashed
+        userRow("0770", "pw", "", "NoRole"),
+        userRow("0880", "twice", "", "First"),
+        userRow("0880", "twice", "plm", "Second"),
+    };
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+    std::unique_ptr<QStackedWidget> m_stack;
+    std::unique_ptr<Navigator> m_nav;
+    QList<LoginMatch> m_notices;
+
+    PreferenceStore& store() { return PreferenceStore::instance(); }
+
+    inscription* openLogin()
+    {
+        auto* screen = new inscription;
+        m_nav->push(screen);
+        return screen;
+    }
+
+    QStringList requestLine() const
+    {
+        QStringList lines;
+        for (const auto& r : m_peer.requests())
+            lines.append(QString::fromLatin1(r.method + ' ' + r.target));
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        shop::testing::pointServerAt(m_peer.baseUrl());
+        inscription::setNoticeStarter([this](const LoginMatch& who, const QString& shop, const QString& phone) {
+            m_notices.append(who);
+            m_notices.last().role = shop + QLatin1Char('|') + phone; // keeps what the notices got
+        });
+    }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        store().setText(QLatin1String(keys::boutique), QStringLiteral("Amal"));
+        store().setText(QLatin1String(keys::telephone), QStringLiteral("0550123456"));
+        m_stack = std::make_unique<QStackedWidget>();
+        m_nav = std::make_unique<Navigator>(m_stack.get());
+        Navigator::setInstance(m_nav.get());
+        m_nav->registerScreen(QStringLiteral("MyHomePage"), [](const QVariantMap&) {
+            auto* w = new QLabel;
+            w->setObjectName(QStringLiteral("MyHomePage"));
+            return w;
+        });
+        m_peer.clearRequests();
+        m_peer.serveRead(QStringLiteral("user.php"), Fixture{200, usersJson()});
+        m_peer.serveWrite(QStringLiteral("historique.php"), Fixture{200, "ok"});
+        m_notices.clear();
+    }
+
+    void cleanup()
+    {
+        Navigator::setInstance(nullptr);
+        m_nav.reset();
+        m_stack.reset();
+    }
+
+    void matchTable_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("nom"); // empty: no match
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("hashed administrator") << "0550" << "secret" << "Admin" << "yes";
+        QTest::newRow("wrong password") << "0550" << "Secret" << "" << "";
+        QTest::newRow("trailing space") << "0550 " << "secret" << "" << "";
+        QTest::newRow("leading space") << " 0550" << "secret" << "" << "";
+        QTest::newRow("legacy plain value") << "0660" << "plain" << "Legacy" << "no";
+        QTest::newRow("hash text typed as password") << "0550" << hashPassword("x") << "" << "";
+        QTest::newRow("empty role") << "0770" << "pw" << "NoRole" << "no";
+        QTest::newRow("first of two rows") << "0880" << "twice" << "First" << "no";
+        QTest::newRow("empty fields never match") << "" << "" << "" << "";
+    }
+
+    void matchTable()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        QFETCH(QString, nom);
+        QFETCH(QString, flag);
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        QTest::keyClicks(screen->phoneField(), phone);
+        QTest::keyClicks(screen->passwordField(), password);
+        QTest::keyClick(screen->passwordField(), Qt::Key_Return);
+
+        if (nom.isEmpty()) {
+            QVERIFY(screen->failed());
+            QTest::qWait(50);
+            QCOMPARE(m_peer.requests().size(), 1); // only the user list
+            QVERIFY(!store().contains(QLatin1String(keys::user)));
+            QVERIFY(!store().contains(QLatin1String(keys::motdepass)));
+            QVERIFY(m_notices.isEmpty());
+            return;
+        }
+        QTRY_COMPARE(m_nav->current()->objectName(), QStringLiteral("MyHomePage"));
+        QCOMPARE(store().text(QLatin1String(keys::user)), nom);
+        QCOMPARE(store().text(QLatin1String(keys::motdepass)), flag);
+        QCOMPARE(m_notices.size(), 1);
+        QCOMPARE(m_notices.first().nom, nom);
+        QCOMPARE(m_notices.first().role, QStringLiteral("Amal|0550123456"));
+    }
+
+    void logPostComesBeforeTheKeys()
+    {
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        screen->phoneField()->setText(QStringLiteral("0550"));
+        screen->passwordField()->setText(QStringLiteral("secret"));
+        QSignalSpy stored(&store(), &PreferenceStore::changed);
+        QTest::mouseClick(screen->nextButton(), Qt::LeftButton);
+        QVERIFY(stored.isEmpty()); // nothing before the login log has answered
+        QTRY_COMPARE(stored.count(), 2);
+        QCOMPARE(stored.at(0).at(0).toString(), QStringLiteral("motdepass"));
+        QCOMPARE(stored.at(1).at(0).toString(), QStringLiteral("user"));
+        QCOMPARE(requestLine(), QStringList({"GET /torvane/user.php", "POST /torvane/historique.php"}));
+        const auto& post = m_peer.requests().at(1);
+        QCOMPARE(post.form, (QList<QPair<QString, QString>>{
+                                {"nom", "Admin"}, {"prenom", "Admin-p"}, {"card", "0550"}}));
+    }
+
+    void repeatedPressesMakeOneLogin()
+    {
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        screen->phoneField()->setText(QStringLiteral("0550"));
+        screen->passwordField()->setText(QStringLiteral("secret"));
+        screen->virifi();
+        screen->virifi();
+        QTest::keyClick(screen, Qt::Key_Enter);
+        QTRY_COMPARE(m_nav->current()->objectName(), QStringLiteral("MyHomePage"));
+        QTest::qWait(50);
+        QCOMPARE(m_peer.requests().size(), 2);
+        QCOMPARE(m_notices.size(), 1);
+    }
+
+    void failureMessages_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("phoneMessage");
+        QTest::addColumn<QString>("passwordMessage");
+        QTest::newRow("wrong") << "0550" << "nope" << "le numéro de telephone est incorrect" << "pass word incorect";
+        QTest::newRow("both empty") << "" << "" << "enter votre  numéro  de telephone" << "enter votre mot de pass";
+        QTest::newRow("empty password") << "0550" << "" << "le numéro de telephone est incorrect" << "enter votre mot de pass";
+    }
+
+    void failureMessages()
+    {
+        QFETCH(QString, phone);
+        QFETCH(QString, password);
+        QFETCH(QString, phoneMessage);
+        QFETCH(QString, passwordMessage);
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        screen->phoneField()->setText(phone);
+        screen->passwordField()->setText(password);
+        screen->virifi();
+        QCOMPARE(screen->phoneMessage()->text(), phoneMessage);
+        QCOMPARE(screen->passwordMessage()->text(), passwordMessage);
+        QCOMPARE(screen->phoneField()->text(), phone); // the typed texts stay
+    }
+
+    void serverDownLeavesTheLoginInert()
+    {
+        shop::testing::pointServerAt(shop::testing::unusedBaseUrl());
+        inscription* screen = openLogin();
+        QTest::qWait(100);
+        screen->phoneField()->setText(QStringLiteral("0550"));
+        screen->passwordField()->setText(QStringLiteral("secret"));
+        screen->virifi();
+        QVERIFY(!screen->failed());
+        QCOMPARE(screen->phoneMessage()->text(), QStringLiteral("votre numero de telephone"));
+        QVERIFY(m_notices.isEmpty());
+        shop::testing::pointServerAt(m_peer.baseUrl());
+    }
+
+    void failedLogPostStoresNothing()
+    {
+        m_peer.serveWrite(QStringLiteral("historique.php"), Fixture{500, "error"});
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        screen->phoneField()->setText(QStringLiteral("0550"));
+        screen->passwordField()->setText(QStringLiteral("secret"));
+        screen->virifi();
+        QVERIFY(m_peer.waitForRequests(2));
+        QTest::qWait(50);
+        QVERIFY(!store().contains(QLatin1String(keys::user)));
+        QCOMPARE(m_nav->current(), screen);
+        // The login can be tried again once the server takes the log entry.
+        m_peer.serveWrite(QStringLiteral("historique.php"), Fixture{200, "ok"});
+        screen->virifi();
+        QTRY_COMPARE(m_nav->current()->objectName(), QStringLiteral("MyHomePage"));
+    }
+
+    void passwordIsMaskedUntilTheEyeIsOn()
+    {
+        inscription* screen = openLogin();
+        QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
+        auto* eye = screen->passwordField()->findChild<QAction*>(QStringLiteral("eye"));
+        QVERIFY(eye);
+        eye->trigger();
+        QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Normal);
+        eye->trigger();
+        QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

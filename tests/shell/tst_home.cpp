@@ -1,0 +1,189 @@
+#include "app/logobutton.h"
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "records/clock.h"
+#include "shell/homepages.h"
+#include "shell/myhomepage.h"
+#include "shell/rd.h"
+#include "shell/sidemenu.h"
+#include "shell/stop.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace shop;
+
+class TestHome : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    std::unique_ptr<QStackedWidget> m_stack;
+    std::unique_ptr<Navigator> m_nav;
+    QVariantMap m_counterArgs;
+
+    PreferenceStore& store() { return PreferenceStore::instance(); }
+
+private slots:
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        m_stack = std::make_unique<QStackedWidget>();
+        m_nav = std::make_unique<Navigator>(m_stack.get());
+        Navigator::setInstance(m_nav.get());
+        m_nav->registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
+        m_nav->registerScreen(QStringLiteral("enter"), [this](const QVariantMap& args) {
+            m_counterArgs = args;
+            auto* w = new QLabel;
+            w->setObjectName(QStringLiteral("enter"));
+            return w;
+        });
+        m_nav->registerScreen(QStringLiteral("pro"), [](const QVariantMap&) {
+            auto* w = new QLabel;
+            w->setObjectName(QStringLiteral("pro"));
+            return w;
+        });
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        Navigator::setInstance(nullptr);
+        m_nav.reset();
+        m_stack.reset();
+    }
+
+    void gate_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("yes") << "yes";
+        QTest::newRow("no") << "no";
+        QTest::newRow("capital Y") << "Yes";
+        QTest::newRow("unset") << QString();
+    }
+
+    void gate()
+    {
+        QFETCH(QString, flag);
+        if (!flag.isNull())
+            store().setText(QLatin1String(keys::motdepass), flag);
+        MyHomePage home;
+        const QStringList screens{"enter", "stock", "vente_details", "add", "cridi", "state",
+                                  "ckientachat", "paramaitre", "sortie", "userh", "fournisseur", "para"};
+        const QList<int> open{0, 3, 4};
+        for (int i = 0; i < kHomePageCount; ++i) {
+            home.sideMenu()->select(i);
+            const bool shown = flag == QLatin1String("yes") || open.contains(i);
+            QCOMPARE(home.currentPage()->objectName(), shown ? screens[i] : QStringLiteral("stop"));
+            QCOMPARE(home.sideMenu()->item(i)->isChecked(), true);
+        }
+    }
+
+    void counterGetsShopNameAndIsBuiltAfresh()
+    {
+        store().setText(QLatin1String(keys::boutique), QStringLiteral("Amal"));
+        MyHomePage home;
+        QCOMPARE(home.currentPage()->objectName(), QStringLiteral("enter"));
+        QCOMPARE(m_counterArgs.value(QStringLiteral("nomboutique")).toString(), QStringLiteral("Amal"));
+        QPointer<QWidget> first = home.currentPage();
+        home.sideMenu()->select(3);
+        home.sideMenu()->select(0);
+        QVERIFY(home.currentPage() != first.data());
+        QTRY_VERIFY(first.isNull());
+    }
+
+    void clock_data()
+    {
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("morning") << QTime(9, 5) << "9:5";
+        QTest::newRow("afternoon") << QTime(14, 30) << "14:30";
+        QTest::newRow("midnight") << QTime(0, 0) << "0:0";
+    }
+
+    void clock()
+    {
+        QFETCH(QTime, time);
+        QFETCH(QString, shown);
+        Clock::setFixed(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+        MyHomePage home;
+        QCOMPARE(home.clockLabel()->text(), QStringLiteral("8:0"));
+        Clock::setFixed(QDateTime(QDate(2026, 3, 3), time));
+        home.tick();
+        QCOMPARE(home.clockLabel()->text(), shown);
+        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("date"))->text(), QStringLiteral("Tue,3 Mar 2026"));
+    }
+
+    void menuFollowsWindowWidth()
+    {
+        MyHomePage home;
+        home.resize(600, 500);
+        home.show();
+        QTRY_VERIFY(home.sideMenu()->isCompact());
+        QCOMPARE(home.sideMenu()->width(), 50);
+        QCOMPARE(home.sideMenu()->item(0)->toolTip(), QStringLiteral("This is a tooltip for Dashboard item"));
+        QCOMPARE(home.sideMenu()->item(1)->toolTip(), home.sideMenu()->item(1)->text());
+        home.resize(601, 500);
+        QTRY_VERIFY(!home.sideMenu()->isCompact());
+        QCOMPARE(home.sideMenu()->width(), 300);
+        QCOMPARE(home.sideMenu()->item(0)->toolTip(), QString());
+    }
+
+    void labelsFollowLanguage_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("unset") << QString() << "المخزون";
+        QTest::newRow("arabe") << "arabe" << "المخزون";
+        QTest::newRow("Francer") << "Francer" << "Stock";
+    }
+
+    void labelsFollowLanguage()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, label);
+        if (!langage.isNull())
+            store().setText(QLatin1String(keys::langage), langage);
+        MyHomePage home;
+        QCOMPARE(home.sideMenu()->item(1)->text(), label);
+        stop denied;
+        QCOMPARE(denied.message(), langage == QLatin1String("Francer")
+                                       ? QStringLiteral("Vous n'êtes pas autorisé à entrer")
+                                       : QStringLiteral("غير مسموح لك بالدخول"));
+    }
+
+    void headerShowsUserAndLogoOpensProfile()
+    {
+        store().setText(QLatin1String(keys::user), QStringLiteral("Karim"));
+        store().setText(QLatin1String(keys::logo), QStringLiteral("/no/such/logo.png"));
+        auto* home = new MyHomePage;
+        m_nav->push(home);
+        QCOMPARE(home->userLabel()->text(), QStringLiteral("Karim"));
+        QVERIFY(!home->logoButton()->hasPicture());
+        home->logoButton()->click();
+        QCOMPARE(m_nav->current()->objectName(), QStringLiteral("pro"));
+        QCOMPARE(m_nav->depth(), 2); // the home screen stays beneath
+    }
+
+    void languageChoice()
+    {
+        store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
+        rd choice;
+        QVERIFY(!choice.arabic()->isChecked());
+        QVERIFY(!choice.french()->isChecked());
+        choice.arabic()->click();
+        QCOMPARE(store().text(QLatin1String(keys::langage)), QStringLiteral("arabe"));
+        choice.french()->click();
+        QVERIFY(choice.french()->isChecked() && !choice.arabic()->isChecked());
+        QCOMPARE(store().text(QLatin1String(keys::langage)), QStringLiteral("Francer"));
+    }
+};
+
+QTEST_MAIN(TestHome)
+#include "tst_home.moc"
