@@ -4,9 +4,14 @@
 #include "app/navigator.h"
 #include "app/preferencekeys.h"
 #include "app/preferencestore.h"
+#include "platform/cloudstore.h"
+#include "platform/loginnotice.h"
+#include "platform/sms.h"
+#include "records/clock.h"
 #include "records/localserver.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,9 +25,20 @@
 namespace shop {
 namespace {
 
+// The cloud login record first, then the SMS; both run on after the login screen is gone,
+// and a failure of either only reaches the console.
+void startNotices(const LoginMatch& who, const QString& shopName, const QString& shopPhone)
+{
+    const LoginUser user{who.nom, who.prenom, who.card};
+    CloudStore::add(kLoginRecordCollection, loginRecord(user, shopPhone, shopName, Clock::now()),
+                    QCoreApplication::instance());
+    SmsClient::send(loginSmsRecipient(shopPhone), loginSmsBody(shopName, user, Clock::now()),
+                    QCoreApplication::instance());
+}
+
 inscription::NoticeStarter& noticeStarter()
 {
-    static inscription::NoticeStarter starter;
+    static inscription::NoticeStarter starter = startNotices;
     return starter;
 }
 

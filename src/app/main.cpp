@@ -1,8 +1,8 @@
 #include "app/fonts.h"
 #include "app/myapp.h"
-#include "app/outsidesettings.h"
 #include "app/preferencestore.h"
 #include "app/screens.h"
+#include "platform/cloudstore.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -18,10 +18,7 @@ int main(int argc, char* argv[])
 
     // The cloud store addresses the configured project; without one, each cloud call fails
     // at once with a console line and the program goes on.
-    if (shop::outsideValue(shop::Outside::CloudProject).isEmpty()) {
-        QTextStream(stderr) << "cloud store: no project id set ("
-                            << shop::outsideEnvName(shop::Outside::CloudProject) << ")\n";
-    }
+    shop::CloudStore::initialise();
 
     // The main window: report its size, lift the maximum size and go full screen. (There is
     // no status bar to colour on a desktop.)
