@@ -14,6 +14,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -523,9 +524,10 @@ Result<QList<LaidOutPage>> layout(const Document& document)
         if (!page.flow) {
             LaidOutPage out;
             const double height = layouter.measure(page.content, contentWidth).height();
-            out.size = QSizeF(page.width, page.height > 0
-                                              ? page.height
-                                              : height + page.margins.top() + page.margins.bottom());
+            // Page sizes are whole points: round up so that nothing is cut off.
+            out.size = QSizeF(page.width, page.height > 0 ? page.height
+                                                          : std::ceil(height + page.margins.top()
+                                                                      + page.margins.bottom()));
             layouter.place(page.content, origin, contentWidth, out.items);
             pages.append(out);
             continue;
