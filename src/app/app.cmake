@@ -12,4 +12,4 @@ add_library(shop_app STATIC
 target_link_libraries(shop_app PUBLIC shop_settings shop_flags Qt6::Widgets)
 
 add_executable(shop main.cpp screens.h screens.cpp)
-target_link_libraries(shop PRIVATE shop_access shop_shell shop_app shop_flags)
+target_link_libraries(shop PRIVATE shop_access shop_shell shop_webview shop_app shop_flags)

@@ -11,6 +11,8 @@
 
 int main(int argc, char* argv[])
 {
+    // The web banner's browser engine shares OpenGL contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("shop"));
     QApplication::setApplicationVersion(QStringLiteral("3.7"));

@@ -4,6 +4,7 @@
 #include "access/inscription.h"
 #include "access/pro.h"
 #include "app/navigator.h"
+#include "platform/examplebrowser.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -20,6 +21,8 @@ void registerScreens(Navigator& navigator)
                              [](const QVariantMap&) { return new MyHomePage; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("banner"),
+                             [](const QVariantMap&) { return new ExampleBrowser; });
 }
 
 } // namespace shop
