@@ -3,6 +3,7 @@
 #include "http_types.h"
 #include "service.h"
 
+#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -50,6 +51,15 @@ HttpFrontend::HttpFrontend(Service& service, QObject* parent)
         request.headers = in.headers();
         request.body = in.body();
         Response response = m_service.handle(request);
+        if (response.headers.isEmpty()) {
+            // Stream the answer from its one buffer rather than copying all of it into the
+            // socket's buffer: a whole-table read can be hundreds of megabytes.
+            auto* body = new QBuffer;
+            body->setData(std::move(response.body));
+            out.write(body, {{"Content-Type", response.contentType}},
+                      QHttpServerResponder::StatusCode(response.status));
+            return;
+        }
         QHttpServerResponse reply(std::move(response.contentType), std::move(response.body),
                                   QHttpServerResponder::StatusCode(response.status));
         for (const auto& [name, value] : response.headers)
