@@ -1,0 +1,79 @@
+#include "platform/questionseam.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+// Dialog result codes of the buttons; below them, Rejected means closed without a button.
+constexpr int kFirstButton = QDialog::Accepted + 1;
+
+std::optional<int>& nextAnswer()
+{
+    static std::optional<int> answer;
+    return answer;
+}
+
+QList<Question>& askedList()
+{
+    static QList<Question> list;
+    return list;
+}
+
+} // namespace
+
+void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<void(int)> answered)
+{
+    Q_ASSERT(parent);
+    askedList().append(question);
+    if (const std::optional<int> answer = std::exchange(nextAnswer(), std::nullopt)) {
+        QTimer::singleShot(
+            0, parent, [answered = std::move(answered), button = *answer] { answered(button); });
+        return;
+    }
+
+    // A plain dialog rather than a message box: a message box with two buttons of its own
+    // cannot be closed without pressing one, and closing must be possible (no answer).
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setPalette(parent->palette());
+    dialog->setWindowTitle(question.title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* text = new QLabel(question.text, dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    for (qsizetype i = 0; i < question.buttons.size(); ++i) {
+        QPushButton* button = buttons->addButton(question.buttons[i], QDialogButtonBox::ActionRole);
+        QObject::connect(button, &QPushButton::clicked, dialog,
+                         [dialog, i] { dialog->done(kFirstButton + int(i)); });
+    }
+    layout->addWidget(buttons);
+    QObject::connect(dialog, &QDialog::finished, parent,
+                     [answered = std::move(answered)](int result) {
+                         answered(result >= kFirstButton ? result - kFirstButton : -1);
+                     });
+    dialog->open();
+}
+
+void QuestionSeam::setNextAnswer(int button)
+{
+    nextAnswer() = button;
+}
+
+const QList<Question>& QuestionSeam::asked()
+{
+    return askedList();
+}
+
+void QuestionSeam::clearAsked()
+{
+    askedList().clear();
+}
+
+} // namespace shop
