@@ -343,6 +343,11 @@ private:
             item.size = node.size;
             item.face = node.face;
             item.flags = textFlags(node);
+            // A line that fits is never wrapped, whatever the rounding of its width.
+            const QFontMetricsF fm = metrics(node.face, node.size);
+            if (!node.text.contains(QLatin1Char('\n'))
+                && fm.horizontalAdvance(node.text) <= rect.width() + 0.01)
+                item.flags &= ~Qt::TextWordWrap;
             out.append(item);
             return;
         }
