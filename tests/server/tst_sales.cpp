@@ -232,8 +232,8 @@ private slots:
         QFETCH(QString, nom);
         QFETCH(QStringList, returned);
         const QDateTime today = f.now();
-        for (const QString& spec : lines) {
-            const QStringList p = spec.split(u' ');
+        for (const QString& line : lines) {
+            const QStringList p = line.split(u' ');
             f.setNow(today.addDays(-p[3].toInt()));
             f.write(u"advente.php"_s, counterLine(p[0], {{u"unm"_s, p[1]}, {u"retour"_s, p[2]}}));
         }
