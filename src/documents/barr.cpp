@@ -27,8 +27,8 @@ QWidget* field(QLineEdit* edit, const QString& label, const QString& hint, const
     layout->addWidget(new QLabel(label));
     edit->setPlaceholderText(hint);
     edit->addAction(QIcon::fromTheme(icon), QLineEdit::LeadingPosition);
-    edit->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 8px; }"));
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 8px; }"));
     layout->addWidget(edit);
     auto* helpLabel = new QLabel(help);
     helpLabel->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
@@ -84,10 +84,9 @@ barr::barr(QWidget* parent)
     formLayout->addWidget(field(m_nom, QStringLiteral("le nom de produit"),
                                 QStringLiteral("le nom de produit"),
                                 QStringLiteral("le nom de produit"), QStringLiteral("edit-paste")));
-    formLayout->addWidget(field(m_prix, QStringLiteral("le prix avec benefice"),
-                                QStringLiteral("le prix avec benefice"),
-                                QStringLiteral("le prix avec benefice"),
-                                QStringLiteral("wallet-open")));
+    formLayout->addWidget(field(
+        m_prix, QStringLiteral("le prix avec benefice"), QStringLiteral("le prix avec benefice"),
+        QStringLiteral("le prix avec benefice"), QStringLiteral("wallet-open")));
     auto* gap = new QWidget;
     gap->setObjectName(QStringLiteral("gap"));
     formLayout->addWidget(gap);
@@ -132,8 +131,8 @@ void barr::resizeEvent(QResizeEvent* event)
 void barr::showLabels()
 {
     // Nothing is checked: an empty field gives an empty text on the label.
-    auto* sheet = new labelsheet::MyApp(m_nom->text(), QString(), m_codebar->text(),
-                                        m_prix->text(), 1, 1);
+    auto* sheet =
+        new labelsheet::MyApp(m_nom->text(), QString(), m_codebar->text(), m_prix->text(), 1, 1);
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);

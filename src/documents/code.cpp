@@ -23,17 +23,16 @@ void logLines(const QList<ServerRow>& lignes)
 } // namespace
 
 code::code(const QString& nomboutique, double total, const QList<ServerRow>& lignes,
-           double verssement, double cridi, const QString& nomclient,
-           const QString& prenomclient, const QString& telclient, qint64 numbon, QWidget* parent)
-    : code(false, nomboutique, total, lignes, verssement, cridi, nomclient, prenomclient,
-           telclient, numbon, parent)
+           double verssement, double cridi, const QString& nomclient, const QString& prenomclient,
+           const QString& telclient, qint64 numbon, QWidget* parent)
+    : code(false, nomboutique, total, lignes, verssement, cridi, nomclient, prenomclient, telclient,
+           numbon, parent)
 {
 }
 
-code::code(bool sizes, const QString& nomboutique, double total,
-           const QList<ServerRow>& lignes, double verssement, double cridi,
-           const QString& nomclient, const QString& prenomclient, const QString& telclient,
-           qint64 numbon, QWidget* parent)
+code::code(bool sizes, const QString& nomboutique, double total, const QList<ServerRow>& lignes,
+           double verssement, double cridi, const QString& nomclient, const QString& prenomclient,
+           const QString& telclient, qint64 numbon, QWidget* parent)
     : DocumentScreen(ticketPreviewSettings(), parent), nomboutique(nomboutique), total(total),
       lignes(lignes), verssement(verssement), cridi(cridi), nomclient(nomclient),
       prenomclient(prenomclient), telclient(telclient), numbon(numbon), m_sizes(sizes)
@@ -67,8 +66,8 @@ codebou::codebou(const QString& nomboutique, double total, const QList<ServerRow
                  double verssement, double cridi, const QString& nomclient,
                  const QString& prenomclient, const QString& telclient, qint64 numbon,
                  QWidget* parent)
-    : code(true, nomboutique, total, lignes, verssement, cridi, nomclient, prenomclient,
-           telclient, numbon, parent)
+    : code(true, nomboutique, total, lignes, verssement, cridi, nomclient, prenomclient, telclient,
+           numbon, parent)
 {
     logLines(lignes);
 }

@@ -32,8 +32,8 @@ public:
 
 protected:
     code(bool sizes, const QString& nomboutique, double total, const QList<ServerRow>& lignes,
-         double verssement, double cridi, const QString& nomclient,
-         const QString& prenomclient, const QString& telclient, qint64 numbon, QWidget* parent);
+         double verssement, double cridi, const QString& nomclient, const QString& prenomclient,
+         const QString& telclient, qint64 numbon, QWidget* parent);
 
     DocumentPreferences m_prefs;
 

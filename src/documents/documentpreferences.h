@@ -6,8 +6,7 @@ namespace shop {
 
 // The shop preferences a document screen reads once when it opens. Unset keys read as empty
 // texts.
-struct DocumentPreferences
-{
+struct DocumentPreferences {
     QString telephone; // shop phone without country prefix
     QString facebook;  // shop web link
     QString logo;      // path of the logo picture

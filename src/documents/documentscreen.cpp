@@ -4,8 +4,7 @@
 
 namespace shop {
 
-DocumentScreen::DocumentScreen(const PreviewSettings& settings, QWidget* parent)
-    : QWidget(parent)
+DocumentScreen::DocumentScreen(const PreviewSettings& settings, QWidget* parent) : QWidget(parent)
 {
     // The preview builds on the next turn of the event loop, once the screen is complete.
     m_preview = new PagePreview(

@@ -15,13 +15,12 @@ pdf::Page rollPage(pdf::Node content)
     return page;
 }
 
-QString shopVCard(const QString& name, const QString& phone, const QString& link,
-                  VCardPhone type)
+QString shopVCard(const QString& name, const QString& phone, const QString& link, VCardPhone type)
 {
     const QString tel = type == VCardPhone::Work ? QStringLiteral("\nTEL;TYPE=WORK:+213 ")
                                                  : QStringLiteral("\nTEL;TYPE=CELL:+213 ");
-    return QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:") + name + tel + phone
-           + QStringLiteral("\nURL:") + link + QStringLiteral("\nEND:VCARD");
+    return QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:") + name + tel + phone +
+           QStringLiteral("\nURL:") + link + QStringLiteral("\nEND:VCARD");
 }
 
 Result<std::vector<pdf::Node>> shopHeader(const QString& logoPath, const QString& shopName)
@@ -29,8 +28,9 @@ Result<std::vector<pdf::Node>> shopHeader(const QString& logoPath, const QString
     const Result<QImage> logo = pdf::loadPicture(logoPath);
     if (!logo)
         return Failure{logo.error()};
-    return std::vector<pdf::Node>{pdf::picture(*logo, 60, 20),
-                                  pdf::text(QStringLiteral("---") + shopName + QStringLiteral("---"), 13)};
+    return std::vector<pdf::Node>{
+        pdf::picture(*logo, 60, 20),
+        pdf::text(QStringLiteral("---") + shopName + QStringLiteral("---"), 13)};
 }
 
 pdf::Node ruleLine(double size)
@@ -55,14 +55,14 @@ QString amount(double value)
 QString dateText(const QDateTime& when, QChar separator)
 {
     const QDate date = when.date();
-    return QString::number(date.year()) + separator + QString::number(date.month()) + separator
-           + QString::number(date.day());
+    return QString::number(date.year()) + separator + QString::number(date.month()) + separator +
+           QString::number(date.day());
 }
 
 QString timeText(const QDateTime& when)
 {
-    return QStringLiteral("( ") + QString::number(when.time().hour()) + QLatin1Char(':')
-           + QString::number(when.time().minute()) + QLatin1Char(')');
+    return QStringLiteral("( ") + QString::number(when.time().hour()) + QLatin1Char(':') +
+           QString::number(when.time().minute()) + QLatin1Char(')');
 }
 
 Result<qint64> wholeFrom(const QString& text)

@@ -28,8 +28,7 @@ Result<std::vector<pdf::Node>> shopHeader(const QString& logoPath, const QString
 pdf::Node ruleLine(double size = 20);
 
 // A row of cells sharing the width by their flex factors, each text centred at `size`.
-struct Cell
-{
+struct Cell {
     QString text;
     double flex = 1;
 };

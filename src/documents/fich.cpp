@@ -39,19 +39,21 @@ Result<pdf::Document> fich::_generatePdf(const QPageLayout&) const
         items.push_back(left(part.value(u"nomproduit"), 10));
     const QDateTime now = Clock::now();
     items.insert(items.end(), {
-        pdf::space(5),
-        pdf::divider(),
-        pdf::text(QStringLiteral("Reparateur ") + m_prefs.user, 13),
-        pdf::text(QStringLiteral("prix total ") + total, 15),
-        pdf::text(QStringLiteral("La date de rpt:") + docs::dateText(now, QLatin1Char('/')), 12),
-        pdf::text(QStringLiteral("La date de lvr:") + dateretour, 12),
-        docs::ruleLine(14),
-        pdf::text(QStringLiteral("merci pour votre visite"), 12),
-        docs::ruleLine(14),
-        pdf::space(6),
-        pdf::space(6),
-        pdf::space(6),
-    });
+                                  pdf::space(5),
+                                  pdf::divider(),
+                                  pdf::text(QStringLiteral("Reparateur ") + m_prefs.user, 13),
+                                  pdf::text(QStringLiteral("prix total ") + total, 15),
+                                  pdf::text(QStringLiteral("La date de rpt:") +
+                                                docs::dateText(now, QLatin1Char('/')),
+                                            12),
+                                  pdf::text(QStringLiteral("La date de lvr:") + dateretour, 12),
+                                  docs::ruleLine(14),
+                                  pdf::text(QStringLiteral("merci pour votre visite"), 12),
+                                  docs::ruleLine(14),
+                                  pdf::space(6),
+                                  pdf::space(6),
+                                  pdf::space(6),
+                              });
     pdf::Document document;
     document.version = QPagedPaintDevice::PdfVersion_1_4;
     document.pages.push_back(docs::rollPage(pdf::column(std::move(items))));

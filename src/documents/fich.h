@@ -24,7 +24,7 @@ public:
     const QString nomclient;
     const QString nomclient2; // not printed
     const QString modele;
-    const QString remarque;   // not printed
+    const QString remarque; // not printed
     const QString dateretour;
     const QString total;
     const QList<ServerRow> fiche;

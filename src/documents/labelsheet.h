@@ -16,11 +16,11 @@ public:
     Result<pdf::Document> _generatePdf(const QPageLayout& proposed) const override;
 
     const QString nomproduit;
-    const QString textexp;   // "exp: ..." in a cosmetics shop, else empty
+    const QString textexp; // "exp: ..." in a cosmetics shop, else empty
     const QString codebar;
-    const QString prixt;     // printed as given
-    const qint64 qt;         // only written to the console
-    const qint64 qtimprime;  // number of labels; none when 0 or less
+    const QString prixt;    // printed as given
+    const qint64 qt;        // only written to the console
+    const qint64 qtimprime; // number of labels; none when 0 or less
 
 private:
     DocumentPreferences m_prefs;

@@ -7,8 +7,8 @@
 namespace shop {
 namespace {
 
-void printTicket(TicketLayout layout, std::function<Result<TicketData>()> gather,
-                 QObject* context, PrintService::Done done)
+void printTicket(TicketLayout layout, std::function<Result<TicketData>()> gather, QObject* context,
+                 PrintService::Done done)
 {
     PrintService::Job job;
     job.name = QStringLiteral("Document");
@@ -65,8 +65,8 @@ Result<TicketData> reprintTicketData(const ReprintTicketState& state, const QDat
             return Failure{lineTotal.error()};
         const Result<double> credit = parseReal(row.value(u"cridi"));
         if (!credit)
-            return Failure{credit.error() + QStringLiteral(": \"") + row.value(u"cridi")
-                           + QLatin1Char('"')};
+            return Failure{credit.error() + QStringLiteral(": \"") + row.value(u"cridi") +
+                           QLatin1Char('"')};
         data.total += double(*lineTotal);
         data.credit += *credit;
         data.lines.append(line);
@@ -80,19 +80,21 @@ Result<TicketData> reprintTicketData(const ReprintTicketState& state, const QDat
 void printCounterTicket(bool sizes, std::function<CounterTicketState()> read, QObject* context,
                         PrintService::Done done)
 {
-    printTicket(sizes ? TicketLayout::RollWithSizes : TicketLayout::Roll,
-                [read = std::move(read)]() -> Result<TicketData> {
-                    return counterTicketData(read(), Clock::now());
-                },
-                context, std::move(done));
+    printTicket(
+        sizes ? TicketLayout::RollWithSizes : TicketLayout::Roll,
+        [read = std::move(read)]() -> Result<TicketData> {
+            return counterTicketData(read(), Clock::now());
+        },
+        context, std::move(done));
 }
 
 void printReprintTicket(bool sizes, std::function<ReprintTicketState()> read, QObject* context,
                         PrintService::Done done)
 {
-    printTicket(sizes ? TicketLayout::RollWithSizes : TicketLayout::Roll,
-                [read = std::move(read)] { return reprintTicketData(read(), Clock::now()); },
-                context, std::move(done));
+    printTicket(
+        sizes ? TicketLayout::RollWithSizes : TicketLayout::Roll,
+        [read = std::move(read)] { return reprintTicketData(read(), Clock::now()); }, context,
+        std::move(done));
 }
 
 } // namespace shop

@@ -19,24 +19,22 @@ namespace shop {
 // (a missing logo, a price that is not a whole number, no shop name), for the seller.
 
 // The first counter's state at a sale.
-struct CounterTicketState
-{
-    QString nomboutique;     // the name the counter was opened with; null when it has none
-    QList<ServerRow> cart;   // nom_de_produit, in cart order
+struct CounterTicketState {
+    QString nomboutique;   // the name the counter was opened with; null when it has none
+    QList<ServerRow> cart; // nom_de_produit, in cart order
     double totalvente = 0;
-    double cridivente = 0;   // credit part of the current sale
-    QString nomcridi;        // client name typed in the credit dialog
-    QString telephonevente;  // shop phone, or the picked client's
-    QString boutique;        // preferences as the counter read them when it opened
+    double cridivente = 0;  // credit part of the current sale
+    QString nomcridi;       // client name typed in the credit dialog
+    QString telephonevente; // shop phone, or the picked client's
+    QString boutique;       // preferences as the counter read them when it opened
     QString facebook;
     QString logo;
     QString user;
-    QString bonNumber;       // the current bon number, decimal
+    QString bonNumber; // the current bon number, decimal
 };
 
 // The home screen's reprint of one of today's purchases.
-struct ReprintTicketState
-{
+struct ReprintTicketState {
     QList<ServerRow> list_att; // the purchase's sale lines, in list order
     QString numbon;            // the purchase's bon number as stored
     QString boutique;          // preferences as the home read them

@@ -11,8 +11,7 @@ namespace shop {
 namespace {
 
 // Where the four layouts differ; everything else they share.
-struct Style
-{
+struct Style {
     bool sizes = false;
     QList<docs::Cell> headings;
     double achatsSize = 13;
@@ -72,10 +71,9 @@ Result<pdf::Node> contactRow(const Style& style, const TicketData& data)
             return Failure{logo.error()};
         code = pdf::stack({code, pdf::picture(*logo, 40, 0, 40)});
     }
-    return pdf::row({code,
-                     pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
-                                  pdf::text(QStringLiteral(" boutique:  ") + data.shopName),
-                                  pdf::text(QStringLiteral(" Vendeur:  ") + data.seller)})});
+    return pdf::row({code, pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
+                                        pdf::text(QStringLiteral(" boutique:  ") + data.shopName),
+                                        pdf::text(QStringLiteral(" Vendeur:  ") + data.seller)})});
 }
 
 Result<pdf::Node> lineRow(const Style& style, const TicketLine& line)
@@ -119,8 +117,7 @@ pdf::Node footer(const Style& style, const TicketData& data)
 
 TicketLine TicketLine::fromRow(const ServerRow& row)
 {
-    return {row.value(u"nomproduit"), row.value(u"prixt"), row.value(u"qt"),
-            row.value(u"taille")};
+    return {row.value(u"nomproduit"), row.value(u"prixt"), row.value(u"qt"), row.value(u"taille")};
 }
 
 double versementFor(double total, double credit)
@@ -165,8 +162,9 @@ Result<pdf::Document> ticketDocument(TicketLayout layout, const TicketData& data
     items.push_back(pdf::space(1));
     items.push_back(pdf::text(QStringLiteral("**verrsement:") + docs::amount(data.versement) + da));
     items.push_back(pdf::space(1));
-    items.push_back(pdf::text(QStringLiteral("date:") + docs::dateText(data.date, style.dateSeparator)
-                              + docs::timeText(data.date)));
+    items.push_back(pdf::text(QStringLiteral("date:") +
+                              docs::dateText(data.date, style.dateSeparator) +
+                              docs::timeText(data.date)));
     items.push_back(docs::ruleLine());
     items.push_back(pdf::space(style.gapAfterRule));
     items.push_back(footer(style, data));

@@ -13,11 +13,10 @@ class ServerRow;
 
 // One line of a ticket as the cart or the sale lines hold it: texts, parsed when the
 // ticket is built. A key the line lacks reads as an empty text.
-struct TicketLine
-{
+struct TicketLine {
     QString nomproduit;
-    QString prixt; // unit price, a whole number
-    QString qt;    // quantity, a whole number
+    QString prixt;  // unit price, a whole number
+    QString qt;     // quantity, a whole number
     QString taille; // size, clothing shops
 
     // A value that is not text reads as empty too, and fails where it is parsed.
@@ -25,11 +24,10 @@ struct TicketLine
 };
 
 // Everything a sale ticket prints, gathered by its caller at the moment it is built.
-struct TicketData
-{
-    QString shopName;  // a null text is an absent name: the ticket cannot be built
-    QString phone;     // after "  telephone:  "
-    QString seller;    // after " Vendeur:  "
+struct TicketData {
+    QString shopName; // a null text is an absent name: the ticket cannot be built
+    QString phone;    // after "  telephone:  "
+    QString seller;   // after " Vendeur:  "
     QString logoPath;
     QString qrContent; // what the contact QR code holds
     QList<TicketLine> lines;

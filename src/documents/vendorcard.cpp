@@ -21,13 +21,12 @@ QString vendorVCard()
 {
     const QSettings ini(outsideSettingsFile(), QSettings::IniFormat);
     const auto value = [&](const char* name) { return cardValue(ini, name); };
-    return QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:") + value("name")
-           + QStringLiteral("\nTEL;TYPE=CELL:") + value("mobile")
-           + QStringLiteral("\nEMAIL:") + value("email")
-           + QStringLiteral("\nADR:;;") + value("street") + QLatin1Char(';') + value("locality")
-           + QLatin1Char(';') + value("region") + QLatin1Char(';') + value("postcode")
-           + QLatin1Char(';') + value("country")
-           + QStringLiteral("\nURL:") + value("url") + QStringLiteral("\nEND:VCARD");
+    return QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:") + value("name") +
+           QStringLiteral("\nTEL;TYPE=CELL:") + value("mobile") + QStringLiteral("\nEMAIL:") +
+           value("email") + QStringLiteral("\nADR:;;") + value("street") + QLatin1Char(';') +
+           value("locality") + QLatin1Char(';') + value("region") + QLatin1Char(';') +
+           value("postcode") + QLatin1Char(';') + value("country") + QStringLiteral("\nURL:") +
+           value("url") + QStringLiteral("\nEND:VCARD");
 }
 
 } // namespace shop

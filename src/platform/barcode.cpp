@@ -7,8 +7,7 @@
 namespace shop::barcode {
 namespace {
 
-struct SymbolDeleter
-{
+struct SymbolDeleter {
     void operator()(zint_symbol* symbol) const { ZBarcode_Delete(symbol); }
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
@@ -18,9 +17,8 @@ Result<Shape> encode(Symbol symbol, const QByteArray& data, bool square)
     if (!symbol)
         return Failure{QStringLiteral("barcode: out of memory")};
     symbol->show_hrt = 0; // the text under a Code 128 is set by the document, not by zint
-    int error = ZBarcode_Encode(symbol.get(),
-                                reinterpret_cast<const unsigned char*>(data.constData()),
-                                int(data.size()));
+    int error = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (error < ZINT_ERROR)
         error = ZBarcode_Buffer_Vector(symbol.get(), 0);
     if (error >= ZINT_ERROR)

@@ -10,8 +10,7 @@ namespace shop::barcode {
 
 // The dark modules of an encoded symbol as rectangles, in the symbol's own units
 // (its whole extent is 0,0 .. width,height). Painting scales them into the box it is given.
-struct Shape
-{
+struct Shape {
     QList<QRectF> bars;
     double width = 0;
     double height = 0;

@@ -21,8 +21,8 @@ constexpr double printMargin = 14.17; // 0.5 cm round a document printed at its 
 QPageSize::PageSizeId localFormat()
 {
     const QLocale::Territory territory = QLocale::system().territory();
-    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada
-                        || territory == QLocale::Mexico;
+    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada ||
+                        territory == QLocale::Mexico;
     return letter ? QPageSize::Letter : QPageSize::A4;
 }
 
@@ -100,8 +100,7 @@ PagePreview::~PagePreview()
 
 QString PagePreview::jobName() const
 {
-    return m_settings.documentName.isEmpty() ? QStringLiteral("Document")
-                                             : m_settings.documentName;
+    return m_settings.documentName.isEmpty() ? QStringLiteral("Document") : m_settings.documentName;
 }
 
 QString PagePreview::fileName() const
@@ -195,7 +194,8 @@ void PagePreview::renderPages()
     double widest = 0;
     for (int i = 0; i < pages; ++i)
         widest = std::max(widest, m_document->pagePointSize(i).width());
-    const double room = m_scroll->viewport()->width() - 2 * (m_settings.padding + m_settings.pageMargin);
+    const double room =
+        m_scroll->viewport()->width() - 2 * (m_settings.padding + m_settings.pageMargin);
     const double zoom = std::clamp(room / std::max(1.0, widest), 0.25, 2.0);
     const qreal ratio = devicePixelRatioF();
     const int margin = qRound(m_settings.pageMargin);

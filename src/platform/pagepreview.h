@@ -19,8 +19,7 @@ class QVBoxLayout;
 namespace shop {
 
 // How a preview presents its document.
-struct PreviewSettings
-{
+struct PreviewSettings {
     // Names the print job and the shared file; empty: "Document" and "document.pdf".
     QString documentName;
     // Formats the user may choose between; empty: no choice, and printing asks for the

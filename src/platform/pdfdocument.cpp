@@ -27,21 +27,21 @@ namespace shop::pdf {
 
 // ---- building ---------------------------------------------------------------------------
 
-Node Node::flexed(double factor) const &
+Node Node::flexed(double factor) const&
 {
     Node copy = *this;
     copy.flex = factor;
     return copy;
 }
 
-Node Node::padded(double left, double top, double right, double bottom) const &
+Node Node::padded(double left, double top, double right, double bottom) const&
 {
     Node copy = *this;
     copy.padding = QMarginsF(left, top, right, bottom);
     return copy;
 }
 
-Node Node::aligned(Align where) const &
+Node Node::aligned(Align where) const&
 {
     Node copy = *this;
     copy.align = where;
@@ -154,8 +154,8 @@ QString family(Face face)
 {
     static const bool registered = [] {
         initPdfFonts();
-        for (const char* file : {":/pdffonts/LiberationSans-Regular.ttf",
-                                 ":/pdffonts/LiberationMono-Regular.ttf"}) {
+        for (const char* file :
+             {":/pdffonts/LiberationSans-Regular.ttf", ":/pdffonts/LiberationMono-Regular.ttf"}) {
             if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
                 qWarning("pdf: cannot load %s", file);
         }
@@ -173,7 +173,8 @@ Result<QImage> loadPicture(const QString& path)
     QImageReader reader(path);
     QImage image = reader.read();
     if (image.isNull())
-        return Failure{QStringLiteral("cannot read picture %1: %2").arg(path, reader.errorString())};
+        return Failure{
+            QStringLiteral("cannot read picture %1: %2").arg(path, reader.errorString())};
     return image;
 }
 
@@ -345,8 +346,8 @@ private:
             item.flags = textFlags(node);
             // A line that fits is never wrapped, whatever the rounding of its width.
             const QFontMetricsF fm = metrics(node.face, node.size);
-            if (!node.text.contains(QLatin1Char('\n'))
-                && fm.horizontalAdvance(node.text) <= rect.width() + 0.01)
+            if (!node.text.contains(QLatin1Char('\n')) &&
+                fm.horizontalAdvance(node.text) <= rect.width() + 0.01)
                 item.flags &= ~Qt::TextWordWrap;
             out.append(item);
             return;
@@ -370,9 +371,10 @@ private:
             item.rect = shown;
             item.radius = node.radius;
             const QSize keep = (shown.size() * pictureDensity).toSize();
-            item.image = node.image.width() > keep.width()
-                             ? node.image.scaled(keep, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                             : node.image;
+            item.image =
+                node.image.width() > keep.width()
+                    ? node.image.scaled(keep, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : node.image;
             out.append(item);
             return;
         }
@@ -498,8 +500,8 @@ QPageLayout pageLayoutFor(QSizeF size)
 // A valid PDF without pages, which the PDF writer cannot make.
 QByteArray emptyPdf(QPagedPaintDevice::PdfVersion version)
 {
-    const QByteArray header = version == QPagedPaintDevice::PdfVersion_1_4 ? "%PDF-1.4\n"
-                                                                             : "%PDF-1.6\n";
+    const QByteArray header =
+        version == QPagedPaintDevice::PdfVersion_1_4 ? "%PDF-1.4\n" : "%PDF-1.6\n";
     const QByteArray objects[] = {"1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
                                   "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"};
     QByteArray pdf = header;
@@ -512,8 +514,8 @@ QByteArray emptyPdf(QPagedPaintDevice::PdfVersion version)
     pdf += "xref\n0 3\n0000000000 65535 f \n";
     for (qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
-           + "\n%%EOF\n";
+    pdf +=
+        "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -531,8 +533,8 @@ Result<QList<LaidOutPage>> layout(const Document& document)
             const double height = layouter.measure(page.content, contentWidth).height();
             // Page sizes are whole points: round up so that nothing is cut off.
             out.size = QSizeF(page.width, page.height > 0 ? page.height
-                                                          : std::ceil(height + page.margins.top()
-                                                                      + page.margins.bottom()));
+                                                          : std::ceil(height + page.margins.top() +
+                                                                      page.margins.bottom()));
             layouter.place(page.content, origin, contentWidth, out.items);
             pages.append(out);
             continue;

@@ -26,8 +26,7 @@ enum class Face {
 // Where a child stands across a column; Inherit takes the column's own choice.
 enum class Align { Inherit, Start, Center, End };
 
-struct Node
-{
+struct Node {
     enum class Kind {
         Text,    // text at `size`, wrapped to the width it is given
         Space,   // an empty box `width` x `height`
@@ -46,24 +45,24 @@ struct Node
 
     Kind kind = Kind::Space;
     QString text;
-    double size = 12;        // font size of a text
+    double size = 12; // font size of a text
     Face face = Face::Base;
-    double width = -1;       // fixed width, negative when free
-    double height = -1;      // fixed height, negative when free
-    double flex = 0;         // share of a row's free width; 0: its own width
+    double width = -1;            // fixed width, negative when free
+    double height = -1;           // fixed height, negative when free
+    double flex = 0;              // share of a row's free width; 0: its own width
     Align align = Align::Inherit; // a column: how its children stand; a child: its own place
-    QMarginsF padding;       // space kept round the node
+    QMarginsF padding;            // space kept round the node
     QImage image;
     double radius = 0;
-    QColor fill;             // a box's fill; invalid: none
-    QColor border;           // a box's border; invalid: none
+    QColor fill;   // a box's fill; invalid: none
+    QColor border; // a box's border; invalid: none
     double borderWidth = 1;
     std::vector<Node> children;
 
     // Modifiers, for building trees in one expression.
-    Node flexed(double factor) const &;
-    Node padded(double left, double top = 0, double right = 0, double bottom = 0) const &;
-    Node aligned(Align where) const &;
+    Node flexed(double factor) const&;
+    Node padded(double left, double top = 0, double right = 0, double bottom = 0) const&;
+    Node aligned(Align where) const&;
 };
 
 Node text(const QString& text, double size = 12, Face face = Face::Base);
@@ -81,8 +80,7 @@ Node stack(std::vector<Node> children);
 // `borderWidth` and `radius` on the result for a filled or outlined box.
 Node frame(Node child, double width = -1, double height = -1);
 
-struct Page
-{
+struct Page {
     double width = 595.28;
     double height = 841.89; // 0 or less: the page is exactly as tall as its content
     QMarginsF margins;
@@ -92,25 +90,22 @@ struct Page
     Node content = column({});
 };
 
-struct Document
-{
+struct Document {
     QPagedPaintDevice::PdfVersion version = QPagedPaintDevice::PdfVersion_1_6;
     std::vector<Page> pages;
 };
 
 // One page as laid out: its size and what to paint on it, in page coordinates.
-struct LaidOutPage
-{
-    struct Item
-    {
+struct LaidOutPage {
+    struct Item {
         enum class Kind { Text, Fill, Line, Image, Frame };
         Kind kind = Kind::Fill;
         QRectF rect;
         QString text;
         double size = 12;
         Face face = Face::Base;
-        int flags = 0;         // alignment and wrapping of a text
-        QList<QRectF> bars;    // Fill: several black rectangles at once
+        int flags = 0;      // alignment and wrapping of a text
+        QList<QRectF> bars; // Fill: several black rectangles at once
         QImage image;
         double radius = 0;
         QColor fill;

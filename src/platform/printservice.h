@@ -23,8 +23,7 @@ public:
     // reads its values at each call.
     using Layout = std::function<Result<pdf::Document>(const QPageLayout& proposed)>;
 
-    struct Job
-    {
+    struct Job {
         QString name = QStringLiteral("Document");
         QPageLayout format = a4WithMargins();
         Layout layout;
@@ -35,8 +34,7 @@ public:
         Abandoned, // the user closed the dialog without printing or saving
         Failed,    // the document could not be built, or the device refused it
     };
-    struct Ended
-    {
+    struct Ended {
         Outcome outcome = Outcome::Abandoned;
         QString error; // Failed only
     };

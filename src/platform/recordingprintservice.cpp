@@ -26,8 +26,8 @@ void RecordingPrintService::print(const Job& job, QObject* context, Done done)
         finish(Outcome::Failed); // as the system service: no dialog for a broken document
 }
 
-void RecordingPrintService::share(const QByteArray& pdf, const QString& fileName,
-                                  QObject* context, Done done)
+void RecordingPrintService::share(const QByteArray& pdf, const QString& fileName, QObject* context,
+                                  Done done)
 {
     m_shared.append({pdf, fileName});
     if (context && done)

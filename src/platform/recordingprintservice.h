@@ -13,19 +13,17 @@ namespace shop {
 class RecordingPrintService final : public PrintService
 {
 public:
-    struct Request
-    {
+    struct Request {
         QString jobName;
-        QPageLayout format;            // the format the request suggested
-        QList<QByteArray> documents;   // the PDF bytes of each build, in order
-        QStringList errors;            // the build failures, in order
+        QPageLayout format;          // the format the request suggested
+        QList<QByteArray> documents; // the PDF bytes of each build, in order
+        QStringList errors;          // the build failures, in order
         Layout layout;
         QPointer<QObject> context;
         Done done;
         bool ended = false;
     };
-    struct Shared
-    {
+    struct Shared {
         QByteArray pdf;
         QString fileName;
     };

@@ -43,32 +43,28 @@ public:
         auto* dialog = new QPrintDialog(printer.get(), qobject_cast<QWidget*>(context));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<QObject> guard(context);
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [printer, job, guard, done](int result) {
-                             if (result != QDialog::Accepted)
-                                 return finish(guard, done, {Outcome::Abandoned, {}});
-                             // The format may have changed in the dialog: ask again.
-                             const Result<pdf::Document> document =
-                                 job.layout(printer->pageLayout());
-                             if (!document)
-                                 return finish(guard, done, {Outcome::Failed, document.error()});
-                             const auto pages = pdf::layout(*document);
-                             if (!pages)
-                                 return finish(guard, done, {Outcome::Failed, pages.error()});
-                             if (!pdf::paint(*pages, *printer))
-                                 return finish(guard, done,
-                                               {Outcome::Failed,
-                                                QStringLiteral("the printer refused the job")});
-                             finish(guard, done, {Outcome::Printed, {}});
-                         });
+        QObject::connect(
+            dialog, &QDialog::finished, dialog, [printer, job, guard, done](int result) {
+                if (result != QDialog::Accepted)
+                    return finish(guard, done, {Outcome::Abandoned, {}});
+                // The format may have changed in the dialog: ask again.
+                const Result<pdf::Document> document = job.layout(printer->pageLayout());
+                if (!document)
+                    return finish(guard, done, {Outcome::Failed, document.error()});
+                const auto pages = pdf::layout(*document);
+                if (!pages)
+                    return finish(guard, done, {Outcome::Failed, pages.error()});
+                if (!pdf::paint(*pages, *printer))
+                    return finish(guard, done,
+                                  {Outcome::Failed, QStringLiteral("the printer refused the job")});
+                finish(guard, done, {Outcome::Printed, {}});
+            });
         dialog->open();
     }
 
-    void share(const QByteArray& pdf, const QString& fileName, QObject* context,
-               Done done) override
+    void share(const QByteArray& pdf, const QString& fileName, QObject* context, Done done) override
     {
-        const QString folder =
-            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         auto* dialog = new QFileDialog(qobject_cast<QWidget*>(context), QString(), folder,
                                        QStringLiteral("PDF (*.pdf)"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -82,8 +78,8 @@ public:
                              if (result != QDialog::Accepted || files.isEmpty())
                                  return finish(guard, done, {Outcome::Abandoned, {}});
                              QSaveFile file(files.first());
-                             if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size()
-                                 || !file.commit())
+                             if (!file.open(QIODevice::WriteOnly) ||
+                                 file.write(pdf) != pdf.size() || !file.commit())
                                  return finish(guard, done, {Outcome::Failed, file.errorString()});
                              finish(guard, done, {Outcome::Printed, {}});
                          });

@@ -74,7 +74,8 @@ QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page)
     const ZXing::ImageView view(image.constBits(), image.width(), image.height(),
                                 ZXing::ImageFormat::RGB, int(image.bytesPerLine()));
     // One symbol of each format at most: several at once trip an assertion of this zxing.
-    for (ZXing::BarcodeFormat format : {ZXing::BarcodeFormat::QRCode, ZXing::BarcodeFormat::Code128}) {
+    for (ZXing::BarcodeFormat format :
+         {ZXing::BarcodeFormat::QRCode, ZXing::BarcodeFormat::Code128}) {
         ZXing::DecodeHints hints;
         hints.setFormats(format);
         hints.setTryHarder(true);

@@ -10,11 +10,10 @@
 // Reading documents back in tests: pages, text and barcodes, from the PDF bytes alone.
 namespace shop::testing {
 
-struct PdfFacts
-{
+struct PdfFacts {
     bool loaded = false;
-    QList<QSizeF> pageSizes;   // points
-    QString version;           // from the header, "1.4" or "1.6"
+    QList<QSizeF> pageSizes; // points
+    QString version;         // from the header, "1.4" or "1.6"
 };
 PdfFacts pdfFacts(const QByteArray& pdf);
 
@@ -24,9 +23,8 @@ QString pdfText(const QByteArray& pdf);
 // One page rendered at `dotsPerPoint`.
 QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint = 8);
 
-struct Decoded
-{
-    QString format;  // "QRCode", "Code128"
+struct Decoded {
+    QString format; // "QRCode", "Code128"
     QString text;
     QString ecLevel; // QR codes: "L", "M", ...
 };

@@ -85,8 +85,9 @@ void TestDocumentScreens::cleanupTestCase()
 void TestDocumentScreens::previewPrintsAndSharesUnderDefaultNames()
 {
     RecordingPrintService service;
-    code screen(QStringLiteral("Boutique Nour"), 450, {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))},
-                0, 0, {}, {}, {}, 42);
+    code screen(QStringLiteral("Boutique Nour"), 450,
+                {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))}, 0,
+                0, {}, {}, {}, 42);
     const QByteArray pdf = shown(screen);
     const QSizeF page = pdfFacts(pdf).pageSizes.value(0);
 
@@ -107,9 +108,10 @@ void TestDocumentScreens::previewPrintsAndSharesUnderDefaultNames()
 
 void TestDocumentScreens::landscapeLeavesTheDocumentUnchanged()
 {
-    CountingTicket screen(QStringLiteral("Boutique Nour"), 450,
-                          {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))},
-                          0, 0, {}, {}, {}, 42);
+    CountingTicket screen(
+        QStringLiteral("Boutique Nour"), 450,
+        {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))}, 0, 0, {},
+        {}, {}, 42);
     const QByteArray portrait = shown(screen);
     screen.preview()->setLandscape(true);
     const QByteArray landscape = shown(screen);
@@ -137,10 +139,14 @@ void TestDocumentScreens::repairSheet()
     QVERIFY(decodeBarcodes(pdf).isEmpty());
 
     const QString text = squeezed(pdfText(pdf));
-    const QStringList inOrder{QStringLiteral("---Nour---"), QStringLiteral("Nom: Karim"),
-                              QStringLiteral("modele: Galaxy A12"), QStringLiteral("Problem:"),
-                              QStringLiteral("ecran"), QStringLiteral("batterie"),
-                              QStringLiteral("Reparateur Samir"), QStringLiteral("prix total 1500"),
+    const QStringList inOrder{QStringLiteral("---Nour---"),
+                              QStringLiteral("Nom: Karim"),
+                              QStringLiteral("modele: Galaxy A12"),
+                              QStringLiteral("Problem:"),
+                              QStringLiteral("ecran"),
+                              QStringLiteral("batterie"),
+                              QStringLiteral("Reparateur Samir"),
+                              QStringLiteral("prix total 1500"),
                               QStringLiteral("La date de rpt:2026/1/3"),
                               QStringLiteral("La date de lvr:05/01/2026"),
                               QStringLiteral("merci pour votre visite")};
@@ -152,7 +158,8 @@ void TestDocumentScreens::repairSheet()
     }
     // No parts: the two dividers follow "Problem:" directly, and the sheet is shorter.
     const QByteArray emptyPdf = shown(empty);
-    QVERIFY(pdfFacts(emptyPdf).pageSizes.value(0).height() < pdfFacts(pdf).pageSizes.value(0).height());
+    QVERIFY(pdfFacts(emptyPdf).pageSizes.value(0).height() <
+            pdfFacts(pdf).pageSizes.value(0).height());
 }
 
 void TestDocumentScreens::labelSheetPages_data()
@@ -186,11 +193,6 @@ void TestDocumentScreens::labelSheetContent()
     labelsheet::MyApp sheet(QStringLiteral("Creme"), QStringLiteral("exp: 2026-05-01"),
                             QStringLiteral("6130001234567"), QStringLiteral("450"), 1, 1);
     const QByteArray pdf = shown(sheet);
-    if (qEnvironmentVariableIsSet("SHOP_KEEP_LABEL")) {
-        QFile file(QStringLiteral("/tmp/label.pdf"));
-        file.open(QIODevice::WriteOnly);
-        file.write(pdf);
-    }
     const QString text = squeezed(pdfText(pdf));
     for (const QString& expected : {QStringLiteral("Creme"), QStringLiteral("Prix:450 DA"),
                                     QStringLiteral("exp: 2026-05-01"), QStringLiteral("Nour")})

@@ -93,19 +93,14 @@ void TestRollTicket::pageIsRollWideAndFollowsTheCart()
         TicketData data = counterTicketData(counterState(), Clock::now());
         data.lines.clear();
         for (int i = 0; i < lines; ++i)
-            data.lines.append({QStringLiteral("article"), QStringLiteral("10"), QStringLiteral("1"), {}});
+            data.lines.append(
+                {QStringLiteral("article"), QStringLiteral("10"), QStringLiteral("1"), {}});
         const PdfFacts facts = pdfFacts(ticketPdf(TicketLayout::Roll, data).valueOr({}));
         if (facts.pageSizes.size() != 1 || facts.pageSizes[0].width() != 210)
             return -1.0;
         return facts.pageSizes[0].height();
     };
     const double empty = heightFor(0), one = heightFor(1), thirty = heightFor(30);
-    if (qEnvironmentVariableIsSet("SHOP_KEEP_TICKET")) {
-        TicketData data = counterTicketData(counterState(), Clock::now());
-        QFile file(QStringLiteral("/tmp/ticket.pdf"));
-        file.open(QIODevice::WriteOnly);
-        file.write(ticketPdf(TicketLayout::Roll, data).valueOr({}));
-    }
     QVERIFY(empty > 300);
     QVERIFY(one > empty);
     // Each 9-point row adds the same height.
@@ -139,7 +134,8 @@ void TestRollTicket::amountsAndLineTotals()
     CounterTicketState state = counterState();
     state.totalvente = total;
     state.cridivente = credit;
-    const QByteArray pdf = ticketPdf(TicketLayout::Roll, counterTicketData(state, Clock::now())).valueOr({});
+    const QByteArray pdf =
+        ticketPdf(TicketLayout::Roll, counterTicketData(state, Clock::now())).valueOr({});
     const QString text = pdfText(pdf);
     for (const QString& expected : printed)
         QVERIFY2(text.contains(expected), qPrintable(expected + u" not in\n" + text));
@@ -185,7 +181,8 @@ void TestRollTicket::theFourOperations_data()
     QTest::newRow("bon_de_vente_sans_taille_fact")
         << false << true
         << QStringList{QStringLiteral("coque 300 2 600"), QStringLiteral("**total:750.0 DA**"),
-                       QStringLiteral("**Crédit:150.5 DA**"), QStringLiteral("**verrsement:599.5 DA**")}
+                       QStringLiteral("**Crédit:150.5 DA**"),
+                       QStringLiteral("**verrsement:599.5 DA**")}
         << QStringList{QStringLiteral("Karim")} << link << QStringLiteral("998877665544");
     QTest::newRow("bon_de_vente_avec_taille_fact")
         << true << true
@@ -237,8 +234,9 @@ void TestRollTicket::followUpRunsOnlyWhenTheJobEnds()
 {
     QFETCH(Outcome, outcome);
     QList<Outcome> ended;
-    printCounterTicket(false, [&] { return counterState(); }, m_context,
-                       [&](const PrintService::Ended& end) { ended.append(end.outcome); });
+    printCounterTicket(
+        false, [&] { return counterState(); }, m_context,
+        [&](const PrintService::Ended& end) { ended.append(end.outcome); });
     QVERIFY(!m_service->lastDocument().isEmpty());
     QVERIFY(ended.isEmpty());
     m_service->finish(outcome);
@@ -262,7 +260,8 @@ void TestRollTicket::valuesAreReadWhenTheDialogAsks()
     QVERIFY(second.contains(QStringLiteral("0661000000")));
     // Whatever the dialog proposes, the ticket keeps its roll width.
     QCOMPARE(pdfFacts(builds[1]).pageSizes.value(0).width(), 210.0);
-    QVERIFY(decodeOne(builds[1], QStringLiteral("QRCode")).contains(u"TEL;TYPE=CELL:+213 0661000000"));
+    QVERIFY(
+        decodeOne(builds[1], QStringLiteral("QRCode")).contains(u"TEL;TYPE=CELL:+213 0661000000"));
 }
 
 void TestRollTicket::brokenTicketReportsItsError_data()
@@ -273,13 +272,14 @@ void TestRollTicket::brokenTicketReportsItsError_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("missing logo") << QStringLiteral("250") << QStringLiteral("missing.png") << true
                                   << QStringLiteral("missing.png");
-    QTest::newRow("price with decimals") << QStringLiteral("150.5") << QString() << true
-                                         << QStringLiteral("Invalid number");
-    QTest::newRow("empty price") << QString() << QString() << true << QStringLiteral("Invalid number");
-    QTest::newRow("line total overflows") << QStringLiteral("9223372036854775807") << QString()
-                                          << true << QString();
-    QTest::newRow("counter without shop name") << QStringLiteral("250") << QString() << false
-                                               << QStringLiteral("shop name");
+    QTest::newRow("price with decimals")
+        << QStringLiteral("150.5") << QString() << true << QStringLiteral("Invalid number");
+    QTest::newRow("empty price") << QString() << QString() << true
+                                 << QStringLiteral("Invalid number");
+    QTest::newRow("line total overflows")
+        << QStringLiteral("9223372036854775807") << QString() << true << QString();
+    QTest::newRow("counter without shop name")
+        << QStringLiteral("250") << QString() << false << QStringLiteral("shop name");
 }
 
 void TestRollTicket::brokenTicketReportsItsError()
@@ -296,8 +296,9 @@ void TestRollTicket::brokenTicketReportsItsError()
         state.nomboutique = QString();
 
     QList<PrintService::Ended> ended;
-    printCounterTicket(false, [&] { return state; }, m_context,
-                       [&](const PrintService::Ended& end) { ended.append(end); });
+    printCounterTicket(
+        false, [&] { return state; }, m_context,
+        [&](const PrintService::Ended& end) { ended.append(end); });
     QCOMPARE(ended.size(), 1);
     QCOMPARE(ended.first().outcome, Outcome::Failed);
     QVERIFY2(ended.first().error.contains(error), qPrintable(ended.first().error));

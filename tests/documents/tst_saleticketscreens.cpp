@@ -97,12 +97,13 @@ void TestSaleTicketScreens::columnsAndCodes_data()
     QTest::addColumn<QStringList>("printed");
     QTest::addColumn<QString>("qr");
 
-    QTest::newRow("code")
-        << false
-        << QStringList{QStringLiteral("Produit: PU: QT: To:"),
-                       QStringLiteral("chargeur 150 3 450"), QStringLiteral("--votre achats--")}
-        << QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Boutique Nour\nTEL;TYPE=WORK:+213 "
-                          "0550123456\nURL:https://example.org/nour\nEND:VCARD");
+    QTest::newRow("code") << false
+                          << QStringList{QStringLiteral("Produit: PU: QT: To:"),
+                                         QStringLiteral("chargeur 150 3 450"),
+                                         QStringLiteral("--votre achats--")}
+                          << QStringLiteral(
+                                 "BEGIN:VCARD\nVERSION:3.0\nN:Boutique Nour\nTEL;TYPE=WORK:+213 "
+                                 "0550123456\nURL:https://example.org/nour\nEND:VCARD");
     QTest::newRow("codebou")
         << true
         << QStringList{QStringLiteral("Produit: T: PU: QT: To:"),
@@ -117,8 +118,9 @@ void TestSaleTicketScreens::columnsAndCodes()
     QFETCH(bool, clothing);
     QFETCH(QStringList, printed);
     QFETCH(QString, qr);
-    const auto screen = make(clothing, {line(QStringLiteral("chargeur"), QStringLiteral("150"),
-                                             QStringLiteral("3"), QStringLiteral("XL"))},
+    const auto screen = make(clothing,
+                             {line(QStringLiteral("chargeur"), QStringLiteral("150"),
+                                   QStringLiteral("3"), QStringLiteral("XL"))},
                              QStringLiteral("Karim"));
     const QByteArray pdf = shown(*screen);
     QCOMPARE(pdfFacts(pdf).pageSizes.value(0).width(), 210.0);
@@ -138,14 +140,15 @@ void TestSaleTicketScreens::columnsAndCodes()
 void TestSaleTicketScreens::emptyPurchaseKeepsTitlesAndAmounts()
 {
     const auto empty = make(false, {});
-    const auto one = make(false, {line(QStringLiteral("chargeur"), QStringLiteral("150"),
-                                       QStringLiteral("3"))});
+    const auto one =
+        make(false, {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))});
     const QByteArray pdf = shown(*empty);
     const QString text = squeezed(pdfText(pdf));
     QVERIFY(text.contains(QStringLiteral("Produit: PU: QT: To:")));
     QVERIFY(text.contains(QStringLiteral("**total:900.0 DA**")));
     QVERIFY(text.contains(QStringLiteral("**verrsement:600.0 DA**")));
-    QVERIFY(pdfFacts(pdf).pageSizes.value(0).height() < pdfFacts(shown(*one)).pageSizes.value(0).height());
+    QVERIFY(pdfFacts(pdf).pageSizes.value(0).height() <
+            pdfFacts(shown(*one)).pageSizes.value(0).height());
 }
 
 void TestSaleTicketScreens::unbuildableTicketShowsTheError_data()
@@ -154,12 +157,12 @@ void TestSaleTicketScreens::unbuildableTicketShowsTheError_data()
     QTest::addColumn<QString>("price");
     QTest::addColumn<bool>("logoMissing");
     QTest::addColumn<QString>("error");
-    QTest::newRow("price with decimals") << false << QStringLiteral("150.5") << false
-                                         << QStringLiteral("Invalid number: \"150.5\"");
+    QTest::newRow("price with decimals")
+        << false << QStringLiteral("150.5") << false << QStringLiteral("Invalid number: \"150.5\"");
     QTest::newRow("missing logo") << false << QStringLiteral("150") << true
                                   << QStringLiteral("nowhere.png");
-    QTest::newRow("missing logo, clothing") << true << QStringLiteral("150") << true
-                                            << QStringLiteral("nowhere.png");
+    QTest::newRow("missing logo, clothing")
+        << true << QStringLiteral("150") << true << QStringLiteral("nowhere.png");
 }
 
 void TestSaleTicketScreens::unbuildableTicketShowsTheError()
@@ -171,7 +174,8 @@ void TestSaleTicketScreens::unbuildableTicketShowsTheError()
     if (logoMissing)
         PreferenceStore::instance().setText(QString::fromLatin1(keys::logo),
                                             m_dir.filePath(QStringLiteral("nowhere.png")));
-    const auto screen = make(clothing, {line(QStringLiteral("chargeur"), price, QStringLiteral("3"))});
+    const auto screen =
+        make(clothing, {line(QStringLiteral("chargeur"), price, QStringLiteral("3"))});
     QVERIFY(shown(*screen).isEmpty());
     QVERIFY2(screen->preview()->errorMessage().contains(error),
              qPrintable(screen->preview()->errorMessage()));

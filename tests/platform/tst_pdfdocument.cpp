@@ -89,7 +89,8 @@ void TestPdfDocument::flowBreaksBetweenBlocks()
     page.flow = true;
     std::vector<pdf::Node> children;
     for (int i = 0; i < blocks; ++i)
-        children.push_back(pdf::column({pdf::text(QString::number(i), 7), pdf::space(blockHeight - 9)}));
+        children.push_back(
+            pdf::column({pdf::text(QString::number(i), 7), pdf::space(blockHeight - 9)}));
     page.content = pdf::column(std::move(children));
     document.pages.push_back(page);
 
@@ -154,9 +155,9 @@ void TestPdfDocument::pictureCornersAreClipped()
     const QImage page = renderPage(pdf, 0, 4);
     const auto at = [&](double x, double y) { return page.pixelColor(int(x * 4), int(y * 4)); };
     QCOMPARE(at(105, 30), QColor(Qt::black));
-    QCOMPARE(at(45.5, 0.5), QColor(Qt::white));    // top-left corner cut away
-    QCOMPARE(at(164.5, 59.5), QColor(Qt::white));  // bottom-right too
-    QCOMPARE(at(105, 0.5), QColor(Qt::black));     // the straight edge is kept
+    QCOMPARE(at(45.5, 0.5), QColor(Qt::white));   // top-left corner cut away
+    QCOMPARE(at(164.5, 59.5), QColor(Qt::white)); // bottom-right too
+    QCOMPARE(at(105, 0.5), QColor(Qt::black));    // the straight edge is kept
 }
 
 void TestPdfDocument::missingPictureNamesTheFile()
@@ -178,10 +179,9 @@ void TestPdfDocument::textIsSetInTheBaseFace()
 void TestPdfDocument::flexCellsShareTheRow()
 {
     // Weights 4:1:1:1 over 210 points: the second cell's text is centred near 135.
-    const pdf::Node row = pdf::row({pdf::text(QStringLiteral("A"), 9).flexed(4),
-                                    pdf::text(QStringLiteral("B"), 9).flexed(1),
-                                    pdf::text(QStringLiteral("C"), 9).flexed(1),
-                                    pdf::text(QStringLiteral("D"), 9).flexed(1)});
+    const pdf::Node row = pdf::row(
+        {pdf::text(QStringLiteral("A"), 9).flexed(4), pdf::text(QStringLiteral("B"), 9).flexed(1),
+         pdf::text(QStringLiteral("C"), 9).flexed(1), pdf::text(QStringLiteral("D"), 9).flexed(1)});
     const auto pages = pdf::layout(rollOf({row}));
     QVERIFY(pages.ok());
     QList<double> centres;

@@ -53,12 +53,15 @@ void TestPrintService::documentThatCannotBeBuiltEndsTheJobAsFailed()
     QObject context;
     PrintService::Ended ended;
     int calls = 0;
-    printDirect([](const QPageLayout&) -> Result<pdf::Document> {
-        return Failure{QStringLiteral("Invalid double")};
-    }, &context, [&](const PrintService::Ended& end) {
-        ended = end;
-        ++calls;
-    });
+    printDirect(
+        [](const QPageLayout&) -> Result<pdf::Document> {
+            return Failure{QStringLiteral("Invalid double")};
+        },
+        &context,
+        [&](const PrintService::Ended& end) {
+            ended = end;
+            ++calls;
+        });
     QCOMPARE(calls, 1);
     QCOMPARE(ended.outcome, PrintService::Outcome::Failed);
     QCOMPARE(ended.error, QStringLiteral("Invalid double"));
