@@ -1,4 +1,5 @@
 #include "pdfcheck.h"
+#include "platform/pagepreview.h"
 #include "platform/recordingprintservice.h"
 
 #include <QtTest>
@@ -11,6 +12,7 @@ class TestPrintService : public QObject
 private slots:
     void directPrintAsksA4AndWaitsForTheJob();
     void documentThatCannotBeBuiltEndsTheJobAsFailed();
+    void previewWithFormatChoicePrintsTheChosenFormat();
 };
 
 void TestPrintService::directPrintAsksA4AndWaitsForTheJob()
@@ -65,6 +67,38 @@ void TestPrintService::documentThatCannotBeBuiltEndsTheJobAsFailed()
     QCOMPARE(calls, 1);
     QCOMPARE(ended.outcome, PrintService::Outcome::Failed);
     QCOMPARE(ended.error, QStringLiteral("Invalid double"));
+}
+
+void TestPrintService::previewWithFormatChoicePrintsTheChosenFormat()
+{
+    RecordingPrintService service;
+    PreviewSettings settings;
+    settings.documentName = QStringLiteral("fiche vente");
+    settings.formats = {QPageSize::A4, QPageSize::Letter};
+    int builds = 0;
+    PagePreview preview(
+        [&](const QPageLayout&) -> Result<pdf::Document> {
+            ++builds;
+            pdf::Document document;
+            document.pages.push_back(pdf::Page{});
+            return document;
+        },
+        settings);
+    QTRY_VERIFY(!preview.isBuilding());
+    preview.setFormat(QPageSize::Letter);
+    QTRY_COMPARE(builds, 2);
+    QCOMPARE(preview.proposedFormat().pageSize().id(), QPageSize::Letter);
+
+    preview.print();
+    QCOMPARE(service.requests().size(), 1);
+    QCOMPARE(service.requests().first().jobName, QStringLiteral("fiche vente"));
+    QCOMPARE(service.requests().first().format.pageSize().id(), QPageSize::Letter);
+    QCOMPARE(service.requests().first().format.margins(QPageLayout::Point).left(), 72.0);
+    preview.share();
+    QCOMPARE(service.shared().value(0).fileName, QStringLiteral("fiche vente"));
+    // The document keeps its own A4 page whatever the format chosen.
+    QCOMPARE(testing::pdfFacts(service.lastDocument()).pageSizes.value(0).toSize(),
+             QSize(595, 842));
 }
 
 QTEST_MAIN(TestPrintService)
