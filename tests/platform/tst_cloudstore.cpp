@@ -40,6 +40,7 @@ private slots:
     {
         // No settings.ini of the user's: only what the tests set.
         qputenv("SHOP_SETTINGS_FILE", "/nonexistent/settings.ini");
+        QVERIFY(m_peer.listen());
         g_previous = qInstallMessageHandler(capture);
     }
     void cleanupTestCase() { qInstallMessageHandler(g_previous); }
@@ -47,7 +48,6 @@ private slots:
     void init()
     {
         g_log.clear();
-        QVERIFY(m_peer.listen() || m_peer.port() != 0);
         m_peer.clearRequests();
         qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
         qputenv("SHOP_CLOUD_PROJECT", "shop-test");
