@@ -4,6 +4,7 @@
 #include "access/inscription.h"
 #include "access/pro.h"
 #include "app/navigator.h"
+#include "counter/enter.h"
 #include "platform/examplebrowser.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
@@ -19,6 +20,9 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("pro"), [](const QVariantMap&) { return new pro; });
     navigator.registerScreen(QStringLiteral("MyHomePage"),
                              [](const QVariantMap&) { return new MyHomePage; });
+    navigator.registerScreen(QStringLiteral("enter"), [](const QVariantMap& a) {
+        return new enter(a.value(QStringLiteral("nomboutique")).toString());
+    });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
     navigator.registerScreen(QStringLiteral("banner"),

@@ -1,0 +1,124 @@
+#include "app/suggestionfield.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QPainter>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+namespace shop {
+namespace {
+
+enum Role {
+    SubtitleRole = Qt::UserRole + 1,
+    RowRole,
+    // What the field shows while a row is highlighted or chosen: the text typed, unchanged.
+    KeepTextRole,
+};
+
+// Title over a smaller grey subtitle.
+class TwoLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        const QString title = base.text;
+        base.text.clear();
+        QStyle* style = base.widget ? base.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
+
+        const QRect area = option.rect.adjusted(8, 2, -8, -2);
+        const int half = area.height() / 2;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(area.adjusted(0, 0, 0, -half), Qt::AlignVCenter | Qt::AlignLeading,
+                          title);
+        QFont small = option.font;
+        small.setPointSizeF(small.pointSizeF() * 0.85);
+        painter->setFont(small);
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::PlaceholderText));
+        painter->drawText(area.adjusted(0, half, 0, 0), Qt::AlignVCenter | Qt::AlignLeading,
+                          index.data(SubtitleRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(size.height() * 2 + 4);
+        return size;
+    }
+};
+
+} // namespace
+
+SuggestionField::SuggestionField(QWidget* parent)
+    : QLineEdit(parent), m_completer(new QCompleter(this)), m_model(new QStandardItemModel(this))
+{
+    m_completer->setModel(m_model);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setCompletionRole(KeepTextRole);
+    m_completer->setMaxVisibleItems(8);
+    m_completer->popup()->setItemDelegate(new TwoLineDelegate(m_completer->popup()));
+    setCompleter(m_completer);
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) { choose(index.data(RowRole).toInt()); });
+    connect(this, &QLineEdit::textEdited, this, &SuggestionField::ask);
+}
+
+void SuggestionField::choose(int row)
+{
+    if (row < 0 || row >= m_suggestions.size())
+        return;
+    emit picked(m_suggestions.at(row).value);
+}
+
+void SuggestionField::ask(const QString& text)
+{
+    if (!m_source)
+        return;
+    if (m_asking) {
+        m_next = text;
+        return;
+    }
+    m_asking = true;
+    m_source(text, this, [this, text](const QList<Suggestion>& rows) { answered(text, rows); });
+}
+
+void SuggestionField::answered(const QString& text, const QList<Suggestion>& rows)
+{
+    m_asking = false;
+    if (m_next) {
+        ask(*std::exchange(m_next, std::nullopt));
+        return;
+    }
+    if (text != this->text())
+        return;
+    m_suggestions = rows;
+    m_model->clear();
+    for (int i = 0; i < rows.size(); ++i) {
+        auto* item = new QStandardItem(rows[i].title);
+        item->setData(rows[i].subtitle, SubtitleRole);
+        item->setData(i, RowRole);
+        item->setData(text, KeepTextRole);
+        item->setEditable(false);
+        m_model->appendRow(item);
+    }
+    emit suggestionsChanged();
+    if (hasFocus() && !rows.isEmpty())
+        m_completer->complete();
+    else if (rows.isEmpty())
+        m_completer->popup()->hide();
+}
+
+} // namespace shop

@@ -1,0 +1,90 @@
+#include "counter/cartmodel.h"
+
+#include "counter/cartrules.h"
+
+#include <QFont>
+
+namespace shop {
+
+CartModel::CartModel(Language language, QObject* parent)
+    : QAbstractTableModel(parent), m_language(language)
+{
+}
+
+void CartModel::setCart(const QList<ServerRow>& cart)
+{
+    beginResetModel();
+    m_cart = cart;
+    endResetModel();
+}
+
+int CartModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cart.size());
+}
+
+int CartModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant CartModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ServerRow& line = m_cart.at(index.row());
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignCenter);
+    if (role == Qt::FontRole && index.column() != Operations) {
+        QFont font;
+        font.setPixelSize(index.column() == Quantity ? 20 : 15);
+        return font;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Product:
+        return QString(QString::number(index.row() + 1) + u"- " + line.value(u"nomproduit"));
+    case Price:
+        return line.value(u"prixt");
+    case Amount:
+        return cart::lineAmountText(line);
+    case Paid:
+        return cart::paidText(line);
+    case Quantity:
+        return line.value(u"qt");
+    default:
+        return {};
+    }
+}
+
+QVariant CartModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::BackgroundRole && m_header.isValid())
+        return m_header;
+    if (role == Qt::FontRole) {
+        QFont font;
+        font.setPixelSize(18);
+        return font;
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case Product:
+        return m_language.pick(QStringLiteral("Produit:"), QStringLiteral("إسم المنتوج"));
+    case Price:
+        return m_language.pick(QStringLiteral("Prix du Produit:"), QStringLiteral("سعر المنتج"));
+    case Amount:
+        return m_language.pick(QStringLiteral("Prix Total:"), QStringLiteral("الثمن الجملي"));
+    case Paid:
+        return m_language.pick(QStringLiteral("Versement"), QStringLiteral("الدفع"));
+    case Quantity:
+        return m_language.pick(QStringLiteral("quantite:"), QStringLiteral("الكمية"));
+    default:
+        return m_language.pick(QStringLiteral("Opérations"), QStringLiteral("عمليات"));
+    }
+}
+
+} // namespace shop

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/language.h"
+#include "records/serverrow.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+
+namespace shop {
+
+// The cart as a table: product (with its line number), unit price, line amount, amount
+// paid, quantity, and a last column that the view fills with the line's operation buttons.
+// The model shows a copy of the cart that the counter hands over at each redraw.
+class CartModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { Product, Price, Amount, Paid, Quantity, Operations, ColumnCount };
+
+    explicit CartModel(Language language, QObject* parent = nullptr);
+
+    void setCart(const QList<ServerRow>& cart);
+    void setHeaderColour(const QColor& colour) { m_header = colour; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    Language m_language;
+    QList<ServerRow> m_cart;
+    QColor m_header;
+};
+
+} // namespace shop

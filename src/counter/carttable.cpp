@@ -1,0 +1,106 @@
+#include "counter/carttable.h"
+
+#include "counter/cartmodel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+
+namespace shop {
+namespace {
+
+QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
+                         const QColor& colour)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
+            .arg(colour.name()));
+    return button;
+}
+
+} // namespace
+
+CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget* parent)
+    : QTableView(parent), m_model(model), m_language(language), m_clothing(clothing)
+{
+    setObjectName(QStringLiteral("cartTable"));
+    setModel(model);
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setMinimumWidth(500);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setFixedHeight(30);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(38);
+    connect(model, &QAbstractItemModel::modelReset, this, &CartTable::layButtons);
+    layButtons();
+}
+
+void CartTable::layButtons()
+{
+    const auto pick = [this](const char16_t* fr, const char16_t* ar) {
+        return m_language.pick(QString::fromUtf16(fr), QString::fromUtf16(ar));
+    };
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        auto* quantity = new QWidget;
+        auto* q = new QHBoxLayout(quantity);
+        q->setContentsMargins(0, 0, 0, 0);
+        QToolButton* up = roundButton(QStringLiteral("plus"), QStringLiteral("+"), {}, Qt::black);
+        QToolButton* down =
+            roundButton(QStringLiteral("minus"), QStringLiteral("−"), {}, Qt::black);
+        auto* count = new QLabel(m_model->index(row, CartModel::Quantity).data().toString());
+        count->setObjectName(QStringLiteral("qt"));
+        QFont big = count->font();
+        big.setPixelSize(20);
+        count->setFont(big);
+        q->addWidget(up);
+        q->addWidget(count, 0, Qt::AlignCenter);
+        q->addWidget(down);
+        connect(up, &QToolButton::clicked, this, [this, row] { emit plus(row); });
+        connect(down, &QToolButton::clicked, this, [this, row] { emit minus(row); });
+        setIndexWidget(m_model->index(row, CartModel::Quantity), quantity);
+
+        auto* operations = new QWidget;
+        auto* o = new QHBoxLayout(operations);
+        o->setContentsMargins(0, 0, 0, 0);
+        QToolButton* creditButton = roundButton(QStringLiteral("credit"), QStringLiteral("$"),
+                                                pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
+        connect(creditButton, &QToolButton::clicked, this, [this, row] { emit credit(row); });
+        o->addWidget(creditButton);
+        if (m_clothing) {
+            QToolButton* sizeButton =
+                roundButton(QStringLiteral("size"), QStringLiteral("↔"),
+                            pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
+            connect(sizeButton, &QToolButton::clicked, this, [this, row] { emit size(row); });
+            o->addWidget(sizeButton);
+        } else {
+            o->addWidget(new QLabel);
+        }
+        QToolButton* priceButton = roundButton(QStringLiteral("price"), QStringLiteral("✎"),
+                                               pick(u"modifier", u"تعديل"), QColor(0xffa000));
+        connect(priceButton, &QToolButton::clicked, this, [this, row] { emit price(row); });
+        o->addWidget(priceButton);
+        QToolButton* warrantyButton =
+            roundButton(QStringLiteral("warranty"), QStringLiteral("§"),
+                        pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
+        connect(warrantyButton, &QToolButton::clicked, this, [this, row] { emit warranty(row); });
+        o->addWidget(warrantyButton);
+        QToolButton* removeButton = roundButton(QStringLiteral("remove"), QStringLiteral("✖"),
+                                                pick(u"supprimer", u"حذف"), QColor(0xc62828));
+        connect(removeButton, &QToolButton::clicked, this, [this, row] { emit remove(row); });
+        o->addWidget(removeButton);
+        setIndexWidget(m_model->index(row, CartModel::Operations), operations);
+    }
+}
+
+} // namespace shop

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/language.h"
+
+#include <QTableView>
+
+namespace shop {
+
+class CartModel;
+
+// The cart table: the model's cells, with the quantity between a plus and a minus button,
+// and each line's operation buttons (credit, size in a clothing shop, price, warranty,
+// removal). The buttons are laid anew whenever the model is reset; each tells its line by
+// the row it stands in.
+class CartTable : public QTableView
+{
+    Q_OBJECT
+public:
+    CartTable(CartModel* model, Language language, bool clothing, QWidget* parent = nullptr);
+
+signals:
+    void plus(int row);
+    void minus(int row);
+    void credit(int row);
+    void size(int row);
+    void price(int row);
+    void warranty(int row);
+    void remove(int row);
+
+private:
+    void layButtons();
+
+    CartModel* m_model;
+    Language m_language;
+    bool m_clothing;
+};
+
+} // namespace shop

@@ -1,0 +1,392 @@
+#include "counter/enter.h"
+
+#include "app/navigator.h"
+#include "app/preferencekeys.h"
+#include "app/preferencestore.h"
+#include "app/suggestionfield.h"
+#include "counter/bonnumber.h"
+#include "counter/cartmodel.h"
+#include "counter/cartrules.h"
+#include "counter/carttable.h"
+#include "counter/suggestionrows.h"
+#include "platform/connectivity.h"
+#include "records/datarecherche.h"
+#include "records/localserver.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcCounter, "shop.counter")
+
+namespace shop {
+namespace {
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+QString textPref(const char* name)
+{
+    return PreferenceStore::instance().text(key(name)).value_or(QString());
+}
+
+} // namespace
+
+enter::enter(const QString& nomboutique, QWidget* parent)
+    : QWidget(parent), nomboutique(nomboutique),
+      m_language(Language::read(PreferenceStore::instance()))
+{
+    setObjectName(QStringLiteral("enter"));
+    setLayoutDirection(m_language.direction());
+
+    // Settings are read once, before the screen is composed from them.
+    getall();
+    getboutiquelist();
+    getboutique();
+    getmotdepass();
+    getboutiquetype();
+    build();
+    redraw();
+
+    m_keys = new CounterKeys(this, [this](CounterCommand c) { command(c); });
+
+    // The loads are started, never awaited; their answers come in any order.
+    gedata();
+    crididata();
+    getdataclient();
+    getlistcridi();
+    gedata2();
+    getventee();
+
+    QTimer::singleShot(0, this, [this] {
+        focusScan();
+        _checkConnectivityState();
+    });
+}
+
+enter::~enter() = default;
+
+// --- settings -----------------------------------------------------------------------------
+
+void enter::getall()
+{
+    // Every catalogue search of the program starts by name when a counter opens.
+    PreferenceStore::instance().setText(key(keys::type_de_recherche),
+                                        QString::fromLatin1(values::searchByName));
+    m_colour = ThemeColour::read(PreferenceStore::instance());
+}
+
+void enter::getboutique()
+{
+    const PreferenceStore& store = PreferenceStore::instance();
+    m_boutique = textPref(keys::boutique);
+    m_logo = textPref(keys::logo);
+    m_stockThreshold = store.whole(key(keys::stock));
+    m_monthsAhead = store.whole(key(keys::date));
+    m_SIF = textPref(keys::SIF);
+    m_NIF = textPref(keys::NIF);
+    m_adrasse = textPref(keys::adrasse);
+    m_RCN = textPref(keys::RCN);
+}
+
+void enter::getmotdepass()
+{
+    m_shopPhone = textPref(keys::telephone);
+    telephonevente = m_shopPhone;
+    m_user = textPref(keys::user);
+    m_facebook = textPref(keys::facebook);
+    qCInfo(lcCounter).noquote() << QString(u" mon telephone " + m_shopPhone);
+}
+
+void enter::getboutiquetype()
+{
+    choix = PreferenceStore::instance().list(key(keys::choix)).value_or(QStringList());
+}
+
+void enter::getboutiquelist()
+{
+    m_typedeboutique = textPref(keys::typedeboutique);
+}
+
+bool enter::clothing() const
+{
+    return m_typedeboutique == QLatin1String(values::shopClothing);
+}
+
+void enter::_checkConnectivityState()
+{
+    connexion = Connectivity::isOnline(Connectivity::instance().kind()) ? QStringLiteral("oki")
+                                                                        : QStringLiteral("notoki");
+    redraw();
+}
+
+// --- loads --------------------------------------------------------------------------------
+
+void enter::load(const QString& script, QList<ServerRow> enter::*list)
+{
+    LocalServer::read(script, this, [this, script, list](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qCWarning(lcCounter).noquote() << script << "not loaded:" << answer.error;
+            return;
+        }
+        this->*list = answer.rows;
+    });
+}
+
+void enter::gedata(std::function<void(bool)> then)
+{
+    LocalServer::read(QStringLiteral("vessale.php"), this,
+                      [this, then = std::move(then)](const ReadResult& answer) {
+                          if (!answer.ok()) {
+                              qCWarning(lcCounter).noquote()
+                                  << "vessale.php not loaded:" << answer.error;
+                          } else {
+                              test = answer.rows;
+                              getventee();
+                          }
+                          if (then)
+                              then(answer.ok());
+                      });
+}
+
+void enter::getventee()
+{
+    // The sale-line list is the program's largest answer: while one load is on its way, a
+    // further request waits for it and is made once, so the latest state still arrives.
+    if (m_venteLoading) {
+        m_venteAgain = true;
+        return;
+    }
+    m_venteLoading = true;
+    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
+        m_venteLoading = false;
+        if (answer.ok())
+            datavente = answer.rows;
+        else
+            qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
+        if (std::exchange(m_venteAgain, false))
+            getventee();
+        redraw();
+    });
+}
+
+void enter::crididata()
+{
+    load(QStringLiteral("vessale.php"), &enter::testt);
+}
+
+void enter::getdataclient()
+{
+    load(QStringLiteral("getclient.php"), &enter::Clinet);
+}
+
+void enter::getlistcridi()
+{
+    load(QStringLiteral("crid1.php"), &enter::cridilist);
+}
+
+void enter::gedata2()
+{
+    load(QStringLiteral("venteh.php"), &enter::ventelist2);
+}
+
+// --- the cart -----------------------------------------------------------------------------
+
+void enter::numbre()
+{
+    seedbon = drawBonSeed();
+}
+
+const QList<ServerRow>& enter::data()
+{
+    const cart::Total sum = cart::data(nom_de_produit);
+    if (!sum.error.isEmpty())
+        qCWarning(lcCounter).noquote()
+            << "cart total stopped at line" << sum.element.size() + 1 << ':' << sum.error;
+    totalvente = double(sum.total);
+    element = sum.element;
+    return nom_de_produit;
+}
+
+void enter::redraw()
+{
+    if (!m_model)
+        return;
+    m_model->setCart(data());
+    {
+        const QSignalBlocker a(m_nameSwitch), b(m_priceSwitch);
+        m_nameSwitch->setChecked(avecnom);
+        m_priceSwitch->setChecked(avecprix);
+    }
+    m_banner->setText(QString::number(totalvente, 'f', 2));
+}
+
+void enter::focusScan()
+{
+    m_scan->setFocus(Qt::OtherFocusReason);
+}
+
+void enter::selectSearch(bool byName)
+{
+    PreferenceStore::instance().setText(
+        key(keys::type_de_recherche),
+        QString::fromLatin1(byName ? values::searchByName : values::searchByPrice));
+    avecnom = byName;
+    avecprix = !byName;
+    redraw();
+}
+
+qsizetype enter::lineOf(const QString& codebar) const
+{
+    return cart::findProduct(nom_de_produit, codebar);
+}
+
+// --- scan and pick ------------------------------------------------------------------------
+
+void enter::scan()
+{
+    focusScan();
+    // The text is taken when Enter is pressed and the field emptied at once, so that a
+    // scanner's next code starts a new text while this one waits for the catalogue.
+    m_pendingScans.append(m_scan->text());
+    m_scan->clear();
+    if (!m_scanning)
+        nextScan();
+}
+
+void enter::nextScan()
+{
+    if (m_pendingScans.isEmpty()) {
+        m_scanning = false;
+        return;
+    }
+    m_scanning = true;
+    const QString barcode = m_pendingScans.takeFirst();
+    gedata([this, barcode](bool loaded) {
+        scanLoaded(barcode, loaded);
+        emit scanFinished();
+        nextScan();
+    });
+}
+
+void enter::scanLoaded(const QString& barcode, bool loaded)
+{
+    if (!loaded) {
+        keepScanText(barcode);
+        return;
+    }
+    numbre();
+    showScanMessage(barcode.isEmpty());
+    if (barcode.isEmpty())
+        return;
+    const qsizetype at = cart::findProduct(test, barcode);
+    if (at < 0) {
+        if (!test.isEmpty()) {
+            keepScanText(barcode);
+            missingProduct();
+        }
+        return;
+    }
+    const ServerRow& product = test.at(at);
+    const Result<bool> last = cart::isLastPiece(product, datavente);
+    if (!last) {
+        qCWarning(lcCounter).noquote() << "stock of" << barcode << ':' << last.error();
+        keepScanText(barcode);
+        return;
+    }
+    if (*last)
+        lastPieceWarning();
+    const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product);
+    if (!added) {
+        qCWarning(lcCounter).noquote() << "price of" << barcode << ':' << added.error();
+        keepScanText(barcode);
+        return;
+    }
+    if (clothing())
+        sizePrompt(false);
+    redraw();
+}
+
+void enter::keepScanText(const QString& barcode)
+{
+    if (m_scan->text().isEmpty())
+        m_scan->setText(barcode);
+}
+
+void enter::showScanMessage(bool empty)
+{
+    if (empty) {
+        m_scanLine->setText(m_language.pick(QStringLiteral("Entez Code Bar Du Produit"),
+                                            QStringLiteral("أدخل الرمز الشريطي للمنتج")));
+        m_scanLine->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    } else {
+        m_scanLine->setText(m_language.pick(QStringLiteral("expl :25025115272752 "),
+                                            QStringLiteral("مثال:25025115272752 ")));
+        m_scanLine->setStyleSheet(QString());
+    }
+}
+
+void enter::pick(const QString& codebar)
+{
+    focusScan();
+    numbre();
+    const qsizetype at = cart::findProduct(test, codebar);
+    if (at < 0)
+        return;
+    const ServerRow& product = test.at(at);
+    const Result<bool> last = cart::isLastPiece(product, datavente);
+    if (!last) {
+        qCWarning(lcCounter).noquote() << "stock of" << codebar << ':' << last.error();
+        return;
+    }
+    if (*last)
+        lastPieceWarning();
+    if (lineOf(codebar) >= 0) {
+        quantityPrompt(codebar);
+    } else {
+        const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product);
+        if (!added) {
+            qCWarning(lcCounter).noquote() << "price of" << codebar << ':' << added.error();
+            return;
+        }
+    }
+    if (clothing())
+        sizePrompt(true);
+    m_scan->clear();
+    redraw();
+}
+
+void enter::command(CounterCommand command)
+{
+    switch (command) {
+    case CounterCommand::Scan:
+        scan();
+        break;
+    case CounterCommand::SecondCounter:
+        if (Navigator* nav = Navigator::instance();
+            nav && nav->hasScreen(QStringLiteral("enter3"))) {
+            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3")))
+                dialog->resize(int(window()->width() * 0.8), dialog->height());
+        }
+        break;
+    case CounterCommand::RecordAndClear:
+    case CounterCommand::RecordKeep:
+    case CounterCommand::RecordPrint:
+    case CounterCommand::RecordPreview:
+    case CounterCommand::ReturnDialog:
+    case CounterCommand::ClientSale:
+        break;
+    }
+}
+
+} // namespace shop

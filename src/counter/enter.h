@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/language.h"
+#include "app/themecolour.h"
+#include "counter/keymap.h"
+#include "records/serverrow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace shop {
+
+class CartModel;
+class CartTable;
+class CounterPrompt;
+class SuggestionField;
+
+// The sales counter: the seller scans a barcode into the scan field (Enter scans) or picks a
+// product from the type-ahead field, and the cart table fills. The counter loads the
+// catalogue, the sale lines, the clients and the credit rows when it opens, without waiting
+// for any of them, and reads its preferences once.
+class enter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit enter(const QString& nomboutique, QWidget* parent = nullptr);
+    ~enter() override;
+
+    // The shop name the opener gave; the tickets print it.
+    const QString nomboutique;
+
+    // Widgets, for tests and for the screenshots of the manual check.
+    QLineEdit* scanField() const { return m_scan; }
+    QLabel* scanLine() const { return m_scanLine; }
+    SuggestionField* searchField() const { return m_search; }
+    QCheckBox* nameSwitch() const { return m_nameSwitch; }
+    QCheckBox* priceSwitch() const { return m_priceSwitch; }
+    CartTable* cartTable() const { return m_table; }
+    CartModel* cartModel() const { return m_model; }
+    QToolButton* repairButton() const { return m_repair; }
+
+    // State.
+    const QList<ServerRow>& cart() const { return nom_de_produit; }
+    const QList<ServerRow>& catalogue() const { return test; }
+    const QList<ServerRow>& sales() const { return datavente; }
+    qint64 seed() const { return seedbon; }
+    double total() const { return totalvente; }
+    const QString& connectivity() const { return connexion; }
+    bool avecNom() const { return avecnom; }
+    bool avecPrix() const { return avecprix; }
+
+    // The scan: reloads the catalogue, then puts the scan field's text into the cart.
+    void scan();
+    // The catalogue pick of a suggestion with that barcode (no reload).
+    void pick(const QString& codebar);
+    // One command of the key map or the button row.
+    void command(CounterCommand command);
+
+    // Line operations of the cart table, by line index.
+    void plus(int row);
+    void minus(int row);
+    void supprimer(int row);
+    void modifier(int row);       // price dialog
+    void modifierTaille(int row); // size dialog (clothing shops)
+    void garantie(int row);       // warranty form, then the certificate
+
+signals:
+    // A scan ended, whatever became of it (tests wait for it).
+    void scanFinished();
+
+private:
+    // Start-up: settings readers and loaders.
+    void getall();
+    void getboutique();
+    void getmotdepass();
+    void getboutiquetype();
+    void getboutiquelist();
+    void _checkConnectivityState();
+    void gedata(std::function<void(bool loaded)> then = {});
+    void getventee();
+    void crididata();
+    void getdataclient();
+    void getlistcridi();
+    void gedata2();
+    void load(const QString& script, QList<ServerRow> enter::*list);
+
+    // The bon seed.
+    void numbre();
+    // The cart total and line totals; answers the cart.
+    const QList<ServerRow>& data();
+    void redraw();
+
+    void build();
+    QWidget* buildEntryRow();
+    QWidget* buildButtonRow();
+    void selectSearch(bool byName);
+    void focusScan();
+
+    void nextScan();
+    void scanLoaded(const QString& barcode, bool loaded);
+    void keepScanText(const QString& barcode);
+    void showScanMessage(bool empty);
+    void lastPieceWarning();
+    void missingProduct();
+    void sizePrompt(bool picked);
+    void quantityPrompt(const QString& codebar);
+    qsizetype lineOf(const QString& codebar) const;
+    bool clothing() const;
+
+    // Lists loaded from the local server.
+    QList<ServerRow> test;       // the catalogue (vessale.php)
+    QList<ServerRow> testt;      // the catalogue copy of the credit dialog
+    QList<ServerRow> datavente;  // every sale line (venteh.php)
+    QList<ServerRow> ventelist2; // the sale lines of the returns and the reprint
+    QList<ServerRow> cridilist;  // credit rows (crid1.php)
+    QList<ServerRow> Clinet;     // clients (getclient.php)
+    QStringList choix;           // product kinds (preference)
+
+    // The sale being entered.
+    QList<ServerRow> nom_de_produit; // the cart
+    QList<qint64> element;           // line totals, in cart order
+    QList<ServerRow> qtprod;
+    QList<ServerRow> listnomenvoi; // lines waiting for the cloud copy
+    qint64 seedbon = 0;
+    double totalvente = 0.0;
+    double cridivente = 0.0;
+    double versementvente = 0.0;
+    bool avecnom = true;
+    bool avecprix = false;
+    QString connexion = QStringLiteral("ok");
+    QString nomvente = QStringLiteral("client");
+    QString telephonevente;
+
+    // Preferences read when the counter opens.
+    Language m_language;
+    ThemeColour m_colour;
+    QString m_boutique;
+    QString m_logo;
+    QString m_shopPhone;
+    QString m_user;
+    QString m_facebook;
+    QString m_typedeboutique;
+    QString m_NIF, m_SIF, m_RCN, m_adrasse;
+    std::optional<qint64> m_stockThreshold, m_monthsAhead;
+
+    // Texts a dialog keeps between two openings.
+    QString m_quantityText;
+    QString m_buyerName, m_buyerAddress, m_buyerPhone;
+
+    // Scans wait for their catalogue one after the other, in the order of the Enter presses.
+    QStringList m_pendingScans;
+    bool m_scanning = false;
+    bool m_venteLoading = false;
+    bool m_venteAgain = false;
+
+    QLineEdit* m_scan = nullptr;
+    QLabel* m_scanLine = nullptr;
+    SuggestionField* m_search = nullptr;
+    QCheckBox* m_nameSwitch = nullptr;
+    QCheckBox* m_priceSwitch = nullptr;
+    CartModel* m_model = nullptr;
+    CartTable* m_table = nullptr;
+    QToolButton* m_repair = nullptr;
+    QLabel* m_banner = nullptr;
+    CounterKeys* m_keys = nullptr;
+};
+
+} // namespace shop

@@ -1,0 +1,239 @@
+// The counter's line operations and the small dialogs of the scan and the pick.
+#include "counter/enter.h"
+
+#include "app/navigator.h"
+#include "counter/bonnumber.h"
+#include "counter/cartrules.h"
+#include "counter/counterprompt.h"
+#include "platform/questionseam.h"
+#include "records/numbers.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
+
+namespace shop {
+
+void enter::plus(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    if (const Result<qint64> raised = cart::raiseQuantity(nom_de_produit[row]); !raised)
+        qCWarning(lcCounter).noquote() << "quantity:" << raised.error();
+    redraw();
+}
+
+void enter::minus(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    if (const Result<bool> lowered = cart::lowerQuantity(nom_de_produit, row); !lowered)
+        qCWarning(lcCounter).noquote() << "quantity:" << lowered.error();
+    redraw();
+}
+
+void enter::supprimer(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    nom_de_produit.removeAt(row);
+    redraw();
+}
+
+void enter::modifier(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    const Result<QString> offered = cart::offeredPrice(nom_de_produit.at(row));
+    if (!offered) {
+        qCWarning(lcCounter).noquote() << "reduced price:" << offered.error();
+        return;
+    }
+    const QString label = m_language.pick(QStringLiteral("le prix avec benefice"),
+                                          QStringLiteral("السعر مع الفائدة"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
+                          m_language.pick(QStringLiteral("modifier"), QStringLiteral("تعديل")));
+    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+        const qsizetype at = lineOf(codebar);
+        if (at < 0) {
+            dialog->close();
+            return;
+        }
+        switch (cart::changePrice(nom_de_produit[at], dialog->text())) {
+        case cart::PriceChange::Changed:
+            // A later scan or pick of the product starts from the stored price again, while
+            // this line keeps the new one.
+            gedata();
+            dialog->close();
+            redraw();
+            break;
+        case cart::PriceChange::Refused:
+            dialog->showMessage(
+                m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("نص فارغ")));
+            break;
+        case cart::PriceChange::Unchecked:
+            break;
+        }
+        focusScan();
+    });
+    dialog->resize(dialog->width(), int(window()->height() * 0.4));
+    dialog->open();
+}
+
+void enter::modifierTaille(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    const std::optional<QString> size = nom_de_produit.at(row).text(u"taille");
+    const QString label = size.value_or(QStringLiteral("null"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("sizeDialog"), label, {{label, {}, false}},
+                          m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")));
+    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+        if (const qsizetype at = lineOf(codebar); at >= 0)
+            nom_de_produit[at].insert(QStringLiteral("taille"), dialog->text());
+        dialog->close();
+        redraw();
+    });
+    dialog->open();
+}
+
+void enter::garantie(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    numbre();
+    const ServerRow line = nom_de_produit.at(row);
+    const QString bon = bonNumber(seedbon).valueOr(QString());
+    auto* form = new CounterPrompt(
+        this, QStringLiteral("warrantyForm"),
+        m_language.pick(QStringLiteral("Certificat de garantie"), QStringLiteral("شهادة الضمان")),
+        {{m_language.pick(QStringLiteral("le nom du client"), QStringLiteral("الإسم الكامل ")),
+          m_buyerName, false},
+         {m_language.pick(QStringLiteral("l'adrasse du client"), QStringLiteral("العنوان")),
+          m_buyerAddress, false},
+         {m_language.pick(QStringLiteral("le numéro de téléphone"), QStringLiteral("رقم الهاتف")),
+          m_buyerPhone, true}},
+        m_language.pick(QStringLiteral("inprimer"), QStringLiteral("طباعة")));
+    connect(form, &CounterPrompt::submitted, this, [this, form, line, bon] {
+        // The three texts stay for the next warranty.
+        m_buyerName = form->text(0);
+        m_buyerAddress = form->text(1);
+        m_buyerPhone = form->text(2);
+        form->close();
+        Navigator* nav = Navigator::instance();
+        if (!nav || !nav->hasScreen(QStringLiteral("garanter"))) {
+            qCWarning(lcCounter) << "no warranty certificate screen";
+            return;
+        }
+        nav->showAsDialog(QStringLiteral("garanter"),
+                          {{QStringLiteral("nomproduit"), line.value(u"nomproduit")},
+                           {QStringLiteral("boutique"), m_boutique},
+                           {QStringLiteral("prixt"), line.value(u"prixt")},
+                           {QStringLiteral("numbon"), bon},
+                           {QStringLiteral("nom"), m_buyerName},
+                           {QStringLiteral("adrasse"), m_buyerAddress},
+                           {QStringLiteral("telephone"), m_buyerPhone}});
+    });
+    form->resize(form->width(), int(window()->height() * 0.35));
+    form->open();
+}
+
+void enter::lastPieceWarning()
+{
+    QuestionSeam::ask(this,
+                      {m_language.pick(QStringLiteral("Remarque!!"), QStringLiteral("ملاحظات")),
+                       m_language.pick(QStringLiteral("Il reste que une seul peice "),
+                                       QStringLiteral("بقي قطعة واحدة فقط")),
+                       {m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم"))}},
+                      [](int) {});
+}
+
+void enter::missingProduct()
+{
+    QuestionSeam::ask(
+        this,
+        {m_language.pick(QStringLiteral("ce produit n'existe pas "),
+                         QStringLiteral("هذا المنتوج غير موجود")),
+         QString(),
+         {m_language.pick(QStringLiteral("Ajouter  le produit"), QStringLiteral("إضافة المنتوج ")),
+          m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء "))}},
+        [this](int button) {
+            if (button != 0)
+                return;
+            // The product entry, empty: the seller types the barcode again there.
+            Navigator* nav = Navigator::instance();
+            if (!nav || !nav->hasScreen(QStringLiteral("add"))) {
+                qCWarning(lcCounter) << "no product entry screen";
+                return;
+            }
+            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("add")))
+                dialog->resize(int(window()->width() * 0.9), dialog->height());
+        });
+}
+
+void enter::sizePrompt(bool picked)
+{
+    // The pick's button reads "oki" in both languages; the scan's is translated.
+    const QString button = picked ? QStringLiteral("oki")
+                                  : m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم"));
+    const QString label =
+        m_language.pick(QStringLiteral("la taille de produit"), QStringLiteral("حجم المنتج"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("sizePrompt"), label, {{label, {}, false}}, button);
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog] {
+        // The size goes to the last line, the one a scan or pick just added (or the last one
+        // when it raised an earlier line).
+        if (!nom_de_produit.isEmpty())
+            nom_de_produit.last().insert(QStringLiteral("taille"), dialog->text());
+        focusScan();
+        dialog->close();
+        redraw();
+    });
+    dialog->open();
+}
+
+void enter::quantityPrompt(const QString& codebar)
+{
+    const QString label = m_language.pick(QStringLiteral("enter la quantite qui reste"),
+                                          QStringLiteral("أدخل الكمية المتبقية"));
+    auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
+                                     {{label, m_quantityText, false}},
+                                     m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")));
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+        const QString typed = dialog->text();
+        m_quantityText = typed;
+        const qsizetype at = lineOf(codebar);
+        if (at < 0) {
+            dialog->close();
+            return;
+        }
+        if (!parseWhole(typed))
+            return; // not a number: the prompt waits for one
+        if (const Result<qint64> added = cart::addQuantity(nom_de_produit[at], typed); !added) {
+            // A quantity that would go below 0 would record negative takings.
+            dialog->showMessage(
+                m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
+                                QStringLiteral("لا يمكن أن تكون الكمية سالبة")));
+            return;
+        }
+        focusScan();
+        dialog->close();
+        redraw();
+    });
+    dialog->open();
+}
+
+} // namespace shop

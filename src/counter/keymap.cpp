@@ -1,0 +1,137 @@
+#include "counter/keymap.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace shop {
+namespace {
+
+// Native codes of the two Control keys.
+constexpr quint32 kXControlLeft = 0xffe3; // X11 and Wayland keysyms
+constexpr quint32 kXControlRight = 0xffe4;
+constexpr quint32 kWinScanLeft = 0x1d; // Windows scan codes; the right key is extended
+constexpr quint32 kWinScanRight = 0x11d;
+constexpr quint32 kMacControlLeft = 0x3b; // macOS virtual key codes
+constexpr quint32 kMacControlRight = 0x3e;
+
+} // namespace
+
+std::optional<CounterCommand> commandFor(int key, KeySide side)
+{
+    for (const KeyBinding& binding : kCounterKeys) {
+        if (binding.key == key && (binding.side == KeySide::Any || binding.side == side))
+            return binding.command;
+    }
+    return std::nullopt;
+}
+
+KeySide sideOf(const QKeyEvent& event)
+{
+    if (event.key() != Qt::Key_Control)
+        return KeySide::Any;
+    const quint32 virtualKey = event.nativeVirtualKey();
+    const quint32 scanCode = event.nativeScanCode();
+#if defined(Q_OS_WIN)
+    if (scanCode == kWinScanLeft)
+        return KeySide::Left;
+    if (scanCode == kWinScanRight)
+        return KeySide::Right;
+#elif defined(Q_OS_MACOS)
+    if (virtualKey == kMacControlLeft)
+        return KeySide::Left;
+    if (virtualKey == kMacControlRight)
+        return KeySide::Right;
+#else
+    if (virtualKey == kXControlLeft)
+        return KeySide::Left;
+    if (virtualKey == kXControlRight)
+        return KeySide::Right;
+#endif
+    Q_UNUSED(virtualKey)
+    Q_UNUSED(scanCode)
+    return KeySide::Any;
+}
+
+bool KeyGate::press(Key key, bool autoRepeat)
+{
+    if (autoRepeat)
+        return false;
+    const bool othersHeld = std::any_of(m_held.cbegin(), m_held.cend(),
+                                        [&](const Key& held) { return !(held == key); });
+    if (!m_held.contains(key))
+        m_held.append(key);
+    return !othersHeld;
+}
+
+void KeyGate::release(Key key, bool autoRepeat)
+{
+    if (!autoRepeat)
+        m_held.removeAll(key);
+}
+
+CounterKeys::CounterKeys(QWidget* screen, Handler handler)
+    : QObject(screen), m_screen(screen), m_handler(std::move(handler))
+{
+    qApp->installEventFilter(this);
+}
+
+CounterKeys::~CounterKeys()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool CounterKeys::inScreen(QObject* watched) const
+{
+    if (!m_screen || !watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    return widget == m_screen || m_screen->isAncestorOf(widget);
+}
+
+bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        m_gate.release({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
+        return false;
+    }
+    case QEvent::ApplicationStateChange:
+        if (qApp->applicationState() != Qt::ApplicationActive)
+            m_gate.clear();
+        return false;
+    case QEvent::WindowDeactivate:
+        if (m_screen && watched == m_screen->window())
+            m_gate.clear();
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
+        return false;
+    }
+    if (!inScreen(watched))
+        return false;
+    // A key event that a widget did not take is offered to its parents, each time through
+    // this filter: only its first delivery counts.
+    if (event == m_lastEvent && m_lastReceiver && watched != m_lastReceiver &&
+        static_cast<QWidget*>(watched)->isAncestorOf(
+            static_cast<QWidget*>(m_lastReceiver.data()))) {
+        m_lastReceiver = watched;
+        return false;
+    }
+    m_lastEvent = event;
+    m_lastReceiver = watched;
+
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool first = m_gate.press({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
+    const std::optional<CounterCommand> command = commandFor(key->key(), sideOf(*key));
+    if (!command)
+        return false;
+    if (first)
+        m_handler(*command);
+    // A mapped key never reaches the fields, held or not.
+    return true;
+}
+
+} // namespace shop

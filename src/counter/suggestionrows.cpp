@@ -1,0 +1,20 @@
+#include "counter/suggestionrows.h"
+
+namespace shop {
+
+QString suggestionTitle(const datarecherche::userr& product, const Language& language)
+{
+    if (language.isFrench())
+        return u" " + product.nomproduit + u" / prix: " + product.prixt + u" DA ";
+    return u" " + product.nomproduit + u" / " + product.prixt + u"السعر";
+}
+
+QString suggestionSubtitle(const datarecherche::userr& product, const Language& language)
+{
+    const QString start = product.codebar + u" / " + product.time;
+    if (language.isFrench())
+        return start + u" / prix:" + product.prixt + u" /  ";
+    return start + u"  / " + product.prixt + u"السعر";
+}
+
+} // namespace shop

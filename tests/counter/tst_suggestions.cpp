@@ -1,0 +1,70 @@
+#include "app/suggestionfield.h"
+#include "counter/suggestionrows.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace shop;
+
+class TestSuggestions : public QObject
+{
+    Q_OBJECT
+private slots:
+    void rowTexts_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("fr") << true << " Stylo / prix: 150 DA "
+                            << "613 / 2024-05-12 / prix:150 /  ";
+        QTest::newRow("ar") << false << " Stylo / 150السعر"
+                            << "613 / 2024-05-12  / 150السعر";
+    }
+
+    void rowTexts()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        const datarecherche::userr product{"Stylo", "613", "2024-05-12", "150"};
+        const Language language = french ? Language::french() : Language::arabic();
+        QCOMPARE(suggestionTitle(product, language), title);
+        QCOMPARE(suggestionSubtitle(product, language), subtitle);
+    }
+
+    void fieldAsksOnceAtATimeAndKeepsTheTypedText()
+    {
+        SuggestionField field;
+        QStringList asked;
+        QList<SuggestionField::Answer> pending;
+        field.setSource([&](const QString& text, QObject*, SuggestionField::Answer answer) {
+            asked << text;
+            pending << answer;
+        });
+        QSignalSpy picked(&field, &SuggestionField::picked);
+
+        QTest::keyClicks(&field, "sty");
+        // Edits made while a request is out merge into one request for the latest text.
+        QCOMPARE(asked, QStringList{"s"});
+        pending.takeFirst()({{"old", "", 1}});
+        QCOMPARE(asked, (QStringList{"s", "sty"}));
+        QVERIFY(field.suggestions().isEmpty()); // the answer for "s" came too late
+        pending.takeFirst()(
+            {{"Stylo", "613", QStringLiteral("613")}, {"Stylet", "614", QStringLiteral("614")}});
+        QCOMPARE(field.suggestions().size(), 2);
+
+        QCompleter* completer = field.completer();
+        const QModelIndex second = completer->completionModel()->index(1, 0);
+        QCOMPARE(second.data().toString(), "Stylet");
+        emit completer->activated(second);
+        QCOMPARE(picked.count(), 1);
+        QCOMPARE(picked.at(0).at(0).toString(), "614");
+        QCOMPARE(field.text(), "sty");
+    }
+};
+
+QTEST_MAIN(TestSuggestions)
+#include "tst_suggestions.moc"
