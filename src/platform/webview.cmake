@@ -2,8 +2,7 @@
 # browser engine.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineWidgets)
 add_library(shop_webview STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/questionseam.h ${CMAKE_CURRENT_LIST_DIR}/questionseam.cpp
   ${CMAKE_CURRENT_LIST_DIR}/examplebrowser.h ${CMAKE_CURRENT_LIST_DIR}/examplebrowser.cpp)
 target_include_directories(shop_webview PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(shop_webview PUBLIC shop_settings shop_flags Qt6::Widgets
+target_link_libraries(shop_webview PUBLIC shop_platform shop_flags Qt6::Widgets
   Qt6::WebEngineWidgets)
