@@ -145,18 +145,31 @@ void enter::load(const QString& script, QList<ServerRow> enter::*list)
 
 void enter::gedata(std::function<void(bool)> then)
 {
-    LocalServer::read(QStringLiteral("vessale.php"), this,
-                      [this, then = std::move(then)](const ReadResult& answer) {
-                          if (!answer.ok()) {
-                              qCWarning(lcCounter).noquote()
-                                  << "vessale.php not loaded:" << answer.error;
-                          } else {
-                              test = answer.rows;
-                              getventee();
-                          }
-                          if (then)
-                              then(answer.ok());
-                      });
+    // One catalogue load at a time: whoever asks while one is on its way gets the next one,
+    // which starts when the current one has answered.
+    if (then)
+        m_catalogueNext.append(std::move(then));
+    if (m_catalogueLoading) {
+        m_catalogueAgain = true;
+        return;
+    }
+    m_catalogueLoading = true;
+    m_catalogueAgain = false;
+    LocalServer::read(
+        QStringLiteral("vessale.php"), this,
+        [this, waiting = std::exchange(m_catalogueNext, {})](const ReadResult& answer) {
+            m_catalogueLoading = false;
+            if (!answer.ok()) {
+                qCWarning(lcCounter).noquote() << "vessale.php not loaded:" << answer.error;
+            } else {
+                test = answer.rows;
+                getventee();
+            }
+            if (m_catalogueAgain || !m_catalogueNext.isEmpty())
+                gedata();
+            for (const auto& then : waiting)
+                then(answer.ok());
+        });
 }
 
 void enter::getventee()
@@ -174,9 +187,12 @@ void enter::getventee()
             datavente = answer.rows;
         else
             qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
-        if (std::exchange(m_venteAgain, false))
+        const bool again = std::exchange(m_venteAgain, false);
+        if (again)
             getventee();
         redraw();
+        if (!again)
+            emit salesLoaded();
     });
 }
 
@@ -272,11 +288,21 @@ void enter::nextScan()
     }
     m_scanning = true;
     const QString barcode = m_pendingScans.takeFirst();
-    gedata([this, barcode](bool loaded) {
+    const auto finish = [this, barcode](bool loaded) {
         scanLoaded(barcode, loaded);
         emit scanFinished();
         nextScan();
-    });
+    };
+    // A product of the catalogue held goes into the cart at once, and the catalogue is loaded
+    // again for the next scan: a large shop's catalogue takes a noticeable part of a second to
+    // fetch. A code the catalogue does not hold waits for the fresh catalogue, which may know
+    // a product entered since.
+    if (!barcode.isEmpty() && cart::findProduct(test, barcode) >= 0) {
+        gedata();
+        finish(true);
+        return;
+    }
+    gedata(finish);
 }
 
 void enter::scanLoaded(const QString& barcode, bool loaded)

@@ -77,6 +77,8 @@ public:
 signals:
     // A scan ended, whatever became of it (tests wait for it).
     void scanFinished();
+    // The sale lines arrived and no further load of them is waiting.
+    void salesLoaded();
 
 private:
     // Start-up: settings readers and loaders.
@@ -162,6 +164,9 @@ private:
     bool m_scanning = false;
     bool m_venteLoading = false;
     bool m_venteAgain = false;
+    bool m_catalogueLoading = false;
+    bool m_catalogueAgain = false;
+    QList<std::function<void(bool)>> m_catalogueNext; // waiting for the next catalogue
 
     QLineEdit* m_scan = nullptr;
     QLabel* m_scanLine = nullptr;

@@ -74,9 +74,14 @@ class TestCounterScreen : public QObject
     void scan(enter& screen, const QString& code)
     {
         QSignalSpy done(&screen, &enter::scanFinished);
+        QSignalSpy settled(&screen, &enter::salesLoaded);
         QTest::keyClicks(screen.scanField(), code);
         QTest::keyClick(screen.scanField(), Qt::Key_Return);
-        QVERIFY(done.wait(3000));
+        // A product of the catalogue held is scanned at once; others wait for the catalogue.
+        QVERIFY(!done.isEmpty() || done.wait(3000));
+        // The catalogue reload that the scan started, and the sale lines after it.
+        if (settled.isEmpty())
+            settled.wait(1000);
     }
 
     int requestsTo(const QByteArray& target) const
@@ -194,8 +199,11 @@ private slots:
         QCOMPARE(lines(*screen), QStringList({"A:2", "B:1", "C:1"}));
         QCOMPARE(screen->total(), 2 * 150 + 20 + 5);
         QCOMPARE(screen->scanField()->text(), QString());
-        // Each Enter reloads the catalogue before it looks the code up.
-        QCOMPARE(requestsTo("/torvane/vessale.php"), 4);
+        // Each Enter asks for the catalogue again; Enters made while a load is on its way
+        // share the next one.
+        QTRY_COMPARE(requestsTo("/torvane/vessale.php"), 2);
+        QTest::qWait(100);
+        QCOMPARE(requestsTo("/torvane/vessale.php"), 2);
         QVERIFY(screen->seed() > 0);
         QVERIFY(askedTitles().isEmpty());
         QCOMPARE(screen->cartModel()->rowCount(), 3);
@@ -278,12 +286,21 @@ private slots:
     {
         auto screen = open();
         pointServerAt(unusedBaseUrl());
-        scan(*screen, "A");
+        // A code the catalogue held does not know waits for a catalogue that never comes.
+        scan(*screen, "N");
         QVERIFY(screen->cart().isEmpty());
-        QCOMPARE(screen->scanField()->text(), "A");
+        QCOMPARE(screen->scanField()->text(), "N");
+        QVERIFY(askedTitles().isEmpty());
+        // A product of the catalogue held still goes into the cart.
+        screen->scanField()->clear();
+        scan(*screen, "A");
+        QCOMPARE(lines(*screen), QStringList{"A:1"});
+
+        // The server is back, and knows a product entered meanwhile.
         pointServerAt(m_peer.baseUrl());
-        QTest::keyClick(screen->scanField(), Qt::Key_Return);
-        QTRY_COMPARE(lines(*screen), QStringList{"A:1"});
+        serveCatalogue({lot("A", "Stylo", "150"), lot("N", "Nouveau", "40")});
+        scan(*screen, "N");
+        QCOMPARE(lines(*screen), QStringList({"A:1", "N:1"}));
     }
 
     void pickAddsThenAsksForTheQuantity()
