@@ -8,6 +8,7 @@
 #include "counter/cartmodel.h"
 #include "counter/cartrules.h"
 #include "counter/carttable.h"
+#include "counter/salerecord.h"
 #include "counter/suggestionrows.h"
 #include "platform/connectivity.h"
 #include "records/datarecherche.h"
@@ -125,9 +126,16 @@ bool enter::clothing() const
 
 void enter::_checkConnectivityState()
 {
-    connexion = Connectivity::isOnline(Connectivity::instance().kind()) ? QStringLiteral("oki")
-                                                                        : QStringLiteral("notoki");
-    redraw();
+    Connectivity& connectivity = Connectivity::instance();
+    const auto answered = [this](Connectivity::Kind kind) {
+        for (const CloudCopies::Copy& copy : m_cloud.answer(Connectivity::isOnline(kind)))
+            cloud(copy.line, copy.lineNumber);
+        redraw();
+    };
+    answered(connectivity.kind());
+    // The connection is followed while the counter is open, so that lines queued offline
+    // reach the cloud once the machine is back online.
+    connect(&connectivity, &Connectivity::kindChanged, this, answered);
 }
 
 // --- loads --------------------------------------------------------------------------------
@@ -244,7 +252,7 @@ void enter::redraw()
         m_nameSwitch->setChecked(avecnom);
         m_priceSwitch->setChecked(avecprix);
     }
-    m_banner->setText(QString::number(totalvente, 'f', 2));
+    m_banner->setText(sale::bannerText(totalvente, cridivente, m_language));
 }
 
 void enter::focusScan()
@@ -409,6 +417,19 @@ void enter::command(CounterCommand command)
     case CounterCommand::RecordKeep:
     case CounterCommand::RecordPrint:
     case CounterCommand::RecordPreview:
+        // One sale at a time: a command pressed while the last one is still being recorded
+        // or printed would record the same cart twice.
+        if (busy())
+            break;
+        if (command == CounterCommand::RecordAndClear)
+            recordAndClear();
+        else if (command == CounterCommand::RecordKeep)
+            recordKeep();
+        else if (command == CounterCommand::RecordPrint)
+            recordAndPrint();
+        else
+            recordAndPreview();
+        break;
     case CounterCommand::ReturnDialog:
     case CounterCommand::ClientSale:
         break;

@@ -2,6 +2,7 @@
 
 #include "app/language.h"
 #include "app/themecolour.h"
+#include "counter/cloudcopies.h"
 #include "counter/keymap.h"
 #include "records/serverrow.h"
 
@@ -55,7 +56,12 @@ public:
     const QList<ServerRow>& sales() const { return datavente; }
     qint64 seed() const { return seedbon; }
     double total() const { return totalvente; }
-    const QString& connectivity() const { return connexion; }
+    const QString& connectivity() const { return m_cloud.connexion(); }
+    double credit() const { return cridivente; }
+    const QList<ServerRow>& offlineQueue() const { return m_cloud.listnomenvoi(); }
+    QLabel* banner() const { return m_banner; }
+    // A sale is being recorded or its ticket printed: sale commands wait for it to end.
+    bool busy() const { return m_recording || m_printing; }
     bool avecNom() const { return avecnom; }
     bool avecPrix() const { return avecprix; }
 
@@ -65,6 +71,11 @@ public:
     void pick(const QString& codebar);
     // One command of the key map or the button row.
     void command(CounterCommand command);
+
+    // Starts the quick-sale window (tests replace the launcher; it answers whether the
+    // process started).
+    using Launcher = std::function<bool(const QStringList& arguments)>;
+    static void setQuickSaleLauncher(Launcher launcher);
 
     // Line operations of the cart table, by line index.
     void plus(int row);
@@ -79,6 +90,8 @@ signals:
     void scanFinished();
     // The sale lines arrived and no further load of them is waiting.
     void salesLoaded();
+    // Every sale-line post of a recording has answered.
+    void recordingFinished();
 
 private:
     // Start-up: settings readers and loaders.
@@ -101,6 +114,24 @@ private:
     // The cart total and line totals; answers the cart.
     const QList<ServerRow>& data();
     void redraw();
+
+    // Recording a sale.
+    void recordCart(bool f1, std::function<void()> afterSale);
+    void finishRecording(const QStringList& recorded, const QStringList& failed,
+                         const std::function<void()>& afterSale);
+    void copyStep(const ServerRow& line, qint64 lineNumber);
+    void cloud(const ServerRow& line, qint64 lineNumber);
+    void recordAndPrint();
+    void recordKeep();
+    void recordAndClear();
+    void recordAndPreview();
+    void printTicket();
+    void showPreview();
+    void afterSaleReset();
+    void fullReset();
+    void emptyCartReset();
+    void quickSale();
+    void tellSeller(const QString& title, const QString& text);
 
     void build();
     QWidget* buildEntryRow();
@@ -132,15 +163,16 @@ private:
     QList<ServerRow> nom_de_produit; // the cart
     QList<qint64> element;           // line totals, in cart order
     QList<ServerRow> qtprod;
-    QList<ServerRow> listnomenvoi; // lines waiting for the cloud copy
     qint64 seedbon = 0;
     double totalvente = 0.0;
     double cridivente = 0.0;
     double versementvente = 0.0;
     bool avecnom = true;
     bool avecprix = false;
-    QString connexion = QStringLiteral("ok");
+    CloudCopies m_cloud; // the connectivity flag and the offline queue
     QString nomvente = QStringLiteral("client");
+    // The client texts the credit dialog keeps; none before its first credit.
+    QString nomcridi, prenomcridi, m_creditPhone;
     QString telephonevente;
 
     // Preferences read when the counter opens.
@@ -162,6 +194,8 @@ private:
     // Scans wait for their catalogue one after the other, in the order of the Enter presses.
     QStringList m_pendingScans;
     bool m_scanning = false;
+    bool m_recording = false;
+    bool m_printing = false;
     bool m_venteLoading = false;
     bool m_venteAgain = false;
     bool m_catalogueLoading = false;

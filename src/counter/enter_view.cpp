@@ -205,7 +205,8 @@ QWidget* enter::buildButtonRow()
          }},
         {"venteClient", u"Vente Cleint", u"الزباء", u"☺", QColor(0x1e88e5), {}},
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", u"✚", QColor(0x5e35b1), {}},
-        {"venteRapide", u"vente rapide", u"البيع السريع", u"⚡", QColor(0xe53935), {}},
+        {"venteRapide", u"vente rapide", u"البيع السريع", u"⚡", QColor(0xe53935),
+         [this] { quickSale(); }},
     };
 
     auto* row = new QWidget;

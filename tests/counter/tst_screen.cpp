@@ -107,6 +107,12 @@ private slots:
         Connectivity::setForTests(Connectivity::Kind::Wifi);
     }
 
+    void cleanupTestCase()
+    {
+        // Let the last answers go out: the peer must not be destroyed with open connections.
+        QTest::qWait(300);
+    }
+
     void init()
     {
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));

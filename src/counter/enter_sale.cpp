@@ -1,0 +1,307 @@
+// Recording a sale: one sale line per cart line on the local server, its cloud copy or its
+// place in the offline queue, then what each command does after: the roll ticket, the
+// preview, emptying the cart, or nothing.
+#include "counter/enter.h"
+
+#include "counter/bonnumber.h"
+#include "counter/cartrules.h"
+#include "counter/salerecord.h"
+#include "documents/code.h"
+#include "documents/rollticket.h"
+#include "documents/saleticket.h"
+#include "platform/cloudstore.h"
+#include "platform/connectivity.h"
+#include "platform/processlaunch.h"
+#include "platform/questionseam.h"
+#include "records/clock.h"
+
+#include <QDialog>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
+
+namespace shop {
+namespace {
+
+enter::Launcher& quickSaleLauncher()
+{
+    static enter::Launcher launcher = [](const QStringList& arguments) {
+        return relaunchSelf(arguments);
+    };
+    return launcher;
+}
+
+} // namespace
+
+void enter::setQuickSaleLauncher(Launcher launcher)
+{
+    quickSaleLauncher() = std::move(launcher);
+}
+
+void enter::tellSeller(const QString& title, const QString& text)
+{
+    QuestionSeam::ask(
+        this, {title, text, {m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم"))}},
+        [this](int) { focusScan(); });
+}
+
+// --- the recording ------------------------------------------------------------------------
+
+void enter::recordCart(bool f1, std::function<void()> afterSale)
+{
+    if (nom_de_produit.isEmpty()) {
+        emptyCartReset();
+        afterSale();
+        return;
+    }
+    // A price or quantity that is not a whole number would record a line that no total,
+    // ticket or statistic can read: nothing of the cart is sent.
+    if (const Result<bool> amounts = sale::checkAmounts(nom_de_produit); !amounts) {
+        qCWarning(lcCounter).noquote() << "sale not recorded:" << amounts.error();
+        tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
+                                   QStringLiteral("لم يتم تسجيل البيع")),
+                   m_language.pick(QStringLiteral("Le prix ou la quantité d'une ligne n'est pas un "
+                                                  "nombre entier : rien n'a été enregistré."),
+                                   QStringLiteral("سعر أو كمية أحد الأسطر ليس عددا صحيحا: لم "
+                                                  "يسجل أي شيء.")));
+        return;
+    }
+
+    const QDateTime now = Clock::now();
+    const sale::Seller seller{m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
+                              telephonevente};
+    struct Pending {
+        int remaining = 0;
+        QStringList recorded, failed; // barcodes
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->remaining = int(nom_de_produit.size());
+    m_recording = true;
+    const QList<ServerRow> lines = nom_de_produit;
+    datavente.clear(); // filled again by the reload the command started
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const ServerRow& line = lines.at(i);
+        const QString codebar = line.value(u"codebar");
+        const qint64 lineNumber = i + 1;
+        const std::optional<QString> size = sale::recordedSize(line, clothing(), f1);
+        const Result<FormFields> form =
+            size ? sale::saleLineForm(line, lineNumber, *size, seller, now)
+                 : Result<FormFields>(Failure{QStringLiteral("the line has no size")});
+        if (!form) {
+            qCWarning(lcCounter).noquote()
+                << "sale line" << lineNumber << "not sent:" << form.error();
+            pending->failed.append(codebar);
+            --pending->remaining;
+            continue;
+        }
+        LocalServer::write(
+            QString::fromLatin1(sale::kScript), *form, this,
+            [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
+                if (answer.ok) {
+                    pending->recorded.append(codebar);
+                    copyStep(line, lineNumber);
+                } else {
+                    qCWarning(lcCounter).noquote()
+                        << "sale line" << lineNumber << "not recorded:" << answer.error;
+                    pending->failed.append(codebar);
+                }
+                if (--pending->remaining == 0)
+                    finishRecording(pending->recorded, pending->failed, afterSale);
+            });
+    }
+    if (pending->remaining == 0)
+        finishRecording(pending->recorded, pending->failed, afterSale);
+}
+
+void enter::finishRecording(const QStringList& recorded, const QStringList& failed,
+                            const std::function<void()>& afterSale)
+{
+    m_recording = false;
+    emit recordingFinished();
+    if (failed.isEmpty()) {
+        afterSale();
+        return;
+    }
+    // Nothing is lost: the lines the server took leave the cart, the others stay for a new
+    // try, and no ticket says the sale was made.
+    nom_de_produit.removeIf(
+        [&](const ServerRow& line) { return recorded.contains(line.value(u"codebar")); });
+    redraw();
+    const QString count = QString::number(failed.size());
+    tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
+                               QStringLiteral("لم يتم تسجيل البيع")),
+               m_language.pick(u"Le serveur local n'a pas enregistré " + count +
+                                   u" ligne(s) : elles restent dans le panier. Vérifiez le "
+                                   u"serveur puis refaites la vente.",
+                               u"لم يسجل الخادم المحلي " + count +
+                                   u" سطر: بقيت في السلة. تحقق من الخادم ثم أعد البيع."));
+}
+
+// --- the cloud copy -----------------------------------------------------------------------
+
+void enter::copyStep(const ServerRow& line, qint64 lineNumber)
+{
+    const QList<CloudCopies::Copy> copies = m_cloud.recorded(line, lineNumber);
+    for (const CloudCopies::Copy& copy : copies)
+        cloud(copy.line, copy.lineNumber);
+    if (!copies.isEmpty())
+        datavente.clear();
+}
+
+void enter::cloud(const ServerRow& line, qint64 lineNumber)
+{
+    const QString size =
+        clothing() ? line.text(u"taille").value_or(QStringLiteral("null")) : QStringLiteral("null");
+    const Result<CloudDocument> document =
+        sale::cloudSaleDoc(line, lineNumber, m_user, size, m_shopPhone, Clock::now());
+    if (!document) {
+        qCWarning(lcCounter).noquote() << "cloud copy not made:" << document.error();
+        return;
+    }
+    CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, this);
+}
+
+// --- the commands -------------------------------------------------------------------------
+
+void enter::recordAndPrint()
+{
+    focusScan();
+    getventee();
+    recordCart(false, [this] { printTicket(); });
+}
+
+void enter::recordKeep()
+{
+    focusScan();
+    getventee();
+    recordCart(false, [] {});
+}
+
+void enter::recordAndClear()
+{
+    getventee();
+    recordCart(true, [this] { fullReset(); });
+}
+
+void enter::recordAndPreview()
+{
+    recordCart(false, [this] { showPreview(); });
+}
+
+void enter::printTicket()
+{
+    m_printing = true;
+    printCounterTicket(
+        clothing(),
+        // Read when the print dialog asks for the document, as often as it asks.
+        [this] {
+            CounterTicketState state;
+            state.nomboutique = nomboutique;
+            state.cart = nom_de_produit;
+            state.totalvente = totalvente;
+            state.cridivente = cridivente;
+            state.nomcridi = nomcridi;
+            state.telephonevente = telephonevente;
+            state.boutique = m_boutique;
+            state.facebook = m_facebook;
+            state.logo = m_logo;
+            state.user = m_user;
+            state.bonNumber = bonNumber(seedbon).valueOr(QString());
+            return state;
+        },
+        this,
+        [this](const PrintService::Ended& ended) {
+            m_printing = false;
+            if (ended.outcome == PrintService::Outcome::Failed) {
+                qCWarning(lcCounter).noquote() << "ticket not printed:" << ended.error;
+                tellSeller(
+                    m_language.pick(QStringLiteral("Ticket non imprimé"),
+                                    QStringLiteral("لم تتم طباعة التذكرة")),
+                    m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
+                                        u"). La vente est enregistrée ; le panier est gardé.",
+                                    u"تعذر تحضير التذكرة (" + ended.error +
+                                        u"). البيع مسجل؛ بقيت السلة."));
+                return;
+            }
+            afterSaleReset();
+        });
+}
+
+void enter::showPreview()
+{
+    if (nomboutique.isNull()) {
+        qCWarning(lcCounter) << "no ticket preview: the counter was opened without a shop name";
+        return;
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("preview"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    const double paid = versementFor(totalvente, cridivente);
+    const qint64 bon = bonNumberValue(seedbon).valueOr(0);
+    QWidget* ticket = clothing()
+                          ? new codebou(nomboutique, totalvente, nom_de_produit, paid, cridivente,
+                                        nomcridi, prenomcridi, m_creditPhone, bon)
+                          : new code(nomboutique, totalvente, nom_de_produit, paid, cridivente,
+                                     nomcridi, prenomcridi, m_creditPhone, bon);
+    layout->addWidget(ticket, 1);
+    auto* sell = new QPushButton(m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")));
+    sell->setObjectName(QStringLiteral("vente"));
+    sell->setMinimumHeight(44);
+    sell->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
+    layout->addWidget(sell);
+    connect(sell, &QPushButton::clicked, this, [this, dialog] {
+        getventee();
+        fullReset();
+        dialog->close();
+    });
+    dialog->resize(int(window()->width() * 0.3), int(window()->height() * 0.9));
+    dialog->open();
+}
+
+void enter::afterSaleReset()
+{
+    getventee();
+    nom_de_produit.clear();
+    totalvente = 0.0;
+    cridivente = 0.0;
+    if (clothing())
+        qtprod.clear();
+    redraw();
+    focusScan();
+}
+
+void enter::fullReset()
+{
+    nom_de_produit.clear();
+    qtprod.clear();
+    totalvente = 0.0;
+    cridivente = 0.0;
+    redraw();
+    focusScan();
+}
+
+void enter::emptyCartReset()
+{
+    totalvente = 0.0;
+    cridivente = 0.0;
+    nom_de_produit.clear();
+    qtprod.clear();
+    redraw();
+}
+
+void enter::quickSale()
+{
+    // A second, independent instance of the program over the same local server. The two
+    // arguments only tell it apart in a process list; the program reads none.
+    if (!quickSaleLauncher()({QStringLiteral("--vente-rapide"), QStringLiteral("1")}))
+        qCWarning(lcCounter).noquote() << "the  problem "
+                                       << "the quick-sale window did not start";
+    redraw();
+}
+
+} // namespace shop

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app/language.h"
+#include "platform/clouddocument.h"
+#include "records/localserver.h"
+#include "records/result.h"
+#include "records/serverrow.h"
+
+#include <QDateTime>
+#include <QString>
+
+// What a recorded sale sends: one sale line per cart line to the local server, and its copy
+// in the cloud collection `vente`.
+namespace shop::sale {
+
+inline constexpr char kScript[] = "advente.php";
+inline constexpr char kCloudCollection[] = "vente";
+
+// The line stamp `unm`: line number × minute × year × day × month of `now`. Fails when the
+// product leaves 64 bits.
+Result<qint64> lineStamp(qint64 lineNumber, const QDateTime& now);
+
+// Values that come from the counter rather than from the line.
+struct Seller {
+    QString user;           // the signed-in user
+    QString bonNumber;      // the purchase's bon number, decimal
+    QString nomvente;       // client name, "client" until a client pick
+    QString telephonevente; // the shop phone, or the picked client's
+};
+
+// The size a line is recorded with: a clothing shop sends the line's `taille`; any other
+// shop "null", or "NO" from the F1 key. None when a clothing line has no size.
+std::optional<QString> recordedSize(const ServerRow& line, bool clothing, bool f1);
+
+// The 19 fields of the sale line, in the order the server reads them. Fails, naming the key,
+// when the line lacks one of the values it carries (they are sent as the line holds them).
+Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const QString& size,
+                                const Seller& seller, const QDateTime& now);
+
+// The cloud copy of a line: always the shop phone, whoever the client is, so that the
+// shop's own sales can be found by its phone. The size is the line's in a clothing shop and
+// "null" otherwise, F1 included.
+Result<CloudDocument> cloudSaleDoc(const ServerRow& line, qint64 lineNumber, const QString& user,
+                                   const QString& size, const QString& shopPhone,
+                                   const QDateTime& now);
+
+// Every line's price and quantity are whole numbers: a cart that fails this is not recorded.
+Result<bool> checkAmounts(const QList<ServerRow>& cart);
+
+// The totals banner: cart total and credit of the sale, two decimals, no thousands separator.
+QString bannerText(double total, double credit, const Language& language);
+
+} // namespace shop::sale

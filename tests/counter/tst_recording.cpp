@@ -1,0 +1,374 @@
+#include "app/navigator.h"
+#include "app/preferencestore.h"
+#include "counter/bonnumber.h"
+#include "counter/enter.h"
+#include "counterfixtures.h"
+#include "pdfcheck.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
+#include "recordingpeer.h"
+#include "records/clock.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using Outcome = PrintService::Outcome;
+
+Q_DECLARE_METATYPE(shop::CounterCommand)
+
+namespace {
+
+const QByteArray kVente = "/v1/projects/shop-test/databases/(default)/documents/vente";
+const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 5, 30));
+
+QStringList keysOf(const RecordedRequest& r)
+{
+    QStringList keys;
+    for (const auto& [key, value] : r.form)
+        keys << key;
+    return keys;
+}
+
+QString formValue(const RecordedRequest& r, const QString& key)
+{
+    for (const auto& [k, value] : r.form) {
+        if (k == key)
+            return value;
+    }
+    return "<absent>";
+}
+
+} // namespace
+
+class TestRecording : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+    std::unique_ptr<RecordingPrintService> m_printer;
+    QStringList m_launched;
+
+    QList<RecordedRequest> requestsTo(const QByteArray& target) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == target)
+                found << r;
+        }
+        return found;
+    }
+
+    // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart.
+    std::unique_ptr<enter> counterWithCart(const QString& shopName = "Amal")
+    {
+        auto screen = std::make_unique<enter>(shopName);
+        QSignalSpy loaded(screen.get(), &enter::salesLoaded);
+        if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
+            qWarning("the counter did not load");
+        for (const QString& code :
+             {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}) {
+            screen->scanField()->setText(code);
+            screen->scan();
+        }
+        QTest::qWait(100); // the reloads the scans started
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    void record(enter& screen, CounterCommand command)
+    {
+        QSignalSpy finished(&screen, &enter::recordingFinished);
+        screen.command(command);
+        if (!screen.cart().isEmpty() || finished.count() > 0)
+            QVERIFY(finished.count() > 0 || finished.wait(3000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+        enter::setQuickSaleLauncher([this](const QStringList& arguments) {
+            m_launched << arguments.join(' ');
+            return !arguments.isEmpty();
+        });
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(m_dir.filePath("logo.png")));
+    }
+
+    void cleanupTestCase()
+    {
+        // Let the last answers go out: the peer must not be destroyed with open connections.
+        QTest::qWait(300);
+    }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText("langage", "Francer");
+        store.setText("boutique", "Amal");
+        store.setText("telephone", "0550123456");
+        store.setText("user", "Amine");
+        store.setText("facebook", "https://amal.example");
+        store.setText("logo", m_dir.filePath("logo.png"));
+        Clock::setFixed(kNow);
+        Connectivity::setForTests(Connectivity::Kind::Wifi);
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "250"),
+                                                                lot("B", "Cahier", "100")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        m_peer.serve(
+            "POST", kVente,
+            Fixture{
+                200,
+                R"({"name": "projects/shop-test/databases/(default)/documents/vente/x", "fields": {}})"});
+        m_peer.clearRequests();
+        m_printer = std::make_unique<RecordingPrintService>();
+        QuestionSeam::clearAsked();
+        m_launched.clear();
+    }
+
+    void cleanup()
+    {
+        m_printer.reset();
+        Clock::reset();
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<CounterCommand>("command");
+        QTest::addColumn<QString>("taille");
+        QTest::addColumn<bool>("cartEmptied");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("F1") << CounterCommand::RecordAndClear << "NO" << true << false;
+        QTest::newRow("Left Ctrl") << CounterCommand::RecordKeep << "null" << false << false;
+        QTest::newRow("Right Ctrl") << CounterCommand::RecordPrint << "null" << false << true;
+        QTest::newRow("F5") << CounterCommand::RecordPreview << "null" << false << false;
+    }
+
+    void commands()
+    {
+        QFETCH(CounterCommand, command);
+        QFETCH(QString, taille);
+        QFETCH(bool, cartEmptied);
+        QFETCH(bool, printed);
+        auto screen = counterWithCart();
+        const QString bon = bonNumber(screen->seed()).value();
+        record(*screen, command);
+
+        const QList<RecordedRequest> posts = requestsTo("/torvane/advente.php");
+        QCOMPARE(posts.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const RecordedRequest& post = posts.at(i);
+            QCOMPARE(keysOf(post), (QStringList{"id", "nomproduit", "prixg", "prixt", "priixbini",
+                                                "priixbini2", "codebar", "time", "unm", "user",
+                                                "taille", "numbon", "verssement", "cridi", "retour",
+                                                "qt", "nom", "telephone", "prixg2"}));
+            QCOMPARE(formValue(post, "taille"), taille);
+            QCOMPARE(formValue(post, "numbon"), bon);
+            QCOMPARE(formValue(post, "user"), "Amine");
+            QCOMPARE(formValue(post, "nom"), "client");
+            QCOMPARE(formValue(post, "telephone"), "0550123456");
+            QCOMPARE(formValue(post, "retour"), "0");
+            QCOMPARE(formValue(post, "time"), "Sun, Dec 13, 2026");
+        }
+        // The stamp names the line within its sale: 5 × 2026 × 13 × 12 per line number (the
+        // posts may reach the server in any order).
+        QStringList stamps{formValue(posts.at(0), "unm"), formValue(posts.at(1), "unm")};
+        stamps.sort();
+        QCOMPARE(stamps, (QStringList{"1580280", "3160560"}));
+        QCOMPARE(screen->cart().isEmpty(), cartEmptied);
+        QCOMPARE(m_printer->requests().size(), printed ? 1 : 0);
+        QCOMPARE(screen->findChild<QDialog*>("preview") != nullptr,
+                 command == CounterCommand::RecordPreview);
+    }
+
+    void ticketFollowUpWaitsForThePrintJob_data()
+    {
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("printed") << Outcome::Printed << true;
+        QTest::newRow("dialog closed without printing") << Outcome::Abandoned << true;
+        QTest::newRow("printer refused") << Outcome::Failed << false;
+    }
+
+    void ticketFollowUpWaitsForThePrintJob()
+    {
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, emptied);
+        auto screen = counterWithCart();
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(m_printer->requests().size(), 1);
+        QCOMPARE(m_printer->requests().first().jobName, "Document");
+        QCOMPARE(screen->cart().size(), 2); // not before the job has ended
+        QVERIFY(screen->busy());
+
+        const QByteArray pdf = m_printer->lastDocument();
+        QCOMPARE(pdfFacts(pdf).pageSizes.value(0).width(), 210.0);
+        const QString text = pdfText(pdf);
+        QVERIFY2(text.contains(QRegularExpression("Stylo +250 +3 +750")), qPrintable(text));
+        QVERIFY(text.contains("total:850.0 DA"));
+        QCOMPARE(decodeOne(pdf, "Code128"), bonNumber(screen->seed()).value());
+
+        m_peer.clearRequests();
+        m_printer->finish(outcome);
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        QCOMPARE(screen->total(), emptied ? 0.0 : 850.0);
+        QVERIFY(!screen->busy());
+        QCOMPARE(!QuestionSeam::asked().isEmpty(), !emptied);
+        if (emptied)
+            QTRY_COMPARE(requestsTo("/torvane/venteh.php").size(), 1);
+    }
+
+    void ticketThatCannotBeBuiltKeepsTheCart()
+    {
+        PreferenceStore::instance().setText("logo", m_dir.filePath("missing.png"));
+        auto screen = counterWithCart();
+        QuestionSeam::setNextAnswer(0);
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2); // the sale itself is recorded
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
+        QVERIFY(!screen->busy());
+    }
+
+    void emptyCartPostsNothingAndStillPrints()
+    {
+        enter screen("Amal");
+        QTRY_VERIFY(!screen.catalogue().isEmpty());
+        m_peer.clearRequests();
+        screen.command(CounterCommand::RecordPrint);
+        QTest::qWait(100);
+        QVERIFY(requestsTo("/torvane/advente.php").isEmpty());
+        QCOMPARE(m_printer->requests().size(), 1);
+        QVERIFY(pdfText(m_printer->lastDocument()).contains("total:0.0 DA"));
+        QCOMPARE(screen.total(), 0.0);
+    }
+
+    void failedPostsStayInTheCart()
+    {
+        m_peer.serveWrite("advente.php", Fixture{500, "<html>erreur</html>", "text/html"});
+        auto screen = counterWithCart();
+        QuestionSeam::setNextAnswer(0);
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2);
+        QCOMPARE(screen->cart().size(), 2);
+        QVERIFY(m_printer->requests().isEmpty()); // no ticket for a sale that is not recorded
+        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+        QVERIFY(requestsTo(kVente).isEmpty()); // nor a cloud copy of it
+
+        // The server is back: the same command records the lines and prints.
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(m_printer->requests().size(), 1);
+    }
+
+    void lineThatCannotBeSentStaysAlone()
+    {
+        // "B" lacks the average purchase price that every sale line carries.
+        QJsonObject b = lot("B", "Cahier", "100");
+        b.remove("prixg2");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "250"), b})});
+        auto screen = counterWithCart();
+        QuestionSeam::setNextAnswer(0);
+        record(*screen, CounterCommand::RecordAndClear);
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), 1);
+        QCOMPARE(screen->cart().size(), 1);
+        QCOMPARE(screen->cart().first().value(u"codebar"), "B");
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+    }
+
+    void cloudCopiesOnline()
+    {
+        auto screen = counterWithCart();
+        record(*screen, CounterCommand::RecordKeep);
+        QTRY_COMPARE(requestsTo(kVente).size(), 2);
+        for (const RecordedRequest& r : requestsTo(kVente)) {
+            const QJsonObject fields =
+                QJsonDocument::fromJson(r.body).object()["fields"].toObject();
+            QCOMPARE(fields["telephone"].toObject()["stringValue"].toString(), "0550123456");
+            QCOMPARE(fields["taille"].toObject()["stringValue"].toString(), "null");
+            QCOMPARE(fields["date"].toObject()["stringValue"].toString(), "2026-12-13");
+        }
+        QVERIFY(screen->offlineQueue().isEmpty());
+    }
+
+    void offlineLinesGoOnceTheMachineIsOnline()
+    {
+        Connectivity::setForTests(Connectivity::Kind::Ethernet);
+        auto screen = counterWithCart();
+        QCOMPARE(screen->connectivity(), "notoki");
+        record(*screen, CounterCommand::RecordKeep);
+        record(*screen, CounterCommand::RecordKeep);
+        QTest::qWait(100);
+        QVERIFY(requestsTo(kVente).isEmpty());
+        QCOMPARE(screen->offlineQueue().size(), 4);
+
+        Connectivity::setForTests(Connectivity::Kind::Wifi);
+        QCOMPARE(screen->connectivity(), "oki");
+        QTRY_COMPARE(requestsTo(kVente).size(), 4);
+        QVERIFY(screen->offlineQueue().isEmpty());
+        // The next sale copies its own lines only.
+        record(*screen, CounterCommand::RecordKeep);
+        QTRY_COMPARE(requestsTo(kVente).size(), 6);
+        QTest::qWait(100);
+        QCOMPARE(requestsTo(kVente).size(), 6);
+    }
+
+    void previewButtonEmptiesTheCart()
+    {
+        auto screen = counterWithCart();
+        record(*screen, CounterCommand::RecordPreview);
+        auto* dialog = screen->findChild<QDialog*>("preview");
+        QVERIFY(dialog);
+        auto* sell = dialog->findChild<QPushButton*>("vente");
+        QCOMPARE(sell->text(), "vente");
+        sell->click();
+        QVERIFY(screen->cart().isEmpty());
+        QTRY_COMPARE(requestsTo("/torvane/venteh.php").size(), 1);
+    }
+
+    void bannerFollowsTheCart()
+    {
+        auto screen = counterWithCart();
+        QCOMPARE(screen->banner()->text(), " Total:850.00DA     Crèdit:0.00DA ");
+        record(*screen, CounterCommand::RecordAndClear);
+        QCOMPARE(screen->banner()->text(), " Total:0.00DA     Crèdit:0.00DA ");
+    }
+
+    void quickSaleStartsAnotherInstance()
+    {
+        enter screen("Amal");
+        screen.findChild<QWidget*>("venteRapide")
+            ->metaObject()
+            ->invokeMethod(screen.findChild<QWidget*>("venteRapide"), "click");
+        screen.findChild<QWidget*>("venteRapide")
+            ->metaObject()
+            ->invokeMethod(screen.findChild<QWidget*>("venteRapide"), "click");
+        QCOMPARE(m_launched, (QStringList{"--vente-rapide 1", "--vente-rapide 1"}));
+    }
+};
+
+QTEST_MAIN(TestRecording)
+#include "tst_recording.moc"
