@@ -11,10 +11,12 @@
 #include "records/clock.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,6 +357,34 @@ private slots:
         QCOMPARE(screen->banner()->text(), " Total:850.00DA     Crèdit:0.00DA ");
         record(*screen, CounterCommand::RecordAndClear);
         QCOMPARE(screen->banner()->text(), " Total:0.00DA     Crèdit:0.00DA ");
+    }
+
+    void heldControlRecordsOnce()
+    {
+        auto screen = counterWithCart();
+        QWidget* field = screen->scanField();
+        const auto send = [&](QEvent::Type type, bool repeat) {
+            // Left Control as X11 reports it: keysym 0xffe3, key code 37.
+            QKeyEvent event(type, Qt::Key_Control, Qt::NoModifier, 37, 0xffe3, 0, QString(),
+                            repeat);
+            QApplication::sendEvent(field, &event);
+        };
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        send(QEvent::KeyPress, false);
+        send(QEvent::KeyPress, true);
+        send(QEvent::KeyPress, true);
+        QTest::keyClick(field, Qt::Key_F2);
+        send(QEvent::KeyRelease, false);
+        QVERIFY(finished.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2);
+        QCOMPARE(screen->cart().size(), 2); // Left Ctrl leaves the cart as it is
+
+        QTest::keyClick(field, Qt::Key_F1);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), 4);
+        QVERIFY(screen->cart().isEmpty());
     }
 
     void quickSaleStartsAnotherInstance()

@@ -38,6 +38,10 @@ private slots:
     void fieldAsksOnceAtATimeAndKeepsTheTypedText()
     {
         SuggestionField field;
+        field.show();
+        field.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&field));
+        field.setFocus();
         QStringList asked;
         QList<SuggestionField::Answer> pending;
         field.setSource([&](const QString& text, QObject*, SuggestionField::Answer answer) {
@@ -56,10 +60,15 @@ private slots:
             {{"Stylo", "613", QStringLiteral("613")}, {"Stylet", "614", QStringLiteral("614")}});
         QCOMPARE(field.suggestions().size(), 2);
 
+        // Chosen from the drop-down with the keyboard, as a seller does.
         QCompleter* completer = field.completer();
-        const QModelIndex second = completer->completionModel()->index(1, 0);
-        QCOMPARE(second.data().toString(), "Stylet");
-        emit completer->activated(second);
+        QAbstractItemView* popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QCOMPARE(popup->model()->index(1, 0).data().toString(), "Stylet");
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QCOMPARE(field.text(), "sty"); // a highlighted row does not replace the typed text
+        QTest::keyClick(popup, Qt::Key_Return);
         QCOMPARE(picked.count(), 1);
         QCOMPARE(picked.at(0).at(0).toString(), "614");
         QCOMPARE(field.text(), "sty");
