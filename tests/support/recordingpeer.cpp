@@ -86,6 +86,14 @@ QList<QPair<QString, QString>> RecordingPeer::decodeForm(const QByteArray& body)
     return fields;
 }
 
+RecordingPeer::~RecordingPeer()
+{
+    // The sockets belong to the server member, which is destroyed after the hash that tracks
+    // them: cut their signals to us before either goes.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        socket->disconnect(this);
+}
+
 void RecordingPeer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {

@@ -38,6 +38,7 @@ class RecordingPeer : public QObject
     Q_OBJECT
 public:
     explicit RecordingPeer(QObject* parent = nullptr);
+    ~RecordingPeer() override;
 
     bool listen();
     quint16 port() const;
