@@ -1,5 +1,6 @@
 #include "records/rowdecoder.h"
 
+#include "records/flatjson.h"
 #include "records/numbers.h"
 
 #include <QJsonArray>
@@ -39,18 +40,23 @@ Result<QByteArray> utf8Body(const QByteArray& body, QByteArrayView charset)
     return text.toUtf8();
 }
 
-Result<QJsonDocument> parseJson(const QByteArray& body, QByteArrayView charset)
+Result<QJsonDocument> parseUtf8Json(const QByteArray& utf8)
 {
-    Result<QByteArray> bytes = utf8Body(body, charset);
-    if (!bytes)
-        return Failure{bytes.error()};
     QJsonParseError error;
-    QJsonDocument document = QJsonDocument::fromJson(bytes.value(), &error);
+    QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError)
         return Failure{QStringLiteral("answer is not JSON: ") + error.errorString()};
     if (!document.isArray())
         return Failure{QStringLiteral("answer is not a JSON array")};
     return document;
+}
+
+Result<QJsonDocument> parseJson(const QByteArray& body, QByteArrayView charset)
+{
+    Result<QByteArray> bytes = utf8Body(body, charset);
+    if (!bytes)
+        return Failure{bytes.error()};
+    return parseUtf8Json(bytes.value());
 }
 
 } // namespace
@@ -73,7 +79,15 @@ QByteArray charsetOf(QByteArrayView contentType)
 
 Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView charset)
 {
-    Result<QJsonDocument> document = parseJson(body, charset);
+    Result<QByteArray> bytes = utf8Body(body, charset);
+    if (!bytes)
+        return Failure{bytes.error()};
+    // The usual answer goes straight into rows; anything unusual is read again by the general
+    // JSON reader below, which also words the error.
+    if (std::optional<QList<ServerRow>> rows = readFlatArray(bytes.value()))
+        return std::move(*rows);
+
+    Result<QJsonDocument> document = parseUtf8Json(bytes.value());
     if (!document)
         return Failure{document.error()};
     const QJsonArray array = document->array();

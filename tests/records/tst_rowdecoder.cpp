@@ -1,6 +1,10 @@
 #include "records/rowdecoder.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariantMap>
 #include <QTest>
 
 using namespace shop;
@@ -32,6 +36,8 @@ private slots:
     void answers();
     void nonTextValuesAreMarked();
     void rowsKeepServerOrderAndEveryKey();
+    void sameRowsAsTheGeneralReader_data();
+    void sameRowsAsTheGeneralReader();
     void lastElement_data();
     void lastElement();
 };
@@ -186,6 +192,71 @@ void RowDecoderTest::lastElement()
     QCOMPARE(decoded.ok(), ok);
     if (ok)
         QCOMPARE(decoded.value(), value);
+}
+
+// The list reader takes a short cut for the usual answer; whatever the bytes, it must answer
+// what a general JSON reader makes of them: the same rows, or a failure.
+void RowDecoderTest::sameRowsAsTheGeneralReader_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("plain rows") << QByteArray(R"([{"a":"1","b":"x"},{"a":"2","b":"y"}])");
+    QTest::newRow("space around tokens") << QByteArray(" [ { \"a\" : \"1\" } , {\"a\":\"2\"} ] \n");
+    QTest::newRow("escapes") << QByteArray(R"([{"a":"q\"b\\s\/n\nt\t\u00e9\u0634"}])");
+    QTest::newRow("surrogate pair") << QByteArray(R"([{"a":"\ud83d\ude00"}])");
+    QTest::newRow("lone surrogate") << QByteArray(R"([{"a":"\ud83d"}])");
+    QTest::newRow("utf-8 text") << QByteArray("[{\"nom\":\"\xd8\xb4\xd8\xa7\xd9\x8a \xc3\xa9\"}]");
+    QTest::newRow("invalid utf-8") << QByteArray("[{\"nom\":\"\xc3\x28\"}]");
+    QTest::newRow("non-text values") << QByteArray(R"([{"n":12,"r":-1.5e3,"t":true,"f":false,"z":null,"o":{"x":[1,"2"]},"l":[]}])");
+    QTest::newRow("keys change between rows") << QByteArray(R"([{"a":"1","b":"2"},{"b":"3","c":"4"},{"a":"5"}])");
+    QTest::newRow("escaped key") << QByteArray(R"([{"\u0061":"1"},{"a":"2"}])");
+    QTest::newRow("key twice") << QByteArray(R"([{"a":"1","a":"2"}])");
+    QTest::newRow("empty array") << QByteArray("[]");
+    QTest::newRow("empty object") << QByteArray("[{}]");
+    QTest::newRow("control character in text") << QByteArray("[{\"a\":\"x\ty\"}]");
+    QTest::newRow("trailing garbage") << QByteArray(R"([{"a":"1"}]x)");
+    QTest::newRow("missing comma") << QByteArray(R"([{"a":"1" "b":"2"}])");
+    QTest::newRow("trailing comma") << QByteArray(R"([{"a":"1"},])");
+    QTest::newRow("bad number") << QByteArray(R"([{"a":-}])");
+    QTest::newRow("element not an object") << QByteArray(R"([{"a":"1"},"2"])");
+    QTest::newRow("html error page") << QByteArray("<html><body>Fatal error</body></html>");
+    QTest::newRow("truncated") << QByteArray(R"([{"a":"1"},{"a":"2)");
+}
+
+void RowDecoderTest::sameRowsAsTheGeneralReader()
+{
+    QFETCH(QByteArray, body);
+    const Result<QList<ServerRow>> rows = decodeRows(body, "utf-8");
+
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    bool expectOk = error.error == QJsonParseError::NoError && document.isArray();
+    QList<QVariantMap> expected;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject()) {
+            expectOk = false;
+            break;
+        }
+        QVariantMap row;
+        const QJsonObject object = element.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            row.insert(it.key(), it.value().isString() ? QVariant(it.value().toString()) : QVariant());
+        expected.append(row);
+    }
+    QCOMPARE(rows.ok(), expectOk);
+    if (!expectOk)
+        return;
+    QCOMPARE(rows->size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const ServerRow& row = rows->at(i);
+        QCOMPARE(row.size(), expected[i].size());
+        for (auto it = expected[i].cbegin(); it != expected[i].cend(); ++it) {
+            QVERIFY2(row.contains(it.key()), qPrintable(it.key()));
+            if (it.value().isNull())
+                QVERIFY(!row.isText(it.key()));
+            else
+                QCOMPARE(row.text(it.key()), it.value().toString());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(RowDecoderTest)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "records/serverrow.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+namespace shop {
+
+// A reader for the one shape every list answer has: a JSON array of flat objects whose values
+// are (nearly always) strings. It reads the UTF-8 bytes once, straight into rows, and shares
+// one copy of each key text between rows. It answers nothing for anything it does not take
+// for certain (bad JSON, invalid UTF-8, a key twice in one object, ...); the caller then reads
+// the answer with the general JSON reader, which also words the error.
+std::optional<QList<ServerRow>> readFlatArray(const QByteArray& utf8);
+
+} // namespace shop
