@@ -18,6 +18,7 @@
 #include "app/preferencestore.h"
 #include "counter/enter.h"
 #include "database.h"
+#include "shopfill.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,88 +39,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString barcodeOf(int product)
-{
-    return u"613%1"_s.arg(product, 9, 10, QChar(u'0'));
-}
-
-void fill(shop::server::Database& db, int products, int lines)
-{
-    QElapsedTimer timer;
-    timer.start();
-    shop::server::Transaction tx(db);
-    QSqlQuery lot(db.connection());
-    lot.prepare(u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, "
-                "`prixt2`, `priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, "
-                "`mois`, `anne`, `nomfornuseur`, `numfornuseur`, `etat`) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (int i = 1; i <= products; ++i) {
-        const QVariantList values{QString::number(i),
-                                  barcodeOf(i),
-                                  u"Produit crème n°%1"_s.arg(i),
-                                  u"150"_s,
-                                  u"200"_s,
-                                  u"190"_s,
-                                  u"50"_s,
-                                  u"133.5"_s,
-                                  u"66.5"_s,
-                                  u"24"_s,
-                                  u"30"_s,
-                                  u"2027-01-31"_s,
-                                  u"2024-05-12"_s,
-                                  u"2024-05"_s,
-                                  u"2024"_s,
-                                  u"Sarl Atlas"_s,
-                                  u"0661%1"_s.arg(i % 97, 6, 10, QChar(u'0')),
-                                  u"treu"_s};
-        for (int k = 0; k < values.size(); ++k)
-            lot.bindValue(k, values[k]);
-        if (!lot.exec())
-            qFatal("lot insert failed");
-    }
-    QSqlQuery line(db.connection());
-    line.prepare(u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
-                 "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
-                 "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, "
-                 "`mois`, `yearr`, `etat`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                 "?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (int i = 0; i < lines; ++i) {
-        const int product = 1 + (i * 7919) % products;
-        const QDate day = QDate(2022, 1, 1).addDays(i % 1400);
-        const QVariantList values{QString::number(product),
-                                  u"Produit crème n°%1"_s.arg(product),
-                                  u"150"_s,
-                                  u"200"_s,
-                                  u"50"_s,
-                                  u"66.5"_s,
-                                  u"133.5"_s,
-                                  barcodeOf(product),
-                                  u"Sun, Mar 15, 2026"_s,
-                                  QString::number(1000000 + i),
-                                  u"Amine"_s,
-                                  u"null"_s,
-                                  QString::number(400000 + i / 3),
-                                  u"0"_s,
-                                  u"0"_s,
-                                  u"0"_s,
-                                  u"1"_s,
-                                  u"client"_s,
-                                  u"0550000000"_s,
-                                  QString(day.toString(u"yyyy-MM-dd") + u" 10:20:30"_s),
-                                  day.toString(u"yyyy-MM-dd"),
-                                  day.toString(u"yyyy-MM"),
-                                  day.toString(u"yyyy"),
-                                  u"treu"_s};
-        for (int k = 0; k < values.size(); ++k)
-            line.bindValue(k, values[k]);
-        if (!line.exec())
-            qFatal("sale line insert failed");
-    }
-    tx.commit();
-    std::printf("filled %d products and %d sale lines in %.1f s\n", products, lines,
-                double(timer.elapsed()) / 1000.0);
-}
 
 quint16 freePort()
 {
@@ -162,7 +81,7 @@ int main(int argc, char** argv)
         const bool existing = QFile::exists(path);
         auto db = shop::server::Database::open(path);
         if (!existing)
-            fill(*db, products, parser.value(linesOption).toInt());
+            shop::bench::fillShop(*db, products, 1, parser.value(linesOption).toInt());
     }
 
     const quint16 port = freePort();
@@ -192,7 +111,8 @@ int main(int argc, char** argv)
     QList<double> toCart, idle;
     const int scans = std::max(1, parser.value(scansOption).toInt());
     for (int i = 0; i < scans; ++i) {
-        const QString code = barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
+        const QString code =
+            shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
         QSignalSpy scanned(&counter, &shop::enter::scanFinished);
         salesLoaded.clear();
         QElapsedTimer timer;
@@ -224,7 +144,8 @@ int main(int argc, char** argv)
         const qint64 due = qint64(i) * interval;
         while (clock.elapsed() < due)
             QTest::qWait(int(std::min<qint64>(5, due - clock.elapsed())));
-        const QString code = barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
+        const QString code =
+            shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
         QSignalSpy scanned(&counter, &shop::enter::scanFinished);
         QTest::keyClicks(counter.scanField(), code);
         QTest::keyClick(counter.scanField(), Qt::Key_Return);

@@ -12,6 +12,7 @@
 // default RelWithDebInfo build.
 #include "database.h"
 #include "service.h"
+#include "shopfill.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,86 +41,6 @@ qint64 count(Database& db, const QString& table)
 {
     QSqlQuery q = db.exec(u"SELECT COUNT(*) FROM `"_s + table + u'`');
     return q.next() ? q.value(0).toLongLong() : 0;
-}
-
-// Rows shaped like a real shop's: product names with accents, barcodes, supplier phones.
-void fill(Database& db, int lots, int lines)
-{
-    QElapsedTimer timer;
-    timer.start();
-    Transaction tx(db);
-    QSqlQuery lot(db.connection());
-    lot.prepare(u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, "
-                "`prixt2`, `priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, "
-                "`mois`, `anne`, `nomfornuseur`, `numfornuseur`, `etat`) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (int i = 1; i <= lots; ++i) {
-        const QString code = u"613%1"_s.arg(i % (lots / 2 + 1), 10, 10, QChar(u'0'));
-        const QVariantList values{QString::number(i),
-                                  code,
-                                  u"Produit crème n°%1"_s.arg(i),
-                                  u"150"_s,
-                                  u"200"_s,
-                                  u"190"_s,
-                                  u"50"_s,
-                                  u"133.5"_s,
-                                  u"66.5"_s,
-                                  u"24"_s,
-                                  u"30"_s,
-                                  u"2027-01-31"_s,
-                                  u"2024-05-12"_s,
-                                  u"2024-05"_s,
-                                  u"2024"_s,
-                                  u"Sarl Atlas"_s,
-                                  u"0661%1"_s.arg(i % 97, 6, 10, QChar(u'0')),
-                                  i > lots / 2 ? u"treu"_s : u"false"_s};
-        for (int k = 0; k < values.size(); ++k)
-            lot.bindValue(k, values[k]);
-        if (!lot.exec())
-            qFatal("lot insert failed");
-    }
-    QSqlQuery line(db.connection());
-    line.prepare(u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
-                 "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
-                 "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, "
-                 "`mois`, `yearr`, `etat`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                 "?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (int i = 0; i < lines; ++i) {
-        const int lotNo = 1 + (i * 7919) % lots;
-        const QString code = u"613%1"_s.arg(lotNo % (lots / 2 + 1), 10, 10, QChar(u'0'));
-        const QDate day = QDate(2022, 1, 1).addDays(i % 1400);
-        const QVariantList values{QString::number(lotNo),
-                                  u"Produit crème n°%1"_s.arg(lotNo),
-                                  u"150"_s,
-                                  u"200"_s,
-                                  u"50"_s,
-                                  u"66.5"_s,
-                                  u"133.5"_s,
-                                  code,
-                                  u"Sun, Mar 15, 2026"_s,
-                                  QString::number(1000000 + i),
-                                  u"Amine"_s,
-                                  u"null"_s,
-                                  QString::number(400000 + i / 3),
-                                  u"0"_s,
-                                  u"0"_s,
-                                  u"0"_s,
-                                  u"1"_s,
-                                  u"client"_s,
-                                  u"0550000000"_s,
-                                  QString(day.toString(u"yyyy-MM-dd") + u" 10:20:30"_s),
-                                  day.toString(u"yyyy-MM-dd"),
-                                  day.toString(u"yyyy-MM"),
-                                  day.toString(u"yyyy"),
-                                  u"treu"_s};
-        for (int k = 0; k < values.size(); ++k)
-            line.bindValue(k, values[k]);
-        if (!line.exec())
-            qFatal("sale line insert failed");
-    }
-    tx.commit();
-    std::printf("filled %d lots and %d sale lines in %.1f s\n", lots, lines,
-                double(timer.elapsed()) / 1000.0);
 }
 
 void timeRead(Service& service, const QString& endpoint, qint64 rows, int runs)
@@ -166,7 +87,8 @@ int main(int argc, char** argv)
     const bool existing = QFile::exists(path);
     auto db = Database::open(path);
     if (!existing || count(*db, u"sale_lines"_s) == 0)
-        fill(*db, parser.value(lotsOption).toInt(), parser.value(linesOption).toInt());
+        shop::bench::fillShop(*db, parser.value(lotsOption).toInt() / 2, 2,
+                              parser.value(linesOption).toInt());
     std::printf("peak RSS before the reads: %ld MiB\n", peakRssMiB());
 
     Service service(*db, {});

@@ -1,0 +1,101 @@
+#include "shopfill.h"
+
+#include "database.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::bench {
+
+QString barcodeOf(int product)
+{
+    return u"613%1"_s.arg(product, 9, 10, QChar(u'0'));
+}
+
+void fillShop(server::Database& db, int products, int lotsPerProduct, int lines)
+{
+    QElapsedTimer timer;
+    timer.start();
+    server::Transaction tx(db);
+    QSqlQuery lot(db.connection());
+    lot.prepare(u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, "
+                "`prixt2`, `priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, "
+                "`mois`, `anne`, `nomfornuseur`, `numfornuseur`, `etat`) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    const int lots = products * lotsPerProduct;
+    for (int i = 1; i <= lots; ++i) {
+        const int product = 1 + (i - 1) % products;
+        const bool active = i > lots - products; // the last round of lots is the active one
+        const QVariantList values{QString::number(i),
+                                  barcodeOf(product),
+                                  u"Produit crème n°%1"_s.arg(product),
+                                  u"150"_s,
+                                  u"200"_s,
+                                  u"190"_s,
+                                  u"50"_s,
+                                  u"133.5"_s,
+                                  u"66.5"_s,
+                                  u"24"_s,
+                                  u"30"_s,
+                                  u"2027-01-31"_s,
+                                  u"2024-05-12"_s,
+                                  u"2024-05"_s,
+                                  u"2024"_s,
+                                  u"Sarl Atlas"_s,
+                                  u"0661%1"_s.arg(i % 97, 6, 10, QChar(u'0')),
+                                  active ? u"treu"_s : u"false"_s};
+        for (int k = 0; k < values.size(); ++k)
+            lot.bindValue(k, values[k]);
+        if (!lot.exec())
+            qFatal("lot insert failed");
+    }
+    QSqlQuery line(db.connection());
+    line.prepare(u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
+                 "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+                 "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, "
+                 "`mois`, `yearr`, `etat`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                 "?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    for (int i = 0; i < lines; ++i) {
+        const int product = 1 + (i * 7919) % products;
+        const QDate day = QDate(2022, 1, 1).addDays(i % 1400);
+        const QVariantList values{QString::number(product),
+                                  u"Produit crème n°%1"_s.arg(product),
+                                  u"150"_s,
+                                  u"200"_s,
+                                  u"50"_s,
+                                  u"66.5"_s,
+                                  u"133.5"_s,
+                                  barcodeOf(product),
+                                  u"Sun, Mar 15, 2026"_s,
+                                  QString::number(1000000 + i),
+                                  u"Amine"_s,
+                                  u"null"_s,
+                                  QString::number(400000 + i / 3),
+                                  u"0"_s,
+                                  u"0"_s,
+                                  u"0"_s,
+                                  u"1"_s,
+                                  u"client"_s,
+                                  u"0550000000"_s,
+                                  QString(day.toString(u"yyyy-MM-dd") + u" 10:20:30"_s),
+                                  day.toString(u"yyyy-MM-dd"),
+                                  day.toString(u"yyyy-MM"),
+                                  day.toString(u"yyyy"),
+                                  u"treu"_s};
+        for (int k = 0; k < values.size(); ++k)
+            line.bindValue(k, values[k]);
+        if (!line.exec())
+            qFatal("sale line insert failed");
+    }
+    tx.commit();
+    std::printf("filled %d products (%d lots) and %d sale lines in %.1f s\n", products, lots, lines,
+                double(timer.elapsed()) / 1000.0);
+}
+
+} // namespace shop::bench
