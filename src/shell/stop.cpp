@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <numbers>
 
 namespace shop {
 namespace {
@@ -33,7 +34,7 @@ protected:
         const QPointF c(s / 2, s / 2);
         QPainterPath octagon;
         for (int i = 0; i < 8; ++i) {
-            const double a = (22.5 + 45.0 * i) * M_PI / 180.0;
+            const double a = (22.5 + 45.0 * i) * std::numbers::pi / 180.0;
             const QPointF pt(c.x() + s * 0.42 * std::cos(a), c.y() + s * 0.42 * std::sin(a));
             i == 0 ? octagon.moveTo(pt) : octagon.lineTo(pt);
         }
