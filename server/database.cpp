@@ -45,6 +45,16 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
     }
 }
 
+// Prepares, binds and runs; any failure is a database error.
+void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (!query.prepare(sql))
+        throw HttpError::database(query.lastError().text());
+    bindAll(query, values);
+    if (!query.exec())
+        throw HttpError::database(query.lastError().text());
+}
+
 } // namespace
 
 std::unique_ptr<Database> Database::open(const QString& location)
@@ -90,11 +100,7 @@ Database::~Database()
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values) const
 {
     QSqlQuery query(connection());
-    if (!query.prepare(sql))
-        throw HttpError::database(query.lastError().text());
-    bindAll(query, values);
-    if (!query.exec())
-        throw HttpError::database(query.lastError().text());
+    run(query, sql, values);
     return query;
 }
 
@@ -102,11 +108,7 @@ QSqlQuery Database::select(const QString& sql, const QVariantList& values) const
 {
     QSqlQuery query(connection());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw HttpError::database(query.lastError().text());
-    bindAll(query, values);
-    if (!query.exec())
-        throw HttpError::database(query.lastError().text());
+    run(query, sql, values);
     return query;
 }
 

@@ -54,13 +54,7 @@ Result<TicketData> reprintTicketData(const ReprintTicketState& state, const QDat
     data.qrContent = state.facebook;
     for (const ServerRow& row : state.list_att) {
         const TicketLine line = TicketLine::fromRow(row);
-        const Result<qint64> price = docs::wholeFrom(line.prixt);
-        if (!price)
-            return Failure{price.error()};
-        const Result<qint64> quantity = docs::wholeFrom(line.qt);
-        if (!quantity)
-            return Failure{quantity.error()};
-        const Result<qint64> lineTotal = multiplyWhole(*price, *quantity);
+        const Result<qint64> lineTotal = line.total();
         if (!lineTotal)
             return Failure{lineTotal.error()};
         const Result<double> credit = parseReal(row.value(u"cridi"));

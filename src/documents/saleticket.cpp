@@ -78,13 +78,7 @@ Result<pdf::Node> contactRow(const Style& style, const TicketData& data)
 
 Result<pdf::Node> lineRow(const Style& style, const TicketLine& line)
 {
-    const Result<qint64> price = docs::wholeFrom(line.prixt);
-    if (!price)
-        return Failure{price.error()};
-    const Result<qint64> quantity = docs::wholeFrom(line.qt);
-    if (!quantity)
-        return Failure{quantity.error()};
-    const Result<qint64> total = multiplyWhole(*price, *quantity);
+    const Result<qint64> total = line.total();
     if (!total)
         return Failure{total.error()};
 
@@ -118,6 +112,17 @@ pdf::Node footer(const Style& style, const TicketData& data)
 TicketLine TicketLine::fromRow(const ServerRow& row)
 {
     return {row.value(u"nomproduit"), row.value(u"prixt"), row.value(u"qt"), row.value(u"taille")};
+}
+
+Result<qint64> TicketLine::total() const
+{
+    const Result<qint64> price = docs::wholeFrom(prixt);
+    if (!price)
+        return Failure{price.error()};
+    const Result<qint64> quantity = docs::wholeFrom(qt);
+    if (!quantity)
+        return Failure{quantity.error()};
+    return multiplyWhole(*price, *quantity);
 }
 
 double versementFor(double total, double credit)

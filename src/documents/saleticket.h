@@ -21,6 +21,8 @@ struct TicketLine {
 
     // A value that is not text reads as empty too, and fails where it is parsed.
     static TicketLine fromRow(const ServerRow& row);
+    // Unit price × quantity; fails naming the text that is not a whole number, or on overflow.
+    Result<qint64> total() const;
 };
 
 // Everything a sale ticket prints, gathered by its caller at the moment it is built.

@@ -1,4 +1,4 @@
 shop_add_test(tst_cloudstore SOURCES tst_cloudstore.cpp LIBS shop_platform shop_test_support)
 shop_add_test(tst_smsclient SOURCES tst_smsclient.cpp LIBS shop_platform shop_test_support)
 shop_add_test(tst_smsloginnotice SOURCES tst_smsloginnotice.cpp LIBS shop_platform)
-shop_add_test(tst_connectivity SOURCES tst_connectivity.cpp LIBS shop_platform)
+shop_add_test(tst_connectivity SOURCES tst_connectivity.cpp LIBS shop_platform shop_test_support)

@@ -1,6 +1,8 @@
 #include "platform/cloudstore.h"
 #include "recordingpeer.h"
 
+#include "logcapture.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,14 +15,7 @@ using shop::testing::RecordingPeer;
 
 namespace {
 
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    g_log.append(message);
-    g_previous(type, context, message);
-}
+QStringList& g_log = shop::testing::capturedLog();
 
 const QByteArray kBase = "/v1/projects/shop-test/databases/(default)/documents";
 
@@ -41,9 +36,9 @@ private slots:
         // No settings.ini of the user's: only what the tests set.
         qputenv("SHOP_SETTINGS_FILE", "/nonexistent/settings.ini");
         QVERIFY(m_peer.listen());
-        g_previous = qInstallMessageHandler(capture);
+        shop::testing::startLogCapture();
     }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanupTestCase() { shop::testing::stopLogCapture(); }
 
     void init()
     {

@@ -1,6 +1,8 @@
 #include "platform/connectivity.h"
 #include "platform/processlaunch.h"
 
+#include "logcapture.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -12,14 +14,7 @@ using Kind = Connectivity::Kind;
 
 namespace {
 
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    g_log.append(message);
-    g_previous(type, context, message);
-}
+QStringList& g_log = shop::testing::capturedLog();
 
 } // namespace
 
@@ -29,8 +24,8 @@ class TestConnectivity : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { g_previous = qInstallMessageHandler(capture); }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void initTestCase() { shop::testing::startLogCapture(); }
+    void cleanupTestCase() { shop::testing::stopLogCapture(); }
     void init() { g_log.clear(); }
     void cleanup() { Connectivity::setForTests(std::nullopt); }
 

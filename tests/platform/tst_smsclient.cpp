@@ -1,6 +1,8 @@
 #include "platform/sms.h"
 #include "recordingpeer.h"
 
+#include "logcapture.h"
+
 #include <QTest>
 
 using namespace shop;
@@ -9,14 +11,7 @@ using shop::testing::RecordingPeer;
 
 namespace {
 
-QStringList g_log;
-QtMessageHandler g_previous = nullptr;
-
-void capture(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    g_log.append(message);
-    g_previous(type, context, message);
-}
+QStringList& g_log = shop::testing::capturedLog();
 
 // The shapes of real settings: a two-letter prefix and 32 hex digits, a 32-digit token.
 const QByteArray kAccount = "AC0123456789abcdef0123456789abcdef";
@@ -34,9 +29,9 @@ private slots:
     {
         qputenv("SHOP_SETTINGS_FILE", "/nonexistent/settings.ini");
         QVERIFY(m_peer.listen());
-        g_previous = qInstallMessageHandler(capture);
+        shop::testing::startLogCapture();
     }
-    void cleanupTestCase() { qInstallMessageHandler(g_previous); }
+    void cleanupTestCase() { shop::testing::stopLogCapture(); }
 
     void init()
     {
