@@ -15,7 +15,7 @@
 //   build/bench/counter_bench --scans 50 --db /tmp/counter.sqlite
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
-#include "app/preferencestore.h"
+#include "settings/preferencestore.h"
 #include "counter/enter.h"
 #include "database.h"
 #include "shopfill.h"

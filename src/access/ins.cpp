@@ -1,11 +1,11 @@
 #include "ins.h"
 
 #include "access/backdrop.h"
-#include "app/logobutton.h"
+#include "widgets/logobutton.h"
 #include "access/shopprofileform.h"
-#include "app/navigator.h"
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "widgets/navigator.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "platform/filedialogs.h"
 
 #include <QTimer>

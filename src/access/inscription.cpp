@@ -1,9 +1,9 @@
 #include "inscription.h"
 
 #include "access/backdrop.h"
-#include "app/navigator.h"
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "widgets/navigator.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "platform/cloudstore.h"
 #include "platform/loginnotice.h"
 #include "platform/sms.h"

@@ -1,6 +1,6 @@
 #include "loginrules.h"
 
-#include "app/preferencekeys.h"
+#include "settings/preferencekeys.h"
 #include "platform/passwordhash.h"
 
 namespace shop {

@@ -1,6 +1,6 @@
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 #include "app/myapp.h"
-#include "app/preferencestore.h"
+#include "settings/preferencestore.h"
 #include "app/screens.h"
 #include "platform/cloudstore.h"
 

@@ -1,9 +1,9 @@
 #include "myapp.h"
 
-#include "app/focusclearer.h"
-#include "app/navigator.h"
-#include "app/preferencestore.h"
-#include "app/theme.h"
+#include "widgets/focusclearer.h"
+#include "widgets/navigator.h"
+#include "settings/preferencestore.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QEvent>

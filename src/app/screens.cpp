@@ -3,7 +3,7 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "platform/examplebrowser.h"
 #include "shell/myhomepage.h"

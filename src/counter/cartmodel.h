@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/language.h"
+#include "widgets/language.h"
 #include "records/serverrow.h"
 
 #include <QAbstractTableModel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/language.h"
-#include "app/themecolour.h"
+#include "widgets/language.h"
+#include "widgets/themecolour.h"
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
 #include "records/serverrow.h"

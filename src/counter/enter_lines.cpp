@@ -1,8 +1,8 @@
 // The counter's line operations and the small dialogs of the scan and the pick.
 #include "counter/enter.h"
 
-#include "app/navigator.h"
-#include "counter/bonnumber.h"
+#include "widgets/navigator.h"
+#include "records/bonnumber.h"
 #include "counter/cartrules.h"
 #include "counter/counterprompt.h"
 #include "platform/questionseam.h"

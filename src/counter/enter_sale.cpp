@@ -3,9 +3,9 @@
 // preview, emptying the cart, or nothing.
 #include "counter/enter.h"
 
-#include "counter/bonnumber.h"
+#include "records/bonnumber.h"
 #include "counter/cartrules.h"
-#include "counter/salerecord.h"
+#include "records/salerecord.h"
 #include "documents/code.h"
 #include "documents/rollticket.h"
 #include "documents/saleticket.h"

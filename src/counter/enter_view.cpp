@@ -2,8 +2,8 @@
 // switches, the cart table, the button row, the totals banner and the web banner.
 #include "counter/enter.h"
 
-#include "app/navigator.h"
-#include "app/suggestionfield.h"
+#include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/suggestionrows.h"

@@ -1,6 +1,6 @@
 #include "documents/barr.h"
 
-#include "app/navigator.h"
+#include "widgets/navigator.h"
 #include "documents/labelsheet.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "documents/vendorcard.h"
 
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 
 #include <QSettings>
 

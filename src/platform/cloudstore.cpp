@@ -1,6 +1,6 @@
 #include "platform/cloudstore.h"
 
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 #include "records/localserver.h"
 
 #include <QDateTime>

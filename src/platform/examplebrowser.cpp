@@ -1,6 +1,6 @@
 #include "platform/examplebrowser.h"
 
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 #include "platform/questionseam.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/clouddocument.h"
+#include "records/clouddocument.h"
 
 #include <QDateTime>
 #include <QString>

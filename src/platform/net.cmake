@@ -1,7 +1,6 @@
 # Network services: cloud document store, SMS with its credential, connectivity, process launch.
 find_package(Qt6Keychain REQUIRED)
 target_sources(shop_platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/clouddocument.h ${CMAKE_CURRENT_LIST_DIR}/clouddocument.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cloudstore.h ${CMAKE_CURRENT_LIST_DIR}/cloudstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/credentials.h ${CMAKE_CURRENT_LIST_DIR}/credentials.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sms.h ${CMAKE_CURRENT_LIST_DIR}/sms.cpp

@@ -1,6 +1,6 @@
 #include "platform/sms.h"
 
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 #include "platform/credentials.h"
 #include "records/localserver.h"
 

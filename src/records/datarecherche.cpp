@@ -1,7 +1,7 @@
 #include "records/datarecherche.h"
 
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "records/searchloader.h"
 
 namespace shop::datarecherche {

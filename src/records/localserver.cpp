@@ -1,6 +1,6 @@
 #include "records/localserver.h"
 
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 #include "records/rowdecoder.h"
 
 #include <QCoreApplication>

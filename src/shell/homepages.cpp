@@ -1,6 +1,6 @@
 #include "homepages.h"
 
-#include "app/preferencekeys.h"
+#include "settings/preferencekeys.h"
 
 namespace shop {
 namespace {

@@ -1,7 +1,7 @@
 #include "sidemenu.h"
 
-#include "app/language.h"
-#include "app/themecolour.h"
+#include "widgets/language.h"
+#include "widgets/themecolour.h"
 #include "shell/homepages.h"
 
 #include <QStyle>

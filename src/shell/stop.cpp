@@ -1,7 +1,7 @@
 #include "stop.h"
 
-#include "app/language.h"
-#include "app/preferencestore.h"
+#include "widgets/language.h"
+#include "settings/preferencestore.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "access/ins.h"
 #include "access/pro.h"
 #include "access/shopprofileform.h"
-#include "app/logobutton.h"
-#include "app/navigator.h"
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "widgets/logobutton.h"
+#include "widgets/navigator.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "platform/filedialogs.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "app/fonts.h"
+#include "widgets/fonts.h"
 #include "app/myapp.h"
-#include "app/navigator.h"
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
-#include "app/theme.h"
+#include "widgets/navigator.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QDialog>

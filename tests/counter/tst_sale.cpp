@@ -1,5 +1,6 @@
 #include "counter/cloudcopies.h"
-#include "counter/salerecord.h"
+#include "records/salerecord.h"
+#include "counter/salebanner.h"
 
 #include <QTest>
 

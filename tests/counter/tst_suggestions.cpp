@@ -1,4 +1,4 @@
-#include "app/suggestionfield.h"
+#include "widgets/suggestionfield.h"
 #include "counter/suggestionrows.h"
 
 #include <QAbstractItemView>

@@ -1,5 +1,5 @@
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "documents/barr.h"
 #include "documents/code.h"
 #include "documents/fich.h"

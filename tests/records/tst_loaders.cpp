@@ -6,8 +6,8 @@
 #include "records/numiro.h"
 #include "records/ripp.h"
 
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "recordingpeer.h"
 #include "testenv.h"
 

@@ -1,6 +1,6 @@
 #include "testenv.h"
 
-#include "app/preferencestore.h"
+#include "settings/preferencestore.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "counter/bonnumber.h"
+#include "records/bonnumber.h"
 
 #include "records/clock.h"
 #include "records/numberformat.h"

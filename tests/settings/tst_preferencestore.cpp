@@ -1,5 +1,5 @@
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 
 #include <QDir>
 #include <QFile>

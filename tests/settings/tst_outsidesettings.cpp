@@ -1,4 +1,4 @@
-#include "app/outsidesettings.h"
+#include "settings/outsidesettings.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

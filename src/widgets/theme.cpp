@@ -1,7 +1,7 @@
 #include "theme.h"
 
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 
 #include <QApplication>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 namespace shop {
 
 // Registers the typefaces compiled into the program (Staatliches, Oswald, Share Tech Mono and
-// the Arabic face) and answers the families that loaded.
+// the Arabic face, the icon font) once, and answers the families that loaded.
 QStringList registerFonts();
 
 // Family used for Arabic text.

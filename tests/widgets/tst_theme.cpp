@@ -1,8 +1,8 @@
-#include "app/language.h"
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
-#include "app/theme.h"
-#include "app/themecolour.h"
+#include "widgets/language.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/theme.h"
+#include "widgets/themecolour.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "app/language.h"
-#include "platform/clouddocument.h"
+#include "records/clouddocument.h"
 #include "records/localserver.h"
 #include "records/result.h"
 #include "records/serverrow.h"
@@ -46,8 +45,5 @@ Result<CloudDocument> cloudSaleDoc(const ServerRow& line, qint64 lineNumber, con
 
 // Every line's price and quantity are whole numbers: a cart that fails this is not recorded.
 Result<bool> checkAmounts(const QList<ServerRow>& cart);
-
-// The totals banner: cart total and credit of the sale, two decimals, no thousands separator.
-QString bannerText(double total, double credit, const Language& language);
 
 } // namespace shop::sale

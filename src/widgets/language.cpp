@@ -1,7 +1,7 @@
 #include "language.h"
 
-#include "app/preferencekeys.h"
-#include "app/preferencestore.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 
 namespace shop {
 

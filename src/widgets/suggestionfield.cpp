@@ -1,4 +1,4 @@
-#include "app/suggestionfield.h"
+#include "widgets/suggestionfield.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/clouddocument.h"
+#include "records/clouddocument.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "counter/salerecord.h"
+#include "records/salerecord.h"
 
 #include "records/datepatterns.h"
 #include "records/numberformat.h"
@@ -121,15 +121,6 @@ Result<bool> checkAmounts(const QList<ServerRow>& cart)
         }
     }
     return true;
-}
-
-QString bannerText(double total, double credit, const Language& language)
-{
-    if (language.isFrench())
-        return u" Total:" + formatMoney(total) + u"DA " + u"    Crèdit:" + formatMoney(credit) +
-               u"DA ";
-    return u"المجموع " + formatMoney(total) + u" دج" + u"     الباقي: " + formatMoney(credit) +
-           u"دج ";
 }
 
 } // namespace shop::sale
