@@ -44,7 +44,11 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case Product:
-        return QString(QString::number(index.row() + 1) + u"- " + line.value(u"nomproduit"));
+        // One isolated run, its direction taken from the name: in a right-to-left table a
+        // Latin name keeps its number in front ("1- Savon") instead of the number drifting to
+        // the far end ("Savon -1"), and an Arabic name reads right to left after its number.
+        return QString(u'\u2068' + QString::number(index.row() + 1) + u"- " +
+                       line.value(u"nomproduit") + u'\u2069');
     case Price:
         return line.value(u"prixt");
     case Amount:

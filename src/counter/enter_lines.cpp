@@ -1,6 +1,7 @@
 // The counter's line operations and the small dialogs of the scan and the pick.
 #include "counter/enter.h"
 
+#include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "records/bonnumber.h"
 #include "counter/cartrules.h"
@@ -163,13 +164,17 @@ void enter::lastPieceWarning()
 
 void enter::missingProduct()
 {
+    // The title is also the message: a window without a title bar would show no title.
+    const QString title = m_language.pick(QStringLiteral("ce produit n'existe pas "),
+                                          QStringLiteral("هذا المنتوج غير موجود"));
     QuestionSeam::ask(
         this,
-        {m_language.pick(QStringLiteral("ce produit n'existe pas "),
-                         QStringLiteral("هذا المنتوج غير موجود")),
-         QString(),
+        {title,
+         title,
          {m_language.pick(QStringLiteral("Ajouter  le produit"), QStringLiteral("إضافة المنتوج ")),
-          m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء "))}},
+          m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء "))},
+         icons::icon(QStringLiteral("search_off"), Qt::red),
+         qRound(window()->width() * 0.05)},
         [this](int button) {
             if (button != 0)
                 return;

@@ -1,22 +1,25 @@
 // The counter's composition: labels, the scan and type-ahead fields with the search-type
-// switches, the cart table, the button row, the totals banner and the web banner.
+// switches, the cart table, the button row, the totals banner and the web banner. Sizes follow
+// the window: W and H below are its width and height, and each piece takes its share of them.
 #include "counter/enter.h"
 
+#include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/switch.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/suggestionrows.h"
 #include "records/datarecherche.h"
 
-#include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -35,10 +38,103 @@ QLineEdit* outlinedField(QLineEdit* field)
     return field;
 }
 
+// A card's raised look: a soft shadow that grows with the elevation.
+void elevate(QWidget* card, int elevation)
+{
+    auto* shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setBlurRadius(2.0 * elevation);
+    shadow->setOffset(0, elevation / 2.0);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    card->setGraphicsEffect(shadow);
+}
+
+// Gives each piece of the screen its share of the window whenever the screen is shown or
+// resized. A width never exceeds the screen's own, so a counter shown beside the home menu
+// scrolls down but never sideways.
+class WindowShares : public QObject
+{
+public:
+    using Apply = std::function<void(int w, int h)>;
+
+    explicit WindowShares(QWidget* screen) : QObject(screen), m_screen(screen)
+    {
+        setObjectName(QStringLiteral("windowShares"));
+        screen->installEventFilter(this);
+    }
+
+    // Runs `apply` with the window's width and height (after each change of size).
+    void add(Apply apply) { m_applies.push_back(std::move(apply)); }
+
+    // A widget `fw` of W wide and `fh` of H high; 0 leaves that side free.
+    template <class T> T* sized(T* widget, double fw, double fh)
+    {
+        add([this, widget, fw, fh](int w, int h) {
+            if (fw > 0)
+                widget->setFixedWidth(width(w * fw));
+            if (fh > 0)
+                widget->setFixedHeight(qRound(h * fh));
+        });
+        return widget;
+    }
+
+    // Text of a pixel size of `fw` of W.
+    template <class T> T* textSized(T* widget, double fw)
+    {
+        add([widget, fw](int w, int) {
+            QFont font = widget->font();
+            font.setPixelSize(qMax(9, qRound(w * fw)));
+            widget->setFont(font);
+        });
+        return widget;
+    }
+
+    QWidget* gap(double fw, double fh) { return sized(new QWidget, fw, fh); }
+
+    // A width of the screen, bounded by the room the screen has.
+    int width(double share) const
+    {
+        constexpr int kMargins = 40; // the card's margins and the scroll bar
+        return qMax(0, qMin(qRound(share), m_screen->width() - kMargins));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_screen && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const QSize window = m_screen->window()->size();
+        if (window == m_applied && m_screen->width() == m_appliedWidth)
+            return;
+        m_applied = window;
+        m_appliedWidth = m_screen->width();
+        for (const Apply& apply : m_applies)
+            apply(window.width(), window.height());
+    }
+
+    QWidget* m_screen;
+    std::vector<Apply> m_applies;
+    QSize m_applied;
+    int m_appliedWidth = -1;
+};
+
+// The shares of a counter, made by build() before the rows.
+WindowShares* sharesOf(const QWidget* screen)
+{
+    return static_cast<WindowShares*>(
+        screen->findChild<QObject*>(QStringLiteral("windowShares"), Qt::FindDirectChildrenOnly));
+}
+
 } // namespace
 
 void enter::build()
 {
+    auto* shares = new WindowShares(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -50,16 +146,25 @@ void enter::build()
     card->setFrameShape(QFrame::StyledPanel);
     scroll->setWidget(card);
     auto* column = new QVBoxLayout(card);
-    column->setSpacing(8);
+    column->setSpacing(0);
 
-    // Labels above the fields.
+    column->addWidget(shares->gap(0, 0.01));
+    // The labels above the fields, each over the field it names.
     auto* labels = new QHBoxLayout;
-    labels->addWidget(
-        new QLabel(pickText(m_language, u"Scanner Code Bar :", u"امسح الباركود ضوئيًا")), 3);
-    labels->addWidget(new QLabel(pickText(m_language, u"La Recherche Manuel :", u"بحث يدوي")), 3);
-    labels->addWidget(new QLabel(pickText(m_language, u"Type de Recherche :", u"")), 1);
+    labels->setSpacing(0);
+    labels->addWidget(shares->gap(0.02, 0));
+    const auto label = [&](const char16_t* fr, const char16_t* ar, double fw) {
+        auto* text = shares->textSized(new QLabel(pickText(m_language, fr, ar)), 0.015);
+        labels->addWidget(fw > 0 ? shares->sized(text, fw, 0) : text);
+    };
+    label(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا", 0.34);
+    label(u"La Recherche Manuel :", u"بحث يدوي", 0.305);
+    label(u"Type de Recherche :", u"", 0);
+    labels->addStretch();
     column->addLayout(labels);
+    column->addWidget(shares->gap(0, 0.005));
     column->addWidget(buildEntryRow());
+    column->addWidget(shares->gap(0, 0.01));
 
     m_model = new CartModel(m_language, this);
     QColor heading = m_colour.colour();
@@ -73,14 +178,19 @@ void enter::build()
     connect(m_table, &CartTable::size, this, &enter::modifierTaille);
     connect(m_table, &CartTable::warranty, this, &enter::garantie);
     connect(m_table, &CartTable::credit, this, [this] { focusScan(); });
-    column->addWidget(m_table, 1);
+    m_table->setFrameShape(QFrame::NoFrame);
+    column->addWidget(shares->sized(m_table, 0, 0.43));
 
     auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: black;"));
+    divider->setObjectName(QStringLiteral("divider"));
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: black;"));
     column->addWidget(divider);
+    column->addWidget(shares->gap(0, 0.02));
     column->addWidget(buildButtonRow());
+    column->addWidget(shares->gap(0, 0.005));
 
+    // The totals on the theme colour, in large white figures.
     m_banner = new QLabel;
     m_banner->setObjectName(QStringLiteral("totals"));
     m_banner->setAlignment(Qt::AlignCenter);
@@ -88,49 +198,75 @@ void enter::build()
     m_banner->setStyleSheet(
         QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: white;"
                        " border-radius: 20px; font-family: 'Share Tech Mono';"
-                       " font-size: 50px; padding: 8px; }")
+                       " font-size: 50px; }")
             .arg(colour.red())
             .arg(colour.green())
             .arg(colour.blue())
             .arg(colour.alpha()));
-    column->addWidget(m_banner, 0, Qt::AlignHCenter);
+    elevate(m_banner, 10);
+    column->addWidget(shares->sized(m_banner, 0.9, 0.13), 0, Qt::AlignHCenter);
 
+    // The vendor's web banner in a deep-orange box.
+    auto* web = new QFrame;
+    web->setObjectName(QStringLiteral("webBanner"));
+    web->setStyleSheet(QStringLiteral("#webBanner { background: #ff5722; }"));
+    auto* webLayout = new QVBoxLayout(web);
+    webLayout->setContentsMargins(0, 0, 0, 0);
     if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(QStringLiteral("banner"))) {
-        if (QWidget* banner = nav->create(QStringLiteral("banner"))) {
-            banner->setMinimumHeight(120);
-            column->addWidget(banner, 0, Qt::AlignHCenter);
-        }
+        if (QWidget* banner = nav->create(QStringLiteral("banner")))
+            webLayout->addWidget(banner);
     }
+    elevate(web, 5);
+    column->addWidget(shares->gap(0, 0.01));
+    column->addWidget(shares->sized(web, 0.4, 0.14), 0, Qt::AlignHCenter);
+    column->addStretch();
 }
 
 QWidget* enter::buildEntryRow()
 {
+    WindowShares* shares = sharesOf(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(shares->gap(0.02, 0));
 
+    // The scan field under its own label, with the example (or the empty-field message) under it.
     auto* scanColumn = new QVBoxLayout;
+    scanColumn->setContentsMargins(0, 0, 0, 0);
+    scanColumn->setSpacing(2);
+    const QString scanLabel =
+        pickText(m_language, u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج");
+    auto* scanTitle = new QLabel(scanLabel);
+    scanTitle->setObjectName(QStringLiteral("scanLabel"));
+    scanColumn->addWidget(scanTitle);
     m_scan = outlinedField(new QLineEdit);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
-    m_scan->setPlaceholderText(
-        pickText(m_language, u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج"));
-    m_scan->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                      QLineEdit::LeadingPosition);
+    m_scan->setPlaceholderText(scanLabel);
+    m_scan->setAccessibleName(scanLabel);
+    scanTitle->setBuddy(m_scan);
+    m_scan->addAction(icons::icon(QStringLiteral("qr_code_scanner")), QLineEdit::LeadingPosition);
     scanColumn->addWidget(m_scan);
     m_scanLine = new QLabel;
     m_scanLine->setObjectName(QStringLiteral("scanLine"));
     scanColumn->addWidget(m_scanLine);
+    scanColumn->addStretch();
     showScanMessage(false);
-    layout->addLayout(scanColumn, 3);
+    auto* scanBox = shares->sized(new QWidget, 0.3, 0);
+    scanBox->setLayout(scanColumn);
+    layout->addWidget(scanBox);
+    layout->addWidget(shares->gap(0.04, 0));
 
     auto* searchColumn = new QVBoxLayout;
+    searchColumn->setContentsMargins(0, 0, 0, 0);
+    searchColumn->setSpacing(2);
+    searchColumn->addWidget(new QLabel(QStringLiteral(" "))); // level with the scan field's label
     m_search = new SuggestionField;
     outlinedField(m_search);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
-    m_search->addAction(style()->standardIcon(QStyle::SP_FileDialogStart),
-                        QLineEdit::LeadingPosition);
+    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     const Language language = m_language;
     m_search->setSource(
         [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
@@ -149,15 +285,25 @@ QWidget* enter::buildEntryRow()
             [this](const QVariant& codebar) { pick(codebar.toString()); });
     searchColumn->addWidget(m_search);
     searchColumn->addWidget(new QLabel(pickText(m_language, u"le Nom  du produit", u"اسم المنتج")));
-    layout->addLayout(searchColumn, 3);
+    searchColumn->addStretch();
+    auto* searchBox = shares->sized(new QWidget, 0.3, 0);
+    searchBox->setLayout(searchColumn);
+    layout->addWidget(searchBox);
+    layout->addWidget(shares->gap(0.005, 0));
 
-    auto* switches = new QVBoxLayout;
-    m_nameSwitch = new QCheckBox(pickText(m_language, u" Avec Le Nom", u" إسم المنتج"));
-    m_nameSwitch->setObjectName(QStringLiteral("nameSwitch"));
-    m_priceSwitch = new QCheckBox(pickText(m_language, u" Avec Le Prix  ", u" سعر المنتج "));
-    m_priceSwitch->setObjectName(QStringLiteral("priceSwitch"));
-    for (QCheckBox* box : {m_nameSwitch, m_priceSwitch})
-        box->setFocusPolicy(Qt::NoFocus);
+    // The two search-type switches, one above the other.
+    auto* switches = shares->sized(new QWidget, 0, 0.1);
+    auto* switchColumn = new QVBoxLayout(switches);
+    switchColumn->setContentsMargins(0, 0, 0, 0);
+    const auto makeSwitch = [&](const char* name, const char16_t* fr, const char16_t* ar) {
+        auto* toggle = shares->textSized(new Switch(pickText(m_language, fr, ar)), 0.012);
+        toggle->setObjectName(QString::fromLatin1(name));
+        toggle->setFocusPolicy(Qt::NoFocus);
+        switchColumn->addWidget(toggle);
+        return toggle;
+    };
+    m_nameSwitch = makeSwitch("nameSwitch", u" Avec Le Nom", u" إسم المنتج");
+    m_priceSwitch = makeSwitch("priceSwitch", u" Avec Le Prix  ", u" سعر المنتج ");
     // Either switch, flipped either way, selects its own search.
     connect(m_nameSwitch, &QCheckBox::clicked, this, [this] {
         selectSearch(true);
@@ -167,35 +313,35 @@ QWidget* enter::buildEntryRow()
         selectSearch(false);
         focusScan();
     });
-    switches->addWidget(m_nameSwitch);
-    switches->addWidget(m_priceSwitch);
-    layout->addLayout(switches, 1);
+    layout->addWidget(switches);
+    layout->addStretch();
     return row;
 }
 
 QWidget* enter::buildButtonRow()
 {
+    WindowShares* shares = sharesOf(this);
     struct Action {
         const char* name;
         const char16_t* french;
         const char16_t* arabic;
-        const char16_t* glyph;
+        const char* icon;
         QColor colour;
         std::function<void()> run;
     };
     const bool phoneShop = m_typedeboutique == QLatin1String("telphone");
     const QList<Action> actions{
-        {"vente", u"Vente", u"بيع", u"$", QColor(0xffb300),
+        {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
          [this] { command(CounterCommand::RecordPrint); }},
-        {"retour", u"Retour un  produit", u"إعادة منتوج", u"↺", QColor(0x43a047), {}},
+        {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047), {}},
         {"retourDate",
          u"retour un produit  avec date",
          u"إرجاع المنتج مع التاريخ",
-         u"⌛",
+         "date_range",
          QColor(0x6d4c41),
          {}},
-        {"probleme", u"Problème", u"عيب في المنتوج", u"⚠", QColor(0x00897b), {}},
-        {"reparation", u"Rèparation", u"تصليح", u"⚒", QColor(0xf4511e),
+        {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b), {}},
+        {"reparation", u"Rèparation", u"تصليح", "handyman", QColor(0xf4511e),
          [this] {
              if (Navigator* nav = Navigator::instance();
                  nav && nav->hasScreen(QStringLiteral("reparation2"))) {
@@ -203,30 +349,40 @@ QWidget* enter::buildButtonRow()
                      dialog->resize(int(window()->width() * 0.45), int(window()->height() * 0.8));
              }
          }},
-        {"venteClient", u"Vente Cleint", u"الزباء", u"☺", QColor(0x1e88e5), {}},
-        {"manuel", u"Manuellemrnt", u"إضافة يدوية", u"✚", QColor(0x5e35b1), {}},
-        {"venteRapide", u"vente rapide", u"البيع السريع", u"⚡", QColor(0xe53935),
+        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5), {}},
+        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1), {}},
+        {"venteRapide", u"vente rapide", u"البيع السريع", "shopping_basket", QColor(0xe53935),
          [this] { quickSale(); }},
     };
 
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    layout->addStretch();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(shares->gap(0.02, 0));
     for (const Action& action : actions) {
         const QString name = QString::fromLatin1(action.name);
         if (name == u"reparation" && !phoneShop) {
             layout->addWidget(new QLabel);
+            layout->addWidget(shares->gap(0.02, 0));
             continue;
         }
         auto* button = new QToolButton;
         button->setObjectName(name);
-        button->setText(QString::fromUtf16(action.glyph));
+        button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
         button->setToolTip(pickText(m_language, action.french, action.arabic));
         button->setFocusPolicy(Qt::NoFocus);
-        button->setMinimumSize(56, 56);
-        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white;"
-                                             " border-radius: 28px; font-size: 24px; }")
-                                  .arg(action.colour.name()));
+        const QColor colour = action.colour;
+        shares->add([button, colour](int w, int) {
+            // A white icon of 3 % of W on its coloured box.
+            const int side = qMax(16, qRound(w * 0.03));
+            button->setIconSize(QSize(side, side));
+            button->setFixedSize(side + 16, side + 16);
+            button->setStyleSheet(
+                QStringLiteral("QToolButton { background: %1; border-radius: %2px; }")
+                    .arg(colour.name())
+                    .arg(qMin(30, (side + 16) / 2)));
+        });
         connect(button, &QToolButton::clicked, this, [this, run = action.run] {
             focusScan();
             if (run)
@@ -235,8 +391,9 @@ QWidget* enter::buildButtonRow()
         if (name == u"reparation")
             m_repair = button;
         layout->addWidget(button);
-        layout->addStretch();
+        layout->addWidget(shares->gap(0.02, 0));
     }
+    layout->addStretch();
     return row;
 }
 

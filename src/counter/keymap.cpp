@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace shop {
 namespace {
 
@@ -17,12 +19,19 @@ constexpr quint32 kMacControlRight = 0x3e;
 
 } // namespace
 
-std::optional<CounterCommand> commandFor(int key, KeySide side)
+const KeyBinding* bindingFor(int key, KeySide side)
 {
     for (const KeyBinding& binding : kCounterKeys) {
         if (binding.key == key && (binding.side == KeySide::Any || binding.side == side))
-            return binding.command;
+            return &binding;
     }
+    return nullptr;
+}
+
+std::optional<CounterCommand> commandFor(int key, KeySide side)
+{
+    if (const KeyBinding* binding = bindingFor(key, side))
+        return binding->command;
     return std::nullopt;
 }
 
@@ -57,17 +66,34 @@ bool KeyGate::press(Key key, bool autoRepeat)
 {
     if (autoRepeat)
         return false;
-    const bool othersHeld = std::any_of(m_held.cbegin(), m_held.cend(),
-                                        [&](const Key& held) { return !(held == key); });
-    if (!m_held.contains(key))
-        m_held.append(key);
+    bool othersHeld = false;
+    Held* same = nullptr;
+    for (Held& held : m_held) {
+        if (held.key == key) {
+            same = &held;
+        } else {
+            othersHeld = true;
+            held.alone = false; // a shortcut, not a tap
+        }
+    }
+    if (same)
+        same->alone = same->alone && !othersHeld; // a press whose release was lost
+    else
+        m_held.append({key, !othersHeld});
     return !othersHeld;
 }
 
-void KeyGate::release(Key key, bool autoRepeat)
+bool KeyGate::release(Key key, bool autoRepeat)
 {
-    if (!autoRepeat)
-        m_held.removeAll(key);
+    if (autoRepeat)
+        return false;
+    const auto it = std::find_if(m_held.begin(), m_held.end(),
+                                 [&](const Held& held) { return held.key == key; });
+    if (it == m_held.end())
+        return false;
+    const bool tap = it->alone;
+    m_held.erase(it);
+    return tap;
 }
 
 CounterKeys::CounterKeys(QWidget* screen, Handler handler)
@@ -93,9 +119,18 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::KeyRelease: {
+        // Seen by whatever widget it lands on (the window hands it to its focus widget); a
+        // release passed up to the parents is no longer held, so only its first delivery can
+        // be a tap.
+        if (!watched->isWidgetType())
+            return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        m_gate.release({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
-        return false;
+        const bool tap = m_gate.release({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
+        const KeyBinding* binding = bindingFor(key->key(), sideOf(*key));
+        if (!tap || !binding || binding->trigger != KeyTrigger::Tap || !inScreen(watched))
+            return false;
+        m_handler(binding->command);
+        return true;
     }
     case QEvent::ApplicationStateChange:
         if (qApp->applicationState() != Qt::ApplicationActive)
@@ -125,11 +160,11 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
 
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool first = m_gate.press({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
-    const std::optional<CounterCommand> command = commandFor(key->key(), sideOf(*key));
-    if (!command)
+    const KeyBinding* binding = bindingFor(key->key(), sideOf(*key));
+    if (!binding)
         return false;
-    if (first)
-        m_handler(*command);
+    if (first && binding->trigger == KeyTrigger::Press)
+        m_handler(binding->command);
     // A mapped key never reaches the fields, held or not.
     return true;
 }

@@ -27,10 +27,16 @@ enum class CounterCommand {
 // Which of the two Control keys a key event comes from, when the system tells.
 enum class KeySide { Any, Left, Right };
 
+// When a key's command runs: on its first key-down, or on a tap (the key went down and came
+// back up with no other key pressed meanwhile). The Control keys act on a tap so that a
+// shortcut such as Ctrl+C in the scan field never records the sale.
+enum class KeyTrigger { Press, Tap };
+
 struct KeyBinding {
     int key;
     KeySide side;
     CounterCommand command;
+    KeyTrigger trigger = KeyTrigger::Press;
 };
 
 // The counter's key map, in one place. F2 is deliberately absent: it does nothing.
@@ -42,10 +48,12 @@ inline constexpr KeyBinding kCounterKeys[] = {
     {Qt::Key_F4, KeySide::Any, CounterCommand::ClientSale},
     {Qt::Key_F5, KeySide::Any, CounterCommand::RecordPreview},
     {Qt::Key_F6, KeySide::Any, CounterCommand::SecondCounter},
-    {Qt::Key_Control, KeySide::Right, CounterCommand::RecordPrint},
-    {Qt::Key_Control, KeySide::Left, CounterCommand::RecordKeep},
+    {Qt::Key_Control, KeySide::Right, CounterCommand::RecordPrint, KeyTrigger::Tap},
+    {Qt::Key_Control, KeySide::Left, CounterCommand::RecordKeep, KeyTrigger::Tap},
 };
 
+// The binding of a key, or null when the key does nothing.
+const KeyBinding* bindingFor(int key, KeySide side);
 std::optional<CounterCommand> commandFor(int key, KeySide side);
 
 // The side of a Control key event, from the native codes of X11/Wayland keysyms, Windows
@@ -54,8 +62,9 @@ KeySide sideOf(const QKeyEvent& event);
 
 // Once per press: a command runs on the first key-down of its key only, never on its
 // auto-repeat, and never while another key is held down (a shortcut such as Alt+F4, or a
-// Control still held when the next key comes). Keys are told apart by their native scan code
-// too, so the two Control keys are two keys.
+// Control still held when the next key comes). A tap is a key that went down with no other
+// key held and came up with no other key pressed while it was down. Keys are told apart by
+// their native scan code too, so the two Control keys are two keys.
 class KeyGate
 {
 public:
@@ -65,15 +74,20 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    // A key went down; answers whether its command may run.
+    // A key went down; answers whether a command acting on the press may run.
     bool press(Key key, bool autoRepeat);
-    void release(Key key, bool autoRepeat);
+    // A key came up; answers whether it was a tap.
+    bool release(Key key, bool autoRepeat);
     // Forget every held key (the window lost the keyboard, so releases may never come).
     void clear() { m_held.clear(); }
     bool anyHeld() const { return !m_held.isEmpty(); }
 
 private:
-    QList<Key> m_held;
+    struct Held {
+        Key key;
+        bool alone; // nothing else was held or pressed since it went down
+    };
+    QList<Held> m_held;
 };
 
 // Listens to the keys of one screen: every key event meant for the screen or a widget inside

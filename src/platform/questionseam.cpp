@@ -44,6 +44,13 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
     dialog->setPalette(parent->palette());
     dialog->setWindowTitle(question.title);
     auto* layout = new QVBoxLayout(dialog);
+    if (!question.icon.isNull()) {
+        auto* icon = new QLabel(dialog);
+        icon->setObjectName(QStringLiteral("questionIcon"));
+        icon->setPixmap(question.icon.pixmap(QSize(question.iconSize, question.iconSize),
+                                             dialog->devicePixelRatioF()));
+        layout->addWidget(icon, 0, Qt::AlignHCenter);
+    }
     auto* text = new QLabel(question.text, dialog);
     text->setWordWrap(true);
     layout->addWidget(text);

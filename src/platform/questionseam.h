@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ struct Question {
     QString title;
     QString text;
     QStringList buttons; // left to right
+    QIcon icon = {};     // shown above the text when set, `iconSize` pixels square
+    int iconSize = 0;
 };
 
 // Questions that tests can answer. ask() shows a dialog window-modal over parent and returns

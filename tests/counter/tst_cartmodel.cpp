@@ -2,9 +2,21 @@
 #include "counter/cartrules.h"
 
 #include <QAbstractItemModelTester>
+#include <QFontDatabase>
 #include <QTest>
+#include <QTextLayout>
 
 using namespace shop;
+
+namespace {
+
+// A product cell's text: number and name in one run set apart from the cell's direction.
+QString isolated(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+} // namespace
 
 class TestCartModel : public QObject
 {
@@ -27,19 +39,58 @@ private slots:
         const auto cell = [&](int row, int column) {
             return model.index(row, column).data().toString();
         };
-        QCOMPARE(cell(0, CartModel::Product), "1- Stylo");
+        QCOMPARE(cell(0, CartModel::Product), isolated("1- Stylo"));
         QCOMPARE(cell(0, CartModel::Price), "150");
         QCOMPARE(cell(0, CartModel::Amount), "1500.0");
         QCOMPARE(cell(0, CartModel::Paid), "25.0");
         QCOMPARE(cell(0, CartModel::Quantity), "10");
-        QCOMPARE(cell(1, CartModel::Product), "2- Cahier");
+        QCOMPARE(cell(1, CartModel::Product), isolated("2- Cahier"));
         QCOMPARE(cell(1, CartModel::Amount), QString()); // a price that is not a number
         QCOMPARE(cell(1, CartModel::Paid), "0.0");
 
         model.setCart({b});
-        QCOMPARE(cell(0, CartModel::Product), "1- Cahier");
+        QCOMPARE(cell(0, CartModel::Product), isolated("1- Cahier"));
         model.setCart({});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Where the line number lands when the cell is drawn: in front of a Latin name whatever
+    // the screen's direction, at the right of an Arabic name.
+    void numberStaysInFrontOfTheName_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("numberAtLeft");
+        QTest::newRow("fr, Latin name") << true << "Savon Palmolive" << true;
+        QTest::newRow("ar, Latin name") << false << "Savon Palmolive" << true;
+        QTest::newRow("ar, Arabic name") << false << "صابون" << false;
+        QTest::newRow("fr, Arabic name") << true << "صابون" << false;
+    }
+
+    void numberStaysInFrontOfTheName()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, name);
+        QFETCH(bool, numberAtLeft);
+        const Language language = french ? Language::french() : Language::arabic();
+        CartModel model(language);
+        // The twelfth line: a caret between the number's two digits, or between the name's first
+        // two letters, stands inside one run and so tells where that run was drawn.
+        const ServerRow line = cart::newLine(ServerRow{{"codebar", "1"}, {"nomproduit", name}});
+        model.setCart(QList<ServerRow>(12, line));
+        const QString text = model.index(11, CartModel::Product).data().toString();
+
+        // Laid out as the table lays its cells, in the screen's direction.
+        QTextLayout layout(text, QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+        QTextOption option;
+        option.setTextDirection(language.direction());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const qreal number = layout.lineAt(0).cursorToX(text.indexOf(u"12") + 1);
+        const qreal nameStart = layout.lineAt(0).cursorToX(text.indexOf(name) + 1);
+        QCOMPARE(number < nameStart, numberAtLeft);
     }
 
     void headings_data()

@@ -82,38 +82,56 @@ private slots:
         // Each step: 'p' press, 'r' repeat, 'u' release, followed by the key letter.
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("runs"); // the presses that may run, in order
+        QTest::addColumn<QString>("taps"); // the releases that end a tap, in order
         QTest::newRow("one press") << "pA uA"
+                                   << "A"
                                    << "A";
         QTest::newRow("auto-repeat") << "pA rA rA rA uA"
+                                     << "A"
                                      << "A";
         QTest::newRow("two presses") << "pA uA pA uA"
+                                     << "AA"
                                      << "AA";
         QTest::newRow("other key while held") << "pA pB uB uA"
-                                              << "A";
+                                              << "A"
+                                              << "";
+        QTest::newRow("other key released last") << "pA pB uA uB"
+                                                 << "A"
+                                                 << "";
         QTest::newRow("repeat of a key pressed after another") << "pA pB uA rB uB"
-                                                               << "A";
+                                                               << "A"
+                                                               << "";
         QTest::newRow("after both released") << "pA pB uB uA pB uB"
-                                             << "AB";
+                                             << "AB"
+                                             << "B";
         QTest::newRow("release of a key never seen") << "uZ pA uA"
+                                                     << "A"
                                                      << "A";
+        QTest::newRow("press whose release was lost") << "pA pA uA"
+                                                      << "AA"
+                                                      << "A";
     }
 
     void gate()
     {
         QFETCH(QString, steps);
         QFETCH(QString, runs);
+        QFETCH(QString, taps);
         KeyGate gate;
         QString ran;
+        QString tapped;
         for (const QString& step : steps.split(' ')) {
             const KeyGate::Key k{step.at(1).unicode(), 0};
             if (step.at(0) == 'p' && gate.press(k, false))
                 ran += step.at(1);
             else if (step.at(0) == 'r' && gate.press(k, true))
                 ran += step.at(1);
-            else if (step.at(0) == 'u')
-                gate.release(k, false);
+            else if (step.at(0) == 'u' && gate.release(k, false))
+                tapped += step.at(1);
         }
         QCOMPARE(ran, runs);
+        QCOMPARE(tapped, taps);
+        QVERIFY(!gate.anyHeld());
     }
 
     void screenListensOncePerPress()
@@ -131,20 +149,31 @@ private slots:
         send(field, QEvent::KeyRelease, key(Qt::Key_F1));
         QCOMPARE(ran, QList<CounterCommand>{CounterCommand::RecordAndClear});
 
-        // Holding Left Ctrl records once; another key pressed meanwhile runs nothing, and
-        // the right Ctrl is another key.
+        // A Control key acts when it comes back up: a tap of Left Ctrl records, a tap of
+        // Right Ctrl records and prints, each once however long the key was held.
         ran.clear();
         send(field, QEvent::KeyPress, leftCtrl);
         send(field, QEvent::KeyPress, leftCtrl, true);
-        send(field, QEvent::KeyPress, key(Qt::Key_F5));
-        send(field, QEvent::KeyRelease, key(Qt::Key_F5));
-        send(field, QEvent::KeyPress, rightCtrl);
-        send(field, QEvent::KeyRelease, rightCtrl);
+        send(field, QEvent::KeyPress, leftCtrl, true);
+        QVERIFY(ran.isEmpty());
         send(field, QEvent::KeyRelease, leftCtrl);
         send(field, QEvent::KeyPress, rightCtrl);
         send(field, QEvent::KeyRelease, rightCtrl);
         QCOMPARE(ran,
                  (QList<CounterCommand>{CounterCommand::RecordKeep, CounterCommand::RecordPrint}));
+
+        // Another key pressed while a Control key is held spoils the tap, and runs nothing
+        // itself; the right Ctrl is another key.
+        ran.clear();
+        send(field, QEvent::KeyPress, leftCtrl);
+        send(field, QEvent::KeyPress, key(Qt::Key_F5));
+        send(field, QEvent::KeyRelease, key(Qt::Key_F5));
+        send(field, QEvent::KeyRelease, leftCtrl);
+        send(field, QEvent::KeyPress, leftCtrl);
+        send(field, QEvent::KeyPress, rightCtrl);
+        send(field, QEvent::KeyRelease, rightCtrl);
+        send(field, QEvent::KeyRelease, leftCtrl);
+        QVERIFY(ran.isEmpty());
 
         // Typed characters still reach the field; Enter is the scan's and not the field's.
         ran.clear();
@@ -152,6 +181,44 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(field->text(), "12");
         QCOMPARE(ran, QList<CounterCommand>{CounterCommand::Scan});
+    }
+
+    void controlShortcutsInTheScanFieldRunNothing_data()
+    {
+        QTest::addColumn<int>("letter");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("Ctrl+A") << int(Qt::Key_A) << false;
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << false;
+        QTest::newRow("Ctrl+V") << int(Qt::Key_V) << false;
+        QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << false;
+        QTest::newRow("Right Ctrl+C") << int(Qt::Key_C) << true;
+        QTest::newRow("Right Ctrl+V") << int(Qt::Key_V) << true;
+    }
+
+    void controlShortcutsInTheScanFieldRunNothing()
+    {
+        QFETCH(int, letter);
+        QFETCH(bool, right);
+        QWidget screen;
+        auto* field = new QLineEdit(&screen);
+        field->setText("123");
+        QList<CounterCommand> ran;
+        new CounterKeys(&screen, [&](CounterCommand c) { ran.append(c); });
+
+        const Press& ctrl = right ? rightCtrl : leftCtrl;
+        send(field, QEvent::KeyPress, ctrl);
+        QTest::keyClick(field, Qt::Key(letter), Qt::ControlModifier);
+        send(field, QEvent::KeyRelease, ctrl);
+        QVERIFY(ran.isEmpty());
+
+        // The shortcut still does its work in the field (Ctrl+A selects the text).
+        if (letter == Qt::Key_A)
+            QCOMPARE(field->selectedText(), "123");
+        // And the next tap is a tap again.
+        send(field, QEvent::KeyPress, ctrl);
+        send(field, QEvent::KeyRelease, ctrl);
+        QCOMPARE(ran, QList<CounterCommand>{right ? CounterCommand::RecordPrint
+                                                  : CounterCommand::RecordKeep});
     }
 
     void keyReleasedOverADialogIsNotLeftHeld()
@@ -168,6 +235,9 @@ private slots:
         send(dialogField, QEvent::KeyRelease, key(Qt::Key_Return));
         send(dialogField, QEvent::KeyPress, key(Qt::Key_F1));
         send(dialogField, QEvent::KeyRelease, key(Qt::Key_F1));
+        // A Control key pressed at the counter and released over the dialog is not a tap there.
+        send(field, QEvent::KeyPress, leftCtrl);
+        send(dialogField, QEvent::KeyRelease, leftCtrl);
         send(field, QEvent::KeyPress, key(Qt::Key_F1));
         send(field, QEvent::KeyRelease, key(Qt::Key_F1));
         QCOMPARE(ran,

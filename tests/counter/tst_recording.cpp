@@ -359,32 +359,50 @@ private slots:
         QCOMPARE(screen->banner()->text(), " Total:0.00DA     Crèdit:0.00DA ");
     }
 
-    void heldControlRecordsOnce()
+    void controlKeysActOnATap_data()
     {
+        QTest::addColumn<quint32>("keycode"); // Control as X11 reports it: 37 left, 105 right
+        QTest::addColumn<int>("letter");      // pressed with Control held; 0: a plain tap
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("prints");
+        QTest::newRow("Left Ctrl tap") << 37u << 0 << 2 << 0;
+        QTest::newRow("Right Ctrl tap") << 105u << 0 << 2 << 1;
+        QTest::newRow("Ctrl+A") << 37u << int(Qt::Key_A) << 0 << 0;
+        QTest::newRow("Ctrl+C") << 37u << int(Qt::Key_C) << 0 << 0;
+        QTest::newRow("Ctrl+V") << 37u << int(Qt::Key_V) << 0 << 0;
+        QTest::newRow("Ctrl+Z") << 37u << int(Qt::Key_Z) << 0 << 0;
+        QTest::newRow("Right Ctrl+C") << 105u << int(Qt::Key_C) << 0 << 0;
+        QTest::newRow("Ctrl held over F2") << 37u << int(Qt::Key_F2) << 0 << 0;
+    }
+
+    void controlKeysActOnATap()
+    {
+        QFETCH(quint32, keycode);
+        QFETCH(int, letter);
+        QFETCH(int, posts);
+        QFETCH(int, prints);
         auto screen = counterWithCart();
         QWidget* field = screen->scanField();
         const auto send = [&](QEvent::Type type, bool repeat) {
-            // Left Control as X11 reports it: keysym 0xffe3, key code 37.
-            QKeyEvent event(type, Qt::Key_Control, Qt::NoModifier, 37, 0xffe3, 0, QString(),
-                            repeat);
+            QKeyEvent event(type, Qt::Key_Control, Qt::NoModifier, keycode,
+                            keycode == 37 ? 0xffe3 : 0xffe4, 0, QString(), repeat);
             QApplication::sendEvent(field, &event);
         };
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         send(QEvent::KeyPress, false);
         send(QEvent::KeyPress, true);
         send(QEvent::KeyPress, true);
-        QTest::keyClick(field, Qt::Key_F2);
+        if (letter)
+            QTest::keyClick(field, Qt::Key(letter), Qt::ControlModifier);
+        QVERIFY(finished.isEmpty()); // nothing while the key is down
         send(QEvent::KeyRelease, false);
-        QVERIFY(finished.wait(3000));
+        if (posts)
+            QVERIFY(finished.wait(3000));
         QTest::qWait(100);
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2);
-        QCOMPARE(screen->cart().size(), 2); // Left Ctrl leaves the cart as it is
-
-        QTest::keyClick(field, Qt::Key_F1);
-        QVERIFY(finished.wait(3000));
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), 4);
-        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(finished.count(), posts ? 1 : 0);
+        QCOMPARE(requestsTo("/torvane/advente.php").size(), posts);
+        QCOMPARE(m_printer->requests().size(), prints);
+        QCOMPARE(screen->cart().size(), 2); // until the print job ends, or for good
     }
 
     void quickSaleStartsAnotherInstance()

@@ -1,0 +1,237 @@
+#include "widgets/suggestionfield.h"
+#include "widgets/switch.h"
+#include "settings/preferencestore.h"
+#include "counter/carttable.h"
+#include "counter/enter.h"
+#include "counterfixtures.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "recordingpeer.h"
+#include "testenv.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+// Pixels of exactly that colour in the left and the right half of a picture.
+std::pair<int, int> countByHalf(const QImage& image, const QColor& colour)
+{
+    int left = 0, right = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, y).rgb() == colour.rgb())
+                (x < image.width() / 2 ? left : right)++;
+        }
+    }
+    return {left, right};
+}
+
+int reddish(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.alpha() > 128 && c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
+// The counter's look: the shares of the window each piece takes, the icons, the switches and
+// the missing-product dialog.
+class TestCounterView : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    // A counter in a window of 1000 × 700, shown.
+    std::unique_ptr<enter> shown()
+    {
+        auto screen = std::make_unique<enter>("Amal");
+        screen->resize(1000, 700);
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            qWarning("the counter was not shown");
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        Connectivity::setForTests(Connectivity::Kind::Wifi);
+    }
+
+    void cleanupTestCase()
+    {
+        QTest::qWait(300); // the last answers go out before the peer closes
+    }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        QuestionSeam::clearAsked();
+    }
+
+    void language_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("scanLabel");
+        QTest::newRow("fr") << "Francer"
+                            << "Entez Code Bar Du Produit";
+        QTest::newRow("ar") << "arabe"
+                            << "أدخل الرمز الشريطي للمنتج";
+    }
+
+    void piecesTakeTheirShareOfTheWindow_data() { language_data(); }
+
+    void piecesTakeTheirShareOfTheWindow()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, scanLabel);
+        PreferenceStore::instance().setText("langage", langage);
+        auto screen = shown();
+
+        QCOMPARE(screen->banner()->size(), QSize(900, 91)); // 90 % × 13 %
+        auto* web = screen->findChild<QWidget*>("webBanner");
+        QVERIFY(web);
+        QCOMPARE(web->size(), QSize(400, 98)); // 40 % × 14 %
+        QCOMPARE(web->grab().toImage().pixelColor(200, 49), QColor(0xff5722)); // deep orange
+        QCOMPARE(screen->cartTable()->height(), 301);                          // 43 % of H
+        QCOMPARE(screen->scanField()->width(), 300);                           // 30 % of W
+        QCOMPARE(screen->searchField()->width(), 300);
+        QCOMPARE(screen->findChild<QToolButton*>("vente")->iconSize(), QSize(30, 30));
+
+        // The scan field carries its label; the scan field leads the row in either direction.
+        auto* label = screen->findChild<QLabel*>("scanLabel");
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->text(), scanLabel);
+        const int scanX = screen->scanField()->mapTo(screen.get(), QPoint()).x();
+        const int searchX = screen->searchField()->mapTo(screen.get(), QPoint()).x();
+        QCOMPARE(scanX < searchX, langage == "Francer");
+
+        // A larger window gives larger pieces.
+        screen->resize(1200, 800);
+        QTRY_COMPARE(screen->banner()->size(), QSize(1080, 104));
+    }
+
+    void iconsAreDrawnFromTheIconFont()
+    {
+        PreferenceStore::instance().setText("typedeboutique", "telphone");
+        auto screen = shown();
+        const auto leading = [](QLineEdit* field) {
+            const QList<QAction*> actions = field->actions();
+            return actions.isEmpty() ? QIcon() : actions.first()->icon();
+        };
+        QVERIFY(!leading(screen->scanField()).isNull());
+        QVERIFY(!leading(screen->searchField()).isNull());
+        const QList<QToolButton*> buttons = screen->findChildren<QToolButton*>();
+        QStringList names;
+        for (QToolButton* button : buttons) {
+            if (button->toolTip().isEmpty())
+                continue;
+            names << button->objectName();
+            QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+            QVERIFY2(button->text().isEmpty(), qPrintable(button->text())); // no text symbols
+            // A white glyph, to show on the coloured box.
+            const auto [left, right] =
+                countByHalf(button->icon().pixmap(QSize(30, 30)).toImage(), Qt::white);
+            QVERIFY2(left + right > 20, qPrintable(button->objectName()));
+        }
+        QCOMPARE(names, (QStringList{"vente", "retour", "retourDate", "probleme", "reparation",
+                                     "venteClient", "manuel", "venteRapide"}));
+    }
+
+    void missingProductDialogShowsItsIconAndMessage_data() { language_data(); }
+
+    void missingProductDialogShowsItsIconAndMessage()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText("langage", langage);
+        auto screen = shown();
+        QTRY_VERIFY(!screen->catalogue().isEmpty());
+        QSignalSpy done(screen.get(), &enter::scanFinished);
+        screen->scanField()->setText("999");
+        screen->scan();
+        QVERIFY(!done.isEmpty() || done.wait(3000));
+
+        QDialog* dialog = screen->findChild<QDialog*>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        const QString title = QuestionSeam::asked().last().title;
+        QCOMPARE(title, langage == "Francer" ? QString("ce produit n'existe pas ")
+                                             : QString("هذا المنتوج غير موجود"));
+        // Readable in the dialog itself, not only in a title bar a bare display may not draw.
+        bool shownInBody = false;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            shownInBody = shownInBody || (label->isVisible() && label->text() == title);
+        QVERIFY(shownInBody);
+        // The red search-off icon, 5 % of the window wide.
+        auto* icon = dialog->findChild<QLabel*>("questionIcon");
+        QVERIFY(icon && icon->isVisible());
+        const QImage picture = icon->pixmap().toImage();
+        QCOMPARE(picture.width(), 50);
+        QVERIFY(reddish(picture) > 50);
+        dialog->reject();
+    }
+
+    void switchesShowWhereTheyStand_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("side"); // where the knob's colour shows: -1 left, 1 right, 0 none
+        QTest::newRow("off") << Qt::LeftToRight << false << 0;
+        QTest::newRow("on") << Qt::LeftToRight << true << 1;
+        QTest::newRow("on, right to left") << Qt::RightToLeft << true << -1;
+    }
+
+    void switchesShowWhereTheyStand()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(bool, checked);
+        QFETCH(int, side);
+        Switch toggle;
+        toggle.setLayoutDirection(direction);
+        toggle.setChecked(checked);
+        toggle.resize(toggle.sizeHint());
+        const auto [left, right] =
+            countByHalf(toggle.grab().toImage(), toggle.palette().color(QPalette::Highlight));
+        QCOMPARE(left > 10 && right < left ? -1 : right > 10 && left < right ? 1 : 0, side);
+    }
+
+    void switchIsClickedAnywhereOnItsText()
+    {
+        auto screen = shown();
+        QVERIFY(qobject_cast<Switch*>(screen->priceSwitch()));
+        QWidget* price = screen->priceSwitch();
+        QTest::mouseClick(price, Qt::LeftButton, {}, QPoint(price->width() - 3, price->height() / 2));
+        QVERIFY(screen->avecPrix());
+        QVERIFY(!screen->nameSwitch()->isChecked());
+        QCOMPARE(PreferenceStore::instance().text("type_de_recherche").value_or(QString()), "prix");
+    }
+};
+
+QTEST_MAIN(TestCounterView)
+#include "tst_view.moc"
