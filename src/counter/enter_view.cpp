@@ -1,6 +1,7 @@
 // The counter's composition: labels, the scan and type-ahead fields with the search-type
-// switches, the cart table, the button row, the totals banner and the web banner. Sizes follow
-// the window: W and H below are its width and height, and each piece takes its share of them.
+// switches, the cart table, the button row, the totals banner and the web banner. Each piece
+// takes its share of W and H, the width and height the counter is given: the whole window when
+// it fills it, the page beside the menu when the home screen shows it.
 #include "counter/enter.h"
 
 #include "widgets/icons.h"
@@ -48,21 +49,20 @@ void elevate(QWidget* card, int elevation)
     card->setGraphicsEffect(shadow);
 }
 
-// Gives each piece of the screen its share of the window whenever the screen is shown or
-// resized. A width never exceeds the screen's own, so a counter shown beside the home menu
-// scrolls down but never sideways.
-class WindowShares : public QObject
+// Gives each piece of the screen its share of the screen's size whenever the screen is shown or
+// resized.
+class ScreenShares : public QObject
 {
 public:
     using Apply = std::function<void(int w, int h)>;
 
-    explicit WindowShares(QWidget* screen) : QObject(screen), m_screen(screen)
+    explicit ScreenShares(QWidget* screen) : QObject(screen), m_screen(screen)
     {
-        setObjectName(QStringLiteral("windowShares"));
+        setObjectName(QStringLiteral("screenShares"));
         screen->installEventFilter(this);
     }
 
-    // Runs `apply` with the window's width and height (after each change of size).
+    // Runs `apply` with W and H (after each change of size).
     void add(Apply apply) { m_applies.push_back(std::move(apply)); }
 
     // A widget `fw` of W wide and `fh` of H high; 0 leaves that side free.
@@ -90,10 +90,11 @@ public:
 
     QWidget* gap(double fw, double fh) { return sized(new QWidget, fw, fh); }
 
-    // A width of the screen, bounded by the room the screen has.
+    // A width, bounded by the room left inside the card's margins and beside the scroll bar,
+    // so that the screen never scrolls sideways.
     int width(double share) const
     {
-        constexpr int kMargins = 40; // the card's margins and the scroll bar
+        constexpr int kMargins = 40;
         return qMax(0, qMin(qRound(share), m_screen->width() - kMargins));
     }
 
@@ -108,33 +109,31 @@ protected:
 private:
     void apply()
     {
-        const QSize window = m_screen->window()->size();
-        if (window == m_applied && m_screen->width() == m_appliedWidth)
+        const QSize size = m_screen->size();
+        if (size == m_applied)
             return;
-        m_applied = window;
-        m_appliedWidth = m_screen->width();
+        m_applied = size;
         for (const Apply& apply : m_applies)
-            apply(window.width(), window.height());
+            apply(size.width(), size.height());
     }
 
     QWidget* m_screen;
     std::vector<Apply> m_applies;
     QSize m_applied;
-    int m_appliedWidth = -1;
 };
 
 // The shares of a counter, made by build() before the rows.
-WindowShares* sharesOf(const QWidget* screen)
+ScreenShares* sharesOf(const QWidget* screen)
 {
-    return static_cast<WindowShares*>(
-        screen->findChild<QObject*>(QStringLiteral("windowShares"), Qt::FindDirectChildrenOnly));
+    return static_cast<ScreenShares*>(
+        screen->findChild<QObject*>(QStringLiteral("screenShares"), Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
 
 void enter::build()
 {
-    auto* shares = new WindowShares(this);
+    auto* shares = new ScreenShares(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
@@ -224,7 +223,7 @@ void enter::build()
 
 QWidget* enter::buildEntryRow()
 {
-    WindowShares* shares = sharesOf(this);
+    ScreenShares* shares = sharesOf(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -320,7 +319,7 @@ QWidget* enter::buildEntryRow()
 
 QWidget* enter::buildButtonRow()
 {
-    WindowShares* shares = sharesOf(this);
+    ScreenShares* shares = sharesOf(this);
     struct Action {
         const char* name;
         const char16_t* french;
