@@ -232,11 +232,11 @@ void inscription::showMessages()
 {
     setLine(m_phoneLine,
             m_emptyPhone ? QStringLiteral("enter votre  numéro  de telephone")
-                                      : QStringLiteral("le numéro de telephone est incorrect"),
+                         : QStringLiteral("le numéro de telephone est incorrect"),
             true);
     setLine(m_passwordLine,
             m_emptyPassword ? QStringLiteral("enter votre mot de pass")
-                                         : QStringLiteral("pass word incorect"),
+                            : QStringLiteral("pass word incorect"),
             true);
 }
 
