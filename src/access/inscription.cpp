@@ -1,6 +1,7 @@
 #include "inscription.h"
 
 #include "access/backdrop.h"
+#include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -17,9 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QTextStream>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 
 namespace shop {
@@ -77,7 +78,7 @@ inscription::inscription(QWidget* parent) : QWidget(parent)
     m_phone->setObjectName(QStringLiteral("phone"));
     m_phone->setPlaceholderText(QStringLiteral("telephone"));
     m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    m_phone->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), QLineEdit::LeadingPosition);
+    m_personIcon = m_phone->addAction(QIcon(), QLineEdit::LeadingPosition);
     form->addWidget(m_phone);
     m_phoneLine = new QLabel(kPhoneLine);
     form->addWidget(m_phoneLine);
@@ -87,14 +88,15 @@ inscription::inscription(QWidget* parent) : QWidget(parent)
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setPlaceholderText(QStringLiteral("votre mot de pass"));
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::LeadingPosition);
-    QAction* eye = m_password->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                         QLineEdit::TrailingPosition);
-    eye->setObjectName(QStringLiteral("eye"));
-    eye->setCheckable(true);
-    connect(eye, &QAction::toggled, this, [this](bool shown) {
+    m_lockIcon = m_password->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_eye = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
+    m_eye->setObjectName(QStringLiteral("eye"));
+    m_eye->setCheckable(true);
+    connect(m_eye, &QAction::toggled, this, [this](bool shown) {
         m_password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        paintIcons();
     });
+    paintIcons();
     form->addWidget(m_password);
     m_passwordLine = new QLabel(kPasswordLine);
     form->addWidget(m_passwordLine);
@@ -110,6 +112,9 @@ inscription::inscription(QWidget* parent) : QWidget(parent)
         if (QWidget* banner = nav->create(QStringLiteral("banner")))
             backdrop->place(banner, QRectF(0.0, 0.80, 1.0, 0.19));
     }
+
+    connect(&m_check, &QFutureWatcher<std::optional<LoginMatch>>::finished, this,
+            &inscription::checked);
 
     gedata();
     getboutique();
@@ -135,6 +140,27 @@ void inscription::getboutique()
     m_telephone = store.text(QLatin1String(keys::telephone)).value_or(QString());
 }
 
+void inscription::paintIcons()
+{
+    if (!m_eye)
+        return; // not built yet
+    const QColor ink = palette().color(QPalette::PlaceholderText);
+    m_personIcon->setIcon(icons::icon(QStringLiteral("person"), ink));
+    m_lockIcon->setIcon(icons::icon(QStringLiteral("lock"), ink));
+    // The eye shows what a press does: reveal the masked text, or mask it again.
+    m_eye->setIcon(icons::icon(m_eye->isChecked() ? QStringLiteral("visibility_off")
+                                                  : QStringLiteral("visibility"),
+                               ink));
+}
+
+void inscription::changeEvent(QEvent* event)
+{
+    // A theme switch while the screen is open repaints the icons in the new ink.
+    if (event->type() == QEvent::PaletteChange)
+        paintIcons();
+    QWidget::changeEvent(event);
+}
+
 void inscription::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
@@ -147,20 +173,33 @@ void inscription::keyPressEvent(QKeyEvent* event)
 void inscription::virifi()
 {
     if (m_attempting)
-        return;
+        return; // one attempt at a time
     m_failed = false;
+    setLine(m_phoneLine, kPhoneLine, false);
+    setLine(m_passwordLine, kPasswordLine, false);
     getboutique();
     if (!m_test)
         return; // no user list: nothing happens
-    const std::optional<LoginMatch> who = findLogin(*m_test, m_phone->text(), m_password->text());
+    m_attempting = true;
+    const QString phone = m_phone->text();
+    const QString password = m_password->text();
+    m_emptyPhone = phone.isEmpty();
+    m_emptyPassword = password.isEmpty();
+    // Checking a password against its Argon2id hash takes a good part of a second: it runs
+    // on a worker, with copies of the list and the texts, so that the window keeps drawing.
+    m_check.setFuture(QtConcurrent::run(
+        [users = *m_test, phone, password] { return findLogin(users, phone, password); }));
+}
+
+void inscription::checked()
+{
+    const std::optional<LoginMatch> who = m_check.result();
     if (!who) {
+        m_attempting = false;
         m_failed = true;
         showMessages();
         return;
     }
-    setLine(m_phoneLine, kPhoneLine, false);
-    setLine(m_passwordLine, kPasswordLine, false);
-    m_attempting = true;
     m_signedInName = who->nom;
     if (noticeStarter())
         noticeStarter()(*who, m_boutique, m_telephone);
@@ -192,12 +231,12 @@ void inscription::adddata(const LoginMatch& who)
 void inscription::showMessages()
 {
     setLine(m_phoneLine,
-            m_phone->text().isEmpty() ? QStringLiteral("enter votre  numéro  de telephone")
-                                      : QStringLiteral("le numéro de telephone est incorrect"),
+            m_emptyPhone ? QStringLiteral("enter votre  numéro  de telephone")
+                         : QStringLiteral("le numéro de telephone est incorrect"),
             true);
     setLine(m_passwordLine,
-            m_password->text().isEmpty() ? QStringLiteral("enter votre mot de pass")
-                                         : QStringLiteral("pass word incorect"),
+            m_emptyPassword ? QStringLiteral("enter votre mot de pass")
+                            : QStringLiteral("pass word incorect"),
             true);
 }
 

@@ -3,12 +3,14 @@
 #include "access/loginrules.h"
 #include "records/serverrow.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -37,30 +39,40 @@ public:
     bool userListLoaded() const { return m_test.has_value(); }
     bool failed() const { return m_failed; }
 
-    // One login attempt.
+    // One login attempt. The password check runs on a worker; its outcome (the home screen,
+    // or the field messages) follows once it is done.
     void virifi();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void gedata();
     void getboutique();
     void adddata(const LoginMatch& who);
+    void checked();
     void showMessages();
+    void paintIcons();
 
     std::optional<QList<ServerRow>> m_test;
     QString m_boutique;
     QString m_telephone;
     QString m_signedInName;
     bool m_failed = false;
-    bool m_attempting = false; // a match is completing: further presses are ignored
+    bool m_attempting = false; // an attempt is being checked or completing: presses are ignored
+    bool m_emptyPhone = false;    // the fields as the attempt found them, for its messages
+    bool m_emptyPassword = false;
+    QFutureWatcher<std::optional<LoginMatch>> m_check;
 
     QLineEdit* m_phone;
     QLineEdit* m_password;
     QLabel* m_phoneLine;
     QLabel* m_passwordLine;
     QPushButton* m_next;
+    QAction* m_personIcon = nullptr;
+    QAction* m_lockIcon = nullptr;
+    QAction* m_eye = nullptr;
 };
 
 } // namespace shop

@@ -18,18 +18,13 @@ QPointer<MyApp>& running()
     static QPointer<MyApp> app;
     return app;
 }
-
-bool paletteIsDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Window).lightness() < 128;
-}
 } // namespace
 
 MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     : QObject(parent), m_window(window), m_stack(new QStackedWidget(window)),
-      // Qt 6.4 reports no colour scheme of its own: the palette the platform gave the
-      // application before ours is the system's appearance.
-      m_systemDark(paletteIsDark(QGuiApplication::palette()))
+      m_platformPalette(platformPalette),
+      // The desktop's appearance as the program starts; a switch arrives as a theme change.
+      m_systemDark(paletteIsDark(m_platformPalette()))
 {
     running() = this;
     m_window->setCentralWidget(m_stack);
@@ -65,12 +60,19 @@ void MyApp::showFirstScreen()
     m_navigator->replace(first);
 }
 
+void MyApp::setPlatformPalette(std::function<QPalette()> read)
+{
+    m_platformPalette = std::move(read);
+}
+
 bool MyApp::eventFilter(QObject* watched, QEvent* event)
 {
+    // The platform sends a theme change to every window once its palette has changed. The
+    // desktop's appearance is followed in every mode, so that switching to the system mode
+    // later shows the desktop as it is by then; the switcher redraws only in the system mode.
     if (watched == m_window && event->type() == QEvent::ThemeChange) {
-        const bool dark = paletteIsDark(QGuiApplication::palette());
-        // Our own palette changes raise no appearance change of the system.
-        if (m_switcher->mode() == ThemeMode::System && dark != m_systemDark) {
+        const bool dark = paletteIsDark(m_platformPalette());
+        if (dark != m_systemDark) {
             m_systemDark = dark;
             m_switcher->systemAppearanceChanged();
         }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPalette>
 
+#include <functional>
 #include <memory>
 
 class QMainWindow;
@@ -33,6 +35,10 @@ public:
     // Shows the first screen: `ins` when registered, else an empty page.
     void showFirstScreen();
 
+    // Where the desktop's palette is read at each theme change (the platform's by default);
+    // tests stand in for a desktop that switches between light and dark.
+    void setPlatformPalette(std::function<QPalette()> read);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -42,7 +48,8 @@ private:
     Navigator* m_navigator;
     ThemeSwitcher* m_switcher;
     FocusClearer* m_focusClearer;
-    bool m_systemDark;
+    std::function<QPalette()> m_platformPalette;
+    bool m_systemDark; // the desktop's appearance, kept apart from the palette we apply
 };
 
 } // namespace shop

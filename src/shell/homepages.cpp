@@ -5,18 +5,18 @@
 namespace shop {
 namespace {
 constexpr HomePage kPages[kHomePageCount] = {
-    {"point de vente", "نقطة البيع", "enter", false},
-    {"Stock", "المخزون", "stock", true},
-    {"Vente", "المبيعات,", "vente_details", true},
-    {"Ajouter produit", "إضافة منتجات'", "add", false},
-    {"Crédit", "الديون", "cridi", false},
-    {"tableau de bord", "لوحة التحكم", "state", true},
-    {"Client", "الزبائن", "ckientachat", true},
-    {"Utilisateur", "المستخدمين", "paramaitre", true},
-    {" Historique  des Utilisateur", "أرشيف المستخدمين ", "sortie", true},
-    {" list des Utilisateur", "قائمةالمستخدمين ", "userh", true},
-    {"Fournisseurs", "الموردين", "fournisseur", true},
-    {"Paramètre", "الإعدادات", "para", true},
+    {"point de vente", "نقطة البيع", "enter", "point_of_sale", false},
+    {"Stock", "المخزون", "stock", "inventory", true},
+    {"Vente", "المبيعات,", "vente_details", "credit_card", true},
+    {"Ajouter produit", "إضافة منتجات'", "add", "add_shopping_cart", false},
+    {"Crédit", "الديون", "cridi", "account_balance_wallet", false},
+    {"tableau de bord", "لوحة التحكم", "state", "dashboard", true},
+    {"Client", "الزبائن", "ckientachat", "people", true},
+    {"Utilisateur", "المستخدمين", "paramaitre", "manage_accounts", true},
+    {" Historique  des Utilisateur", "أرشيف المستخدمين ", "sortie", "history", true},
+    {" list des Utilisateur", "قائمةالمستخدمين ", "userh", "person_add", true},
+    {"Fournisseurs", "الموردين", "fournisseur", "add_business", true},
+    {"Paramètre", "الإعدادات", "para", "settings", true},
 };
 } // namespace
 

@@ -9,6 +9,7 @@ struct HomePage {
     const char* french;
     const char* arabic;
     const char* screen; // navigator name of the screen shown
+    const char* icon;   // Material icon name of its menu item
     bool adminOnly;     // shows the access-denied page unless the flag is "yes"
 };
 

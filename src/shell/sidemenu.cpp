@@ -3,26 +3,17 @@
 #include "widgets/language.h"
 #include "widgets/themecolour.h"
 #include "shell/homepages.h"
+#include "widgets/icons.h"
 
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
 namespace {
 
-QStyle::StandardPixmap iconFor(int index)
-{
-    static const QStyle::StandardPixmap icons[kHomePageCount] = {
-        QStyle::SP_ComputerIcon,        QStyle::SP_DirIcon,
-        QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogNewFolder,
-        QStyle::SP_DialogSaveButton,    QStyle::SP_FileDialogInfoView,
-        QStyle::SP_DirHomeIcon,         QStyle::SP_FileDialogListView,
-        QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogStart,
-        QStyle::SP_DriveNetIcon,        QStyle::SP_FileDialogToParent,
-    };
-    return icons[index];
-}
+// The selected item's label and icon are white; the others black at 54 % opacity.
+const QColor kSelectedInk(Qt::white);
+const QColor kInk(0, 0, 0, 138);
 
 QString rgba(const QColor& c)
 {
@@ -44,7 +35,6 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
         auto* item = new QToolButton;
         item->setObjectName(QStringLiteral("menuItem%1").arg(i));
         item->setText(language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
-        item->setIcon(style()->standardIcon(iconFor(i)));
         item->setIconSize(QSize(24, 24));
         item->setFixedHeight(50);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -56,6 +46,7 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     }
     m_layout->addStretch();
     m_items.first()->setChecked(true);
+    recolour();
     setCompact(false);
 }
 
@@ -73,6 +64,7 @@ void SideMenu::select(int index)
     m_selected = index;
     for (int i = 0; i < m_items.size(); ++i)
         m_items[i]->setChecked(i == index);
+    recolour();
     restyle();
     emit selected(index);
 }
@@ -94,6 +86,14 @@ void SideMenu::setCompact(bool compact)
     restyle();
 }
 
+void SideMenu::recolour()
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QColor ink = i == m_selected ? kSelectedInk : kInk;
+        m_items[i]->setIcon(icons::icon(QString::fromLatin1(homePage(i).icon), ink, ink));
+    }
+}
+
 void SideMenu::restyle()
 {
     QColor background = m_accent;
@@ -102,11 +102,12 @@ void SideMenu::restyle()
     hover.setAlpha(alphaByte(200));
     setStyleSheet(QStringLiteral(
         "#sideMenu { background: %1; }"
-        "#sideMenu QToolButton { font-size: 17px; color: rgba(0,0,0,138); border: none; "
+        "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
         "  text-align: left; padding-left: 12px; }"
         "#sideMenu QToolButton:hover { background: %2; }"
-        "#sideMenu QToolButton:checked { background: %3; color: white; }")
-                      .arg(rgba(background), rgba(hover), rgba(m_accent)));
+        "#sideMenu QToolButton:checked { background: %3; color: %5; }")
+                      .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(kInk),
+                           rgba(kSelectedInk)));
 }
 
 } // namespace shop

@@ -33,6 +33,8 @@ signals:
     void selected(int index);
 
 private:
+    // Paints each item's icon in the colour of its label.
+    void recolour();
     void restyle();
 
     QList<QToolButton*> m_items;

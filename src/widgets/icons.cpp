@@ -102,8 +102,14 @@ QStringList usedNames()
     return {u"person"_s,        u"lock"_s,       u"visibility"_s,  u"visibility_off"_s,
             u"dangerous"_s,     u"search_off"_s, u"search"_s,      u"qr_code_scanner"_s,
             u"point_of_sale"_s, u"inventory"_s,  u"credit_card"_s, u"hourglass_empty"_s,
-            u"phone"_s,         u"restore"_s,    u"date_range"_s,  u"sync_problem"_s,
-            u"handyman"_s,      u"account_circle"_s, u"playlist_add"_s, u"shopping_basket"_s};
+            u"phone"_s,
+            // the counter's fields and buttons
+            u"restore"_s, u"date_range"_s, u"sync_problem"_s, u"handyman"_s, u"account_circle"_s,
+            u"playlist_add"_s, u"shopping_basket"_s,
+            // the home screen's side menu
+            u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
+            u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
+            u"settings"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

@@ -80,6 +80,27 @@ void applyTheme(bool dark)
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
 }
 
+bool paletteIsDark(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+QPalette platformPalette()
+{
+    // Qt 6.4 offers no public query of the desktop's colour scheme (QStyleHints has none before
+    // 6.5, and the platform theme is private). An application palette without any role of its
+    // own resolves entirely to the platform's, so that palette is read with ours set aside.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    if (!QCoreApplication::testAttribute(Qt::AA_SetPalette))
+        return QGuiApplication::palette();
+    const QPalette ours = QGuiApplication::palette();
+    QGuiApplication::setPalette(QPalette());
+    const QPalette platform = QGuiApplication::palette();
+    QGuiApplication::setPalette(ours);
+    return platform;
+}
+
 ThemeSwitcher::ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,
                              QObject* parent)
     : QObject(parent), m_store(store), m_mode(initial), m_default(initial),

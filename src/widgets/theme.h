@@ -52,4 +52,12 @@ private:
 // Applies a theme to the whole application: Fusion style with our palette.
 void applyTheme(bool dark);
 
+// Whether a palette is a dark one: its window colour is dark.
+bool paletteIsDark(const QPalette& palette);
+
+// The palette the platform gives the program when it sets none of its own, which follows the
+// desktop's light or dark appearance. Once a theme is applied the application palette is ours,
+// so it tells nothing about the desktop; this sets ours aside for the reading and puts it back.
+QPalette platformPalette();
+
 } // namespace shop

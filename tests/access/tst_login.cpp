@@ -4,6 +4,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "platform/passwordhash.h"
+#include "widgets/icons.h"
 #include "recordingpeer.h"
 #include "testenv.h"
 
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace shop;
 using shop::testing::Fixture;
@@ -50,6 +52,14 @@ QByteArray usersJson()
         userRow("0880", "twice", "plm", "Second"),
     };
     return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+// Whether `icon` draws the Material glyph `name` in the screen's placeholder ink.
+bool sameIcon(const QIcon& icon, const QString& name, const QWidget* screen)
+{
+    const QIcon expected = icons::icon(name, screen->palette().color(QPalette::PlaceholderText));
+    return !icon.isNull() &&
+           icon.pixmap(QSize(24, 24)).toImage() == expected.pixmap(QSize(24, 24)).toImage();
 }
 
 } // namespace
@@ -148,7 +158,7 @@ private slots:
         QTest::keyClick(screen->passwordField(), Qt::Key_Return);
 
         if (nom.isEmpty()) {
-            QVERIFY(screen->failed());
+            QTRY_VERIFY(screen->failed());
             QTest::qWait(50);
             QCOMPARE(m_peer.requests().size(), 1); // only the user list
             QVERIFY(!store().contains(QLatin1String(keys::user)));
@@ -219,9 +229,35 @@ private slots:
         screen->phoneField()->setText(phone);
         screen->passwordField()->setText(password);
         screen->virifi();
-        QCOMPARE(screen->phoneMessage()->text(), phoneMessage);
+        QTRY_COMPARE(screen->phoneMessage()->text(), phoneMessage);
         QCOMPARE(screen->passwordMessage()->text(), passwordMessage);
         QCOMPARE(screen->phoneField()->text(), phone); // the typed texts stay
+    }
+
+    // The Argon2id check takes a good part of a second: the window goes on handling events
+    // meanwhile, and the messages of the attempt before go as soon as the new one starts.
+    void attemptIsCheckedOffTheUiThread()
+    {
+        inscription* screen = openLogin();
+        QTRY_VERIFY(screen->userListLoaded());
+        screen->phoneField()->setText(QStringLiteral("0550"));
+        screen->passwordField()->setText(QStringLiteral("nope"));
+        screen->virifi();
+        QTRY_VERIFY(screen->failed());
+        QCOMPARE(screen->passwordMessage()->text(), QStringLiteral("pass word incorect"));
+
+        int ticks = 0;
+        QTimer ticker;
+        ticker.setInterval(2);
+        connect(&ticker, &QTimer::timeout, this, [&] { ++ticks; });
+        ticker.start();
+        screen->virifi();
+        QVERIFY(!screen->failed());
+        QCOMPARE(screen->phoneMessage()->text(), QStringLiteral("votre numero de telephone"));
+        QCOMPARE(screen->passwordMessage()->text(), QStringLiteral("votre mot de pass"));
+        QTRY_VERIFY(screen->failed());
+        QVERIFY2(ticks >= 3, qPrintable(QStringLiteral("%1 ticks during the check").arg(ticks)));
+        QCOMPARE(screen->passwordMessage()->text(), QStringLiteral("pass word incorect"));
     }
 
     void serverDownLeavesTheLoginInert()
@@ -262,10 +298,26 @@ private slots:
         QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
         auto* eye = screen->passwordField()->findChild<QAction*>(QStringLiteral("eye"));
         QVERIFY(eye);
+        QVERIFY(sameIcon(eye->icon(), QStringLiteral("visibility"), screen));
         eye->trigger();
         QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Normal);
+        QVERIFY(sameIcon(eye->icon(), QStringLiteral("visibility_off"), screen));
         eye->trigger();
         QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
+        QVERIFY(sameIcon(eye->icon(), QStringLiteral("visibility"), screen));
+    }
+
+    void fieldsCarryPersonAndLockIcons()
+    {
+        inscription* screen = openLogin();
+        const auto leading = [](QLineEdit* field) {
+            for (QAction* action : field->actions())
+                if (action->objectName().isEmpty())
+                    return action->icon();
+            return QIcon();
+        };
+        QVERIFY(sameIcon(leading(screen->phoneField()), QStringLiteral("person"), screen));
+        QVERIFY(sameIcon(leading(screen->passwordField()), QStringLiteral("lock"), screen));
     }
 };
 

@@ -10,13 +10,43 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 using namespace shop;
+
+namespace {
+
+// A page that fills itself with its palette's window colour and keeps the last one painted.
+class PaintRecorder : public QWidget
+{
+public:
+    QColor painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        painted = palette().color(QPalette::Window);
+        QPainter(this).fillRect(rect(), painted);
+    }
+};
+
+QPalette lightDesktop()
+{
+    return QPalette(QColor(0xEE, 0xEE, 0xEE));
+}
+
+QPalette darkDesktop()
+{
+    return QPalette(QColor(0x30, 0x30, 0x30));
+}
+
+} // namespace
 
 class TestScreens : public QObject
 {
@@ -111,6 +141,50 @@ private slots:
         root.themeSwitcher().toggle(); // dark -> system (offscreen reports light)
         root.themeSwitcher().toggle(); // -> light
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0x67, 0x3A, 0xB7));
+    }
+
+    // The desktop switches between light and dark while the program runs: the platform
+    // changes its palette and sends the windows a theme change.
+    void systemModeFollowsTheDesktop()
+    {
+        PreferenceStore store(m_dir.filePath(QStringLiteral("system.json")));
+        QMainWindow window;
+        MyApp root(&window, store);
+        bool desktopDark = false;
+        root.setPlatformPalette([&] { return desktopDark ? darkDesktop() : lightDesktop(); });
+        auto* page = new PaintRecorder;
+        root.navigator().replace(page);
+        window.resize(200, 150);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor light = lightPalette().color(QPalette::Window);
+        const QColor dark = darkPalette().color(QPalette::Window);
+        QTRY_COMPARE(page->painted, light);
+        const auto switchDesktop = [&](bool toDark) {
+            desktopDark = toDark;
+            QEvent change(QEvent::ThemeChange);
+            QCoreApplication::sendEvent(&window, &change);
+        };
+
+        // Light mode: a dark desktop changes nothing, but is remembered.
+        switchDesktop(true);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), light);
+        root.themeSwitcher().toggle(); // -> dark
+        root.themeSwitcher().toggle(); // -> system, and the desktop is dark
+        QCOMPARE(QApplication::palette().color(QPalette::Window), dark);
+        QTRY_COMPARE(page->painted, dark);
+
+        // System mode: each switch redraws the window in the desktop's brightness.
+        switchDesktop(false);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), light);
+        QTRY_COMPARE(page->painted, light);
+        switchDesktop(true);
+        QTRY_COMPARE(page->painted, dark);
+        // A theme change that keeps the brightness switches no theme of ours.
+        QSignalSpy themes(&root.themeSwitcher(), &ThemeSwitcher::themeChanged);
+        switchDesktop(true);
+        QCOMPARE(themes.count(), 0);
+        root.themeSwitcher().toggle(); // -> light, as the other cases expect
     }
 
     void fontsAreCompiledIn()

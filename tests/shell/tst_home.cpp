@@ -3,6 +3,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "records/clock.h"
+#include "widgets/icons.h"
 #include "shell/homepages.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
@@ -83,6 +84,66 @@ private slots:
             QCOMPARE(home.currentPage()->objectName(), shown ? screens[i] : QStringLiteral("stop"));
             QCOMPARE(home.sideMenu()->item(i)->isChecked(), true);
         }
+    }
+
+    void menuIcons_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("point of sale") << 0 << "point_of_sale";
+        QTest::newRow("inventory") << 1 << "inventory";
+        QTest::newRow("credit card") << 2 << "credit_card";
+        QTest::newRow("add to cart") << 3 << "add_shopping_cart";
+        QTest::newRow("person add") << 9 << "person_add";
+        QTest::newRow("add business") << 10 << "add_business";
+        QTest::newRow("settings") << 11 << "settings";
+    }
+
+    // Each item shows its Material icon: white while selected, black at 54 % otherwise.
+    void menuIcons()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, icon);
+        MyHomePage home;
+        const auto drawn = [&] {
+            return home.sideMenu()->item(index)->icon().pixmap(QSize(24, 24)).toImage();
+        };
+        const auto expected = [&](const QColor& ink) {
+            return icons::icon(icon, ink).pixmap(QSize(24, 24)).toImage();
+        };
+        const QColor black54(0, 0, 0, 138);
+        home.sideMenu()->select(index == 0 ? 1 : 0);
+        QCOMPARE(drawn(), expected(black54));
+        home.sideMenu()->select(index);
+        QCOMPARE(drawn(), expected(Qt::white));
+        QVERIFY(drawn() != expected(black54));
+    }
+
+    void everyMenuIconIsAGlyphOfTheFont()
+    {
+        for (int i = 0; i < kHomePageCount; ++i)
+            QVERIFY2(icons::usedNames().contains(QString::fromLatin1(homePage(i).icon)), homePage(i).icon);
+    }
+
+    void deniedPageShowsTheDangerousSign()
+    {
+        stop denied;
+        denied.resize(800, 700);
+        auto* sign = denied.findChild<QLabel*>(QStringLiteral("sign"));
+        QVERIFY(sign);
+        QCOMPARE(sign->text(), icons::glyph(QStringLiteral("dangerous")));
+        QCOMPARE(sign->font().family(), QString::fromLatin1(icons::kFamily));
+        QCOMPARE(sign->font().pixelSize(), 300);
+        // The glyph is drawn white on the red page, about as tall as its size.
+        const QImage image = denied.grab().toImage();
+        int top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (sign->geometry().contains(x, y) && image.pixelColor(x, y) == Qt::white) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        QVERIFY2(bottom - top > 200, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
     }
 
     void counterGetsShopNameAndIsBuiltAfresh()

@@ -4,6 +4,7 @@
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -100,6 +101,25 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toBool(), true);
     }
 
+    // Ours is the application palette once applied; the platform's is still read apart.
+    void platformPaletteIsKeptApartFromOurs()
+    {
+        QVERIFY(!QCoreApplication::testAttribute(Qt::AA_SetPalette));
+        const QColor platformWindow = QGuiApplication::palette().color(QPalette::Window);
+        QVERIFY(platformWindow != darkPalette().color(QPalette::Window));
+        applyTheme(true);
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+        QVERIFY(paletteIsDark(QGuiApplication::palette()));
+
+        const QPalette platform = platformPalette();
+        QCOMPARE(platform.color(QPalette::Window), platformWindow);
+        QVERIFY(!paletteIsDark(platform));
+        // Ours is back, set as before.
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Highlight), darkPalette().color(QPalette::Highlight));
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_SetPalette));
+    }
+
     void palettesCarryTheirAccent()
     {
         QCOMPARE(lightPalette().color(QPalette::Highlight), QColor(0x67, 0x3A, 0xB7));
@@ -165,5 +185,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestTheme)
+QTEST_MAIN(TestTheme)
 #include "tst_theme.moc"
