@@ -32,6 +32,15 @@ public:
     void start();
     void stop();
 
+    // Serve from this SQLite file instead of memory (no effect on MariaDB); before start().
+    // A database other than memory gets its whole-list reads served by read workers.
+    void useSqliteFile(const QString& path)
+    {
+        if (!m_mariadb)
+            m_location = path;
+    }
+    shop::server::HttpFrontend& frontend() { return *m_frontend; }
+
     bool mariadb() const { return m_mariadb; }
     QString databaseLocation() const { return m_location; }
     shop::server::Database& db() { return *m_db; }
