@@ -149,12 +149,17 @@ int main(int argc, char** argv)
 
     std::atomic_bool stop = false;
     std::atomic_int readsDone = 0;
+    std::atomic_int readsFailed = 0;
     std::vector<std::thread> readers;
     for (int i = 0; i < parser.value(readersOption).toInt(); ++i)
         readers.emplace_back([&] {
-            Client client(port);
-            while (!stop && client.roundTrip(read) == 200)
-                ++readsDone;
+            while (!stop) {
+                Client client(port);
+                while (!stop && client.roundTrip(read) == 200)
+                    ++readsDone;
+                if (!stop)
+                    ++readsFailed;
+            }
         });
     std::vector<double> latencies;
     int failed = 0;
@@ -186,12 +191,12 @@ int main(int argc, char** argv)
     joiner.join();
 
     std::printf("write latency with %s readers of %lld lines, %s read workers: median %.1f ms, "
-                "p99 %.1f ms, worst %.1f ms over %zu writes (%d failed); %d reads answered in "
-                "%.1f s\n",
+                "p99 %.1f ms, worst %.1f ms over %zu writes (%d failed); %d reads answered (%d "
+                "failed) in %.1f s\n",
                 qPrintable(parser.value(readersOption)),
                 saleLines, qPrintable(parser.value(threadsOption)),
                 percentile(latencies, 0.5), percentile(latencies, 0.99),
-                percentile(latencies, 1.0), latencies.size(), failed, readsDone.load(),
+                percentile(latencies, 1.0), latencies.size(), failed, readsDone.load(), readsFailed.load(),
                 double(wall.elapsed()) / 1000.0);
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && readsFailed == 0 ? 0 : 1;
 }

@@ -243,11 +243,20 @@ public:
         : m_front(front), m_socket(socket), m_cancelled(std::make_shared<std::atomic_bool>(false))
     {
         m_socket->setParent(this);
+        // A fixed kernel buffer: one that grows would keep taking bytes from a client that
+        // reads nothing, and hide that it has stalled.
+        m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 512 * 1024);
         // Nothing is read ahead while a request is being answered: a client cannot queue
         // more than this in the server's memory.
         m_socket->setReadBufferSize(64 * 1024);
         m_deadline.setSingleShot(true);
-        QObject::connect(&m_deadline, &QTimer::timeout, this, [this] { close(); });
+        QObject::connect(&m_deadline, &QTimer::timeout, this, [this] {
+            // What arrived while this thread was busy elsewhere still counts.
+            if (m_socket->bytesAvailable() > 0)
+                readRequest();
+            if (m_state == State::Reading)
+                close();
+        });
         QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readRequest(); });
         QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
             m_progress.start();
@@ -257,6 +266,8 @@ public:
         m_progress.start();
         waitForRequest();
     }
+
+    ~Connection() override { QObject::disconnect(m_socket, nullptr, this, nullptr); }
 
     State state() const { return m_state; }
     // Waiting for a request of which nothing has come yet: a connection kept for later.
@@ -422,6 +433,10 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
     m_server->setMaxPendingConnections(1024);
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
                      [this] { acceptPending(); });
+    // A client stops reading without any new answer coming: look again now and then.
+    m_stallCheck.setInterval(std::max(100, m_limits.stallMs / 2));
+    QObject::connect(&m_stallCheck, &QTimer::timeout, this, [this] { enforceUnsentLimit(); });
+    m_stallCheck.start();
     // Out of file descriptors: make room and take connections again shortly, rather than stop
     // accepting for good.
     QObject::connect(m_server.get(), &QTcpServer::acceptError, this, [this] {
@@ -517,10 +532,11 @@ void HttpFrontend::enforceUnsentLimit()
         return;
     std::sort(holding.begin(), holding.end(),
               [](Connection* a, Connection* b) { return a->stalledMs() > b->stalledMs(); });
-    // The one answer left is always let through, however large.
-    for (qsizetype i = 0; i + 1 < holding.size() && total > m_limits.maxUnsentBytes; ++i) {
-        total -= holding[i]->held();
-        holding[i]->close();
+    for (Connection* c : std::as_const(holding)) {
+        if (total <= m_limits.maxUnsentBytes || c->stalledMs() < m_limits.stallMs)
+            break;
+        total -= c->held();
+        c->close();
     }
 }
 

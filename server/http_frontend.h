@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -37,9 +38,11 @@ public:
         int requestTimeoutMs = 5000;
         qsizetype maxHeaderBytes = 16 * 1024;
         qsizetype maxBodyBytes = kMaxBodyBytes;
-        // Answers not yet taken by their clients, all connections together. Past it, the
-        // client that has gone longest without taking any of its answer is dropped.
+        // Answers not yet taken by their clients, all connections together. Past it, clients
+        // that have taken nothing of their answer for stallMs are dropped, the longest
+        // stalled first; clients that keep reading are never dropped.
         qint64 maxUnsentBytes = qint64(256) << 20;
+        int stallMs = 1000;
         // Open connections; a new one past it closes the connection idle the longest.
         // 0: from the process's open-file limit.
         int maxConnections = 0;
@@ -75,6 +78,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<ReadPool> m_readers;
     QList<Connection*> m_connections;
+    QTimer m_stallCheck;
     qint64 m_handled = 0;
 };
 

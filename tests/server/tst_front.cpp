@@ -5,6 +5,7 @@
 #include "server_fixture.h"
 
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QSqlQuery>
@@ -44,7 +45,7 @@ public:
     int status(int timeoutMs = 3000)
     {
         int status = 0;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 const qsizetype end = m_in.indexOf("\r\n\r\n");
                 if (end < 0)
@@ -297,11 +298,11 @@ private slots:
     }
 
     // Clients that ask for a large read and never take it: the answers they pin are capped,
-    // the one that has gone longest without reading is dropped, and others are still served.
+    // those that have taken nothing for a while are dropped, and readers are still served.
     void nonReadingClientsAreDropped()
     {
         f.stop();
-        f.setLimits({.maxUnsentBytes = 4 << 20});
+        f.setLimits({.maxUnsentBytes = 12 << 20}); // one answer of 8.8 MB, not two
         f.start();
         {
             Transaction tx(f.db());
@@ -323,15 +324,29 @@ private slots:
         const QByteArray request = "GET /torvane/venteh.php HTTP/1.1\r\n" + hostHeader() + "\r\n";
         const int first = plainSocket(f.port(), true);
         ::send(first, request.constData(), size_t(request.size()), 0);
-        QTest::qWait(300);
+        QTest::qWait(1500);
+        QVERIFY2(f.frontend().connectionCount() == 1, "an answer within the cap is kept");
         const int second = plainSocket(f.port(), true);
         ::send(second, request.constData(), size_t(request.size()), 0);
+        // Past the cap: the first, stalled longest, goes; the second stays.
+        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().connectionCount() == 1; }, 5000));
         QVERIFY(QTest::qWaitFor([&] { return drainedToEnd(first); }, 3000));
-        const auto r = f.get(u"/torvane/venteh.php"_s);
+        // Readers that keep reading are served whole though their answers pass the cap.
+        QNetworkAccessManager net;
+        QList<QNetworkReply*> reads;
+        for (int i = 0; i < 3; ++i)
+            reads << net.get(QNetworkRequest(f.url(u"/torvane/venteh.php"_s)));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(reads.begin(), reads.end(), [](auto* r) { return r->isFinished(); }); },
+            20000));
         ::close(first);
         ::close(second);
-        QCOMPARE(r.status, 200);
-        QCOMPARE(r.array().size(), 20000);
+        for (QNetworkReply* read : reads) {
+            QCOMPARE(read->error(), QNetworkReply::NoError);
+            QCOMPARE(QJsonDocument::fromJson(read->readAll()).array().size(), 20000);
+            delete read;
+        }
     }
 
     // A long read runs on a worker: a write posted meanwhile is answered at once.
