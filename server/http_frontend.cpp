@@ -258,12 +258,8 @@ public:
                 close();
         });
         QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readRequest(); });
-        QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
-            m_progress.start();
-            feed();
-        });
+        QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { feed(); });
         QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] { close(); });
-        m_progress.start();
         waitForRequest();
     }
 
@@ -273,11 +269,20 @@ public:
     // Waiting for a request of which nothing has come yet: a connection kept for later.
     bool idle() const { return m_state == State::Reading && m_in.isEmpty(); }
     qint64 waitingMs() const { return m_waiting.elapsed(); }
-    qint64 stalledMs() const { return m_progress.elapsed(); }
+    // Checks, in a row, at which the client had taken nothing more of its answer. Counted by
+    // the periodic check rather than by the clock, so that time this thread spent elsewhere is
+    // never blamed on the client.
+    int stalledChecks() const { return m_stalledChecks; }
+    void checkProgress()
+    {
+        const qint64 left = held();
+        m_stalledChecks = left > 0 && left >= m_lastLeft ? m_stalledChecks + 1 : 0;
+        m_lastLeft = left;
+    }
     const QTcpSocket& socket() const { return *m_socket; }
     std::shared_ptr<std::atomic_bool> cancelled() const { return m_cancelled; }
     // Memory held for the client: the answer being written and what the socket still buffers.
-    qint64 held() const { return m_out.size() + m_socket->bytesToWrite(); }
+    qint64 held() const { return m_out.size() - m_sent + m_socket->bytesToWrite(); }
 
     void answer(Response response)
     {
@@ -297,7 +302,8 @@ public:
         m_out = headOnly ? QByteArray() : std::move(response.body);
         m_sent = 0;
         m_state = State::Writing;
-        m_progress.start();
+        m_stalledChecks = 0;
+        m_lastLeft = held();
         feed();
         m_front.enforceUnsentLimit();
     }
@@ -407,7 +413,8 @@ private:
     State m_state = State::Reading;
     QTimer m_deadline;
     QElapsedTimer m_waiting;
-    QElapsedTimer m_progress;
+    int m_stalledChecks = 0;
+    qint64 m_lastLeft = 0;
     QByteArray m_in;
     qsizetype m_headEnd = -1;
     Head m_head;
@@ -435,7 +442,11 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
                      [this] { acceptPending(); });
     // A client stops reading without any new answer coming: look again now and then.
     m_stallCheck.setInterval(std::max(100, m_limits.stallMs / 2));
-    QObject::connect(&m_stallCheck, &QTimer::timeout, this, [this] { enforceUnsentLimit(); });
+    QObject::connect(&m_stallCheck, &QTimer::timeout, this, [this] {
+        for (Connection* c : std::as_const(m_connections))
+            c->checkProgress();
+        enforceUnsentLimit();
+    });
     m_stallCheck.start();
     // Out of file descriptors: make room and take connections again shortly, rather than stop
     // accepting for good.
@@ -530,10 +541,12 @@ void HttpFrontend::enforceUnsentLimit()
     }
     if (total <= m_limits.maxUnsentBytes)
         return;
-    std::sort(holding.begin(), holding.end(),
-              [](Connection* a, Connection* b) { return a->stalledMs() > b->stalledMs(); });
+    std::sort(holding.begin(), holding.end(), [](Connection* a, Connection* b) {
+        return a->stalledChecks() > b->stalledChecks();
+    });
+    const int stalled = std::max(2, m_limits.stallMs / int(m_stallCheck.interval()));
     for (Connection* c : std::as_const(holding)) {
-        if (total <= m_limits.maxUnsentBytes || c->stalledMs() < m_limits.stallMs)
+        if (total <= m_limits.maxUnsentBytes || c->stalledChecks() < stalled)
             break;
         total -= c->held();
         c->close();

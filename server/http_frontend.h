@@ -39,7 +39,7 @@ public:
         qsizetype maxHeaderBytes = 16 * 1024;
         qsizetype maxBodyBytes = kMaxBodyBytes;
         // Answers not yet taken by their clients, all connections together. Past it, clients
-        // that have taken nothing of their answer for stallMs are dropped, the longest
+        // that have taken nothing of their answer for about stallMs are dropped, the longest
         // stalled first; clients that keep reading are never dropped.
         qint64 maxUnsentBytes = qint64(256) << 20;
         int stallMs = 1000;
