@@ -110,8 +110,8 @@ int main(int argc, char** argv)
     const QCommandLineOption dbOption(u"db"_s, u"SQLite file to use (kept)."_s, u"path"_s);
     const QCommandLineOption linesOption(u"lines"_s, u"Sale lines to create."_s, u"n"_s,
                                          u"200000"_s);
-    const QCommandLineOption readersOption(u"readers"_s, u"Clients reading in a loop."_s,
-                                           u"n"_s, u"4"_s);
+    const QCommandLineOption readersOption(u"readers"_s, u"Clients reading in a loop."_s, u"n"_s,
+                                           u"4"_s);
     const QCommandLineOption threadsOption(
         u"read-threads"_s, u"Read workers (0: reads on the main thread)."_s, u"n"_s, u"4"_s);
     const QCommandLineOption writesOption(u"writes"_s, u"Writes to time."_s, u"n"_s, u"200"_s);
@@ -144,8 +144,8 @@ int main(int argc, char** argv)
                             "&codebar=6130000000017&qt=1";
     const QByteArray write = "POST /torvane/advente.php HTTP/1.1\r\n" + host +
                              "Content-Type: application/x-www-form-urlencoded\r\n"
-                             "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" +
-                             form;
+                             "Content-Length: " +
+                             QByteArray::number(form.size()) + "\r\n\r\n" + form;
 
     std::atomic_bool stop = false;
     std::atomic_int readsDone = 0;
@@ -193,10 +193,9 @@ int main(int argc, char** argv)
     std::printf("write latency with %s readers of %lld lines, %s read workers: median %.1f ms, "
                 "p99 %.1f ms, worst %.1f ms over %zu writes (%d failed); %d reads answered (%d "
                 "failed) in %.1f s\n",
-                qPrintable(parser.value(readersOption)),
-                saleLines, qPrintable(parser.value(threadsOption)),
-                percentile(latencies, 0.5), percentile(latencies, 0.99),
-                percentile(latencies, 1.0), latencies.size(), failed, readsDone.load(), readsFailed.load(),
-                double(wall.elapsed()) / 1000.0);
+                qPrintable(parser.value(readersOption)), saleLines,
+                qPrintable(parser.value(threadsOption)), percentile(latencies, 0.5),
+                percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size(), failed,
+                readsDone.load(), readsFailed.load(), double(wall.elapsed()) / 1000.0);
     return failed == 0 && readsFailed == 0 ? 0 : 1;
 }

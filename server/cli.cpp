@@ -52,10 +52,11 @@ const QCommandLineOption kDb{u"db"_s,
                              "SHOP_DB_PASSWORD). Default: the user's data folder."_s,
                              u"location"_s};
 
-const QString kUsage = u"  shop-server [--db LOCATION] [--listen ADDRESS] [--port N] [--sms-account SID]\n"
-                       "  shop-server add-user [--admin] --card PHONE --nom NAME --prenom NAME "
-                       "[--db LOCATION]\n"
-                       "  shop-server has-admin [--db LOCATION]"_s;
+const QString kUsage =
+    u"  shop-server [--db LOCATION] [--listen ADDRESS] [--port N] [--sms-account SID]\n"
+    "  shop-server add-user [--admin] --card PHONE --nom NAME --prenom NAME "
+    "[--db LOCATION]\n"
+    "  shop-server has-admin [--db LOCATION]"_s;
 
 // Parses `args`. Prints the help and stops with 0 for --help; on a bad command line says why
 // and stops with Usage.
@@ -89,9 +90,14 @@ void raiseOpenFileLimit()
     }
 }
 
+QString databaseLocation(const QCommandLineParser& parser)
+{
+    return parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase();
+}
+
 std::unique_ptr<Database> openDatabase(const QCommandLineParser& parser)
 {
-    return Database::open(parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase());
+    return Database::open(databaseLocation(parser));
 }
 
 std::string readHidden(const char* prompt)
@@ -203,7 +209,7 @@ int serveCommand(const QStringList& args)
     }
 
     raiseOpenFileLimit();
-    const QString location = parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase();
+    const QString location = databaseLocation(parser);
     auto db = Database::open(location);
     Service::Options options;
     options.sms.sid = parser.isSet(smsAccount) ? parser.value(smsAccount)

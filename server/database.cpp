@@ -74,16 +74,16 @@ void createPrivately(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw StartupError(u"cannot create the database file %1: %2"_s.arg(path, file.errorString()));
+        throw StartupError(
+            u"cannot create the database file %1: %2"_s.arg(path, file.errorString()));
 }
 
 // Client error numbers of a connection that is gone: server gone away, lost during a query,
 // killed, shut down, closed for inactivity, aborted, packet too large (the server hangs up).
 bool isLostConnection(const QSqlError& error)
 {
-    static const QStringList codes{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s,
-                                   u"1053"_s, u"1152"_s, u"1153"_s, u"1184"_s, u"2002"_s,
-                                   u"2003"_s};
+    static const QStringList codes{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s, u"1053"_s,
+                                   u"1152"_s, u"1153"_s, u"1184"_s, u"2002"_s, u"2003"_s};
     return codes.contains(error.nativeErrorCode());
 }
 

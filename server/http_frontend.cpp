@@ -29,33 +29,51 @@ constexpr qsizetype kChunk = 256 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 409: return "Conflict";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 422: return "Unprocessable Content";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return status < 400 ? "OK" : "Error";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Content Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 422:
+        return "Unprocessable Content";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status < 400 ? "OK" : "Error";
     }
 }
 
 Response errorAnswer(int status, const QString& message)
 {
-    return Response::json(QJsonDocument(QJsonObject{{u"error"_s, message}})
-                              .toJson(QJsonDocument::Compact),
-                          status);
+    return Response::json(
+        QJsonDocument(QJsonObject{{u"error"_s, message}}).toJson(QJsonDocument::Compact), status);
 }
 
 bool isTokenChar(char c)
@@ -182,7 +200,8 @@ bool isThisServer(const QString& host, int port, const QTcpSocket& socket)
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
         return true;
     const QHostAddress address(host);
-    return !address.isNull() && (address.isLoopback() || sameAddress(address, socket.localAddress()));
+    return !address.isNull() &&
+           (address.isLoopback() || sameAddress(address, socket.localAddress()));
 }
 
 // A Host header ("127.0.0.1:8080", "[::1]", "localhost") that names this server.
@@ -281,7 +300,7 @@ public:
     }
     const QTcpSocket& socket() const { return *m_socket; }
     std::shared_ptr<std::atomic_bool> cancelled() const { return m_cancelled; }
-    // Memory held for the client: the answer being written and what the socket still buffers.
+    // What the client has yet to take of its answer, in our buffers.
     qint64 held() const { return m_out.size() - m_sent + m_socket->bytesToWrite(); }
 
     void answer(Response response)
@@ -452,9 +471,8 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
     // accepting for good.
     QObject::connect(m_server.get(), &QTcpServer::acceptError, this, [this] {
         closeIdlest();
-        QTimer::singleShot(100, m_server.get(), [server = m_server.get()] {
-            server->resumeAccepting();
-        });
+        QTimer::singleShot(100, m_server.get(),
+                           [server = m_server.get()] { server->resumeAccepting(); });
     });
 }
 
@@ -470,8 +488,8 @@ HttpFrontend::~HttpFrontend()
 
 void HttpFrontend::setReaders(int threads, ReaderFactory factory)
 {
-    m_readers = threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory))
-                                       : nullptr;
+    m_readers =
+        threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
 }
 
 quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port)
@@ -513,11 +531,10 @@ void HttpFrontend::handle(Connection* connection, Request request)
     const bool wholeListRead = request.method == "GET" && request.path.startsWith(u"/torvane/"_s);
     if (m_readers && wholeListRead) {
         QPointer<Connection> target(connection);
-        m_readers->submit(std::move(request), connection->cancelled(),
-                          [target](Response response) {
-                              if (target)
-                                  target->answer(std::move(response));
-                          });
+        m_readers->submit(std::move(request), connection->cancelled(), [target](Response response) {
+            if (target)
+                target->answer(std::move(response));
+        });
         return;
     }
     connection->answer(m_service.handle(request));
@@ -541,9 +558,8 @@ void HttpFrontend::enforceUnsentLimit()
     }
     if (total <= m_limits.maxUnsentBytes)
         return;
-    std::sort(holding.begin(), holding.end(), [](Connection* a, Connection* b) {
-        return a->stalledChecks() > b->stalledChecks();
-    });
+    std::sort(holding.begin(), holding.end(),
+              [](Connection* a, Connection* b) { return a->stalledChecks() > b->stalledChecks(); });
     const int stalled = std::max(2, m_limits.stallMs / int(m_stallCheck.interval()));
     for (Connection* c : std::as_const(holding)) {
         if (total <= m_limits.maxUnsentBytes || c->stalledChecks() < stalled)

@@ -38,8 +38,9 @@ bool IdempotencyKey::seen(const Database& db) const
 
 void IdempotencyKey::remember(const Database& db, const QString& when) const
 {
-    db.exec(u"INSERT INTO `idempotency_keys` (`idem_key`, `endpoint`, `created`) VALUES (?, ?, ?)"_s,
-            {m_key, m_endpoint, when});
+    db.exec(
+        u"INSERT INTO `idempotency_keys` (`idem_key`, `endpoint`, `created`) VALUES (?, ?, ?)"_s,
+        {m_key, m_endpoint, when});
 }
 
 } // namespace shop::server

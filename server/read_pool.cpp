@@ -15,13 +15,12 @@ namespace shop::server {
 
 struct ReadPool::Worker {
     QThread thread;
-    QObject context;            // lives on `thread`: jobs run in its event loop
+    QObject context;             // lives on `thread`: jobs run in its event loop
     HttpFrontend::Reader reader; // made and used on `thread` only
-    int inFlight = 0;           // counted on the pool's thread
+    int inFlight = 0;            // counted on the pool's thread
 };
 
-ReadPool::ReadPool(int threads, HttpFrontend::ReaderFactory factory)
-    : m_factory(std::move(factory))
+ReadPool::ReadPool(int threads, HttpFrontend::ReaderFactory factory) : m_factory(std::move(factory))
 {
     for (int i = 0; i < threads; ++i) {
         auto worker = std::make_unique<Worker>();

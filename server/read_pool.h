@@ -37,6 +37,7 @@ private:
 // Readers that answer with a Service of their own on their own read connection to `location`.
 // None for a private in-memory database, which no other connection can see: its reads stay
 // on the main thread.
-HttpFrontend::ReaderFactory serviceReaders(const QString& location, const Service::Options& options);
+HttpFrontend::ReaderFactory serviceReaders(const QString& location,
+                                           const Service::Options& options);
 
 } // namespace shop::server

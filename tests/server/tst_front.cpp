@@ -52,8 +52,11 @@ public:
                     return m_socket.state() == QAbstractSocket::UnconnectedState;
                 const QByteArray head = m_in.left(end).toLower();
                 const qsizetype at = head.indexOf("content-length:");
-                const qsizetype length =
-                    at < 0 ? 0 : head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+                const qsizetype length = at < 0
+                                             ? 0
+                                             : head.mid(at + 15, head.indexOf('\r', at) - at - 15)
+                                                   .trimmed()
+                                                   .toLongLong();
                 if (m_in.size() < end + 4 + length)
                     return false;
                 status = m_in.mid(9, 3).toInt();
@@ -65,8 +68,8 @@ public:
     }
     bool closedWithin(int ms)
     {
-        return QTest::qWaitFor([&] { return m_socket.state() == QAbstractSocket::UnconnectedState; },
-                               ms);
+        return QTest::qWaitFor(
+            [&] { return m_socket.state() == QAbstractSocket::UnconnectedState; }, ms);
     }
 
 private:
@@ -117,7 +120,10 @@ class Front : public QObject
     Q_OBJECT
     ServerFixture f;
 
-    QByteArray hostHeader() const { return "Host: 127.0.0.1:" + QByteArray::number(f.port()) + "\r\n"; }
+    QByteArray hostHeader() const
+    {
+        return "Host: 127.0.0.1:" + QByteArray::number(f.port()) + "\r\n";
+    }
 
 private slots:
     void initTestCase() { QVERIFY(f.prepareBackend().isEmpty()); }
@@ -144,8 +150,8 @@ private slots:
         QTest::newRow("rebound name") << "Host: shop.attacker.example:PORT\r\n"_ba << 403;
         QTest::newRow("another port") << "Host: 127.0.0.1:1\r\n"_ba << 403;
         QTest::newRow("other address") << "Host: 192.0.2.7\r\n"_ba << 403;
-        QTest::newRow("foreign page") << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example\r\n"_ba
-                                      << 403;
+        QTest::newRow("foreign page")
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example\r\n"_ba << 403;
         QTest::newRow("sandboxed page") << "Host: 127.0.0.1:PORT\r\nOrigin: null\r\n"_ba << 403;
         QTest::newRow("page on another port")
             << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:8443\r\n"_ba << 403;
@@ -163,13 +169,15 @@ private slots:
 
     void foreignPagePostDeletesNothing()
     {
-        f.write(u"utulisateur.php"_s, {{u"nom"_s, u"B"_s}, {u"prenom"_s, u"S"_s},
-                                       {u"date"_s, u""_s}, {u"card"_s, u"0550"_s},
+        f.write(u"utulisateur.php"_s, {{u"nom"_s, u"B"_s},
+                                       {u"prenom"_s, u"S"_s},
+                                       {u"date"_s, u""_s},
+                                       {u"card"_s, u"0550"_s},
                                        {u"mot_de_pass"_s, u"h"_s}});
         const QString id = f.rows(u"user.php"_s).first()[u"id_user"_s].toString();
-        const auto r = f.send("POST", u"/torvane/supuser.php"_s, "id_user=" + id.toLatin1(),
-                              "application/x-www-form-urlencoded",
-                              {{"Origin", "http://evil.example"}});
+        const auto r =
+            f.send("POST", u"/torvane/supuser.php"_s, "id_user=" + id.toLatin1(),
+                   "application/x-www-form-urlencoded", {{"Origin", "http://evil.example"}});
         QCOMPARE(r.status, 403);
         QCOMPARE(f.rows(u"user.php"_s).size(), 1);
     }
@@ -202,7 +210,8 @@ private slots:
         QTest::newRow("head over the limit")
             << "GET /torvane/user.php HTTP/1.1\r\nHost: localhost\r\nX: " + QByteArray(20000, 'a')
             << 431;
-        QTest::newRow("HTTP/1.1 without Host") << "GET /torvane/user.php HTTP/1.1\r\n\r\n"_ba << 400;
+        QTest::newRow("HTTP/1.1 without Host")
+            << "GET /torvane/user.php HTTP/1.1\r\n\r\n"_ba << 400;
     }
     void refusedOnTheWire()
     {
@@ -285,8 +294,7 @@ private slots:
         for (int i = 0; i < sockets; ++i)
             idle << plainSocket(f.port(), false);
         const int expected = maxConnections > 0 ? maxConnections : sockets;
-        QVERIFY(QTest::qWaitFor(
-            [&] { return f.frontend().connectionCount() >= expected; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().connectionCount() >= expected; }, 10000));
         QElapsedTimer served;
         served.start();
         const auto r = f.get(u"/torvane/user.php"_s);
@@ -308,16 +316,29 @@ private slots:
             Transaction tx(f.db());
             for (int i = 0; i < 20000; ++i)
                 insertRow(f.db(), u"sale_lines"_s,
-                          {{u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Huile d'olive extra 1L"_s},
-                           {u"prixg"_s, u"150"_s}, {u"prixt"_s, u"200"_s},
-                           {u"prixbene"_s, u"50"_s}, {u"prixbene2"_s, u"0"_s},
-                           {u"prixg2"_s, u"0"_s}, {u"codebar"_s, u"6130000000017"_s},
-                           {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"unm"_s, u"0"_s},
-                           {u"user"_s, u"B"_s}, {u"taille"_s, u""_s}, {u"numbon"_s, u"0012"_s},
-                           {u"verssement"_s, u"0"_s}, {u"cridi"_s, u"0"_s}, {u"retour"_s, u"0"_s},
-                           {u"qt"_s, u"1"_s}, {u"nom"_s, u""_s}, {u"telephone"_s, u""_s},
-                           {u"timeid"_s, u"2026-03-15 10:20:30"_s}, {u"date"_s, u"2026-03-15"_s},
-                           {u"mois"_s, u"2026-03"_s}, {u"yearr"_s, u"2026"_s},
+                          {{u"id"_s, u"1"_s},
+                           {u"nomproduit"_s, u"Huile d'olive extra 1L"_s},
+                           {u"prixg"_s, u"150"_s},
+                           {u"prixt"_s, u"200"_s},
+                           {u"prixbene"_s, u"50"_s},
+                           {u"prixbene2"_s, u"0"_s},
+                           {u"prixg2"_s, u"0"_s},
+                           {u"codebar"_s, u"6130000000017"_s},
+                           {u"time"_s, u"Sun, Mar 15, 2026"_s},
+                           {u"unm"_s, u"0"_s},
+                           {u"user"_s, u"B"_s},
+                           {u"taille"_s, u""_s},
+                           {u"numbon"_s, u"0012"_s},
+                           {u"verssement"_s, u"0"_s},
+                           {u"cridi"_s, u"0"_s},
+                           {u"retour"_s, u"0"_s},
+                           {u"qt"_s, u"1"_s},
+                           {u"nom"_s, u""_s},
+                           {u"telephone"_s, u""_s},
+                           {u"timeid"_s, u"2026-03-15 10:20:30"_s},
+                           {u"date"_s, u"2026-03-15"_s},
+                           {u"mois"_s, u"2026-03"_s},
+                           {u"yearr"_s, u"2026"_s},
                            {u"etat"_s, u"treu"_s}});
             tx.commit();
         }
@@ -338,7 +359,10 @@ private slots:
         for (int i = 0; i < 3; ++i)
             reads << net.get(QNetworkRequest(f.url(u"/torvane/venteh.php"_s)));
         QVERIFY(QTest::qWaitFor(
-            [&] { return std::all_of(reads.begin(), reads.end(), [](auto* r) { return r->isFinished(); }); },
+            [&] {
+                return std::all_of(reads.begin(), reads.end(),
+                                   [](auto* r) { return r->isFinished(); });
+            },
             20000));
         ::close(first);
         ::close(second);

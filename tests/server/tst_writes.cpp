@@ -63,10 +63,13 @@ private slots:
         QTest::addColumn<QByteArray>("firstKey");
         QTest::addColumn<QByteArray>("secondKey");
         QTest::addColumn<int>("rows");
-        QTest::newRow("same key") << "3f2a-0001"_ba << "3f2a-0001"_ba << 1;
-        QTest::newRow("different keys") << "3f2a-0001"_ba << "3f2a-0002"_ba << 2;
+        QTest::newRow("same key") << "3f2a-0001"_ba
+                                  << "3f2a-0001"_ba << 1;
+        QTest::newRow("different keys") << "3f2a-0001"_ba
+                                        << "3f2a-0002"_ba << 2;
         QTest::newRow("no key") << QByteArray() << QByteArray() << 2;
-        QTest::newRow("empty key is no key") << ""_ba << ""_ba << 2;
+        QTest::newRow("empty key is no key") << ""_ba
+                                             << ""_ba << 2;
     }
     void repeatedWritesStoredOnce()
     {
@@ -81,8 +84,8 @@ private slots:
     void failedWriteDoesNotKeepItsKey()
     {
         failSaleLinesNamedBoom();
-        Pairs line{{u"id"_s, u"1"_s}, {u"nomproduit"_s, u"boom"_s}, {u"prixg"_s, u"1"_s},
-                   {u"prixt"_s, u"2"_s}, {u"priixbini"_s, u"1"_s}, {u"time"_s, u"t"_s}};
+        Pairs line{{u"id"_s, u"1"_s},    {u"nomproduit"_s, u"boom"_s}, {u"prixg"_s, u"1"_s},
+                   {u"prixt"_s, u"2"_s}, {u"priixbini"_s, u"1"_s},     {u"time"_s, u"t"_s}};
         QCOMPARE(postWithKey(u"advente.php"_s, line, "k-1").status, 500);
         line[1].second = u"Huile"_s;
         QCOMPARE(postWithKey(u"advente.php"_s, line, "k-1").status, 200);
@@ -127,8 +130,8 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(int, status);
-        const auto r = f.post(u"/torvane/addclient.php"_s,
-                              {{u"nom"_s, value}, {u"telephone"_s, u"0550"_s}});
+        const auto r =
+            f.post(u"/torvane/addclient.php"_s, {{u"nom"_s, value}, {u"telephone"_s, u"0550"_s}});
         QCOMPARE(r.status, status);
         const QJsonArray rows = f.rows(u"client.php"_s);
         if (status == 200) {
@@ -178,7 +181,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"shop.sqlite"_s);
         auto db = Database::open(path);
-        db->exec(u"INSERT INTO `login_log` (`nom`, `prenom`, `date`, `card`) VALUES ('', '', '', '')"_s);
+        db->exec(
+            u"INSERT INTO `login_log` (`nom`, `prenom`, `date`, `card`) VALUES ('', '', '', '')"_s);
         QSqlQuery mode = db->exec(u"PRAGMA journal_mode"_s);
         QVERIFY(mode.next());
         QCOMPARE(mode.value(0).toString(), u"wal"_s);
