@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "http_frontend.h"
+#include "read_pool.h"
 #include "service.h"
 #include "users.h"
 
@@ -11,11 +12,13 @@
 #include <QStandardPaths>
 
 #include <sodium.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +27,12 @@ namespace shop::server {
 namespace {
 
 enum Exit { Ok = 0, NoAdmin = 1, Usage = 2, Unusable = 3 };
+
+// Parsing outcome: go on, or stop with this exit status (help printed, or a bad command line).
+using Parsed = std::optional<int>;
+
+// Whole-list reads served at once, each on its own database connection.
+constexpr int kReadThreads = 4;
 
 void say(const QString& text)
 {
@@ -43,25 +52,52 @@ const QCommandLineOption kDb{u"db"_s,
                              "SHOP_DB_PASSWORD). Default: the user's data folder."_s,
                              u"location"_s};
 
-// Parses `args`; on a bad command line says why and returns false.
-bool parse(QCommandLineParser& parser, const QStringList& args)
+const QString kUsage =
+    u"  shop-server [--db LOCATION] [--listen ADDRESS] [--port N] [--sms-account SID]\n"
+    "  shop-server add-user [--admin] --card PHONE --nom NAME --prenom NAME "
+    "[--db LOCATION]\n"
+    "  shop-server has-admin [--db LOCATION]"_s;
+
+// Parses `args`. Prints the help and stops with 0 for --help; on a bad command line says why
+// and stops with Usage.
+Parsed parse(QCommandLineParser& parser, const QStringList& args)
 {
-    parser.addHelpOption();
+    parser.setApplicationDescription(u"The stand-in local shop server.\n\nUsage:\n"_s + kUsage);
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addOption(kDb);
     if (!parser.parse(args)) {
         say(parser.errorText());
-        return false;
+        return Usage;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return Ok;
     }
     if (!parser.positionalArguments().isEmpty()) {
         say(u"unexpected argument: "_s + parser.positionalArguments().first());
-        return false;
+        return Usage;
     }
-    return true;
+    return std::nullopt;
+}
+
+// Every client connection takes a file descriptor: allow as many as the system lets us.
+void raiseOpenFileLimit()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+}
+
+QString databaseLocation(const QCommandLineParser& parser)
+{
+    return parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase();
 }
 
 std::unique_ptr<Database> openDatabase(const QCommandLineParser& parser)
 {
-    return Database::open(parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase());
+    return Database::open(databaseLocation(parser));
 }
 
 std::string readHidden(const char* prompt)
@@ -111,8 +147,8 @@ int addUserCommand(const QStringList& args)
     const QCommandLineOption nom(u"nom"_s, u"Last name."_s, u"name"_s);
     const QCommandLineOption prenom(u"prenom"_s, u"First name."_s, u"name"_s);
     parser.addOptions({admin, card, nom, prenom});
-    if (!parse(parser, args))
-        return Usage;
+    if (const Parsed stop = parse(parser, args))
+        return *stop;
     if (parser.value(card).isEmpty() || !parser.isSet(nom) || !parser.isSet(prenom)) {
         say(u"add-user needs --card, --nom and --prenom"_s);
         return Usage;
@@ -146,8 +182,8 @@ int addUserCommand(const QStringList& args)
 int hasAdminCommand(const QStringList& args)
 {
     QCommandLineParser parser;
-    if (!parse(parser, args))
-        return Usage;
+    if (const Parsed stop = parse(parser, args))
+        return *stop;
     return hasAdmin(*openDatabase(parser)) ? Ok : NoAdmin;
 }
 
@@ -162,8 +198,8 @@ int serveCommand(const QStringList& args)
         u"sms-account"_s, u"Account id the SMS sink accepts (default SHOP_SMS_ACCOUNT)."_s,
         u"sid"_s);
     parser.addOptions({listen, port, smsAccount});
-    if (!parse(parser, args))
-        return Usage;
+    if (const Parsed stop = parse(parser, args))
+        return *stop;
     bool ok = false;
     const uint portNumber = parser.value(port).toUInt(&ok);
     const QHostAddress address(parser.value(listen));
@@ -172,15 +208,18 @@ int serveCommand(const QStringList& args)
         return Usage;
     }
 
-    auto db = openDatabase(parser);
+    raiseOpenFileLimit();
+    const QString location = databaseLocation(parser);
+    auto db = Database::open(location);
     Service::Options options;
     options.sms.sid = parser.isSet(smsAccount) ? parser.value(smsAccount)
                                                : qEnvironmentVariable("SHOP_SMS_ACCOUNT");
     options.sms.token = qEnvironmentVariable("SHOP_SMS_AUTH_TOKEN");
     if (options.sms.sid.isEmpty() || options.sms.token.isEmpty())
         say(u"SMS sink: no account or token configured, every message will be refused"_s);
-    Service service(*db, std::move(options));
+    Service service(*db, options);
     HttpFrontend frontend(service);
+    frontend.setReaders(kReadThreads, serviceReaders(location, options));
     const quint16 bound = frontend.listen(address, quint16(portNumber));
     if (bound == 0) {
         say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));

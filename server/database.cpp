@@ -4,6 +4,7 @@
 #include "schema.h"
 
 #include <QAtomicInt>
+#include <QFile>
 #include <QSqlError>
 #include <QUrl>
 
@@ -46,20 +47,50 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
 }
 
 // Prepares, binds and runs; any failure is a database error.
-void run(QSqlQuery& query, const QString& sql, const QVariantList& values)
+void run(const Database& db, QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        db.checkLost(query.lastError());
         throw HttpError::database(query.lastError().text());
+    }
     bindAll(query, values);
-    if (!query.exec())
+    if (!query.exec()) {
+        db.checkLost(query.lastError());
         throw HttpError::database(query.lastError().text());
+    }
+}
+
+bool isFile(const QString& location)
+{
+    return location != u":memory:"_s && !location.startsWith(u"file:"_s);
+}
+
+// The shop's data (sales, password hashes) is no one else's business on a shared machine.
+// SQLite gives its -wal and -shm files the mode of the database file.
+void createPrivately(const QString& path)
+{
+    if (QFile::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw StartupError(
+            u"cannot create the database file %1: %2"_s.arg(path, file.errorString()));
+}
+
+// Client error numbers of a connection that is gone: server gone away, lost during a query,
+// killed, shut down, closed for inactivity, aborted, packet too large (the server hangs up).
+bool isLostConnection(const QSqlError& error)
+{
+    static const QStringList codes{u"2006"_s, u"2013"_s, u"2055"_s, u"4031"_s, u"1927"_s, u"1053"_s,
+                                   u"1152"_s, u"1153"_s, u"1184"_s, u"2002"_s, u"2003"_s};
+    return codes.contains(error.nativeErrorCode());
 }
 
 } // namespace
 
-std::unique_ptr<Database> Database::open(const QString& location)
+QString Database::addConnection(const QString& location, bool mysql)
 {
-    const bool mysql = location.startsWith(u"mysql://"_s);
     const QString name = nextConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(mysql ? u"QMYSQL"_s : u"QSQLITE"_s, name);
@@ -70,6 +101,8 @@ std::unique_ptr<Database> Database::open(const QString& location)
         if (mysql) {
             configureMySql(db, location);
         } else {
+            if (isFile(location))
+                createPrivately(location);
             db.setDatabaseName(location);
             db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
         }
@@ -80,9 +113,31 @@ std::unique_ptr<Database> Database::open(const QString& location)
             throw StartupError(u"cannot open the database: "_s + reason);
         }
     }
+    return name;
+}
+
+std::unique_ptr<Database> Database::open(const QString& location)
+{
+    const bool mysql = location.startsWith(u"mysql://"_s);
     std::unique_ptr<Database> database(
-        new Database(name, mysql ? Dialect::MySql : Dialect::Sqlite));
+        new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
+    try {
+        if (!mysql && isFile(location))
+            database->exec(u"PRAGMA journal_mode=WAL"_s);
+    } catch (const HttpError& e) {
+        throw StartupError(u"cannot prepare the database: "_s + e.message());
+    }
     migrate(*database);
+    return database;
+}
+
+std::unique_ptr<Database> Database::openReader(const QString& location)
+{
+    const bool mysql = location.startsWith(u"mysql://"_s);
+    std::unique_ptr<Database> database(
+        new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
+    if (!mysql)
+        database->exec(u"PRAGMA query_only=ON"_s);
     return database;
 }
 
@@ -100,7 +155,7 @@ Database::~Database()
 QSqlQuery Database::exec(const QString& sql, const QVariantList& values) const
 {
     QSqlQuery query(connection());
-    run(query, sql, values);
+    run(*this, query, sql, values);
     return query;
 }
 
@@ -108,8 +163,27 @@ QSqlQuery Database::select(const QString& sql, const QVariantList& values) const
 {
     QSqlQuery query(connection());
     query.setForwardOnly(true);
-    run(query, sql, values);
+    run(*this, query, sql, values);
     return query;
+}
+
+void Database::checkLost(const QSqlError& error, bool atCommit) const
+{
+    if (m_dialect != Dialect::MySql || !isLostConnection(error))
+        return;
+    m_lost = true;
+    throw ConnectionLost(atCommit);
+}
+
+void Database::reconnect()
+{
+    QSqlDatabase db = connection();
+    db.close();
+    if (!db.open()) {
+        m_lost = true;
+        throw ConnectionLost();
+    }
+    m_lost = false;
 }
 
 qint64 Database::lastInsertId(const QSqlQuery& query) const
@@ -120,10 +194,12 @@ qint64 Database::lastInsertId(const QSqlQuery& query) const
     return id.toLongLong();
 }
 
-Transaction::Transaction(const Database& db) : m_db(db.connection())
+Transaction::Transaction(const Database& db) : m_owner(db), m_db(db.connection())
 {
-    if (!m_db.transaction())
+    if (!m_db.transaction()) {
+        db.checkLost(m_db.lastError());
         throw HttpError::database(m_db.lastError().text());
+    }
 }
 
 Transaction::~Transaction()
@@ -134,8 +210,10 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
+    if (!m_db.commit()) {
+        m_owner.checkLost(m_db.lastError(), true);
         throw HttpError::database(m_db.lastError().text());
+    }
     m_done = true;
 }
 

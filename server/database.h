@@ -1,5 +1,7 @@
 #pragma once
 
+#include "http_error.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -19,13 +21,34 @@ public:
     explicit StartupError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
+// The database connection went away (the server's idle timeout, a restart, a killed
+// connection). Answered 503 if it cannot be mended; Service reconnects and retries once.
+class ConnectionLost : public HttpError
+{
+public:
+    explicit ConnectionLost(bool atCommit = false)
+        : HttpError(503, QStringLiteral("the database connection was lost; try again")),
+          m_atCommit(atCommit)
+    {
+    }
+    // Lost while committing: the write may or may not have been stored.
+    bool atCommit() const { return m_atCommit; }
+
+private:
+    bool m_atCommit;
+};
+
 // One connection, used only from the thread that opened it.
 class Database
 {
 public:
     // `location` is "mysql://user@host:port/name" (password from SHOP_DB_PASSWORD) or a SQLite
     // file path (":memory:" for a private in-memory database). Creates or upgrades the schema.
+    // A SQLite file is created readable by its owner only, and kept in WAL mode so that
+    // readers on other connections never wait for a write.
     static std::unique_ptr<Database> open(const QString& location);
+    // A second connection for reads only, to a database open() has prepared.
+    static std::unique_ptr<Database> openReader(const QString& location);
     ~Database();
 
     Database(const Database&) = delete;
@@ -41,10 +64,18 @@ public:
     QSqlQuery select(const QString& sql, const QVariantList& values = {}) const;
     qint64 lastInsertId(const QSqlQuery& query) const;
 
+    // After a ConnectionLost: opens the connection again. Throws ConnectionLost if it cannot.
+    void reconnect();
+    bool lost() const { return m_lost; }
+    // Throws ConnectionLost when `error` says the connection is gone, remembering it.
+    void checkLost(const class QSqlError& error, bool atCommit = false) const;
+
 private:
     Database(QString name, Dialect dialect);
+    static QString addConnection(const QString& location, bool mysql);
     QString m_name;
     Dialect m_dialect;
+    mutable bool m_lost = false;
 };
 
 // The one transaction of a write: committed by commit(), rolled back if it goes out of scope
@@ -60,6 +91,7 @@ public:
     void commit();
 
 private:
+    const Database& m_owner;
     QSqlDatabase m_db;
     bool m_done = false;
 };

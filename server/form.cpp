@@ -25,6 +25,8 @@ QString decodeComponent(QByteArray raw)
             throw HttpError::badRequest(u"the body is not form-encoded: bad percent escape"_s);
     }
     const QByteArray bytes = QByteArray::fromPercentEncoding(raw);
+    if (bytes.size() > kMaxValueBytes)
+        throw HttpError(413, u"a posted value is larger than %1 bytes"_s.arg(kMaxValueBytes));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -52,6 +54,8 @@ void checkMediaType(const Request& request)
 
 Form Form::parse(const Request& request)
 {
+    if (request.body.size() > kMaxBodyBytes)
+        throw HttpError(413, u"the body is larger than %1 bytes"_s.arg(kMaxBodyBytes));
     checkMediaType(request);
     Form form;
     const QList<QByteArray> fields = request.body.split('&');

@@ -15,8 +15,9 @@ namespace shop::server {
 class Form
 {
 public:
-    // Throws HttpError 415 for a body of another media type and 400 for a body that is not
-    // valid form encoding (bad percent escape, invalid UTF-8).
+    // Throws HttpError 415 for a body of another media type, 400 for a body that is not
+    // valid form encoding (bad percent escape, invalid UTF-8), and 413 for a body or a value
+    // over the limits of http_types.h.
     static Form parse(const Request& request);
     static Form fromPairs(const QList<QPair<QString, QString>>& pairs);
 

@@ -1,31 +1,85 @@
 #pragma once
 
+#include "http_types.h"
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 
-class QHttpServer;
+class QTcpServer;
 
 namespace shop::server {
 
 class Service;
+class ReadPool;
+class Connection;
 
-// Puts a Service on a socket. Qt's HTTP server calls back on this thread, so requests are
-// served one after the other with the one database connection.
+// Puts a Service on a socket: a small HTTP/1.1 server over QTcpServer (keep-alive,
+// Content-Length bodies, one request at a time per connection, answers in request order).
+// Writes, and every request but whole-list reads, are handled on this thread one after the
+// other with the one database connection, so they stay in order and are answered after their
+// commit. Whole-list reads (GET /torvane/...) go to read workers when setReaders() gave some.
+//
+// It guards the shop PC against what a browser page, a port scan or a stuck client can do:
+// only requests addressed to this server (Host) and not sent by a foreign web page (Origin)
+// are served; a request must arrive whole within a few seconds; answers that clients do not
+// take are capped; connections are capped below the open-file limit.
 class HttpFrontend : public QObject
 {
     Q_OBJECT
 public:
+    struct Limits {
+        // A request must arrive whole within this time, counted from when the connection starts
+        // waiting for it (its opening, or the end of the previous answer).
+        int requestTimeoutMs = 5000;
+        qsizetype maxHeaderBytes = 16 * 1024;
+        qsizetype maxBodyBytes = kMaxBodyBytes;
+        // Answers not yet taken by their clients, all connections together. Past it, clients
+        // that have taken nothing of their answer for about stallMs are dropped, the longest
+        // stalled first; clients that keep reading are never dropped.
+        qint64 maxUnsentBytes = qint64(256) << 20;
+        int stallMs = 1000;
+        // Open connections; a new one past it closes the connection idle the longest.
+        // 0: from the process's open-file limit.
+        int maxConnections = 0;
+    };
+    // Answers reads on one worker thread; made there, used and destroyed only there.
+    using Reader = std::function<Response(const Request&)>;
+    using ReaderFactory = std::function<Reader()>;
+
     explicit HttpFrontend(Service& service, QObject* parent = nullptr);
+    HttpFrontend(Service& service, const Limits& limits, QObject* parent = nullptr);
     ~HttpFrontend() override;
+
+    // Serves whole-list reads on `threads` workers, each with the reader `factory` makes.
+    void setReaders(int threads, ReaderFactory factory);
 
     // Returns the bound port (useful with port 0), or 0 when the address cannot be bound.
     quint16 listen(const QHostAddress& address, quint16 port);
 
+    int connectionCount() const { return int(m_connections.size()); }
+    // Requests handed to the service or a reader so far.
+    qint64 requestsHandled() const { return m_handled; }
+
 private:
+    friend class Connection;
+    void acceptPending();
+    void handle(Connection* connection, Request request);
+    void finished(Connection* connection);
+    void enforceUnsentLimit();
+    bool closeIdlest();
+
     Service& m_service;
-    std::unique_ptr<QHttpServer> m_http;
+    Limits m_limits;
+    std::unique_ptr<QTcpServer> m_server;
+    std::unique_ptr<ReadPool> m_readers;
+    QList<Connection*> m_connections;
+    QTimer m_stallCheck;
+    qint64 m_handled = 0;
 };
 
 } // namespace shop::server

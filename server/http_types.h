@@ -7,6 +7,12 @@
 
 namespace shop::server {
 
+// The largest request body and the largest single posted value the server takes. Far above any
+// real text of the shop (a value is a name, a price, a password hash), below what every
+// database column holds (MariaDB TEXT: 65,535 bytes) and far below MariaDB's packet limit.
+inline constexpr qsizetype kMaxBodyBytes = 1024 * 1024;
+inline constexpr qsizetype kMaxValueBytes = 65535;
+
 // A request as the handlers see it: independent of the socket layer so that the whole
 // endpoint table can be driven directly in tests and in the benchmark.
 struct Request {

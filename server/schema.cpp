@@ -149,12 +149,25 @@ QStringList createStatements(const Database& db, const QList<Table>& tables)
     return out;
 }
 
+// The keys of writes already stored (see idempotency.h), one per write, unique.
+QStringList idempotencyKeys(const Database& db)
+{
+    if (db.dialect() == Dialect::Sqlite)
+        return {u"CREATE TABLE IF NOT EXISTS `idempotency_keys` (`idem_key` TEXT NOT NULL "
+                "PRIMARY KEY, `endpoint` TEXT NOT NULL, `created` TEXT NOT NULL)"_s};
+    return {u"CREATE TABLE IF NOT EXISTS `idempotency_keys` (`idem_key` VARCHAR(255) NOT NULL "
+            "PRIMARY KEY, `endpoint` VARCHAR(255) NOT NULL, `created` VARCHAR(32) NOT NULL) "
+            "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE="_s +
+            mysqlCollation(db)};
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
 {
     static const QList<std::function<QStringList(const Database&)>> all{
         [](const Database& db) { return createStatements(db, tablesV1()); },
+        idempotencyKeys,
     };
     return all;
 }

@@ -4,6 +4,7 @@
 #include "database.h"
 #include "form.h"
 #include "http_error.h"
+#include "idempotency.h"
 #include "json_rows.h"
 
 #include <QJsonDocument>
@@ -55,7 +56,20 @@ Service::Service(Database& db, Options options)
 Response Service::handle(const Request& request)
 {
     try {
-        return dispatch(request);
+        if (m_context.db.lost())
+            m_context.db.reconnect();
+        try {
+            return dispatch(request);
+        } catch (const ConnectionLost& lost) {
+            // The database hung up (its idle timeout, a restart, a kill). Nothing was stored
+            // unless it went during the commit itself; then only a write with an idempotency
+            // key may be repeated, as its key tells whether it was stored.
+            m_context.db.reconnect();
+            if (lost.atCommit() && request.header("idempotency-key").isEmpty())
+                throw;
+            qCInfo(lcServer).noquote() << "reconnected to the database";
+            return dispatch(request);
+        }
     } catch (const HttpError& e) {
         if (e.status() >= 500)
             qCWarning(lcServer).noquote()
@@ -104,8 +118,13 @@ Response Service::torvane(const Request& request)
     // their id keys before their first statement.
     const Form form = Form::parse(request);
     form.require(endpoint->required);
+    const auto key = IdempotencyKey::of(request, name);
     Transaction tx(m_context.db);
+    if (key && key->seen(m_context.db))
+        return Response::json("{}"); // already stored: answered as the first time
     endpoint->write(m_context, form);
+    if (key)
+        key->remember(m_context.db, m_context.now().toString(u"yyyy-MM-dd HH:mm:ss"));
     tx.commit();
     return Response::json("{}");
 }

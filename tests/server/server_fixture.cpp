@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include "read_pool.h"
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QNetworkReply>
@@ -66,7 +68,8 @@ void ServerFixture::start()
     options.now = [this] { return m_now; };
     options.sms = m_sms;
     m_service = std::make_unique<Service>(*m_db, options);
-    m_frontend = std::make_unique<HttpFrontend>(*m_service);
+    m_frontend = std::make_unique<HttpFrontend>(*m_service, m_limits);
+    m_frontend->setReaders(2, serviceReaders(m_location, options));
     m_port = m_frontend->listen(QHostAddress::LocalHost, 0);
     QVERIFY2(m_port != 0, "the server did not bind");
 }

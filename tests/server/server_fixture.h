@@ -32,6 +32,18 @@ public:
     void start();
     void stop();
 
+    // Serve from this SQLite file instead of memory (no effect on MariaDB); before start().
+    // A database other than memory gets its whole-list reads served by read workers.
+    void useSqliteFile(const QString& path)
+    {
+        if (!m_mariadb)
+            m_location = path;
+    }
+    // The front's limits; before start().
+    void setLimits(const shop::server::HttpFrontend::Limits& limits) { m_limits = limits; }
+    shop::server::HttpFrontend& frontend() { return *m_frontend; }
+    quint16 port() const { return m_port; }
+
     bool mariadb() const { return m_mariadb; }
     QString databaseLocation() const { return m_location; }
     shop::server::Database& db() { return *m_db; }
@@ -67,6 +79,7 @@ private:
     std::unique_ptr<shop::server::Service> m_service;
     std::unique_ptr<shop::server::HttpFrontend> m_frontend;
     quint16 m_port = 0;
+    shop::server::HttpFrontend::Limits m_limits;
     static inline const QDateTime kStartTime{QDate(2026, 3, 15), QTime(10, 20, 30)};
     QDateTime m_now = kStartTime;
     shop::server::SmsAccount m_sms;

@@ -1,0 +1,201 @@
+// How long a write waits while clients read every sale line over and over.
+//
+// Fills a SQLite file with a shop's rows, serves it on 127.0.0.1 as shop-server does, and runs
+// --readers clients that each GET /torvane/venteh.php in a loop, while one more client posts
+// --writes sale lines one after the other (a short pause between them). Prints the write
+// latencies (median, p99, worst) and how many reads were answered meanwhile. Not a test.
+//
+// Run (after ./dev build):
+//   build/bench/server_load_bench                       # 200,000 lines, 4 readers, 4 workers
+//   build/bench/server_load_bench --read-threads 0      # every read on the main thread
+//   build/bench/server_load_bench --lines 20000 --writes 50 --db /tmp/load.sqlite
+#include "database.h"
+#include "http_frontend.h"
+#include "read_pool.h"
+#include "service.h"
+#include "shopfill.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace shop::server;
+
+namespace {
+
+// A blocking keep-alive HTTP client on its own thread; answers are read and thrown away.
+class Client
+{
+public:
+    explicit Client(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            qFatal("cannot connect");
+    }
+    ~Client() { ::close(m_fd); }
+
+    // Sends one request and reads its whole answer; returns the status (0 on a broken link).
+    int roundTrip(const QByteArray& request)
+    {
+        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
+            return 0;
+        QByteArray in;
+        qsizetype end = -1;
+        while ((end = in.indexOf("\r\n\r\n")) < 0)
+            if (!receive(in))
+                return 0;
+        const QByteArray head = in.left(end).toLower();
+        const qsizetype at = head.indexOf("content-length:");
+        const qsizetype length =
+            head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        qsizetype have = in.size() - end - 4;
+        char buffer[1 << 16];
+        while (have < length) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return 0;
+            have += n;
+        }
+        return in.mid(9, 3).toInt();
+    }
+
+private:
+    bool receive(QByteArray& in)
+    {
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        in.append(buffer, n);
+        return true;
+    }
+    int m_fd = -1;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(u"db"_s, u"SQLite file to use (kept)."_s, u"path"_s);
+    const QCommandLineOption linesOption(u"lines"_s, u"Sale lines to create."_s, u"n"_s,
+                                         u"200000"_s);
+    const QCommandLineOption readersOption(u"readers"_s, u"Clients reading in a loop."_s, u"n"_s,
+                                           u"4"_s);
+    const QCommandLineOption threadsOption(
+        u"read-threads"_s, u"Read workers (0: reads on the main thread)."_s, u"n"_s, u"4"_s);
+    const QCommandLineOption writesOption(u"writes"_s, u"Writes to time."_s, u"n"_s, u"200"_s);
+    parser.addOptions({dbOption, linesOption, readersOption, threadsOption, writesOption});
+    parser.process(app);
+
+    QTemporaryDir dir;
+    const QString path =
+        parser.isSet(dbOption) ? parser.value(dbOption) : dir.filePath(u"load.sqlite"_s);
+    const bool existing = QFile::exists(path);
+    auto db = Database::open(path);
+    QSqlQuery counted = db->exec(u"SELECT COUNT(*) FROM `sale_lines`"_s);
+    const qint64 lines = counted.next() ? counted.value(0).toLongLong() : 0;
+    if (!existing || lines == 0)
+        shop::bench::fillShop(*db, 2000, 2, parser.value(linesOption).toInt());
+    QSqlQuery total = db->exec(u"SELECT COUNT(*) FROM `sale_lines`"_s);
+    const qint64 saleLines = total.next() ? total.value(0).toLongLong() : 0;
+
+    Service::Options options;
+    Service service(*db, options);
+    HttpFrontend front(service);
+    front.setReaders(parser.value(threadsOption).toInt(), serviceReaders(path, options));
+    const quint16 port = front.listen(QHostAddress::LocalHost, 0);
+    if (port == 0)
+        qFatal("cannot listen");
+
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\n" + host + "\r\n";
+    const QByteArray form = "id=1&nomproduit=Huile&prixg=150&prixt=200&priixbini=50&time=t"
+                            "&codebar=6130000000017&qt=1";
+    const QByteArray write = "POST /torvane/advente.php HTTP/1.1\r\n" + host +
+                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                             "Content-Length: " +
+                             QByteArray::number(form.size()) + "\r\n\r\n" + form;
+
+    std::atomic_bool stop = false;
+    std::atomic_int readsDone = 0;
+    std::atomic_int readsFailed = 0;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < parser.value(readersOption).toInt(); ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                Client client(port);
+                while (!stop && client.roundTrip(read) == 200)
+                    ++readsDone;
+                if (!stop)
+                    ++readsFailed;
+            }
+        });
+    std::vector<double> latencies;
+    int failed = 0;
+    std::thread writer([&] {
+        Client client(port);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the reads get going
+        for (int i = 0; i < parser.value(writesOption).toInt(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            if (client.roundTrip(write) != 200)
+                ++failed;
+            latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        stop = true;
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    QElapsedTimer wall;
+    wall.start();
+    app.exec();
+    writer.join();
+    // The readers finish the read they are in; keep serving them until they do.
+    std::thread joiner([&] {
+        for (auto& r : readers)
+            r.join();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    joiner.join();
+
+    std::printf("write latency with %s readers of %lld lines, %s read workers: median %.1f ms, "
+                "p99 %.1f ms, worst %.1f ms over %zu writes (%d failed); %d reads answered (%d "
+                "failed) in %.1f s\n",
+                qPrintable(parser.value(readersOption)), saleLines,
+                qPrintable(parser.value(threadsOption)), percentile(latencies, 0.5),
+                percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size(), failed,
+                readsDone.load(), readsFailed.load(), double(wall.elapsed()) / 1000.0);
+    return failed == 0 && readsFailed == 0 ? 0 : 1;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace shop::server {
+
+class Database;
+
+// A write's Idempotency-Key: the program sends one with every write and sends it again when it
+// repeats a write whose answer it never got. The key is stored with the write's rows in the
+// same transaction, so a write is stored once however often it is repeated, and a write that
+// failed leaves no key behind.
+class IdempotencyKey
+{
+public:
+    // The request's key, or none when it carries no (or an empty) Idempotency-Key. Throws
+    // HttpError 400 for a key that is too long or not printable ASCII.
+    static std::optional<IdempotencyKey> of(const Request& request, const QString& endpoint);
+
+    // Inside the write's transaction: whether this key was already stored. Throws HttpError 422
+    // when it was stored for another endpoint.
+    bool seen(const Database& db) const;
+    // Inside the write's transaction, after the write.
+    void remember(const Database& db, const QString& when) const;
+
+private:
+    QString m_key;
+    QString m_endpoint;
+};
+
+} // namespace shop::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "http_frontend.h"
+#include "service.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace shop::server {
+
+// Worker threads that answer whole-list reads, each with its own reader (its own database
+// connection), so that a long read never holds up the writes on the main thread.
+class ReadPool : public QObject
+{
+public:
+    ReadPool(int threads, HttpFrontend::ReaderFactory factory);
+    // Waits for the workers to finish what they are doing; answers not yet delivered are dropped.
+    ~ReadPool() override;
+
+    // Answers `request` on the least busy worker, unless `cancelled` is set by the time it gets
+    // there (its client has gone). `done` runs on this object's thread.
+    void submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
+                std::function<void(Response)> done);
+
+private:
+    struct Worker;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    HttpFrontend::ReaderFactory m_factory;
+};
+
+// Readers that answer with a Service of their own on their own read connection to `location`.
+// None for a private in-memory database, which no other connection can see: its reads stay
+// on the main thread.
+HttpFrontend::ReaderFactory serviceReaders(const QString& location,
+                                           const Service::Options& options);
+
+} // namespace shop::server
