@@ -1,6 +1,7 @@
 #include "platform/pdfdocument.h"
 
 #include "platform/barcode.h"
+#include "widgets/fonts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -159,11 +160,20 @@ QString family(Face face)
             if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
                 qWarning("pdf: cannot load %s", file);
         }
+        // The program's own faces, the Arabic one among them.
+        registerFonts();
         return true;
     }();
     Q_UNUSED(registered);
     return face == Face::Mono ? QStringLiteral("Liberation Mono")
                               : QStringLiteral("Liberation Sans");
+}
+
+QStringList families(Face face)
+{
+    // Neither Liberation face has Arabic letters: they come from the Arabic face, never from
+    // whatever the system would substitute.
+    return {family(face), QString::fromLatin1(arabicFamily)};
 }
 
 Result<QImage> loadPicture(const QString& path)
@@ -191,7 +201,8 @@ constexpr double pictureDensity = 4;
 
 QFont makeFont(Face face, double pointSize)
 {
-    QFont font(family(face));
+    QFont font;
+    font.setFamilies(families(face));
     font.setPointSizeF(pointSize);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -210,12 +221,19 @@ QFontMetricsF metrics(Face face, double size)
     return QFontMetricsF(makeFont(face, size), &device);
 }
 
+// A text runs in the direction of its first strong letter, whatever the program's own layout
+// direction: an Arabic text reads from the right edge of its cell, where Start then stands.
+int directionFlag(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+}
+
 int textFlags(const Node& node)
 {
     const int horizontal = node.align == Align::Start ? Qt::AlignLeft
                            : node.align == Align::End ? Qt::AlignRight
                                                       : Qt::AlignHCenter;
-    return horizontal | Qt::AlignTop | Qt::TextWordWrap;
+    return horizontal | Qt::AlignTop | Qt::TextWordWrap | directionFlag(node.text);
 }
 
 QRectF fitted(QSizeF content, const QRectF& into)
@@ -476,7 +494,7 @@ private:
         digits.text = node.text;
         digits.size = textSize;
         digits.face = Face::Mono;
-        digits.flags = Qt::AlignHCenter | Qt::AlignTop;
+        digits.flags = Qt::AlignHCenter | Qt::AlignTop | directionFlag(node.text);
         out.append(digits);
     }
 

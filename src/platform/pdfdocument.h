@@ -9,6 +9,7 @@
 #include <QMarginsF>
 #include <QPagedPaintDevice>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,6 +19,9 @@ class QPagedPaintDevice;
 // painted, either into PDF bytes or onto a printer. Every length is in points (1/72 inch).
 namespace shop::pdf {
 
+// Arabic letters in either face are set in the program's Arabic face (Noto Naskh Arabic),
+// embedded like the others and shaped; a text whose first strong letter is Arabic runs right
+// to left within its box.
 enum class Face {
     Base, // the standard sans face (Helvetica's metrics)
     Mono, // the standard fixed-pitch face (Courier's metrics), digits under barcodes
@@ -130,7 +134,8 @@ Result<QByteArray> toPdf(const Document& document);
 // missing or not a picture.
 Result<QImage> loadPicture(const QString& path);
 
-// Font families the two faces are set in.
+// The font family each face is set in, and the families tried in turn for its letters.
 QString family(Face face);
+QStringList families(Face face);
 
 } // namespace shop::pdf
