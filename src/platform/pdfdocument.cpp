@@ -277,9 +277,14 @@ private:
             const QFontMetricsF fm = metrics(node.face, node.size);
             if (node.text.isEmpty())
                 return QSizeF(0, fm.height());
+            // Heights come from the lines as laid out: a line with Arabic letters is as tall
+            // as the Arabic face makes it, taller than the base face's own line.
             const double natural = fm.horizontalAdvance(node.text);
-            if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n')))
-                return QSizeF(natural, fm.height());
+            if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n'))) {
+                const QRectF line = fm.boundingRect(QRectF(0, 0, natural + 1, 1e6),
+                                                    textFlags(node) & ~Qt::TextWordWrap, node.text);
+                return QSizeF(natural, line.height());
+            }
             const QRectF wrapped =
                 fm.boundingRect(QRectF(0, 0, maxWidth, 1e6), textFlags(node), node.text);
             return QSizeF(std::min(maxWidth, wrapped.width()), wrapped.height());

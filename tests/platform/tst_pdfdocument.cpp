@@ -48,6 +48,7 @@ private slots:
     void flexCellsShareTheRow();
     void textStartsOnTheSideItIsReadFrom_data();
     void textStartsOnTheSideItIsReadFrom();
+    void arabicLineHoldsItsLetters();
 };
 
 void TestPdfDocument::rollPageIsAsTallAsItsContent_data()
@@ -247,6 +248,25 @@ void TestPdfDocument::textStartsOnTheSideItIsReadFrom()
     QVERIFY2(onTheRight ? rightSide : leftSide,
              qPrintable(
                  QStringLiteral("ink from %1 to %2 of %3").arg(left).arg(right).arg(page.width())));
+}
+
+void TestPdfDocument::arabicLineHoldsItsLetters()
+{
+    // A roll page as tall as one line: the Arabic face reaches further above and below the
+    // line than the base face, and none of its dots may fall off the page.
+    const QImage page =
+        renderPage(bytesOf(rollOf({pdf::text(QStringLiteral("شاحن سريع جديد"), 10)})), 0, 4);
+    QVERIFY(!page.isNull());
+    const auto inked = [&](int y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128)
+                return true;
+        }
+        return false;
+    };
+    QVERIFY(!inked(0));
+    QVERIFY(!inked(page.height() - 1));
+    QVERIFY(inked(page.height() / 2));
 }
 
 QTEST_MAIN(TestPdfDocument)
