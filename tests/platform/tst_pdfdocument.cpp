@@ -252,21 +252,18 @@ void TestPdfDocument::textStartsOnTheSideItIsReadFrom()
 
 void TestPdfDocument::arabicLineHoldsItsLetters()
 {
-    // A roll page as tall as one line: the Arabic face reaches further above and below the
-    // line than the base face, and none of its dots may fall off the page.
-    const QImage page =
-        renderPage(bytesOf(rollOf({pdf::text(QStringLiteral("شاحن سريع جديد"), 10)})), 0, 4);
-    QVERIFY(!page.isNull());
-    const auto inked = [&](int y) {
-        for (int x = 0; x < page.width(); ++x) {
-            if (qGray(page.pixel(x, y)) < 128)
-                return true;
-        }
-        return false;
-    };
-    QVERIFY(!inked(0));
-    QVERIFY(!inked(page.height() - 1));
-    QVERIFY(inked(page.height() / 2));
+    // A text is painted within its box: a line of Arabic gets the Arabic face's own line
+    // height, which reaches further above and below than the base face's, or its dots are cut.
+    const auto pages = pdf::layout(rollOf({pdf::text(QStringLiteral("شاحن سريع جديد"), 10)}));
+    QVERIFY(pages.ok());
+    QFont arabic(QStringLiteral("Noto Naskh Arabic"));
+    arabic.setPixelSize(10);
+    const double arabicLine = QFontMetricsF(arabic).height();
+    QVERIFY2(QFontInfo(arabic).family() == arabic.family(), "the Arabic face is registered");
+    const QRectF box = pages->first().items.first().rect;
+    QVERIFY2(box.height() >= arabicLine - 0.01,
+             qPrintable(QStringLiteral("%1 < %2").arg(box.height()).arg(arabicLine)));
+    QVERIFY(pages->first().size.height() >= box.bottom());
 }
 
 QTEST_MAIN(TestPdfDocument)
