@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QProgressBar>
 #include <QScreen>
@@ -91,6 +92,8 @@ PagePreview::PagePreview(PrintService::Layout build, PreviewSettings settings, Q
     m_renderTimer->setSingleShot(true);
     m_renderTimer->setInterval(0);
     connect(m_renderTimer, &QTimer::timeout, this, &PagePreview::renderPages);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PagePreview::showPagesNearTheView);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(busy);
@@ -223,25 +226,55 @@ void PagePreview::renderPages()
         delete item->widget();
         delete item;
     }
+    m_pages.clear();
+    m_pagePixels.clear();
     if (!m_error.isEmpty() || m_buildPending)
         return;
-    const int pages = m_document->pageCount();
-    if (pages == 0)
-        return;
     const double zoom = fittingZoom();
-    const qreal ratio = devicePixelRatioF();
+    m_pixelRatio = devicePixelRatioF();
     const int margin = qRound(m_settings.pageMargin);
-    for (int i = 0; i < pages; ++i) {
+    for (int i = 0; i < m_document->pageCount(); ++i) {
         // Whole device pixels, rounded down so that a page never overflows the view.
-        const QSizeF pixels = m_document->pagePointSize(i) * zoom * ratio;
-        QImage image = m_document->render(
-            i, QSize(int(std::floor(pixels.width())), int(std::floor(pixels.height()))));
-        image.setDevicePixelRatio(ratio);
+        const QSizeF pixels = m_document->pagePointSize(i) * zoom * m_pixelRatio;
+        const QSize page(int(std::floor(pixels.width())), int(std::floor(pixels.height())));
         auto* label = new QLabel;
         label->setObjectName(QStringLiteral("page"));
-        label->setPixmap(QPixmap::fromImage(image));
+        label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(margin, margin, margin, margin);
+        label->setFixedSize(
+            QSizeF(page / m_pixelRatio).toSize().grownBy(QMargins(margin, margin, margin, margin)));
         m_pagesLayout->addWidget(label, 0, Qt::AlignHCenter);
+        m_pages.append(label);
+        m_pagePixels.append(page);
+    }
+    showPagesNearTheView();
+}
+
+void PagePreview::showPagesNearTheView()
+{
+    // Only the pages in view, and a view's height of them either side, are kept as
+    // pictures: a long document at the width of a large window would otherwise take
+    // hundreds of megabytes.
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = m_scroll->viewport()->height();
+    int y = qRound(m_settings.padding);
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        QLabel* label = m_pages[i];
+        const bool near = y + label->height() >= top - height && y <= top + 2 * height;
+        if (near && label->pixmap().isNull()) {
+            // The paper is white, whatever the view's background.
+            QImage paper(m_pagePixels[i], QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            {
+                QPainter painter(&paper);
+                painter.drawImage(0, 0, m_document->render(int(i), m_pagePixels[i]));
+            }
+            paper.setDevicePixelRatio(m_pixelRatio);
+            label->setPixmap(QPixmap::fromImage(paper));
+        } else if (!near && !label->pixmap().isNull()) {
+            label->clear();
+        }
+        y += label->height();
     }
 }
 

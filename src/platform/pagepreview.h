@@ -73,6 +73,7 @@ protected:
 private:
     void buildNow();
     void renderPages();
+    void showPagesNearTheView();
     double fittingZoom() const;
     QPageLayout printFormat() const;
 
@@ -97,6 +98,9 @@ private:
     QTimer* m_renderTimer = nullptr;
     QWidget* m_pagesWidget = nullptr;
     QVBoxLayout* m_pagesLayout = nullptr;
+    QList<QLabel*> m_pages;    // one a page, its picture set while it is near the view
+    QList<QSize> m_pagePixels; // each page's size in device pixels
+    qreal m_pixelRatio = 1;
 };
 
 } // namespace shop

@@ -36,6 +36,7 @@ private slots:
 
     void pagesFillTheViewWidth_data();
     void pagesFillTheViewWidth();
+    void longDocumentKeepsPicturesOfPagesNearTheView();
 
 private:
     QTemporaryDir m_dir;
@@ -104,10 +105,11 @@ void TestDocumentPreview::pagesFillTheViewWidth()
                   .arg(width)
                   .arg(page.width())
                   .arg(room);
-        // As wide as the view less the page's margin, sharp at the screen's ratio, and never
-        // wider than the view.
+        // As wide as the view less the page's margin, sharp at the screen's ratio, never
+        // wider than the view, on white paper.
         return width > room - 2 && width <= room && page.devicePixelRatio() == 2 &&
-               scroll->horizontalScrollBar()->maximum() == 0;
+               scroll->horizontalScrollBar()->maximum() == 0 &&
+               page.toImage().pixelColor(1, 1) == QColor(Qt::white);
     };
     QString why;
     QTRY_VERIFY2(fills(why), qPrintable(why));
@@ -115,6 +117,33 @@ void TestDocumentPreview::pagesFillTheViewWidth()
     dialog.resize(800, 700);
     QTRY_VERIFY2(fills(why), qPrintable(why));
     QVERIFY(scroll->viewport()->width() > 700);
+}
+
+void TestDocumentPreview::longDocumentKeepsPicturesOfPagesNearTheView()
+{
+    labelsheet::MyApp screen(QStringLiteral("chargeur"), {}, QStringLiteral("12345670"),
+                             QStringLiteral("150"), 60, 60);
+    screen.resize(460, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    auto* scroll = screen.findChild<QScrollArea*>();
+    const auto pictured = [&] {
+        QList<int> pages;
+        const QList<QLabel*> labels = scroll->findChildren<QLabel*>(QStringLiteral("page"));
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            if (!labels[i]->pixmap().isNull())
+                pages.append(int(i));
+        }
+        return pages;
+    };
+    QTRY_COMPARE(scroll->findChildren<QLabel*>(QStringLiteral("page")).size(), 60);
+    QTRY_VERIFY(!pictured().isEmpty());
+    QCOMPARE(pictured().first(), 0);
+    QVERIFY2(pictured().size() < 20, qPrintable(QString::number(pictured().size())));
+
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QCOMPARE(pictured().last(), 59);
+    QVERIFY(!pictured().contains(0));
 }
 
 QTEST_MAIN(TestDocumentPreview)
