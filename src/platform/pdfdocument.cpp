@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -151,14 +152,23 @@ Node frame(Node child, double width, double height)
     return node;
 }
 
+namespace {
+
+const char* fontFile(Face face)
+{
+    return face == Face::Mono ? ":/pdffonts/LiberationMono-Regular.ttf"
+                              : ":/pdffonts/LiberationSans-Regular.ttf";
+}
+
+} // namespace
+
 QString family(Face face)
 {
     static const bool registered = [] {
         initPdfFonts();
-        for (const char* file :
-             {":/pdffonts/LiberationSans-Regular.ttf", ":/pdffonts/LiberationMono-Regular.ttf"}) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
-                qWarning("pdf: cannot load %s", file);
+        for (Face each : {Face::Base, Face::Mono}) {
+            if (QFontDatabase::addApplicationFont(QString::fromLatin1(fontFile(each))) < 0)
+                qWarning("pdf: cannot load %s", fontFile(each));
         }
         // The program's own faces, the Arabic one among them.
         registerFonts();
@@ -228,6 +238,24 @@ int directionFlag(const QString& text)
     return text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
 }
 
+int textFlags(const Node& node);
+
+// The height of a text that fits on one line. A line with letters that the face itself lacks
+// (Arabic) is as tall as the face that has them makes it, taller than the face's own line.
+double lineHeight(const QFontMetricsF& fm, const Node& node)
+{
+    family(node.face);
+    static const QRawFont sans(QString::fromLatin1(fontFile(Face::Base)), 12);
+    static const QRawFont mono(QString::fromLatin1(fontFile(Face::Mono)), 12);
+    const QRawFont& own = node.face == Face::Mono ? mono : sans;
+    const bool ownLetters = std::all_of(node.text.cbegin(), node.text.cend(),
+                                        [&](QChar c) { return own.supportsCharacter(c); });
+    if (ownLetters)
+        return fm.height();
+    return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(node) & ~Qt::TextWordWrap, node.text)
+        .height();
+}
+
 int textFlags(const Node& node)
 {
     const int horizontal = node.align == Align::Start ? Qt::AlignLeft
@@ -277,14 +305,9 @@ private:
             const QFontMetricsF fm = metrics(node.face, node.size);
             if (node.text.isEmpty())
                 return QSizeF(0, fm.height());
-            // Heights come from the lines as laid out: a line with Arabic letters is as tall
-            // as the Arabic face makes it, taller than the base face's own line.
             const double natural = fm.horizontalAdvance(node.text);
-            if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n'))) {
-                const QRectF line = fm.boundingRect(QRectF(0, 0, natural + 1, 1e6),
-                                                    textFlags(node) & ~Qt::TextWordWrap, node.text);
-                return QSizeF(natural, line.height());
-            }
+            if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n')))
+                return QSizeF(natural, lineHeight(fm, node));
             const QRectF wrapped =
                 fm.boundingRect(QRectF(0, 0, maxWidth, 1e6), textFlags(node), node.text);
             return QSizeF(std::min(maxWidth, wrapped.width()), wrapped.height());
