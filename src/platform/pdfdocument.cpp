@@ -179,13 +179,6 @@ QString family(Face face)
                               : QStringLiteral("Liberation Sans");
 }
 
-QStringList families(Face face)
-{
-    // Neither Liberation face has Arabic letters: they come from the Arabic face, never from
-    // whatever the system would substitute.
-    return {family(face), QString::fromLatin1(arabicFamily)};
-}
-
 Result<QImage> loadPicture(const QString& path)
 {
     if (path.isEmpty())
@@ -208,6 +201,13 @@ constexpr double dividerBand = 16;
 constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
+
+QStringList families(Face face)
+{
+    // Neither Liberation face has Arabic letters: they come from the Arabic face, never from
+    // whatever the system would substitute.
+    return {family(face), QString::fromLatin1(arabicFamily)};
+}
 
 QFont makeFont(Face face, double pointSize)
 {

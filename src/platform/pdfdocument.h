@@ -9,7 +9,6 @@
 #include <QMarginsF>
 #include <QPagedPaintDevice>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -21,7 +20,7 @@ namespace shop::pdf {
 
 // Arabic letters in either face are set in the program's Arabic face (Noto Naskh Arabic),
 // embedded like the others and shaped; a text whose first strong letter is Arabic runs right
-// to left within its box.
+// to left within its box, where its Start is the right edge.
 enum class Face {
     Base, // the standard sans face (Helvetica's metrics)
     Mono, // the standard fixed-pitch face (Courier's metrics), digits under barcodes
@@ -134,8 +133,7 @@ Result<QByteArray> toPdf(const Document& document);
 // missing or not a picture.
 Result<QImage> loadPicture(const QString& path);
 
-// The font family each face is set in, and the families tried in turn for its letters.
+// Font families the two faces are set in.
 QString family(Face face);
-QStringList families(Face face);
 
 } // namespace shop::pdf
