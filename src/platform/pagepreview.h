@@ -31,12 +31,12 @@ struct PreviewSettings {
     double padding = 8;
 };
 
-// A print preview: shows the pages of a document as wide as the view (rendered anew, sharp at
-// the screen's pixel ratio, whenever the view changes size or screen), with a toolbar to print it,
-// share it and switch the proposed format between portrait and landscape. The document is laid out
-// anew each time the preview needs it (first showing, a change of format or orientation, printing),
-// by the builder it was given; when building fails the error's message stands in place of the
-// pages.
+// A print preview: shows the pages of a document as wide as the view (rendered anew, sharp
+// at the screen's pixel ratio, whenever the view changes size or screen), with a toolbar to
+// print it, share it and switch the proposed format between portrait and landscape. The
+// document is laid out anew each time the preview needs it (first showing, a change of format
+// or orientation, printing), by the builder it was given; when building fails the error's
+// message stands in place of the pages.
 class PagePreview : public QWidget
 {
     Q_OBJECT

@@ -238,13 +238,19 @@ int directionFlag(const QString& text)
     return text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
 }
 
-int textFlags(const Node& node);
+int textFlags(const Node& node)
+{
+    const int horizontal = node.align == Align::Start ? Qt::AlignLeft
+                           : node.align == Align::End ? Qt::AlignRight
+                                                      : Qt::AlignHCenter;
+    return horizontal | Qt::AlignTop | Qt::TextWordWrap | directionFlag(node.text);
+}
 
 // The height of a text that fits on one line. A line with letters that the face itself lacks
 // (Arabic) is as tall as the face that has them makes it, taller than the face's own line.
 double lineHeight(const QFontMetricsF& fm, const Node& node)
 {
-    family(node.face);
+    // The font files are in reach by now: `fm` was made from them.
     static const QRawFont sans(QString::fromLatin1(fontFile(Face::Base)), 12);
     static const QRawFont mono(QString::fromLatin1(fontFile(Face::Mono)), 12);
     const QRawFont& own = node.face == Face::Mono ? mono : sans;
@@ -254,14 +260,6 @@ double lineHeight(const QFontMetricsF& fm, const Node& node)
         return fm.height();
     return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(node) & ~Qt::TextWordWrap, node.text)
         .height();
-}
-
-int textFlags(const Node& node)
-{
-    const int horizontal = node.align == Align::Start ? Qt::AlignLeft
-                           : node.align == Align::End ? Qt::AlignRight
-                                                      : Qt::AlignHCenter;
-    return horizontal | Qt::AlignTop | Qt::TextWordWrap | directionFlag(node.text);
 }
 
 QRectF fitted(QSizeF content, const QRectF& into)
