@@ -5,13 +5,20 @@
 #include <QDebug>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
 
 namespace shop {
 namespace {
@@ -78,6 +85,15 @@ PagePreview::PagePreview(PrintService::Layout build, PreviewSettings settings, Q
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(m_pagesWidget);
     m_scroll->setBackgroundRole(QPalette::Dark);
+    // The pages follow the view's width: a resize of the view (the dialog laid out, the
+    // window resized) renders them anew, once the resizes of one turn have settled.
+    m_scroll->installEventFilter(this);
+    m_renderTimer = new QTimer(this);
+    m_renderTimer->setSingleShot(true);
+    m_renderTimer->setInterval(0);
+    connect(m_renderTimer, &QTimer::timeout, this, &PagePreview::renderPages);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &PagePreview::showPagesNearTheView);
 
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(busy);
@@ -181,40 +197,101 @@ void PagePreview::buildNow()
     emit rebuilt();
 }
 
+// The zoom at which the widest page fills the view's width, less the vertical scroll bar when
+// the pages at that zoom are taller than the view.
+double PagePreview::fittingZoom() const
+{
+    const int pages = m_document->pageCount();
+    double widest = 1, tallest = 0;
+    for (int i = 0; i < pages; ++i) {
+        const QSizeF size = m_document->pagePointSize(i);
+        widest = std::max(widest, size.width());
+        tallest += size.height();
+    }
+    const QSize view = m_scroll->maximumViewportSize();
+    const double around = 2 * (m_settings.padding + m_settings.pageMargin);
+    const double zoom = (view.width() - around) / widest;
+    const double height =
+        tallest * zoom + pages * 2 * m_settings.pageMargin + 2 * m_settings.padding;
+    if (height <= view.height())
+        return std::max(zoom, 0.01);
+    const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
+    return std::max((view.width() - bar - around) / widest, 0.01);
+}
+
 void PagePreview::renderPages()
 {
+    m_renderTimer->stop();
     while (QLayoutItem* item = m_pagesLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const int pages = m_document->pageCount();
-    if (pages == 0)
+    m_pages.clear();
+    m_pagePixels.clear();
+    if (!m_error.isEmpty() || m_buildPending)
         return;
-    // Pages fit the width of the view, at most twice their size in points.
-    double widest = 0;
-    for (int i = 0; i < pages; ++i)
-        widest = std::max(widest, m_document->pagePointSize(i).width());
-    const double room =
-        m_scroll->viewport()->width() - 2 * (m_settings.padding + m_settings.pageMargin);
-    const double zoom = std::clamp(room / std::max(1.0, widest), 0.25, 2.0);
-    const qreal ratio = devicePixelRatioF();
+    const double zoom = fittingZoom();
+    m_pixelRatio = devicePixelRatioF();
     const int margin = qRound(m_settings.pageMargin);
-    for (int i = 0; i < pages; ++i) {
-        const QSizeF size = m_document->pagePointSize(i) * zoom;
-        QImage image = m_document->render(i, (size * ratio).toSize());
-        image.setDevicePixelRatio(ratio);
+    for (int i = 0; i < m_document->pageCount(); ++i) {
+        // Whole device pixels, rounded down so that a page never overflows the view.
+        const QSizeF pixels = m_document->pagePointSize(i) * zoom * m_pixelRatio;
+        const QSize page(int(std::floor(pixels.width())), int(std::floor(pixels.height())));
         auto* label = new QLabel;
-        label->setPixmap(QPixmap::fromImage(image));
+        label->setObjectName(QStringLiteral("page"));
+        label->setAlignment(Qt::AlignCenter);
         label->setContentsMargins(margin, margin, margin, margin);
+        label->setFixedSize(
+            QSizeF(page / m_pixelRatio).toSize().grownBy(QMargins(margin, margin, margin, margin)));
         m_pagesLayout->addWidget(label, 0, Qt::AlignHCenter);
+        m_pages.append(label);
+        m_pagePixels.append(page);
+    }
+    showPagesNearTheView();
+}
+
+void PagePreview::showPagesNearTheView()
+{
+    // Only the pages in view, and a view's height of them either side, are kept as
+    // pictures: a long document at the width of a large window would otherwise take
+    // hundreds of megabytes.
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int height = m_scroll->viewport()->height();
+    int y = qRound(m_settings.padding);
+    for (qsizetype i = 0; i < m_pages.size(); ++i) {
+        QLabel* label = m_pages[i];
+        const bool near = y + label->height() >= top - height && y <= top + 2 * height;
+        if (near && label->pixmap().isNull()) {
+            // The paper is white, whatever the view's background.
+            QImage paper(m_pagePixels[i], QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            {
+                QPainter painter(&paper);
+                painter.drawImage(0, 0, m_document->render(int(i), m_pagePixels[i]));
+            }
+            paper.setDevicePixelRatio(m_pixelRatio);
+            label->setPixmap(QPixmap::fromImage(paper));
+        } else if (!near && !label->pixmap().isNull()) {
+            label->clear();
+        }
+        y += label->height();
     }
 }
 
-void PagePreview::resizeEvent(QResizeEvent* event)
+bool PagePreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    if (!m_buildPending && m_error.isEmpty() && m_document->pageCount() > 0)
-        renderPages();
+    if (watched == m_scroll && event->type() == QEvent::Resize)
+        m_renderTimer->start();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PagePreview::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Moved to a screen of another pixel ratio, the pages are rendered for that one.
+    if (QWindow* window = this->window()->windowHandle())
+        connect(window, &QWindow::screenChanged, m_renderTimer, qOverload<>(&QTimer::start),
+                Qt::UniqueConnection);
 }
 
 QPageLayout PagePreview::printFormat() const

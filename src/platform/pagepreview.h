@@ -14,6 +14,7 @@ class QLabel;
 class QPdfDocument;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QVBoxLayout;
 
 namespace shop {
@@ -30,11 +31,12 @@ struct PreviewSettings {
     double padding = 8;
 };
 
-// A print preview: shows the pages of a document, with a toolbar to print it, share it and
-// switch the proposed format between portrait and landscape. The document is laid out anew
-// each time the preview needs it (first showing, a change of format or orientation,
-// printing), by the builder it was given; when building fails the error's message stands
-// in place of the pages.
+// A print preview: shows the pages of a document as wide as the view (rendered anew, sharp
+// at the screen's pixel ratio, whenever the view changes size or screen), with a toolbar to
+// print it, share it and switch the proposed format between portrait and landscape. The
+// document is laid out anew each time the preview needs it (first showing, a change of format
+// or orientation, printing), by the builder it was given; when building fails the error's
+// message stands in place of the pages.
 class PagePreview : public QWidget
 {
     Q_OBJECT
@@ -65,11 +67,14 @@ signals:
     void rebuilt();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildNow();
     void renderPages();
+    void showPagesNearTheView();
+    double fittingZoom() const;
     QPageLayout printFormat() const;
 
     PrintService::Layout m_build;
@@ -90,8 +95,12 @@ private:
     QStackedWidget* m_stack = nullptr;
     QLabel* m_errorLabel = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QTimer* m_renderTimer = nullptr;
     QWidget* m_pagesWidget = nullptr;
     QVBoxLayout* m_pagesLayout = nullptr;
+    QList<QLabel*> m_pages;    // one a page, its picture set while it is near the view
+    QList<QSize> m_pagePixels; // each page's size in device pixels
+    qreal m_pixelRatio = 1;
 };
 
 } // namespace shop

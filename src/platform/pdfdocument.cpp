@@ -1,6 +1,7 @@
 #include "platform/pdfdocument.h"
 
 #include "platform/barcode.h"
+#include "widgets/fonts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
@@ -150,15 +152,26 @@ Node frame(Node child, double width, double height)
     return node;
 }
 
+namespace {
+
+const char* fontFile(Face face)
+{
+    return face == Face::Mono ? ":/pdffonts/LiberationMono-Regular.ttf"
+                              : ":/pdffonts/LiberationSans-Regular.ttf";
+}
+
+} // namespace
+
 QString family(Face face)
 {
     static const bool registered = [] {
         initPdfFonts();
-        for (const char* file :
-             {":/pdffonts/LiberationSans-Regular.ttf", ":/pdffonts/LiberationMono-Regular.ttf"}) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
-                qWarning("pdf: cannot load %s", file);
+        for (Face each : {Face::Base, Face::Mono}) {
+            if (QFontDatabase::addApplicationFont(QString::fromLatin1(fontFile(each))) < 0)
+                qWarning("pdf: cannot load %s", fontFile(each));
         }
+        // The program's own faces, the Arabic one among them.
+        registerFonts();
         return true;
     }();
     Q_UNUSED(registered);
@@ -189,9 +202,17 @@ constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
 
+QStringList families(Face face)
+{
+    // Neither Liberation face has Arabic letters: they come from the Arabic face, never from
+    // whatever the system would substitute.
+    return {family(face), QString::fromLatin1(arabicFamily)};
+}
+
 QFont makeFont(Face face, double pointSize)
 {
-    QFont font(family(face));
+    QFont font;
+    font.setFamilies(families(face));
     font.setPointSizeF(pointSize);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
@@ -210,12 +231,35 @@ QFontMetricsF metrics(Face face, double size)
     return QFontMetricsF(makeFont(face, size), &device);
 }
 
+// A text runs in the direction of its first strong letter, whatever the program's own layout
+// direction: an Arabic text reads from the right edge of its cell, where Start then stands.
+int directionFlag(const QString& text)
+{
+    return text.isRightToLeft() ? Qt::TextForceRightToLeft : Qt::TextForceLeftToRight;
+}
+
 int textFlags(const Node& node)
 {
     const int horizontal = node.align == Align::Start ? Qt::AlignLeft
                            : node.align == Align::End ? Qt::AlignRight
                                                       : Qt::AlignHCenter;
-    return horizontal | Qt::AlignTop | Qt::TextWordWrap;
+    return horizontal | Qt::AlignTop | Qt::TextWordWrap | directionFlag(node.text);
+}
+
+// The height of a text that fits on one line. A line with letters that the face itself lacks
+// (Arabic) is as tall as the face that has them makes it, taller than the face's own line.
+double lineHeight(const QFontMetricsF& fm, const Node& node)
+{
+    // The font files are in reach by now: `fm` was made from them.
+    static const QRawFont sans(QString::fromLatin1(fontFile(Face::Base)), 12);
+    static const QRawFont mono(QString::fromLatin1(fontFile(Face::Mono)), 12);
+    const QRawFont& own = node.face == Face::Mono ? mono : sans;
+    const bool ownLetters = std::all_of(node.text.cbegin(), node.text.cend(),
+                                        [&](QChar c) { return own.supportsCharacter(c); });
+    if (ownLetters)
+        return fm.height();
+    return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(node) & ~Qt::TextWordWrap, node.text)
+        .height();
 }
 
 QRectF fitted(QSizeF content, const QRectF& into)
@@ -261,7 +305,7 @@ private:
                 return QSizeF(0, fm.height());
             const double natural = fm.horizontalAdvance(node.text);
             if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n')))
-                return QSizeF(natural, fm.height());
+                return QSizeF(natural, lineHeight(fm, node));
             const QRectF wrapped =
                 fm.boundingRect(QRectF(0, 0, maxWidth, 1e6), textFlags(node), node.text);
             return QSizeF(std::min(maxWidth, wrapped.width()), wrapped.height());
@@ -476,7 +520,7 @@ private:
         digits.text = node.text;
         digits.size = textSize;
         digits.face = Face::Mono;
-        digits.flags = Qt::AlignHCenter | Qt::AlignTop;
+        digits.flags = Qt::AlignHCenter | Qt::AlignTop | directionFlag(node.text);
         out.append(digits);
     }
 

@@ -18,6 +18,9 @@ class QPagedPaintDevice;
 // painted, either into PDF bytes or onto a printer. Every length is in points (1/72 inch).
 namespace shop::pdf {
 
+// Arabic letters in either face are set in the program's Arabic face (Noto Naskh Arabic),
+// embedded like the others and shaped; a text whose first strong letter is Arabic runs right
+// to left within its box, where its Start is the right edge.
 enum class Face {
     Base, // the standard sans face (Helvetica's metrics)
     Mono, // the standard fixed-pitch face (Courier's metrics), digits under barcodes

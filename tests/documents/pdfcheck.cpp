@@ -28,19 +28,67 @@ PdfFacts pdfFacts(const QByteArray& pdf)
     return facts;
 }
 
-QString pdfText(const QByteArray& pdf)
+namespace {
+
+// What a poppler tool prints about the document, handed to it as a file where the
+// arguments say "%file".
+QString popplerOutput(const QString& tool, QStringList arguments, const QByteArray& pdf)
 {
     QTemporaryFile file;
     if (!file.open())
         return {};
     file.write(pdf);
     file.flush();
+    arguments.replaceInStrings(QStringLiteral("%file"), file.fileName());
     QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                   file.fileName(), QStringLiteral("-")});
+    process.start(tool, arguments);
     process.waitForFinished(30000);
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+QString pdfText(const QByteArray& pdf)
+{
+    const QString text =
+        popplerOutput(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                       QStringLiteral("%file"), QStringLiteral("-")},
+                      pdf);
+    // pdftotext gives shaped Arabic as the presentation forms of its glyphs (the initial,
+    // medial and final shapes of each letter), each run between direction marks: fold both
+    // back to the letters as typed.
+    QString typed;
+    typed.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if (code >= 0x202A && code <= 0x202E)
+            continue;
+        const bool presentationForm =
+            (code >= 0xFB50 && code <= 0xFDFF) || (code >= 0xFE70 && code <= 0xFEFF);
+        typed +=
+            presentationForm ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
+    }
+    return typed;
+}
+
+QStringList embeddedFonts(const QByteArray& pdf)
+{
+    // pdffonts: two heading lines, then one font a line, its name first and the columns
+    // "emb sub uni object-number generation" last.
+    const QString listing =
+        popplerOutput(QStringLiteral("pdffonts"), {QStringLiteral("%file")}, pdf);
+    const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList fonts;
+    for (const QString& line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(QLatin1Char(' '));
+        if (columns.size() < 6 || columns[columns.size() - 5] != QLatin1String("yes"))
+            continue;
+        // A subset may carry a six-letter tag: "ABCDEF+LiberationSans".
+        const QString name = columns.first();
+        fonts.append(name.mid(name.indexOf(QLatin1Char('+')) + 1));
+    }
+    return fonts;
 }
 
 QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint)

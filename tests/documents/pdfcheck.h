@@ -17,8 +17,14 @@ struct PdfFacts {
 };
 PdfFacts pdfFacts(const QByteArray& pdf);
 
-// The text of every page, as pdftotext gives it with the page layout kept.
+// The text of every page, as pdftotext gives it with the page layout kept, Arabic read back
+// as the letters typed. (A line where Latin letters and digits outnumber the Arabic ones
+// comes out in the order it is seen, its Arabic words each as typed.)
 QString pdfText(const QByteArray& pdf);
+
+// The fonts embedded in the document, by name without a subset's tag
+// ("LiberationSans", "NotoNaskhArabic-Regular").
+QStringList embeddedFonts(const QByteArray& pdf);
 
 // One page rendered at `dotsPerPoint`.
 QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint = 8);

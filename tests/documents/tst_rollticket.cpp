@@ -22,6 +22,8 @@ private slots:
     void amountsAndLineTotals_data();
     void amountsAndLineTotals();
     void counterTicketCodesReadBack();
+    void arabicNamesReadBackAsTyped_data();
+    void arabicNamesReadBackAsTyped();
     void theFourOperations_data();
     void theFourOperations();
     void followUpRunsOnlyWhenTheJobEnds_data();
@@ -152,6 +154,32 @@ void TestRollTicket::counterTicketCodesReadBack()
              QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Nour\nTEL;TYPE=CELL:+213 0550123456\n"
                             "URL:https://example.org/nour\nEND:VCARD"));
     QCOMPARE(decodeOne(pdf, QStringLiteral("Code128")), QStringLiteral("305613000000"));
+}
+
+void TestRollTicket::arabicNamesReadBackAsTyped_data()
+{
+    QTest::addColumn<QString>("product");
+    QTest::newRow("arabic") << QStringLiteral("شاحن سريع");
+    QTest::newRow("latin first") << QStringLiteral("Samsung شاحن");
+}
+
+void TestRollTicket::arabicNamesReadBackAsTyped()
+{
+    QFETCH(QString, product);
+    CounterTicketState state = counterState();
+    state.cart = {line(product, QStringLiteral("250"), QStringLiteral("3"))};
+    state.nomcridi = QStringLiteral("كريم بن علي");
+    const QByteArray pdf =
+        ticketPdf(TicketLayout::Roll, counterTicketData(state, Clock::now())).valueOr({});
+
+    // The letters come out of the ticket in the order they were typed, set in the Arabic face
+    // that the document carries itself.
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(product), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Nom et prenom: كريم بن علي")), qPrintable(text));
+    const QStringList fonts = embeddedFonts(pdf);
+    QVERIFY2(fonts.contains(QStringLiteral("NotoNaskhArabic-Regular")),
+             qPrintable(fonts.join(u' ')));
 }
 
 void TestRollTicket::theFourOperations_data()

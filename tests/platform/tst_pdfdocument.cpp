@@ -46,6 +46,9 @@ private slots:
     void missingPictureNamesTheFile();
     void textIsSetInTheBaseFace();
     void flexCellsShareTheRow();
+    void textStartsOnTheSideItIsReadFrom_data();
+    void textStartsOnTheSideItIsReadFrom();
+    void arabicLineHoldsItsLetters();
 };
 
 void TestPdfDocument::rollPageIsAsTallAsItsContent_data()
@@ -191,6 +194,76 @@ void TestPdfDocument::flexCellsShareTheRow()
     QVERIFY(qAbs(centres[0] - 60) < 0.01);
     QVERIFY(qAbs(centres[1] - 135) < 0.01);
     QVERIFY(qAbs(centres[3] - 195) < 0.01);
+}
+
+void TestPdfDocument::textStartsOnTheSideItIsReadFrom_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<pdf::Align>("align");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("onTheRight");
+    const QString arabic = QStringLiteral("شاحن سريع");
+    const QString latin = QStringLiteral("chargeur");
+    QTest::newRow("arabic at its start") << arabic << pdf::Align::Start << 1 << true;
+    QTest::newRow("arabic at its end") << arabic << pdf::Align::End << 1 << false;
+    QTest::newRow("arabic name with latin")
+        << QStringLiteral("كابل USB") << pdf::Align::Start << 1 << true;
+    QTest::newRow("latin at its start") << latin << pdf::Align::Start << 1 << false;
+    // Wrapped, the short last line keeps to the side the text starts from.
+    QTest::newRow("arabic wrapped") << QString(arabic + QLatin1Char(' ')).repeated(5).trimmed()
+                                    << pdf::Align::Start << 2 << true;
+}
+
+void TestPdfDocument::textStartsOnTheSideItIsReadFrom()
+{
+    QFETCH(QString, text);
+    QFETCH(pdf::Align, align);
+    QFETCH(int, lines);
+    QFETCH(bool, onTheRight);
+    // One cell across a 210-point roll, rendered at 2 dots a point.
+    const pdf::Document document =
+        rollOf({pdf::row({pdf::text(text, 10).aligned(align).flexed(1)})});
+    const auto laidOut = pdf::layout(document);
+    QVERIFY(laidOut.ok());
+    QCOMPARE(laidOut->first().items.size(), 1);
+    const QRectF cell = laidOut->first().items.first().rect;
+    const QImage page = renderPage(bytesOf(document), 0, 2);
+    QVERIFY(!page.isNull());
+
+    // The ink of the last line only.
+    const int top = int(2 * (cell.top() + cell.height() * (lines - 1) / lines));
+    int left = page.width(), right = -1;
+    for (int y = top; y < std::min(page.height(), int(2 * cell.bottom())); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY(right >= 0);
+    const int middle = page.width() / 2;
+    const bool rightSide = right > page.width() - 8 && left > middle;
+    const bool leftSide = left < 8 && right < middle;
+    QVERIFY2(onTheRight ? rightSide : leftSide,
+             qPrintable(
+                 QStringLiteral("ink from %1 to %2 of %3").arg(left).arg(right).arg(page.width())));
+}
+
+void TestPdfDocument::arabicLineHoldsItsLetters()
+{
+    // A text is painted within its box: a line of Arabic gets the Arabic face's own line
+    // height, which reaches further above and below than the base face's, or its dots are cut.
+    const auto pages = pdf::layout(rollOf({pdf::text(QStringLiteral("شاحن سريع جديد"), 10)}));
+    QVERIFY(pages.ok());
+    QFont arabic(QStringLiteral("Noto Naskh Arabic"));
+    arabic.setPixelSize(10);
+    const double arabicLine = QFontMetricsF(arabic).height();
+    QVERIFY2(QFontInfo(arabic).family() == arabic.family(), "the Arabic face is registered");
+    const QRectF box = pages->first().items.first().rect;
+    QVERIFY2(box.height() >= arabicLine - 0.01,
+             qPrintable(QStringLiteral("%1 < %2").arg(box.height()).arg(arabicLine)));
+    QVERIFY(pages->first().size.height() >= box.bottom());
 }
 
 QTEST_MAIN(TestPdfDocument)
