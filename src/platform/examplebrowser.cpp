@@ -8,12 +8,17 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMetaEnum>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+
+#include <utility>
 
 namespace shop {
 namespace {
@@ -57,6 +62,39 @@ private:
     QWidget* m_bar;
 };
 
+// Whether OpenGL on this display is drawn by a GPU. No context at all, or one of Mesa's software
+// rasterisers (a plain Xvfb, a virtual machine without acceleration), counts as none.
+bool gpuOpenGL()
+{
+    QOpenGLContext context;
+    QOffscreenSurface surface;
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        return false;
+    const auto* renderer =
+        reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = QByteArray(renderer).toLower();
+    context.doneCurrent();
+    qCDebug(lcBanner) << "OpenGL renderer:" << name;
+    return !name.isEmpty() && !name.contains("llvmpipe") && !name.contains("softpipe") &&
+           !name.contains("swrast") && !name.contains("swiftshader");
+}
+
+// Decided once, before the engine first starts (it reads its flags then). Without a GPU the
+// engine's GPU path paints pages blank, so the engine and the view draw in software.
+void chooseRendering()
+{
+    static bool chosen = false;
+    if (std::exchange(chosen, true) || gpuOpenGL())
+        return;
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray(flags + " --disable-gpu").trimmed());
+    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    qCInfo(lcBanner) << "no GPU OpenGL on this display: the banner draws in software";
+}
+
 template <class Enum> QString keyOf(Enum value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
@@ -86,6 +124,20 @@ ExampleBrowser::~ExampleBrowser() = default;
 
 void ExampleBrowser::initPlatformState()
 {
+    // Without a page to show, the browser engine (and its helper processes) is never started.
+    const QString address = outsideValue(Outside::BannerUrl);
+    if (address.isEmpty()) {
+        qCInfo(lcBanner).noquote()
+            << QStringLiteral("no banner page set (%1)").arg(outsideEnvName(Outside::BannerUrl));
+        return;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        qCWarning(lcBanner) << "the banner page address is not a valid URL";
+        return;
+    }
+    chooseRendering();
+
     // The card, transparent and frameless; its children are clipped to it.
     m_card = new QFrame(this);
     m_card->setFrameShape(QFrame::NoFrame);
@@ -122,17 +174,7 @@ void ExampleBrowser::initPlatformState()
             &ExampleBrowser::_onPermissionRequested);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, &ExampleBrowser::onEngineFailure);
 
-    const QString address = outsideValue(Outside::BannerUrl);
-    if (address.isEmpty()) {
-        qCInfo(lcBanner).noquote()
-            << QStringLiteral("no banner page set (%1)").arg(outsideEnvName(Outside::BannerUrl));
-    } else {
-        const QUrl url(address, QUrl::StrictMode);
-        if (url.isValid())
-            page->load(url);
-        else
-            qCWarning(lcBanner) << "the banner page address is not a valid URL";
-    }
+    page->load(url);
     compositeView();
 }
 

@@ -16,8 +16,8 @@ namespace shop {
 // in a card of its own. It takes nothing from its host and gives nothing back. It keeps the
 // toolkit's standard light palette whatever the program's theme, for itself and its dialogs.
 //
-// "Not Initialized" shows until the browser is set up on the first turn of the event loop;
-// then, inside a 20-point margin, a frameless transparent card holds the page, with a thin
+// "Not Initialized" shows until the browser is set up on the first turn of the event loop, and
+// for good when no banner page is set (the browser engine is then never started); then, inside a 20-point margin, a frameless transparent card holds the page, with a thin
 // progress bar over its top edge while a page loads. Pages cannot open windows, and a page's
 // permission request is put to the user. When the browser engine's page process fails, an
 // "Error" dialog tells its code and message and the banner goes back to "Not Initialized".
