@@ -3,6 +3,7 @@
 #include "settings/preferencestore.h"
 #include "app/screens.h"
 #include "platform/cloudstore.h"
+#include "settings/outsidesettings.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,11 +12,21 @@
 
 int main(int argc, char* argv[])
 {
-    // The web banner's browser engine shares OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Named first: the outside settings are found by the program's name.
+    QCoreApplication::setApplicationName(QStringLiteral("shop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.7"));
+    if (shop::outsideValue(shop::Outside::BannerUrl).isEmpty()) {
+        // Nothing draws with OpenGL without the web banner, yet the browser engine's library
+        // opens a shared OpenGL context as the application starts, which loads the whole GL
+        // driver (tens of MB with Mesa's llvmpipe). Without a banner page the X platform is
+        // started without OpenGL.
+        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+    } else {
+        // The web banner's browser engine shares OpenGL contexts with the widgets.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("shop"));
-    QApplication::setApplicationVersion(QStringLiteral("3.7"));
     shop::registerFonts();
 
     // The cloud store addresses the configured project; without one, each cloud call fails
