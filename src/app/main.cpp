@@ -2,6 +2,7 @@
 #include "app/myapp.h"
 #include "settings/preferencestore.h"
 #include "app/screens.h"
+#include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
 #include "settings/outsidesettings.h"
 
@@ -15,16 +16,16 @@ int main(int argc, char* argv[])
     // Named first: the outside settings are found by the program's name.
     QCoreApplication::setApplicationName(QStringLiteral("shop"));
     QCoreApplication::setApplicationVersion(QStringLiteral("3.7"));
-    if (shop::outsideValue(shop::Outside::BannerUrl).isEmpty()) {
-        // Nothing draws with OpenGL without the web banner, yet the browser engine's library
-        // opens a shared OpenGL context as the application starts, which loads the whole GL
-        // driver (tens of MB with Mesa's llvmpipe). Without a banner page the X platform is
-        // started without OpenGL.
-        if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
-            qputenv("QT_XCB_GL_INTEGRATION", "none");
-    } else {
-        // The web banner's browser engine shares OpenGL contexts with the widgets.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web banner's browser engine is loaded only for a banner page, and before the
+    // application object exists: it sets up OpenGL sharing with the widgets as that object
+    // starts. Without it no OpenGL is opened at all (with Mesa's llvmpipe that alone is tens
+    // of MB).
+    if (!shop::outsideValue(shop::Outside::BannerUrl).isEmpty()) {
+        QString error;
+        if (shop::loadBannerEngine(&error))
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        else
+            QTextStream(stderr) << "the web banner's browser engine: " << error << Qt::endl;
     }
     QApplication app(argc, argv);
     shop::registerFonts();

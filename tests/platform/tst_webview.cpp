@@ -1,3 +1,4 @@
+#include "platform/bannerengine.h"
 #include "platform/examplebrowser.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
@@ -74,7 +75,11 @@ class TestWebView : public QObject
 
 private slots:
     void initTestCase() { qputenv("SHOP_SETTINGS_FILE", "/nonexistent/settings.ini"); }
-    void init() { QuestionSeam::clearAsked(); }
+    void init()
+    {
+        QuestionSeam::clearAsked();
+        useBannerEngine(shop_banner_engine());
+    }
 
     // The dialog itself, as the user meets it when no test answers for him.
     void dialogAnswersWithThePressedButton_data()
@@ -145,6 +150,23 @@ private slots:
         QCOMPARE(viewCount(), 0);
         QCOMPARE(engineHelpers(), 0);
         QVERIFY(!browser.isLoading());
+    }
+
+    // A page set but no engine to show it (its library could not be loaded): the "Error"
+    // dialog, and the banner stays "Not Initialized".
+    void noEngineIsAnError()
+    {
+        setBannerUrl(QUrl(QStringLiteral("http://127.0.0.1:9/banner.html")));
+        useBannerEngine(nullptr);
+        QuestionSeam::setNextAnswer(0);
+        ExampleBrowser browser;
+        browser.show();
+        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, QStringLiteral("Error"));
+        QVERIFY(QuestionSeam::asked().first().text.startsWith(u"Code: "));
+        QVERIFY(!browser.isInitialised());
+        QVERIFY(browser.findChild<QLabel*>()->isVisible());
+        QCOMPARE(engineHelpers(), 0);
     }
 
     // With a page: "Not Initialized" first, then the card inside its margin, showing the page.
