@@ -4,8 +4,9 @@
 // administrator, starts shop-server on it, then runs the real program (build/src/app/shop) with
 // a probe preloaded (start_probe.cpp) that logs in as a user would. For each run it reports
 //   - start to login window: from starting the program's process to the login's first paint;
-//   - resident memory (RSS) when the login window paints, when the home screen paints, and one
-//     second after the counter (the home screen's first page) has its sale lines, and the peak.
+//   - resident memory (RSS) when the login window paints, when the home screen paints, and
+//     once the counter (the home screen's first page) has its sale lines and its memory has
+//     held still for a second; and the peak.
 // No banner page is set. Figures are the medians over the runs. The display is whatever the
 // environment gives (./dev bench runs it under xvfb-run, so that the X platform's costs count).
 //

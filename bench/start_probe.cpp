@@ -1,8 +1,8 @@
 // The start-up benchmark's probe, loaded into the real program with LD_PRELOAD (see
 // start_bench.cpp). It changes nothing the program does: it watches the program's events, notes
 // when the login window first paints, logs in the way a user does (phone, password, "next"),
-// notes when the home screen first paints and when the counter's sale lines have arrived, then
-// quits the program. Each note is one line "stage monotonic-ms rss-kB peak-rss-kB" appended to
+// notes when the home screen first paints and when the counter has its sale lines and its
+// memory has settled, then quits the program. Each note is one line "stage monotonic-ms rss-kB peak-rss-kB" appended to
 // the file named by SHOP_START_PROBE_OUT.
 #include <QApplication>
 #include <QEvent>
@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -73,13 +74,22 @@ public:
     }
 
 private slots:
-    // Other loads the counter starts settle within the second after its sale lines.
+    // The counter's other loads may still be arriving: the note waits until the memory has
+    // held still for a second (at most ten seconds).
     void salesLoaded()
     {
-        QTimer::singleShot(1000, this, [] {
-            note("counter");
-            QCoreApplication::quit();
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            const qint64 rss = statusKb("VmRSS");
+            m_steady = std::abs(rss - m_lastRss) * 100 <= m_lastRss ? m_steady + 1 : 0;
+            m_lastRss = rss;
+            if (m_steady >= 4 || ++m_samples >= 40) {
+                timer->stop();
+                note("counter");
+                QCoreApplication::quit();
+            }
         });
+        timer->start(250);
     }
 
 private:
@@ -119,6 +129,9 @@ private:
 
     QPointer<QWidget> m_login;
     bool m_home = false;
+    qint64 m_lastRss = 0;
+    int m_steady = 0;
+    int m_samples = 0;
 };
 
 void install()
