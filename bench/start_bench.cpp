@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <stdexcept>
+#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -73,7 +75,8 @@ struct Stage {
     double peakMiB = 0;
 };
 
-// One start of the program, from a fresh preference folder; the probe's notes by stage.
+// One start of the program, from a fresh preference folder; the probe's notes by stage. Throws
+// when the program does not get to the counter.
 std::map<QString, Stage> runProgram(const QString& serverUrl, const QString& work, int run)
 {
     const QString home = work + u"/run"_s + QString::number(run);
@@ -82,7 +85,7 @@ std::map<QString, Stage> runProgram(const QString& serverUrl, const QString& wor
     QFile prefs(home + u"/data/shop/preferences.json"_s);
     if (!prefs.open(QIODevice::WriteOnly) ||
         prefs.write(R"({"shop.vir": "yes", "shop.boutique": "Bench"})") < 0)
-        qFatal("cannot write the preferences");
+        throw std::runtime_error("cannot write the preferences");
     prefs.close();
     const QString notes = home + u"/probe.txt"_s;
 
@@ -105,13 +108,14 @@ std::map<QString, Stage> runProgram(const QString& serverUrl, const QString& wor
     if (!program.waitForFinished(180000) || program.exitCode() != 0) {
         program.kill();
         program.waitForFinished();
-        qFatal("the program did not get to the counter:\n%s", program.readAll().constData());
+        throw std::runtime_error("the program did not get to the counter:\n" +
+                                 program.readAll().toStdString());
     }
 
     std::map<QString, Stage> stages;
     QFile file(notes);
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("the probe wrote nothing");
+        throw std::runtime_error("the probe wrote nothing");
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() == 4)
@@ -120,7 +124,7 @@ std::map<QString, Stage> runProgram(const QString& serverUrl, const QString& wor
     }
     for (const char* needed : {"login", "home", "counter"}) {
         if (!stages.count(QString::fromLatin1(needed)))
-            qFatal("the probe did not see the %s stage", needed);
+            throw std::runtime_error(std::string("the probe did not see the stage ") + needed);
     }
     return stages;
 }
@@ -158,13 +162,20 @@ int main(int argc, char** argv)
 
     QList<double> toLogin, atLogin, atHome, atCounter, peak;
     const int runs = std::max(1, parser.value(runsOption).toInt());
-    for (int run = 0; run < runs; ++run) {
-        const auto stages = runProgram(url, dir.path(), run);
-        toLogin.append(stages.at(u"login"_s).at);
-        atLogin.append(stages.at(u"login"_s).rssMiB);
-        atHome.append(stages.at(u"home"_s).rssMiB);
-        atCounter.append(stages.at(u"counter"_s).rssMiB);
-        peak.append(stages.at(u"counter"_s).peakMiB);
+    try {
+        for (int run = 0; run < runs; ++run) {
+            const auto stages = runProgram(url, dir.path(), run);
+            toLogin.append(stages.at(u"login"_s).at);
+            atLogin.append(stages.at(u"login"_s).rssMiB);
+            atHome.append(stages.at(u"home"_s).rssMiB);
+            atCounter.append(stages.at(u"counter"_s).rssMiB);
+            peak.append(stages.at(u"counter"_s).peakMiB);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        server.terminate();
+        server.waitForFinished(5000);
+        return 1;
     }
     std::printf("program start to login window: median %.0f ms (min %.0f, max %.0f) over %d runs\n",
                 median(toLogin), *std::min_element(toLogin.begin(), toLogin.end()),
