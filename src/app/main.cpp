@@ -2,7 +2,9 @@
 #include "app/myapp.h"
 #include "settings/preferencestore.h"
 #include "app/screens.h"
+#include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
+#include "settings/outsidesettings.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -11,11 +13,21 @@
 
 int main(int argc, char* argv[])
 {
-    // The web banner's browser engine shares OpenGL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Named first: the outside settings are found by the program's name.
+    QCoreApplication::setApplicationName(QStringLiteral("shop"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("3.7"));
+    // The web banner's browser engine is loaded only for a banner page, and before the
+    // application object exists: it sets up OpenGL sharing with the widgets as that object
+    // starts. Without it no OpenGL is opened at all (with Mesa's llvmpipe that alone is tens
+    // of MB).
+    if (!shop::outsideValue(shop::Outside::BannerUrl).isEmpty()) {
+        QString error;
+        if (shop::loadBannerEngine(&error))
+            QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        else
+            QTextStream(stderr) << "the web banner's browser engine: " << error << Qt::endl;
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("shop"));
-    QApplication::setApplicationVersion(QStringLiteral("3.7"));
     shop::registerFonts();
 
     // The cloud store addresses the configured project; without one, each cloud call fails

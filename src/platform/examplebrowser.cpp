@@ -1,19 +1,22 @@
 #include "platform/examplebrowser.h"
 
-#include "settings/outsidesettings.h"
+#include "platform/bannerengine.h"
 #include "platform/questionseam.h"
+#include "settings/outsidesettings.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLibrary>
 #include <QFrame>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMetaEnum>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+
+#include <utility>
 
 namespace shop {
 namespace {
@@ -22,16 +25,6 @@ Q_LOGGING_CATEGORY(lcBanner, "shop.banner")
 
 constexpr int kMargin = 20;
 constexpr int kProgressHeight = 4;
-
-// A page that may not open other windows: window.open and target=_blank links do nothing.
-class BannerPage : public QWebEnginePage
-{
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
 
 // Keeps the progress bar over the top edge of the card whatever the card's size.
 class TopEdge : public QObject
@@ -57,12 +50,39 @@ private:
     QWidget* m_bar;
 };
 
-template <class Enum> QString keyOf(Enum value)
+const BannerEngine*& engineInUse()
 {
-    return QString::fromLatin1(QMetaEnum::fromType<Enum>().valueToKey(int(value)));
+    static const BannerEngine* engine = nullptr;
+    return engine;
 }
 
 } // namespace
+
+bool loadBannerEngine(QString* error)
+{
+    // Beside the program; the application object, which would tell its folder, does not exist
+    // yet.
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    QLibrary library(folder + QStringLiteral("/shop_banner_engine"));
+    auto entry = reinterpret_cast<const BannerEngine* (*)()>(library.resolve("shop_banner_engine"));
+    if (!entry) {
+        if (error)
+            *error = library.errorString();
+        return false;
+    }
+    engineInUse() = entry();
+    return true;
+}
+
+const BannerEngine* bannerEngine()
+{
+    return engineInUse();
+}
+
+void useBannerEngine(const BannerEngine* engine)
+{
+    engineInUse() = engine;
+}
 
 ExampleBrowser::ExampleBrowser(QWidget* parent) : QWidget(parent)
 {
@@ -82,10 +102,32 @@ ExampleBrowser::ExampleBrowser(QWidget* parent) : QWidget(parent)
     QTimer::singleShot(0, this, &ExampleBrowser::initPlatformState);
 }
 
-ExampleBrowser::~ExampleBrowser() = default;
+ExampleBrowser::~ExampleBrowser()
+{
+    // The page may still report while it goes: let it find no view.
+    releaseView();
+}
 
 void ExampleBrowser::initPlatformState()
 {
+    // Without a page to show, the browser engine (and its helper processes) is never started.
+    const QString address = outsideValue(Outside::BannerUrl);
+    if (address.isEmpty()) {
+        qCInfo(lcBanner).noquote()
+            << QStringLiteral("no banner page set (%1)").arg(outsideEnvName(Outside::BannerUrl));
+        return;
+    }
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid()) {
+        qCWarning(lcBanner) << "the banner page address is not a valid URL";
+        return;
+    }
+    const BannerEngine* engine = bannerEngine();
+    if (!engine) {
+        showEngineError(0, QStringLiteral("the browser engine is not loaded"));
+        return;
+    }
+
     // The card, transparent and frameless; its children are clipped to it.
     m_card = new QFrame(this);
     m_card->setFrameShape(QFrame::NoFrame);
@@ -94,9 +136,35 @@ void ExampleBrowser::initPlatformState()
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
 
-    m_view = new QWebEngineView(m_card);
-    auto* page = new BannerPage(m_view);
-    m_view->setPage(page);
+    BannerPageEvents events;
+    events.urlChanged = [this](const QUrl& url) { m_lastUrl = url; };
+    events.loadStarted = [this] {
+        if (!m_progress)
+            return;
+        m_loading = true;
+        m_progress->setValue(0);
+        compositeView();
+    };
+    events.loadProgress = [this](int percent) {
+        if (m_progress)
+            m_progress->setValue(percent);
+    };
+    events.loadFinished = [this] {
+        m_loading = false;
+        compositeView();
+    };
+    events.permissionRequested = [this](const QUrl& origin, int feature, const QString& name) {
+        _onPermissionRequested(origin, feature, name);
+    };
+    events.failed = [this](int code, const QString& status) {
+        qCWarning(lcBanner).noquote() << "browser engine failed: code" << code << status;
+        // The page process is gone: drop the view on the next turn, once its signal returned.
+        QTimer::singleShot(0, this, [this, code, status] {
+            releaseView();
+            showEngineError(code, status);
+        });
+    };
+    m_view = engine->createView(m_card, std::move(events));
     cardLayout->addWidget(m_view);
 
     m_progress = new QProgressBar(m_card);
@@ -105,34 +173,7 @@ void ExampleBrowser::initPlatformState()
     m_progress->hide();
     new TopEdge(m_card, m_progress);
 
-    connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) { m_lastUrl = url; });
-    page->setBackgroundColor(Qt::transparent);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        m_loading = true;
-        m_progress->setValue(0);
-        compositeView();
-    });
-    connect(page, &QWebEnginePage::loadProgress, this,
-            [this](int percent) { m_progress->setValue(percent); });
-    connect(page, &QWebEnginePage::loadFinished, this, [this] {
-        m_loading = false;
-        compositeView();
-    });
-    connect(page, &QWebEnginePage::featurePermissionRequested, this,
-            &ExampleBrowser::_onPermissionRequested);
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, &ExampleBrowser::onEngineFailure);
-
-    const QString address = outsideValue(Outside::BannerUrl);
-    if (address.isEmpty()) {
-        qCInfo(lcBanner).noquote()
-            << QStringLiteral("no banner page set (%1)").arg(outsideEnvName(Outside::BannerUrl));
-    } else {
-        const QUrl url(address, QUrl::StrictMode);
-        if (url.isValid())
-            page->load(url);
-        else
-            qCWarning(lcBanner) << "the banner page address is not a valid URL";
-    }
+    engine->load(m_view, url);
     compositeView();
 }
 
@@ -153,51 +194,37 @@ void ExampleBrowser::compositeView()
     m_progress->setVisible(m_loading);
 }
 
-void ExampleBrowser::_onPermissionRequested(const QUrl& origin, QWebEnginePage::Feature feature)
+void ExampleBrowser::_onPermissionRequested(const QUrl& origin, int feature, const QString& name)
 {
     const Question question{QStringLiteral("WebView permission requested"),
-                            u"WebView has requested permission '" + keyOf(feature) + u"'",
+                            u"WebView has requested permission '" + name + u"'",
                             {QStringLiteral("Deny"), QStringLiteral("Allow")}};
-    QPointer<QWebEnginePage> page = m_view->page();
-    QuestionSeam::ask(this, question, [page, origin, feature](int button) {
-        if (!page)
-            return;
-        const QWebEnginePage::PermissionPolicy policy =
-            button == 0   ? QWebEnginePage::PermissionDeniedByUser
-            : button == 1 ? QWebEnginePage::PermissionGrantedByUser
-                          : QWebEnginePage::PermissionUnknown; // the engine's default decides
-        page->setFeaturePermission(origin, feature, policy);
+    QPointer<QWidget> view = m_view;
+    QuestionSeam::ask(this, question, [view, origin, feature](int button) {
+        if (view)
+            bannerEngine()->answerPermission(view, origin, feature, button);
     });
 }
 
-void ExampleBrowser::onEngineFailure(QWebEnginePage::RenderProcessTerminationStatus status,
-                                     int code)
+void ExampleBrowser::showEngineError(int code, const QString& message)
 {
-    if (status == QWebEnginePage::NormalTerminationStatus)
-        return;
-    const QString message = keyOf(status);
-    qCWarning(lcBanner).noquote() << "browser engine failed: code" << code << message;
-    // The page process is gone: drop the view on the next turn, once its signal has returned.
-    QTimer::singleShot(0, this, [this, code, message] {
-        releaseView();
-        QuestionSeam::ask(this,
-                          {QStringLiteral("Error"),
-                           u"Code: " + QString::number(code) + u"\nMessage: " + message,
-                           {QStringLiteral("Continue")}},
-                          [](int) {});
-    });
+    QuestionSeam::ask(this,
+                      {QStringLiteral("Error"),
+                       u"Code: " + QString::number(code) + u"\nMessage: " + message,
+                       {QStringLiteral("Continue")}},
+                      [](int) {});
 }
 
 void ExampleBrowser::releaseView()
 {
     if (!m_card)
         return;
-    layout()->removeWidget(m_card);
-    delete m_card; // with the view, its page and the progress bar
-    m_card = nullptr;
+    QFrame* card = std::exchange(m_card, nullptr);
     m_view = nullptr;
     m_progress = nullptr;
     m_loading = false;
+    layout()->removeWidget(card);
+    delete card; // with the view and the progress bar
     layout()->addWidget(m_notInitialised);
     compositeView();
 }

@@ -1,9 +1,12 @@
+#include "platform/bannerengine.h"
 #include "platform/examplebrowser.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -44,6 +47,26 @@ int viewCount()
     return views;
 }
 
+// Processes of the browser engine started by this one (its zygote and page processes).
+int engineHelpers()
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    int helpers = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/" + pid + u"/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so split after its ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        const QByteArray name = line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1);
+        if (fields.size() > 1 && fields[1] == self.toLatin1() && name.startsWith("QtWebEngine"))
+            ++helpers;
+    }
+    return helpers;
+}
+
 } // namespace
 
 class TestWebView : public QObject
@@ -52,7 +75,11 @@ class TestWebView : public QObject
 
 private slots:
     void initTestCase() { qputenv("SHOP_SETTINGS_FILE", "/nonexistent/settings.ini"); }
-    void init() { QuestionSeam::clearAsked(); }
+    void init()
+    {
+        QuestionSeam::clearAsked();
+        useBannerEngine(shop_banner_engine());
+    }
 
     // The dialog itself, as the user meets it when no test answers for him.
     void dialogAnswersWithThePressedButton_data()
@@ -94,10 +121,20 @@ private slots:
         QCOMPARE(*answered, answer);
     }
 
-    // Without a banner page the banner still sets itself up and loads nothing.
-    void notInitializedFirstThenAnEmptyCard()
+    // Without a usable banner page the banner stays "Not Initialized" and the browser engine
+    // never starts: no view, and none of the engine's helper processes. (It runs before any
+    // test that starts the engine: once started, the helpers stay for the process's life.)
+    void noPageLeavesTheEngineAlone_data()
     {
-        setBannerUrl(QUrl());
+        QTest::addColumn<QString>("address");
+        QTest::newRow("unset") << QString();
+        QTest::newRow("not a URL") << QStringLiteral("http://exa mple.com/banner");
+    }
+
+    void noPageLeavesTheEngineAlone()
+    {
+        QFETCH(QString, address);
+        qputenv("SHOP_BANNER_URL", address.toUtf8());
         ExampleBrowser browser;
         browser.resize(400, 300);
         browser.show();
@@ -106,15 +143,56 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("Not Initialized"));
         QCOMPARE(label->font().pointSize(), 24);
         QCOMPARE(label->font().weight(), QFont::Black);
+
+        QTest::qWait(500);
         QVERIFY(!browser.isInitialised());
+        QVERIFY(label->isVisible());
+        QCOMPARE(viewCount(), 0);
+        QCOMPARE(engineHelpers(), 0);
+        QVERIFY(!browser.isLoading());
+    }
+
+    // A page set but no engine to show it (its library could not be loaded): the "Error"
+    // dialog, and the banner stays "Not Initialized".
+    void noEngineIsAnError()
+    {
+        setBannerUrl(QUrl(QStringLiteral("http://127.0.0.1:9/banner.html")));
+        useBannerEngine(nullptr);
+        QuestionSeam::setNextAnswer(0);
+        ExampleBrowser browser;
+        browser.show();
+        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, QStringLiteral("Error"));
+        QVERIFY(QuestionSeam::asked().first().text.startsWith(u"Code: "));
+        QVERIFY(!browser.isInitialised());
+        QVERIFY(browser.findChild<QLabel*>()->isVisible());
+        QCOMPARE(engineHelpers(), 0);
+    }
+
+    // With a page: "Not Initialized" first, then the card inside its margin, showing the page.
+    void aPageReplacesNotInitializedByTheCard()
+    {
+        RecordingPeer peer;
+        QVERIFY(peer.listen());
+        peer.serve("GET", "/banner.html", page("document.title = 'banner';"));
+        setBannerUrl(bannerOn(peer));
+
+        ExampleBrowser browser;
+        browser.resize(400, 300);
+        browser.show();
+        auto* label = browser.findChild<QLabel*>();
+        QVERIFY(!browser.isInitialised());
+        QVERIFY(label->isVisible());
 
         QTRY_VERIFY(browser.isInitialised());
         QVERIFY(label->isHidden());
         QCOMPARE(browser.layout()->contentsMargins(), QMargins(20, 20, 20, 20));
-        QTest::qWait(200);
-        QVERIFY(browser.lastUrl().isEmpty() ||
-                browser.lastUrl() == QUrl(QStringLiteral("about:blank")));
-        QVERIFY(!browser.isLoading());
+        auto* view = browser.findChild<QWebEngineView*>();
+        QVERIFY(view);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("banner"), kPageTimeoutMs);
+        QTRY_VERIFY(!browser.isLoading());
+        QCOMPARE(browser.lastUrl(), bannerOn(peer));
+        QVERIFY(engineHelpers() > 0);
     }
 
     // window.open gets a window that is closed at once; the pop-up's page is never fetched.
