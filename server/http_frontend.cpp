@@ -1,13 +1,12 @@
 #include "http_frontend.h"
 
+#include "answer_writer.h"
 #include "http_types.h"
 #include "service.h"
 
-#include <QBuffer>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
-#include <QHttpServerResponse>
 
 namespace shop::server {
 namespace {
@@ -50,21 +49,7 @@ HttpFrontend::HttpFrontend(Service& service, QObject* parent)
         request.path = in.url().path(QUrl::FullyDecoded);
         request.headers = in.headers();
         request.body = in.body();
-        Response response = m_service.handle(request);
-        if (response.headers.isEmpty()) {
-            // Stream the answer from its one buffer rather than copying all of it into the
-            // socket's buffer: a whole-table read can be hundreds of megabytes.
-            auto* body = new QBuffer;
-            body->setData(std::move(response.body));
-            out.write(body, {{"Content-Type", response.contentType}},
-                      QHttpServerResponder::StatusCode(response.status));
-            return;
-        }
-        QHttpServerResponse reply(std::move(response.contentType), std::move(response.body),
-                                  QHttpServerResponder::StatusCode(response.status));
-        for (const auto& [name, value] : response.headers)
-            reply.addHeader(name, value);
-        reply.write(std::move(out));
+        writeAnswer(m_service.handle(request), out);
     });
 }
 

@@ -80,21 +80,51 @@ void appendJsonString(QByteArray& out, QStringView text)
     out += '"';
 }
 
-QByteArray writeRows(QSqlQuery& query)
+namespace {
+
+void appendValue(QByteArray& out, const QVariant& v)
 {
-    QByteArray out;
-    out.reserve(4096);
-    out += '[';
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        appendJsonString(out, *static_cast<const QString*>(v.constData()));
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        out += '"';
+        out += QByteArray::number(v.toLongLong());
+        out += '"';
+        break;
+    default:
+        if (v.isNull())
+            out += "\"\"";
+        else
+            appendJsonString(out, v.toString());
+    }
+}
+
+} // namespace
+
+std::pair<qint64, qint64> appendRows(QSqlQuery& query, QByteArray& out, bool first,
+                                     const ComputedColumn* computed)
+{
     QList<QByteArray> keys; // `"name":` for every column, built once
     int columns = 0;
-    bool first = true;
+    qint64 rows = 0;
+    qint64 lastKey = 0;
     while (query.next()) {
-        if (first) {
+        if (rows == 0) {
             const QSqlRecord record = query.record();
             columns = record.count();
             for (int i = 0; i < columns; ++i) {
                 QByteArray key;
                 appendJsonString(key, record.fieldName(i));
+                keys << key + ':';
+            }
+            if (computed) {
+                QByteArray key;
+                appendJsonString(key, computed->name);
                 keys << key + ':';
             }
         }
@@ -105,25 +135,27 @@ QByteArray writeRows(QSqlQuery& query)
                 out += ',';
             out += keys[i];
             const QVariant v = query.value(i);
-            switch (v.typeId()) {
-            case QMetaType::QString:
-                appendJsonString(out, v.toString());
-                break;
-            case QMetaType::LongLong:
-            case QMetaType::Int:
-            case QMetaType::ULongLong:
-            case QMetaType::UInt:
-                out += '"' + QByteArray::number(v.toLongLong()) + '"';
-                break;
-            default:
-                if (v.isNull())
-                    out += "\"\"";
-                else
-                    appendJsonString(out, v.toString());
-            }
+            if (i == 0)
+                lastKey = v.toLongLong();
+            appendValue(out, v);
+        }
+        if (computed) {
+            out += ',';
+            out += keys[columns];
+            appendJsonString(out, computed->value(query));
         }
         out += '}';
+        ++rows;
     }
+    return {rows, lastKey};
+}
+
+QByteArray writeRows(QSqlQuery& query)
+{
+    QByteArray out;
+    out.reserve(4096);
+    out += '[';
+    appendRows(query, out, true);
     out += ']';
     return out;
 }

@@ -3,6 +3,8 @@
 // supplier (`defect_returns`), which nothing reads back.
 #include "database.h"
 #include "endpoints.h"
+#include "json_rows.h"
+#include "read_cache.h"
 #include "row_sql.h"
 
 #include <QSqlQuery>
@@ -22,6 +24,21 @@ QByteArray readLots(Context& c, const QString& where = {}, const QVariantList& v
     return readRows(
         c.db, u"SELECT "_s + kLotColumns + u" FROM `stock_lots` "_s + where + u" ORDER BY `idd`"_s,
         values);
+}
+
+// Every lot, kept between reads: a purchase only appends to it.
+QByteArray readAllLots(Context& c)
+{
+    return serveKeptList(c, {u"lots"_s, u"stock_lots"_s,
+                             [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>&) {
+                                 QSqlQuery q = c.db.select(u"SELECT "_s + kLotColumns +
+                                                               u" FROM `stock_lots` WHERE `idd` > ? "
+                                                               "ORDER BY `idd`"_s,
+                                                           {after});
+                                 return appendRows(q, out, first);
+                             },
+                             {},
+                             {}});
 }
 
 // The catalogue: the active lot of each barcode. Should a barcode have two active lots, the
@@ -73,16 +90,17 @@ void addLot(Context& c, const Form& f)
 
 void addLotEndpoints(Endpoints& e)
 {
-    e.addRead(u"stock.php"_s, [](Context& c) { return readLots(c); });
-    e.addRead(u"vented.php"_s, [](Context& c) { return readLots(c); });
-    e.addRead(u"vessale.php"_s, readCatalogue);
+    const QStringList lots{u"stock_lots"_s};
+    e.addRead(u"stock.php"_s, lots, readAllLots);
+    e.addRead(u"vented.php"_s, lots, readAllLots);
+    e.addRead(u"vessale.php"_s, lots, readCatalogue);
     // The purchase list shows the lots entered today.
-    e.addRead(u"get_add.php"_s,
+    e.addRead(u"get_add.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `time` = ?"_s, {c.today()}); });
-    e.addRead(u"lastelment.php"_s, readLastId);
-    e.addRead(u"vessalemois.php"_s,
+    e.addRead(u"lastelment.php"_s, lots, readLastId);
+    e.addRead(u"vessalemois.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `mois` = ?"_s, {c.month()}); });
-    e.addRead(u"vessaleanne.php"_s,
+    e.addRead(u"vessaleanne.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `anne` = ?"_s, {c.year()}); });
 
     e.addWrite(u"addclass.php"_s,

@@ -3,34 +3,134 @@
 #include "database.h"
 #include "endpoints.h"
 #include "http_error.h"
+#include "json_rows.h"
+#include "read_cache.h"
 #include "row_sql.h"
 
 #include <QSqlQuery>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace shop::server {
 namespace {
 
-// Every stored column, plus `numfornuseur`: the supplier phone of the line's lot (same `id`
-// and `codebar`), else of its barcode's active lot, else "". The suppliers' screen selects
-// sale lines by it.
+// Every stored column, plus `numfornuseur` (see SupplierPhones), which the suppliers' screen
+// selects sale lines by. The row key comes first: kept answers append after it.
 const QString kSaleSelect = u"SELECT s.`idd`, s.`id`, s.`codebar`, s.`nomproduit`, s.`qt`, "
                             "s.`prixt`, s.`prixg`, s.`prixg2`, s.`prixbene`, s.`prixbene2`, "
                             "s.`retour`, s.`cridi`, s.`verssement`, s.`timeid`, s.`date`, "
                             "s.`mois`, s.`yearr`, s.`user`, s.`numbon`, s.`unm`, s.`etat`, "
-                            "s.`taille`, s.`telephone`, s.`time`, s.`nom`, "
-                            "COALESCE((SELECT l.`numfornuseur` FROM `stock_lots` l "
-                            "WHERE l.`codebar` = s.`codebar` AND l.`id` = s.`id` "
-                            "ORDER BY l.`idd` DESC LIMIT 1), "
-                            "(SELECT l.`numfornuseur` FROM `stock_lots` l "
-                            "WHERE l.`codebar` = s.`codebar` AND l.`etat` = 'treu' "
-                            "ORDER BY l.`idd` DESC LIMIT 1), '') AS `numfornuseur` "
+                            "s.`taille`, s.`telephone`, s.`time`, s.`nom` "
                             "FROM `sale_lines` s "_s;
+constexpr int kIdColumn = 1;
+constexpr int kCodebarColumn = 2;
 
-QByteArray readSales(Context& c, const QString& where = {}, const QVariantList& values = {})
+// The supplier phone of a sale line: that of the newest lot with the line's `codebar` and `id`,
+// else of its barcode's newest active lot, else "". Looked up from one pass over the lots
+// rather than two subqueries per line.
+class SupplierPhones
 {
-    return readRows(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values);
+public:
+    static std::shared_ptr<const SupplierPhones> load(const Database& db)
+    {
+        auto phones = std::make_shared<SupplierPhones>();
+        QSqlQuery q = db.select(u"SELECT `codebar`, `id`, `numfornuseur`, `etat` FROM "
+                                "`stock_lots` ORDER BY `idd`"_s);
+        while (q.next()) { // newest last, so it wins
+            Barcode& b = phones->m_barcodes[q.value(0).toString()];
+            const QString phone = q.value(2).toString();
+            b.byId.insert(q.value(1).toString(), phone);
+            if (q.value(3).toString() == u"treu"_s)
+                b.active = phone;
+        }
+        return phones;
+    }
+
+    QString of(const QString& codebar, const QString& id) const
+    {
+        const auto b = m_barcodes.constFind(codebar);
+        if (b == m_barcodes.cend())
+            return {};
+        return b->byId.value(id, b->active);
+    }
+
+    // The barcodes whose lines may be given another phone by `other`.
+    QStringList changedIn(const SupplierPhones& other) const
+    {
+        QStringList out;
+        for (auto it = m_barcodes.cbegin(); it != m_barcodes.cend(); ++it)
+            if (other.m_barcodes.value(it.key()) != *it)
+                out << it.key();
+        for (auto it = other.m_barcodes.cbegin(); it != other.m_barcodes.cend(); ++it)
+            if (!m_barcodes.contains(it.key()))
+                out << it.key();
+        return out;
+    }
+
+private:
+    struct Barcode {
+        QString active;
+        QHash<QString, QString> byId;
+        friend bool operator==(const Barcode&, const Barcode&) = default;
+    };
+    QHash<QString, Barcode> m_barcodes;
+};
+using Phones = std::shared_ptr<const SupplierPhones>;
+
+std::pair<qint64, qint64> appendSales(Context& c, const SupplierPhones& phones, QByteArray& out,
+                                      bool first, const QString& where,
+                                      const QVariantList& values)
+{
+    QSqlQuery q = c.db.select(kSaleSelect + where + u" ORDER BY s.`idd`"_s, values);
+    const ComputedColumn numfornuseur{u"numfornuseur"_s, [&](const QSqlQuery& row) {
+                                          return phones.of(row.value(kCodebarColumn).toString(),
+                                                           row.value(kIdColumn).toString());
+                                      }};
+    return appendRows(q, out, first, &numfornuseur);
+}
+
+QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
+{
+    QByteArray out = "[";
+    appendSales(c, *SupplierPhones::load(c.db), out, true, where, values);
+    return out + ']';
+}
+
+// Whether the kept lines keep their phones after the lots changed: only the lines of barcodes
+// whose lots changed are looked at.
+bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
+{
+    const Phones now = SupplierPhones::load(c.db);
+    if (!fresh) {
+        const Phones before = std::static_pointer_cast<const SupplierPhones>(kept.extra);
+        const QStringList changed = before->changedIn(*now);
+        if (changed.size() > 200)
+            return false; // a large change: rebuilding is as quick
+        for (const QString& codebar : changed) {
+            QSqlQuery q = c.db.select(
+                u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s, {codebar});
+            while (q.next())
+                if (before->of(codebar, q.value(0).toString()) !=
+                    now->of(codebar, q.value(0).toString()))
+                    return false;
+        }
+    }
+    kept.extra = now;
+    return true;
+}
+
+// Every sale line: the list every screen loads and reloads after each sale.
+QByteArray readAllSales(Context& c)
+{
+    return serveKeptList(
+        c, {u"sales"_s, u"sale_lines"_s,
+            [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>& extra) {
+                return appendSales(c, *std::static_pointer_cast<const SupplierPhones>(extra), out, first,
+                                   u"WHERE s.`idd` > ?"_s, {after});
+            },
+            u"stock_lots"_s, phonesStillHold});
 }
 
 void addSaleLine(Context& c, const Form& f)
@@ -95,14 +195,15 @@ void markReturned(Context& c, const Form& f)
 
 void addSaleEndpoints(Endpoints& e)
 {
-    e.addRead(u"venteh.php"_s, [](Context& c) { return readSales(c); });
+    const QStringList tables{u"sale_lines"_s, u"stock_lots"_s};
+    e.addRead(u"venteh.php"_s, tables, readAllSales);
     // Client purchase slips filter these by `telephone` themselves.
-    e.addRead(u"getvente.php"_s, [](Context& c) { return readSales(c); });
-    e.addRead(u"vent.php"_s,
+    e.addRead(u"getvente.php"_s, tables, readAllSales);
+    e.addRead(u"vent.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`date` = ?"_s, {c.today()}); });
-    e.addRead(u"mois.php"_s,
+    e.addRead(u"mois.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`mois` = ?"_s, {c.month()}); });
-    e.addRead(u"year.php"_s,
+    e.addRead(u"year.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`yearr` = ?"_s, {c.year()}); });
 
     e.addWrite(u"advente.php"_s,

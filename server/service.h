@@ -2,6 +2,7 @@
 
 #include "endpoints.h"
 #include "http_types.h"
+#include "read_cache.h"
 #include "sms_sink.h"
 
 namespace shop::server {
@@ -28,6 +29,7 @@ private:
     Response dispatch(const Request& request);
     Response torvane(const Request& request);
 
+    KeptAnswers m_kept; // whole-list answers kept between reads
     Context m_context;
     SmsAccount m_sms;
     Endpoints m_endpoints;
