@@ -43,14 +43,32 @@ QByteArray readAllLots(Context& c)
 
 // The catalogue: the active lot of each barcode. Should a barcode have two active lots, the
 // newest one is listed. Counters read `verssement` and `cridi` from catalogue rows, so they
-// come along as "0".
+// come along as "0". Kept between reads: new lots of barcodes without an active lot are
+// appended; a new lot that takes over from another active lot, or is not active, means a
+// rebuild (the appended count then falls short of the inserts).
 QByteArray readCatalogue(Context& c)
 {
-    return readRows(c.db, u"SELECT "_s + kLotColumns +
-                              u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
-                              "WHERE a.`etat` = 'treu' AND NOT EXISTS (SELECT 1 FROM "
-                              "`stock_lots` b WHERE b.`codebar` = a.`codebar` AND "
-                              "b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s);
+    const auto write = [&c](QByteArray& out, qint64 after, bool first,
+                            const std::shared_ptr<const void>&) -> std::pair<qint64, qint64> {
+        if (after > 0) {
+            QSqlQuery takeover = c.db.select(
+                u"SELECT 1 FROM `stock_lots` a WHERE a.`idd` > ? AND a.`etat` = 'treu' AND "
+                "EXISTS (SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = a.`codebar` AND "
+                "b.`etat` = 'treu' AND b.`idd` <> a.`idd`) LIMIT 1"_s,
+                {after});
+            if (takeover.next())
+                return {-1, 0};
+        }
+        QSqlQuery q = c.db.select(u"SELECT "_s + kLotColumns +
+                                      u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
+                                      "WHERE a.`idd` > ? AND a.`etat` = 'treu' AND NOT EXISTS "
+                                      "(SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = "
+                                      "a.`codebar` AND b.`etat` = 'treu' AND b.`idd` > a.`idd`) "
+                                      "ORDER BY a.`idd`"_s,
+                                  {after});
+        return appendRows(q, out, first);
+    };
+    return serveKeptList(c, {u"catalogue"_s, u"stock_lots"_s, write, {}, {}});
 }
 
 // The only number the server ever answers: the purchase entry adds 1 to it as it comes.

@@ -244,6 +244,13 @@ private slots:
         QTest::newRow("lots appended") << u"stock.php"_s
                                        << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s}
                                        << u"\"B3\""_s;
+        QTest::newRow("catalogue: new barcodes appended")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s} << u"\"B3\""_s;
+        QTest::newRow("catalogue: a restock takes over")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"read"_s, u"lot:B1:0880"_s}
+            << u"\"0880\""_s;
+        QTest::newRow("catalogue: two new lots of one barcode")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B2:0880"_s} << u"\"0880\""_s;
         QTest::newRow("lot switched off") << u"vented.php"_s
                                           << QStringList{u"lot:B2:0770"_s, u"off:B1"_s}
                                           << u"\"false\""_s;
