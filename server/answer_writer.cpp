@@ -7,7 +7,7 @@
 namespace shop::server {
 namespace {
 
-constexpr qint64 kSlice = 4 << 20;
+constexpr qint64 kSlice = 1 << 20;
 
 // Lives on the socket until the body is handed over; the socket keeps at most about two slices.
 class BodyPump : public QObject

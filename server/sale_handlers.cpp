@@ -36,15 +36,20 @@ public:
     static std::shared_ptr<const SupplierPhones> load(const Database& db)
     {
         auto phones = std::make_shared<SupplierPhones>();
-        QSqlQuery q = db.select(u"SELECT `codebar`, `id`, `numfornuseur`, `etat` FROM "
-                                "`stock_lots` ORDER BY `idd`"_s);
-        while (q.next()) { // newest last, so it wins
-            Barcode& b = phones->m_barcodes[q.value(0).toString()];
-            const QString phone = q.value(2).toString();
-            b.byId.insert(q.value(1).toString(), phone);
-            if (q.value(3).toString() == u"treu"_s)
-                b.active = phone;
-        }
+        phones->addLotsAfter(db, 0);
+        return phones;
+    }
+
+    // These phones with the lots recorded since they were loaded, when that is all that
+    // changed: `added` lots, every one above the last lot seen. Null otherwise (a lot landed
+    // below it). `touched` gets the barcodes of the new lots.
+    std::shared_ptr<const SupplierPhones> withLotsAdded(const Database& db, qint64 added,
+                                                        QStringList& touched) const
+    {
+        auto phones = std::make_shared<SupplierPhones>(*this);
+        touched = phones->addLotsAfter(db, m_lastIdd);
+        if (touched.size() != added)
+            return nullptr;
         return phones;
     }
 
@@ -56,12 +61,18 @@ public:
         return b->byId.value(id, b->active);
     }
 
+    // Whether `other` may give lines of `codebar` another phone.
+    bool differs(const SupplierPhones& other, const QString& codebar) const
+    {
+        return m_barcodes.value(codebar) != other.m_barcodes.value(codebar);
+    }
+
     // The barcodes whose lines may be given another phone by `other`.
     QStringList changedIn(const SupplierPhones& other) const
     {
         QStringList out;
         for (auto it = m_barcodes.cbegin(); it != m_barcodes.cend(); ++it)
-            if (other.m_barcodes.value(it.key()) != *it)
+            if (differs(other, it.key()))
                 out << it.key();
         for (auto it = other.m_barcodes.cbegin(); it != other.m_barcodes.cend(); ++it)
             if (!m_barcodes.contains(it.key()))
@@ -70,12 +81,32 @@ public:
     }
 
 private:
+    // Reads the lots above `after` in order, newest last so that it wins; returns their barcodes.
+    QStringList addLotsAfter(const Database& db, qint64 after)
+    {
+        QStringList barcodes;
+        QSqlQuery q = db.select(u"SELECT `idd`, `codebar`, `id`, `numfornuseur`, `etat` FROM "
+                                "`stock_lots` WHERE `idd` > ? ORDER BY `idd`"_s,
+                                {after});
+        while (q.next()) {
+            m_lastIdd = q.value(0).toLongLong();
+            barcodes << q.value(1).toString();
+            Barcode& b = m_barcodes[barcodes.last()];
+            const QString phone = q.value(3).toString();
+            b.byId.insert(q.value(2).toString(), phone);
+            if (q.value(4).toString() == u"treu"_s)
+                b.active = phone;
+        }
+        return barcodes;
+    }
+
     struct Barcode {
         QString active;
         QHash<QString, QString> byId;
         friend bool operator==(const Barcode&, const Barcode&) = default;
     };
     QHash<QString, Barcode> m_barcodes;
+    qint64 m_lastIdd = 0;
 };
 using Phones = std::shared_ptr<const SupplierPhones>;
 
@@ -102,20 +133,35 @@ QByteArray readSales(Context& c, const QString& where, const QVariantList& value
 // whose lots changed are looked at.
 bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
 {
-    const Phones now = SupplierPhones::load(c.db);
-    if (!fresh) {
-        const Phones before = std::static_pointer_cast<const SupplierPhones>(kept.extra);
-        const QStringList changed = before->changedIn(*now);
-        if (changed.size() > 200)
-            return false; // a large change: rebuilding is as quick
-        for (const QString& codebar : changed) {
-            QSqlQuery q = c.db.select(
-                u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s, {codebar});
-            while (q.next())
-                if (before->of(codebar, q.value(0).toString()) !=
-                    now->of(codebar, q.value(0).toString()))
-                    return false;
-        }
+    if (fresh) {
+        kept.extra = SupplierPhones::load(c.db);
+        return true;
+    }
+    const auto before = std::static_pointer_cast<const SupplierPhones>(kept.extra);
+    const TableVersion lots = c.state->version(u"stock_lots"_s).value_or(TableVersion{});
+    Phones now;
+    QStringList changed;
+    if (lots.changes == kept.other.changes && lots.inserts > kept.other.inserts) {
+        QStringList touched;
+        now = before->withLotsAdded(c.db, lots.inserts - kept.other.inserts, touched);
+        if (now)
+            for (const QString& codebar : touched)
+                if (before->differs(*now, codebar) && !changed.contains(codebar))
+                    changed << codebar;
+    }
+    if (!now) {
+        now = SupplierPhones::load(c.db);
+        changed = before->changedIn(*now);
+    }
+    if (changed.size() > 200)
+        return false; // a large change: rebuilding is as quick
+    for (const QString& codebar : changed) {
+        QSqlQuery q = c.db.select(u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s,
+                                  {codebar});
+        while (q.next())
+            if (before->of(codebar, q.value(0).toString()) !=
+                now->of(codebar, q.value(0).toString()))
+                return false;
     }
     kept.extra = now;
     return true;
