@@ -7,6 +7,7 @@
 #include "read_cache.h"
 #include "row_sql.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <memory>
@@ -50,37 +51,39 @@ public:
         touched = phones->addLotsAfter(db, m_lastIdd);
         if (touched.size() != added)
             return nullptr;
+        touched.removeDuplicates();
         return phones;
     }
 
     QString of(const QString& codebar, const QString& id) const
     {
-        const auto b = m_barcodes.constFind(codebar);
-        if (b == m_barcodes.cend())
-            return {};
-        return b->byId.value(id, b->active);
-    }
-
-    // Whether `other` may give lines of `codebar` another phone.
-    bool differs(const SupplierPhones& other, const QString& codebar) const
-    {
-        return m_barcodes.value(codebar) != other.m_barcodes.value(codebar);
+        const auto lot = m_byLot.constFind(LotKey(codebar, id));
+        return lot != m_byLot.cend() ? *lot : m_active.value(codebar);
     }
 
     // The barcodes whose lines may be given another phone by `other`.
     QStringList changedIn(const SupplierPhones& other) const
     {
-        QStringList out;
-        for (auto it = m_barcodes.cbegin(); it != m_barcodes.cend(); ++it)
-            if (differs(other, it.key()))
-                out << it.key();
-        for (auto it = other.m_barcodes.cbegin(); it != other.m_barcodes.cend(); ++it)
-            if (!m_barcodes.contains(it.key()))
-                out << it.key();
-        return out;
+        QSet<QString> out;
+        const auto collect = [&](const auto& a, const auto& b, auto codebarOf) {
+            for (auto it = a.cbegin(); it != a.cend(); ++it) {
+                const auto there = b.constFind(it.key());
+                if (there == b.cend() || *there != *it)
+                    out << codebarOf(it.key());
+            }
+        };
+        const auto lotCodebar = [](const LotKey& key) { return key.first; };
+        const auto itself = [](const QString& codebar) { return codebar; };
+        collect(m_byLot, other.m_byLot, lotCodebar);
+        collect(other.m_byLot, m_byLot, lotCodebar);
+        collect(m_active, other.m_active, itself);
+        collect(other.m_active, m_active, itself);
+        return out.values();
     }
 
 private:
+    using LotKey = std::pair<QString, QString>; // codebar, id
+
     // Reads the lots above `after` in order, newest last so that it wins; returns their barcodes.
     QStringList addLotsAfter(const Database& db, qint64 after)
     {
@@ -90,22 +93,18 @@ private:
                                 {after});
         while (q.next()) {
             m_lastIdd = q.value(0).toLongLong();
-            barcodes << q.value(1).toString();
-            Barcode& b = m_barcodes[barcodes.last()];
+            const QString codebar = q.value(1).toString();
             const QString phone = q.value(3).toString();
-            b.byId.insert(q.value(2).toString(), phone);
+            barcodes << codebar;
+            m_byLot.insert(LotKey(codebar, q.value(2).toString()), phone);
             if (q.value(4).toString() == u"treu"_s)
-                b.active = phone;
+                m_active.insert(codebar, phone);
         }
         return barcodes;
     }
 
-    struct Barcode {
-        QString active;
-        QHash<QString, QString> byId;
-        friend bool operator==(const Barcode&, const Barcode&) = default;
-    };
-    QHash<QString, Barcode> m_barcodes;
+    QHash<LotKey, QString> m_byLot;   // phone of the newest lot of a codebar and id
+    QHash<QString, QString> m_active; // codebar -> phone of its newest active lot
     qint64 m_lastIdd = 0;
 };
 using Phones = std::shared_ptr<const SupplierPhones>;
@@ -114,12 +113,11 @@ std::pair<qint64, qint64> appendSales(Context& c, const SupplierPhones& phones, 
                                       bool first, const QString& where,
                                       const QVariantList& values)
 {
-    QSqlQuery q = c.db.select(kSaleSelect + where + u" ORDER BY s.`idd`"_s, values);
-    const ComputedColumn numfornuseur{u"numfornuseur"_s, [&](const QSqlQuery& row) {
-                                          return phones.of(row.value(kCodebarColumn).toString(),
-                                                           row.value(kIdColumn).toString());
-                                      }};
-    return appendRows(q, out, first, &numfornuseur);
+    const ComputedColumn numfornuseur{
+        u"numfornuseur"_s, kCodebarColumn, kIdColumn,
+        [&](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
+    return appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, first,
+                        &numfornuseur);
 }
 
 QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
@@ -144,10 +142,7 @@ bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
     if (lots.changes == kept.other.changes && lots.inserts > kept.other.inserts) {
         QStringList touched;
         now = before->withLotsAdded(c.db, lots.inserts - kept.other.inserts, touched);
-        if (now)
-            for (const QString& codebar : touched)
-                if (before->differs(*now, codebar) && !changed.contains(codebar))
-                    changed << codebar;
+        changed = touched;
     }
     if (!now) {
         now = SupplierPhones::load(c.db);
