@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace Qt::StringLiterals;
+
 namespace shop::server {
 namespace {
 
@@ -309,6 +311,26 @@ QByteArray writeRows(QSqlQuery& query)
     appendQueryRows(query, out, true, nullptr);
     out += ']';
     return out;
+}
+
+std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql, qint64 after,
+                                          QByteArray& out, bool first,
+                                          const ComputedColumn* computed)
+{
+    if (db.dialect() == Dialect::Sqlite)
+        return appendSelect(db, sql, {after}, out, first, computed);
+    constexpr qint64 kPage = 20000;
+    const QString paged = sql + u" LIMIT %1"_s.arg(kPage);
+    qint64 rows = 0;
+    qint64 lastKey = 0;
+    for (;;) {
+        const auto [n, last] = appendSelect(db, paged, {after}, out, first && rows == 0, computed);
+        rows += n;
+        if (n > 0)
+            lastKey = after = last;
+        if (n < kPage)
+            return {rows, lastKey};
+    }
 }
 
 } // namespace shop::server

@@ -109,21 +109,19 @@ private:
 };
 using Phones = std::shared_ptr<const SupplierPhones>;
 
-std::pair<qint64, qint64> appendSales(Context& c, const SupplierPhones& phones, QByteArray& out,
-                                      bool first, const QString& where,
-                                      const QVariantList& values)
+ComputedColumn supplierPhoneColumn(const SupplierPhones& phones)
 {
-    const ComputedColumn numfornuseur{
-        u"numfornuseur"_s, kCodebarColumn, kIdColumn,
-        [&](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
-    return appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, first,
-                        &numfornuseur);
+    return {u"numfornuseur"_s, kCodebarColumn, kIdColumn,
+            [&phones](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
 }
 
 QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
 {
+    const auto phones = SupplierPhones::load(c.db);
+    const ComputedColumn numfornuseur = supplierPhoneColumn(*phones);
     QByteArray out = "[";
-    appendSales(c, *SupplierPhones::load(c.db), out, true, where, values);
+    appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, true,
+                 &numfornuseur);
     return out + ']';
 }
 
@@ -168,8 +166,10 @@ QByteArray readAllSales(Context& c)
     return serveKeptList(
         c, {u"sales"_s, u"sale_lines"_s,
             [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>& extra) {
-                return appendSales(c, *std::static_pointer_cast<const SupplierPhones>(extra), out, first,
-                                   u"WHERE s.`idd` > ?"_s, {after});
+                const ComputedColumn numfornuseur =
+                    supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+                return appendRowsAfter(c.db, kSaleSelect + u"WHERE s.`idd` > ? ORDER BY s.`idd`"_s,
+                                       after, out, first, &numfornuseur);
             },
             u"stock_lots"_s, phonesStillHold});
 }
