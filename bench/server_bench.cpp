@@ -20,6 +20,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -193,14 +194,16 @@ QByteArray saleForm(int n)
     return q.query(QUrl::FullyEncoded).toLatin1();
 }
 
-// A purchase of a new product: a lot of a barcode no lot had.
+// A purchase of a new product: a lot of a barcode no lot had, even in a database kept from an
+// earlier run.
 QByteArray lotForm(int n)
 {
+    static const qint64 run = QDateTime::currentSecsSinceEpoch();
     QUrlQuery q;
     for (const auto& [k, v] : QList<QPair<QString, QString>>{
              {u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Nouveau"_s}, {u"prixg"_s, u"150"_s},
              {u"prixt"_s, u"200"_s}, {u"priixbini"_s, u"50"_s},
-             {u"codebar"_s, u"999%1"_s.arg(n, 9, 10, QChar(u'0'))}, {u"stock"_s, u"30"_s},
+             {u"codebar"_s, u"999-%1-%2"_s.arg(run).arg(n)}, {u"stock"_s, u"30"_s},
              {u"time"_s, u"x"_s}, {u"exp"_s, u"2027-01-31"_s}, {u"prixt2"_s, u"190"_s},
              {u"fornuseur"_s, u"Sarl Atlas"_s}, {u"numfornuseur"_s, u"0661000001"_s},
              {u"prixg2"_s, u"133.5"_s}, {u"qtac"_s, u"24"_s}, {u"priixbini2"_s, u"66.5"_s}})
