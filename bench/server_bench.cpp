@@ -1,28 +1,42 @@
-// How fast shop-server answers its two heaviest reads on a shop with years of sales.
+// How fast shop-server answers its two heaviest reads on a shop with years of sales, over HTTP,
+// against a plain PHP peer reading the same SQLite file (bench/php_peer/router.php, `php -S`).
 //
-// Fills a SQLite database with 20,000 lots and 500,000 sale lines, then times
-// /torvane/venteh.php (every sale line) and /torvane/vessale.php (the catalogue) through the
-// server's request handler (no socket), and reports rows per second, answer size and peak
-// memory (max resident set size).
+// Fills a SQLite database with lots and sale lines (20,000 and 500,000 by default), starts
+// shop-server on it, and times /torvane/venteh.php (every sale line) and
+// /torvane/vessale.php (the catalogue) the way a screen reads them: each read right after a
+// sale line and a lot were recorded through the server, so no unchanged copy can answer it.
+// Prints the median of the runs for ours and the peer, their ratio, the first read of a
+// freshly started server (every row built), an unchanged list answered 304, and the server's
+// peak memory. With --mysql the same reads are timed on MariaDB (ours only).
 //
-// Run (after ./dev build):
-//   build/bench/shop_server_bench                 # a temporary database, 3 runs per read
+// Run (after ./dev build; `./dev bench` installs php-cli and php-sqlite3):
+//   build/bench/shop_server_bench
 //   build/bench/shop_server_bench --lots 20000 --lines 500000 --runs 5 --db /tmp/bench.sqlite
+//   SHOP_DB_PASSWORD= build/bench/shop_server_bench --mysql mysql://shop@127.0.0.1:PORT/shop_test
 // With --db naming an existing filled file the fill is skipped. Build type matters: use the
 // default RelWithDebInfo build.
 #include "database.h"
-#include "service.h"
 #include "shopfill.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QUrlQuery>
 
-#include <sys/resource.h>
-
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -30,11 +44,236 @@ using namespace shop::server;
 
 namespace {
 
-long peakRssMiB()
+struct Answer {
+    int status = 0;
+    qint64 bytes = 0;
+    double ms = 0;
+    QByteArray etag;
+};
+
+// An HTTP client that reads answers as they come and keeps none of their bytes.
+class Client
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+public:
+    Answer send(const QUrl& url, const QByteArray& form = {}, const QByteArray& ifNoneMatch = {})
+    {
+        QNetworkRequest request(url);
+        if (!ifNoneMatch.isEmpty())
+            request.setRawHeader("If-None-Match", ifNoneMatch);
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply* reply;
+        if (form.isEmpty()) {
+            reply = m_net.get(request);
+        } else {
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              u"application/x-www-form-urlencoded"_s);
+            reply = m_net.post(request, form);
+        }
+        Answer a;
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+            char chunk[1 << 16];
+            qint64 n;
+            while ((n = reply->read(chunk, sizeof chunk)) > 0)
+                a.bytes += n;
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        char chunk[1 << 16];
+        qint64 n;
+        while ((n = reply->read(chunk, sizeof chunk)) > 0)
+            a.bytes += n;
+        a.ms = double(timer.nsecsElapsed()) / 1e6;
+        a.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        a.etag = reply->rawHeader("ETag");
+        reply->deleteLater();
+        return a;
+    }
+
+private:
+    QNetworkAccessManager m_net;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// A child process serving HTTP; stopped when this goes away.
+class Peer
+{
+public:
+    ~Peer()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            m_process.waitForFinished(5000);
+        }
+    }
+    QProcess& process() { return m_process; }
+    QUrl base;
+
+    // The peak resident memory of the child so far, in MiB (Linux).
+    long peakRssMiB() const
+    {
+        QFile status(u"/proc/%1/status"_s.arg(m_process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QRegularExpression hwm(u"VmHWM:\\s+(\\d+) kB"_s);
+        const auto m = hwm.match(QString::fromLatin1(status.readAll()));
+        return m.hasMatch() ? m.captured(1).toLong() / 1024 : -1;
+    }
+
+private:
+    QProcess m_process;
+};
+
+bool startServer(Peer& peer, const QString& location)
+{
+    peer.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.process().start(QStringLiteral(SHOP_SERVER_EXE),
+                         {u"--db"_s, location, u"--port"_s, u"0"_s});
+    if (!peer.process().waitForStarted())
+        return false;
+    while (peer.process().waitForReadyRead(60000)) {
+        const QString line = QString::fromUtf8(peer.process().readLine()).trimmed();
+        if (line.startsWith(u"listening on "_s)) {
+            peer.base = QUrl(line.mid(13));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool startPhp(Peer& peer, const QString& php, const QString& sqliteFile)
+{
+    const quint16 port = freePort();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"SHOP_BENCH_DB"_s, sqliteFile);
+    peer.process().setProcessEnvironment(env);
+    peer.process().setStandardOutputFile(QProcess::nullDevice());
+    peer.process().setStandardErrorFile(QProcess::nullDevice()); // one line per request
+    peer.process().start(php, {u"-S"_s, u"127.0.0.1:%1"_s.arg(port),
+                               QStringLiteral(SHOP_BENCH_PHP_PEER)});
+    if (!peer.process().waitForStarted())
+        return false;
+    peer.base = QUrl(u"http://127.0.0.1:%1"_s.arg(port));
+    for (int i = 0; i < 100; ++i) { // until it accepts
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, port);
+        if (s.waitForConnected(100))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QUrl endpoint(const Peer& peer, const QString& name)
+{
+    QUrl u = peer.base;
+    u.setPath(u"/torvane/"_s + name);
+    return u;
+}
+
+QByteArray saleForm(int n)
+{
+    QUrlQuery q;
+    const QString code = shop::bench::barcodeOf(1 + n % 100);
+    for (const auto& [k, v] : QList<QPair<QString, QString>>{
+             {u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Produit crème"_s}, {u"prixg"_s, u"150"_s},
+             {u"prixt"_s, u"200"_s}, {u"priixbini"_s, u"50"_s}, {u"priixbini2"_s, u"66.5"_s},
+             {u"codebar"_s, code}, {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"unm"_s, u"1"_s},
+             {u"user"_s, u"Amine"_s}, {u"taille"_s, u"null"_s}, {u"numbon"_s, u"4410"_s},
+             {u"verssement"_s, u"0"_s}, {u"cridi"_s, u"0"_s}, {u"retour"_s, u"0"_s},
+             {u"qt"_s, u"1"_s}, {u"nom"_s, u"client"_s}, {u"telephone"_s, u"0550000000"_s},
+             {u"prixg2"_s, u"133.5"_s}})
+        q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
+    return q.query(QUrl::FullyEncoded).toLatin1();
+}
+
+// A purchase of a new product: a lot of a barcode no lot had, even in a database kept from an
+// earlier run.
+QByteArray lotForm(int n)
+{
+    static const qint64 run = QDateTime::currentSecsSinceEpoch();
+    QUrlQuery q;
+    for (const auto& [k, v] : QList<QPair<QString, QString>>{
+             {u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Nouveau"_s}, {u"prixg"_s, u"150"_s},
+             {u"prixt"_s, u"200"_s}, {u"priixbini"_s, u"50"_s},
+             {u"codebar"_s, u"999-%1-%2"_s.arg(run).arg(n)}, {u"stock"_s, u"30"_s},
+             {u"time"_s, u"x"_s}, {u"exp"_s, u"2027-01-31"_s}, {u"prixt2"_s, u"190"_s},
+             {u"fornuseur"_s, u"Sarl Atlas"_s}, {u"numfornuseur"_s, u"0661000001"_s},
+             {u"prixg2"_s, u"133.5"_s}, {u"qtac"_s, u"24"_s}, {u"priixbini2"_s, u"66.5"_s}})
+        q.addQueryItem(k, v);
+    return q.query(QUrl::FullyEncoded).toLatin1();
+}
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v[v.size() / 2];
+}
+
+void check(const Answer& a, int status, const char* what)
+{
+    if (a.status != status)
+        qFatal("%s answered %d, expected %d", what, a.status, status);
+}
+
+// Times one backend: ours, and the PHP peer when given.
+void measure(const QString& label, const QString& location, Peer* php, int runs)
+{
+    Peer ours;
+    if (!startServer(ours, location))
+        qFatal("shop-server did not start on %s", qPrintable(label));
+    const long rssBefore = ours.peakRssMiB();
+    Client client;
+    static int written = 0;
+    const auto recordSaleAndLot = [&] {
+        ++written;
+        check(client.send(endpoint(ours, u"advente.php"_s), saleForm(written)), 200, "advente.php");
+        check(client.send(endpoint(ours, u"addclass.php"_s), lotForm(written)), 200,
+              "addclass.php");
+    };
+    std::printf("== %s\n", qPrintable(label));
+    for (const QString& name : {u"venteh.php"_s, u"vessale.php"_s}) {
+        recordSaleAndLot();
+        const Answer first = client.send(endpoint(ours, name));
+        check(first, 200, "first read");
+        QList<double> oursMs, phpMs;
+        Answer last = first;
+        for (int run = 0; run < runs; ++run) {
+            recordSaleAndLot();
+            last = client.send(endpoint(ours, name));
+            check(last, 200, "read after a sale");
+            oursMs << last.ms;
+            if (php) {
+                const Answer p = client.send(endpoint(*php, name));
+                check(p, 200, "PHP peer read");
+                phpMs << p.ms;
+            }
+        }
+        QList<double> unchangedMs;
+        for (int run = 0; run < runs; ++run) {
+            const Answer same = client.send(endpoint(ours, name), {}, last.etag);
+            check(same, 304, "unchanged read");
+            unchangedMs << same.ms;
+        }
+        std::printf("%-12s %6.1f MiB  first read (all rows built) %8.1f ms\n", qPrintable(name),
+                    double(last.bytes) / 1048576.0, first.ms);
+        std::printf("%-12s after a sale and a lot (median of %d): ours %8.1f ms", qPrintable(name),
+                    runs, median(oursMs));
+        if (php)
+            std::printf("   PHP peer %8.1f ms   ours is %.1fx faster", median(phpMs),
+                        median(phpMs) / median(oursMs));
+        std::printf("\n%-12s unchanged, answered 304 (median of %d): %.2f ms\n", qPrintable(name),
+                    runs, median(unchangedMs));
+    }
+    std::printf("shop-server peak RSS %ld MiB (%ld MiB once started)\n", ours.peakRssMiB(),
+                rssBefore);
 }
 
 qint64 count(Database& db, const QString& table)
@@ -43,27 +282,19 @@ qint64 count(Database& db, const QString& table)
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-void timeRead(Service& service, const QString& endpoint, qint64 rows, int runs)
+// Fills the database unless it already holds about that many sale lines (the bench itself adds
+// a few); a database of another size is emptied and filled again.
+void prepare(const QString& location, int lots, int lines)
 {
-    Request request;
-    request.method = "GET";
-    request.path = u"/torvane/"_s + endpoint;
-    double best = 1e9;
-    qint64 bytes = 0;
-    for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const Response r = service.handle(request);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        if (r.status != 200)
-            qFatal("read failed");
-        bytes = r.body.size();
-        best = std::min(best, seconds);
+    auto db = Database::open(location);
+    const qint64 have = count(*db, u"sale_lines"_s);
+    if (have < lines || have > lines + 1000) {
+        db->exec(u"DELETE FROM `sale_lines`"_s);
+        db->exec(u"DELETE FROM `stock_lots`"_s);
+        shop::bench::fillShop(*db, lots / 2, 2, lines);
     }
-    std::printf("%-12s %8lld rows  %7.1f MiB  best of %d: %6.3f s  %10.0f rows/s  %6.1f MiB/s  "
-                "peak RSS %ld MiB\n",
-                qPrintable(endpoint), rows, double(bytes) / 1048576.0, runs, best,
-                double(rows) / best, double(bytes) / 1048576.0 / best, peakRssMiB());
+    std::printf("%lld lots, %lld sale lines\n", count(*db, u"stock_lots"_s),
+                count(*db, u"sale_lines"_s));
 }
 
 } // namespace
@@ -77,30 +308,33 @@ int main(int argc, char** argv)
     const QCommandLineOption lotsOption(u"lots"_s, u"Lots to create."_s, u"n"_s, u"20000"_s);
     const QCommandLineOption linesOption(u"lines"_s, u"Sale lines to create."_s, u"n"_s,
                                          u"500000"_s);
-    const QCommandLineOption runsOption(u"runs"_s, u"Runs per read."_s, u"n"_s, u"3"_s);
-    parser.addOptions({dbOption, lotsOption, linesOption, runsOption});
+    const QCommandLineOption runsOption(u"runs"_s, u"Reads per figure."_s, u"n"_s, u"5"_s);
+    const QCommandLineOption mysqlOption(
+        u"mysql"_s, u"Also time a MariaDB database (password from SHOP_DB_PASSWORD)."_s, u"url"_s);
+    const QCommandLineOption phpOption(u"php"_s, u"PHP interpreter (default: php on PATH)."_s,
+                                       u"path"_s);
+    parser.addOptions({dbOption, lotsOption, linesOption, runsOption, mysqlOption, phpOption});
     parser.process(app);
+    const int lots = parser.value(lotsOption).toInt();
+    const int lines = parser.value(linesOption).toInt();
+    const int runs = std::max(1, parser.value(runsOption).toInt());
 
     QTemporaryDir dir;
     const QString path =
         parser.isSet(dbOption) ? parser.value(dbOption) : dir.filePath(u"bench.sqlite"_s);
-    const bool existing = QFile::exists(path);
-    auto db = Database::open(path);
-    if (!existing || count(*db, u"sale_lines"_s) == 0)
-        shop::bench::fillShop(*db, parser.value(lotsOption).toInt() / 2, 2,
-                              parser.value(linesOption).toInt());
-    std::printf("peak RSS before the reads: %ld MiB\n", peakRssMiB());
+    prepare(path, lots, lines);
+    const QString php = parser.isSet(phpOption)
+                            ? parser.value(phpOption)
+                            : QStandardPaths::findExecutable(u"php"_s);
+    Peer phpPeer;
+    const bool withPhp = !php.isEmpty() && startPhp(phpPeer, php, path);
+    if (!withPhp)
+        std::printf("no PHP peer (php with its SQLite driver is not installed)\n");
+    measure(u"SQLite"_s, path, withPhp ? &phpPeer : nullptr, runs);
 
-    Service service(*db, {});
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    timeRead(
-        service, u"vessale.php"_s,
-        [&] {
-            QSqlQuery q = db->exec(u"SELECT COUNT(DISTINCT `codebar`) FROM `stock_lots` "
-                                   "WHERE `etat` = 'treu'"_s);
-            return q.next() ? q.value(0).toLongLong() : 0;
-        }(),
-        runs);
-    timeRead(service, u"venteh.php"_s, count(*db, u"sale_lines"_s), runs);
+    if (parser.isSet(mysqlOption)) {
+        prepare(parser.value(mysqlOption), lots, lines);
+        measure(u"MariaDB"_s, parser.value(mysqlOption), nullptr, runs);
+    }
     return 0;
 }

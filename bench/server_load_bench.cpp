@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     const qint64 saleLines = total.next() ? total.value(0).toLongLong() : 0;
 
     Service::Options options;
+    options.kept = std::make_shared<KeptAnswers>();
     Service service(*db, options);
     HttpFrontend front(service);
     front.setReaders(parser.value(threadsOption).toInt(), serviceReaders(path, options));

@@ -217,6 +217,7 @@ int serveCommand(const QStringList& args)
     options.sms.token = qEnvironmentVariable("SHOP_SMS_AUTH_TOKEN");
     if (options.sms.sid.isEmpty() || options.sms.token.isEmpty())
         say(u"SMS sink: no account or token configured, every message will be refused"_s);
+    options.kept = std::make_shared<KeptAnswers>();
     Service service(*db, options);
     HttpFrontend frontend(service);
     frontend.setReaders(kReadThreads, serviceReaders(location, options));

@@ -9,10 +9,10 @@ namespace shop::server {
 
 void addClientEndpoints(Endpoints& e)
 {
-    e.addRead(u"getclient.php"_s, [](Context& c) {
+    e.addRead(u"getclient.php"_s, {u"clients"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `nom`, `numtelephone` FROM `clients` ORDER BY `row_id`"_s);
     });
-    e.addRead(u"client.php"_s, [](Context& c) {
+    e.addRead(u"client.php"_s, {u"clients"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, `adrasse` "
                               "FROM `clients` ORDER BY `row_id`"_s);
     });

@@ -10,7 +10,7 @@ namespace shop::server {
 
 void addCreditEndpoints(Endpoints& e)
 {
-    e.addRead(u"crid1.php"_s, [](Context& c) {
+    e.addRead(u"crid1.php"_s, {u"credit_rows"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `id`, `nom`, `prenom`, `card`, `telephone`, "
                               "`nomproduit`, `qt`, `prixt`, `cridii`, `prixg`, `prixbene`, "
                               "`numbon`, `date`, `mois`, `year`, `datecridi` "

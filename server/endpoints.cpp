@@ -12,14 +12,14 @@ Endpoints::Endpoints()
     addUserEndpoints(*this);
 }
 
-void Endpoints::addRead(const QString& name, Read read)
+void Endpoints::addRead(const QString& name, QStringList tables, Read read)
 {
-    m_table.insert(name, Endpoint{std::move(read), {}, {}});
+    m_table.insert(name, Endpoint{std::move(read), {}, {}, std::move(tables)});
 }
 
 void Endpoints::addWrite(const QString& name, QStringList required, Write write)
 {
-    m_table.insert(name, Endpoint{{}, std::move(write), std::move(required)});
+    m_table.insert(name, Endpoint{{}, std::move(write), std::move(required), {}});
 }
 
 const Endpoints::Endpoint* Endpoints::find(const QString& name) const

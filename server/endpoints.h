@@ -1,6 +1,7 @@
 #pragma once
 
 #include "form.h"
+#include "http_types.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,13 +13,19 @@
 namespace shop::server {
 
 class Database;
+class KeptAnswers;
+class ReadState;
 
 using Clock = std::function<QDateTime()>;
 
-// What a handler works with: the database and the local clock that dates rows.
+// What a handler works with: the database and the local clock that dates rows. A read also
+// gets the table counters it runs under and, when the server keeps whole-list answers between
+// reads, where they are kept.
 struct Context {
     Database& db;
     Clock now;
+    KeptAnswers* kept = nullptr;
+    const ReadState* state = nullptr;
 
     QString today() const { return now().date().toString(u"yyyy-MM-dd"); }
     QString month() const { return now().date().toString(u"yyyy-MM"); }
@@ -37,11 +44,12 @@ public:
         Read read;            // set for a GET endpoint
         Write write;          // set for a POST endpoint
         QStringList required; // keys a POST must carry, checked before the handler runs
+        QStringList tables;   // tables a GET reads: their counters make its ETag
     };
 
     Endpoints();
 
-    void addRead(const QString& name, Read read);
+    void addRead(const QString& name, QStringList tables, Read read);
     void addWrite(const QString& name, QStringList required, Write write);
     const Endpoint* find(const QString& name) const;
     QStringList names() const { return m_table.keys(); }
@@ -49,6 +57,10 @@ public:
 private:
     QHash<QString, Endpoint> m_table;
 };
+
+// Answers a GET: 304 with no body when its If-None-Match names the current state of the tables
+// the endpoint reads, else the rows; either way with the ETag of that state.
+Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Request& request);
 
 // One registration function per record group, each in its own file.
 void addSaleEndpoints(Endpoints& e);

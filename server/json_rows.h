@@ -1,16 +1,47 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QStringView>
+#include <QVariantList>
+
+#include <functional>
+#include <utility>
 
 class QSqlQuery;
 
 namespace shop::server {
 
+class Database;
+
 // Writes the rows of an executed query straight into one JSON array, in one pass: one object
 // per row, the column names (as aliased in the SELECT) as keys, every value a JSON string.
 // Integers become decimal text, SQL NULL becomes "". No intermediate document is built.
 QByteArray writeRows(QSqlQuery& query);
+
+// A column computed from two other columns of a row, written after the row's own.
+struct ComputedColumn {
+    QString name;
+    int first;
+    int second;
+    std::function<QString(const QString&, const QString&)> value;
+};
+
+// Runs a SELECT and appends its rows to `out` as JSON objects, as writeRows() does, without the
+// brackets and each after a comma unless `first`. Returns the number of rows and the integer
+// value of the first column of the last row. On SQLite the rows are read straight from the
+// statement as UTF-8, with no value objects on the way: whole lists are hundreds of thousands
+// of rows.
+std::pair<qint64, qint64> appendSelect(const Database& db, const QString& sql,
+                                       const QVariantList& values, QByteArray& out, bool first,
+                                       const ComputedColumn* computed = nullptr);
+
+// Same, for a SELECT of the rows whose key (first column) is above its one `?`, in key order:
+// `after`. Qt's MySQL driver holds a whole result in memory, so there the rows are read in
+// pages and only the answer grows with the table.
+std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql, qint64 after,
+                                          QByteArray& out, bool first,
+                                          const ComputedColumn* computed = nullptr);
 
 // Appends `text` as a JSON string literal, quotes included.
 void appendJsonString(QByteArray& out, QStringView text);

@@ -3,6 +3,8 @@
 // supplier (`defect_returns`), which nothing reads back.
 #include "database.h"
 #include "endpoints.h"
+#include "json_rows.h"
+#include "read_cache.h"
 #include "row_sql.h"
 
 #include <QSqlQuery>
@@ -24,16 +26,48 @@ QByteArray readLots(Context& c, const QString& where = {}, const QVariantList& v
         values);
 }
 
+// Every lot, kept between reads: a purchase only appends to it.
+QByteArray readAllLots(Context& c)
+{
+    return serveKeptList(c, {u"lots"_s, u"stock_lots"_s,
+                             [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>&) {
+                                 return appendRowsAfter(c.db,
+                                                        u"SELECT "_s + kLotColumns +
+                                                            u" FROM `stock_lots` WHERE `idd` > ? "
+                                                            "ORDER BY `idd`"_s,
+                                                        after, out, first);
+                             },
+                             {},
+                             {}});
+}
+
 // The catalogue: the active lot of each barcode. Should a barcode have two active lots, the
 // newest one is listed. Counters read `verssement` and `cridi` from catalogue rows, so they
-// come along as "0".
+// come along as "0". Kept between reads: new lots of barcodes without an active lot are
+// appended; a new lot that takes over from another active lot, or is not active, means a
+// rebuild (the appended count then falls short of the inserts).
 QByteArray readCatalogue(Context& c)
 {
-    return readRows(c.db, u"SELECT "_s + kLotColumns +
-                              u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
-                              "WHERE a.`etat` = 'treu' AND NOT EXISTS (SELECT 1 FROM "
-                              "`stock_lots` b WHERE b.`codebar` = a.`codebar` AND "
-                              "b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s);
+    const auto write = [&c](QByteArray& out, qint64 after, bool first,
+                            const std::shared_ptr<const void>&) -> std::pair<qint64, qint64> {
+        if (after > 0) {
+            QSqlQuery takeover = c.db.select(
+                u"SELECT 1 FROM `stock_lots` a WHERE a.`idd` > ? AND a.`etat` = 'treu' AND "
+                "EXISTS (SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = a.`codebar` AND "
+                "b.`etat` = 'treu' AND b.`idd` <> a.`idd`) LIMIT 1"_s,
+                {after});
+            if (takeover.next())
+                return {-1, 0};
+        }
+        return appendRowsAfter(c.db,
+                            u"SELECT "_s + kLotColumns +
+                                u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
+                                "WHERE a.`idd` > ? AND a.`etat` = 'treu' AND NOT EXISTS "
+                                "(SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = a.`codebar` "
+                                "AND b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s,
+                            after, out, first);
+    };
+    return serveKeptList(c, {u"catalogue"_s, u"stock_lots"_s, write, {}, {}});
 }
 
 // The only number the server ever answers: the purchase entry adds 1 to it as it comes.
@@ -73,16 +107,17 @@ void addLot(Context& c, const Form& f)
 
 void addLotEndpoints(Endpoints& e)
 {
-    e.addRead(u"stock.php"_s, [](Context& c) { return readLots(c); });
-    e.addRead(u"vented.php"_s, [](Context& c) { return readLots(c); });
-    e.addRead(u"vessale.php"_s, readCatalogue);
+    const QStringList lots{u"stock_lots"_s};
+    e.addRead(u"stock.php"_s, lots, readAllLots);
+    e.addRead(u"vented.php"_s, lots, readAllLots);
+    e.addRead(u"vessale.php"_s, lots, readCatalogue);
     // The purchase list shows the lots entered today.
-    e.addRead(u"get_add.php"_s,
+    e.addRead(u"get_add.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `time` = ?"_s, {c.today()}); });
-    e.addRead(u"lastelment.php"_s, readLastId);
-    e.addRead(u"vessalemois.php"_s,
+    e.addRead(u"lastelment.php"_s, lots, readLastId);
+    e.addRead(u"vessalemois.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `mois` = ?"_s, {c.month()}); });
-    e.addRead(u"vessaleanne.php"_s,
+    e.addRead(u"vessaleanne.php"_s, lots,
               [](Context& c) { return readLots(c, u"WHERE `anne` = ?"_s, {c.year()}); });
 
     e.addWrite(u"addclass.php"_s,

@@ -10,7 +10,7 @@ namespace shop::server {
 
 void addRepairEndpoints(Endpoints& e)
 {
-    e.addRead(u"repartion.php"_s, [](Context& c) {
+    e.addRead(u"repartion.php"_s, {u"repairs"_s}, [](Context& c) {
         return readRows(c.db,
                         u"SELECT `id`, `nom`, `phone`, `telephone`, `nomproduit`, "
                         "`prixg`, `prixt`, `prixbene`, `cridii`, `date`, `date_retour`, "

@@ -3,34 +3,175 @@
 #include "database.h"
 #include "endpoints.h"
 #include "http_error.h"
+#include "json_rows.h"
+#include "read_cache.h"
 #include "row_sql.h"
 
+#include <QSet>
 #include <QSqlQuery>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace shop::server {
 namespace {
 
-// Every stored column, plus `numfornuseur`: the supplier phone of the line's lot (same `id`
-// and `codebar`), else of its barcode's active lot, else "". The suppliers' screen selects
-// sale lines by it.
+// Every stored column, plus `numfornuseur` (see SupplierPhones), which the suppliers' screen
+// selects sale lines by. The row key comes first: kept answers append after it.
 const QString kSaleSelect = u"SELECT s.`idd`, s.`id`, s.`codebar`, s.`nomproduit`, s.`qt`, "
                             "s.`prixt`, s.`prixg`, s.`prixg2`, s.`prixbene`, s.`prixbene2`, "
                             "s.`retour`, s.`cridi`, s.`verssement`, s.`timeid`, s.`date`, "
                             "s.`mois`, s.`yearr`, s.`user`, s.`numbon`, s.`unm`, s.`etat`, "
-                            "s.`taille`, s.`telephone`, s.`time`, s.`nom`, "
-                            "COALESCE((SELECT l.`numfornuseur` FROM `stock_lots` l "
-                            "WHERE l.`codebar` = s.`codebar` AND l.`id` = s.`id` "
-                            "ORDER BY l.`idd` DESC LIMIT 1), "
-                            "(SELECT l.`numfornuseur` FROM `stock_lots` l "
-                            "WHERE l.`codebar` = s.`codebar` AND l.`etat` = 'treu' "
-                            "ORDER BY l.`idd` DESC LIMIT 1), '') AS `numfornuseur` "
+                            "s.`taille`, s.`telephone`, s.`time`, s.`nom` "
                             "FROM `sale_lines` s "_s;
+constexpr int kIdColumn = 1;
+constexpr int kCodebarColumn = 2;
 
-QByteArray readSales(Context& c, const QString& where = {}, const QVariantList& values = {})
+// The supplier phone of a sale line: that of the newest lot with the line's `codebar` and `id`,
+// else of its barcode's newest active lot, else "". Looked up from one pass over the lots
+// rather than two subqueries per line.
+class SupplierPhones
 {
-    return readRows(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values);
+public:
+    static std::shared_ptr<const SupplierPhones> load(const Database& db)
+    {
+        auto phones = std::make_shared<SupplierPhones>();
+        phones->addLotsAfter(db, 0);
+        return phones;
+    }
+
+    // These phones with the lots recorded since they were loaded, when that is all that
+    // changed: `added` lots, every one above the last lot seen. Null otherwise (a lot landed
+    // below it). `touched` gets the barcodes of the new lots.
+    std::shared_ptr<const SupplierPhones> withLotsAdded(const Database& db, qint64 added,
+                                                        QStringList& touched) const
+    {
+        auto phones = std::make_shared<SupplierPhones>(*this);
+        touched = phones->addLotsAfter(db, m_lastIdd);
+        if (touched.size() != added)
+            return nullptr;
+        touched.removeDuplicates();
+        return phones;
+    }
+
+    QString of(const QString& codebar, const QString& id) const
+    {
+        const auto lot = m_byLot.constFind(LotKey(codebar, id));
+        return lot != m_byLot.cend() ? *lot : m_active.value(codebar);
+    }
+
+    // The barcodes whose lines may be given another phone by `other`.
+    QStringList changedIn(const SupplierPhones& other) const
+    {
+        QSet<QString> out;
+        const auto collect = [&](const auto& a, const auto& b, auto codebarOf) {
+            for (auto it = a.cbegin(); it != a.cend(); ++it) {
+                const auto there = b.constFind(it.key());
+                if (there == b.cend() || *there != *it)
+                    out << codebarOf(it.key());
+            }
+        };
+        const auto lotCodebar = [](const LotKey& key) { return key.first; };
+        const auto itself = [](const QString& codebar) { return codebar; };
+        collect(m_byLot, other.m_byLot, lotCodebar);
+        collect(other.m_byLot, m_byLot, lotCodebar);
+        collect(m_active, other.m_active, itself);
+        collect(other.m_active, m_active, itself);
+        return out.values();
+    }
+
+private:
+    using LotKey = std::pair<QString, QString>; // codebar, id
+
+    // Reads the lots above `after` in order, newest last so that it wins; returns their barcodes.
+    QStringList addLotsAfter(const Database& db, qint64 after)
+    {
+        QStringList barcodes;
+        QSqlQuery q = db.select(u"SELECT `idd`, `codebar`, `id`, `numfornuseur`, `etat` FROM "
+                                "`stock_lots` WHERE `idd` > ? ORDER BY `idd`"_s,
+                                {after});
+        while (q.next()) {
+            m_lastIdd = q.value(0).toLongLong();
+            const QString codebar = q.value(1).toString();
+            const QString phone = q.value(3).toString();
+            barcodes << codebar;
+            m_byLot.insert(LotKey(codebar, q.value(2).toString()), phone);
+            if (q.value(4).toString() == u"treu"_s)
+                m_active.insert(codebar, phone);
+        }
+        return barcodes;
+    }
+
+    QHash<LotKey, QString> m_byLot;   // phone of the newest lot of a codebar and id
+    QHash<QString, QString> m_active; // codebar -> phone of its newest active lot
+    qint64 m_lastIdd = 0;
+};
+using Phones = std::shared_ptr<const SupplierPhones>;
+
+ComputedColumn supplierPhoneColumn(const SupplierPhones& phones)
+{
+    return {u"numfornuseur"_s, kCodebarColumn, kIdColumn,
+            [&phones](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
+}
+
+QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
+{
+    const auto phones = SupplierPhones::load(c.db);
+    const ComputedColumn numfornuseur = supplierPhoneColumn(*phones);
+    QByteArray out = "[";
+    appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, true,
+                 &numfornuseur);
+    return out + ']';
+}
+
+// Whether the kept lines keep their phones after the lots changed: only the lines of barcodes
+// whose lots changed are looked at.
+bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
+{
+    if (fresh) {
+        kept.extra = SupplierPhones::load(c.db);
+        return true;
+    }
+    const auto before = std::static_pointer_cast<const SupplierPhones>(kept.extra);
+    const TableVersion lots = c.state->version(u"stock_lots"_s).value_or(TableVersion{});
+    Phones now;
+    QStringList changed;
+    if (lots.changes == kept.other.changes && lots.inserts > kept.other.inserts) {
+        QStringList touched;
+        now = before->withLotsAdded(c.db, lots.inserts - kept.other.inserts, touched);
+        changed = touched;
+    }
+    if (!now) {
+        now = SupplierPhones::load(c.db);
+        changed = before->changedIn(*now);
+    }
+    if (changed.size() > 200)
+        return false; // a large change: rebuilding is as quick
+    for (const QString& codebar : changed) {
+        QSqlQuery q = c.db.select(u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s,
+                                  {codebar});
+        while (q.next())
+            if (before->of(codebar, q.value(0).toString()) !=
+                now->of(codebar, q.value(0).toString()))
+                return false;
+    }
+    kept.extra = now;
+    return true;
+}
+
+// Every sale line: the list every screen loads and reloads after each sale.
+QByteArray readAllSales(Context& c)
+{
+    return serveKeptList(
+        c, {u"sales"_s, u"sale_lines"_s,
+            [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>& extra) {
+                const ComputedColumn numfornuseur =
+                    supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+                return appendRowsAfter(c.db, kSaleSelect + u"WHERE s.`idd` > ? ORDER BY s.`idd`"_s,
+                                       after, out, first, &numfornuseur);
+            },
+            u"stock_lots"_s, phonesStillHold});
 }
 
 void addSaleLine(Context& c, const Form& f)
@@ -95,14 +236,15 @@ void markReturned(Context& c, const Form& f)
 
 void addSaleEndpoints(Endpoints& e)
 {
-    e.addRead(u"venteh.php"_s, [](Context& c) { return readSales(c); });
+    const QStringList tables{u"sale_lines"_s, u"stock_lots"_s};
+    e.addRead(u"venteh.php"_s, tables, readAllSales);
     // Client purchase slips filter these by `telephone` themselves.
-    e.addRead(u"getvente.php"_s, [](Context& c) { return readSales(c); });
-    e.addRead(u"vent.php"_s,
+    e.addRead(u"getvente.php"_s, tables, readAllSales);
+    e.addRead(u"vent.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`date` = ?"_s, {c.today()}); });
-    e.addRead(u"mois.php"_s,
+    e.addRead(u"mois.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`mois` = ?"_s, {c.month()}); });
-    e.addRead(u"year.php"_s,
+    e.addRead(u"year.php"_s, tables,
               [](Context& c) { return readSales(c, u"WHERE s.`yearr` = ?"_s, {c.year()}); });
 
     e.addWrite(u"advente.php"_s,

@@ -3,7 +3,9 @@
 #include "database.h"
 #include "http_error.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <functional>
 
@@ -161,6 +163,43 @@ QStringList idempotencyKeys(const Database& db)
             mysqlCollation(db)};
 }
 
+// Table versions, kept by the database itself: every table has an insert counter and a change
+// counter (updates and deletes), moved by triggers in the same transaction as the rows, so any
+// writer (a second server, a hand-typed statement) moves them. A read names the counters of the
+// tables it reads in its ETag. `database_identity` holds a random id made with the schema, so a
+// recreated database never matches a tag handed out by an older one.
+QStringList versionStatements(const Database& db)
+{
+    const bool sqlite = db.dialect() == Dialect::Sqlite;
+    const QString ignore = sqlite ? u"INSERT OR IGNORE"_s : u"INSERT IGNORE"_s;
+    QStringList out{
+        u"CREATE TABLE IF NOT EXISTS `table_versions` (`name` VARCHAR(64) NOT NULL PRIMARY KEY, "
+        "`inserts` BIGINT NOT NULL, `changes` BIGINT NOT NULL)"_s,
+        u"CREATE TABLE IF NOT EXISTS `database_identity` (`slot` INTEGER NOT NULL PRIMARY KEY, "
+        "`id` VARCHAR(64) NOT NULL)"_s,
+        ignore + u" INTO `database_identity` (`slot`, `id`) VALUES (1, '"_s +
+            QUuid::createUuid().toString(QUuid::Id128) + u"')"_s,
+    };
+    const auto body = [&](const QString& table, const char* counter) {
+        const QString set = u"UPDATE `table_versions` SET `%1` = `%1` + 1 WHERE `name` = '%2'"_s
+                                .arg(QLatin1StringView(counter), table);
+        return sqlite ? u"BEGIN "_s + set + u"; END"_s : set;
+    };
+    for (const Table& t : tablesV1()) {
+        out << ignore + u" INTO `table_versions` (`name`, `inserts`, `changes`) VALUES ('"_s +
+                   t.name + u"', 0, 0)"_s;
+        const QList<QPair<QString, const char*>> events{
+            {u"INSERT"_s, "inserts"}, {u"UPDATE"_s, "changes"}, {u"DELETE"_s, "changes"}};
+        for (const auto& [event, counter] : events) {
+            const QString trigger = quoted(t.name + u"_counts_"_s + event.toLower());
+            out << u"DROP TRIGGER IF EXISTS "_s + trigger;
+            out << u"CREATE TRIGGER "_s + trigger + u" AFTER "_s + event + u" ON "_s +
+                       quoted(t.name) + u" FOR EACH ROW "_s + body(t.name, counter);
+        }
+    }
+    return out;
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -168,8 +207,18 @@ const QList<std::function<QStringList(const Database&)>>& steps()
     static const QList<std::function<QStringList(const Database&)>> all{
         [](const Database& db) { return createStatements(db, tablesV1()); },
         idempotencyKeys,
+        versionStatements,
     };
     return all;
+}
+
+// Schema statements are constant texts of this program with nothing to bind; they run unprepared
+// because MySQL cannot prepare some of them (CREATE TRIGGER).
+void runStatement(const Database& db, const QString& sql)
+{
+    QSqlQuery q(db.connection());
+    if (!q.exec(sql))
+        throw HttpError::database(q.lastError().text());
 }
 
 int storedVersion(const Database& db)
@@ -197,7 +246,7 @@ void migrate(Database& db)
         for (int version = current + 1; version <= schemaVersion(); ++version) {
             Transaction tx(db);
             for (const QString& sql : steps()[version - 1](db))
-                db.exec(sql);
+                runStatement(db, sql);
             db.exec(u"DELETE FROM `schema_version`"_s);
             db.exec(u"INSERT INTO `schema_version` (`version`) VALUES (?)"_s, {version});
             tx.commit();

@@ -49,7 +49,9 @@ Response errorResponse(const Request& request, const HttpError& e)
 } // namespace
 
 Service::Service(Database& db, Options options)
-    : m_context{db, std::move(options.now)}, m_sms(std::move(options.sms))
+    : m_kept(options.kept ? options.kept : std::make_shared<KeptAnswers>()),
+      m_context{db, std::move(options.now), m_kept.get()},
+      m_sms(std::move(options.sms))
 {
 }
 
@@ -112,7 +114,7 @@ Response Service::torvane(const Request& request)
         return r;
     }
     if (endpoint->read)
-        return Response::json(endpoint->read(m_context));
+        return answerRead(m_context, *endpoint, request);
 
     // The body and its required keys are checked before the transaction opens; handlers check
     // their id keys before their first statement.

@@ -2,7 +2,10 @@
 
 #include "endpoints.h"
 #include "http_types.h"
+#include "read_cache.h"
 #include "sms_sink.h"
+
+#include <memory>
 
 namespace shop::server {
 
@@ -17,6 +20,9 @@ public:
     struct Options {
         Clock now = [] { return QDateTime::currentDateTime(); };
         SmsAccount sms;
+        // Whole-list answers kept between reads. Give the services of the read workers the same
+        // store as the main one, so one copy of each list is kept; unset, a service keeps its own.
+        std::shared_ptr<KeptAnswers> kept;
     };
 
     Service(Database& db, Options options);
@@ -28,6 +34,7 @@ private:
     Response dispatch(const Request& request);
     Response torvane(const Request& request);
 
+    std::shared_ptr<KeptAnswers> m_kept;
     Context m_context;
     SmsAccount m_sms;
     Endpoints m_endpoints;

@@ -41,11 +41,11 @@ bool hasAdmin(Database& db)
 
 void addUserEndpoints(Endpoints& e)
 {
-    e.addRead(u"user.php"_s, [](Context& c) {
+    e.addRead(u"user.php"_s, {u"users"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `id_user`, `nom`, `prenom`, `date`, `card`, "
                               "`mot_de_pass`, `role` FROM `users` ORDER BY `id_user`"_s);
     });
-    e.addRead(u"show.php"_s, [](Context& c) {
+    e.addRead(u"show.php"_s, {u"login_log"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `nom`, `prenom`, `date`, `card` FROM `login_log` "
                               "ORDER BY `row_id`"_s);
     });

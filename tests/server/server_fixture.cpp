@@ -53,8 +53,10 @@ void ServerFixture::emptyTables()
     QSqlQuery q = m_db->exec(u"SHOW TABLES"_s);
     while (q.next())
         tables << q.value(0).toString();
+    // The schema's own bookkeeping stays: its version, the table counters and the identity.
+    const QStringList kept{u"schema_version"_s, u"table_versions"_s, u"database_identity"_s};
     for (const QString& t : tables)
-        if (t != u"schema_version"_s)
+        if (!kept.contains(t))
             m_db->exec(u"DELETE FROM `"_s + t + u'`');
 }
 
@@ -67,6 +69,7 @@ void ServerFixture::start()
     Service::Options options;
     options.now = [this] { return m_now; };
     options.sms = m_sms;
+    options.kept = std::make_shared<KeptAnswers>();
     m_service = std::make_unique<Service>(*m_db, options);
     m_frontend = std::make_unique<HttpFrontend>(*m_service, m_limits);
     m_frontend->setReaders(2, serviceReaders(m_location, options));
@@ -128,7 +131,7 @@ QList<ServerFixture::Reply> ServerFixture::wait(const QList<QNetworkReply*>& rep
         if (!r->isFinished())
             QTest::qFail("no answer within 20 s", __FILE__, __LINE__);
         out.append({r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                    r->rawHeader("Content-Type"), r->readAll()});
+                    r->rawHeader("Content-Type"), r->readAll(), r->rawHeader("ETag")});
         r->deleteLater();
     }
     return out;

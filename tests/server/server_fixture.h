@@ -21,6 +21,7 @@ public:
         int status = 0;
         QByteArray contentType;
         QByteArray body;
+        QByteArray etag;
         QJsonArray array() const;
         QJsonObject object() const;
     };

@@ -1,0 +1,183 @@
+#include "read_cache.h"
+
+#include "database.h"
+#include "endpoints.h"
+
+#include <QMutexLocker>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace shop::server {
+
+ReadState ReadState::load(const Database& db)
+{
+    ReadState state;
+    QSqlQuery id = db.exec(u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s);
+    if (id.next())
+        state.m_databaseId = id.value(0).toString();
+    QSqlQuery q = db.exec(u"SELECT `name`, `inserts`, `changes` FROM `table_versions`"_s);
+    while (q.next())
+        state.m_versions.insert(q.value(0).toString(),
+                                {q.value(1).toLongLong(), q.value(2).toLongLong()});
+    return state;
+}
+
+std::optional<TableVersion> ReadState::version(const QString& table) const
+{
+    const auto it = m_versions.constFind(table);
+    if (it == m_versions.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QByteArray ReadState::etag(const QStringList& tables, const QString& scope) const
+{
+    if (m_databaseId.isEmpty() || tables.isEmpty())
+        return {};
+    QByteArray tag = '"' + m_databaseId.toLatin1();
+    for (const QString& table : tables) {
+        const auto v = version(table);
+        if (!v)
+            return {};
+        tag += '-' + QByteArray::number(v->inserts) + '.' + QByteArray::number(v->changes);
+    }
+    return tag + '-' + scope.toLatin1() + '"';
+}
+
+bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
+{
+    if (etag.isEmpty())
+        return false;
+    for (QByteArray tag : ifNoneMatch.split(',')) {
+        tag = tag.trimmed();
+        if (tag == "*")
+            return true;
+        if (tag.startsWith("W/"))
+            tag = tag.mid(2);
+        if (tag == etag)
+            return true;
+    }
+    return false;
+}
+
+std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_answers.find(name);
+    if (it == m_answers.end())
+        return std::nullopt;
+    KeptAnswer answer = std::move(*it);
+    m_answers.erase(it);
+    return answer;
+}
+
+void KeptAnswers::keep(const QString& name, KeptAnswer answer)
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.insert(name, std::move(answer));
+}
+
+namespace {
+
+constexpr qsizetype kWholeListReserve = 64 << 20;
+
+// Every row from scratch.
+void build(Context& c, const KeptList& list, KeptAnswer& k)
+{
+    if (list.refresh)
+        list.refresh(c, k, true);
+    // Whole lists run to hundreds of megabytes: reserving room at once puts the answer in its
+    // own mapping, which grows in place, instead of in the heap among the rows' small buffers.
+    k.body.clear();
+    k.body.reserve(kWholeListReserve);
+    k.body += '[';
+    const auto [rows, last] = list.write(k.body, 0, true, k.extra);
+    k.body += ']';
+    k.rows = rows;
+    k.lastKey = last;
+}
+
+// Brings a kept answer up to the current counters without rebuilding it; false when only a
+// rebuild gives the right rows.
+bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
+                   const TableVersion& other)
+{
+    if (k.own.changes != own.changes || k.own.inserts > own.inserts)
+        return false; // rows were updated or deleted
+    if (k.other != other) {
+        if (!list.refresh(c, k, false))
+            return false;
+        k.other = other;
+    }
+    const qint64 inserted = own.inserts - k.own.inserts;
+    if (inserted == 0)
+        return true;
+    k.body.chop(1); // the closing bracket
+    const auto [rows, last] = list.write(k.body, k.lastKey, k.rows == 0, k.extra);
+    // Fewer new rows above the kept ones than inserts counted: a row landed below them (an
+    // insert committed out of key order, or a key given by hand).
+    if (rows != inserted)
+        return false;
+    k.body += ']';
+    k.rows += rows;
+    if (rows > 0)
+        k.lastKey = last;
+    k.own = own;
+    return true;
+}
+
+} // namespace
+
+QByteArray serveKeptList(Context& c, const KeptList& list)
+{
+    const std::optional<TableVersion> own = c.state ? c.state->version(list.table) : std::nullopt;
+    const std::optional<TableVersion> other =
+        list.dependsOn.isEmpty() ? TableVersion{}
+        : c.state                ? c.state->version(list.dependsOn)
+                                 : std::nullopt;
+    if (!c.kept || !own || !other || c.state->databaseId().isEmpty()) {
+        KeptAnswer k;
+        build(c, list, k);
+        return k.body;
+    }
+    std::optional<KeptAnswer> kept = c.kept->take(list.name);
+    if (!kept || kept->databaseId != c.state->databaseId() ||
+        !bringUpToDate(c, list, *kept, *own, *other)) {
+        kept.reset(); // the old answer goes before the new one is built
+        kept.emplace();
+        kept->databaseId = c.state->databaseId();
+        kept->own = *own;
+        kept->other = *other;
+        build(c, list, *kept);
+    }
+    const QByteArray body = kept->body;
+    c.kept->keep(list.name, std::move(*kept));
+    return body;
+}
+
+Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Request& request)
+{
+    // The counters and the rows come from one snapshot; nothing is written, so the transaction
+    // is simply dropped at the end.
+    Transaction snapshot(c.db);
+    const ReadState state = ReadState::load(c.db);
+    struct StateScope {
+        Context& c;
+        ~StateScope() { c.state = nullptr; }
+    } scope{c};
+    c.state = &state;
+    const QByteArray etag = state.etag(endpoint.tables, c.today());
+    Response r;
+    if (etagMatches(request.header("If-None-Match"), etag)) {
+        r.status = 304;
+        r.contentType.clear();
+    } else {
+        r = Response::json(endpoint.read(c));
+    }
+    if (!etag.isEmpty())
+        r.headers.append({"ETag", etag});
+    return r;
+}
+
+} // namespace shop::server

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "http_types.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <functional>
+#include <optional>
+
+namespace shop::server {
+
+class Database;
+struct Context;
+
+// A table's counters, moved by the database's own triggers (see schema.cpp).
+struct TableVersion {
+    qint64 inserts = 0;
+    qint64 changes = 0; // updates and deletes
+    friend bool operator==(const TableVersion&, const TableVersion&) = default;
+};
+
+// The database's identity and every table's counters, read inside the read's transaction so
+// that they describe exactly the rows the read sees.
+class ReadState
+{
+public:
+    static ReadState load(const Database& db);
+
+    const QString& databaseId() const { return m_databaseId; }
+    std::optional<TableVersion> version(const QString& table) const;
+    // The ETag of an answer built from `tables` (and `scope`, the clock's day, for reads that
+    // select by date); empty when the database lacks an identity or a counter, so that such an
+    // answer is never taken as unchanged.
+    QByteArray etag(const QStringList& tables, const QString& scope) const;
+
+private:
+    QString m_databaseId;
+    QHash<QString, TableVersion> m_versions;
+};
+
+// Whether an If-None-Match header names `etag` (a list of tags, weak or strong, or "*").
+bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag);
+
+// A whole-list answer kept between reads with the table counters it was built from.
+struct KeptAnswer {
+    QByteArray body;
+    QString databaseId;
+    TableVersion own;   // the table the rows come from
+    TableVersion other; // a second table the rows depend on, if any
+    qint64 rows = 0;
+    qint64 lastKey = 0; // the greatest row key in `body`
+    std::shared_ptr<const void> extra; // what the rows were derived with from `other`
+};
+
+// Kept answers by name. Safe to use from several threads: a read takes its answer out (no
+// other read sees it meanwhile, and appending to it copies nothing) and puts the new one back.
+class KeptAnswers
+{
+public:
+    std::optional<KeptAnswer> take(const QString& name);
+    void keep(const QString& name, KeptAnswer answer);
+
+private:
+    QMutex m_mutex;
+    QHash<QString, KeptAnswer> m_answers;
+};
+
+// A whole-table list served from a kept answer when it still holds: as kept when nothing
+// changed, with the new rows appended when its table only received inserts, rebuilt otherwise.
+struct KeptList {
+    QString name;  // name of the kept answer; reads with the same rows share it
+    QString table; // where the rows come from; its integer key is the first column
+    // Writes the rows whose key is above `after` (every row for 0), each after a comma unless
+    // `first`; returns how many and the last key. `extra` is what refresh() derived.
+    std::function<std::pair<qint64, qint64>(QByteArray& out, qint64 after, bool first,
+                                            const std::shared_ptr<const void>& extra)>
+        write;
+    // For rows that also depend on `dependsOn`: checks that the kept rows still hold after a
+    // change there, and brings `kept.extra` up to date. Null when the rows read one table.
+    QString dependsOn;
+    std::function<bool(Context&, KeptAnswer& kept, bool fresh)> refresh;
+};
+QByteArray serveKeptList(Context& c, const KeptList& list);
+
+} // namespace shop::server

@@ -1,0 +1,294 @@
+// Conditional reads (ETag / If-None-Match) and the whole-list answers kept between reads.
+#include "server_fixture.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace shop::server;
+using Pairs = ServerFixture::Pairs;
+
+namespace {
+
+Pairs saleLine(const QString& name, const QString& codebar = u"B1"_s)
+{
+    return {{u"id"_s, u"3"_s},           {u"nomproduit"_s, name}, {u"prixg"_s, u"100"_s},
+            {u"prixt"_s, u"150"_s},      {u"priixbini"_s, u"50"_s}, {u"codebar"_s, codebar},
+            {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"numbon"_s, u"4410"_s}, {u"qt"_s, u"1"_s}};
+}
+
+Pairs lot(const QString& codebar, const QString& phone, const QString& name = u"Huile"_s)
+{
+    return {{u"id"_s, u"12"_s},         {u"nomproduit"_s, name},      {u"prixg"_s, u"150"_s},
+            {u"prixt"_s, u"200"_s},     {u"priixbini"_s, u"50"_s},    {u"codebar"_s, codebar},
+            {u"stock"_s, u"24"_s},      {u"time"_s, u"x"_s},          {u"exp"_s, u""_s},
+            {u"prixt2"_s, u"190"_s},    {u"fornuseur"_s, u"Atlas"_s}, {u"numfornuseur"_s, phone},
+            {u"prixg2"_s, u"133.5"_s},  {u"qtac"_s, u"20"_s},         {u"priixbini2"_s, u"66.5"_s}};
+}
+
+Pairs client(const QString& name)
+{
+    return {{u"nom"_s, name}, {u"telephone"_s, u"0550000000"_s}};
+}
+
+// The form a write case posts: "advente.php", "addclass.php" or "addclient.php" with its marker.
+Pairs formFor(const QString& endpoint, const QString& marker)
+{
+    if (endpoint == u"advente.php"_s)
+        return saleLine(marker);
+    if (endpoint == u"addclass.php"_s)
+        return lot(u"C-"_s + marker, u"0661"_s, marker);
+    return client(marker);
+}
+
+Response call(Service& service, const QByteArray& method, const QString& endpoint,
+              const Pairs& form = {}, const QByteArray& ifNoneMatch = {})
+{
+    Request r;
+    r.method = method;
+    r.path = u"/torvane/"_s + endpoint;
+    if (!ifNoneMatch.isEmpty())
+        r.headers.append({QByteArray("If-None-Match"), ifNoneMatch});
+    if (!form.isEmpty()) {
+        r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
+        r.body = ServerFixture::formBody(form);
+    }
+    return service.handle(r);
+}
+
+QByteArray etagOf(const Response& r)
+{
+    for (const auto& [name, value] : r.headers)
+        if (name == "ETag")
+            return value;
+    return {};
+}
+
+// A sale line written straight into the table, as another program would, with its own key.
+void insertLineBySql(const Database& db, qint64 idd, const QString& name)
+{
+    db.exec(u"INSERT INTO `sale_lines` (`idd`, `id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
+            "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+            "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, `mois`, "
+            "`yearr`, `etat`) VALUES (?, '3', ?, '100', '150', '50', '0', '0', 'B1', '', '0', '', "
+            "'', '1', '0', '0', '0', '1', '', '', '', '2026-03-15', '2026-03', '2026', 'treu')"_s,
+            {idd, name});
+}
+
+} // namespace
+
+class ConditionalReads : public QObject
+{
+    Q_OBJECT
+    ServerFixture f;
+
+    // The answer of `endpoint` from a service that keeps nothing yet: a rebuilt answer.
+    QByteArray rebuilt(const QString& endpoint)
+    {
+        Service fresh(f.db(), {});
+        return call(fresh, "GET", endpoint).body;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString why = f.prepareBackend(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+    void init() { f.start(); }
+    void cleanup() { f.stop(); }
+
+    void notModifiedUntilItsTablesChange_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("own");   // a write to a table the read reads
+        QTest::addColumn<QString>("other"); // a write to a table it does not read
+        QTest::newRow("sale lines") << u"venteh.php"_s << u"advente.php"_s << u"addclient.php"_s;
+        QTest::newRow("client slips") << u"getvente.php"_s << u"advente.php"_s
+                                      << u"addclient.php"_s;
+        QTest::newRow("sale lines after a lot") << u"venteh.php"_s << u"addclass.php"_s
+                                                << u"addclient.php"_s;
+        QTest::newRow("catalogue") << u"vessale.php"_s << u"addclass.php"_s << u"advente.php"_s;
+        QTest::newRow("every lot") << u"stock.php"_s << u"addclass.php"_s << u"advente.php"_s;
+        QTest::newRow("clients") << u"client.php"_s << u"addclient.php"_s << u"advente.php"_s;
+    }
+    void notModifiedUntilItsTablesChange()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, own);
+        QFETCH(QString, other);
+        const QString path = u"/torvane/"_s + endpoint;
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        f.write(u"advente.php"_s, saleLine(u"first"_s));
+        f.write(u"addclient.php"_s, client(u"first"_s));
+
+        const ServerFixture::Reply first = f.get(path);
+        QCOMPARE(first.status, 200);
+        QVERIFY(!first.etag.isEmpty());
+        const ServerFixture::Reply same = f.send("GET", path, {}, {}, {{"If-None-Match", first.etag}});
+        QCOMPARE(same.status, 304);
+        QVERIFY(same.body.isEmpty());
+        QCOMPARE(same.etag, first.etag);
+        // Weak and listed forms of the tag match as well.
+        QCOMPARE(f.send("GET", path, {}, {}, {{"If-None-Match", "\"x\", W/" + first.etag}}).status,
+                 304);
+
+        f.write(other, formFor(other, u"elsewhere"_s));
+        QCOMPARE(f.send("GET", path, {}, {}, {{"If-None-Match", first.etag}}).status, 304);
+
+        f.write(own, formFor(own, u"second"_s));
+        const ServerFixture::Reply changed =
+            f.send("GET", path, {}, {}, {{"If-None-Match", first.etag}});
+        QCOMPARE(changed.status, 200);
+        QVERIFY(changed.etag != first.etag);
+        if (own != u"addclass.php"_s || endpoint != u"venteh.php"_s)
+            QVERIFY(changed.body.contains("\"second\""));
+        // Without the header nothing changes for the client: the same full answer.
+        const ServerFixture::Reply plain = f.get(path);
+        QCOMPARE(plain.status, 200);
+        QCOMPARE(plain.body, changed.body);
+        QCOMPARE(f.send("GET", path, {}, {}, {{"If-None-Match", changed.etag}}).status, 304);
+    }
+
+    // A read that selects by the day is not taken as unchanged on the next day.
+    void theDayIsPartOfTheTag()
+    {
+        const ServerFixture::Reply today = f.get(u"/torvane/vent.php"_s);
+        f.setNow(f.now().addDays(1));
+        QCOMPARE(f.send("GET", u"/torvane/vent.php"_s, {}, {}, {{"If-None-Match", today.etag}})
+                     .status,
+                 200);
+    }
+
+    void writersOutsideThisServer_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("second server") << u"server"_s;
+        QTest::newRow("SQL update") << u"update"_s;
+        QTest::newRow("SQL insert") << u"insert"_s;
+        QTest::newRow("SQL delete") << u"delete"_s;
+    }
+    void writersOutsideThisServer()
+    {
+        QFETCH(QString, writer);
+        // Two servers over one database: the test's MariaDB, or a SQLite file.
+        QTemporaryDir dir;
+        const QString location =
+            f.mariadb() ? f.databaseLocation() : dir.filePath(u"shop.sqlite"_s);
+        auto dbA = Database::open(location);
+        auto dbB = Database::open(location);
+        Service a(*dbA, {});
+        Service b(*dbB, {});
+        QCOMPARE(call(a, "POST", u"advente.php"_s, saleLine(u"first"_s)).status, 200);
+        QCOMPARE(call(a, "POST", u"advente.php"_s, saleLine(u"kept"_s)).status, 200);
+        const Response before = call(a, "GET", u"venteh.php"_s);
+        const QByteArray tag = etagOf(before);
+        QVERIFY(!tag.isEmpty());
+        QCOMPARE(call(a, "GET", u"venteh.php"_s, {}, tag).status, 304);
+
+        if (writer == u"server"_s)
+            QCOMPARE(call(b, "POST", u"advente.php"_s, saleLine(u"from B"_s)).status, 200);
+        else if (writer == u"update"_s)
+            dbB->exec(u"UPDATE `sale_lines` SET `nomproduit` = 'from B' WHERE `nomproduit` = 'first'"_s);
+        else if (writer == u"insert"_s)
+            insertLineBySql(*dbB, 1000, u"from B"_s);
+        else
+            dbB->exec(u"DELETE FROM `sale_lines` WHERE `nomproduit` = 'first'"_s);
+
+        const Response after = call(a, "GET", u"venteh.php"_s, {}, tag);
+        QCOMPARE(after.status, 200);
+        QCOMPARE(after.body.contains("\"from B\""), writer != u"delete"_s);
+        QCOMPARE(after.body.contains("\"first\""), writer == u"server"_s || writer == u"insert"_s);
+        Service fresh(*dbB, {});
+        QCOMPARE(after.body, call(fresh, "GET", u"venteh.php"_s).body);
+    }
+
+    // A recreated database never matches a tag of the one it replaces.
+    void aNewDatabaseHasItsOwnTags()
+    {
+        QTemporaryDir one;
+        QTemporaryDir two;
+        auto first = Database::open(one.filePath(u"shop.sqlite"_s));
+        auto second = Database::open(two.filePath(u"shop.sqlite"_s));
+        Service a(*first, {});
+        Service b(*second, {});
+        const QByteArray tag = etagOf(call(a, "GET", u"venteh.php"_s));
+        QVERIFY(!tag.isEmpty());
+        QCOMPARE(call(b, "GET", u"venteh.php"_s, {}, tag).status, 200);
+    }
+
+    // After each change the kept answer, appended to or rebuilt, equals an answer built from
+    // scratch. Steps: "sale:NAME", "lot:BARCODE:PHONE", "off:BARCODE" (modetat.php),
+    // "edit" (vente.php on the first line), "del" (supvente.php on the first line),
+    // "sql:IDD:NAME" (a line inserted by hand with that key).
+    void keptAnswerEqualsRebuilt_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("expect"); // a text the final answer must hold
+        QTest::newRow("inserts appended") << u"venteh.php"_s
+                                          << QStringList{u"sale:n1"_s, u"sale:n2"_s, u"sale:n3"_s}
+                                          << u"\"n3\""_s;
+        QTest::newRow("lot of a new barcode")
+            << u"venteh.php"_s << QStringList{u"lot:B2:0770"_s, u"sale:n1"_s} << u"\"n1\""_s;
+        QTest::newRow("restock changes the supplier phone")
+            << u"venteh.php"_s << QStringList{u"off:B1"_s, u"lot:B1:0770"_s, u"sale:n1"_s}
+            << u"\"numfornuseur\":\"0770\""_s;
+        QTest::newRow("update") << u"venteh.php"_s << QStringList{u"edit"_s, u"sale:n1"_s}
+                                << u"\"prixt\":\"999\""_s;
+        QTest::newRow("delete") << u"venteh.php"_s << QStringList{u"del"_s} << u"\"old2\""_s;
+        QTest::newRow("insert below the kept rows")
+            << u"venteh.php"_s << QStringList{u"sql:900:high"_s, u"read"_s, u"sql:800:low"_s}
+            << u"\"low\""_s;
+        QTest::newRow("lots appended") << u"stock.php"_s
+                                       << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s}
+                                       << u"\"B3\""_s;
+        QTest::newRow("catalogue: new barcodes appended")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s} << u"\"B3\""_s;
+        QTest::newRow("catalogue: a restock takes over")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"read"_s, u"lot:B1:0880"_s}
+            << u"\"0880\""_s;
+        QTest::newRow("catalogue: two new lots of one barcode")
+            << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B2:0880"_s} << u"\"0880\""_s;
+        QTest::newRow("lot switched off") << u"vented.php"_s
+                                          << QStringList{u"lot:B2:0770"_s, u"off:B1"_s}
+                                          << u"\"false\""_s;
+    }
+    void keptAnswerEqualsRebuilt()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, expect);
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        for (const QString& name : {u"old1"_s, u"old2"_s, u"old3"_s})
+            f.write(u"advente.php"_s, saleLine(name));
+        const QJsonArray before = f.rows(endpoint); // now kept
+        const QString firstIdd = before.first().toObject().value(u"idd"_s).toString();
+
+        for (const QString& step : steps) {
+            const QStringList p = step.split(u':');
+            if (p[0] == u"sale"_s)
+                f.write(u"advente.php"_s, saleLine(p[1]));
+            else if (p[0] == u"lot"_s)
+                f.write(u"addclass.php"_s, lot(p[1], p[2]));
+            else if (p[0] == u"off"_s)
+                f.write(u"modetat.php"_s, {{u"id"_s, p[1]}, {u"etat"_s, u"false"_s}});
+            else if (p[0] == u"edit"_s)
+                f.write(u"vente.php"_s, {{u"id"_s, firstIdd}, {u"prixt"_s, u"999"_s}});
+            else if (p[0] == u"del"_s)
+                f.write(u"supvente.php"_s, {{u"nom"_s, firstIdd}});
+            else if (p[0] == u"sql"_s)
+                insertLineBySql(f.db(), p[1].toLongLong(), p[2]);
+            else if (p[0] == u"read"_s)
+                f.rows(endpoint);
+        }
+        const ServerFixture::Reply kept = f.get(u"/torvane/"_s + endpoint);
+        QCOMPARE(kept.status, 200);
+        QVERIFY2(kept.body.contains(expect.toUtf8()), kept.body.constData());
+        QCOMPARE(kept.body, rebuilt(endpoint));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConditionalReads)
+#include "tst_conditional.moc"
