@@ -305,14 +305,15 @@ void enter::nextScan()
         return;
     }
     m_scanning = true;
-    const QString barcode = m_pendingScans.takeFirst();
     // Every scan waits for a catalogue asked for after its Enter, so that it sells at the
     // server's current price and stock; when the server has not changed it, the answer is a
     // short "not modified" and the rows are the ones held. Without an answer the scan adds
-    // nothing.
-    gedata([this, barcode](bool loaded) {
-        scanLoaded(barcode, loaded);
-        emit scanFinished();
+    // nothing. The scans entered while one catalogue was on its way share the next one.
+    gedata([this, barcodes = std::exchange(m_pendingScans, {})](bool loaded) {
+        for (const QString& barcode : barcodes) {
+            scanLoaded(barcode, loaded);
+            emit scanFinished();
+        }
         nextScan();
     });
 }

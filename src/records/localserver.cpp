@@ -1,7 +1,7 @@
 #include "records/localserver.h"
 
-#include "records/rowdecoder.h"
 #include "settings/outsidesettings.h"
+#include "records/rowdecoder.h"
 
 #include <QCoreApplication>
 #include <QFuture>
