@@ -54,6 +54,7 @@ void enter::tellSeller(const QString& title, const QString& text)
 void enter::recordCart(bool f1, std::function<void()> afterSale)
 {
     if (nom_de_produit.isEmpty()) {
+        getventee();
         emptyCartReset();
         afterSale();
         return;
@@ -95,7 +96,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
     pending->remaining = int(nom_de_produit.size());
     m_recording = true;
     const QList<ServerRow> lines = nom_de_produit;
-    datavente.clear(); // filled again by the reload the command started
+    datavente.clear(); // filled again by the reload when the recording ends
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ServerRow& line = lines.at(i);
         const QString codebar = line.value(u"codebar");
@@ -136,10 +137,9 @@ void enter::finishRecording(const QStringList& recorded, const QStringList& fail
     m_recording = false;
     for (const QString& codebar : recorded)
         m_lineKeys.forget(codebar);
-    // The sale lines reloaded before the posts may have missed them: the next scan's
-    // last-piece warning counts the lines just stored.
-    if (!recorded.isEmpty())
-        getventee();
+    // The commands' reload of the sale lines runs once every post has answered, so that it
+    // holds the lines just stored (the next scan's last-piece warning counts them).
+    getventee();
     emit recordingFinished();
     if (failed.isEmpty()) {
         afterSale();
@@ -186,23 +186,22 @@ void enter::cloud(const ServerRow& line, qint64 lineNumber)
 
 // --- the commands -------------------------------------------------------------------------
 
+// The sale lines are reloaded when the recording ends (finishRecording), or at once for an
+// empty cart.
 void enter::recordAndPrint()
 {
     focusScan();
-    getventee();
     recordCart(false, [this] { printTicket(); });
 }
 
 void enter::recordKeep()
 {
     focusScan();
-    getventee();
     recordCart(false, [] {});
 }
 
 void enter::recordAndClear()
 {
-    getventee();
     recordCart(true, [this] { fullReset(); });
 }
 

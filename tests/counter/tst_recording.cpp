@@ -217,6 +217,15 @@ private slots:
         QCOMPARE(stamps, (QStringList{"1580280", "3160560"}));
         QCOMPARE(screen->cart().isEmpty(), cartEmptied);
         QCOMPARE(m_printer->requests().size(), printed ? 1 : 0);
+        // The sale lines are read again once the posts have answered, so they hold the new
+        // lines.
+        QTRY_VERIFY(!requestsTo("/torvane/venteh.php").isEmpty());
+        QStringList order;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == "/torvane/venteh.php" || r.target == "/torvane/advente.php")
+                order << QString::fromLatin1(r.target);
+        }
+        QCOMPARE(order.indexOf("/torvane/venteh.php"), 2);
         QCOMPARE(screen->findChild<QDialog*>("preview") != nullptr,
                  command == CounterCommand::RecordPreview);
     }
