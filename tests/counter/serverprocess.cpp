@@ -195,8 +195,11 @@ bool CounterOnServer::setUp(const QString& folder)
 {
     m_server =
         std::make_unique<ServerProcess>(QStringLiteral("%1/shop%2.sqlite").arg(folder).arg(++m_n));
-    if (!m_server->start())
+    if (!m_server->start() || (!m_between.isListening() && !m_between.listen()))
         return false;
+    m_between.setUpstream(m_server->baseUrl());
+    m_between.setRule({});
+    m_between.setOnLostAnswer({});
     PreferenceStore::useFile(QStringLiteral("%1/p%2.json").arg(folder).arg(m_n));
     PreferenceStore& store = PreferenceStore::instance();
     store.setText(QStringLiteral("langage"), QStringLiteral("Francer"));
@@ -225,6 +228,11 @@ bool CounterOnServer::setUp(const QString& folder)
             return false;
     }
     return true;
+}
+
+void CounterOnServer::tearDown()
+{
+    m_server->stop();
 }
 
 bool CounterOnServer::post(const QString& script, const QList<QPair<QString, QString>>& fields)

@@ -60,6 +60,7 @@ public:
     explicit ForwardingPeer(QObject* parent = nullptr);
 
     bool listen();
+    bool isListening() const { return m_server.isListening(); }
     QUrl baseUrl() const;
     void setUpstream(const QUrl& server) { m_upstream = server; }
     void setRule(Rule rule) { m_rule = std::move(rule); }
@@ -79,14 +80,18 @@ private:
 };
 
 // What the tests of the counter against a real server share: a server on a database file
-// with two products, "111" and "222", and the counter's preferences (a shop without
-// internet, so that no cloud copy is attempted).
+// with two products, "111" and "222", a go-between to it that forwards everything until told
+// otherwise, and the counter's preferences (a shop without internet, so that no cloud copy is
+// attempted).
 class CounterOnServer
 {
 public:
     // Call from init(); the database file is new for each call.
     bool setUp(const QString& folder);
+    // Call from cleanup().
+    void tearDown();
     ServerProcess& server() { return *m_server; }
+    ForwardingPeer& between() { return m_between; }
 
     // A counter on the server at base, with both products scanned into its cart.
     std::unique_ptr<enter> counterWithCart(const QUrl& base);
@@ -100,6 +105,7 @@ private:
 
     int m_n = 0;
     std::unique_ptr<ServerProcess> m_server;
+    ForwardingPeer m_between;
     QObject m_context;
 };
 

@@ -16,31 +16,27 @@ class TestLostAnswer : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     CounterOnServer m_shop;
-    ForwardingPeer m_between;
 
 private slots:
-    void initTestCase() { QVERIFY(m_between.listen()); }
-
     void init()
     {
         QVERIFY(m_shop.setUp(m_dir.path()));
-        m_between.setUpstream(m_shop.server().baseUrl());
         QuestionSeam::clearAsked();
     }
 
-    void cleanup() { m_shop.server().stop(); }
+    void cleanup() { m_shop.tearDown(); }
 
     void killBetweenCommitAndAnswerThenRetry()
     {
-        m_between.setRule(
+        m_shop.between().setRule(
             [](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
                 return method == "POST" && path == "/torvane/advente.php" &&
                                body.contains("codebar=222")
                            ? Fate::LoseAnswer
                            : Fate::Forward;
             });
-        m_between.setOnLostAnswer([this] { m_shop.server().kill(); });
-        auto counter = m_shop.counterWithCart(m_between.baseUrl());
+        m_shop.between().setOnLostAnswer([this] { m_shop.server().kill(); });
+        auto counter = m_shop.counterWithCart(m_shop.between().baseUrl());
         QuestionSeam::setNextAnswer(0);
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         // The server stored "222" but its answer was lost: the counter cannot know.
@@ -48,7 +44,7 @@ private slots:
         QCOMPARE(counter->cart().first().value(u"codebar"), "222");
 
         QVERIFY(m_shop.server().start());
-        m_between.setRule({});
+        m_shop.between().setRule({});
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QVERIFY(counter->cart().isEmpty());
         QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));

@@ -16,20 +16,15 @@ class TestServerRecording : public QObject
     Q_OBJECT
     QTemporaryDir m_dir;
     CounterOnServer m_shop;
-    ForwardingPeer m_between;
 
 private slots:
-    void initTestCase() { QVERIFY(m_between.listen()); }
-
     void init()
     {
         QVERIFY(m_shop.setUp(m_dir.path()));
-        m_between.setUpstream(m_shop.server().baseUrl());
-        m_between.setRule({});
         QuestionSeam::clearAsked();
     }
 
-    void cleanup() { m_shop.server().stop(); }
+    void cleanup() { m_shop.tearDown(); }
 
     // The seller records while the server is stopped: nothing is lost, and once the server is
     // back the same command stores each line once.
@@ -54,21 +49,21 @@ private slots:
     // and the retry stores it alone.
     void oneLineStoredAndTheNextFailing()
     {
-        m_between.setRule(
+        m_shop.between().setRule(
             [](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
                 return method == "POST" && path == "/torvane/advente.php" &&
                                body.contains("codebar=222")
                            ? Fate::Refuse
                            : Fate::Forward;
             });
-        auto counter = m_shop.counterWithCart(m_between.baseUrl());
+        auto counter = m_shop.counterWithCart(m_shop.between().baseUrl());
         QuestionSeam::setNextAnswer(0);
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QCOMPARE(counter->cart().size(), 1);
         QCOMPARE(counter->cart().first().value(u"codebar"), "222");
         QCOMPARE(m_shop.storedSaleLines(), QStringList{"111"});
 
-        m_between.setRule({});
+        m_shop.between().setRule({});
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QVERIFY(counter->cart().isEmpty());
         QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
