@@ -108,6 +108,7 @@ void timeServer(QNetworkAccessManager& net, quint16 port, const QString& script)
 
 int main(int argc, char** argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -218,8 +219,9 @@ int main(int argc, char** argv)
                 "max %.1f ms\n",
                 scans, interval, median(paced), *std::max_element(paced.begin(), paced.end()));
 
-    // A sale of three lines, recorded with F1: how long until the counter holds the sale
-    // lines with the three new ones (the reload starts once every post has answered).
+    // A sale, recorded with F1 (the products scanned above and three more): how long until the
+    // counter holds the sale lines with the new ones (the reload starts once every post has
+    // answered).
     {
         salesLoaded.clear();
         QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000); // idle first
@@ -233,6 +235,7 @@ int main(int argc, char** argv)
         salesLoaded.clear();
         QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000);
         const qsizetype before = counter.sales().size();
+        const qsizetype lines = counter.cart().size();
         QSignalSpy recorded(&counter, &shop::enter::recordingFinished);
         salesLoaded.clear();
         QElapsedTimer sale;
@@ -242,12 +245,15 @@ int main(int argc, char** argv)
             qFatal("the sale was not recorded");
         const double posted = double(sale.nsecsElapsed()) / 1e6;
         if (!QTest::qWaitFor(
-                [&] { return !salesLoaded.isEmpty() && counter.sales().size() == before + 3; },
+                [&] { return !salesLoaded.isEmpty() && counter.sales().size() == before + lines; },
                 120000))
-            qFatal("the sale lines did not come back with the sale");
-        std::printf("sale of 3 lines: posted in %.1f ms, sale lines reloaded with them after "
-                    "%.1f ms\n",
-                    posted, double(sale.nsecsElapsed()) / 1e6);
+            qFatal("the sale lines did not come back with the sale (%lld lines, %lld before; "
+                   "%lld left in the cart)",
+                   qlonglong(counter.sales().size()), qlonglong(before),
+                   qlonglong(counter.cart().size()));
+        std::printf("sale of %lld lines: posted in %.1f ms, sale lines reloaded with them "
+                    "after %.1f ms\n",
+                    qlonglong(lines), posted, double(sale.nsecsElapsed()) / 1e6);
     }
     server.terminate();
     server.waitForFinished(5000);
