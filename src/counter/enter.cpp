@@ -62,13 +62,18 @@ enter::enter(const QString& nomboutique, QWidget* parent)
 
     m_keys = new CounterKeys(this, [this](CounterCommand c) { command(c); });
 
-    // The loads are started, never awaited; their answers come in any order.
-    gedata();
+    // The loads are never awaited; their answers come in any order. The sale lines, by far
+    // the largest answer, are asked for once the catalogue is in: a server that answers one
+    // request at a time then gives the counter what it needs to take scans first, and the
+    // two readers of the sale lines share one request (the catalogue's own reload of them).
+    gedata([this](bool loaded) {
+        if (!loaded)
+            getventee();
+        gedata2();
+    });
     crididata();
     getdataclient();
     getlistcridi();
-    gedata2();
-    getventee();
 
     QTimer::singleShot(0, this, [this] {
         focusScan();

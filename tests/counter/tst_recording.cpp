@@ -244,7 +244,9 @@ private slots:
         QFETCH(Outcome, outcome);
         QFETCH(bool, emptied);
         auto screen = counterWithCart();
+        QSignalSpy reloaded(screen.get(), &enter::salesLoaded);
         record(*screen, CounterCommand::RecordPrint);
+        QVERIFY(!reloaded.isEmpty() || reloaded.wait(3000)); // the recording's own reload
         QCOMPARE(m_printer->requests().size(), 1);
         QCOMPARE(m_printer->requests().first().jobName, "Document");
         QCOMPARE(screen->cart().size(), 2); // not before the job has ended

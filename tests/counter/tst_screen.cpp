@@ -66,7 +66,7 @@ class TestCounterScreen : public QObject
     {
         auto screen = std::make_unique<enter>("Amal");
         // Every start load has been asked for and has answered.
-        m_peer.waitForRequests(5);
+        m_peer.waitForRequests(4);
         if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty(); }))
             qWarning("the catalogue did not arrive");
         QTest::qWait(50);
@@ -156,18 +156,22 @@ private slots:
     {
         PreferenceStore::instance().setText("type_de_recherche", "prix");
         enter screen("Amal");
-        QVERIFY(m_peer.waitForRequests(5));
+        QVERIFY(m_peer.waitForRequests(4));
         QTest::qWait(200);
         for (const RecordedRequest& r : m_peer.requests())
             QCOMPARE(r.method, "GET");
         // The catalogue for the scan and for the credit dialog, asked for together, share one
-        // request; so do the sale lines for the returns and for the last-piece rule at start.
-        // The sale lines are read again once the catalogue has arrived.
+        // request; so do the sale lines for the returns and for the last-piece rule, asked
+        // for once the catalogue is in.
         QCOMPARE(requestsTo("/torvane/vessale.php"), 1);
-        QCOMPARE(requestsTo("/torvane/venteh.php"), 2);
+        QCOMPARE(requestsTo("/torvane/venteh.php"), 1);
         QCOMPARE(requestsTo("/torvane/getclient.php"), 1);
         QCOMPARE(requestsTo("/torvane/crid1.php"), 1);
-        QCOMPARE(m_peer.requests().size(), 5);
+        QCOMPARE(m_peer.requests().size(), 4);
+        QStringList order;
+        for (const RecordedRequest& r : m_peer.requests())
+            order << QString::fromLatin1(r.target);
+        QVERIFY(order.indexOf("/torvane/venteh.php") > order.indexOf("/torvane/vessale.php"));
         QCOMPARE(pref(keys::type_de_recherche), "nom");
         QVERIFY(screen.avecNom());
         QVERIFY(!screen.avecPrix());
