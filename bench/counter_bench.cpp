@@ -21,6 +21,7 @@
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
 #include "settings/preferencestore.h"
+#include "counter/cartrules.h"
 #include "counter/enter.h"
 #include "database.h"
 #include "shopfill.h"
@@ -170,8 +171,27 @@ int main(int argc, char** argv)
                 catalogueIn, double(opening.nsecsElapsed()) / 1e9);
     QTest::qWait(200);
 
-    QList<double> toCart, idle;
     const int scans = std::max(1, parser.value(scansOption).toInt());
+    {
+        // What a scan costs the UI thread once its catalogue is in (all of it when the server
+        // answers "not modified"): the catalogue lookup and the last-piece count over every
+        // sale line held.
+        QList<double> rules;
+        for (int i = 0; i < scans; ++i) {
+            const QString code =
+                shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
+            QElapsedTimer timer;
+            timer.start();
+            const qsizetype at = shop::cart::findProduct(counter.catalogue(), code);
+            if (at < 0 || !shop::cart::isLastPiece(counter.catalogue().at(at), counter.sales()))
+                qFatal("a product of the shop was not found");
+            rules.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("lookup and last-piece count of a scan, without its read: median %.1f ms\n",
+                    median(rules));
+    }
+
+    QList<double> toCart, idle;
     for (int i = 0; i < scans; ++i) {
         const QString code =
             shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));

@@ -207,7 +207,7 @@ void enter::getventee()
     LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
         m_venteLoading = false;
         if (answer.ok())
-            datavente = answer.rows;
+            setSales(answer.rows);
         else
             qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
         const bool again = std::exchange(m_venteAgain, false);
@@ -217,6 +217,15 @@ void enter::getventee()
         if (!again)
             emit salesLoaded();
     });
+}
+
+void enter::setSales(const QList<ServerRow>& rows)
+{
+    // A list answered "not modified" is the very list held: its counts stand.
+    const bool same = rows.constData() == datavente.constData() && rows.size() == datavente.size();
+    datavente = rows;
+    if (!same)
+        m_sold = cart::soldCounts(datavente);
 }
 
 void enter::crididata()
@@ -342,7 +351,7 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         return;
     }
     const ServerRow& product = test.at(at);
-    const Result<bool> last = cart::isLastPiece(product, datavente);
+    const Result<bool> last = cart::isLastPiece(product, m_sold.value(product.value(u"codebar")));
     if (!last) {
         qCWarning(lcCounter).noquote() << "stock of" << barcode << ':' << last.error();
         keepScanText(barcode);
@@ -388,7 +397,7 @@ void enter::pick(const QString& codebar)
     if (at < 0)
         return;
     const ServerRow& product = test.at(at);
-    const Result<bool> last = cart::isLastPiece(product, datavente);
+    const Result<bool> last = cart::isLastPiece(product, m_sold.value(product.value(u"codebar")));
     if (!last) {
         qCWarning(lcCounter).noquote() << "stock of" << codebar << ':' << last.error();
         return;

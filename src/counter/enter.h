@@ -7,6 +7,7 @@
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,7 @@ private:
     void _checkConnectivityState();
     void gedata(std::function<void(bool loaded)> then = {});
     void getventee();
+    void setSales(const QList<ServerRow>& rows);
     void crididata();
     void getdataclient();
     void getlistcridi();
@@ -155,6 +157,7 @@ private:
     QList<ServerRow> test;       // the catalogue (vessale.php)
     QList<ServerRow> testt;      // the catalogue copy of the credit dialog
     QList<ServerRow> datavente;  // every sale line (venteh.php)
+    QHash<QString, qsizetype> m_sold; // the last-piece rule's count of datavente, by barcode
     QList<ServerRow> ventelist2; // the sale lines of the returns and the reprint
     QList<ServerRow> cridilist;  // credit rows (crid1.php)
     QList<ServerRow> Clinet;     // clients (getclient.php)

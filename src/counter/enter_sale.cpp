@@ -96,7 +96,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
     pending->remaining = int(nom_de_produit.size());
     m_recording = true;
     const QList<ServerRow> lines = nom_de_produit;
-    datavente.clear(); // filled again by the reload when the recording ends
+    setSales({}); // filled again by the reload when the recording ends
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ServerRow& line = lines.at(i);
         const QString codebar = line.value(u"codebar");
@@ -168,7 +168,7 @@ void enter::copyStep(const ServerRow& line, qint64 lineNumber)
     for (const CloudCopies::Copy& copy : copies)
         cloud(copy.line, copy.lineNumber);
     if (!copies.isEmpty())
-        datavente.clear();
+        setSales({});
 }
 
 void enter::cloud(const ServerRow& line, qint64 lineNumber)
