@@ -174,8 +174,12 @@ int main(int argc, char** argv)
     const int scans = std::max(1, parser.value(scansOption).toInt());
     {
         // What a scan costs the UI thread once its catalogue is in (all of it when the server
-        // answers "not modified"): the catalogue lookup and the last-piece count over every
-        // sale line held.
+        // answers "not modified"): the catalogue lookup and the last-piece rule, on the sold
+        // counts the counter makes once per list of sale lines.
+        QElapsedTimer counting;
+        counting.start();
+        const QHash<QString, qsizetype> sold = shop::cart::soldCounts(counter.sales());
+        const double countMs = double(counting.nsecsElapsed()) / 1e6;
         QList<double> rules;
         for (int i = 0; i < scans; ++i) {
             const QString code =
@@ -183,12 +187,14 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             const qsizetype at = shop::cart::findProduct(counter.catalogue(), code);
-            if (at < 0 || !shop::cart::isLastPiece(counter.catalogue().at(at), counter.sales()))
+            if (at < 0 ||
+                !shop::cart::isLastPiece(counter.catalogue().at(at), sold.value(code)).ok())
                 qFatal("a product of the shop was not found");
             rules.append(double(timer.nsecsElapsed()) / 1e6);
         }
-        std::printf("lookup and last-piece count of a scan, without its read: median %.1f ms\n",
-                    median(rules));
+        std::printf("a scan without its read (lookup, last-piece rule): median %.2f ms; the "
+                    "sold counts, once per new list of sale lines: %.1f ms\n",
+                    median(rules), countMs);
     }
 
     QList<double> toCart, idle;
