@@ -37,24 +37,51 @@ qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode)
     return -1;
 }
 
-qsizetype soldCount(const QList<ServerRow>& sales, const QString& barcode)
+namespace {
+
+// The barcode of a sale line of its active lot, counted by the last-piece rule.
+std::optional<QString> soldBarcode(const ServerRow& line)
 {
     static const QString etat = QStringLiteral("etat");
     static const QString treu = QStringLiteral("treu");
+    if (line.text(etat) != treu)
+        return std::nullopt;
+    return line.text(kCodebar);
+}
+
+} // namespace
+
+qsizetype soldCount(const QList<ServerRow>& sales, const QString& barcode)
+{
     qsizetype sold = 0;
     for (const ServerRow& line : sales) {
-        if (line.text(kCodebar) == barcode && line.text(etat) == treu)
+        if (soldBarcode(line) == barcode)
             ++sold;
+    }
+    return sold;
+}
+
+QHash<QString, qsizetype> soldCounts(const QList<ServerRow>& sales)
+{
+    QHash<QString, qsizetype> sold;
+    for (const ServerRow& line : sales) {
+        if (const std::optional<QString> barcode = soldBarcode(line))
+            ++sold[*barcode];
     }
     return sold;
 }
 
 Result<bool> isLastPiece(const ServerRow& product, const QList<ServerRow>& sales)
 {
+    return isLastPiece(product, soldCount(sales, product.value(kCodebar)));
+}
+
+Result<bool> isLastPiece(const ServerRow& product, qsizetype sold)
+{
     const Result<qint64> stock = wholeKey(product, u"stock");
     if (!stock)
         return Failure{stock.error()};
-    return *stock == soldCount(sales, product.value(kCodebar)) + 1;
+    return *stock == sold + 1;
 }
 
 ServerRow newLine(ServerRow product)

@@ -3,6 +3,7 @@
 #include "records/result.h"
 #include "records/serverrow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -23,9 +24,14 @@ qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode);
 // counts once, whatever its quantity.
 qsizetype soldCount(const QList<ServerRow>& sales, const QString& barcode);
 
+// The sold count of every barcode that has one, in one pass over the sale lines: a large
+// shop's list is read once per load instead of once per scan.
+QHash<QString, qsizetype> soldCounts(const QList<ServerRow>& sales);
+
 // The last-piece rule: the product's `stock` is exactly one more than its sold count. Fails
 // when `stock` is not a whole number.
 Result<bool> isLastPiece(const ServerRow& product, const QList<ServerRow>& sales);
+Result<bool> isLastPiece(const ServerRow& product, qsizetype sold);
 
 // The product as a new cart line: `qt` "1", `verssement` "0", `cridi` "0".
 ServerRow newLine(ServerRow product);

@@ -62,13 +62,18 @@ enter::enter(const QString& nomboutique, QWidget* parent)
 
     m_keys = new CounterKeys(this, [this](CounterCommand c) { command(c); });
 
-    // The loads are started, never awaited; their answers come in any order.
-    gedata();
+    // The loads are never awaited; their answers come in any order. The sale lines, by far
+    // the largest answer, are asked for once the catalogue is in: a server that answers one
+    // request at a time then gives the counter what it needs to take scans first, and the
+    // two readers of the sale lines share one request (the catalogue's own reload of them).
+    gedata([this](bool loaded) {
+        if (!loaded)
+            getventee();
+        gedata2();
+    });
     crididata();
     getdataclient();
     getlistcridi();
-    gedata2();
-    getventee();
 
     QTimer::singleShot(0, this, [this] {
         focusScan();
@@ -103,9 +108,18 @@ void enter::getboutique()
 
 void enter::getmotdepass()
 {
-    m_shopPhone = textPref(keys::telephone);
+    const PreferenceStore& store = PreferenceStore::instance();
+    const std::optional<QString> phone = store.text(key(keys::telephone));
+    const std::optional<QString> user = store.text(key(keys::user));
+    // A sale line names its seller and the shop's phone: without them a sale is not recorded.
+    m_sellerUnset.clear();
+    if (!user)
+        m_sellerUnset << key(keys::user);
+    if (!phone)
+        m_sellerUnset << key(keys::telephone);
+    m_shopPhone = phone.value_or(QString());
     telephonevente = m_shopPhone;
-    m_user = textPref(keys::user);
+    m_user = user.value_or(QString());
     m_facebook = textPref(keys::facebook);
     qCInfo(lcCounter).noquote() << QString(u" mon telephone " + m_shopPhone);
 }
@@ -193,7 +207,7 @@ void enter::getventee()
     LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
         m_venteLoading = false;
         if (answer.ok())
-            datavente = answer.rows;
+            setSales(answer.rows);
         else
             qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
         const bool again = std::exchange(m_venteAgain, false);
@@ -203,6 +217,15 @@ void enter::getventee()
         if (!again)
             emit salesLoaded();
     });
+}
+
+void enter::setSales(const QList<ServerRow>& rows)
+{
+    // A list answered "not modified" is the very list held: its counts stand.
+    const bool same = rows.constData() == datavente.constData() && rows.size() == datavente.size();
+    datavente = rows;
+    if (!same)
+        m_sold = cart::soldCounts(datavente);
 }
 
 void enter::crididata()
@@ -296,22 +319,17 @@ void enter::nextScan()
         return;
     }
     m_scanning = true;
-    const QString barcode = m_pendingScans.takeFirst();
-    const auto finish = [this, barcode](bool loaded) {
-        scanLoaded(barcode, loaded);
-        emit scanFinished();
+    // Every scan waits for a catalogue asked for after its Enter, so that it sells at the
+    // server's current price and stock; when the server has not changed it, the answer is a
+    // short "not modified" and the rows are the ones held. Without an answer the scan adds
+    // nothing. The scans entered while one catalogue was on its way share the next one.
+    gedata([this, barcodes = std::exchange(m_pendingScans, {})](bool loaded) {
+        for (const QString& barcode : barcodes) {
+            scanLoaded(barcode, loaded);
+            emit scanFinished();
+        }
         nextScan();
-    };
-    // A product of the catalogue held goes into the cart at once, and the catalogue is loaded
-    // again for the next scan: a large shop's catalogue takes a noticeable part of a second to
-    // fetch. A code the catalogue does not hold waits for the fresh catalogue, which may know
-    // a product entered since.
-    if (!barcode.isEmpty() && cart::findProduct(test, barcode) >= 0) {
-        gedata();
-        finish(true);
-        return;
-    }
-    gedata(finish);
+    });
 }
 
 void enter::scanLoaded(const QString& barcode, bool loaded)
@@ -333,7 +351,7 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         return;
     }
     const ServerRow& product = test.at(at);
-    const Result<bool> last = cart::isLastPiece(product, datavente);
+    const Result<bool> last = cart::isLastPiece(product, m_sold.value(product.value(u"codebar")));
     if (!last) {
         qCWarning(lcCounter).noquote() << "stock of" << barcode << ':' << last.error();
         keepScanText(barcode);
@@ -379,7 +397,7 @@ void enter::pick(const QString& codebar)
     if (at < 0)
         return;
     const ServerRow& product = test.at(at);
-    const Result<bool> last = cart::isLastPiece(product, datavente);
+    const Result<bool> last = cart::isLastPiece(product, m_sold.value(product.value(u"codebar")));
     if (!last) {
         qCWarning(lcCounter).noquote() << "stock of" << codebar << ':' << last.error();
         return;

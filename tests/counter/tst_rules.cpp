@@ -156,12 +156,18 @@ private slots:
             sale("B", "treu"),
             sale(" A", "treu")};
         QCOMPARE(cart::soldCount(sales, "A"), 4);
+        // The counts of every barcode at once, as the counter keeps them, agree.
+        const QHash<QString, qsizetype> counts = cart::soldCounts(sales);
+        QCOMPARE(counts, (QHash<QString, qsizetype>{{"A", 4}, {"B", 1}, {" A", 1}}));
         const Result<bool> rule = cart::isLastPiece(product("A", "100", stock), sales);
+        const Result<bool> counted = cart::isLastPiece(product("A", "100", stock), counts["A"]);
+        QCOMPARE(counted.ok(), rule.ok());
         if (warns < 0) {
             QVERIFY(!rule.ok());
             return;
         }
         QCOMPARE(*rule, warns == 1);
+        QCOMPARE(*counted, warns == 1);
     }
 
     void unparsableValuesLeaveTheCartAlone()
