@@ -88,18 +88,23 @@ qsizetype messageLength(const QByteArray& buffer)
     return buffer.size() >= total ? total : -1;
 }
 
-// The message with its Connection header replaced by "close".
-QByteArray closing(const QByteArray& message)
+// The message with its Connection header replaced by "close" and, when `host` is given, its
+// Host header by `host` (the server answers only requests addressed to itself).
+QByteArray closing(const QByteArray& message, const QByteArray& host = {})
 {
     const qsizetype headEnd = message.indexOf("\r\n\r\n");
     QList<QByteArray> lines = message.left(headEnd).split('\n');
-    lines.removeIf(
-        [](const QByteArray& line) { return line.trimmed().toLower().startsWith("connection:"); });
+    lines.removeIf([&host](const QByteArray& line) {
+        const QByteArray lower = line.trimmed().toLower();
+        return lower.startsWith("connection:") || (!host.isEmpty() && lower.startsWith("host:"));
+    });
     for (QByteArray& line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
     }
     lines.append("Connection: close");
+    if (!host.isEmpty())
+        lines.append("Host: " + host);
     return lines.join("\r\n") + "\r\n\r\n" + message.mid(headEnd + 4);
 }
 
@@ -143,7 +148,8 @@ void ForwardingPeer::onReadable(QTcpSocket* client)
     const qsizetype length = messageLength(buffer);
     if (length < 0)
         return;
-    const QByteArray request = closing(buffer.left(length));
+    const QByteArray request =
+        closing(buffer.left(length), "127.0.0.1:" + QByteArray::number(m_upstream.port()));
     buffer.clear();
     const QList<QByteArray> requestLine = request.left(request.indexOf('\r')).split(' ');
     const QByteArray method = requestLine.value(0);
