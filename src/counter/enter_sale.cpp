@@ -71,6 +71,19 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
         return;
     }
 
+    if (!m_sellerUnset.isEmpty()) {
+        qCWarning(lcCounter).noquote()
+            << "sale not recorded: preference(s) not set:" << m_sellerUnset.join(u", ");
+        tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
+                                   QStringLiteral("لم يتم تسجيل البيع")),
+                   m_language.pick(QStringLiteral("Le vendeur ou le téléphone de la boutique "
+                                                  "n'est pas réglé : rien n'a été enregistré, "
+                                                  "le panier est gardé."),
+                                   QStringLiteral("البائع أو هاتف المحل غير محدد: لم يسجل أي "
+                                                  "شيء، بقيت السلة.")));
+        return;
+    }
+
     const QDateTime now = Clock::now();
     const sale::Seller seller{m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
                               telephonevente};
@@ -99,7 +112,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
             continue;
         }
         LocalServer::write(
-            QString::fromLatin1(sale::kScript), *form, this,
+            QString::fromLatin1(sale::kScript), *form, m_lineKeys.keyFor(line), this,
             [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
                 if (answer.ok) {
                     pending->recorded.append(codebar);
@@ -121,6 +134,12 @@ void enter::finishRecording(const QStringList& recorded, const QStringList& fail
                             const std::function<void()>& afterSale)
 {
     m_recording = false;
+    for (const QString& codebar : recorded)
+        m_lineKeys.forget(codebar);
+    // The sale lines reloaded before the posts may have missed them: the next scan's
+    // last-piece warning counts the lines just stored.
+    if (!recorded.isEmpty())
+        getventee();
     emit recordingFinished();
     if (failed.isEmpty()) {
         afterSale();
@@ -265,6 +284,7 @@ void enter::showPreview()
 
 void enter::afterSaleReset()
 {
+    m_lineKeys.clear();
     getventee();
     nom_de_produit.clear();
     totalvente = 0.0;
@@ -277,6 +297,7 @@ void enter::afterSaleReset()
 
 void enter::fullReset()
 {
+    m_lineKeys.clear();
     nom_de_produit.clear();
     qtprod.clear();
     totalvente = 0.0;
@@ -287,6 +308,7 @@ void enter::fullReset()
 
 void enter::emptyCartReset()
 {
+    m_lineKeys.clear();
     totalvente = 0.0;
     cridivente = 0.0;
     nom_de_produit.clear();
