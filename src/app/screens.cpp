@@ -9,6 +9,7 @@
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
+#include "stock/add.h"
 
 namespace shop {
 
@@ -27,6 +28,7 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
+    navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
 }
 
 } // namespace shop
