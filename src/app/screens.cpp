@@ -10,6 +10,7 @@
 #include "shell/rd.h"
 #include "shell/stop.h"
 #include "stock/add.h"
+#include "stock/fournisseur.h"
 
 namespace shop {
 
@@ -29,6 +30,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
+    navigator.registerScreen(QStringLiteral("fournisseur"),
+                             [](const QVariantMap&) { return new fournisseur; });
 }
 
 } // namespace shop

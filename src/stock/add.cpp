@@ -1,6 +1,5 @@
 #include "stock/add.h"
 
-#include "documents/labelsheet.h"
 #include "platform/cloudstore.h"
 #include "platform/questionseam.h"
 #include "records/datarecherche.h"
@@ -326,21 +325,8 @@ void add::printListRow(int row)
     if (row < 0 || row >= m_listRows.size())
         return;
     const ServerRow& lot = m_listRows.at(row);
-    const bool cosmetics = m_typedeboutique == QLatin1String(values::shopCosmetics);
-    auto* sheet = new labelsheet::MyApp(lot.value(u"nomproduit"),
-                                        cosmetics ? u"exp: "_s + lot.value(u"exp") : QString(),
-                                        lot.value(u"codebar"), lot.value(u"prixt"), 1, 1);
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(sheet, 1);
-    auto* anuler = new QPushButton(u"anuler"_s);
-    anuler->setObjectName(u"anuler"_s);
-    connect(anuler, &QPushButton::clicked, dialog, &QDialog::reject);
-    layout->addWidget(anuler, 0, Qt::AlignRight);
-    dialog->resize(window()->size() * 0.8);
-    dialog->open();
+    showLotLabel(this, lot.value(u"nomproduit"), lot.value(u"exp"), lot.value(u"codebar"),
+                 lot.value(u"prixt"), m_typedeboutique == QLatin1String(values::shopCosmetics));
 }
 
 void add::showListMenu(int row, QWidget* anchor)

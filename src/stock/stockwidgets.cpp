@@ -1,5 +1,6 @@
 #include "stock/stockwidgets.h"
 
+#include "documents/labelsheet.h"
 #include "widgets/icons.h"
 
 #include <QCalendarWidget>
@@ -169,6 +170,26 @@ void FormPrompt::showMessage(int i, const QString& message)
 QString FormPrompt::message(int i) const
 {
     return m_messages.at(i)->text();
+}
+
+QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString& exp,
+                      const QString& codebar, const QString& prixt, bool cosmetics)
+{
+    auto* sheet = new labelsheet::MyApp(nomproduit, cosmetics ? u"exp: " + exp : QString(),
+                                        codebar, prixt, 1, 1);
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("labelDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(sheet, 1);
+    auto* anuler = new QPushButton(QStringLiteral("anuler"));
+    anuler->setObjectName(QStringLiteral("anuler"));
+    QObject::connect(anuler, &QPushButton::clicked, dialog, &QDialog::reject);
+    layout->addWidget(anuler, 0, Qt::AlignRight);
+    dialog->resize(parent->window()->size() * 0.8);
+    dialog->open();
+    return dialog;
 }
 
 void digitsOnly(QLineEdit* edit)

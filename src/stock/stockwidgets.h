@@ -107,6 +107,11 @@ private:
     QPushButton* m_button;
 };
 
+// The label sheet of one stored lot (one label, quantity 1) in a dialog closed by "anuler".
+// A cosmetics shop prints the lot's expiry date.
+QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString& exp,
+                      const QString& codebar, const QString& prixt, bool cosmetics);
+
 // Accepts typed digits only.
 void digitsOnly(QLineEdit* edit);
 
