@@ -24,7 +24,6 @@ bool isWholeNotNegative(const QString& text)
 
 BarcodeIndex::BarcodeIndex(const QList<ServerRow>& rows) : m_rows(rows)
 {
-    m_index.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
         m_index[rows.at(i).value(u"codebar")].append(i);
 }
