@@ -278,46 +278,22 @@ void add::deleteListRow(int row)
     if (row < 0 || row >= m_listRows.size())
         return;
     const ServerRow lot = m_listRows.at(row);
-    const QString idd = lot.value(u"idd");
     const Result<double> prixg = parseReal(lot.value(u"prixg"));
     const Result<double> qtac = parseReal(lot.value(u"qtac"));
     const std::optional<double> amount =
         prixg && qtac ? std::optional(*prixg * *qtac) : std::nullopt;
 
-    const QByteArray deleteKey = LocalServer::newWriteKey();
-    auto remove = [this, idd, amount, deleteKey] {
-        // cri31
-        LocalServer::write(u"suppro.php"_s, {{u"nom"_s, idd}}, deleteKey, this,
-                           [this, amount](const WriteResult& done) {
-                               if (!done.ok) {
-                                   qCWarning(lcPurchase).noquote()
-                                       << "suppro.php failed:" << done.error;
-                                   return;
-                               }
-                               if (amount)
-                                   purchase::removeAmount(m_facture, *amount);
-                               redrawFigures();
-                               getdata();
-                               gedata();
-                               getdatat_produit();
-                           });
-    };
-    // An active lot hands over to the newest other lot of its barcode first, so the product
-    // keeps one active lot.
-    const std::optional<ServerRow> next = purchase::handover(List_de_produit.rows(), lot);
-    if (!next) {
-        remove();
-        return;
-    }
-    LocalServer::write(u"modeprod.php"_s, {{u"id"_s, next->value(u"idd")}},
-                       LocalServer::newWriteKey(), this, [remove](const WriteResult& done) {
-                           if (!done.ok) {
-                               qCWarning(lcPurchase).noquote()
-                                   << "modeprod.php failed:" << done.error;
-                               return;
-                           }
-                           remove();
-                       });
+    deleteLot(this, List_de_produit.rows(), lot, [this, amount](bool deleted) {
+        if (!deleted)
+            return;
+        // The invoice loses the amount only once the lot is gone.
+        if (amount)
+            purchase::removeAmount(m_facture, *amount);
+        redrawFigures();
+        getdata();
+        gedata();
+        getdatat_produit();
+    });
 }
 
 void add::printListRow(int row)

@@ -287,20 +287,7 @@ QWidget* add::buildSupplierColumn()
     m_supplierSearch->setObjectName(u"supplierSearch"_s);
     m_supplierSearch->setPlaceholderText(t(u"le Nom  du fournisseur"_s, u"اسم المورد"_s));
     m_supplierSearch->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
-    m_supplierSearch->setSource(
-        [](const QString& text, QObject* context, SuggestionField::Answer answer) {
-            kistfourniseur::userrrApi::getuser(
-                text, context, [answer](const kistfourniseur::userrrApi::Answer& found) {
-                    QList<Suggestion> rows;
-                    if (found) {
-                        for (const kistfourniseur::userrr& product : *found)
-                            rows.append({product.nomfornuseur,
-                                         product.numfornuseur + u" / "_s + product.time,
-                                         product.nomfornuseur});
-                    }
-                    answer(rows);
-                });
-        });
+    m_supplierSearch->setSource(supplierSuggestions(false));
     connect(m_supplierSearch, &SuggestionField::picked, this, [this](const QVariant& value) {
         m_supplierName = value.toString();
         m_fournisseur->setText(m_supplierName);

@@ -41,19 +41,7 @@ fournisseur::fournisseur(QWidget* parent) : QWidget(parent)
     m_search->setObjectName(u"search"_s);
     m_search->setPlaceholderText(u"le Nom  du produit"_s);
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
-    m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
-        kistfourniseur::userrrApi::getuser(
-            text, context, [answer](const kistfourniseur::userrrApi::Answer& found) {
-                QList<Suggestion> rows;
-                if (found) {
-                    for (const kistfourniseur::userrr& product : *found)
-                        rows.append({product.nomfornuseur,
-                                     product.numfornuseur + u" / "_s + product.time,
-                                     QStringList{product.codebar, product.numfornuseur}});
-                }
-                answer(rows);
-            });
-    });
+    m_search->setSource(supplierSuggestions(true));
     connect(m_search, &SuggestionField::picked, this, [this](const QVariant& value) {
         const QStringList picked = value.toStringList();
         if (picked.size() == 2)
@@ -227,30 +215,7 @@ void fournisseur::deleteRow(int row)
     if (row < 0 || row >= nom_de_produit.size())
         return;
     const ServerRow lot = nom_de_produit.at(row);
-    const QString idd = lot.value(u"idd");
-    auto remove = [this, idd] {
-        LocalServer::write(u"suppro.php"_s, {{u"nom"_s, idd}}, LocalServer::newWriteKey(), this,
-                           [](const WriteResult& done) {
-                               if (!done.ok)
-                                   qCWarning(lcSuppliers).noquote()
-                                       << "suppro.php failed:" << done.error;
-                           });
-    };
-    // The active lot hands over to the newest other lot of its barcode first.
-    const std::optional<ServerRow> next = purchase::handover(nom_de_produit, lot);
-    if (!next) {
-        remove();
-        return;
-    }
-    LocalServer::write(u"modeprod.php"_s, {{u"id"_s, next->value(u"idd")}},
-                       LocalServer::newWriteKey(), this, [remove](const WriteResult& done) {
-                           if (!done.ok) {
-                               qCWarning(lcSuppliers).noquote()
-                                   << "modeprod.php failed:" << done.error;
-                               return;
-                           }
-                           remove();
-                       });
+    deleteLot(this, nom_de_produit, lot, [](bool) {});
 }
 
 void fournisseur::vider()

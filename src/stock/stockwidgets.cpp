@@ -1,17 +1,23 @@
 #include "stock/stockwidgets.h"
 
 #include "documents/labelsheet.h"
+#include "records/kistfourniseur.h"
+#include "records/localserver.h"
+#include "stock/purchaserules.h"
 #include "widgets/icons.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcStock, "shop.stock")
 
 namespace shop {
 
@@ -190,6 +196,60 @@ QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString&
     dialog->resize(parent->window()->size() * 0.8);
     dialog->open();
     return dialog;
+}
+
+SuggestionField::Source supplierSuggestions(bool productAndPhone)
+{
+    return [productAndPhone](const QString& text, QObject* context,
+                             SuggestionField::Answer answer) {
+        kistfourniseur::userrrApi::getuser(
+            text, context, [productAndPhone, answer](const kistfourniseur::userrrApi::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const kistfourniseur::userrr& product : *found) {
+                        const QVariant value =
+                            productAndPhone
+                                ? QVariant(QStringList{product.codebar, product.numfornuseur})
+                                : QVariant(product.nomfornuseur);
+                        rows.append({product.nomfornuseur,
+                                     product.numfornuseur + u" / " + product.time, value});
+                    }
+                }
+                answer(rows);
+            });
+    };
+}
+
+void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& lot,
+               std::function<void(bool deleted)> done)
+{
+    const QString idd = lot.value(u"idd");
+    auto remove = [context, idd, done] {
+        LocalServer::write(QStringLiteral("suppro.php"), {{QStringLiteral("nom"), idd}},
+                           LocalServer::newWriteKey(), context,
+                           [done](const WriteResult& result) {
+                               if (!result.ok)
+                                   qCWarning(lcStock).noquote()
+                                       << "suppro.php failed:" << result.error;
+                               done(result.ok);
+                           });
+    };
+    const std::optional<ServerRow> next = purchase::handover(lots, lot);
+    if (!next) {
+        remove();
+        return;
+    }
+    LocalServer::write(QStringLiteral("modeprod.php"), {{QStringLiteral("id"), next->value(u"idd")}},
+                       LocalServer::newWriteKey(), context,
+                       [remove, done](const WriteResult& result) {
+                           if (!result.ok) {
+                               qCWarning(lcStock).noquote()
+                                   << "modeprod.php failed:" << result.error;
+                               done(false);
+                               return;
+                           }
+                           remove();
+                       });
 }
 
 void digitsOnly(QLineEdit* edit)

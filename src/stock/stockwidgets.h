@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/barcode.h"
+#include "records/serverrow.h"
+#include "widgets/suggestionfield.h"
 
 #include <QColor>
 #include <QDate>
@@ -10,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCalendarWidget;
@@ -111,6 +114,18 @@ private:
 // A cosmetics shop prints the lot's expiry date.
 QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString& exp,
                       const QString& codebar, const QString& prixt, bool cosmetics);
+
+// The suggestions of the supplier search (a catalogue row per product whose supplier name
+// holds the text): the supplier's name over its phone and the stock date. Each row hands back
+// its supplier name, or, with productAndPhone, the list {codebar, numfornuseur}.
+SuggestionField::Source supplierSuggestions(bool productAndPhone);
+
+// Deletes a stored lot (suppro.php). When it is the active lot of its barcode, the newest
+// other lot of the barcode in `lots` (oldest first) is turned on first (modeprod.php), so the
+// product keeps one active lot. done gets whether the lot was deleted; a failure is written to
+// the console.
+void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& lot,
+               std::function<void(bool deleted)> done);
 
 // Accepts typed digits only.
 void digitsOnly(QLineEdit* edit);
