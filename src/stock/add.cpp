@@ -66,7 +66,11 @@ add::add(QWidget* parent)
     m_listTimer = new QTimer(this);
     m_listTimer->setSingleShot(true);
     m_listTimer->setInterval(1000);
-    connect(m_listTimer, &QTimer::timeout, this, &add::getdata);
+    // The list follows the server while the screen is shown; a hidden page reads nothing.
+    connect(m_listTimer, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            getdata();
+    });
 
     build();
 
@@ -157,7 +161,7 @@ void add::checkLoaded()
         return;
     // A barcode typed while the lists were on their way is looked up again in them, so that
     // a known product is not taken for a new one.
-    if (!m_codebar->text().isEmpty() && !m_road)
+    if (std::exchange(m_lookupEarly, false) && !m_codebar->text().isEmpty() && !m_road)
         lookupBarcode(m_codebar->text());
     emit listsLoaded();
 }
@@ -202,6 +206,7 @@ void add::listAnswered(const ReadResult& answer)
 
 void add::lookupBarcode(const QString& codebar)
 {
+    m_lookupEarly = !loaded();
     m_lookup = purchase::lookup(test, testd, List_de_produit, codebar);
     if (!m_lookup.error.isEmpty())
         qCWarning(lcPurchase).noquote() << "lookup of" << codebar << ':' << m_lookup.error;
@@ -374,6 +379,12 @@ QString add::fieldMessage(QLineEdit* field) const
             return label->isVisible() ? label->text() : QString();
     }
     return {};
+}
+
+void add::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    getdata();
 }
 
 void add::resizeEvent(QResizeEvent* event)

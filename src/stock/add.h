@@ -96,6 +96,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // One save, from the label dialog's first "ajouter" to the catalogue reloaded after it.
@@ -155,6 +156,7 @@ private:
     purchase::BarcodeIndex testd;            // every sale line (venteh.php)
     purchase::BarcodeIndex List_de_produit;  // every lot (vented.php)
     bool m_catalogueIn = false, m_salesIn = false, m_lotsIn = false;
+    bool m_lookupEarly = false; // a lookup ran before the lists had all arrived
     std::optional<qint64> m_nextId;
     QList<ServerRow> m_listRows;             // get_add.php
     bool m_listArrived = false;

@@ -143,6 +143,12 @@ private slots:
         QTest::keyClicks(screen->codebarField(), "x");
         QCOMPARE(screen->nomField()->text(), "Lait A");
         QVERIFY(!screen->newProduct());
+        // A reload of the lists leaves what the user changed since.
+        type(screen->codebarField(), "A");
+        type(screen->prixtField(), "999");
+        QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton); // reloads the catalogue
+        QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(12).value());
+        QCOMPARE(screen->prixtField()->text(), "999");
     }
 
     void aScanBeforeTheListsIsLookedUpAgain()
