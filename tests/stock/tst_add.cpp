@@ -8,6 +8,7 @@
 #include "stockfixtures.h"
 #include "testenv.h"
 
+#include <QCalendarWidget>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -359,6 +360,38 @@ private slots:
         QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(13).value());
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().text, "le code bar exist deja ");
+    }
+
+    void supplierAndExpiryGoIntoTheLot()
+    {
+        PreferenceStore::instance().setText("typedeboutique", "Cosmitique");
+        auto screen = openScreen();
+        QTest::mouseClick(screen->fournisseurButton(), Qt::LeftButton);
+        auto* supplier = screen->findChild<FormPrompt*>("supplierDialog");
+        QVERIFY(supplier);
+        supplier->field(0)->setText("Atlas");
+        supplier->field(1)->setText("0661");
+        QTest::mouseClick(supplier->button(), Qt::LeftButton);
+        QCOMPARE(screen->fournisseurField()->text(), "Atlas");
+
+        QVERIFY(screen->expField());
+        QTest::mouseClick(screen->findChild<QWidget*>("calendar"), Qt::LeftButton);
+        auto* picker = screen->findChild<DayPicker*>("dayPicker");
+        QVERIFY(picker);
+        emit picker->calendar()->clicked(QDate(2025, 3, 5));
+        QCOMPARE(screen->expField()->text(), "2025-03-05");
+        QTRY_VERIFY(!picker->isVisible());
+
+        QVERIFY(openLabels(*screen, "N7", "2", "10", "20"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        const RecordedRequest post = postsTo(m_peer.requests(), "addclass.php").first();
+        QCOMPARE(formValue(post, "fornuseur"), "Atlas");
+        QCOMPARE(formValue(post, "numfornuseur"), "0661");
+        QCOMPARE(formValue(post, "exp"), "2025-03-05");
+        // The supplier stays for the next lot of the invoice; the new product's expiry goes.
+        QCOMPARE(screen->fournisseurField()->text(), "Atlas");
+        QVERIFY(screen->expField()->text().isEmpty());
     }
 
     void autreFactureEmptiesTheInvoice()
