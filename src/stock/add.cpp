@@ -113,12 +113,11 @@ void add::getlast(std::function<void()> then)
         } else {
             // numbre: the next id is the largest lot number plus one.
             const Result<qint64> last = decodeLastElement(answer.body, answer.charset);
-            const Result<qint64> next =
-                last ? Result<qint64>(*last + 1) : Result<qint64>(Failure{last.error()});
-            if (next && *last < std::numeric_limits<qint64>::max())
-                m_nextId = *next;
+            if (last && *last >= 0 && *last < std::numeric_limits<qint64>::max())
+                m_nextId = *last + 1;
             else
-                qCWarning(lcPurchase).noquote() << "no next lot id:" << next.error();
+                qCWarning(lcPurchase).noquote()
+                    << "no next lot id:" << (last ? u"out of range"_s : last.error());
         }
         then();
     });
