@@ -9,6 +9,8 @@
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
+#include "stock/add.h"
+#include "stock/fournisseur.h"
 
 namespace shop {
 
@@ -27,6 +29,9 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
+    navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
+    navigator.registerScreen(QStringLiteral("fournisseur"),
+                             [](const QVariantMap&) { return new fournisseur; });
 }
 
 } // namespace shop

@@ -26,6 +26,14 @@ QJsonObject typedValue(const CloudDocument::Field& field)
         return {{QStringLiteral("integerValue"), QString::number(field.integer)}};
     case CloudDocument::Type::Double:
         return {{QStringLiteral("doubleValue"), field.real}};
+    case CloudDocument::Type::StringList: {
+        QJsonArray values;
+        for (const QString& text : field.texts)
+            values.append(QJsonObject{{QStringLiteral("stringValue"), text}});
+        return {{QStringLiteral("arrayValue"), QJsonObject{{QStringLiteral("values"), values}}}};
+    }
+    case CloudDocument::Type::Null:
+        return {{QStringLiteral("nullValue"), QJsonValue::Null}};
     }
     Q_UNREACHABLE();
 }
@@ -57,6 +65,25 @@ CloudDocument& CloudDocument::addDouble(const QString& name, double value)
     field.name = name;
     field.type = Type::Double;
     field.real = value;
+    m_fields.append(field);
+    return *this;
+}
+
+CloudDocument& CloudDocument::addStringList(const QString& name, const QStringList& values)
+{
+    Field field;
+    field.name = name;
+    field.type = Type::StringList;
+    field.texts = values;
+    m_fields.append(field);
+    return *this;
+}
+
+CloudDocument& CloudDocument::addNull(const QString& name)
+{
+    Field field;
+    field.name = name;
+    field.type = Type::Null;
     m_fields.append(field);
     return *this;
 }

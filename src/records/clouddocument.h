@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace shop {
@@ -14,7 +15,7 @@ namespace shop {
 class CloudDocument
 {
 public:
-    enum class Type { String, Integer, Double };
+    enum class Type { String, Integer, Double, StringList, Null };
 
     struct Field {
         QString name;
@@ -22,11 +23,14 @@ public:
         QString text;       // String
         qint64 integer = 0; // Integer
         double real = 0;    // Double
+        QStringList texts;  // StringList
     };
 
     CloudDocument& addString(const QString& name, const QString& value);
     CloudDocument& addInteger(const QString& name, qint64 value);
     CloudDocument& addDouble(const QString& name, double value);
+    CloudDocument& addStringList(const QString& name, const QStringList& values);
+    CloudDocument& addNull(const QString& name);
 
     const QList<Field>& fields() const { return m_fields; }
 

@@ -109,7 +109,9 @@ QStringList usedNames()
             // the home screen's side menu
             u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
-            u"settings"_s};
+            u"settings"_s,
+            // the purchase entry and the suppliers' products
+            u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

@@ -1,0 +1,304 @@
+#include "stock/fournisseur.h"
+
+#include "platform/questionseam.h"
+#include "records/kistfourniseur.h"
+#include "records/localserver.h"
+#include "records/numberformat.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "stock/stockwidgets.h"
+#include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcSuppliers, "shop.suppliers")
+
+namespace shop {
+
+using namespace Qt::StringLiterals;
+
+fournisseur::fournisseur(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"fournisseur"_s);
+    m_typedeboutique = PreferenceStore::instance()
+                           .text(QString::fromLatin1(keys::typedeboutique))
+                           .value_or(QString());
+
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    auto* searchBox = new QVBoxLayout;
+    m_search = new SuggestionField;
+    m_search->setObjectName(u"search"_s);
+    m_search->setPlaceholderText(u"le Nom  du produit"_s);
+    m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
+    m_search->setSource(supplierSuggestions(true));
+    connect(m_search, &SuggestionField::picked, this, [this](const QVariant& value) {
+        const QStringList picked = value.toStringList();
+        if (picked.size() == 2)
+            pick(picked[0], picked[1]);
+    });
+    searchBox->addWidget(m_search);
+    searchBox->addWidget(new QLabel(u"Le Nom du produit "_s));
+    top->addLayout(searchBox, 1);
+    m_vider = new QPushButton(u"Vider la case des ventes"_s);
+    m_vider->setObjectName(u"vider"_s);
+    connect(m_vider, &QPushButton::clicked, this, &fournisseur::vider);
+    top->addWidget(m_vider);
+    layout->addLayout(top);
+
+    m_table = new QTableWidget(0, 9);
+    m_table->setObjectName(u"lots"_s);
+    m_table->setHorizontalHeaderLabels({u"Produit:"_s, u"Prix :"_s, u"Prix G:"_s, u"Bènèfice:"_s,
+                                        u"Fournisseur:"_s, u"D/Stock:"_s, u" D/exp:"_s,
+                                        u"Stock:"_s, u"Opèration:"_s});
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->verticalHeader()->hide();
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { tapRow(row); });
+    layout->addWidget(m_table, 1);
+    m_missing = new QLabel(u"actve votre exmp ou wapserveur"_s);
+    m_missing->setObjectName(u"missing"_s);
+    layout->addWidget(m_missing);
+
+    auto* figures = new QGridLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel;
+        label->setObjectName(u"figure%1"_s.arg(i));
+        QFont f = label->font();
+        f.setPointSize(f.pointSize() + 3);
+        label->setFont(f);
+        m_figureLabels << label;
+        figures->addWidget(label, i / 2, i % 2);
+    }
+    layout->addLayout(figures);
+    redrawFigures(true);
+    redrawTable();
+
+    gedata();
+    gedaata();
+}
+
+void fournisseur::gedata()
+{
+    LocalServer::read(u"vented.php"_s, this, [this](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qCWarning(lcSuppliers).noquote() << "vented.php not loaded:" << answer.error;
+            return;
+        }
+        test = answer.rows;
+        m_lotsIn = true;
+        redrawTable();
+        if (listsLoaded())
+            emit loadedLists();
+    });
+}
+
+void fournisseur::gedaata()
+{
+    LocalServer::read(u"venteh.php"_s, this, [this](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qCWarning(lcSuppliers).noquote() << "venteh.php not loaded:" << answer.error;
+            return;
+        }
+        testd = answer.rows;
+        m_salesIn = true;
+        if (listsLoaded())
+            emit loadedLists();
+    });
+}
+
+void fournisseur::pick(const QString& codebar, const QString& numfornuseur)
+{
+    // The reloads serve the next pick; this one uses the lists as they stand.
+    const QList<ServerRow> lots = test;
+    const QList<ServerRow> lines = testd;
+    gedata();
+    gedaata();
+    nom_de_produit.clear();
+    produitreste.clear();
+    m_figures = {};
+    m_picked = codebar;
+    for (const ServerRow& line : lines) {
+        if (line.value(u"numfornuseur") == numfornuseur)
+            produitreste.append(line);
+    }
+    for (const ServerRow& lot : lots) {
+        if (lot.value(u"codebar") == codebar)
+            nom_de_produit.append(lot);
+    }
+    redrawTable();
+    redrawFigures(true);
+}
+
+void fournisseur::tapRow(int row)
+{
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    const ServerRow& lot = nom_de_produit.at(row);
+    m_figures = {};
+    m_selectedId = lot.value(u"id");
+    const Result<purchase::SupplierFigures> figures = purchase::supplierFigures(produitreste, lot);
+    if (!figures) {
+        qCWarning(lcSuppliers).noquote() << "figures of lot" << m_selectedId << ':'
+                                         << figures.error();
+        redrawFigures(false);
+        return;
+    }
+    m_figures = *figures;
+    redrawFigures(true);
+}
+
+QWidget* fournisseur::editRow(int row)
+{
+    if (row < 0 || row >= nom_de_produit.size())
+        return nullptr;
+    const ServerRow& lot = nom_de_produit.at(row);
+    m_editedBarcode = lot.value(u"codebar");
+    m_selectedId = lot.value(u"id");
+    m_entries = {lot.value(u"nomproduit"), lot.value(u"prixg"), lot.value(u"prixt"),
+                 lot.value(u"stock"), lot.value(u"prixt2")};
+    auto* dialog = new FormPrompt(this, u"modifier produit"_s,
+                                  {{u"Nom"_s, m_entries[0]},
+                                   {u"le prix son benefice"_s, m_entries[1]},
+                                   {u"le prix avec benefice"_s, m_entries[2]},
+                                   {u"Stock"_s, m_entries[3]},
+                                   {u"prix réduction"_s, m_entries[4]}},
+                                  u"ajouter"_s);
+    dialog->setObjectName(u"editDialog"_s);
+    for (int i = 0; i < 5; ++i) {
+        connect(dialog->field(i), &QLineEdit::textChanged, this,
+                [this, i](const QString& text) { m_entries[i] = text; });
+    }
+    connect(dialog, &FormPrompt::submitted, this, [this, dialog] {
+        // Prices that are not whole numbers would break every reader of the lot.
+        const Result<FormFields> form = purchase::supplierEditForm(
+            {m_editedBarcode, m_selectedId, m_entries[0], m_entries[1], m_entries[2],
+             m_entries[3], m_entries[4]});
+        if (!form) {
+            dialog->showMessage(4, form.error());
+            return;
+        }
+        dialog->showMessage(4, {});
+        LocalServer::write(u"modproduit.php"_s, *form, LocalServer::newWriteKey(), dialog,
+                           [this, dialog](const WriteResult& done) {
+                               if (!done.ok) {
+                                   qCWarning(lcSuppliers).noquote()
+                                       << "modproduit.php failed:" << done.error;
+                                   dialog->showMessage(4, u"Le serveur local n'a pas "
+                                                       u"enregistré la modification."_s);
+                                   return;
+                               }
+                               m_entries[0].clear();
+                               m_entries[1].clear();
+                               m_entries[2].clear();
+                               m_selectedId.clear();
+                               dialog->accept();
+                           });
+    });
+    dialog->open();
+    return dialog;
+}
+
+void fournisseur::deleteRow(int row)
+{
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    const ServerRow lot = nom_de_produit.at(row);
+    deleteLot(this, nom_de_produit, lot, [](bool) {});
+}
+
+void fournisseur::vider()
+{
+    if (m_picked == u"Vide") {
+        QuestionSeam::ask(this, {u"Remarque"_s, u"vous etre sur de Vider leur vente "_s,
+                                 {u"Annuler"_s}},
+                          [](int) {});
+        return;
+    }
+    // Emptying a product's whole sales history asks first.
+    const QString codebar = m_picked;
+    QuestionSeam::ask(this,
+                      {u"Remarque"_s, u"vous etre sur de Vider leur vente "_s,
+                       {u"Vider"_s, u"Annuler"_s}},
+                      [this, codebar](int answer) {
+                          if (answer != 0)
+                              return;
+                          // cri2
+                          LocalServer::write(u"supproduit.php"_s, {{u"nom"_s, codebar}},
+                                             LocalServer::newWriteKey(), this,
+                                             [](const WriteResult& done) {
+                                                 if (!done.ok)
+                                                     qCWarning(lcSuppliers).noquote()
+                                                         << "supproduit.php failed:"
+                                                         << done.error;
+                                             });
+                      });
+}
+
+void fournisseur::redrawTable()
+{
+    m_missing->setVisible(!m_lotsIn);
+    m_table->setRowCount(int(nom_de_produit.size()));
+    const bool cosmetics = m_typedeboutique == QLatin1String(values::shopCosmetics);
+    for (int i = 0; i < nom_de_produit.size(); ++i) {
+        const ServerRow& lot = nom_de_produit.at(i);
+        const QStringList texts{lot.value(u"nomproduit"),
+                                lot.value(u"prixt") + u"DA"_s,
+                                lot.value(u"prixg") + u"DA"_s,
+                                lot.value(u"priixbini") + u"DA"_s,
+                                lot.value(u"nomfornuseur"),
+                                lot.value(u"time"),
+                                lot.value(u"exp"),
+                                lot.value(u"stock")};
+        for (int c = 0; c < texts.size(); ++c)
+            m_table->setItem(i, c, new QTableWidgetItem(texts[c]));
+        auto* ops = new QWidget;
+        auto* opsLayout = new QHBoxLayout(ops);
+        opsLayout->setContentsMargins(0, 0, 0, 0);
+        const auto button = [ops, opsLayout](const QString& icon, const QString& tip,
+                                            const QString& name) {
+            auto* b = new QToolButton(ops);
+            b->setObjectName(name);
+            b->setIcon(icons::icon(icon));
+            b->setToolTip(tip);
+            b->setAutoRaise(true);
+            opsLayout->addWidget(b);
+            return b;
+        };
+        connect(button(u"qr_code"_s, u"code bar:"_s + lot.value(u"codebar"), u"label"_s),
+                &QToolButton::clicked, this, [this, lot, cosmetics] {
+                    showLotLabel(this, lot.value(u"nomproduit"), lot.value(u"exp"),
+                                 lot.value(u"codebar"), lot.value(u"prixt"), cosmetics);
+                });
+        connect(button(u"edit"_s, u"Modifier"_s, u"edit"_s), &QToolButton::clicked, this,
+                [this, i] { editRow(i); });
+        connect(button(u"delete"_s, u"Supprimer"_s, u"delete"_s), &QToolButton::clicked, this,
+                [this, i] { deleteRow(i); });
+        m_table->setCellWidget(i, 8, ops);
+    }
+}
+
+void fournisseur::redrawFigures(bool ready)
+{
+    const QString wait = ready ? QString() : u"…"_s;
+    m_figureLabels[0]->setText(u"Quantité vendue:"_s + (ready ? formatWhole(m_figures.sold) : wait));
+    m_figureLabels[1]->setText(u"Quantité Rest: "_s +
+                               (ready ? formatWhole(m_figures.remaining) + u" "_s : wait));
+    m_figureLabels[2]->setText(u"Total vendue:"_s +
+                               (ready ? formatReal(m_figures.total) + u"DA"_s : wait));
+    m_figureLabels[3]->setText(u"Bènèfices: "_s +
+                               (ready ? formatReal(m_figures.profit) + u"DA "_s : wait));
+}
+
+} // namespace shop

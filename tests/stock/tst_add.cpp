@@ -1,0 +1,414 @@
+#include "platform/questionseam.h"
+#include "records/clock.h"
+#include "records/localserver.h"
+#include "settings/preferencestore.h"
+#include "stock/add.h"
+#include "stock/purchaserules.h"
+#include "stock/stockwidgets.h"
+#include "stockfixtures.h"
+#include "testenv.h"
+
+#include <QCalendarWidget>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+const QByteArray kStockDocs = "/v1/projects/shop-test/databases/(default)/documents/stock";
+
+} // namespace
+
+class TestAdd : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    std::unique_ptr<add> openScreen()
+    {
+        auto screen = std::make_unique<add>();
+        screen->resize(1200, 800);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return screen->loaded(); }))
+            qWarning("the purchase entry did not load");
+        return screen;
+    }
+
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+
+    // Fills the form, presses "ajouter", asks for one label and waits for the label dialog.
+    static bool openLabels(add& screen, const QString& codebar, const QString& qt,
+                           const QString& prixg, const QString& prixt)
+    {
+        if (!codebar.isEmpty())
+            type(screen.codebarField(), codebar);
+        if (screen.nomField()->text().isEmpty())
+            type(screen.nomField(), "Lait");
+        type(screen.qtField(), qt);
+        type(screen.prixgField(), prixg);
+        type(screen.prixtField(), prixt);
+        type(screen.prixt2Field(), prixt);
+        QTest::mouseClick(screen.ajouterButton(), Qt::LeftButton);
+        if (!screen.quantityDialog())
+            return false;
+        auto* prompt = static_cast<FormPrompt*>(screen.quantityDialog());
+        prompt->field()->setText("1");
+        QTest::mouseClick(prompt->button(), Qt::LeftButton);
+        return screen.labelDialog() != nullptr;
+    }
+
+    bool save(add& screen)
+    {
+        QSignalSpy ended(&screen, &add::roadEnded);
+        QTest::mouseClick(screen.labelAjouter(), Qt::LeftButton);
+        return ended.wait(5000) && ended.first().first().toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        PreferenceStore::instance().setText("telephone", "0550123456");
+        PreferenceStore::instance().setText("boutique", "Amal");
+        PreferenceStore::instance().setText("motdepass", "yes");
+        Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 5, 30)));
+        pointServerAt(m_peer.baseUrl());
+        // "A": stock 50 on its active lot, bought before at 100 and 120; 45 sold on the active
+        // lot, plus an old lot's line and a return that do not count.
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, rowsJson({lotRow("2", "A", "120", "50"),
+                                                lotRow("3", "Q", "99.5", "5")})});
+        m_peer.serveRead("vented.php",
+                         Fixture{200, rowsJson({lotRow("1", "A", "100", "0", "false"),
+                                                lotRow("2", "A", "120", "50")})});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, rowsJson({saleRow("A", "45"), saleRow("A", "9", "false"),
+                                                saleRow("A", "2", "treu", "150")})});
+        m_peer.serveRead("lastelment.php", Fixture{200, R"j([{"MAX(idd)": 11}])j"});
+        m_peer.serveRead("get_add.php", Fixture{200, rowsJson({lotRow("2", "A", "120", "50")})});
+        for (const char* script : {"addclass.php", "modetat.php", "modvente.php", "suppro.php",
+                                   "modeprod.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
+        m_peer.serve("POST", kStockDocs,
+                     Fixture{200, R"({"name": "projects/shop-test/databases/(default)/documents/stock/x", "fields": {}})"});
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup()
+    {
+        using namespace std::chrono_literals;
+        QTest::qWait(50);
+        m_peer.clearRequests();
+        LocalServer::setTransferTimeouts(30s, 5s);
+        Clock::reset();
+    }
+
+    void lookupFillsTheForm()
+    {
+        auto screen = openScreen();
+        type(screen->prixt2Field(), "7");
+        type(screen->codebarField(), "A");
+        QCOMPARE(screen->nomField()->text(), "Lait A");
+        QCOMPARE(screen->prixgField()->text(), "120");
+        QCOMPARE(screen->prixtField()->text(), "150");
+        QCOMPARE(screen->prixt2Field()->text(), "7"); // never touched
+        QCOMPARE(screen->codebarCopy()->text(), "A");
+        QVERIFY(!screen->newProduct());
+        QCOMPARE(screen->looked().remaining(), 5);
+        QCOMPARE(screen->looked().lesMemeProduit, (QStringList{"100", "120"}));
+        // One more character: the form keeps its fields and the flag stays off.
+        QTest::keyClicks(screen->codebarField(), "x");
+        QCOMPARE(screen->nomField()->text(), "Lait A");
+        QVERIFY(!screen->newProduct());
+        // A reload of the lists leaves what the user changed since.
+        type(screen->codebarField(), "A");
+        type(screen->prixtField(), "999");
+        QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton); // reloads the catalogue
+        QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(12).value());
+        QCOMPARE(screen->prixtField()->text(), "999");
+    }
+
+    void aScanBeforeTheListsIsLookedUpAgain()
+    {
+        auto screen = std::make_unique<add>();
+        QTest::keyClicks(screen->codebarField(), "A"); // nothing has arrived yet
+        QVERIFY(screen->newProduct());
+        QVERIFY(QTest::qWaitFor([&] { return screen->loaded(); }));
+        QCOMPARE(screen->nomField()->text(), "Lait A");
+        QVERIFY(!screen->newProduct());
+    }
+
+    void newProductIsOnePost()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "N1", "12", "150", "200"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList{"addclass.php"});
+        const RecordedRequest post = postsTo(m_peer.requests(), "addclass.php").first();
+        QCOMPARE(formKeys(post), (QStringList{"id", "nomproduit", "prixg", "prixt", "priixbini",
+                                              "codebar", "stock", "time", "exp", "prixt2",
+                                              "fornuseur", "numfornuseur", "prixg2", "qtac",
+                                              "priixbini2"}));
+        QCOMPARE(formValue(post, "id"), "12");
+        QCOMPARE(formValue(post, "prixg2"), "150");
+        QCOMPARE(formValue(post, "priixbini"), "50");
+        QCOMPARE(formValue(post, "priixbini2"), "50.0");
+        QCOMPARE(formValue(post, "stock"), "12");
+        QCOMPARE(formValue(post, "time"), "Mon, Dec 14, 2026");
+        QVERIFY(!post.header("Idempotency-Key").isEmpty());
+        QCOMPARE(screen->facture(), QList<double>{1800.0});
+        QVERIFY(screen->codebarField()->text().isEmpty());
+        QVERIFY(screen->nomField()->text().isEmpty());
+        QTRY_VERIFY(!screen->labelDialog());
+        // The cloud copy went to `stock`.
+        bool copied = false;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == kStockDocs) {
+                const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+                QCOMPARE(doc["fields"]["qt"]["stringValue"].toString(), "12");
+                QCOMPARE(doc["fields"]["etat"]["stringValue"].toString(), "true");
+                copied = true;
+            }
+        }
+        QVERIFY(copied);
+        QTRY_COMPARE(screen->figure(2)->figure(), "1800.00 DA");
+        QCOMPARE(screen->figure(3)->figure(), "1");
+    }
+
+    void restockPostsInSequence()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "A", "20", "140", "180"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        QCOMPARE(postedScripts(m_peer.requests()),
+                 (QStringList{"modetat.php", "modvente.php", "addclass.php"}));
+        const QList<RecordedRequest> posts = m_peer.requests();
+        const RecordedRequest modetat = postsTo(posts, "modetat.php").first();
+        QCOMPARE(modetat.form, (QList<QPair<QString, QString>>{{"id", "A"}, {"etat", "false"}}));
+        const RecordedRequest addclass = postsTo(posts, "addclass.php").first();
+        QCOMPARE(formValue(addclass, "prixg2"), "120.0"); // (100 + 120 + 140) / 3
+        QCOMPARE(formValue(addclass, "priixbini"), "40");
+        QCOMPARE(formValue(addclass, "priixbini2"), "60.0");
+        QCOMPARE(formValue(addclass, "stock"), "25"); // 50 - 45 carried + 20
+        QCOMPARE(formValue(addclass, "qtac"), "20");
+        QVERIFY(screen->newProduct());
+    }
+
+    void aFailedPostStopsTheRoadAndARetryCompletes()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "A", "20", "140", "180"));
+        m_peer.clearRequests();
+        m_peer.serveNext("POST", "/torvane/modvente.php", Fixture{500, "down"});
+        QSignalSpy ended(screen.get(), &add::roadEnded);
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ended.first().first().toBool(), false);
+        QCOMPARE(postedScripts(m_peer.requests()), (QStringList{"modetat.php", "modvente.php"}));
+        QVERIFY(!screen->labelMessage().isEmpty());
+        QVERIFY(screen->labelDialog());
+        QCOMPARE(screen->nomField()->text(), "Lait A"); // the form keeps the purchase
+        QVERIFY(screen->facture().isEmpty());
+        const QByteArray firstKey =
+            postsTo(m_peer.requests(), "modvente.php").first().header("Idempotency-Key");
+
+        QVERIFY(save(*screen));
+        const QList<RecordedRequest> again = postsTo(m_peer.requests(), "modvente.php");
+        QCOMPARE(again.size(), 2);
+        QCOMPARE(again.last().header("Idempotency-Key"), firstKey);
+        QCOMPARE(postedScripts(m_peer.requests()).last(), "addclass.php");
+        QCOMPARE(formValue(postsTo(m_peer.requests(), "addclass.php").first(), "prixg2"), "120.0");
+    }
+
+    void aDoublePressMakesOneLot()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "N2", "3", "10", "20"));
+        m_peer.clearRequests();
+        QSignalSpy ended(screen.get(), &add::roadEnded);
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QVERIFY(ended.wait(5000));
+        QTest::qWait(200);
+        QCOMPARE(postsTo(m_peer.requests(), "addclass.php").size(), 1);
+    }
+
+    void aSaveBeforeTheListsIsRefused()
+    {
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(1500ms, 5s);
+        m_peer.serveRead("venteh.php", Fixture{200, {}, {}, {}, true}); // never answers
+        auto screen = std::make_unique<add>();
+        screen->show();
+        QVERIFY(QTest::qWaitFor([&] { return screen->nextId().has_value(); }));
+        QVERIFY(openLabels(*screen, "N3", "3", "10", "20"));
+        m_peer.clearRequests();
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(postedScripts(m_peer.requests()).isEmpty());
+        QVERIFY(!screen->labelMessage().isEmpty());
+        QVERIFY(!screen->saving());
+        QTest::qWait(1500); // the stuck read gives up before the next test
+    }
+
+    void badInputIsRefused()
+    {
+        auto screen = openScreen();
+        QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
+        QCOMPARE(screen->fieldMessage(screen->codebarField()), "Text is empty");
+        QCOMPARE(screen->fieldMessage(screen->prixtField()), "Text is empty");
+        QVERIFY(!screen->quantityDialog());
+        // A stored price that is not whole comes in with the lookup and is refused.
+        type(screen->codebarField(), "Q");
+        QCOMPARE(screen->prixgField()->text(), "99.5");
+        type(screen->qtField(), "3");
+        type(screen->prixt2Field(), "150");
+        QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
+        QCOMPARE(screen->fieldMessage(screen->prixgField()), "Text is empty");
+        QCOMPARE(screen->fieldMessage(screen->codebarField()), "");
+        QVERIFY(!screen->quantityDialog());
+        // Digits only: letters typed or pasted into a price do not get in.
+        type(screen->prixtField(), "1a2");
+        QCOMPARE(screen->prixtField()->text(), "12");
+    }
+
+    void theListFollowsTheServerAndKeepsItsRowsWhenItIsDown()
+    {
+        auto screen = openScreen();
+        QTRY_COMPARE(screen->listRows().size(), 1);
+        QCOMPARE(screen->figure(0)->figure(), "1200.00 DA");
+        QCOMPARE(screen->figure(1)->figure(), "1");
+        // One read at a time, a second apart.
+        m_peer.clearRequests();
+        QTest::qWait(2500);
+        qsizetype reads = 0;
+        for (const RecordedRequest& r : m_peer.requests())
+            reads += r.target == "/torvane/get_add.php";
+        QVERIFY2(reads >= 1 && reads <= 3, qPrintable(QString::number(reads)));
+        // A lot added elsewhere shows up.
+        m_peer.serveRead("get_add.php", Fixture{200, rowsJson({lotRow("2", "A", "120", "50"),
+                                                               lotRow("4", "B", "10", "5")})});
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listRows().size(), 2, 3000);
+        QCOMPARE(screen->figure(0)->figure(), "1300.00 DA");
+        // Server down: the list, the figures and the form keep what they hold.
+        type(screen->codebarField(), "A");
+        pointServerAt(unusedBaseUrl());
+        QSignalSpy read(screen.get(), &add::listRead);
+        QVERIFY(read.wait(3000));
+        QCOMPARE(screen->listRows().size(), 2);
+        QCOMPARE(screen->figure(0)->figure(), "1300.00 DA");
+        QCOMPARE(screen->nomField()->text(), "Lait A");
+    }
+
+    void deletingAnActiveLotHandsOverFirst()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "N4", "10", "120", "150"));
+        QVERIFY(save(*screen));
+        QCOMPARE(screen->facture(), QList<double>{1200.0});
+        QTRY_COMPARE(screen->listRows().size(), 1);
+        m_peer.clearRequests();
+        // A failed delete keeps the invoice amount.
+        m_peer.serveNext("POST", "/torvane/suppro.php", Fixture{500, "down"});
+        screen->deleteListRow(0);
+        QTRY_COMPARE(postsTo(m_peer.requests(), "suppro.php").size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(screen->facture(), QList<double>{1200.0});
+        m_peer.clearRequests();
+        screen->deleteListRow(0);
+        QTRY_COMPARE(postsTo(m_peer.requests(), "suppro.php").size(), 1);
+        QCOMPARE(postedScripts(m_peer.requests()), (QStringList{"modeprod.php", "suppro.php"}));
+        QCOMPARE(formValue(postsTo(m_peer.requests(), "modeprod.php").first(), "id"), "1");
+        QCOMPARE(formValue(postsTo(m_peer.requests(), "suppro.php").first(), "nom"), "2");
+        QTRY_VERIFY(screen->facture().isEmpty());
+    }
+
+    void aTakenMadeUpBarcodeMovesOn()
+    {
+        // B(12) is already a product's barcode: the card writes B(13) after the notice.
+        const QString taken = purchase::madeUpBarcode(12).value();
+        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({lotRow("2", taken, "120")})});
+        auto screen = openScreen();
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton);
+        QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(13).value());
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().text, "le code bar exist deja ");
+    }
+
+    void supplierAndExpiryGoIntoTheLot()
+    {
+        PreferenceStore::instance().setText("typedeboutique", "Cosmitique");
+        auto screen = openScreen();
+        QTest::mouseClick(screen->fournisseurButton(), Qt::LeftButton);
+        auto* supplier = screen->findChild<FormPrompt*>("supplierDialog");
+        QVERIFY(supplier);
+        supplier->field(0)->setText("Atlas");
+        supplier->field(1)->setText("0661");
+        QTest::mouseClick(supplier->button(), Qt::LeftButton);
+        QCOMPARE(screen->fournisseurField()->text(), "Atlas");
+
+        QVERIFY(screen->expField());
+        QTest::mouseClick(screen->findChild<QWidget*>("calendar"), Qt::LeftButton);
+        auto* picker = screen->findChild<DayPicker*>("dayPicker");
+        QVERIFY(picker);
+        emit picker->calendar()->clicked(QDate(2025, 3, 5));
+        QCOMPARE(screen->expField()->text(), "2025-03-05");
+        QTRY_VERIFY(!picker->isVisible());
+
+        QVERIFY(openLabels(*screen, "N7", "2", "10", "20"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        const RecordedRequest post = postsTo(m_peer.requests(), "addclass.php").first();
+        QCOMPARE(formValue(post, "fornuseur"), "Atlas");
+        QCOMPARE(formValue(post, "numfornuseur"), "0661");
+        QCOMPARE(formValue(post, "exp"), "2025-03-05");
+        // The supplier stays for the next lot of the invoice; the new product's expiry goes.
+        QCOMPARE(screen->fournisseurField()->text(), "Atlas");
+        QVERIFY(screen->expField()->text().isEmpty());
+    }
+
+    void autreFactureEmptiesTheInvoice()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "N5", "10", "100", "150"));
+        QVERIFY(save(*screen));
+        QVERIFY(openLabels(*screen, "N6", "5", "40", "50"));
+        QVERIFY(save(*screen));
+        QCOMPARE(screen->figure(2)->figure(), "1200.00 DA");
+        QCOMPARE(screen->figure(3)->figure(), "2");
+        QTest::mouseClick(screen->autreFactureButton(), Qt::LeftButton);
+        QCOMPARE(screen->figure(2)->figure(), "0.00 DA");
+        QCOMPARE(screen->figure(3)->figure(), "0");
+        QCOMPARE(screen->figure(1)->figure(), "1"); // the purchase list is not touched
+    }
+};
+
+QTEST_MAIN(TestAdd)
+#include "tst_add.moc"

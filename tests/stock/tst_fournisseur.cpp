@@ -1,0 +1,158 @@
+#include "platform/questionseam.h"
+#include "records/localserver.h"
+#include "settings/preferencestore.h"
+#include "stock/fournisseur.h"
+#include "stock/stockwidgets.h"
+#include "stockfixtures.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QJsonObject sale(const QString& id, const QString& phone, const QString& prixt,
+                 const QString& prixbene, const QString& retour = "0")
+{
+    QJsonObject line = saleRow("A", "1", "treu", retour);
+    line["id"] = id;
+    line["numfornuseur"] = phone;
+    line["prixt"] = prixt;
+    line["prixbene"] = prixbene;
+    return line;
+}
+
+} // namespace
+
+class TestFournisseur : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    RecordingPeer m_peer;
+
+    std::unique_ptr<fournisseur> openAndPick()
+    {
+        auto screen = std::make_unique<fournisseur>();
+        if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }))
+            qWarning("the suppliers' screen did not load");
+        screen->pick("A", "0661");
+        QTest::qWait(50); // the reloads the pick started
+        m_peer.clearRequests();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        PreferenceStore::useFile(m_dir.filePath("p.json"));
+        pointServerAt(m_peer.baseUrl());
+        // Lots 7 and 9 of "A" (9 active), one of "B".
+        QJsonObject old = lotRow("7", "A", "150", "10", "false");
+        m_peer.serveRead("vented.php",
+                         Fixture{200, rowsJson({old, lotRow("8", "B", "10"), lotRow("9", "A", "160")})});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, rowsJson({sale("7", "0661", "200", "50"),
+                                                sale("7", "0661", "200", "50"),
+                                                sale("7", "0661", "250", "100"),
+                                                sale("7", "0777", "999", "1"),
+                                                sale("7", "0661", "200", "50", "200")})});
+        for (const char* script : {"modproduit.php", "suppro.php", "modeprod.php", "supproduit.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        QuestionSeam::clearAsked();
+        m_peer.clearRequests();
+    }
+
+    void aPickListsTheLotsAndATapCountsTheSupplierSales()
+    {
+        auto screen = openAndPick();
+        QCOMPARE(screen->table()->rowCount(), 2);
+        QCOMPARE(screen->table()->item(0, 1)->text(), "150DA");
+        QCOMPARE(screen->supplierLines().size(), 4); // the other supplier's line is out
+        screen->tapRow(0);
+        QCOMPARE(screen->figuresLabel(0)->text(), "Quantité vendue:3");
+        QCOMPARE(screen->figuresLabel(1)->text(), "Quantité Rest: 7 ");
+        QCOMPARE(screen->figuresLabel(2)->text(), "Total vendue:650.0DA");
+        QCOMPARE(screen->figuresLabel(3)->text(), "Bènèfices: 200.0DA ");
+    }
+
+    void viderAsksFirst()
+    {
+        auto screen = std::make_unique<fournisseur>();
+        QVERIFY(QTest::qWaitFor([&] { return screen->listsLoaded(); }));
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(screen->viderButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(QuestionSeam::asked().last().buttons, QStringList{"Annuler"});
+        screen->pick("A", "0661");
+        QTest::qWait(50);
+        m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(1); // "Annuler"
+        QTest::mouseClick(screen->viderButton(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(postedScripts(m_peer.requests()).isEmpty());
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(screen->viderButton(), Qt::LeftButton);
+        QTRY_COMPARE(postedScripts(m_peer.requests()), QStringList{"supproduit.php"});
+        QCOMPARE(m_peer.requests().last().form,
+                 (QList<QPair<QString, QString>>{{"nom", "A"}}));
+    }
+
+    void anEditPostsWholePricesOnly()
+    {
+        auto screen = openAndPick();
+        auto* dialog = static_cast<FormPrompt*>(screen->editRow(1));
+        QCOMPARE(dialog->text(1), "160");
+        dialog->field(1)->setText("12.5");
+        QTest::mouseClick(dialog->button(), Qt::LeftButton);
+        QTest::qWait(100);
+        QVERIFY(postedScripts(m_peer.requests()).isEmpty());
+        QVERIFY(!dialog->message(4).isEmpty());
+        QVERIFY(dialog->isVisible());
+
+        dialog->field(1)->setText("100");
+        QTest::mouseClick(dialog->button(), Qt::LeftButton);
+        QTRY_COMPARE(postedScripts(m_peer.requests()), QStringList{"modproduit.php"});
+        const RecordedRequest post = m_peer.requests().last();
+        QCOMPARE(formKeys(post), (QStringList{"codebar", "id", "nomproduit", "prixg", "prixt",
+                                              "priixbini", "stock", "prixt2"}));
+        QCOMPARE(formValue(post, "id"), "9");
+        QCOMPARE(formValue(post, "priixbini"), "50.0");
+    }
+
+    void deletingTheActiveLotHandsOverFirst_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("posts");
+        QTest::newRow("active") << 1 << QStringList{"modeprod.php", "suppro.php"};
+        QTest::newRow("inactive") << 0 << QStringList{"suppro.php"};
+    }
+    void deletingTheActiveLotHandsOverFirst()
+    {
+        QFETCH(int, row);
+        auto screen = openAndPick();
+        screen->deleteRow(row);
+        QFETCH(QStringList, posts);
+        QTRY_COMPARE(postedScripts(m_peer.requests()), posts);
+        if (row == 1)
+            QCOMPARE(formValue(m_peer.requests().first(), "id"), "7");
+        QCOMPARE(screen->table()->rowCount(), 2); // the row stays until the next pick
+    }
+};
+
+QTEST_MAIN(TestFournisseur)
+#include "tst_fournisseur.moc"
