@@ -8,7 +8,12 @@
 //     has arrived too (the counter is then idle again).
 // and prints the medians. Then it scans at a seller's pace (one code a second by default)
 // without waiting for the counter to be idle, and prints how long each scan took from the
-// moment it was due.
+// moment it was due. Last it records a sale of three lines (F1) and times how long the
+// counter takes to hold the sale lines with the new ones.
+//
+// Before the counter opens it times the server alone: a plain GET of the catalogue and of the
+// sale lines, to the last byte and without decoding (the server's part of every figure), and,
+// when the server sends an ETag, the conditional GET that it answers 304.
 //
 // Run (after ./dev build):
 //   build/bench/counter_bench                       # temporary database, 30 scans
@@ -21,6 +26,9 @@
 #include "shopfill.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,6 +60,48 @@ double median(QList<double> values)
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Fetched {
+    double ms = 0;
+    qsizetype bytes = 0;
+    int status = 0;
+    QByteArray etag;
+};
+
+// One GET as the server answers it, timed to its last byte; nothing is decoded.
+Fetched fetch(QNetworkAccessManager& net, const QString& url, const QByteArray& ifNoneMatch = {})
+{
+    QNetworkRequest request{QUrl(url)};
+    if (!ifNoneMatch.isEmpty())
+        request.setRawHeader("If-None-Match", ifNoneMatch);
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkReply* reply = net.get(request);
+    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000))
+        qFatal("the server did not answer %s", qPrintable(url));
+    Fetched fetched;
+    fetched.bytes = reply->readAll().size();
+    fetched.ms = double(timer.nsecsElapsed()) / 1e6;
+    fetched.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    fetched.etag = reply->rawHeader("ETag");
+    reply->deleteLater();
+    return fetched;
+}
+
+// The server's own time for a list: the full answer, and the 304 when it sends an ETag.
+void timeServer(QNetworkAccessManager& net, quint16 port, const QString& script)
+{
+    const QString url = u"http://127.0.0.1:%1/torvane/%2"_s.arg(port).arg(script);
+    const Fetched full = fetch(net, url);
+    std::printf("server alone, %s: %.1f ms for %.1f MB", qPrintable(script), full.ms,
+                double(full.bytes) / 1e6);
+    if (full.etag.isEmpty()) {
+        std::printf(" (no ETag: every read is a full one)\n");
+        return;
+    }
+    const Fetched again = fetch(net, url, full.etag);
+    std::printf("; conditional read answered %d in %.1f ms\n", again.status, again.ms);
 }
 
 } // namespace
@@ -94,19 +144,30 @@ int main(int argc, char** argv)
     QTest::qWait(500);
     qputenv("SHOP_SERVER_URL", u"http://127.0.0.1:%1"_s.arg(port).toUtf8());
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
+    // A sale line names its seller and the shop's phone.
+    shop::PreferenceStore::instance().setText(u"user"_s, u"Bench"_s);
+    shop::PreferenceStore::instance().setText(u"telephone"_s, u"0550000000"_s);
+    {
+        QNetworkAccessManager net;
+        timeServer(net, port, u"vessale.php"_s);
+        timeServer(net, port, u"venteh.php"_s);
+    }
 
     QElapsedTimer opening;
     opening.start();
     shop::enter counter(u"Bench"_s);
     QSignalSpy salesLoaded(&counter, &shop::enter::salesLoaded);
-    if (!QTest::qWaitFor([&] { return !counter.catalogue().isEmpty(); }, 60000) ||
-        !QTest::qWaitFor([&] { return counter.sales().size() > 0 && !salesLoaded.isEmpty(); },
+    if (!QTest::qWaitFor([&] { return !counter.catalogue().isEmpty(); }, 60000))
+        qFatal("the catalogue did not arrive");
+    const double catalogueIn = double(opening.nsecsElapsed()) / 1e9;
+    if (!QTest::qWaitFor([&] { return counter.sales().size() > 0 && !salesLoaded.isEmpty(); },
                          60000))
-        qFatal("the counter did not load");
-    QTest::qWait(200);
-    std::printf("counter opened with %lld products and %lld sale lines in %.2f s\n",
+        qFatal("the sale lines did not arrive");
+    std::printf("counter opened with %lld products and %lld sale lines: catalogue in (the "
+                "counter takes scans) after %.2f s, sale lines in after %.2f s\n",
                 qlonglong(counter.catalogue().size()), qlonglong(counter.sales().size()),
-                double(opening.elapsed()) / 1000.0);
+                catalogueIn, double(opening.nsecsElapsed()) / 1e9);
+    QTest::qWait(200);
 
     QList<double> toCart, idle;
     const int scans = std::max(1, parser.value(scansOption).toInt());
@@ -156,6 +217,38 @@ int main(int argc, char** argv)
     std::printf("%d scans %d ms apart: median scan to cart %.1f ms from when it was due, "
                 "max %.1f ms\n",
                 scans, interval, median(paced), *std::max_element(paced.begin(), paced.end()));
+
+    // A sale of three lines, recorded with F1: how long until the counter holds the sale
+    // lines with the three new ones (the reload starts once every post has answered).
+    {
+        salesLoaded.clear();
+        QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000); // idle first
+        QSignalSpy scanned(&counter, &shop::enter::scanFinished);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::keyClicks(counter.scanField(), shop::bench::barcodeOf(i));
+            QTest::keyClick(counter.scanField(), Qt::Key_Return);
+        }
+        if (!QTest::qWaitFor([&] { return scanned.size() == 3; }, 60000))
+            qFatal("the sale's scans did not end");
+        salesLoaded.clear();
+        QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000);
+        const qsizetype before = counter.sales().size();
+        QSignalSpy recorded(&counter, &shop::enter::recordingFinished);
+        salesLoaded.clear();
+        QElapsedTimer sale;
+        sale.start();
+        QTest::keyClick(counter.scanField(), Qt::Key_F1);
+        if (!QTest::qWaitFor([&] { return !recorded.isEmpty(); }, 60000))
+            qFatal("the sale was not recorded");
+        const double posted = double(sale.nsecsElapsed()) / 1e6;
+        if (!QTest::qWaitFor(
+                [&] { return !salesLoaded.isEmpty() && counter.sales().size() == before + 3; },
+                120000))
+            qFatal("the sale lines did not come back with the sale");
+        std::printf("sale of 3 lines: posted in %.1f ms, sale lines reloaded with them after "
+                    "%.1f ms\n",
+                    posted, double(sale.nsecsElapsed()) / 1e6);
+    }
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -212,7 +212,7 @@ void inscription::adddata(const LoginMatch& who)
                             {QStringLiteral("prenom"), who.prenom},
                             {QStringLiteral("card"), who.card}};
     const QString flag = adminFlagFor(who.role);
-    LocalServer::write(QStringLiteral("historique.php"), fields, this,
+    LocalServer::write(QStringLiteral("historique.php"), fields, LocalServer::newWriteKey(), this,
                        [this, flag](const WriteResult& result) {
         if (!result.ok) {
             // The login completes only once the login log has taken it.

@@ -103,9 +103,18 @@ void enter::getboutique()
 
 void enter::getmotdepass()
 {
-    m_shopPhone = textPref(keys::telephone);
+    const PreferenceStore& store = PreferenceStore::instance();
+    const std::optional<QString> phone = store.text(key(keys::telephone));
+    const std::optional<QString> user = store.text(key(keys::user));
+    // A sale line names its seller and the shop's phone: without them a sale is not recorded.
+    m_sellerUnset.clear();
+    if (!user)
+        m_sellerUnset << key(keys::user);
+    if (!phone)
+        m_sellerUnset << key(keys::telephone);
+    m_shopPhone = phone.value_or(QString());
     telephonevente = m_shopPhone;
-    m_user = textPref(keys::user);
+    m_user = user.value_or(QString());
     m_facebook = textPref(keys::facebook);
     qCInfo(lcCounter).noquote() << QString(u" mon telephone " + m_shopPhone);
 }
@@ -296,22 +305,17 @@ void enter::nextScan()
         return;
     }
     m_scanning = true;
-    const QString barcode = m_pendingScans.takeFirst();
-    const auto finish = [this, barcode](bool loaded) {
-        scanLoaded(barcode, loaded);
-        emit scanFinished();
+    // Every scan waits for a catalogue asked for after its Enter, so that it sells at the
+    // server's current price and stock; when the server has not changed it, the answer is a
+    // short "not modified" and the rows are the ones held. Without an answer the scan adds
+    // nothing. The scans entered while one catalogue was on its way share the next one.
+    gedata([this, barcodes = std::exchange(m_pendingScans, {})](bool loaded) {
+        for (const QString& barcode : barcodes) {
+            scanLoaded(barcode, loaded);
+            emit scanFinished();
+        }
         nextScan();
-    };
-    // A product of the catalogue held goes into the cart at once, and the catalogue is loaded
-    // again for the next scan: a large shop's catalogue takes a noticeable part of a second to
-    // fetch. A code the catalogue does not hold waits for the fresh catalogue, which may know
-    // a product entered since.
-    if (!barcode.isEmpty() && cart::findProduct(test, barcode) >= 0) {
-        gedata();
-        finish(true);
-        return;
-    }
-    gedata(finish);
+    });
 }
 
 void enter::scanLoaded(const QString& barcode, bool loaded)

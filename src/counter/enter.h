@@ -4,6 +4,7 @@
 #include "widgets/themecolour.h"
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
+#include "records/salerecord.h"
 #include "records/serverrow.h"
 
 #include <QList>
@@ -169,7 +170,8 @@ private:
     double versementvente = 0.0;
     bool avecnom = true;
     bool avecprix = false;
-    CloudCopies m_cloud; // the connectivity flag and the offline queue
+    CloudCopies m_cloud;       // the connectivity flag and the offline queue
+    sale::LineKeys m_lineKeys; // the write key of each cart line that a recording sent
     QString nomvente = QStringLiteral("client");
     // The client texts the credit dialog keeps; none before its first credit.
     QString nomcridi, prenomcridi, m_creditPhone;
@@ -182,6 +184,7 @@ private:
     QString m_logo;
     QString m_shopPhone;
     QString m_user;
+    QStringList m_sellerUnset; // the preferences a sale line needs that are not set
     QString m_facebook;
     QString m_typedeboutique;
     QString m_NIF, m_SIF, m_RCN, m_adrasse;
@@ -191,7 +194,7 @@ private:
     QString m_quantityText;
     QString m_buyerName, m_buyerAddress, m_buyerPhone;
 
-    // Scans wait for their catalogue one after the other, in the order of the Enter presses.
+    // Scans wait for their catalogue in the order of the Enter presses.
     QStringList m_pendingScans;
     bool m_scanning = false;
     bool m_recording = false;

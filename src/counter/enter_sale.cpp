@@ -54,6 +54,7 @@ void enter::tellSeller(const QString& title, const QString& text)
 void enter::recordCart(bool f1, std::function<void()> afterSale)
 {
     if (nom_de_produit.isEmpty()) {
+        getventee();
         emptyCartReset();
         afterSale();
         return;
@@ -71,6 +72,19 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
         return;
     }
 
+    if (!m_sellerUnset.isEmpty()) {
+        qCWarning(lcCounter).noquote()
+            << "sale not recorded: preference(s) not set:" << m_sellerUnset.join(u", ");
+        tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
+                                   QStringLiteral("لم يتم تسجيل البيع")),
+                   m_language.pick(QStringLiteral("Le vendeur ou le téléphone de la boutique "
+                                                  "n'est pas réglé : rien n'a été enregistré, "
+                                                  "le panier est gardé."),
+                                   QStringLiteral("البائع أو هاتف المحل غير محدد: لم يسجل أي "
+                                                  "شيء، بقيت السلة.")));
+        return;
+    }
+
     const QDateTime now = Clock::now();
     const sale::Seller seller{m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
                               telephonevente};
@@ -82,7 +96,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
     pending->remaining = int(nom_de_produit.size());
     m_recording = true;
     const QList<ServerRow> lines = nom_de_produit;
-    datavente.clear(); // filled again by the reload the command started
+    datavente.clear(); // filled again by the reload when the recording ends
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const ServerRow& line = lines.at(i);
         const QString codebar = line.value(u"codebar");
@@ -99,7 +113,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
             continue;
         }
         LocalServer::write(
-            QString::fromLatin1(sale::kScript), *form, this,
+            QString::fromLatin1(sale::kScript), *form, m_lineKeys.keyFor(line), this,
             [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
                 if (answer.ok) {
                     pending->recorded.append(codebar);
@@ -121,6 +135,11 @@ void enter::finishRecording(const QStringList& recorded, const QStringList& fail
                             const std::function<void()>& afterSale)
 {
     m_recording = false;
+    for (const QString& codebar : recorded)
+        m_lineKeys.forget(codebar);
+    // The commands' reload of the sale lines runs once every post has answered, so that it
+    // holds the lines just stored (the next scan's last-piece warning counts them).
+    getventee();
     emit recordingFinished();
     if (failed.isEmpty()) {
         afterSale();
@@ -167,23 +186,22 @@ void enter::cloud(const ServerRow& line, qint64 lineNumber)
 
 // --- the commands -------------------------------------------------------------------------
 
+// The sale lines are reloaded when the recording ends (finishRecording), or at once for an
+// empty cart.
 void enter::recordAndPrint()
 {
     focusScan();
-    getventee();
     recordCart(false, [this] { printTicket(); });
 }
 
 void enter::recordKeep()
 {
     focusScan();
-    getventee();
     recordCart(false, [] {});
 }
 
 void enter::recordAndClear()
 {
-    getventee();
     recordCart(true, [this] { fullReset(); });
 }
 
@@ -265,6 +283,7 @@ void enter::showPreview()
 
 void enter::afterSaleReset()
 {
+    m_lineKeys.clear();
     getventee();
     nom_de_produit.clear();
     totalvente = 0.0;
@@ -277,6 +296,7 @@ void enter::afterSaleReset()
 
 void enter::fullReset()
 {
+    m_lineKeys.clear();
     nom_de_produit.clear();
     qtprod.clear();
     totalvente = 0.0;
@@ -287,6 +307,7 @@ void enter::fullReset()
 
 void enter::emptyCartReset()
 {
+    m_lineKeys.clear();
     totalvente = 0.0;
     cridivente = 0.0;
     nom_de_produit.clear();

@@ -1,6 +1,9 @@
 #include "records/flatjson.h"
 
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 namespace shop {
 namespace {
@@ -8,8 +11,9 @@ namespace {
 class FlatArrayReader
 {
 public:
+    FlatArrayReader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
     explicit FlatArrayReader(const QByteArray& bytes)
-        : m_p(bytes.constData()), m_end(bytes.constData() + bytes.size())
+        : FlatArrayReader(bytes.constData(), bytes.constData() + bytes.size())
     {
     }
 
@@ -21,15 +25,7 @@ public:
             return std::nullopt;
         skipSpace();
         if (!take(']')) {
-            do {
-                skipSpace();
-                ServerRow row;
-                if (!readObject(row))
-                    return std::nullopt;
-                rows.append(std::move(row));
-                skipSpace();
-            } while (take(','));
-            if (!take(']'))
+            if (!readRun(rows) || !take(']'))
                 return std::nullopt;
         }
         skipSpace();
@@ -38,7 +34,30 @@ public:
         return rows;
     }
 
+    // A run of objects that fills the whole range: a piece of an array's inside.
+    std::optional<QList<ServerRow>> readPiece()
+    {
+        QList<ServerRow> rows;
+        if (!readRun(rows) || m_p != m_end)
+            return std::nullopt;
+        return rows;
+    }
+
 private:
+    // Objects separated by commas.
+    bool readRun(QList<ServerRow>& rows)
+    {
+        do {
+            skipSpace();
+            ServerRow row;
+            if (!readObject(row))
+                return false;
+            rows.append(std::move(row));
+            skipSpace();
+        } while (take(','));
+        return true;
+    }
+
     bool readObject(ServerRow& row)
     {
         if (!take('{'))
@@ -324,11 +343,88 @@ private:
     QList<LastValue> m_values; // the previous text value at each position
 };
 
+// Answers this large are read in pieces on several threads.
+constexpr qsizetype kPiece = 1024 * 1024;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+struct Piece {
+    const char* begin;
+    const char* end;
+};
+
+// Cuts the inside of the array into pieces that each end with an object's closing brace and
+// begin with the next object's opening one, at the first "},{" after every kPiece bytes.
+// Such a place may lie inside a text; see readFlatArray for why that is found out.
+QList<Piece> cut(const char* begin, const char* end)
+{
+    QList<Piece> pieces;
+    const char* start = begin;
+    while (end - start > 2 * kPiece) {
+        const char* p = start + kPiece;
+        const char* next = nullptr;
+        while (p < end && !next) {
+            p = std::find(p, end, '}');
+            if (p == end)
+                break;
+            const char* q = p + 1;
+            while (q < end && isSpace(*q))
+                ++q;
+            if (q < end && *q == ',') {
+                ++q;
+                while (q < end && isSpace(*q))
+                    ++q;
+                if (q < end && *q == '{')
+                    next = q;
+            }
+            ++p;
+        }
+        if (!next)
+            break;
+        pieces.append(Piece{start, p});
+        start = next;
+    }
+    pieces.append(Piece{start, end});
+    return pieces;
+}
+
 } // namespace
 
 std::optional<QList<ServerRow>> readFlatArray(const QByteArray& utf8)
 {
-    return FlatArrayReader(utf8).read();
+    const char* begin = utf8.constData();
+    const char* end = begin + utf8.size();
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    if (end - begin < 2 * kPiece || *begin != '[' || end[-1] != ']')
+        return FlatArrayReader(utf8).read();
+
+    // Each piece is read on its own thread. The first begins where the array's first object
+    // does; a piece read whole, as complete objects, from a true object's start ends where
+    // that object's run truly ends, so the next piece begins at a true object too. A cut that
+    // fell inside a text therefore makes the piece before it fail, and the whole answer is
+    // read again in one piece, which also finds any real fault.
+    const QList<Piece> pieces = cut(begin + 1, end - 1);
+    QList<std::optional<QList<ServerRow>>> read =
+        QtConcurrent::blockingMapped(pieces, [](const Piece& piece) {
+            return FlatArrayReader(piece.begin, piece.end).readPiece();
+        });
+    qsizetype total = 0;
+    for (const auto& rows : read) {
+        if (!rows)
+            return FlatArrayReader(utf8).read();
+        total += rows->size();
+    }
+    QList<ServerRow> rows;
+    rows.reserve(total);
+    for (auto& piece : read)
+        std::move(piece->begin(), piece->end(), std::back_inserter(rows));
+    return rows;
 }
 
 } // namespace shop

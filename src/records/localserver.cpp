@@ -4,19 +4,50 @@
 #include "records/rowdecoder.h"
 
 #include <QCoreApplication>
+#include <QFuture>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace shop {
 namespace {
+
+using namespace std::chrono_literals;
+
+std::chrono::milliseconds g_readTimeout = 30s;
+std::chrono::milliseconds g_writeTimeout = 5s;
+
+// Answers at least this large are decoded on a worker: a whole-list answer of a large shop
+// takes long enough to decode that the counter would stop taking keys meanwhile.
+constexpr qsizetype kDecodeOnWorker = 256 * 1024;
 
 int statusOf(const QNetworkReply* reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() ? status.toInt() : 0;
+}
+
+// The connection failed, or broke or stalled before the whole answer arrived (an HTTP error
+// status is not one of these: its answer is complete).
+bool transportFailed(const QNetworkReply* reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolFailure;
+}
+
+QString transportError(const QNetworkReply* reply, std::chrono::milliseconds timeout)
+{
+    // The transfer timeout aborts the reply, which Qt reports as a cancel.
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("the local server made no progress for %1 s")
+            .arg(double(timeout.count()) / 1000.0);
+    return reply->errorString();
 }
 
 // Runs failed(error) on the next turn of the event loop, if context still lives then.
@@ -35,6 +66,113 @@ void whenFinished(QNetworkReply* reply, QObject* context, OnFinished onFinished)
                      [reply, onFinished = std::move(onFinished)] { onFinished(reply); });
 }
 
+QNetworkRequest getRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(int(g_readTimeout.count()));
+    return request;
+}
+
+// --- reads: kept answers and shared requests ------------------------------------------------
+// Only touched on the UI thread.
+
+struct Kept {
+    QByteArray etag;
+    int status = 0;
+    QList<ServerRow> rows;
+};
+
+struct Waiter {
+    QPointer<QObject> context;
+    LocalServer::ReadCallback done;
+};
+
+// By script URL, so that answers of two servers never mix.
+QHash<QString, Kept>& keptAnswers()
+{
+    static QHash<QString, Kept> kept;
+    return kept;
+}
+
+QHash<QString, QList<Waiter>>& readsOnTheirWay()
+{
+    static QHash<QString, QList<Waiter>> waiting;
+    return waiting;
+}
+
+void answerWaiters(const QString& url, const ReadResult& result)
+{
+    // Taken out first: a callback that reads the same script again starts a new request.
+    const QList<Waiter> waiters = readsOnTheirWay().take(url);
+    for (const Waiter& waiter : waiters) {
+        if (waiter.context)
+            waiter.done(result);
+    }
+}
+
+// A decoded answer: kept when it is a whole 200 answer with an ETag, then handed out.
+void decoded(const QString& url, int status, const QByteArray& etag, Result<QList<ServerRow>> rows)
+{
+    ReadResult result;
+    result.status = status;
+    if (!rows) {
+        // A failed decode keeps the previous ETag and rows: they are still what that ETag
+        // names.
+        result.error = rows.error();
+        answerWaiters(url, result);
+        return;
+    }
+    result.rows = std::move(rows).value();
+    if (status == 200) {
+        if (etag.isEmpty())
+            keptAnswers().remove(url);
+        else
+            keptAnswers().insert(url, Kept{etag, status, result.rows});
+    }
+    answerWaiters(url, result);
+}
+
+void readFinished(const QString& url, QNetworkReply* reply)
+{
+    const int status = statusOf(reply);
+    if (status == 0 || transportFailed(reply)) {
+        ReadResult result;
+        result.status = status;
+        result.error = transportError(reply, g_readTimeout);
+        answerWaiters(url, result);
+        return;
+    }
+    if (status == 304) {
+        ReadResult result;
+        const auto kept = keptAnswers().constFind(url);
+        if (kept == keptAnswers().cend()) {
+            result.status = status;
+            result.error = QStringLiteral("the server answered 304 to a read with nothing kept");
+        } else {
+            result.status = kept->status;
+            result.rows = kept->rows; // shared with the kept copy, not copied
+        }
+        answerWaiters(url, result);
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+    const QByteArray etag = reply->rawHeader("ETag");
+    if (body.size() < kDecodeOnWorker) {
+        decoded(url, status, etag, decodeRows(body, charset));
+        return;
+    }
+    // The worker gets its own copies of the bytes and hands the rows back to the UI thread,
+    // where the network manager lives; nothing else crosses.
+    QtConcurrent::run([body, charset] {
+        return decodeRows(body, charset);
+    }).then(&LocalServer::network(), [url, status, etag](Result<QList<ServerRow>> rows) {
+        decoded(url, status, etag, std::move(rows));
+    });
+}
+
 } // namespace
 
 QNetworkAccessManager& LocalServer::network()
@@ -43,6 +181,18 @@ QNetworkAccessManager& LocalServer::network()
     if (!manager)
         manager = new QNetworkAccessManager(QCoreApplication::instance());
     return *manager;
+}
+
+void LocalServer::setTransferTimeouts(std::chrono::milliseconds read,
+                                      std::chrono::milliseconds write)
+{
+    g_readTimeout = read;
+    g_writeTimeout = write;
+}
+
+QByteArray LocalServer::newWriteKey()
+{
+    return QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 }
 
 Result<QUrl> LocalServer::scriptUrl(const QString& script)
@@ -90,15 +240,12 @@ void LocalServer::readRaw(const QString& script, QObject* context, RawCallback d
             url.error());
         return;
     }
-    QNetworkRequest request(url.value());
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = network().get(request);
+    QNetworkReply* reply = network().get(getRequest(url.value()));
     whenFinished(reply, context, [done = std::move(done)](QNetworkReply* reply) {
         ReadAnswer answer;
         answer.status = statusOf(reply);
-        if (answer.status == 0) {
-            answer.error = reply->errorString();
+        if (answer.status == 0 || transportFailed(reply)) {
+            answer.error = transportError(reply, g_readTimeout);
         } else {
             answer.body = reply->readAll();
             answer.charset = charsetOf(reply->rawHeader("Content-Type"));
@@ -109,26 +256,36 @@ void LocalServer::readRaw(const QString& script, QObject* context, RawCallback d
 
 void LocalServer::read(const QString& script, QObject* context, ReadCallback done)
 {
-    readRaw(script, context, [done = std::move(done)](const ReadAnswer& answer) {
-        ReadResult result;
-        result.status = answer.status;
-        if (!answer.error.isEmpty()) {
-            result.error = answer.error;
-        } else {
-            Result<QList<ServerRow>> rows = decodeRows(answer.body, answer.charset);
-            if (rows)
-                result.rows = std::move(rows).value();
-            else
-                result.error = rows.error();
-        }
-        done(result);
-    });
+    Q_ASSERT(context);
+    const Result<QUrl> url = scriptUrl(script);
+    if (!url) {
+        failLater(
+            context,
+            [done](const QString& error) {
+                ReadResult result;
+                result.error = error;
+                done(result);
+            },
+            url.error());
+        return;
+    }
+    const QString key = url->toString();
+    const bool onItsWay = readsOnTheirWay().contains(key);
+    readsOnTheirWay()[key].append(Waiter{context, std::move(done)});
+    if (onItsWay)
+        return;
+    QNetworkRequest request = getRequest(url.value());
+    if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
+        request.setRawHeader("If-None-Match", kept->etag);
+    QNetworkReply* reply = network().get(request);
+    whenFinished(reply, &network(), [key](QNetworkReply* reply) { readFinished(key, reply); });
 }
 
-void LocalServer::write(const QString& script, const FormFields& fields, QObject* context,
-                        WriteCallback done)
+void LocalServer::write(const QString& script, const FormFields& fields, const QByteArray& key,
+                        QObject* context, WriteCallback done)
 {
     Q_ASSERT(context);
+    Q_ASSERT(!key.isEmpty());
     const Result<QUrl> url = scriptUrl(script);
     if (!url) {
         failLater(
@@ -142,12 +299,14 @@ void LocalServer::write(const QString& script, const FormFields& fields, QObject
     QNetworkRequest request(url.value());
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    request.setRawHeader("Idempotency-Key", key);
+    request.setTransferTimeout(int(g_writeTimeout.count()));
     QNetworkReply* reply = network().post(request, formBody(fields));
     whenFinished(reply, context, [done = std::move(done)](QNetworkReply* reply) {
         WriteResult result;
         result.status = statusOf(reply);
-        if (result.status == 0)
-            result.error = reply->errorString();
+        if (result.status == 0 || transportFailed(reply))
+            result.error = transportError(reply, g_writeTimeout);
         else if (result.status >= 400)
             result.error = QStringLiteral("the server answered status %1").arg(result.status);
         else if (reply->error() != QNetworkReply::NoError)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -45,13 +46,15 @@ struct WriteResult {
 };
 
 // The local shop server: one PHP script per operation under <base URL>/torvane/, the base URL
-// being the ServerUrl outside value. Scripts take no query and we send no header of our own.
+// being the ServerUrl outside value. Scripts take no query.
 //
 // Every request runs on the UI thread through one network manager and answers through a
 // callback tied to a context object (the screen that asked): once the context is destroyed,
 // its callback never runs. Requests are not cancelled with their screen, so a write always
 // reaches the server. When the base URL is unset or invalid the callback gets a failure on
-// the next turn of the event loop, never before the call returns.
+// the next turn of the event loop, never before the call returns. A request that makes no
+// progress for a while (a server that accepted and never answers) fails; see
+// setTransferTimeouts.
 class LocalServer
 {
 public:
@@ -60,11 +63,30 @@ public:
     using WriteCallback = std::function<void(const WriteResult&)>;
 
     // script is the file name, e.g. "vessale.php".
+    //
+    // The rows of the last 200 answer that came with an ETag are kept per script, and the next
+    // read asks with If-None-Match: a 304 hands back those same rows (shared, not copied) with
+    // the status they came with. A server that sends no ETag is asked in full every time. A
+    // read that fails keeps what was kept and hands back no rows. A read asked while one of
+    // the same script is on its way gets that one's answer instead of a request of its own.
+    // A large answer is decoded on a worker thread; the callback still runs on the UI thread.
     static void read(const QString& script, QObject* context, ReadCallback done);
-    // The same GET, undecoded: for the one answer that is not rows (lastelment.php).
+    // The same GET, undecoded and never cached: for the one answer that is not rows
+    // (lastelment.php).
     static void readRaw(const QString& script, QObject* context, RawCallback done);
-    static void write(const QString& script, const FormFields& fields, QObject* context,
-                      WriteCallback done);
+    // key travels as the Idempotency-Key header: a server that has already stored a write
+    // with that key does not store it again. Make one key (newWriteKey) per thing written and
+    // send the same key again when retrying it after a failure, whose answer may have been
+    // lost after the server stored it.
+    static void write(const QString& script, const FormFields& fields, const QByteArray& key,
+                      QObject* context, WriteCallback done);
+    // A new, unique write key.
+    static QByteArray newWriteKey();
+
+    // How long a read or a write may go without any progress before it fails (defaults:
+    // 30 s for reads, whose answers can be large, and 5 s for writes). For tests.
+    static void setTransferTimeouts(std::chrono::milliseconds read,
+                                    std::chrono::milliseconds write);
 
     // <base URL>/torvane/<script>, or why it cannot be built.
     static Result<QUrl> scriptUrl(const QString& script);

@@ -123,4 +123,15 @@ Result<bool> checkAmounts(const QList<ServerRow>& cart)
     return true;
 }
 
+QByteArray LineKeys::keyFor(const ServerRow& line)
+{
+    const QString codebar = line.value(u"codebar");
+    const auto sent = m_sent.constFind(codebar);
+    if (sent != m_sent.cend() && sent->line == line)
+        return sent->key;
+    const QByteArray key = LocalServer::newWriteKey();
+    m_sent.insert(codebar, Sent{line, key});
+    return key;
+}
+
 } // namespace shop::sale

@@ -9,6 +9,7 @@
 #include "platform/recordingprintservice.h"
 #include "recordingpeer.h"
 #include "records/clock.h"
+#include "records/localserver.h"
 #include "testenv.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 
 using namespace shop;
 using namespace shop::testing;
@@ -120,16 +123,27 @@ private slots:
         QTest::qWait(300);
     }
 
-    void init()
+    // A fresh preference file with the shop's preferences, all but the one named.
+    void setPreferences(const QString& unset = {})
     {
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
         PreferenceStore& store = PreferenceStore::instance();
-        store.setText("langage", "Francer");
-        store.setText("boutique", "Amal");
-        store.setText("telephone", "0550123456");
-        store.setText("user", "Amine");
-        store.setText("facebook", "https://amal.example");
-        store.setText("logo", m_dir.filePath("logo.png"));
+        const QList<QPair<QString, QString>> values{
+            {"langage", "Francer"},
+            {"boutique", "Amal"},
+            {"telephone", "0550123456"},
+            {"user", "Amine"},
+            {"facebook", "https://amal.example"},
+            {"logo", m_dir.filePath("logo.png")}};
+        for (const auto& [key, value] : values) {
+            if (key != unset)
+                store.setText(key, value);
+        }
+    }
+
+    void init()
+    {
+        setPreferences();
         Clock::setFixed(kNow);
         Connectivity::setForTests(Connectivity::Kind::Wifi);
         pointServerAt(m_peer.baseUrl());
@@ -152,6 +166,8 @@ private slots:
 
     void cleanup()
     {
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(30s, 5s);
         m_printer.reset();
         Clock::reset();
     }
@@ -201,6 +217,15 @@ private slots:
         QCOMPARE(stamps, (QStringList{"1580280", "3160560"}));
         QCOMPARE(screen->cart().isEmpty(), cartEmptied);
         QCOMPARE(m_printer->requests().size(), printed ? 1 : 0);
+        // The sale lines are read again once the posts have answered, so they hold the new
+        // lines.
+        QTRY_VERIFY(!requestsTo("/torvane/venteh.php").isEmpty());
+        QStringList order;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == "/torvane/venteh.php" || r.target == "/torvane/advente.php")
+                order << QString::fromLatin1(r.target);
+        }
+        QCOMPARE(order.indexOf("/torvane/venteh.php"), 2);
         QCOMPARE(screen->findChild<QDialog*>("preview") != nullptr,
                  command == CounterCommand::RecordPreview);
     }
@@ -286,6 +311,82 @@ private slots:
         QCOMPARE(m_printer->requests().size(), 1);
     }
 
+    void unsetSellerPostsNothing_data()
+    {
+        QTest::addColumn<QString>("unset");
+        QTest::newRow("user") << "user";
+        QTest::newRow("shop phone") << "telephone";
+    }
+
+    // A sale line without its seller or the shop's phone would be stored with empty texts.
+    void unsetSellerPostsNothing()
+    {
+        QFETCH(QString, unset);
+        setPreferences(unset);
+        auto screen = counterWithCart();
+        QuestionSeam::setNextAnswer(0);
+        screen->command(CounterCommand::RecordAndClear);
+        QTest::qWait(100);
+        QVERIFY(requestsTo("/torvane/advente.php").isEmpty());
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+        QVERIFY(!screen->busy());
+    }
+
+    void keptLineKeepsItsWriteKey_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("error status") << false << false;
+        QTest::newRow("no answer") << true << false;
+        QTest::newRow("line changed before the retry") << false << true;
+    }
+
+    // One post of two fails: its line stays in the cart, and its retry names the same write,
+    // so that a server which stored it but whose answer was lost does not store it twice.
+    void keptLineKeepsItsWriteKey()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(bool, changed);
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(30s, 300ms);
+        auto screen = counterWithCart();
+        Fixture failure{500, "<html>erreur</html>", "text/html"};
+        failure.stuck = stuck;
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{200, "ok"});
+        m_peer.serveNext("POST", "/torvane/advente.php", failure);
+        QuestionSeam::setNextAnswer(0);
+        record(*screen, CounterCommand::RecordKeep);
+        QVERIFY(!screen->busy());
+        const QList<RecordedRequest> first = requestsTo("/torvane/advente.php");
+        QCOMPARE(first.size(), 2);
+        const QByteArray key0 = first[0].header("Idempotency-Key");
+        const QByteArray key1 = first[1].header("Idempotency-Key");
+        QVERIFY(!key0.isEmpty() && !key1.isEmpty());
+        QVERIFY(key0 != key1);
+        QCOMPARE(screen->cart().size(), 1);
+        const QString kept = screen->cart().first().value(u"codebar");
+        QCOMPARE(formValue(first[1], "codebar"), kept); // the second post to arrive failed
+
+        if (changed)
+            screen->plus(0);
+        m_peer.clearRequests();
+        record(*screen, CounterCommand::RecordKeep);
+        const QList<RecordedRequest> retry = requestsTo("/torvane/advente.php");
+        QCOMPARE(retry.size(), 1);
+        QCOMPARE(formValue(retry[0], "codebar"), kept);
+        QCOMPARE(retry[0].header("Idempotency-Key") == key1, !changed);
+        QVERIFY(retry[0].header("Idempotency-Key") != key0);
+
+        // Recorded now: the same line sold again is a new write.
+        m_peer.clearRequests();
+        record(*screen, CounterCommand::RecordKeep);
+        const QList<RecordedRequest> again = requestsTo("/torvane/advente.php");
+        QCOMPARE(again.size(), 1);
+        QVERIFY(again[0].header("Idempotency-Key") != retry[0].header("Idempotency-Key"));
+    }
+
     void lineThatCannotBeSentStaysAlone()
     {
         // "B" lacks the average purchase price that every sale line carries.
@@ -341,7 +442,10 @@ private slots:
     void previewButtonEmptiesTheCart()
     {
         auto screen = counterWithCart();
+        QSignalSpy reloaded(screen.get(), &enter::salesLoaded);
         record(*screen, CounterCommand::RecordPreview);
+        QVERIFY(reloaded.wait(3000)); // the reload of the recording itself
+        m_peer.clearRequests();
         auto* dialog = screen->findChild<QDialog*>("preview");
         QVERIFY(dialog);
         auto* sell = dialog->findChild<QPushButton*>("vente");

@@ -9,6 +9,7 @@
 #include "counterfixtures.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
+#include "records/localserver.h"
 #include "recordingpeer.h"
 #include "testenv.h"
 
@@ -22,6 +23,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace shop;
 using namespace shop::testing;
@@ -62,7 +66,7 @@ class TestCounterScreen : public QObject
     {
         auto screen = std::make_unique<enter>("Amal");
         // Every start load has been asked for and has answered.
-        m_peer.waitForRequests(7);
+        m_peer.waitForRequests(5);
         if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty(); }))
             qWarning("the catalogue did not arrive");
         QTest::qWait(50);
@@ -141,6 +145,8 @@ private slots:
 
     void cleanup()
     {
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(30s, 5s);
         Navigator::setInstance(nullptr);
         m_nav.reset();
         m_stack.reset();
@@ -150,17 +156,18 @@ private slots:
     {
         PreferenceStore::instance().setText("type_de_recherche", "prix");
         enter screen("Amal");
-        QVERIFY(m_peer.waitForRequests(7));
+        QVERIFY(m_peer.waitForRequests(5));
         QTest::qWait(200);
         for (const RecordedRequest& r : m_peer.requests())
             QCOMPARE(r.method, "GET");
-        // The catalogue for the scan and for the credit dialog; the sale lines for the returns
-        // and twice for the last-piece rule (once at start, once after the catalogue).
-        QCOMPARE(requestsTo("/torvane/vessale.php"), 2);
-        QCOMPARE(requestsTo("/torvane/venteh.php"), 3);
+        // The catalogue for the scan and for the credit dialog, asked for together, share one
+        // request; so do the sale lines for the returns and for the last-piece rule at start.
+        // The sale lines are read again once the catalogue has arrived.
+        QCOMPARE(requestsTo("/torvane/vessale.php"), 1);
+        QCOMPARE(requestsTo("/torvane/venteh.php"), 2);
         QCOMPARE(requestsTo("/torvane/getclient.php"), 1);
         QCOMPARE(requestsTo("/torvane/crid1.php"), 1);
-        QCOMPARE(m_peer.requests().size(), 7);
+        QCOMPARE(m_peer.requests().size(), 5);
         QCOMPARE(pref(keys::type_de_recherche), "nom");
         QVERIFY(screen.avecNom());
         QVERIFY(!screen.avecPrix());
@@ -288,25 +295,77 @@ private slots:
         QCOMPARE(lines(*screen), QStringList{"A:1"});
     }
 
-    void serverDownLeavesTheCounterUsable()
+    void serverDownScanAddsNothing_data()
     {
+        QTest::addColumn<bool>("stuck");
+        QTest::newRow("server stopped") << false;
+        QTest::newRow("server that never answers") << true;
+    }
+
+    void serverDownScanAddsNothing()
+    {
+        QFETCH(bool, stuck);
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(300ms, 300ms);
         auto screen = open();
-        pointServerAt(unusedBaseUrl());
-        // A code the catalogue held does not know waits for a catalogue that never comes.
-        scan(*screen, "N");
-        QVERIFY(screen->cart().isEmpty());
-        QCOMPARE(screen->scanField()->text(), "N");
-        QVERIFY(askedTitles().isEmpty());
-        // A product of the catalogue held still goes into the cart.
-        screen->scanField()->clear();
+        if (stuck) {
+            Fixture never;
+            never.stuck = true;
+            m_peer.serveNext("GET", "/torvane/vessale.php", never);
+        } else {
+            pointServerAt(unusedBaseUrl());
+        }
+        // A product of the catalogue held is not sold on a catalogue that may be out of date.
         scan(*screen, "A");
-        QCOMPARE(lines(*screen), QStringList{"A:1"});
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->scanField()->text(), "A");
+        QVERIFY(askedTitles().isEmpty());
 
         // The server is back, and knows a product entered meanwhile.
         pointServerAt(m_peer.baseUrl());
         serveCatalogue({lot("A", "Stylo", "150"), lot("N", "Nouveau", "40")});
+        screen->scanField()->clear();
         scan(*screen, "N");
-        QCOMPARE(lines(*screen), QStringList({"A:1", "N:1"}));
+        QCOMPARE(lines(*screen), QStringList({"N:1"}));
+    }
+
+    void scanSellsAtTheServersCurrentCatalogue_data()
+    {
+        QTest::addColumn<bool>("etags");
+        QTest::newRow("server without ETag") << false;
+        QTest::newRow("server answering not modified") << true;
+    }
+
+    // The catalogue changed on the server between two scans: the next scan sells at the new
+    // price and warns of the last piece from the new stock.
+    void scanSellsAtTheServersCurrentCatalogue()
+    {
+        QFETCH(bool, etags);
+        const auto serve = [&](const QList<QJsonObject>& rows, const QByteArray& version) {
+            m_peer.serveRead("vessale.php",
+                             Fixture{200, jsonArray(rows), "application/json",
+                                     etags ? "\"scan-" + version + "\"" : QByteArray()});
+        };
+        serve({lot("A", "Stylo", "150"), lot("B", "Cahier", "20")}, "1");
+        auto screen = open();
+        scan(*screen, "A");
+        QCOMPARE(lines(*screen), QStringList{"A:1"});
+        if (etags) {
+            // The scan's read was answered "not modified" and used the rows kept.
+            const auto read = std::find_if(
+                m_peer.requests().cbegin(), m_peer.requests().cend(),
+                [](const RecordedRequest& r) { return r.target == "/torvane/vessale.php"; });
+            QVERIFY(read != m_peer.requests().cend());
+            QCOMPARE(read->header("If-None-Match"), "\"scan-1\"");
+        }
+
+        serve({lot("A", "Stylo", "150"), lot("B", "Cahier", "25", "1")}, "2");
+        QuestionSeam::setNextAnswer(0);
+        scan(*screen, "B");
+        QCOMPARE(lines(*screen), QStringList({"A:1", "B:1"}));
+        QCOMPARE(screen->cart().last().text(u"prixt"), "25");
+        QCOMPARE(screen->total(), 175.0);
+        QCOMPARE(askedTitles(), QStringList{"Remarque!!"});
     }
 
     void pickAddsThenAsksForTheQuantity()
@@ -359,7 +418,7 @@ private slots:
     {
         m_peer.serveRead("vessale.php", Fixture{500, "<html>down</html>", "text/html"});
         enter screen("Amal");
-        QVERIFY(m_peer.waitForRequests(6));
+        QVERIFY(m_peer.waitForRequests(4));
         screen.pick("A");
         QVERIFY(screen.cart().isEmpty());
         QVERIFY(askedTitles().isEmpty());

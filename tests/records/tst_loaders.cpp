@@ -272,7 +272,7 @@ void LoadersTest::searchFieldIsReadWhenAnswerArrives()
     const Outcome byPrice(QStringList{u"111"_s, u"222"_s, u"444"_s});
     QCOMPARE(*first, byPrice);
     QCOMPARE(*second, byPrice);
-    QCOMPARE(m_peer.requests().size(), 2); // each search fetches the list anew
+    QCOMPARE(m_peer.requests().size(), 1); // searches on their way share one fetch
 }
 
 void LoadersTest::recordsKeepTheirKeys()

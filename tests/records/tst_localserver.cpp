@@ -3,15 +3,20 @@
 #include "recordingpeer.h"
 #include "testenv.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 
 using namespace shop;
 using namespace shop::testing;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(shop::testing::Fixture)
 
 // The one request convention of the local server, checked on the wire.
 class LocalServerTest : public QObject
@@ -33,10 +38,20 @@ private slots:
     void writeOutcome();
     void failureWithoutAddressComesLater();
     void closedScreenGetsNoLateAnswer();
+    void notModifiedHandsBackTheKeptRows();
+    void serverWithoutETagIsAskedInFull();
+    void readsOnTheirWayShareOneRequest();
+    void failedReadKeepsNothingStale_data();
+    void failedReadKeepsNothingStale();
+    void largeAnswerArrivesOnTheUiThread();
+    void stuckServerTimesOut_data();
+    void stuckServerTimesOut();
+    void cleanup();
 
 private:
     std::optional<ReadResult> readNow(const QString& script);
-    std::optional<WriteResult> writeNow(const QString& script, const FormFields& fields);
+    std::optional<WriteResult> writeNow(const QString& script, const FormFields& fields,
+                                        const QByteArray& key = "key-1");
 
     RecordingPeer m_peer;
 };
@@ -61,11 +76,11 @@ std::optional<ReadResult> LocalServerTest::readNow(const QString& script)
     return result;
 }
 
-std::optional<WriteResult> LocalServerTest::writeNow(const QString& script,
-                                                     const FormFields& fields)
+std::optional<WriteResult>
+LocalServerTest::writeNow(const QString& script, const FormFields& fields, const QByteArray& key)
 {
     std::optional<WriteResult> result;
-    LocalServer::write(script, fields, this, [&result](const WriteResult& r) { result = r; });
+    LocalServer::write(script, fields, key, this, [&result](const WriteResult& r) { result = r; });
     if (!QTest::qWaitFor([&result] { return result.has_value(); }, 10000))
         return std::nullopt;
     return result;
@@ -199,13 +214,15 @@ void LocalServerTest::postSendsFieldsInOrderEncoded()
         {u"RCN"_s, u"100% + é"_s},    {u"adrasse"_s, u"Rue 1\nBab Ezzouar"_s},
     };
     m_peer.serveWrite(u"addclient.php"_s, Fixture{200, "ok", "text/html"});
-    const std::optional<WriteResult> result = writeNow(u"addclient.php"_s, fields);
+    const std::optional<WriteResult> result =
+        writeNow(u"addclient.php"_s, fields, "3f0c6d1e-5b7a-4c1e-9a51-0d2f4e8b7c66");
     QVERIFY(result);
     QVERIFY2(result->ok, qPrintable(result->error));
 
     QCOMPARE(m_peer.requests().size(), 1);
     const RecordedRequest& request = m_peer.requests().first();
     QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.header("Idempotency-Key"), "3f0c6d1e-5b7a-4c1e-9a51-0d2f4e8b7c66");
     QCOMPARE(request.target, QByteArray("/torvane/addclient.php"));
     QVERIFY(request.header("Content-Type").startsWith("application/x-www-form-urlencoded"));
     QCOMPARE(request.form, fields);
@@ -256,7 +273,7 @@ void LocalServerTest::failureWithoutAddressComesLater()
         QVERIFY(!r.ok());
         readDone = true;
     });
-    LocalServer::write(u"historique.php"_s, {{u"nom"_s, u"a"_s}}, this,
+    LocalServer::write(u"historique.php"_s, {{u"nom"_s, u"a"_s}}, "k", this,
                        [&writeDone](const WriteResult& r) {
                            QVERIFY(!r.ok);
                            writeDone = true;
@@ -273,7 +290,7 @@ void LocalServerTest::closedScreenGetsNoLateAnswer()
     int calls = 0;
     auto screen = std::make_unique<QObject>();
     LocalServer::read(u"venteh.php"_s, screen.get(), [&calls](const ReadResult&) { ++calls; });
-    LocalServer::write(u"advente.php"_s, {{u"id"_s, u"1"_s}}, screen.get(),
+    LocalServer::write(u"advente.php"_s, {{u"id"_s, u"1"_s}}, "k", screen.get(),
                        [&calls](const WriteResult&) { ++calls; });
     screen.reset();
 
@@ -284,6 +301,194 @@ void LocalServerTest::closedScreenGetsNoLateAnswer()
     const auto posts = std::count_if(m_peer.requests().cbegin(), m_peer.requests().cend(),
                                      [](const RecordedRequest& r) { return r.method == "POST"; });
     QCOMPARE(posts, 1);
+}
+
+void LocalServerTest::cleanup()
+{
+    using namespace std::chrono_literals;
+    LocalServer::setTransferTimeouts(30s, 5s);
+}
+
+void LocalServerTest::notModifiedHandsBackTheKeptRows()
+{
+    m_peer.serveRead(u"vessale.php"_s, Fixture{200, R"([{"codebar":"A","prixt":"250"}])",
+                                               "application/json", "\"v1\""});
+    const std::optional<ReadResult> first = readNow(u"vessale.php"_s);
+    QVERIFY(first && first->ok());
+    QVERIFY(!m_peer.requests().at(0).hasHeader("If-None-Match"));
+
+    const std::optional<ReadResult> second = readNow(u"vessale.php"_s);
+    QVERIFY(second);
+    QVERIFY2(second->ok(), qPrintable(second->error));
+    QCOMPARE(m_peer.requests().at(1).header("If-None-Match"), "\"v1\"");
+    QCOMPARE(second->status, 200); // what the kept rows came with: the search loaders need it
+    QCOMPARE(second->rows, first->rows);
+    QCOMPARE(second->rows.constData(), first->rows.constData()); // the same rows, not a copy
+
+    // The server changed the list: the new rows come, and are the ones kept from now on.
+    m_peer.serveRead(u"vessale.php"_s, Fixture{200, R"([{"codebar":"A","prixt":"300"}])",
+                                               "application/json", "\"v2\""});
+    const std::optional<ReadResult> third = readNow(u"vessale.php"_s);
+    QVERIFY(third && third->ok());
+    QCOMPARE(third->rows.first().text(u"prixt"), u"300"_s);
+    const std::optional<ReadResult> fourth = readNow(u"vessale.php"_s);
+    QVERIFY(fourth && fourth->ok());
+    QCOMPARE(m_peer.requests().at(3).header("If-None-Match"), "\"v2\"");
+    QCOMPARE(fourth->rows.constData(), third->rows.constData());
+}
+
+// The shop's own server sends no ETag: every read is a full one, and nothing is kept.
+void LocalServerTest::serverWithoutETagIsAskedInFull()
+{
+    m_peer.serveRead(u"crid1.php"_s, Fixture{200, R"([{"nom":"a"}])"});
+    QVERIFY(readNow(u"crid1.php"_s).value_or(ReadResult{}).ok());
+    m_peer.serveRead(u"crid1.php"_s, Fixture{200, R"([{"nom":"b"}])"});
+    const std::optional<ReadResult> second = readNow(u"crid1.php"_s);
+    QVERIFY(second && second->ok());
+    QCOMPARE(second->rows.first().text(u"nom"), u"b"_s);
+    QCOMPARE(m_peer.requests().size(), 2);
+    for (const RecordedRequest& request : m_peer.requests())
+        QVERIFY(!request.hasHeader("If-None-Match"));
+
+    // A server that stops sending its ETag is no longer asked with the old one.
+    m_peer.serveRead(u"crid1.php"_s, Fixture{200, R"([{"nom":"c"}])", "application/json", "e"});
+    QVERIFY(readNow(u"crid1.php"_s));
+    m_peer.serveRead(u"crid1.php"_s, Fixture{200, R"([{"nom":"d"}])"});
+    QVERIFY(readNow(u"crid1.php"_s));
+    const std::optional<ReadResult> last = readNow(u"crid1.php"_s);
+    QVERIFY(last && last->ok());
+    QVERIFY(!m_peer.requests().last().hasHeader("If-None-Match"));
+    QCOMPARE(last->rows.first().text(u"nom"), u"d"_s);
+}
+
+void LocalServerTest::readsOnTheirWayShareOneRequest()
+{
+    m_peer.serveRead(u"venteh.php"_s, Fixture{200, R"([{"codebar":"A"}])"});
+    QList<ReadResult> answers;
+    QObject first, second;
+    auto closed = std::make_unique<QObject>();
+    int closedCalls = 0;
+    LocalServer::read(u"venteh.php"_s, &first, [&](const ReadResult& r) { answers << r; });
+    LocalServer::read(u"venteh.php"_s, closed.get(), [&](const ReadResult&) { ++closedCalls; });
+    LocalServer::read(u"venteh.php"_s, &second, [&](const ReadResult& r) { answers << r; });
+    closed.reset();
+    QTRY_COMPARE(answers.size(), 2);
+    QCOMPARE(m_peer.requests().size(), 1);
+    QVERIFY(answers[0].ok() && answers[1].ok());
+    QCOMPARE(answers[0].rows.constData(), answers[1].rows.constData());
+    QCOMPARE(closedCalls, 0);
+
+    // Once answered, the next read is a request of its own.
+    QVERIFY(readNow(u"venteh.php"_s));
+    QCOMPARE(m_peer.requests().size(), 2);
+}
+
+void LocalServerTest::failedReadKeepsNothingStale_data()
+{
+    QTest::addColumn<Fixture>("failure");
+    QTest::addColumn<bool>("serverUp");
+
+    QTest::newRow("error page") << Fixture{500, "<html>erreur</html>", "text/html"} << true;
+    QTest::newRow("new ETag, body not JSON")
+        << Fixture{200, "[{\"codebar\":", "application/json", "\"v9\""} << true;
+    QTest::newRow("no answer") << Fixture{} << false;
+}
+
+void LocalServerTest::failedReadKeepsNothingStale()
+{
+    QFETCH(Fixture, failure);
+    QFETCH(bool, serverUp);
+    using namespace std::chrono_literals;
+    // One script per row: kept answers outlive a test case.
+    const QString script =
+        u"stale%1.php"_s.arg(QString::fromLatin1(QTest::currentDataTag())).remove(u' ');
+    const Fixture good{200, R"([{"codebar":"A","stock":"1"}])", "application/json", "\"k1\""};
+    m_peer.serveRead(script, good);
+    const std::optional<ReadResult> kept = readNow(script);
+    QVERIFY(kept && kept->ok());
+
+    if (serverUp)
+        m_peer.serveRead(script, failure);
+    else
+        pointServerAt(unusedBaseUrl());
+    const std::optional<ReadResult> failed = readNow(script);
+    QVERIFY(failed);
+    QVERIFY(!failed->ok());
+    QVERIFY(failed->rows.isEmpty()); // never the kept rows as if they were the answer
+
+    // The kept ETag still names the kept rows: a server that has not changed them answers
+    // 304 and gets them back.
+    pointServerAt(m_peer.baseUrl());
+    m_peer.serveRead(script, good);
+    m_peer.clearRequests();
+    const std::optional<ReadResult> again = readNow(script);
+    QVERIFY(again && again->ok());
+    QCOMPARE(m_peer.requests().first().header("If-None-Match"), "\"k1\"");
+    QCOMPARE(again->rows.constData(), kept->rows.constData());
+}
+
+void LocalServerTest::largeAnswerArrivesOnTheUiThread()
+{
+    QByteArray body = "[";
+    for (int i = 0; i < 20000; ++i)
+        body += (i ? "," : "") +
+                u"{\"codebar\":\"%1\",\"nomproduit\":\"Produit crème\"}"_s.arg(i).toUtf8();
+    body += "]";
+    QVERIFY(body.size() > 512 * 1024);
+    m_peer.serveRead(u"big.php"_s, Fixture{200, body});
+    QThread* thread = nullptr;
+    std::optional<ReadResult> result;
+    LocalServer::read(u"big.php"_s, this, [&](const ReadResult& r) {
+        thread = QThread::currentThread();
+        result = r;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 10000);
+    QCOMPARE(thread, QThread::currentThread());
+    QVERIFY(result->ok());
+    QCOMPARE(result->rows.size(), 20000);
+    QCOMPARE(result->rows.last().text(u"codebar"), u"19999"_s);
+    QCOMPARE(result->rows.last().text(u"nomproduit"), u"Produit crème"_s);
+}
+
+void LocalServerTest::stuckServerTimesOut_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write") << true;
+}
+
+// A server that takes the request and never answers fails it once nothing has moved for the
+// timeout, so that the screen that asked is not left waiting.
+void LocalServerTest::stuckServerTimesOut()
+{
+    QFETCH(bool, write);
+    using namespace std::chrono_literals;
+    LocalServer::setTransferTimeouts(400ms, 400ms);
+    Fixture stuck;
+    stuck.stuck = true;
+    m_peer.serve(write ? "POST" : "GET", "/torvane/stuck.php", stuck);
+    QElapsedTimer timer;
+    timer.start();
+    int status = -1;
+    QString error;
+    if (write) {
+        const std::optional<WriteResult> result = writeNow(u"stuck.php"_s, {{u"a"_s, u"1"_s}});
+        QVERIFY(result);
+        QVERIFY(!result->ok);
+        status = result->status;
+        error = result->error;
+    } else {
+        const std::optional<ReadResult> result = readNow(u"stuck.php"_s);
+        QVERIFY(result);
+        QVERIFY(!result->ok());
+        status = result->status;
+        error = result->error;
+    }
+    QCOMPARE(status, 0);
+    QVERIFY2(error.contains(u"no progress"_s), qPrintable(error));
+    QVERIFY(timer.elapsed() >= 350);
+    QVERIFY(timer.elapsed() < 5000);
+    QCOMPARE(m_peer.requests().size(), 1);
 }
 
 QTEST_GUILESS_MAIN(LocalServerTest)

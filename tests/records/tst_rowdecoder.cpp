@@ -220,6 +220,37 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("element not an object") << QByteArray(R"([{"a":"1"},"2"])");
     QTest::newRow("html error page") << QByteArray("<html><body>Fatal error</body></html>");
     QTest::newRow("truncated") << QByteArray(R"([{"a":"1"},{"a":"2)");
+
+    // Answers of several megabytes are read in pieces on several threads.
+    const auto large = [](const QByteArray& value, const QByteArray& middle = {},
+                          const QByteArray& last = {}) -> QByteArray {
+        QByteArray body = "[";
+        for (int i = 0; i < 40000; ++i) {
+            if (i)
+                body += ',';
+            if (i == 20000 && !middle.isEmpty()) {
+                body += middle;
+                continue;
+            }
+            body += R"({"idd":")";
+            body += QByteArray::number(i);
+            body += R"(","nom":")";
+            body += value;
+            body += R"(","qt":"1","time":"Sun, Dec 13, 2026 ........................................"})";
+        }
+        body += last;
+        body += ']';
+        if (body.size() < 3 * 1024 * 1024)
+            qFatal("a large answer must span several pieces");
+        return body;
+    };
+    QTest::newRow("large") << large("Produit cr\u00e8me \xc3\xa9 n\u00b01 ............................");
+    QTest::newRow("large, every cut inside a text")
+        << large("},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}");
+    QTest::newRow("large, a fault in a middle piece") << large("x", R"({"a":"1" "b":"2"})");
+    QTest::newRow("large, an element not an object") << large("x", R"("2")");
+    QTest::newRow("large, a key twice in a middle piece") << large("x", R"({"a":"1","a":"2"})");
+    QTest::newRow("large, trailing comma") << large("x", {}, ",");
 }
 
 void RowDecoderTest::sameRowsAsTheGeneralReader()

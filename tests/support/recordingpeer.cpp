@@ -52,6 +52,12 @@ void RecordingPeer::serve(const QByteArray& method, const QByteArray& path, cons
     m_fixtures.insert(method + ' ' + path, fixture);
 }
 
+void RecordingPeer::serveNext(const QByteArray& method, const QByteArray& path,
+                              const Fixture& fixture)
+{
+    m_oneOffs[method + ' ' + path].append(fixture);
+}
+
 void RecordingPeer::serveRead(const QString& script, const Fixture& fixture)
 {
     serve("GET", "/torvane/" + script.toUtf8(), fixture);
@@ -115,6 +121,8 @@ QByteArray reasonOf(int status)
         return "OK";
     case 201:
         return "Created";
+    case 304:
+        return "Not Modified";
     case 404:
         return "Not Found";
     case 500:
@@ -160,19 +168,30 @@ void RecordingPeer::onReadable(QTcpSocket* socket)
 
     const qsizetype query = request.target.indexOf('?');
     const QByteArray path = query < 0 ? request.target : request.target.first(query);
-    const Fixture fixture =
-        m_fixtures.value(request.method + ' ' + path, Fixture{404, "not found", "text/plain"});
-    QByteArray answer =
-        "HTTP/1.1 " + QByteArray::number(fixture.status) + ' ' + reasonOf(fixture.status) + "\r\n";
-    if (!fixture.contentType.isEmpty())
+    const QByteArray key = request.method + ' ' + path;
+    QList<Fixture>& oneOffs = m_oneOffs[key];
+    const Fixture fixture = !oneOffs.isEmpty()
+                                ? oneOffs.takeFirst()
+                                : m_fixtures.value(key, Fixture{404, "not found", "text/plain"});
+    m_requests.append(request);
+    if (fixture.stuck) {
+        emit requestAnswered();
+        return;
+    }
+    const bool notModified =
+        !fixture.etag.isEmpty() && request.header("If-None-Match") == fixture.etag;
+    const int status = notModified ? 304 : fixture.status;
+    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+    if (!fixture.contentType.isEmpty() && !notModified)
         answer += "Content-Type: " + fixture.contentType + "\r\n";
-    answer += "Content-Length: " + QByteArray::number(fixture.body.size()) + "\r\n";
+    if (!fixture.etag.isEmpty())
+        answer += "ETag: " + fixture.etag + "\r\n";
+    const QByteArray body = notModified ? QByteArray() : fixture.body;
+    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     answer += "Connection: close\r\n\r\n";
-    answer += fixture.body;
+    answer += body;
     socket->write(answer);
     socket->disconnectFromHost();
-
-    m_requests.append(request);
     emit requestAnswered();
 }
 

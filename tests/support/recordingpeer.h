@@ -28,11 +28,17 @@ struct Fixture {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8"; // empty: no Content-Type
+    // Sent as the ETag header when set; a request whose If-None-Match names it gets a 304
+    // with no body instead.
+    QByteArray etag = {};
+    // Never answered: the connection stays open until the client gives up.
+    bool stuck = false;
 };
 
 // An HTTP/1.1 peer on 127.0.0.1 and a free port that answers fixtures per method and path
 // and records every request. Each connection carries one request with a Content-Length
-// body and is closed after the answer. Unknown paths answer 404.
+// body and is closed after the answer. Unknown paths answer 404. A fixture given with
+// serveNext answers one request only, before the standing one (in the order given).
 class RecordingPeer : public QObject
 {
     Q_OBJECT
@@ -45,6 +51,7 @@ public:
     QUrl baseUrl() const; // http://127.0.0.1:<port>
 
     void serve(const QByteArray& method, const QByteArray& path, const Fixture& fixture);
+    void serveNext(const QByteArray& method, const QByteArray& path, const Fixture& fixture);
     // Shortcuts for the local server's paths: /torvane/<script>.
     void serveRead(const QString& script, const Fixture& fixture);
     void serveWrite(const QString& script, const Fixture& fixture);
@@ -65,7 +72,8 @@ private:
     void onReadable(QTcpSocket* socket);
 
     QTcpServer m_server;
-    QHash<QByteArray, Fixture> m_fixtures; // key: method + ' ' + path
+    QHash<QByteArray, Fixture> m_fixtures;       // key: method + ' ' + path
+    QHash<QByteArray, QList<Fixture>> m_oneOffs; // the same key
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_pending;
 };

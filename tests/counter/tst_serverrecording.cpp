@@ -1,0 +1,74 @@
+// The counter's sale recording against a real shop-server that stops or loses a post.
+#include "counter/enter.h"
+#include "platform/questionseam.h"
+#include "serverprocess.h"
+#include "testenv.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using Fate = ForwardingPeer::Fate;
+
+class TestServerRecording : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    CounterOnServer m_shop;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_shop.setUp(m_dir.path()));
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { m_shop.tearDown(); }
+
+    // The seller records while the server is stopped: nothing is lost, and once the server is
+    // back the same command stores each line once.
+    void saleWhileTheServerIsStopped()
+    {
+        auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QCOMPARE(counter->cart().size(), 2);
+        m_shop.server().stop();
+        QuestionSeam::setNextAnswer(0);
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QCOMPARE(counter->cart().size(), 2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+
+        QVERIFY(m_shop.server().start());
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QVERIFY(counter->cart().isEmpty());
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+    }
+
+    // One line's post is stored, the other's never reaches the server: only that line stays,
+    // and the retry stores it alone.
+    void oneLineStoredAndTheNextFailing()
+    {
+        m_shop.between().setRule(
+            [](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                return method == "POST" && path == "/torvane/advente.php" &&
+                               body.contains("codebar=222")
+                           ? Fate::Refuse
+                           : Fate::Forward;
+            });
+        auto counter = m_shop.counterWithCart(m_shop.between().baseUrl());
+        QuestionSeam::setNextAnswer(0);
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QCOMPARE(counter->cart().size(), 1);
+        QCOMPARE(counter->cart().first().value(u"codebar"), "222");
+        QCOMPARE(m_shop.storedSaleLines(), QStringList{"111"});
+
+        m_shop.between().setRule({});
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QVERIFY(counter->cart().isEmpty());
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+    }
+};
+
+QTEST_MAIN(TestServerRecording)
+#include "tst_serverrecording.moc"
