@@ -1,0 +1,82 @@
+#pragma once
+
+#include "records/result.h"
+#include "records/serverrow.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The dashboard's figures as plain rules over server rows. Each rule reads its rows in order
+// and stops at the first value that does not parse: what it added before that row stays, and
+// the failure says why it stopped, so the caller can end the handling of that answer.
+//
+// A sale line whose `retour` is above 0 records a return: both the returned line and its
+// return line are left out of every sum, unit count and bar, so a returned sale counts 0.
+namespace shop::dash {
+
+// A partial result: the value reached and, when a row stopped the rule, why.
+template <class T> struct Partial {
+    T value{};
+    QString error; // empty when every row was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Whether a sale line records a return. A line without `retour` is a plain sale.
+Result<bool> isReturn(const ServerRow& line);
+
+// The sum over rows of a × b, both read as reals. With skipReturns, lines whose `retour` is
+// above 0 add nothing.
+struct ProductKeys {
+    QString a;
+    QString b;
+};
+Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
+                                   bool skipReturns);
+
+// The catalogue figures: active rows ("treu") counted, then their stock valued at three
+// prices. A row is counted before its prices are read.
+struct CatalogueFigures {
+    qint64 nbproduit = 0;
+    double totalstock = 0;
+    double grosstock = 0;
+    double grosstock2 = 0;
+};
+Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
+
+// What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row
+// lowers it.
+Partial<qint64> creditOwed(const QList<ServerRow>& credits);
+
+// The catalogue as the seller walk reads it: barcode and name, in catalogue order.
+struct Product {
+    QString codebar;
+    QString nomproduit;
+};
+QList<Product> productsOf(const QList<ServerRow>& catalogue);
+
+// Units sold per barcode over one period, summed once. A barcode one of whose lines has a
+// `qt` that is not a whole number (or whose sum leaves 64 bits) is marked bad: the walk stops
+// at its catalogue row, as a walk that summed the lines row by row would have.
+struct Units {
+    QHash<QString, qint64> sold;
+    QHash<QString, QString> bad; // barcode -> why
+};
+Units unitsByBarcode(const QList<ServerRow>& lines);
+
+// A seller: its name and units. Names start as "No" (month) and "fff" (year best seller).
+struct Seller {
+    QString name;
+    qint64 units = 0;
+};
+
+// The best seller: the last catalogue row among those with the most units; with no sale, the
+// last row. `current` is kept when the catalogue is empty; the error is set when a bad
+// barcode stopped the walk, `value` then holds what was found before it.
+Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+// The least seller, where a count of 0 stands for "not yet set": the last row with no sale
+// only when it ends the catalogue, otherwise the smallest count among the rows after the last
+// row with no sale, ties going to the later row.
+Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+
+} // namespace shop::dash
