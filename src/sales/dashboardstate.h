@@ -25,6 +25,7 @@ struct DashboardFigures {
     dash::Seller plusmois{QStringLiteral("No"), 0};
     dash::Seller moinsmois{QStringLiteral("No"), 0};
     dash::Seller plusanne{QStringLiteral("fff"), 0};
+    bool operator==(const DashboardFigures&) const = default;
 };
 
 // The dashboard's loads and the rules that turn each answer into figures on arrival. The

@@ -68,6 +68,7 @@ Units unitsByBarcode(const QList<ServerRow>& lines);
 struct Seller {
     QString name;
     qint64 units = 0;
+    bool operator==(const Seller&) const = default;
 };
 
 // The best seller: the last catalogue row among those with the most units; with no sale, the
