@@ -109,7 +109,10 @@ QStringList usedNames()
             // the home screen's side menu
             u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
-            u"settings"_s};
+            u"settings"_s,
+            // the dashboard's cards
+            u"attach_money"_s, u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s,
+            u"payments"_s, u"production_quantity_limits"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
