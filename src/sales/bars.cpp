@@ -6,29 +6,29 @@
 namespace shop::dash {
 namespace {
 
-Result<qint64> wholeKey(const ServerRow& row, QStringView key)
-{
-    const std::optional<QString> text = row.text(key);
-    if (!text)
-        return Failure{QString::fromUtf16(invalidNumber)};
-    return parseWhole(*text);
-}
+// The columns a bar reads.
+struct BarColumns {
+    Column retour{QStringLiteral("retour")};
+    Column verssement{QStringLiteral("verssement")};
+    Column prixt{QStringLiteral("prixt")};
+    Column qt{QStringLiteral("qt")};
+};
 
 // What one line adds to its bar.
-Result<qint64> lineAmount(const ServerRow& line)
+Result<qint64> lineAmount(const ServerRow& line, BarColumns& c)
 {
-    const Result<bool> returned = isReturn(line);
+    const Result<bool> returned = c.retour.isReturn(line);
     if (!returned)
         return Failure{returned.error()};
     if (*returned)
         return qint64(0);
-    const Result<qint64> verssement = wholeKey(line, u"verssement");
+    const Result<qint64> verssement = c.verssement.whole(line);
     if (!verssement)
         return Failure{verssement.error()};
-    const Result<qint64> prixt = wholeKey(line, u"prixt");
+    const Result<qint64> prixt = c.prixt.whole(line);
     if (!prixt)
         return Failure{prixt.error()};
-    const Result<qint64> qt = wholeKey(line, u"qt");
+    const Result<qint64> qt = c.qt.whole(line);
     if (!qt)
         return Failure{qt.error()};
     Result<qint64> amount = multiplyWhole(*prixt, *qt);
@@ -55,17 +55,20 @@ int barOf(QStringView key, QStringView prefix, int count)
 }
 
 // One pass over the lines, each added to its bar; a bad line stops the bars at its own.
-Partial<QList<salery>> bars(const QList<ServerRow>& lines, QStringView key, const QString& prefix,
+Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, const QString& prefix,
                             int count)
 {
+    Column period(key);
+    BarColumns columns;
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1; // the first bar that is not given
     QString error;
     for (const ServerRow& line : lines) {
-        const int bar = barOf(line.value(key), prefix, count);
+        const QString* when = period.in(line);
+        const int bar = when ? barOf(*when, prefix, count) : 0;
         if (bar == 0 || bar >= stop)
             continue;
-        const Result<qint64> amount = lineAmount(line);
+        const Result<qint64> amount = lineAmount(line, columns);
         if (!amount || qAddOverflow(sums[bar], *amount, &sums[bar])) {
             stop = bar;
             error = amount ? QString::fromUtf16(invalidNumber) : amount.error();
@@ -82,12 +85,12 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, QStringView key, cons
 
 Partial<QList<salery>> yearBars(const QList<ServerRow>& lines, const QDate& today)
 {
-    return bars(lines, u"mois", formatDate(today, DatePattern::Year) + u'-', 12);
+    return bars(lines, QStringLiteral("mois"), formatDate(today, DatePattern::Year) + u'-', 12);
 }
 
 Partial<QList<salery>> monthBars(const QList<ServerRow>& lines, const QDate& today)
 {
-    return bars(lines, u"date", formatDate(today, DatePattern::YearMonth) + u'-', 31);
+    return bars(lines, QStringLiteral("date"), formatDate(today, DatePattern::YearMonth) + u'-', 31);
 }
 
 } // namespace shop::dash

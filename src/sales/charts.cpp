@@ -67,12 +67,13 @@ QList<qint64> SalesChart::amounts() const
 void SalesChart::getdata()
 {
     LocalServer::read(m_script, this, [this](const ReadResult& answer) {
-        if (!answer.ok()) {
+        if (answer.ok()) {
+            calcule(answer.rows);
+            redraw();
+        } else {
             qCWarning(lcCharts).noquote() << m_script << answer.error;
-            return;
         }
-        calcule(answer.rows);
-        redraw();
+        emit computed();
     });
 }
 

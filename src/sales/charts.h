@@ -30,6 +30,10 @@ public:
     QStringList categories() const;
     QList<qint64> amounts() const;
 
+signals:
+    // The loaded lines were turned into bars (or a failed load left them as they were).
+    void computed();
+
 protected:
     SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata, const QColor& colour,
                QWidget* parent);

@@ -72,7 +72,9 @@ void DashboardState::start()
 void DashboardState::load(const char* script, void (DashboardState::*handler)(const ReadResult&))
 {
     const QString name = QString::fromLatin1(script);
+    ++m_pending;
     m_reader(name, this, [this, name, handler](const ReadResult& answer) {
+        --m_pending;
         if (!answer.ok()) {
             qCWarning(lcDashboard).noquote() << name << answer.error;
             return;

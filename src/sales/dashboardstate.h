@@ -50,6 +50,8 @@ public:
     void start();
 
     const DashboardFigures& figures() const { return m_figures; }
+    // Loads asked and not answered yet.
+    int pending() const { return m_pending; }
     // Unset until read; the screen shows Arabic until then.
     const std::optional<Language>& language() const { return m_language; }
 
@@ -89,6 +91,7 @@ private:
     std::optional<QList<dash::Product>> test; // the catalogue
     std::optional<dash::Units> jour;          // this year's units per barcode
     std::optional<dash::Units> moisss;        // this month's
+    int m_pending = 0;
 };
 
 } // namespace shop

@@ -22,8 +22,24 @@ template <class T> struct Partial {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Whether a sale line records a return. A line without `retour` is a plain sale.
-Result<bool> isReturn(const ServerRow& line);
+// One key read from the many rows of one answer: it remembers where the last row had the key,
+// as the rows of one answer share their key order.
+class Column
+{
+public:
+    explicit Column(QString key) : m_key(std::move(key)) {}
+    // Null when the key is missing or not text.
+    const QString* in(const ServerRow& row) { return row.findText(m_key, m_hint); }
+    Result<double> real(const ServerRow& row);  // "Invalid double" when missing or bad
+    Result<qint64> whole(const ServerRow& row); // "Invalid number" when missing or bad
+    // Whether a sale line records a return (`retour` above 0); a line without the key is a
+    // plain sale. For the `retour` column.
+    Result<bool> isReturn(const ServerRow& line);
+
+private:
+    QString m_key;
+    qsizetype m_hint = 0;
+};
 
 // The sum over rows of a × b, both read as reals. With skipReturns, lines whose `retour` is
 // above 0 add nothing.
