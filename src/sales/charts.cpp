@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(lcCharts, "shop.charts")
 namespace shop {
 
 SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata,
-                       const QColor& colour, QWidget* parent)
+                       const QColor& colour, int captionSize, int captionAngle,
+                       QWidget* parent)
     : QWidget(parent), m_script(QString::fromLatin1(script)), m_rule(rule), m_saldata(saldata),
       m_series(new QBarSeries), m_set(new QBarSet(QStringLiteral("salry"))),
       m_categories(new QBarCategoryAxis), m_values(new QValueAxis)
@@ -43,6 +44,12 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
 
     auto* view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
+    view->setBackgroundBrush(Qt::white);
+    QFont captions = m_categories->labelsFont();
+    captions.setPixelSize(captionSize);
+    m_categories->setLabelsFont(captions);
+    if (captionAngle != 0)
+        m_categories->setLabelsAngle(captionAngle);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -108,7 +115,7 @@ void SalesChart::redraw()
 }
 
 yearcharts::yearcharts(QWidget* parent)
-    : SalesChart("year.php", &dash::yearBars, saldata(), QColor(), parent)
+    : SalesChart("year.php", &dash::yearBars, saldata(), QColor(), 11, 0, parent)
 {
     setObjectName(QStringLiteral("yearcharts"));
 }
@@ -120,7 +127,8 @@ QList<dash::salery>& yearcharts::saldata()
 }
 
 moischarts::moischarts(QWidget* parent)
-    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), parent)
+    // A month's 31 captions fit under their bars only small and upright.
+    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 9, -90, parent)
 {
     setObjectName(QStringLiteral("moischarts"));
 }

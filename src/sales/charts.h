@@ -35,8 +35,10 @@ signals:
     void computed();
 
 protected:
+    // `colour` invalid: the series' default colour. The captions under the bars are
+    // `captionSize` pixels high, turned by `captionAngle` degrees.
     SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata, const QColor& colour,
-               QWidget* parent);
+               int captionSize, int captionAngle, QWidget* parent);
 
 private:
     void getdata();
