@@ -9,6 +9,48 @@ const QString kRetour = QStringLiteral("retour");
 const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
 
+// The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with
+// at most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the
+// same value for these (an integer below 2^53 divided by an exact power of ten is correctly
+// rounded); any other text goes to them. `point` is where the '.' stood from the end, 0 when
+// none.
+struct PlainNumber {
+    qint64 digits = 0;
+    int point = 0;
+};
+
+std::optional<PlainNumber> plainNumber(const QString& text)
+{
+    const qsizetype size = text.size();
+    const QChar* c = text.constData();
+    const bool negative = size > 0 && c[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    if (size - i < 1 || size - i > 16 || c[i] == u'.' || c[size - 1] == u'.')
+        return std::nullopt;
+    PlainNumber n;
+    int digits = 0;
+    for (; i < size; ++i) {
+        const char16_t d = c[i].unicode();
+        if (d == u'.' && n.point == 0) {
+            n.point = int(size - i - 1);
+            continue;
+        }
+        if (d < u'0' || d > u'9' || ++digits > 15)
+            return std::nullopt;
+        n.digits = n.digits * 10 + (d - u'0');
+    }
+    if (negative)
+        n.digits = -n.digits;
+    return n;
+}
+
+double realOf(const PlainNumber& n)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return double(n.digits) / kTens[n.point];
+}
+
 } // namespace
 
 Result<double> Column::real(const ServerRow& row)
@@ -16,6 +58,8 @@ Result<double> Column::real(const ServerRow& row)
     const QString* text = in(row);
     if (!text)
         return Failure{QString::fromUtf16(invalidDouble)};
+    if (const std::optional<PlainNumber> plain = plainNumber(*text))
+        return realOf(*plain);
     return parseReal(*text);
 }
 
@@ -24,6 +68,8 @@ Result<qint64> Column::whole(const ServerRow& row)
     const QString* text = in(row);
     if (!text)
         return Failure{QString::fromUtf16(invalidNumber)};
+    if (const std::optional<PlainNumber> plain = plainNumber(*text); plain && plain->point == 0)
+        return plain->digits;
     return parseWhole(*text);
 }
 
@@ -35,6 +81,8 @@ Result<bool> Column::isReturn(const ServerRow& line)
             return Failure{QString::fromUtf16(invalidDouble)};
         return false;
     }
+    if (const std::optional<PlainNumber> plain = plainNumber(*text))
+        return plain->digits > 0;
     const Result<double> retour = parseReal(*text);
     if (!retour)
         return Failure{retour.error()};
@@ -110,13 +158,17 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
         if (!active || *active != kActive)
             continue;
         ++f.nbproduit;
+        std::optional<double> units; // read once, after the first price as the sums read it
         for (qsizetype i = 0; i < 3; ++i) {
             const Result<double> price = prices[i].real(row);
             if (!price)
                 return figures.error = price.error(), figures;
-            const Result<double> units = stock.real(row);
-            if (!units)
-                return figures.error = units.error(), figures;
+            if (!units) {
+                const Result<double> read = stock.real(row);
+                if (!read)
+                    return figures.error = read.error(), figures;
+                units = *read;
+            }
             *totals[i] += *price * *units;
         }
     }
@@ -163,7 +215,7 @@ Units unitsByBarcode(const QList<ServerRow>& lines)
     for (const ServerRow& line : lines) {
         const QString* found = codebarColumn.in(line);
         const QString codebar = found ? *found : QString();
-        if (units.bad.contains(codebar))
+        if (!units.bad.isEmpty() && units.bad.contains(codebar))
             continue;
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {

@@ -198,6 +198,32 @@ private slots:
                  QList<double>{10});
     }
 
+    // The columns read common texts directly: every text must read as the strict parsers
+    // read it.
+    void columnsReadLikeTheStrictParsers()
+    {
+        const QStringList texts = {"150", "-3", "0", "-0", "0012", "133.5", "0.1", "-2.25",
+                                   "123456789012345", "1234567890123456", "99999999999999.9",
+                                   "1.", ".5", " 7", "7 ", "1e3", "+4", "--1", "1.2.3", "",
+                                   "-", "1,5", "abc", "9223372036854775807", "12abc", "١٢"};
+        for (const QString& text : texts) {
+            const ServerRow row{{"v", text}};
+            Column column("v");
+            const Result<double> real = column.real(row);
+            const Result<double> strictReal = parseReal(text);
+            QCOMPARE(real.ok(), strictReal.ok());
+            if (real.ok())
+                QCOMPARE(*real, *strictReal);
+            const Result<qint64> whole = column.whole(row);
+            const Result<qint64> strictWhole = parseWhole(text);
+            QCOMPARE(whole.ok(), strictWhole.ok());
+            if (whole.ok())
+                QCOMPARE(*whole, *strictWhole);
+        }
+        Column missing("v");
+        QCOMPARE(missing.real(ServerRow{{"w", "1"}}).error(), QStringLiteral("Invalid double"));
+    }
+
     void bars_data()
     {
         QTest::addColumn<QList<ServerRow>>("lines");
