@@ -14,7 +14,6 @@ using dash::ProductKeys;
 const QString kPrixt = QStringLiteral("prixt");
 const QString kPrixg = QStringLiteral("prixg");
 const QString kPrixg2 = QStringLiteral("prixg2");
-const QString kPrixbene = QStringLiteral("prixbene");
 const QString kPriixbini = QStringLiteral("priixbini");
 const QString kQt = QStringLiteral("qt");
 const QString kStock = QStringLiteral("stock");
@@ -28,13 +27,7 @@ bool handled(const char* what, const QString& error)
     return false;
 }
 
-// Period sums: profit and turnover of sale lines, profit and purchase value of lots.
-const QList<ProductKeys>& saleKeys()
-{
-    static const QList<ProductKeys> keys = {{kPrixbene, kQt}, {kPrixt, kQt}};
-    return keys;
-}
-
+// Profit and purchase value of lots.
 const QList<ProductKeys>& lotKeys()
 {
     static const QList<ProductKeys> keys = {{kPriixbini, kStock}, {kPrixg, kStock}};
@@ -118,8 +111,9 @@ void DashboardState::onCatalogue(const ReadResult& answer)
 
 void DashboardState::onYearLines(const ReadResult& answer)
 {
-    jour = dash::unitsByBarcode(answer.rows);
-    const auto sums = dash::sumProducts(answer.rows, saleKeys(), true);
+    dash::PeriodFigures period = dash::periodFigures(answer.rows);
+    jour = std::move(period.units);
+    const auto& sums = period.sums;
     m_figures.beneanne = sums.value[0];
     m_figures.venteanne = sums.value[1];
     if (handled("year.php", sums.error) && test)
@@ -128,13 +122,14 @@ void DashboardState::onYearLines(const ReadResult& answer)
 
 void DashboardState::onMonthLines(const ReadResult& answer)
 {
-    moisss = dash::unitsByBarcode(answer.rows);
+    dash::PeriodFigures period = dash::periodFigures(answer.rows);
+    moisss = std::move(period.units);
     if (test) {
         calcule_plus_vente_par_mois();
         calcule_moin_vente_par_mois();
     }
     // Recomputed from zero at each arrival, so the two requests give the sums once.
-    const auto sums = dash::sumProducts(answer.rows, saleKeys(), true);
+    const auto& sums = period.sums;
     m_figures.benemois = sums.value[0];
     m_figures.ventemois = sums.value[1];
     handled("mois.php", sums.error);

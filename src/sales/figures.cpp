@@ -209,30 +209,60 @@ QList<Product> productsOf(const QList<ServerRow>& catalogue)
 
 Units unitsByBarcode(const QList<ServerRow>& lines)
 {
-    Column codebarColumn(QStringLiteral("codebar")), qtColumn(QStringLiteral("qt")),
-        retour(kRetour);
-    Units units;
+    return periodFigures(lines).units;
+}
+
+PeriodFigures periodFigures(const QList<ServerRow>& lines)
+{
+    Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
+        prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
+    PeriodFigures period;
+    Units& units = period.units;
+    Partial<QList<double>>& sums = period.sums;
+    sums.value = {0.0, 0.0};
+    const auto stopSums = [&sums](const QString& error) {
+        if (sums.ok())
+            sums.error = error;
+    };
     for (const ServerRow& line : lines) {
         const QString* found = codebarColumn.in(line);
         const QString codebar = found ? *found : QString();
-        if (!units.bad.isEmpty() && units.bad.contains(codebar))
-            continue;
+        const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {
-            units.bad.insert(codebar, returned.error());
+            stopSums(returned.error());
+            if (counted)
+                units.bad.insert(codebar, returned.error());
             continue;
         }
         if (*returned)
             continue;
-        const Result<qint64> qt = qtColumn.whole(line);
-        qint64& sum = units.sold[codebar];
-        if (!qt) {
-            units.bad.insert(codebar, qt.error());
-        } else if (qAddOverflow(sum, *qt, &sum)) {
-            units.bad.insert(codebar, QString::fromUtf16(invalidNumber));
+        if (counted) {
+            const Result<qint64> count = qt.whole(line);
+            qint64& sum = units.sold[codebar];
+            if (!count)
+                units.bad.insert(codebar, count.error());
+            else if (qAddOverflow(sum, *count, &sum))
+                units.bad.insert(codebar, QString::fromUtf16(invalidNumber));
         }
+        // The sums stop at their first bad value, as sumProducts does; the units go on.
+        if (!sums.ok())
+            continue;
+        const Result<double> profit = prixbene.real(line);
+        const Result<double> quantity = profit ? qt.real(line) : Result<double>(0.0);
+        if (!profit || !quantity) {
+            stopSums(profit ? quantity.error() : profit.error());
+            continue;
+        }
+        sums.value[0] += *profit * *quantity;
+        const Result<double> price = prixt.real(line);
+        if (!price) {
+            stopSums(price.error());
+            continue;
+        }
+        sums.value[1] += *price * *quantity;
     }
-    return units;
+    return period;
 }
 
 namespace {

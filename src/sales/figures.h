@@ -80,6 +80,14 @@ struct Units {
 };
 Units unitsByBarcode(const QList<ServerRow>& lines);
 
+// A period's sale lines read in one pass: the units per barcode, and the profit
+// (prixbene × qt) and turnover (prixt × qt) as sumProducts gives them.
+struct PeriodFigures {
+    Units units;
+    Partial<QList<double>> sums; // profit, turnover
+};
+PeriodFigures periodFigures(const QList<ServerRow>& lines);
+
 // A seller: its name and units. Names start as "No" (month) and "fff" (year best seller).
 struct Seller {
     QString name;

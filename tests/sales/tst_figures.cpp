@@ -116,9 +116,9 @@ private slots:
         QCOMPARE(leastSeller({}, units, {"No", 0}).value.name, QStringLiteral("No"));
     }
 
-    // Bad `qt` values anywhere: the one-pass sellers stop where the row-by-row loop stops and
-    // keep what it had found.
-    void sellersMatchTheRowByRowLoop()
+    // Bad values anywhere: the one-pass sellers stop where the row-by-row loop stops and keep
+    // what it had found, and the period sums stop where the plain sums stop.
+    void periodPassMatchesTheRowByRowLoops()
     {
         QRandomGenerator random(22);
         for (int round = 0; round < 300; ++round) {
@@ -132,8 +132,15 @@ private slots:
                 const int pick = random.bounded(40);
                 const QString qt = pick == 0 ? QStringLiteral("2.5") : QString::number(pick % 6);
                 lines << line(QString::number(random.bounded(12)), qt, QString::number(pick == 1 ? 50 : 0));
+                if (pick == 2)
+                    lines.last().insert("prixt", "x");
             }
             const Units units = unitsByBarcode(lines);
+            // The one-pass period sums are the plain sums of the same lines.
+            const PeriodFigures period = periodFigures(lines);
+            const auto sums = sumProducts(lines, {{"prixbene", "qt"}, {"prixt", "qt"}}, true);
+            QCOMPARE(period.sums.value, sums.value);
+            QCOMPARE(period.sums.error, sums.error);
             for (const bool least : {false, true}) {
                 bool stopped = false;
                 const Seller expected = referenceWalk(catalogue, lines, least, &stopped);
