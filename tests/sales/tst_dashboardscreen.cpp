@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -86,8 +87,10 @@ private slots:
             QCOMPARE(barOf(screen, name)->fraction(), 1.0);
         QCOMPARE(barOf(screen, "yearTotalBar")->label(), QStringLiteral("0.0 DA /0.0 DA"));
         QCOMPARE(barOf(screen, "monthProfitBar")->label(), QStringLiteral("0.0 DA / 0.0 DA"));
-        QTest::qWait(200);
+        QSignalSpy failed(screen.findChild<yearcharts*>(), &SalesChart::computed);
+        QTRY_VERIFY(screen.figures().pending() == 0 && !failed.isEmpty());
         QCOMPARE(textOf(screen, "venteanne"), QStringLiteral("Total: 0.00DA"));
+        QCOMPARE(barOf(screen, "yearProfitBar")->fraction(), 1.0);
         QCOMPARE(screen.findChild<yearcharts*>()->amounts().size(), 0);
     }
 
@@ -129,16 +132,20 @@ private slots:
         QCOMPARE(days->amounts()[2], 250);
         QCOMPARE(days->series()->barSets().first()->color(), QColor(33, 150, 243));
 
-        // Opened again: one set of bars, not two.
+        // Opened again: one set of bars, not two, before and after its own computation.
         screen = std::make_unique<state>();
         QCOMPARE(screen->findChild<yearcharts*>()->amounts().size(), 12);
-        QTest::qWait(300);
+        QCOMPARE(screen->findChild<moischarts*>()->amounts().size(), 31);
+        QSignalSpy computed(screen->findChild<moischarts*>(), &SalesChart::computed);
+        QVERIFY(computed.wait());
         QCOMPARE(screen->findChild<moischarts*>()->amounts().size(), 31);
 
         // A failed load keeps the bars the previous chart left.
         pointServerAt(unusedBaseUrl());
         screen = std::make_unique<state>();
-        QTest::qWait(300);
+        QSignalSpy failedYear(screen->findChild<yearcharts*>(), &SalesChart::computed);
+        QSignalSpy failedMonth(screen->findChild<moischarts*>(), &SalesChart::computed);
+        QTRY_VERIFY(!failedYear.isEmpty() && !failedMonth.isEmpty());
         QCOMPARE(screen->findChild<moischarts*>()->amounts()[2], 250);
         QCOMPARE(screen->findChild<yearcharts*>()->amounts()[3], 300);
     }
