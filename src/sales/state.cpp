@@ -69,8 +69,8 @@ state::state(QWidget* parent) : QWidget(parent), m_state(new DashboardState(this
 {
     setObjectName(QStringLiteral("state"));
     connect(m_state, &DashboardState::changed, this, &state::redraw);
-    // The language is read first among the loads: the view is built in it, and the other
-    // loads only change figures.
+    // Of the loads, the language (a preference) is read at once, so the view is built in it;
+    // the others answer later and only change figures.
     m_state->start();
     build();
     redraw();
