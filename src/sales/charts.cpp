@@ -17,8 +17,7 @@ Q_LOGGING_CATEGORY(lcCharts, "shop.charts")
 namespace shop {
 
 SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata,
-                       const QColor& colour, int captionSize, int captionAngle,
-                       QWidget* parent)
+                       const QColor& colour, int captionSize, QWidget* parent)
     : QWidget(parent), m_script(QString::fromLatin1(script)), m_rule(rule), m_saldata(saldata),
       m_series(new QBarSeries), m_set(new QBarSet(QStringLiteral("salry"))),
       m_categories(new QBarCategoryAxis), m_values(new QValueAxis)
@@ -48,8 +47,8 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
     QFont captions = m_categories->labelsFont();
     captions.setPixelSize(captionSize);
     m_categories->setLabelsFont(captions);
-    if (captionAngle != 0)
-        m_categories->setLabelsAngle(captionAngle);
+    // Every caption shows whole: a day's two digits are barely wider than its bar.
+    m_categories->setTruncateLabels(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -115,7 +114,7 @@ void SalesChart::redraw()
 }
 
 yearcharts::yearcharts(QWidget* parent)
-    : SalesChart("year.php", &dash::yearBars, saldata(), QColor(), 11, 0, parent)
+    : SalesChart("year.php", &dash::yearBars, saldata(), QColor(), 11, parent)
 {
     setObjectName(QStringLiteral("yearcharts"));
 }
@@ -127,8 +126,8 @@ QList<dash::salery>& yearcharts::saldata()
 }
 
 moischarts::moischarts(QWidget* parent)
-    // A month's 31 captions fit under their bars only small and upright.
-    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 9, -90, parent)
+    // A month's 31 captions fit under their bars only in a small face.
+    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 8, parent)
 {
     setObjectName(QStringLiteral("moischarts"));
 }

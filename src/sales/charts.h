@@ -36,9 +36,9 @@ signals:
 
 protected:
     // `colour` invalid: the series' default colour. The captions under the bars are
-    // `captionSize` pixels high, turned by `captionAngle` degrees.
+    // `captionSize` pixels high.
     SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata, const QColor& colour,
-               int captionSize, int captionAngle, QWidget* parent);
+               int captionSize, QWidget* parent);
 
 private:
     void getdata();
