@@ -6,6 +6,8 @@ namespace shop::dash {
 namespace {
 
 const QString kRetour = QStringLiteral("retour");
+// How many rows ahead of the one read the whole-list passes warm the next rows' values.
+constexpr qsizetype kAhead = 16;
 const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
 
@@ -121,7 +123,14 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
         }
         return *values[c];
     };
-    for (const ServerRow& row : rows) {
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const ServerRow& row = rows[r];
+        if (r + kAhead < rows.size()) {
+            for (Column& column : columns)
+                column.warm(rows[r + kAhead]);
+            if (skipReturns)
+                retour.warm(rows[r + kAhead]);
+        }
         if (skipReturns) {
             const Result<bool> returned = retour.isReturn(row);
             if (!returned)
@@ -224,7 +233,12 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
         if (sums.ok())
             sums.error = error;
     };
-    for (const ServerRow& line : lines) {
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size()) {
+            for (Column* column : {&codebarColumn, &qt, &prixbene, &prixt, &retour})
+                column->warm(lines[r + kAhead]);
+        }
         const QString* found = codebarColumn.in(line);
         const QString codebar = found ? *found : QString();
         const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);

@@ -30,6 +30,13 @@ public:
     explicit Column(QString key) : m_key(std::move(key)) {}
     // Null when the key is missing or not text.
     const QString* in(const ServerRow& row) { return row.findText(m_key, m_hint); }
+    // Starts bringing a row's value into the cache, for a row that will be read soon: the
+    // rows of a list lie apart in memory, and their loads overlap only when asked early.
+    void warm(const ServerRow& row)
+    {
+        if (const QString* text = in(row))
+            __builtin_prefetch(text->constData());
+    }
     Result<double> real(const ServerRow& row);  // "Invalid double" when missing or bad
     Result<qint64> whole(const ServerRow& row); // "Invalid number" when missing or bad
     // Whether a sale line records a return (`retour` above 0); a line without the key is a
