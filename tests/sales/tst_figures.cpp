@@ -229,6 +229,14 @@ private slots:
         }
         Column missing("v");
         QCOMPARE(missing.real(ServerRow{{"w", "1"}}).error(), QStringLiteral("Invalid double"));
+
+        // Rows whose keys come in another order, or without the key, are still read right.
+        Column b("b");
+        const ServerRow ab{{"a", "1"}, {"b", "2"}}, ba{{"b", "3"}, {"a", "4"}}, a{{"a", "5"}};
+        QCOMPARE(*b.whole(ab), 2);
+        QCOMPARE(*b.whole(ba), 3);
+        QVERIFY(!b.in(a));
+        QCOMPARE(*b.whole(ab), 2);
     }
 
     void bars_data()
