@@ -8,6 +8,7 @@
 #include <QVariantList>
 
 #include <cstdio>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +97,43 @@ void fillShop(server::Database& db, int products, int lotsPerProduct, int lines)
     tx.commit();
     std::printf("filled %d products (%d lots) and %d sale lines in %.1f s\n", products, lots, lines,
                 double(timer.elapsed()) / 1000.0);
+}
+
+namespace {
+
+// Dates the rows `from` < idd <= `to` of a table on days spread from `first` over `days` days.
+void dateRows(server::Database& db, const QString& table, const QString& day,
+              const QString& month, const QString& year, int from, int to, const QDate& first,
+              int days)
+{
+    db.exec(u"UPDATE `%1` SET `%2` = date(?, '+' || ((`idd` - 1) % ?) || ' days') "
+            "WHERE `idd` > ? AND `idd` <= ?"_s.arg(table, day),
+            {first.toString(u"yyyy-MM-dd"_s), qMax(1, days), from, to});
+    db.exec(u"UPDATE `%1` SET `%2` = substr(`%3`, 1, 7), `%4` = substr(`%3`, 1, 4) "
+            "WHERE `idd` > ? AND `idd` <= ?"_s.arg(table, month, day, year),
+            {from, to});
+}
+
+} // namespace
+
+void datePeriods(server::Database& db, const QDate& today, int yearLines, int monthLines,
+                 int yearLots, int monthLots)
+{
+    server::Transaction tx(db);
+    const QDate monthStart(today.year(), today.month(), 1);
+    const QDate yearStart(today.year(), 1, 1);
+    const int beforeMonth = int(yearStart.daysTo(monthStart));
+    const QDate restStart = beforeMonth > 0 ? yearStart : monthStart;
+    const int restDays = beforeMonth > 0 ? beforeMonth : today.day();
+    for (const auto& [table, day, month, year, inMonth, inYear] :
+         {std::tuple{u"sale_lines"_s, u"date"_s, u"mois"_s, u"yearr"_s, monthLines, yearLines},
+          std::tuple{u"stock_lots"_s, u"time"_s, u"mois"_s, u"anne"_s, monthLots, yearLots}}) {
+        dateRows(db, table, day, month, year, 0, inMonth, monthStart, today.day());
+        dateRows(db, table, day, month, year, inMonth, inYear, restStart, restDays);
+    }
+    tx.commit();
+    std::printf("dated %d sale lines and %d lots this year, %d and %d of them this month\n",
+                yearLines, yearLots, monthLines, monthLots);
 }
 
 } // namespace shop::bench

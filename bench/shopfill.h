@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace shop::server {
@@ -15,5 +16,13 @@ QString barcodeOf(int product);
 // accents, supplier phones, four years of sale lines): lotsPerProduct lots for each product,
 // the last one active, and `lines` sale lines spread over the products. Prints what it did.
 void fillShop(server::Database& db, int products, int lotsPerProduct, int lines);
+
+// Moves rows of a filled shop into the periods around `today`, for screens that read this
+// year's and this month's rows: the first `monthLines` sale lines to days of today's month up
+// to today, the next ones up to `yearLines` in all to earlier days of today's year (to its
+// month in January), and the lots likewise with `monthLots` and `yearLots`. Later rows keep
+// their dates, which fillShop puts before the current year. SQLite only.
+void datePeriods(server::Database& db, const QDate& today, int yearLines, int monthLines,
+                 int yearLots, int monthLots);
 
 } // namespace shop::bench

@@ -6,6 +6,7 @@
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "platform/examplebrowser.h"
+#include "sales/state.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -27,6 +28,7 @@ void registerScreens(Navigator& navigator)
     });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });

@@ -54,38 +54,39 @@ bool toAscii(QStringView text, char (&buffer)[64], std::string_view& out)
 
 Result<qint64> parseWhole(QStringView text)
 {
-    const Failure failure{QString::fromUtf16(invalidNumber)};
+    // Made only when needed: the whole-list figures parse millions of values.
+    const auto failure = [] { return Failure{QString::fromUtf16(invalidNumber)}; };
     char buffer[64];
     std::string_view ascii;
     if (!toAscii(numberPart(text), buffer, ascii))
-        return failure;
+        return failure();
     qint64 value = 0;
     const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
     if (ec != std::errc() || end != ascii.data() + ascii.size())
-        return failure;
+        return failure();
     return value;
 }
 
 Result<double> parseReal(QStringView text)
 {
-    const Failure failure{QString::fromUtf16(invalidDouble)};
+    const auto failure = [] { return Failure{QString::fromUtf16(invalidDouble)}; };
     char buffer[64];
     std::string_view ascii;
     if (!toAscii(numberPart(text), buffer, ascii))
-        return failure;
+        return failure();
     // from_chars would read "inf", "nan" and hexadecimal digits after "0x"; only decimal
     // digits, sign, point and exponent belong to a number here.
     for (char c : ascii) {
         const bool allowed =
             (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E';
         if (!allowed)
-            return failure;
+            return failure();
     }
     double value = 0;
     const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value,
                                            std::chars_format::general);
     if (ec != std::errc() || end != ascii.data() + ascii.size() || !std::isfinite(value))
-        return failure;
+        return failure();
     return value;
 }
 

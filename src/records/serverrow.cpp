@@ -67,6 +67,17 @@ QString ServerRow::value(QStringView key) const
     return field ? field->text : QString();
 }
 
+const QString* ServerRow::findText(QStringView key, qsizetype& hint) const
+{
+    const Field* field = nullptr;
+    if (hint >= 0 && hint < m_fields.size() && m_fields[hint].key == key) {
+        field = &m_fields[hint];
+    } else if ((field = find(key))) {
+        hint = field - m_fields.constData();
+    }
+    return field && field->isText ? &field->text : nullptr;
+}
+
 QStringList ServerRow::keys() const
 {
     QStringList out;

@@ -36,6 +36,11 @@ public:
     std::optional<QString> text(QStringView key) const;
     // The value, or "" when the key is missing or not text: for display only.
     QString value(QStringView key) const;
+    // The text under `key`, looked for first at position `hint`, which is then set to where
+    // the key was found. The rows of one answer share their key order, so a reader of many
+    // rows that keeps one hint per key rarely searches. Null when the key is missing or not
+    // text; valid while the row is unchanged.
+    const QString* findText(QStringView key, qsizetype& hint) const;
 
     qsizetype size() const { return m_fields.size(); }
     QStringList keys() const;

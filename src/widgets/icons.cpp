@@ -111,7 +111,10 @@ QStringList usedNames()
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
             u"settings"_s,
             // the purchase entry and the suppliers' products
-            u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s};
+            u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s,
+            // the dashboard's cards
+            u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
+            u"production_quantity_limits"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

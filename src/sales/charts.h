@@ -1,0 +1,75 @@
+#pragma once
+
+#include "records/serverrow.h"
+#include "sales/bars.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QBarCategoryAxis;
+class QBarSeries;
+class QBarSet;
+class QValueAxis;
+
+namespace shop {
+
+// A bar chart of the sales amounts of the current period, in a white box with rounded
+// corners. It loads its own sale lines once, when it is made, and turns them into bars; each
+// computation replaces the bars of its chart class, which outlive the chart, so that until its
+// own computation a chart shows what the previous one of its class left. A failed load keeps
+// them (console only). Qt Charts draws square bars.
+class SalesChart : public QWidget
+{
+    Q_OBJECT
+public:
+    using BarRule = dash::Partial<QList<dash::salery>> (*)(const QList<ServerRow>&, const QDate&);
+
+    // The bar series, "salry", and its categories (for tests).
+    QBarSeries* series() const { return m_series; }
+    QStringList categories() const;
+    QList<qint64> amounts() const;
+
+signals:
+    // The loaded lines were turned into bars (or a failed load left them as they were).
+    void computed();
+
+protected:
+    // `colour` invalid: the series' default colour. The captions under the bars are
+    // `captionSize` pixels high.
+    SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata, const QColor& colour,
+               int captionSize, QWidget* parent);
+
+private:
+    void getdata();
+    void calcule(const QList<ServerRow>& jour);
+    void redraw();
+
+    QString m_script;
+    BarRule m_rule;
+    QList<dash::salery>& m_saldata;
+    QBarSeries* m_series;
+    QBarSet* m_set;
+    QBarCategoryAxis* m_categories;
+    QValueAxis* m_values;
+};
+
+// One bar per month of the current year, in the series' default colour.
+class yearcharts : public SalesChart
+{
+    Q_OBJECT
+public:
+    explicit yearcharts(QWidget* parent = nullptr);
+    static QList<dash::salery>& saldata();
+};
+
+// One bar per day of the current month, always 31, in blue.
+class moischarts : public SalesChart
+{
+    Q_OBJECT
+public:
+    explicit moischarts(QWidget* parent = nullptr);
+    static QList<dash::salery>& saldata();
+};
+
+} // namespace shop

@@ -1,0 +1,197 @@
+#include "sales/dashboardstate.h"
+
+#include "settings/preferencestore.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcDashboard, "shop.dashboard")
+
+namespace shop {
+namespace {
+
+using dash::ProductKeys;
+
+const QString kPrixt = QStringLiteral("prixt");
+const QString kPrixg = QStringLiteral("prixg");
+const QString kPrixg2 = QStringLiteral("prixg2");
+const QString kPriixbini = QStringLiteral("priixbini");
+const QString kQt = QStringLiteral("qt");
+const QString kStock = QStringLiteral("stock");
+
+// Logs why an answer's handling stopped; true when it did not.
+bool handled(const char* what, const QString& error)
+{
+    if (error.isEmpty())
+        return true;
+    qCWarning(lcDashboard).noquote() << what << error;
+    return false;
+}
+
+// Profit and purchase value of lots.
+const QList<ProductKeys>& lotKeys()
+{
+    static const QList<ProductKeys> keys = {{kPriixbini, kStock}, {kPrixg, kStock}};
+    return keys;
+}
+
+} // namespace
+
+DashboardState::DashboardState(QObject* parent)
+    : DashboardState(
+          [](const QString& script, QObject* context, LocalServer::ReadCallback done) {
+              LocalServer::read(script, context, std::move(done));
+          },
+          parent)
+{
+}
+
+DashboardState::DashboardState(Reader reader, QObject* parent)
+    : QObject(parent), m_reader(std::move(reader))
+{
+}
+
+void DashboardState::start()
+{
+    gedata();
+    getdata();
+    getttdata();
+    gedataaa();
+    get_user();
+    getall();
+    getdatav();
+    gettdatav();
+}
+
+void DashboardState::load(const char* script, void (DashboardState::*handler)(const ReadResult&))
+{
+    const QString name = QString::fromLatin1(script);
+    ++m_pending;
+    m_reader(name, this, [this, name, handler](const ReadResult& answer) {
+        --m_pending;
+        if (!answer.ok()) {
+            qCWarning(lcDashboard).noquote() << name << answer.error;
+            return;
+        }
+        (this->*handler)(answer);
+        emit changed();
+    });
+}
+
+void DashboardState::gedata() { load("vessale.php", &DashboardState::onCatalogue); }
+void DashboardState::getdata() { load("year.php", &DashboardState::onYearLines); }
+void DashboardState::getttdata() { load("mois.php", &DashboardState::onMonthLines); }
+void DashboardState::getventee() { load("venteh.php", &DashboardState::onAllLines); }
+void DashboardState::gedataaa() { load("crid1.php", &DashboardState::onCredits); }
+void DashboardState::get_user() { load("user.php", &DashboardState::onUsers); }
+void DashboardState::getdatav() { load("vessaleanne.php", &DashboardState::onYearLots); }
+void DashboardState::gettdatav() { load("vessalemois.php", &DashboardState::onMonthLots); }
+
+void DashboardState::getall()
+{
+    m_language = Language::read(PreferenceStore::instance());
+    emit changed();
+}
+
+void DashboardState::onCatalogue(const ReadResult& answer)
+{
+    test = dash::productsOf(answer.rows);
+    const dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
+    m_figures.nbproduit = catalogue.value.nbproduit;
+    m_figures.totalstock = catalogue.value.totalstock;
+    m_figures.grosstock = catalogue.value.grosstock;
+    m_figures.grosstock2 = catalogue.value.grosstock2;
+    // A bad value ends this handling: no sale lines, no second month request, no year seller.
+    if (!handled("vessale.php", catalogue.error))
+        return;
+    getventee();
+    getttdata();
+    if (jour)
+        calcule_plus_vente_par_anee();
+}
+
+void DashboardState::onYearLines(const ReadResult& answer)
+{
+    dash::PeriodFigures period = dash::periodFigures(answer.rows);
+    jour = std::move(period.units);
+    const auto& sums = period.sums;
+    m_figures.beneanne = sums.value[0];
+    m_figures.venteanne = sums.value[1];
+    if (handled("year.php", sums.error) && test)
+        calcule_plus_vente_par_anee();
+}
+
+void DashboardState::onMonthLines(const ReadResult& answer)
+{
+    dash::PeriodFigures period = dash::periodFigures(answer.rows);
+    moisss = std::move(period.units);
+    if (test) {
+        calcule_plus_vente_par_mois();
+        calcule_moin_vente_par_mois();
+    }
+    // Recomputed from zero at each arrival, so the two requests give the sums once.
+    const auto& sums = period.sums;
+    m_figures.benemois = sums.value[0];
+    m_figures.ventemois = sums.value[1];
+    handled("mois.php", sums.error);
+}
+
+void DashboardState::onAllLines(const ReadResult& answer)
+{
+    static const QList<ProductKeys> keys = {{kPrixt, kQt}, {kPrixg, kQt}, {kPrixg2, kQt}};
+    const auto sums = dash::sumProducts(answer.rows, keys, true);
+    m_figures.totalvente = sums.value[0];
+    m_figures.grosvente = sums.value[1];
+    m_figures.grosvente2 = sums.value[2];
+    handled("venteh.php", sums.error);
+}
+
+void DashboardState::onCredits(const ReadResult& answer)
+{
+    const dash::Partial<qint64> owed = dash::creditOwed(answer.rows);
+    m_figures.cridiclient = owed.value;
+    handled("crid1.php", owed.error);
+}
+
+void DashboardState::onUsers(const ReadResult& answer)
+{
+    m_figures.users = answer.rows.size();
+}
+
+void DashboardState::onYearLots(const ReadResult& answer)
+{
+    const auto sums = dash::sumProducts(answer.rows, lotKeys(), false);
+    m_figures.benestockanne = sums.value[0];
+    m_figures.grosstockanne = sums.value[1];
+    handled("vessaleanne.php", sums.error);
+}
+
+void DashboardState::onMonthLots(const ReadResult& answer)
+{
+    const auto sums = dash::sumProducts(answer.rows, lotKeys(), false);
+    m_figures.benestockmois = sums.value[0];
+    m_figures.grosstockmois = sums.value[1];
+    handled("vessalemois.php", sums.error);
+}
+
+void DashboardState::calcule_plus_vente_par_anee()
+{
+    const auto seller = dash::bestSeller(*test, *jour, m_figures.plusanne);
+    m_figures.plusanne = seller.value;
+    handled("year.php best seller", seller.error);
+}
+
+void DashboardState::calcule_plus_vente_par_mois()
+{
+    const auto seller = dash::bestSeller(*test, *moisss, m_figures.plusmois);
+    m_figures.plusmois = seller.value;
+    handled("mois.php best seller", seller.error);
+}
+
+void DashboardState::calcule_moin_vente_par_mois()
+{
+    const auto seller = dash::leastSeller(*test, *moisss, m_figures.moinsmois);
+    m_figures.moinsmois = seller.value;
+    handled("mois.php least seller", seller.error);
+}
+
+} // namespace shop

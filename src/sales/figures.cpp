@@ -1,0 +1,320 @@
+#include "sales/figures.h"
+
+#include "records/numbers.h"
+
+namespace shop::dash {
+namespace {
+
+const QString kRetour = QStringLiteral("retour");
+// How many rows ahead of the one read the whole-list passes warm the next rows' values.
+constexpr qsizetype kAhead = 16;
+const QString kEtat = QStringLiteral("etat");
+const QString kActive = QStringLiteral("treu");
+
+// The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with
+// at most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the
+// same value for these (an integer below 2^53 divided by an exact power of ten is correctly
+// rounded); any other text goes to them. `point` is where the '.' stood from the end, 0 when
+// none.
+struct PlainNumber {
+    qint64 digits = 0;
+    int point = 0;
+};
+
+std::optional<PlainNumber> plainNumber(const QString& text)
+{
+    const qsizetype size = text.size();
+    const QChar* c = text.constData();
+    const bool negative = size > 0 && c[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    if (size - i < 1 || size - i > 16 || c[i] == u'.' || c[size - 1] == u'.')
+        return std::nullopt;
+    PlainNumber n;
+    int digits = 0;
+    for (; i < size; ++i) {
+        const char16_t d = c[i].unicode();
+        if (d == u'.' && n.point == 0) {
+            n.point = int(size - i - 1);
+            continue;
+        }
+        if (d < u'0' || d > u'9' || ++digits > 15)
+            return std::nullopt;
+        n.digits = n.digits * 10 + (d - u'0');
+    }
+    if (negative)
+        n.digits = -n.digits;
+    return n;
+}
+
+double realOf(const PlainNumber& n)
+{
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return double(n.digits) / kTens[n.point];
+}
+
+} // namespace
+
+Result<double> Column::real(const ServerRow& row)
+{
+    const QString* text = in(row);
+    if (!text)
+        return Failure{QString::fromUtf16(invalidDouble)};
+    if (const std::optional<PlainNumber> plain = plainNumber(*text))
+        return realOf(*plain);
+    return parseReal(*text);
+}
+
+Result<qint64> Column::whole(const ServerRow& row)
+{
+    const QString* text = in(row);
+    if (!text)
+        return Failure{QString::fromUtf16(invalidNumber)};
+    if (const std::optional<PlainNumber> plain = plainNumber(*text); plain && plain->point == 0)
+        return plain->digits;
+    return parseWhole(*text);
+}
+
+Result<bool> Column::isReturn(const ServerRow& line)
+{
+    const QString* text = in(line);
+    if (!text) {
+        if (line.contains(m_key))
+            return Failure{QString::fromUtf16(invalidDouble)};
+        return false;
+    }
+    if (const std::optional<PlainNumber> plain = plainNumber(*text))
+        return plain->digits > 0;
+    const Result<double> retour = parseReal(*text);
+    if (!retour)
+        return Failure{retour.error()};
+    return *retour > 0;
+}
+
+Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
+                                   bool skipReturns)
+{
+    // Each distinct key is read once per row (`qt` serves several products).
+    QList<Column> columns;
+    QStringList names;
+    QList<std::pair<qsizetype, qsizetype>> pairs;
+    const auto columnOf = [&](const QString& key) {
+        qsizetype at = names.indexOf(key);
+        if (at < 0) {
+            at = names.size();
+            names << key;
+            columns << Column(key);
+        }
+        return at;
+    };
+    for (const ProductKeys& k : keys)
+        pairs.append({columnOf(k.a), columnOf(k.b)});
+    Column retour(kRetour);
+
+    Partial<QList<double>> sums;
+    sums.value.fill(0.0, keys.size());
+    QList<std::optional<double>> values(columns.size());
+    const auto read = [&](const ServerRow& row, qsizetype c) -> Result<double> {
+        if (!values[c]) {
+            const Result<double> v = columns[c].real(row);
+            if (!v)
+                return v;
+            values[c] = *v;
+        }
+        return *values[c];
+    };
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const ServerRow& row = rows[r];
+        if (r + kAhead < rows.size()) {
+            for (Column& column : columns)
+                column.warm(rows[r + kAhead]);
+            if (skipReturns)
+                retour.warm(rows[r + kAhead]);
+        }
+        if (skipReturns) {
+            const Result<bool> returned = retour.isReturn(row);
+            if (!returned)
+                return sums.error = returned.error(), sums;
+            if (*returned)
+                continue;
+        }
+        values.fill(std::nullopt);
+        // A row adds its products in the order of the keys; the first bad value ends the sums
+        // there, the products before it in that row included.
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const Result<double> a = read(row, pairs[i].first);
+            if (!a)
+                return sums.error = a.error(), sums;
+            const Result<double> b = read(row, pairs[i].second);
+            if (!b)
+                return sums.error = b.error(), sums;
+            sums.value[i] += *a * *b;
+        }
+    }
+    return sums;
+}
+
+Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
+{
+    Column etat(kEtat), stock(QStringLiteral("stock"));
+    Column prices[] = {Column(QStringLiteral("prixt")), Column(QStringLiteral("prixg")),
+                       Column(QStringLiteral("prixg2"))};
+    Partial<CatalogueFigures> figures;
+    CatalogueFigures& f = figures.value;
+    double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
+    for (const ServerRow& row : catalogue) {
+        const QString* active = etat.in(row);
+        if (!active || *active != kActive)
+            continue;
+        ++f.nbproduit;
+        std::optional<double> units; // read once, after the first price as the sums read it
+        for (qsizetype i = 0; i < 3; ++i) {
+            const Result<double> price = prices[i].real(row);
+            if (!price)
+                return figures.error = price.error(), figures;
+            if (!units) {
+                const Result<double> read = stock.real(row);
+                if (!read)
+                    return figures.error = read.error(), figures;
+                units = *read;
+            }
+            *totals[i] += *price * *units;
+        }
+    }
+    return figures;
+}
+
+Partial<qint64> creditOwed(const QList<ServerRow>& credits)
+{
+    Column prixtColumn(QStringLiteral("prixt")), cridiiColumn(QStringLiteral("cridii"));
+    Partial<qint64> owed;
+    for (const ServerRow& row : credits) {
+        const Result<qint64> prixt = prixtColumn.whole(row);
+        if (!prixt)
+            return owed.error = prixt.error(), owed;
+        const Result<qint64> cridii = cridiiColumn.whole(row);
+        if (!cridii)
+            return owed.error = cridii.error(), owed;
+        qint64 next = 0;
+        if (qSubOverflow(*prixt, *cridii, &next) || qAddOverflow(owed.value, next, &next))
+            return owed.error = QString::fromUtf16(invalidNumber), owed;
+        owed.value = next;
+    }
+    return owed;
+}
+
+QList<Product> productsOf(const QList<ServerRow>& catalogue)
+{
+    Column codebar(QStringLiteral("codebar")), name(QStringLiteral("nomproduit"));
+    QList<Product> products;
+    products.reserve(catalogue.size());
+    for (const ServerRow& row : catalogue) {
+        const QString* c = codebar.in(row);
+        const QString* n = name.in(row);
+        products.append(Product{c ? *c : QString(), n ? *n : QString()});
+    }
+    return products;
+}
+
+Units unitsByBarcode(const QList<ServerRow>& lines)
+{
+    return periodFigures(lines).units;
+}
+
+PeriodFigures periodFigures(const QList<ServerRow>& lines)
+{
+    Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
+        prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
+    PeriodFigures period;
+    Units& units = period.units;
+    Partial<QList<double>>& sums = period.sums;
+    sums.value = {0.0, 0.0};
+    const auto stopSums = [&sums](const QString& error) {
+        if (sums.ok())
+            sums.error = error;
+    };
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size()) {
+            for (Column* column : {&codebarColumn, &qt, &prixbene, &prixt, &retour})
+                column->warm(lines[r + kAhead]);
+        }
+        const QString* found = codebarColumn.in(line);
+        const QString codebar = found ? *found : QString();
+        const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);
+        const Result<bool> returned = retour.isReturn(line);
+        if (!returned) {
+            stopSums(returned.error());
+            if (counted)
+                units.bad.insert(codebar, returned.error());
+            continue;
+        }
+        if (*returned)
+            continue;
+        if (counted) {
+            const Result<qint64> count = qt.whole(line);
+            qint64& sum = units.sold[codebar];
+            if (!count)
+                units.bad.insert(codebar, count.error());
+            else if (qAddOverflow(sum, *count, &sum))
+                units.bad.insert(codebar, QString::fromUtf16(invalidNumber));
+        }
+        // The sums stop at their first bad value, as sumProducts does; the units go on.
+        if (!sums.ok())
+            continue;
+        const Result<double> profit = prixbene.real(line);
+        const Result<double> quantity = profit ? qt.real(line) : Result<double>(0.0);
+        if (!profit || !quantity) {
+            stopSums(profit ? quantity.error() : profit.error());
+            continue;
+        }
+        sums.value[0] += *profit * *quantity;
+        const Result<double> price = prixt.real(line);
+        if (!price) {
+            stopSums(price.error());
+            continue;
+        }
+        sums.value[1] += *price * *quantity;
+    }
+    return period;
+}
+
+namespace {
+
+// The walk shared by the two sellers: `take` decides, from the count kept so far and the
+// current row's, whether the current row becomes the seller.
+template <class Take>
+Partial<Seller> walk(const QList<Product>& catalogue, const Units& units, Seller current, Take take)
+{
+    Partial<Seller> seller{std::move(current), {}};
+    qint64 kept = 0;
+    for (const Product& product : catalogue) {
+        if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
+            seller.error = *bad;
+            break;
+        }
+        const qint64 count = units.sold.value(product.codebar, 0);
+        if (take(kept, count)) {
+            kept = count;
+            seller.value.name = product.nomproduit;
+        }
+    }
+    seller.value.units = kept;
+    return seller;
+}
+
+} // namespace
+
+Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current)
+{
+    return walk(catalogue, units, std::move(current),
+                [](qint64 kept, qint64 count) { return count >= kept; });
+}
+
+Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current)
+{
+    return walk(catalogue, units, std::move(current),
+                [](qint64 kept, qint64 count) { return kept == 0 || kept >= count; });
+}
+
+} // namespace shop::dash

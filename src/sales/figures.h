@@ -1,0 +1,114 @@
+#pragma once
+
+#include "records/result.h"
+#include "records/serverrow.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// The dashboard's figures as plain rules over server rows. Each rule reads its rows in order
+// and stops at the first value that does not parse: what it added before that row stays, and
+// the failure says why it stopped, so the caller can end the handling of that answer.
+//
+// A sale line whose `retour` is above 0 records a return: both the returned line and its
+// return line are left out of every sum, unit count and bar, so a returned sale counts 0.
+namespace shop::dash {
+
+// A partial result: the value reached and, when a row stopped the rule, why.
+template <class T> struct Partial {
+    T value{};
+    QString error; // empty when every row was read
+    bool ok() const { return error.isEmpty(); }
+};
+
+// One key read from the many rows of one answer: it remembers where the last row had the key,
+// as the rows of one answer share their key order.
+class Column
+{
+public:
+    explicit Column(QString key) : m_key(std::move(key)) {}
+    // Null when the key is missing or not text.
+    const QString* in(const ServerRow& row) { return row.findText(m_key, m_hint); }
+    // Starts bringing a row's value into the cache, for a row that will be read soon: the
+    // rows of a list lie apart in memory, and their loads overlap only when asked early.
+    void warm(const ServerRow& row)
+    {
+        if (const QString* text = in(row))
+            __builtin_prefetch(text->constData());
+    }
+    Result<double> real(const ServerRow& row);  // "Invalid double" when missing or bad
+    Result<qint64> whole(const ServerRow& row); // "Invalid number" when missing or bad
+    // Whether a sale line records a return (`retour` above 0); a line without the key is a
+    // plain sale. For the `retour` column.
+    Result<bool> isReturn(const ServerRow& line);
+
+private:
+    QString m_key;
+    qsizetype m_hint = 0;
+};
+
+// The sum over rows of a × b, both read as reals. With skipReturns, lines whose `retour` is
+// above 0 add nothing.
+struct ProductKeys {
+    QString a;
+    QString b;
+};
+Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
+                                   bool skipReturns);
+
+// The catalogue figures: active rows ("treu") counted, then their stock valued at three
+// prices. A row is counted before its prices are read.
+struct CatalogueFigures {
+    qint64 nbproduit = 0;
+    double totalstock = 0;
+    double grosstock = 0;
+    double grosstock2 = 0;
+};
+Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
+
+// What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row
+// lowers it.
+Partial<qint64> creditOwed(const QList<ServerRow>& credits);
+
+// The catalogue as the seller walk reads it: barcode and name, in catalogue order.
+struct Product {
+    QString codebar;
+    QString nomproduit;
+};
+QList<Product> productsOf(const QList<ServerRow>& catalogue);
+
+// Units sold per barcode over one period, summed once. A barcode one of whose lines has a
+// `qt` that is not a whole number (or whose sum leaves 64 bits) is marked bad: the walk stops
+// at its catalogue row, as a walk that summed the lines row by row would have.
+struct Units {
+    QHash<QString, qint64> sold;
+    QHash<QString, QString> bad; // barcode -> why
+};
+Units unitsByBarcode(const QList<ServerRow>& lines);
+
+// A period's sale lines read in one pass: the units per barcode, and the profit
+// (prixbene × qt) and turnover (prixt × qt) as sumProducts gives them.
+struct PeriodFigures {
+    Units units;
+    Partial<QList<double>> sums; // profit, turnover
+};
+PeriodFigures periodFigures(const QList<ServerRow>& lines);
+
+// A seller: its name and units. Names start as "No" (month) and "fff" (year best seller).
+struct Seller {
+    QString name;
+    qint64 units = 0;
+    bool operator==(const Seller&) const = default;
+};
+
+// The best seller: the last catalogue row among those with the most units; with no sale, the
+// last row. `current` is kept when the catalogue is empty; the error is set when a bad
+// barcode stopped the walk, `value` then holds what was found before it.
+Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+// The least seller, where a count of 0 stands for "not yet set": the last row with no sale
+// only when it ends the catalogue, otherwise the smallest count among the rows after the last
+// row with no sale, ties going to the later row.
+Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+
+} // namespace shop::dash

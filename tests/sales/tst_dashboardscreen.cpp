@@ -1,0 +1,169 @@
+#include "records/clock.h"
+#include "sales/charts.h"
+#include "sales/percentbar.h"
+#include "sales/state.h"
+#include "settings/preferencestore.h"
+#include "recordingpeer.h"
+#include "testenv.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QByteArray json(const QList<QVariantMap>& rows)
+{
+    QJsonArray array;
+    for (const QVariantMap& row : rows)
+        array.append(QJsonObject::fromVariantMap(row));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QVariantMap saleOn(const QString& date, const QString& prixt, const QString& qt,
+                   const QString& prixbene)
+{
+    return {{"codebar", "A"},     {"qt", qt},           {"prixt", prixt},         {"prixbene", prixbene},
+            {"prixg", "1"},       {"prixg2", "1"},      {"retour", "0"},          {"verssement", "0"},
+            {"date", date},       {"mois", date.left(7)}, {"yearr", date.left(4)}};
+}
+
+QVariantMap lotRow(const QString& priixbini, const QString& prixg)
+{
+    return {{"codebar", "A"}, {"nomproduit", "Stylo"}, {"etat", "treu"}, {"prixt", "300"},
+            {"prixg", prixg}, {"prixg2", prixg},       {"priixbini", priixbini}, {"stock", "2"}};
+}
+
+QString textOf(const QWidget& screen, const char* name)
+{
+    const auto* label = screen.findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<none>");
+}
+
+const PercentBar* barOf(const QWidget& screen, const char* name)
+{
+    return screen.findChild<PercentBar*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestDashboardScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+        QVERIFY(m_peer.listen());
+    }
+
+    void init() { PreferenceStore::instance().setText("langage", "Francer"); }
+
+    // Runs first: the chart classes start the program with no bars.
+    void serverDownShowsStartingValues()
+    {
+        pointServerAt(unusedBaseUrl());
+        state screen;
+        screen.resize(1280, 800);
+        screen.show();
+        QCOMPARE(textOf(screen, "grosstockanne"), QStringLiteral("Total: 0.00DA"));
+        QCOMPARE(textOf(screen, "moinsmois"), QStringLiteral("No"));
+        QCOMPARE(textOf(screen, "plusmois"), QStringLiteral("No"));
+        QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("fff"));
+        QCOMPARE(textOf(screen, "users"), QStringLiteral("0"));
+        QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0DA"));
+        for (const char* name : {"yearProfitBar", "yearTotalBar", "monthProfitBar", "monthTotalBar"})
+            QCOMPARE(barOf(screen, name)->fraction(), 1.0);
+        QCOMPARE(barOf(screen, "yearTotalBar")->label(), QStringLiteral("0.0 DA /0.0 DA"));
+        QCOMPARE(barOf(screen, "monthProfitBar")->label(), QStringLiteral("0.0 DA / 0.0 DA"));
+        QSignalSpy failed(screen.findChild<yearcharts*>(), &SalesChart::computed);
+        QTRY_VERIFY(screen.figures().pending() == 0 && !failed.isEmpty());
+        QCOMPARE(textOf(screen, "venteanne"), QStringLiteral("Total: 0.00DA"));
+        QCOMPARE(barOf(screen, "yearProfitBar")->fraction(), 1.0);
+        QCOMPARE(screen.findChild<yearcharts*>()->amounts().size(), 0);
+    }
+
+    void figuresBarsAndCharts()
+    {
+        pointServerAt(m_peer.baseUrl());
+        const QByteArray year = json({saleOn("2026-04-03", "150", "2", "10"),
+                                      saleOn("2026-02-11", "20", "1", "5")});
+        const QByteArray month = json({saleOn("2026-04-03", "250", "1", "250")});
+        m_peer.serveRead("vessale.php", Fixture{200, json({lotRow("1", "1")})});
+        m_peer.serveRead("year.php", Fixture{200, year});
+        m_peer.serveRead("mois.php", Fixture{200, month});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        m_peer.serveRead("user.php", Fixture{200, R"([{"nom":"a"},{"nom":"b"}])"});
+        m_peer.serveRead("vessaleanne.php", Fixture{200, json({lotRow("1", "85")})});
+        m_peer.serveRead("vessalemois.php", Fixture{200, json({lotRow("500", "100")})});
+
+        auto screen = std::make_unique<state>();
+        screen->resize(1280, 800);
+        screen->show();
+        QTRY_COMPARE(textOf(*screen, "venteanne"), QStringLiteral("Total: 320.00DA"));
+        QTRY_COMPARE(textOf(*screen, "users"), QStringLiteral("2"));
+        QTRY_COMPARE(barOf(*screen, "monthProfitBar")->label(),
+                     QStringLiteral("250.0 DA / 1000.0 DA"));
+        QCOMPARE(barOf(*screen, "monthProfitBar")->fraction(), 0.25);
+        QTRY_COMPARE(barOf(*screen, "yearTotalBar")->label(), QStringLiteral("320.0 DA /170.0 DA"));
+        QCOMPARE(barOf(*screen, "yearTotalBar")->fraction(), 1.0);
+        QTRY_COMPARE(textOf(*screen, "plusmois"), QStringLiteral("Stylo"));
+        // The animation reaches the fraction.
+        QTRY_COMPARE(barOf(*screen, "monthProfitBar")->shown(), 0.25);
+
+        const SalesChart* months = screen->findChild<yearcharts*>();
+        QTRY_COMPARE(months->amounts(), (QList<qint64>{0, 20, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(months->categories().first(), QStringLiteral("1"));
+        QCOMPARE(months->series()->name(), QStringLiteral("salry"));
+        const SalesChart* days = screen->findChild<moischarts*>();
+        QTRY_COMPARE(days->amounts().size(), 31);
+        QCOMPARE(days->amounts()[2], 250);
+        QCOMPARE(days->series()->barSets().first()->color(), QColor(33, 150, 243));
+
+        // Opened again: one set of bars, not two, before and after its own computation.
+        screen = std::make_unique<state>();
+        QCOMPARE(screen->findChild<yearcharts*>()->amounts().size(), 12);
+        QCOMPARE(screen->findChild<moischarts*>()->amounts().size(), 31);
+        QSignalSpy computed(screen->findChild<moischarts*>(), &SalesChart::computed);
+        QVERIFY(computed.wait());
+        QCOMPARE(screen->findChild<moischarts*>()->amounts().size(), 31);
+
+        // A failed load keeps the bars the previous chart left.
+        pointServerAt(unusedBaseUrl());
+        screen = std::make_unique<state>();
+        QSignalSpy failedYear(screen->findChild<yearcharts*>(), &SalesChart::computed);
+        QSignalSpy failedMonth(screen->findChild<moischarts*>(), &SalesChart::computed);
+        QTRY_VERIFY(!failedYear.isEmpty() && !failedMonth.isEmpty());
+        QCOMPARE(screen->findChild<moischarts*>()->amounts()[2], 250);
+        QCOMPARE(screen->findChild<yearcharts*>()->amounts()[3], 300);
+    }
+
+    void arabicTexts()
+    {
+        PreferenceStore::instance().setText("langage", "arabe");
+        pointServerAt(unusedBaseUrl());
+        state screen;
+        QCOMPARE(screen.layoutDirection(), Qt::RightToLeft);
+        QVERIFY(textOf(screen, "venteanne").endsWith(QStringLiteral("دج ")));
+        QCOMPARE(textOf(screen, "ventemois"), QStringLiteral("المبلغ الإجمالي:0.00دج"));
+        QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
+    }
+
+private:
+    RecordingPeer m_peer;
+};
+
+QTEST_MAIN(TestDashboardScreen)
+#include "tst_dashboardscreen.moc"
