@@ -14,6 +14,9 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+#include <utility>
+
 namespace shop {
 namespace {
 
@@ -96,16 +99,30 @@ QHash<QString, Kept>& keptAnswers()
     return kept;
 }
 
-QHash<QString, QList<Waiter>>& readsOnTheirWay()
+// Writes answered so far. A read asked after a write was answered must not share a request
+// sent before it: that answer may lack the written row.
+quint64 g_writesAnswered = 0;
+
+// One read request on its way and the reads that share its answer.
+struct Flight {
+    quint64 writesAnswered = 0; // when it was sent
+    QList<Waiter> waiters;
+};
+
+// The latest request of each script URL on its way.
+QHash<QString, std::shared_ptr<Flight>>& readsOnTheirWay()
 {
-    static QHash<QString, QList<Waiter>> waiting;
+    static QHash<QString, std::shared_ptr<Flight>> waiting;
     return waiting;
 }
 
-void answerWaiters(const QString& url, const ReadResult& result)
+void answerWaiters(const QString& url, const std::shared_ptr<Flight>& flight,
+                   const ReadResult& result)
 {
     // Taken out first: a callback that reads the same script again starts a new request.
-    const QList<Waiter> waiters = readsOnTheirWay().take(url);
+    if (readsOnTheirWay().value(url) == flight)
+        readsOnTheirWay().remove(url);
+    const QList<Waiter> waiters = std::exchange(flight->waiters, {});
     for (const Waiter& waiter : waiters) {
         if (waiter.context)
             waiter.done(result);
@@ -113,7 +130,8 @@ void answerWaiters(const QString& url, const ReadResult& result)
 }
 
 // A decoded answer: kept when it is a whole 200 answer with an ETag, then handed out.
-void decoded(const QString& url, int status, const QByteArray& etag, Result<QList<ServerRow>> rows)
+void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int status,
+             const QByteArray& etag, Result<QList<ServerRow>> rows)
 {
     ReadResult result;
     result.status = status;
@@ -121,7 +139,7 @@ void decoded(const QString& url, int status, const QByteArray& etag, Result<QLis
         // A failed decode keeps the previous ETag and rows: they are still what that ETag
         // names.
         result.error = rows.error();
-        answerWaiters(url, result);
+        answerWaiters(url, flight, result);
         return;
     }
     result.rows = std::move(rows).value();
@@ -131,17 +149,17 @@ void decoded(const QString& url, int status, const QByteArray& etag, Result<QLis
         else
             keptAnswers().insert(url, Kept{etag, status, result.rows});
     }
-    answerWaiters(url, result);
+    answerWaiters(url, flight, result);
 }
 
-void readFinished(const QString& url, QNetworkReply* reply)
+void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNetworkReply* reply)
 {
     const int status = statusOf(reply);
     if (status == 0 || transportFailed(reply)) {
         ReadResult result;
         result.status = status;
         result.error = transportError(reply, g_readTimeout);
-        answerWaiters(url, result);
+        answerWaiters(url, flight, result);
         return;
     }
     if (status == 304) {
@@ -154,22 +172,22 @@ void readFinished(const QString& url, QNetworkReply* reply)
             result.status = kept->status;
             result.rows = kept->rows; // shared with the kept copy, not copied
         }
-        answerWaiters(url, result);
+        answerWaiters(url, flight, result);
         return;
     }
     const QByteArray body = reply->readAll();
     const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
     const QByteArray etag = reply->rawHeader("ETag");
     if (body.size() < kDecodeOnWorker) {
-        decoded(url, status, etag, decodeRows(body, charset));
+        decoded(url, flight, status, etag, decodeRows(body, charset));
         return;
     }
     // The worker gets its own copies of the bytes and hands the rows back to the UI thread,
     // where the network manager lives; nothing else crosses.
     QtConcurrent::run([body, charset] {
         return decodeRows(body, charset);
-    }).then(&LocalServer::network(), [url, status, etag](Result<QList<ServerRow>> rows) {
-        decoded(url, status, etag, std::move(rows));
+    }).then(&LocalServer::network(), [url, flight, status, etag](Result<QList<ServerRow>> rows) {
+        decoded(url, flight, status, etag, std::move(rows));
     });
 }
 
@@ -270,15 +288,20 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
         return;
     }
     const QString key = url->toString();
-    const bool onItsWay = readsOnTheirWay().contains(key);
-    readsOnTheirWay()[key].append(Waiter{context, std::move(done)});
-    if (onItsWay)
+    if (const std::shared_ptr<Flight> flight = readsOnTheirWay().value(key);
+        flight && flight->writesAnswered == g_writesAnswered) {
+        flight->waiters.append(Waiter{context, std::move(done)});
         return;
+    }
+    auto flight = std::make_shared<Flight>(Flight{g_writesAnswered, {}});
+    flight->waiters.append(Waiter{context, std::move(done)});
+    readsOnTheirWay().insert(key, flight);
     QNetworkRequest request = getRequest(url.value());
     if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
         request.setRawHeader("If-None-Match", kept->etag);
     QNetworkReply* reply = network().get(request);
-    whenFinished(reply, &network(), [key](QNetworkReply* reply) { readFinished(key, reply); });
+    whenFinished(reply, &network(),
+                 [key, flight](QNetworkReply* reply) { readFinished(key, flight, reply); });
 }
 
 void LocalServer::write(const QString& script, const FormFields& fields, const QByteArray& key,
@@ -302,6 +325,8 @@ void LocalServer::write(const QString& script, const FormFields& fields, const Q
     request.setRawHeader("Idempotency-Key", key);
     request.setTransferTimeout(int(g_writeTimeout.count()));
     QNetworkReply* reply = network().post(request, formBody(fields));
+    // Counted whether or not the screen that asked is still there: the row may be stored.
+    QObject::connect(reply, &QNetworkReply::finished, &network(), [] { ++g_writesAnswered; });
     whenFinished(reply, context, [done = std::move(done)](QNetworkReply* reply) {
         WriteResult result;
         result.status = statusOf(reply);

@@ -41,6 +41,7 @@ private slots:
     void notModifiedHandsBackTheKeptRows();
     void serverWithoutETagIsAskedInFull();
     void readsOnTheirWayShareOneRequest();
+    void readAfterAWriteSendsItsOwnRequest();
     void failedReadKeepsNothingStale_data();
     void failedReadKeepsNothingStale();
     void largeAnswerArrivesOnTheUiThread();
@@ -381,6 +382,29 @@ void LocalServerTest::readsOnTheirWayShareOneRequest()
     // Once answered, the next read is a request of its own.
     QVERIFY(readNow(u"venteh.php"_s));
     QCOMPARE(m_peer.requests().size(), 2);
+}
+
+// A read sent before a write was answered may lack the written row: a read asked after the
+// write must not take its answer.
+void LocalServerTest::readAfterAWriteSendsItsOwnRequest()
+{
+    LocalServer::setTransferTimeouts(std::chrono::milliseconds(800), std::chrono::seconds(5));
+    m_peer.serveNext("GET", "/torvane/venteh.php", Fixture{.stuck = true});
+    m_peer.serveRead(u"venteh.php"_s, Fixture{200, R"([{"codebar":"A"},{"codebar":"B"}])"});
+    m_peer.serveWrite(u"advente.php"_s, Fixture{200, "", "text/html"});
+    std::optional<ReadResult> before;
+    QObject context;
+    LocalServer::read(u"venteh.php"_s, &context, [&](const ReadResult& r) { before = r; });
+    QTRY_COMPARE(m_peer.requests().size(), 1);
+
+    QVERIFY(writeNow(u"advente.php"_s, {{u"codebar"_s, u"B"_s}}));
+    const std::optional<ReadResult> after = readNow(u"venteh.php"_s);
+    QVERIFY(after && after->ok());
+    QCOMPARE(after->rows.size(), 2);
+    QCOMPARE(m_peer.requests().size(), 3);
+    QTRY_VERIFY(before.has_value()); // the stuck one times out on its own
+    QVERIFY(!before->ok());
+    LocalServer::setTransferTimeouts(std::chrono::seconds(30), std::chrono::seconds(5));
 }
 
 void LocalServerTest::failedReadKeepsNothingStale_data()
