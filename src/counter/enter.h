@@ -86,6 +86,7 @@ public:
     void modifier(int row);       // price dialog
     void modifierTaille(int row); // size dialog (clothing shops)
     void garantie(int row);       // warranty form, then the certificate
+    void creditLine(int row);     // credit dialog
 
 signals:
     // A scan ended, whatever became of it (tests wait for it).
@@ -112,8 +113,10 @@ private:
     void gedata2();
     void load(const QString& script, QList<ServerRow> enter::*list);
 
-    // The bon seed.
+    // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
+    // carries the current bon number.
     void numbre();
+
     // The cart total and line totals; answers the cart.
     const QList<ServerRow>& data();
     void redraw();
@@ -179,6 +182,10 @@ private:
     // The client texts the credit dialog keeps; none before its first credit.
     QString nomcridi, prenomcridi, m_creditPhone;
     QString telephonevente;
+    // The credit dialog's client name: it outlives the dialog until a sale line is stored.
+    QString m_creditName;
+    // A credit row was posted under the current bon number: the sale keeps it.
+    bool m_bonHeld = false;
 
     // Preferences read when the counter opens.
     Language m_language;

@@ -116,6 +116,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
             QString::fromLatin1(sale::kScript), *form, m_lineKeys.keyFor(line), this,
             [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
                 if (answer.ok) {
+                    m_creditName.clear();
                     pending->recorded.append(codebar);
                     copyStep(line, lineNumber);
                 } else {
@@ -284,6 +285,8 @@ void enter::showPreview()
 void enter::afterSaleReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     getventee();
     nom_de_produit.clear();
     totalvente = 0.0;
@@ -297,6 +300,8 @@ void enter::afterSaleReset()
 void enter::fullReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     nom_de_produit.clear();
     qtprod.clear();
     totalvente = 0.0;
@@ -308,6 +313,8 @@ void enter::fullReset()
 void enter::emptyCartReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     totalvente = 0.0;
     cridivente = 0.0;
     nom_de_produit.clear();

@@ -176,7 +176,7 @@ void enter::build()
     connect(m_table, &CartTable::price, this, &enter::modifier);
     connect(m_table, &CartTable::size, this, &enter::modifierTaille);
     connect(m_table, &CartTable::warranty, this, &enter::garantie);
-    connect(m_table, &CartTable::credit, this, [this] { focusScan(); });
+    connect(m_table, &CartTable::credit, this, &enter::creditLine);
     m_table->setFrameShape(QFrame::NoFrame);
     column->addWidget(shares->sized(m_table, 0, 0.43));
 
