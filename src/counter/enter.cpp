@@ -453,8 +453,10 @@ void enter::command(CounterCommand command)
         else
             recordAndPreview();
         break;
-    case CounterCommand::ReturnDialog:
     case CounterCommand::ClientSale:
+        clientSaleByPhone();
+        break;
+    case CounterCommand::ReturnDialog:
         break;
     }
 }

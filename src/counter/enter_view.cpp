@@ -348,7 +348,8 @@ QWidget* enter::buildButtonRow()
                      dialog->resize(int(window()->width() * 0.45), int(window()->height() * 0.8));
              }
          }},
-        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5), {}},
+        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
+         [this] { venteClient(); }},
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1), {}},
         {"venteRapide", u"vente rapide", u"البيع السريع", "shopping_basket", QColor(0xe53935),
          [this] { quickSale(); }},
