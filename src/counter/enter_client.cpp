@@ -56,6 +56,8 @@ void enter::clientSaleByPhone()
     layout->addWidget(phone);
     // The client is taken as soon as the text is a known phone, exactly.
     connect(phone, &QLineEdit::textChanged, this, [this, dialog](const QString& typed) {
+        if (!dialog->isVisible())
+            return; // the client is already taken
         m_phoneText = typed;
         const qsizetype at = clientsale::findClient(Clinet, typed);
         if (at < 0)
