@@ -33,11 +33,12 @@ pdf::Node outlined(pdf::Node child, double width = -1)
     return box;
 }
 
+// A black rule 1 point thick across the width.
 pdf::Node blackRule()
 {
     pdf::Node rule = pdf::frame(pdf::space(0), -1, 1);
     rule.fill = Qt::black;
-    return rule;
+    return pdf::row({rule.flexed(1)});
 }
 
 } // namespace
