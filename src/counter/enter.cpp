@@ -252,6 +252,10 @@ void enter::gedata2()
 
 void enter::numbre()
 {
+    // The sale lines must share the bon number of the credit rows already posted for them.
+    if (m_bonHeld && !nom_de_produit.isEmpty())
+        return;
+    m_bonHeld = false;
     seedbon = drawBonSeed();
 }
 
@@ -449,8 +453,10 @@ void enter::command(CounterCommand command)
         else
             recordAndPreview();
         break;
-    case CounterCommand::ReturnDialog:
     case CounterCommand::ClientSale:
+        clientSaleByPhone();
+        break;
+    case CounterCommand::ReturnDialog:
         break;
     }
 }

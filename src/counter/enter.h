@@ -3,6 +3,8 @@
 #include "widgets/language.h"
 #include "widgets/themecolour.h"
 #include "counter/cloudcopies.h"
+#include "documents/invoice.h"
+#include "platform/printservice.h"
 #include "counter/keymap.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
@@ -17,6 +19,7 @@
 #include <optional>
 
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -86,6 +89,7 @@ public:
     void modifier(int row);       // price dialog
     void modifierTaille(int row); // size dialog (clothing shops)
     void garantie(int row);       // warranty form, then the certificate
+    void creditLine(int row);     // credit dialog
 
 signals:
     // A scan ended, whatever became of it (tests wait for it).
@@ -112,8 +116,10 @@ private:
     void gedata2();
     void load(const QString& script, QList<ServerRow> enter::*list);
 
-    // The bon seed.
+    // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
+    // carries the current bon number.
     void numbre();
+
     // The cart total and line totals; answers the cart.
     const QList<ServerRow>& data();
     void redraw();
@@ -128,8 +134,21 @@ private:
     void recordKeep();
     void recordAndClear();
     void recordAndPreview();
-    void printTicket();
+    // The roll ticket, or the A4 invoice of the client picked; once the print dialog has
+    // closed, the after-sale reset, then `then`.
+    void printTicket(std::function<void()> then = {});
+    void printInvoice(std::function<void()> then);
+    void printEnded(const PrintService::Ended& ended, const std::function<void()>& then);
     void showPreview();
+    // The ticket preview of `lines`; its "vente" button runs `sell` with the dialog.
+    void openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
+                     std::function<void(QDialog*)> sell);
+
+    // The client sale: F4 by the client's phone, and "Vente Cleint" with its paper choice.
+    void clientSaleByPhone();
+    void clientPurchase();
+    void venteClient();
+    void paperDialog();
     void afterSaleReset();
     void fullReset();
     void emptyCartReset();
@@ -179,6 +198,10 @@ private:
     // The client texts the credit dialog keeps; none before its first credit.
     QString nomcridi, prenomcridi, m_creditPhone;
     QString telephonevente;
+    // The credit dialog's client name: it outlives the dialog until a sale line is stored.
+    QString m_creditName;
+    // A credit row was posted under the current bon number: the sale keeps it.
+    bool m_bonHeld = false;
 
     // Preferences read when the counter opens.
     Language m_language;
@@ -195,6 +218,9 @@ private:
 
     // Texts a dialog keeps between two openings.
     QString m_quantityText;
+    QString m_phoneText;           // the F4 phone field
+    InvoiceClient m_invoiceClient; // the client of the A4 invoice
+    sale::LineKeys m_clientKeys;   // write keys of the client-purchase lines
     QString m_buyerName, m_buyerAddress, m_buyerPhone;
 
     // Scans wait for their catalogue in the order of the Enter presses.

@@ -6,12 +6,15 @@
 #include "records/bonnumber.h"
 #include "counter/cartrules.h"
 #include "counter/counterprompt.h"
+#include "counter/creditdialog.h"
 #include "platform/questionseam.h"
 #include "records/numbers.h"
+#include "records/localserver.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -151,6 +154,67 @@ void enter::garantie(int row)
     });
     form->resize(form->width(), int(window()->height() * 0.35));
     form->open();
+}
+
+void enter::creditLine(int row)
+{
+    focusScan();
+    if (row < 0 || row >= nom_de_produit.size())
+        return;
+    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const Result<CreditDialog*> opened =
+        CreditDialog::open(this, m_language, nom_de_produit.at(row), nom_de_produit, testt,
+                           m_creditName);
+    if (!opened) {
+        qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
+        tellSeller(m_language.pick(QStringLiteral("Crédit impossible"),
+                                   QStringLiteral("لا يمكن البيع بالدين")),
+                   m_language.pick(QStringLiteral("Le prix ou la quantité de cette ligne n'est pas "
+                                                  "un nombre entier."),
+                                   QStringLiteral("سعر أو كمية هذا السطر ليس عددا صحيحا.")));
+        return;
+    }
+    CreditDialog* dialog = *opened;
+    connect(dialog, &CreditDialog::nameChanged, this,
+            [this](const QString& name) { m_creditName = name; });
+    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
+    connect(dialog, &CreditDialog::confirmed, this,
+            [this, dialog, codebar](const QString& name, const credit::Values& values,
+                                    const QString& payment, qint64 rise) {
+                focusScan();
+                const qsizetype at = lineOf(codebar);
+                if (at < 0) {
+                    dialog->close();
+                    return;
+                }
+                const QString quantity = nom_de_produit.at(at).value(u"qt");
+                const QString numbon = bonNumber(seedbon).valueOr(QString());
+                dialog->setEnabled(false); // one post at a time
+                LocalServer::write(
+                    QString::fromLatin1(credit::kScript),
+                    credit::creditForm(name, values, payment, numbon, quantity),
+                    dialog->writeKey(), dialog,
+                    [this, dialog, codebar, name, payment, rise](const WriteResult& answer) {
+                        dialog->setEnabled(true);
+                        if (!answer.ok) {
+                            qCWarning(lcCounter).noquote()
+                                << "credit row not stored:" << answer.error;
+                            dialog->showMessage(m_language.pick(
+                                QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
+                                QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
+                            return; // the dialog stays open: "Credit" tries the same row again
+                        }
+                        cridivente += double(rise);
+                        nomcridi = name;
+                        prenomcridi = QString();
+                        m_creditPhone = QString();
+                        m_bonHeld = true;
+                        if (const qsizetype line = lineOf(codebar); line >= 0)
+                            credit::markLine(nom_de_produit[line], payment);
+                        redraw();
+                        dialog->close();
+                    });
+            });
 }
 
 void enter::lastPieceWarning()

@@ -9,6 +9,7 @@
 #include "documents/code.h"
 #include "documents/rollticket.h"
 #include "documents/saleticket.h"
+#include "documents/elements.h"
 #include "platform/cloudstore.h"
 #include "platform/connectivity.h"
 #include "platform/processlaunch.h"
@@ -116,6 +117,7 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
             QString::fromLatin1(sale::kScript), *form, m_lineKeys.keyFor(line), this,
             [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
                 if (answer.ok) {
+                    m_creditName.clear();
                     pending->recorded.append(codebar);
                     copyStep(line, lineNumber);
                 } else {
@@ -210,7 +212,7 @@ void enter::recordAndPreview()
     recordCart(false, [this] { showPreview(); });
 }
 
-void enter::printTicket()
+void enter::printTicket(std::function<void()> then)
 {
     m_printing = true;
     printCounterTicket(
@@ -223,7 +225,7 @@ void enter::printTicket()
             state.totalvente = totalvente;
             state.cridivente = cridivente;
             state.nomcridi = nomcridi;
-            state.telephonevente = telephonevente;
+            state.shopPhone = m_shopPhone;
             state.boutique = m_boutique;
             state.facebook = m_facebook;
             state.logo = m_logo;
@@ -231,25 +233,66 @@ void enter::printTicket()
             state.bonNumber = bonNumber(seedbon).valueOr(QString());
             return state;
         },
-        this,
-        [this](const PrintService::Ended& ended) {
-            m_printing = false;
-            if (ended.outcome == PrintService::Outcome::Failed) {
-                qCWarning(lcCounter).noquote() << "ticket not printed:" << ended.error;
-                tellSeller(
-                    m_language.pick(QStringLiteral("Ticket non imprimé"),
-                                    QStringLiteral("لم تتم طباعة التذكرة")),
-                    m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
-                                        u"). La vente est enregistrée ; le panier est gardé.",
-                                    u"تعذر تحضير التذكرة (" + ended.error +
-                                        u"). البيع مسجل؛ بقيت السلة."));
-                return;
-            }
-            afterSaleReset();
-        });
+        this, [this, then](const PrintService::Ended& ended) { printEnded(ended, then); });
+}
+
+void enter::printInvoice(std::function<void()> then)
+{
+    m_printing = true;
+    shop::printInvoice(
+        [this] {
+            InvoiceData data;
+            data.shopName = nomboutique;
+            data.shopPhone = m_shopPhone;
+            data.shopAddress = m_adrasse;
+            data.shopNIF = m_NIF;
+            data.shopNIS = m_SIF;
+            data.shopRCN = m_RCN;
+            data.seller = m_user;
+            data.logoPath = m_logo;
+            data.qrContent = docs::shopVCard(m_boutique, m_shopPhone, m_facebook);
+            data.client = m_invoiceClient;
+            for (const ServerRow& row : nom_de_produit)
+                data.lines.append(TicketLine::fromRow(row));
+            data.sizes = clothing();
+            data.total = totalvente;
+            data.credit = cridivente;
+            data.versement = versementFor(totalvente, cridivente);
+            data.bonNumber = bonNumber(seedbon).valueOr(QString());
+            return data;
+        },
+        this, [this, then](const PrintService::Ended& ended) { printEnded(ended, then); });
+}
+
+void enter::printEnded(const PrintService::Ended& ended, const std::function<void()>& then)
+{
+    m_printing = false;
+    if (ended.outcome == PrintService::Outcome::Failed) {
+        qCWarning(lcCounter).noquote() << "ticket not printed:" << ended.error;
+        tellSeller(m_language.pick(QStringLiteral("Ticket non imprimé"),
+                                   QStringLiteral("لم تتم طباعة التذكرة")),
+                   m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
+                                       u"). La vente est enregistrée ; le panier est gardé.",
+                                   u"تعذر تحضير التذكرة (" + ended.error +
+                                       u"). البيع مسجل؛ بقيت السلة."));
+        return;
+    }
+    afterSaleReset();
+    if (then)
+        then();
 }
 
 void enter::showPreview()
+{
+    openPreview(nom_de_produit, nomcridi, m_creditPhone, [this](QDialog* dialog) {
+        getventee();
+        fullReset();
+        dialog->close();
+    });
+}
+
+void enter::openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
+                        std::function<void(QDialog*)> sell)
 {
     if (nomboutique.isNull()) {
         qCWarning(lcCounter) << "no ticket preview: the counter was opened without a shop name";
@@ -261,22 +304,17 @@ void enter::showPreview()
     auto* layout = new QVBoxLayout(dialog);
     const double paid = versementFor(totalvente, cridivente);
     const qint64 bon = bonNumberValue(seedbon).valueOr(0);
-    QWidget* ticket = clothing()
-                          ? new codebou(nomboutique, totalvente, nom_de_produit, paid, cridivente,
-                                        nomcridi, prenomcridi, m_creditPhone, bon)
-                          : new code(nomboutique, totalvente, nom_de_produit, paid, cridivente,
-                                     nomcridi, prenomcridi, m_creditPhone, bon);
+    QWidget* ticket = clothing() ? new codebou(nomboutique, totalvente, lines, paid, cridivente,
+                                               name, prenomcridi, phone, bon)
+                                 : new code(nomboutique, totalvente, lines, paid, cridivente, name,
+                                            prenomcridi, phone, bon);
     layout->addWidget(ticket, 1);
-    auto* sell = new QPushButton(m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")));
-    sell->setObjectName(QStringLiteral("vente"));
-    sell->setMinimumHeight(44);
-    sell->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
-    layout->addWidget(sell);
-    connect(sell, &QPushButton::clicked, this, [this, dialog] {
-        getventee();
-        fullReset();
-        dialog->close();
-    });
+    auto* button = new QPushButton(m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")));
+    button->setObjectName(QStringLiteral("vente"));
+    button->setMinimumHeight(44);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
+    layout->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [dialog, sell] { sell(dialog); });
     dialog->resize(int(window()->width() * 0.3), int(window()->height() * 0.9));
     dialog->open();
 }
@@ -284,6 +322,8 @@ void enter::showPreview()
 void enter::afterSaleReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     getventee();
     nom_de_produit.clear();
     totalvente = 0.0;
@@ -297,6 +337,8 @@ void enter::afterSaleReset()
 void enter::fullReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     nom_de_produit.clear();
     qtprod.clear();
     totalvente = 0.0;
@@ -308,6 +350,8 @@ void enter::fullReset()
 void enter::emptyCartReset()
 {
     m_lineKeys.clear();
+    m_bonHeld = false;
+    nomcridi.clear();
     totalvente = 0.0;
     cridivente = 0.0;
     nom_de_produit.clear();

@@ -176,7 +176,7 @@ void enter::build()
     connect(m_table, &CartTable::price, this, &enter::modifier);
     connect(m_table, &CartTable::size, this, &enter::modifierTaille);
     connect(m_table, &CartTable::warranty, this, &enter::garantie);
-    connect(m_table, &CartTable::credit, this, [this] { focusScan(); });
+    connect(m_table, &CartTable::credit, this, &enter::creditLine);
     m_table->setFrameShape(QFrame::NoFrame);
     column->addWidget(shares->sized(m_table, 0, 0.43));
 
@@ -348,7 +348,8 @@ QWidget* enter::buildButtonRow()
                      dialog->resize(int(window()->width() * 0.45), int(window()->height() * 0.8));
              }
          }},
-        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5), {}},
+        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
+         [this] { venteClient(); }},
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1), {}},
         {"venteRapide", u"vente rapide", u"البيع السريع", "shopping_basket", QColor(0xe53935),
          [this] { quickSale(); }},

@@ -29,10 +29,10 @@ TicketData counterTicketData(const CounterTicketState& state, const QDateTime& n
 {
     TicketData data;
     data.shopName = state.nomboutique;
-    data.phone = state.telephonevente;
+    data.phone = state.shopPhone;
     data.seller = state.user;
     data.logoPath = state.logo;
-    data.qrContent = docs::shopVCard(state.boutique, state.telephonevente, state.facebook);
+    data.qrContent = docs::shopVCard(state.boutique, state.shopPhone, state.facebook);
     for (const ServerRow& row : state.cart)
         data.lines.append(TicketLine::fromRow(row));
     data.total = state.totalvente;

@@ -25,7 +25,7 @@ struct CounterTicketState {
     double totalvente = 0;
     double cridivente = 0;  // credit part of the current sale
     QString nomcridi;       // client name typed in the credit dialog
-    QString telephonevente; // shop phone, or the picked client's
+    QString shopPhone;      // the shop's phone, whoever the client is
     QString boutique;       // preferences as the counter read them when it opened
     QString facebook;
     QString logo;

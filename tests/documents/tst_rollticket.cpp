@@ -64,7 +64,7 @@ CounterTicketState TestRollTicket::counterState() const
     state.cart = {line(QStringLiteral("chargeur"), QStringLiteral("250"), QStringLiteral("3"),
                        QStringLiteral("XL"))};
     state.totalvente = 750;
-    state.telephonevente = QStringLiteral("0550123456");
+    state.shopPhone = QStringLiteral("0550123456");
     state.boutique = QStringLiteral("Nour");
     state.facebook = QStringLiteral("https://example.org/nour");
     state.logo = m_logo;
@@ -275,8 +275,8 @@ void TestRollTicket::valuesAreReadWhenTheDialogAsks()
 {
     CounterTicketState state = counterState();
     printCounterTicket(false, [&] { return state; }, m_context, {});
-    // The client picked and the time moved on before the dialog asked again.
-    state.telephonevente = QStringLiteral("0661000000");
+    // A credit client named and the time moved on before the dialog asked again.
+    state.nomcridi = QStringLiteral("Ali");
     Clock::setFixed(QDateTime(QDate(2026, 1, 3), QTime(10, 30)));
     m_service->askAgain(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, {}));
 
@@ -285,11 +285,11 @@ void TestRollTicket::valuesAreReadWhenTheDialogAsks()
     QVERIFY(pdfText(builds[0]).contains(QStringLiteral("date:2026-1-3( 9:5)")));
     const QString second = pdfText(builds[1]);
     QVERIFY(second.contains(QStringLiteral("date:2026-1-3( 10:30)")));
-    QVERIFY(second.contains(QStringLiteral("0661000000")));
+    QVERIFY(second.contains(QStringLiteral("Nom et prenom: Ali")));
     // Whatever the dialog proposes, the ticket keeps its roll width.
     QCOMPARE(pdfFacts(builds[1]).pageSizes.value(0).width(), 210.0);
     QVERIFY(
-        decodeOne(builds[1], QStringLiteral("QRCode")).contains(u"TEL;TYPE=CELL:+213 0661000000"));
+        decodeOne(builds[1], QStringLiteral("QRCode")).contains(u"TEL;TYPE=CELL:+213 0550123456"));
 }
 
 void TestRollTicket::brokenTicketReportsItsError_data()

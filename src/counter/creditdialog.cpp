@@ -1,0 +1,298 @@
+#include "counter/creditdialog.h"
+
+#include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+#include "records/numberformat.h"
+#include "records/numbers.h"
+#include "records/numiro.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace credit {
+namespace {
+
+Result<qint64> whole(const ServerRow& row, QStringView key)
+{
+    const QString text = row.value(key);
+    const Result<qint64> value = parseWhole(text);
+    if (!value)
+        return Failure{key.toString() + QStringLiteral(" \"") + text +
+                       QStringLiteral("\" is not a whole number")};
+    return value;
+}
+
+} // namespace
+
+Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar)
+{
+    std::optional<Values> found;
+    for (const ServerRow& line : cart) {
+        if (line.value(u"codebar") != codebar)
+            continue;
+        const Result<qint64> prixt = whole(line, u"prixt");
+        const Result<qint64> prixg = whole(line, u"prixg");
+        const Result<qint64> qt = whole(line, u"qt");
+        if (!prixt || !prixg || !qt)
+            return Failure{!prixt ? prixt.error() : !prixg ? prixg.error() : qt.error()};
+        const Result<qint64> sale = multiplyWhole(*prixt, *qt);
+        const Result<qint64> cost = multiplyWhole(*prixg, *qt);
+        if (!sale || !cost)
+            return Failure{QStringLiteral("the line's amounts leave 64 bits")};
+        const QString saleText = formatWhole(*sale);
+        found = Values{line.value(u"nomproduit"), formatWhole(*cost), saleText,
+                       formatWhole(*sale - *cost), saleText};
+    }
+    return found;
+}
+
+Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
+                                            const QString& text)
+{
+    std::optional<Values> found;
+    for (const ServerRow& row : catalogue) {
+        if (row.value(u"id") != text && row.value(u"codebar") != text)
+            continue;
+        const Result<qint64> prixt2 = whole(row, u"prixt2");
+        const Result<qint64> prixg = whole(row, u"prixg");
+        if (!prixt2 || !prixg)
+            return Failure{!prixt2 ? prixt2.error() : prixg.error()};
+        found = Values{row.value(u"nomproduit"), row.value(u"prixg"), row.value(u"prixt2"),
+                       formatWhole(*prixt2 - *prixg), row.value(u"prixt2")};
+    }
+    return found;
+}
+
+FormFields creditForm(const QString& name, const Values& values, const QString& payment,
+                      const QString& numbon, const QString& quantity)
+{
+    return {{QStringLiteral("nom"), name},
+            {QStringLiteral("prenom"), QString()},
+            {QStringLiteral("card"), QString()},
+            {QStringLiteral("telephone"), name},
+            {QStringLiteral("nomproduit"), values.nomproduit},
+            {QStringLiteral("prixt"), values.prixt},
+            {QStringLiteral("prixg"), values.prixg},
+            {QStringLiteral("priixbini"), values.priixbini},
+            {QStringLiteral("cridi"), payment},
+            {QStringLiteral("numbon"), numbon},
+            {QStringLiteral("qut"), quantity}};
+}
+
+Result<qint64> creditRise(const QString& total, const QString& payment)
+{
+    const Result<qint64> amount = parseWhole(total);
+    const Result<qint64> paid = parseWhole(payment);
+    if (!amount || !paid)
+        return Failure{QStringLiteral("the total or the payment is not a whole number")};
+    if (*paid > *amount)
+        return Failure{QStringLiteral("the payment is above the total")};
+    return *amount - *paid;
+}
+
+void markLine(ServerRow& line, const QString& payment)
+{
+    if (parseWhole(payment).valueOr(0) == 0)
+        line.insert(QStringLiteral("cridi"), line.value(u"prixt"));
+    else
+        line.insert(QStringLiteral("verssement"), payment);
+}
+
+} // namespace credit
+
+CreditDialog::CreditDialog(QWidget* parent, const Language& language,
+                           const QList<ServerRow>& cart, const QList<ServerRow>& catalogue)
+    : QDialog(parent), m_language(language), m_cart(cart), m_catalogue(catalogue),
+      m_key(LocalServer::newWriteKey())
+{
+    setObjectName(QStringLiteral("creditDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setLayoutDirection(language.direction());
+    setWindowTitle(language.pick(QStringLiteral("Credit"), QStringLiteral("الديون")));
+    if (parent)
+        setMinimumWidth(int(parent->window()->width() * 0.3));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(windowTitle());
+    QFont big = title->font();
+    big.setPointSize(25);
+    title->setFont(big);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+
+    const auto field = [&](const QString& label, const char* name) {
+        layout->addWidget(new QLabel(label));
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(label);
+        layout->addWidget(edit);
+        return edit;
+    };
+    const QString nameLabel =
+        language.pick(QStringLiteral(" nom et prenom "), QStringLiteral("الإسم واللقب"));
+    m_product = field(language.pick(QStringLiteral("le ID de produit"),
+                                    QStringLiteral("معرّف المنتج")),
+                      "creditProduct");
+
+    layout->addWidget(new QLabel(nameLabel));
+    m_search = new SuggestionField;
+    m_search->setObjectName(QStringLiteral("creditSearch"));
+    m_search->setPlaceholderText(nameLabel);
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"));
+    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    m_search->setSource([language](const QString& text, QObject* context,
+                                   SuggestionField::Answer answer) {
+        numiro::userDatasa::getuser(
+            text, context, [language, answer](const numiro::userDatasa::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const numiro::users& client : *found)
+                        rows.append({language.pick(QStringLiteral("nom:") + client.nom,
+                                                   u"ا" + client.nom + u"لإسم:"),
+                                     QString(), client.nom});
+                }
+                answer(rows);
+            });
+    });
+    layout->addWidget(m_search);
+
+    m_name = field(nameLabel, "creditName");
+    m_nameMessage = new QLabel;
+    m_nameMessage->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    layout->addWidget(m_nameMessage);
+
+    auto* amounts = new QHBoxLayout;
+    const auto digits = [&](const QString& label, const char* name) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(label));
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(label);
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        column->addWidget(edit);
+        amounts->addLayout(column);
+        return edit;
+    };
+    m_total = digits(language.pick(QStringLiteral("prix total"), QStringLiteral("الثمن الجملي")),
+                     "creditTotal");
+    m_payment =
+        digits(language.pick(QStringLiteral("versement"), QStringLiteral("دفع")), "creditPayment");
+    layout->addLayout(amounts);
+    m_amountMessage = new QLabel;
+    m_amountMessage->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    layout->addWidget(m_amountMessage);
+
+    auto* buttons = new QHBoxLayout;
+    m_credit = new QPushButton(language.pick(QStringLiteral("Credit"), QStringLiteral("دفع")));
+    m_credit->setObjectName(QStringLiteral("creditConfirm"));
+    m_credit->setAutoDefault(false);
+    m_credit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
+    m_cancel = new QPushButton(language.pick(QStringLiteral("Anuler"), QStringLiteral("إلغاء")));
+    m_cancel->setObjectName(QStringLiteral("creditCancel"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setStyleSheet(
+        QStringLiteral("QPushButton { background: rgba(0, 0, 0, 115); color: white; }"));
+    buttons->addWidget(m_credit);
+    buttons->addWidget(m_cancel);
+    layout->addLayout(buttons);
+
+    connect(m_product, &QLineEdit::textEdited, this, &CreditDialog::lookUp);
+    connect(m_name, &QLineEdit::textChanged, this, &CreditDialog::nameChanged);
+    connect(m_search, &SuggestionField::picked, this, [this](const QVariant& name) {
+        m_name->setText(name.toString());
+        // The pick fills from the cart again, as the opening did.
+        if (const auto values = credit::fromCart(m_cart, m_product->text()); values && *values)
+            setValues(**values);
+        m_payment->setText(QStringLiteral("0"));
+    });
+    connect(m_credit, &QPushButton::clicked, this, &CreditDialog::confirm);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
+}
+
+Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& language,
+                                         const ServerRow& line, const QList<ServerRow>& cart,
+                                         const QList<ServerRow>& catalogue, const QString& name)
+{
+    const QString codebar = line.value(u"codebar");
+    const Result<std::optional<credit::Values>> values = credit::fromCart(cart, codebar);
+    if (!values)
+        return Failure{values.error()};
+    auto* dialog = new CreditDialog(parent, language, cart, catalogue);
+    dialog->m_product->setText(codebar);
+    dialog->m_name->setText(name);
+    // Each opening starts from this line's values: never those of an earlier credit.
+    dialog->setValues(values->value_or(credit::Values{}));
+    dialog->m_payment->setText(QStringLiteral("0"));
+    dialog->QDialog::open();
+    return dialog;
+}
+
+void CreditDialog::setValues(const credit::Values& values)
+{
+    m_values = values;
+    m_total->setText(values.total);
+}
+
+void CreditDialog::lookUp(const QString& text)
+{
+    const Result<std::optional<credit::Values>> values = credit::fromCatalogue(m_catalogue, text);
+    if (!values) {
+        m_amountMessage->setText(
+            m_language.pick(QStringLiteral("Le prix de ce produit n'est pas un nombre entier"),
+                            QStringLiteral("سعر هذا المنتج ليس عددا صحيحا")));
+        return;
+    }
+    if (*values)
+        setValues(**values);
+}
+
+void CreditDialog::confirm()
+{
+    const QString empty = m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ"));
+    bool ok = true;
+    m_nameMessage->setText(m_name->text().isEmpty()
+                               ? m_language.pick(QStringLiteral("enter votre num de telephone"),
+                                                 QStringLiteral("أدخل رقم هاتفك"))
+                               : QString());
+    ok = !m_name->text().isEmpty();
+    m_amountMessage->clear();
+    if (m_total->text().isEmpty() || m_payment->text().isEmpty()) {
+        m_amountMessage->setText(empty);
+        ok = false;
+    }
+    if (m_values.nomproduit.isEmpty() && m_values.prixt.isEmpty()) {
+        // No product values: a credit row without a product would be owed by nobody knows what.
+        m_amountMessage->setText(m_language.pick(QStringLiteral("Choisissez le produit"),
+                                                 QStringLiteral("اختر المنتج")));
+        ok = false;
+    }
+    if (!ok)
+        return;
+    const Result<qint64> rise = credit::creditRise(m_total->text(), m_payment->text());
+    if (!rise) {
+        m_amountMessage->setText(
+            m_language.pick(QStringLiteral("Le versement dépasse le prix total"),
+                            QStringLiteral("الدفع أكبر من الثمن الجملي")));
+        return;
+    }
+    emit confirmed(m_name->text(), m_values, m_payment->text(), *rise);
+}
+
+void CreditDialog::showMessage(const QString& message)
+{
+    m_amountMessage->setText(message);
+}
+
+QString CreditDialog::messages() const
+{
+    return QString(m_nameMessage->text() + QLatin1Char(' ') + m_amountMessage->text()).trimmed();
+}
+
+} // namespace shop

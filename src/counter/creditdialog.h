@@ -1,0 +1,118 @@
+#pragma once
+
+#include "widgets/language.h"
+#include "records/localserver.h"
+#include "records/result.h"
+#include "records/serverrow.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace shop {
+
+class SuggestionField;
+
+// The rules of a credit sale: what a credit row is made of, what the counter's credit total
+// gains, and how the cart line is marked. Both counters use them.
+namespace credit {
+
+inline constexpr char kScript[] = "cridi.php";
+
+// The product values a credit row is posted with, and the amount the total field starts with.
+struct Values {
+    QString nomproduit;
+    QString prixg;     // purchase value
+    QString prixt;     // sale value
+    QString priixbini; // profit
+    QString total;     // what the "prix total" field shows
+};
+
+// From the cart line whose `codebar` is `codebar` (the last such line): the line's amounts
+// times its quantity. None when no line carries it; fails when an amount is not a whole number.
+Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar);
+// From the catalogue row whose `id` or `codebar` is `text` (the last such row): one unit at
+// its reduced price `prixt2`. None when no row matches.
+Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
+                                            const QString& text);
+
+// The eleven fields of cridi.php, in the order the server reads them. The client's name goes
+// under both `nom` and `telephone`; there is no first name and no card.
+FormFields creditForm(const QString& name, const Values& values, const QString& payment,
+                      const QString& numbon, const QString& quantity);
+
+// What the counter's credit total gains: the total field less the payment. Fails when either
+// is not a whole number or when the payment is above the total.
+Result<qint64> creditRise(const QString& total, const QString& payment);
+
+// Marks the cart line: nothing paid puts its unit price on credit, a payment is kept as paid.
+void markLine(ServerRow& line, const QString& payment);
+
+} // namespace credit
+
+// The credit dialog of a cart line: the product (filled from the line, or typed as a catalogue
+// `id` or barcode), the client (picked among the credit clients or typed), the total and what
+// the client pays now. "Credit" checks the form and posts the credit row; the dialog closes
+// only once the server has taken it.
+class CreditDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // `line` is the cart line, `cart` the whole cart (the amounts come from its last line with
+    // the same barcode), `catalogue` the catalogue copy that the product field looks up.
+    // Fails when the line's amounts are not whole numbers.
+    static Result<CreditDialog*> open(QWidget* parent, const Language& language,
+                                      const ServerRow& line, const QList<ServerRow>& cart,
+                                      const QList<ServerRow>& catalogue, const QString& name);
+
+    QLineEdit* productField() const { return m_product; }
+    SuggestionField* clientSearch() const { return m_search; }
+    QLineEdit* nameField() const { return m_name; }
+    QLineEdit* totalField() const { return m_total; }
+    QLineEdit* paymentField() const { return m_payment; }
+    QPushButton* creditButton() const { return m_credit; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QString messages() const;
+    void showMessage(const QString& message);
+
+    const credit::Values& values() const { return m_values; }
+    // The write key of this dialog's credit row: the same for every try of it.
+    const QByteArray& writeKey() const { return m_key; }
+
+signals:
+    // The form passed its checks: the counter posts the row with these values.
+    void confirmed(const QString& name, const credit::Values& values, const QString& payment,
+                   qint64 rise);
+    // The client name as it stands, whenever it changes (the counter keeps it).
+    void nameChanged(const QString& name);
+
+private:
+    CreditDialog(QWidget* parent, const Language& language, const QList<ServerRow>& cart,
+                 const QList<ServerRow>& catalogue);
+    void lookUp(const QString& text);
+    void confirm();
+    void setValues(const credit::Values& values);
+
+    Language m_language;
+    QList<ServerRow> m_cart, m_catalogue;
+    credit::Values m_values;
+    QByteArray m_key;
+    QLineEdit* m_product = nullptr;
+    SuggestionField* m_search = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_total = nullptr;
+    QLineEdit* m_payment = nullptr;
+    QLabel* m_nameMessage = nullptr;
+    QLabel* m_amountMessage = nullptr;
+    QPushButton* m_credit = nullptr;
+    QPushButton* m_cancel = nullptr;
+};
+
+} // namespace shop

@@ -1,0 +1,232 @@
+// The client sale: F4 ties the cart to a known client by the phone typed and posts it as the
+// client's purchase; "Vente Cleint" picks a client, records the cart under them and prints
+// the roll ticket or the A4 invoice.
+#include "counter/enter.h"
+
+#include "counter/cartrules.h"
+#include "counter/clientsale.h"
+#include "records/clientvoi.h"
+#include "records/clock.h"
+#include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
+
+namespace shop {
+namespace {
+
+QDialog* plainDialog(QWidget* parent, const char* name, double widthShare)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(parent->layoutDirection());
+    dialog->setMinimumWidth(int(parent->window()->width() * widthShare));
+    return dialog;
+}
+
+} // namespace
+
+// --- F4 -----------------------------------------------------------------------------------
+
+void enter::clientSaleByPhone()
+{
+    focusScan();
+    QDialog* dialog = plainDialog(this, "phoneDialog", 0.25);
+    auto* layout = new QVBoxLayout(dialog);
+    const QString label = m_language.pick(QStringLiteral("telephone"), QStringLiteral("هاتف"));
+    layout->addWidget(new QLabel(label));
+    auto* phone = new QLineEdit(m_phoneText);
+    phone->setObjectName(QStringLiteral("clientPhone"));
+    phone->setPlaceholderText(label);
+    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
+    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
+                                        " border-radius: 7px; padding: 4px; }"));
+    layout->addWidget(phone);
+    // The client is taken as soon as the text is a known phone, exactly.
+    connect(phone, &QLineEdit::textChanged, this, [this, dialog](const QString& typed) {
+        if (!dialog->isVisible())
+            return; // the client is already taken
+        m_phoneText = typed;
+        const qsizetype at = clientsale::findClient(Clinet, typed);
+        if (at < 0)
+            return;
+        nomvente = Clinet.at(at).value(u"nom");
+        telephonevente = Clinet.at(at).value(u"numtelephone");
+        dialog->close();
+        clientPurchase();
+    });
+    dialog->open();
+    phone->setFocus();
+}
+
+void enter::clientPurchase()
+{
+    struct Pending {
+        int remaining = 0;
+        int failed = 0;
+    };
+    auto pending = std::make_shared<Pending>();
+    if (nom_de_produit.isEmpty()) {
+        emptyCartReset();
+    } else {
+        const QDateTime now = Clock::now();
+        for (const ServerRow& line : std::as_const(nom_de_produit)) {
+            const Result<FormFields> form =
+                clientsale::clientPurchaseForm(line, nomvente, telephonevente, now);
+            if (!form) {
+                qCWarning(lcCounter).noquote() << "client purchase line not sent:" << form.error();
+                ++pending->failed;
+            } else {
+                ++pending->remaining;
+                LocalServer::write(QString::fromLatin1(clientsale::kScript), *form,
+                                   m_clientKeys.keyFor(line), this,
+                                   [this, pending, codebar = line.value(u"codebar")](
+                                       const WriteResult& answer) {
+                                       --pending->remaining;
+                                       if (answer.ok) {
+                                           m_clientKeys.forget(codebar);
+                                           setSales({}); // the next reload fills them again
+                                       } else {
+                                           qCWarning(lcCounter).noquote()
+                                               << "client purchase line not stored:"
+                                               << answer.error;
+                                           ++pending->failed;
+                                       }
+                                   });
+            }
+            if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
+                qtprod.append(line);
+        }
+    }
+    openPreview(qtprod, nomvente, telephonevente, [this, pending](QDialog* dialog) {
+        // The purchase is done only when the server holds every line of it.
+        if (pending->remaining > 0 || pending->failed > 0) {
+            tellSeller(
+                m_language.pick(QStringLiteral("Achat non enregistré"),
+                                QStringLiteral("لم يتم تسجيل الشراء")),
+                pending->remaining > 0
+                    ? m_language.pick(QStringLiteral("Le serveur local n'a pas encore répondu : "
+                                                     "réessayez dans un instant."),
+                                      QStringLiteral("لم يرد الخادم المحلي بعد: أعد المحاولة بعد "
+                                                     "لحظة."))
+                    : m_language.pick(QStringLiteral("Le serveur local n'a pas enregistré tout "
+                                                     "l'achat du client : le panier est gardé."),
+                                      QStringLiteral("لم يسجل الخادم المحلي كل مشتريات الزبون: "
+                                                     "بقيت السلة.")));
+            return;
+        }
+        m_clientKeys.clear();
+        fullReset();
+        dialog->close();
+    });
+}
+
+// --- "Vente Cleint" -----------------------------------------------------------------------
+
+void enter::venteClient()
+{
+    focusScan();
+    getdataclient();
+    QDialog* dialog = plainDialog(this, "clientDialog", 0.25);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* search = new SuggestionField;
+    search->setObjectName(QStringLiteral("clientSearch"));
+    search->setPlaceholderText(
+        m_language.pick(QStringLiteral("Le Numèro de Telephone"), QStringLiteral("رقم الهاتف")));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    const Language language = m_language;
+    search->setSource([language](const QString& text, QObject* context,
+                                 SuggestionField::Answer answer) {
+        clientvoi::userData::getuser(
+            text, context, [language, answer](const clientvoi::userData::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const clientvoi::user& client : *found)
+                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
+                                                   client.nom + u"الإسم"),
+                                     client.numtelephone,
+                                     QVariantMap{{QStringLiteral("nom"), client.nom},
+                                                 {QStringLiteral("numtelephone"),
+                                                  client.numtelephone},
+                                                 {QStringLiteral("NIF"), client.NIF},
+                                                 {QStringLiteral("NIS"), client.NIS},
+                                                 {QStringLiteral("RCN"), client.RCN},
+                                                 {QStringLiteral("adrasse"), client.adrasse}}});
+                }
+                answer(rows);
+            });
+    });
+    layout->addWidget(search);
+    connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
+        const QVariantMap picked = value.toMap();
+        const QString phone = picked.value(QStringLiteral("numtelephone")).toString();
+        // The client list names the client; a client it does not hold yet is taken as the
+        // suggestion names them, never left as the previous client.
+        if (const qsizetype at = clientsale::findClient(Clinet, phone); at >= 0) {
+            nomvente = Clinet.at(at).value(u"nom");
+            telephonevente = Clinet.at(at).value(u"numtelephone");
+        } else {
+            nomvente = picked.value(QStringLiteral("nom")).toString();
+            telephonevente = phone;
+        }
+        m_invoiceClient = {nomvente,
+                           telephonevente,
+                           picked.value(QStringLiteral("adrasse")).toString(),
+                           picked.value(QStringLiteral("NIF")).toString(),
+                           picked.value(QStringLiteral("NIS")).toString(),
+                           picked.value(QStringLiteral("RCN")).toString()};
+        dialog->close();
+        paperDialog();
+    });
+    dialog->open();
+    search->setFocus();
+}
+
+void enter::paperDialog()
+{
+    QDialog* dialog = plainDialog(this, "paperDialog", 0.2);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(m_language.pick(QStringLiteral("Choisissez le type de papier"),
+                                                 QStringLiteral("إختر نوع الورقة"))));
+    auto* buttons = new QHBoxLayout;
+    const QPointer<QDialog> paper(dialog);
+    const auto choice = [&](const char* name, const QString& text, bool a4) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, paper, a4] {
+            if (busy())
+                return;
+            focusScan();
+            const auto closePaper = [paper] {
+                if (paper)
+                    paper->close();
+            };
+            recordCart(false, [this, a4, closePaper] {
+                if (a4)
+                    printInvoice(closePaper);
+                else
+                    printTicket(closePaper);
+            });
+        });
+    };
+    choice("ticket", m_language.pick(QStringLiteral("TICKET"), QStringLiteral("تذكرة")), false);
+    choice("a4", m_language.pick(QStringLiteral(" papier A4"), QStringLiteral("ورق A4")), true);
+    layout->addLayout(buttons);
+    dialog->open();
+}
+
+} // namespace shop

@@ -1,0 +1,375 @@
+#include "counter/clientsale.h"
+#include "counter/enter.h"
+#include "counterfixtures.h"
+#include "documents/saleticket.h"
+#include "pdfcheck.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
+#include "records/clock.h"
+#include "recordingpeer.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+#include "widgets/suggestionfield.h"
+
+#include <QDialog>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using Outcome = PrintService::Outcome;
+
+namespace {
+
+const QByteArray kVente = "/v1/projects/shop-test/databases/(default)/documents/vente";
+
+QString formValue(const RecordedRequest& r, const QString& key)
+{
+    for (const auto& [k, value] : r.form) {
+        if (k == key)
+            return value;
+    }
+    return "<absent>";
+}
+
+QJsonObject client(const QString& nom, const QString& phone)
+{
+    return QJsonObject{{"nom", nom},
+                       {"numtelephone", phone},
+                       {"NIF", QString("NIF-" + nom)},
+                       {"NIS", QString("NIS-" + nom)},
+                       {"RCN", QString("RCN-" + nom)},
+                       {"adrasse", QString("Rue " + nom)}};
+}
+
+} // namespace
+
+class TestClientSale : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+    std::unique_ptr<RecordingPrintService> m_printer;
+
+    QList<RecordedRequest> requestsTo(const QByteArray& target) const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == target)
+                found << r;
+        }
+        return found;
+    }
+
+    // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart, its client list loaded.
+    std::unique_ptr<enter> counterWithCart()
+    {
+        auto screen = std::make_unique<enter>("Amal");
+        QSignalSpy loaded(screen.get(), &enter::salesLoaded);
+        if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
+            qWarning("the counter did not load");
+        for (const QString& code :
+             {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}) {
+            QSignalSpy scanned(screen.get(), &enter::scanFinished);
+            screen->scanField()->setText(code);
+            screen->scan();
+            scanned.wait(2000);
+        }
+        QTest::qWait(50);
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    // Picks the first suggestion of the client dialog for the typed text; answers the paper
+    // dialog.
+    QDialog* pickClient(enter& screen, const QString& typed)
+    {
+        QMetaObject::invokeMethod(screen.findChild<QObject*>("venteClient"), "click");
+        auto* search = screen.findChild<SuggestionField*>("clientSearch");
+        if (!search)
+            return nullptr;
+        QTest::keyClicks(search, typed);
+        if (!QTest::qWaitFor([&] { return !search->suggestions().isEmpty(); }))
+            return nullptr;
+        search->choose(0);
+        return screen.findChild<QDialog*>("paperDialog");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::darkBlue);
+        QVERIFY(logo.save(m_dir.filePath("logo.png")));
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore& store = PreferenceStore::instance();
+        for (const auto& [key, value] : QList<QPair<QString, QString>>{
+                 {"langage", "Francer"},
+                 {"boutique", "Amal"},
+                 {"telephone", "0550123456"},
+                 {"user", "Amine"},
+                 {"facebook", "https://amal.example"},
+                 {"NIF", "NIF-SHOP"},
+                 {"logo", m_dir.filePath("logo.png")}})
+            store.setText(key, value);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
+        Connectivity::setForTests(Connectivity::Kind::Wifi);
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "250"),
+                                                                lot("B", "Cahier", "100")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        // Two clients whose phones start alike, and a third only client.php knows.
+        m_peer.serveRead("getclient.php",
+                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"}, {"numtelephone", "0661"}},
+                                                 QJsonObject{{"nom", "Lina"}, {"numtelephone", "06612"}}})});
+        m_peer.serveRead("client.php", Fixture{200, jsonArray({client("Karim", "0661"),
+                                                               client("Nadia", "0770")})});
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        m_peer.serveWrite("addventeclient.php", Fixture{200, "ok"});
+        m_peer.serve(
+            "POST", kVente,
+            Fixture{
+                200,
+                R"({"name": "projects/shop-test/databases/(default)/documents/vente/x", "fields": {}})"});
+        m_peer.clearRequests();
+        m_printer = std::make_unique<RecordingPrintService>();
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup()
+    {
+        m_printer.reset();
+        Clock::reset();
+    }
+
+    // --- the rules --------------------------------------------------------------------------
+
+    void phoneNamesTheFirstExactClient_data()
+    {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<int>("row");
+        QTest::newRow("shorter phone") << "0661" << 0;
+        QTest::newRow("longer phone") << "06612" << 1;
+        QTest::newRow("prefix of both") << "066" << -1;
+        QTest::newRow("first of two rows") << "0770" << 2;
+    }
+
+    void phoneNamesTheFirstExactClient()
+    {
+        QFETCH(QString, phone);
+        QFETCH(int, row);
+        const QList<ServerRow> clients{{{"nom", "Karim"}, {"numtelephone", "0661"}},
+                                       {{"nom", "Lina"}, {"numtelephone", "06612"}},
+                                       {{"nom", "Nadia"}, {"numtelephone", "0770"}},
+                                       {{"nom", "Nadia bis"}, {"numtelephone", "0770"}}};
+        QCOMPARE(clientsale::findClient(clients, phone), qsizetype(row));
+    }
+
+    void clientPurchaseLineHasNineKeys()
+    {
+        const ServerRow line{{"id", "11"},       {"nomproduit", "Stylo"}, {"prixg", "60"},
+                             {"prixt", "250"},   {"priixbini", "190"},    {"codebar", "A"},
+                             {"qt", "3"}};
+        const Result<FormFields> form = clientsale::clientPurchaseForm(
+            line, "Karim", "0661", QDateTime(QDate(2026, 12, 13), QTime(10, 5)));
+        QVERIFY(form.ok());
+        QStringList pairs;
+        for (const auto& [k, v] : *form)
+            pairs << k + '=' + v;
+        QCOMPARE(pairs, (QStringList{"id=11", "nomproduit=Stylo", "prixg=60", "prixt=250",
+                                     "priixbini=190", "codebar=A", "time=Sun, Dec 13, 2026",
+                                     "user=Karim", "phone=0661"}));
+        ServerRow missing = line;
+        missing.insertNonText("priixbini");
+        QVERIFY(!clientsale::clientPurchaseForm(missing, "Karim", "0661", QDateTime()).ok());
+    }
+
+    void previewPaidAmount()
+    {
+        QCOMPARE(versementFor(1200, 200), 1000.0);
+        QCOMPARE(versementFor(1200, 0), 0.0);
+    }
+
+    // --- F4 -------------------------------------------------------------------------------------
+
+    void f4PostsEachLineOnceAndEmptiesTheCartFromThePreview()
+    {
+        auto screen = counterWithCart();
+        screen->command(CounterCommand::ClientSale);
+        auto* phone = screen->findChild<QLineEdit*>("clientPhone");
+        QVERIFY(phone);
+        QTest::keyClicks(phone, "0661"); // Karim, before "06612" could be typed
+        QTRY_COMPARE(requestsTo("/torvane/addventeclient.php").size(), 2);
+        const QList<RecordedRequest> posts = requestsTo("/torvane/addventeclient.php");
+        QCOMPARE(formValue(posts.at(0), "codebar"), "A"); // qt 3, posted once, no quantity
+        QCOMPARE(formValue(posts.at(0), "qt"), "<absent>");
+        QCOMPARE(formValue(posts.at(0), "user"), "Karim");
+        QCOMPARE(formValue(posts.at(0), "phone"), "0661");
+        QVERIFY(requestsTo("/torvane/advente.php").isEmpty()); // no sale line
+        QVERIFY(!screen->findChild<QLineEdit*>("clientPhone"));
+
+        auto* preview = screen->findChild<QDialog*>("preview");
+        QVERIFY(preview);
+        QTest::qWait(50); // the answers
+        preview->findChild<QPushButton*>("vente")->click();
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->total(), 0.0);
+
+        // The client holds for the next plain sale.
+        screen->scanField()->setText("B");
+        QSignalSpy scanned(screen.get(), &enter::scanFinished);
+        screen->scan();
+        QVERIFY(scanned.wait(2000));
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        screen->command(CounterCommand::RecordKeep);
+        QVERIFY(finished.wait(3000));
+        const RecordedRequest sold = requestsTo("/torvane/advente.php").first();
+        QCOMPARE(formValue(sold, "nom"), "Karim");
+        QCOMPARE(formValue(sold, "telephone"), "0661");
+    }
+
+    void f4WithAFailedPostKeepsTheCart()
+    {
+        auto screen = counterWithCart();
+        m_peer.serveNext("POST", "/torvane/addventeclient.php", Fixture{500, "no", "text/plain"});
+        screen->command(CounterCommand::ClientSale);
+        QTest::keyClicks(screen->findChild<QLineEdit*>("clientPhone"), "06612");
+        QTRY_COMPARE(requestsTo("/torvane/addventeclient.php").size(), 2);
+        QTest::qWait(100);
+        auto* preview = screen->findChild<QDialog*>("preview");
+        QVERIFY(preview);
+        QuestionSeam::setNextAnswer(0);
+        preview->findChild<QPushButton*>("vente")->click();
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Achat non enregistré");
+    }
+
+    void f4WithAnEmptyCartPostsNothing()
+    {
+        enter screen("Amal");
+        QTRY_VERIFY(!screen.catalogue().isEmpty());
+        QTest::qWait(100);
+        m_peer.clearRequests();
+        screen.command(CounterCommand::ClientSale);
+        QTest::keyClicks(screen.findChild<QLineEdit*>("clientPhone"), "0661");
+        QTRY_VERIFY(screen.findChild<QDialog*>("preview"));
+        QVERIFY(requestsTo("/torvane/addventeclient.php").isEmpty());
+    }
+
+    // --- "Vente Cleint" -----------------------------------------------------------------------
+
+    void pickedClientNamesTheRecordedLines_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("nom");
+        QTest::addColumn<QString>("phone");
+        QTest::newRow("in the client list") << "0661" << "Karim" << "0661";
+        QTest::newRow("only a suggestion") << "0770" << "Nadia" << "0770";
+    }
+
+    void pickedClientNamesTheRecordedLines()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, nom);
+        QFETCH(QString, phone);
+        auto screen = counterWithCart();
+        QTest::qWait(100); // the client list
+        QDialog* paper = pickClient(*screen, typed);
+        QVERIFY(paper);
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        paper->findChild<QPushButton*>("ticket")->click();
+        QVERIFY(finished.wait(3000));
+        const QList<RecordedRequest> lines = requestsTo("/torvane/advente.php");
+        QCOMPARE(lines.size(), 2);
+        for (const RecordedRequest& line : lines) {
+            QCOMPARE(formValue(line, "nom"), nom);
+            QCOMPARE(formValue(line, "telephone"), phone);
+        }
+        QTRY_COMPARE(requestsTo(kVente).size(), 2);
+        for (const RecordedRequest& r : requestsTo(kVente)) {
+            const QJsonObject fields = QJsonDocument::fromJson(r.body).object()["fields"].toObject();
+            QCOMPARE(fields["telephone"].toObject()["stringValue"].toString(), "0550123456");
+        }
+        // The roll ticket carries the shop phone in its card.
+        QVERIFY(decodeOne(m_printer->lastDocument(), "QRCode").contains("+213 0550123456"));
+    }
+
+    void printOutcomeDecidesTheCart_data()
+    {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("ticket printed") << "ticket" << Outcome::Printed << true;
+        QTest::newRow("ticket abandoned") << "ticket" << Outcome::Abandoned << true;
+        QTest::newRow("ticket failed") << "ticket" << Outcome::Failed << false;
+        QTest::newRow("invoice abandoned") << "a4" << Outcome::Abandoned << true;
+        QTest::newRow("invoice failed") << "a4" << Outcome::Failed << false;
+    }
+
+    void printOutcomeDecidesTheCart()
+    {
+        QFETCH(QString, paper);
+        QFETCH(Outcome, outcome);
+        QFETCH(bool, emptied);
+        auto screen = counterWithCart();
+        QTest::qWait(100);
+        QPointer<QDialog> dialog = pickClient(*screen, "0661");
+        QVERIFY(dialog);
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        dialog->findChild<QPushButton*>(paper)->click();
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(m_printer->requests().size(), 1);
+        if (paper == "a4") {
+            const QByteArray pdf = m_printer->lastDocument();
+            QCOMPARE(pdfFacts(pdf).pageSizes.value(0).toSize(), QSize(595, 842));
+            const QString text = pdfText(pdf);
+            QVERIFY2(text.contains("Rue Karim") && text.contains("NIF-Karim") &&
+                         text.contains("NIF-SHOP"),
+                     qPrintable(text));
+        }
+        QuestionSeam::setNextAnswer(0);
+        m_printer->finish(outcome);
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        QTRY_COMPARE(dialog.isNull(), emptied); // the paper dialog closes with the sale
+    }
+
+    void invoiceWithoutItsLogoKeepsTheCart()
+    {
+        PreferenceStore::instance().setText("logo", m_dir.filePath("missing.png"));
+        auto screen = counterWithCart();
+        QTest::qWait(100);
+        QDialog* paper = pickClient(*screen, "0661");
+        QVERIFY(paper);
+        QuestionSeam::setNextAnswer(0);
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        paper->findChild<QPushButton*>("a4")->click();
+        QVERIFY(finished.wait(3000));
+        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
+        QCOMPARE(screen->cart().size(), 2);
+        QVERIFY(!screen->busy());
+    }
+};
+
+QTEST_MAIN(TestClientSale)
+#include "tst_clientsale.moc"
