@@ -79,7 +79,9 @@ Fetched fetch(QNetworkAccessManager& net, const QString& url, const QByteArray& 
     QElapsedTimer timer;
     timer.start();
     QNetworkReply* reply = net.get(request);
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 120000))
+    // Woken by the answer itself: polling would round the figure up to its 10 ms step.
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    if (!reply->isFinished() && !finished.wait(120000))
         qFatal("the server did not answer %s", qPrintable(url));
     Fetched fetched;
     fetched.bytes = reply->readAll().size();
