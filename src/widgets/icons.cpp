@@ -111,7 +111,9 @@ QStringList usedNames()
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
             u"settings"_s,
             // the purchase entry and the suppliers' products
-            u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s};
+            u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s,
+            // the stock screen
+            u"info"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

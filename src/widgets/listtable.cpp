@@ -151,7 +151,7 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!(m_model->checkable() && index.column() == 0))
-            emit rowTapped(index.row());
+            emit rowTapped(index.row(), index.column() - m_model->firstColumn());
     });
     shareWidths();
 }

@@ -61,7 +61,7 @@ private:
 
 // The view of a ListModel: a header that neither moves nor sorts, fixed row heights (so only
 // the rows in sight are measured and painted), widths shared out by the columns' stretch.
-// A click on a row's cell, outside its checkbox, reports the row.
+// A click on a row's cell, outside its checkbox, reports the row and the declared column.
 class ListTable : public QTableView
 {
     Q_OBJECT
@@ -70,7 +70,7 @@ public:
     ListModel* listModel() const { return m_model; }
 
 signals:
-    void rowTapped(int position);
+    void rowTapped(int position, int column);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -107,6 +107,7 @@ private slots:
                           table.visualRect(model.index(1, 2)).center());
         QCOMPARE(taps.size(), 1);
         QCOMPARE(taps.at(0).at(0).toInt(), 1);
+        QCOMPARE(taps.at(0).at(1).toInt(), 1);
         QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
                           table.visualRect(model.index(2, 0)).center());
         QCOMPARE(taps.size(), 1);
