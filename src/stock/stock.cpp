@@ -53,24 +53,24 @@ QString money(const ServerRow& row, const QString& key)
 QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
 {
     const auto text = [](const QString& key) {
-        return [key](const ServerRow& row, int) { return row.value(key); };
+        return [key](const ServerRow& row, int) -> QString { return row.value(key); };
     };
     const auto price = [](const QString& key) {
-        return [key](const ServerRow& row, int) { return money(row, key); };
+        return [key](const ServerRow& row, int) -> QString { return money(row, key); };
     };
     const auto t = [&language](const QString& french, const QString& arabic) {
         return language.pick(french, arabic);
     };
     return {
         {t(u"Numéro:"_s, u"رقم"_s),
-         [wholeStock](const ServerRow& row, int position) {
+         [wholeStock](const ServerRow& row, int position) -> QString {
              const QString state = row.value(u"etat") == u"treu" ? u"ON"_s : u"OFF"_s;
              return wholeStock ? QString::number(position + 1) + u"-"_s + state
                                : state + u" "_s + QString::number(position + 1);
          },
          1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }},
         {t(u"Produit:"_s, u"إسم المنتوج"_s),
-         [](const ServerRow& row, int) { return u" "_s + row.value(u"nomproduit"); }, 2},
+         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2},
         {t(u"Prix :"_s, u"س.الإجمالي"_s), price(u"prixt"_s)},
         {t(u"Prix G:"_s, u"س.بالجملة"_s), price(u"prixg"_s)},
         {t(u"m.Prix G:"_s, u"م.بالجملة"_s), price(u"prixg2"_s)},
@@ -609,16 +609,16 @@ QDialog* stock::showSales(int position)
         return parseWhole(row.value(key));
     };
     const auto text = [](const QString& key) {
-        return [key](const ServerRow& row, int) { return row.value(key); };
+        return [key](const ServerRow& row, int) -> QString { return row.value(key); };
     };
     const auto price = [](const QString& key) {
-        return [key](const ServerRow& row, int) { return money(row, key); };
+        return [key](const ServerRow& row, int) -> QString { return money(row, key); };
     };
     const QList<ListColumn> columns{
         {t(u"Produit:"_s, u"منتج"_s), text(u"nomproduit"_s), 2},
         {t(u"Prix:"_s, u"السعر"_s), price(u"prixt"_s)},
         {t(u"Prix T:"_s, u"السعر.ك"_s),
-         [whole](const ServerRow& row, int) {
+         [whole](const ServerRow& row, int) -> QString {
              const Result<qint64> prixt = whole(row, u"prixt"_s);
              const Result<qint64> qt = whole(row, u"qt"_s);
              const Result<qint64> total =
@@ -631,7 +631,7 @@ QDialog* stock::showSales(int position)
         {t(u"M.Bènèf"_s, u":م.الربح"_s), text(u"prixbene2"_s)},
         {t(u"D/V:"_s, u"الوقت"_s), text(u"timeid"_s)},
         {t(u"crédit:"_s, u"الديون"_s),
-         [](const ServerRow& row, int) { return u"    "_s + row.value(u"cridi"); }, 1,
+         [](const ServerRow& row, int) -> QString { return u"    "_s + row.value(u"cridi"); }, 1,
          [whole](const ServerRow& row) {
              const Result<qint64> cridi = whole(row, u"cridi"_s);
              const Result<qint64> vers = whole(row, u"verssement"_s);
@@ -640,7 +640,7 @@ QDialog* stock::showSales(int position)
              return *cridi < 1 || *vers != 0 ? QColor(kOn) : QColor(0xff, 0x57, 0x22);
          }},
         {t(u"Ver:"_s, u"أقساط"_s),
-         [](const ServerRow& row, int) { return u"   "_s + row.value(u"verssement"); }, 1,
+         [](const ServerRow& row, int) -> QString { return u"   "_s + row.value(u"verssement"); }, 1,
          [whole](const ServerRow& row) {
              const Result<qint64> cridi = whole(row, u"cridi"_s);
              const Result<qint64> vers = whole(row, u"verssement"_s);

@@ -121,6 +121,12 @@ private slots:
         QCOMPARE(idds(screen->lots()), QStringList({"1", "2", "3"}));
         QCOMPARE(screen->quantitySum(), 15);
         QVERIFY(screen->card(0)->figure().contains("Somme des Quantités : 15 "));
+        const QAbstractItemModel* shown = screen->lotTable()->model();
+        QCOMPARE(shown->index(2, 0).data().toString(), "ON 3");
+        QCOMPARE(shown->index(0, 0).data().toString(), "OFF 1");
+        QCOMPARE(shown->index(0, 1).data().toString(), " Lait 613");
+        QCOMPARE(shown->index(0, 3).data().toString(), "100.00DA");
+        QCOMPARE(screen->wholeTable()->model()->index(3, 0).data().toString(), "4-ON");
         // Lot 1: the returned line is out.
         screen->tapLot(screen->lots().at(0));
         QCOMPARE(screen->figures().sold, 2);

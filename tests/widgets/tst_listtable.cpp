@@ -13,9 +13,9 @@ namespace {
 
 QList<ListColumn> columns(int* calls = nullptr)
 {
-    return {{u"N"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit").mid(1); }},
+    return {{u"N"_s, [](const ServerRow& row, int) -> QString { return row.value(u"nomproduit").mid(1); }},
             {u"Produit"_s,
-             [calls](const ServerRow& row, int) {
+             [calls](const ServerRow& row, int) -> QString {
                  if (calls)
                      ++*calls;
                  return row.value(u"nomproduit");
