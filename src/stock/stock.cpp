@@ -86,6 +86,20 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
     };
 }
 
+// The write key of a post from a dialog: the same one again when the same form is sent again
+// (a retry after a failure whose answer may have been lost), a new one when the form changed.
+QByteArray retryKey(QDialog* dialog, const char* name, const FormFields& form)
+{
+    const QByteArray body = LocalServer::formBody(form);
+    const QByteArray formName = QByteArray(name) + "Form";
+    const QByteArray keyName = QByteArray(name) + "Key";
+    if (dialog->property(formName.constData()).toByteArray() != body) {
+        dialog->setProperty(formName.constData(), body);
+        dialog->setProperty(keyName.constData(), LocalServer::newWriteKey());
+    }
+    return dialog->property(keyName.constData()).toByteArray();
+}
+
 constexpr int kSwitchColumn = 0;
 constexpr int kMenuColumn = 12;
 
@@ -319,11 +333,19 @@ void stock::getdata()
 void stock::fetchWholeStock()
 {
     // Asked when the list becomes empty, never at a paint; one request at a time.
-    if (m_wholeLoading)
+    if (m_wholeLoading) {
+        // The answer on its way may predate what emptied the list: ask once more after it.
+        m_wholeAgain = true;
         return;
+    }
     m_wholeLoading = true;
     LocalServer::read(u"stock.php"_s, this, [this](const ReadResult& answer) {
         m_wholeLoading = false;
+        if (m_wholeAgain) {
+            m_wholeAgain = false;
+            fetchWholeStock();
+            return;
+        }
         if (!answer.ok()) {
             qCWarning(lcStockScreen).noquote() << "stock.php not loaded:" << answer.error;
             if (m_lotModel->rows().isEmpty())
@@ -770,9 +792,9 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
         return;
     }
     const double mean = average->value();
-    const QByteArray key = LocalServer::newWriteKey();
+    const FormFields lotForm = stockrules::modproduitForm(edit, mean);
     LocalServer::write(
-        u"modproduit.php"_s, stockrules::modproduitForm(edit, mean), key, dialog,
+        u"modproduit.php"_s, lotForm, retryKey(dialog, "lot", lotForm), dialog,
         [this, dialog, edit, mean, error](const WriteResult& done) {
             if (!done.ok) {
                 qCWarning(lcStockScreen).noquote() << "modproduit.php failed:" << done.error;
@@ -797,9 +819,9 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
                         dialog->accept();
                         return;
                     }
-                    const QByteArray salesKey = LocalServer::newWriteKey();
+                    const FormFields salesForm = stockrules::editVenteForm(edit, mean);
                     LocalServer::write(
-                        u"edit_vente.php"_s, stockrules::editVenteForm(edit, mean), salesKey,
+                        u"edit_vente.php"_s, salesForm, retryKey(dialog, "sales", salesForm),
                         dialog, [this, dialog](const WriteResult& sales) {
                             if (!sales.ok) {
                                 qCWarning(lcStockScreen).noquote()

@@ -99,6 +99,7 @@ private:
     bool m_lotsIn = false, m_linesIn = false, m_stockIn = false;
     bool m_wholeIn = false;
     bool m_lotsLoading = false, m_linesLoading = false, m_wholeLoading = false;
+    bool m_wholeAgain = false;
     QList<ServerRow> produitreste; // the searched barcode's sale lines
 
     qint64 m_quantitySum = 0;

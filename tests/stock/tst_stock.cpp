@@ -46,6 +46,15 @@ QJsonObject line(const QString& id, const QString& qt, const QString& retour)
     return row;
 }
 
+// A lot whose sale price and stock do not read as numbers.
+QJsonObject unreadableLot()
+{
+    QJsonObject row = lot("8", "88", "10", "treu", "1", "2025-05-05");
+    row["prixt"] = "n/a";
+    row["stock"] = "?";
+    return row;
+}
+
 QStringList idds(const QList<ServerRow>& rows)
 {
     QStringList list;
@@ -90,7 +99,8 @@ private slots:
         const QByteArray lots = rowsJson({lot("1", "613", "100", "false", "4"),
                                           lot("5", "77", "900", "treu", "2", "2026-11-02"),
                                           lot("2", "613", "110", "false", "6"),
-                                          lot("3", "613", "130", "treu", "5")});
+                                          lot("3", "613", "130", "treu", "5"),
+                                          unreadableLot()});
         m_peer.serveRead("vented.php", Fixture{200, lots});
         m_peer.serveRead("stock.php", Fixture{200, lots});
         m_peer.serveRead("venteh.php", Fixture{200, rowsJson({line("L1", "2", "0"),
@@ -113,7 +123,7 @@ private slots:
     void barcodeSearchPerKeystroke()
     {
         auto screen = open();
-        QCOMPARE(screen->wholeStock().size(), 4);
+        QCOMPARE(screen->wholeStock().size(), 5);
         QCOMPARE(PreferenceStore::instance().text(keys::type_de_recherche).value_or(""), "nom");
         QTest::keyClicks(screen->barcodeField(), "61");
         QVERIFY(screen->lots().isEmpty());
@@ -141,6 +151,18 @@ private slots:
         QVERIFY(screen->message()->isVisibleTo(screen.get()));
         QCOMPARE(screen->message()->text(), "Entez Code Bar Du Produit");
         QCOMPARE(screen->lots().size(), 3);
+    }
+
+    // An unreadable cell shows its text; a tap stopped by one says so.
+    void unreadableValues()
+    {
+        auto screen = open();
+        screen->barcodeField()->setText("88");
+        QCOMPARE(screen->lotTable()->model()->index(0, 2).data().toString(), "n/a");
+        QVERIFY(!screen->message()->isVisibleTo(screen.get()));
+        screen->tapLot(screen->lots().at(0));
+        QVERIFY(screen->message()->isVisibleTo(screen.get()));
+        QVERIFY(screen->message()->text().contains("stock"));
     }
 
     // A search while a reload is on its way asks nothing more.
@@ -327,6 +349,22 @@ private slots:
         QVERIFY(QuestionSeam::asked().isEmpty());
         QCOMPARE(screen->lots().at(2).value(u"prixg"), "130");
         QCOMPARE(screen->lots().at(2).value(u"stock"), "10");
+        if (status != 200) {
+            // Sent again, the same edit goes under the same key.
+            QuestionSeam::setNextAnswer(1);
+            edit->findChild<QPushButton*>("modifier")->click();
+            QVERIFY(m_peer.waitForRequests(2));
+            const auto key = [](const RecordedRequest& r) {
+                for (const auto& [name, value] : r.headers) {
+                    if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+                        return value;
+                }
+                return QByteArray();
+            };
+            QVERIFY(!key(m_peer.requests().at(0)).isEmpty());
+            QCOMPARE(key(m_peer.requests().at(1)), key(m_peer.requests().at(0)));
+            QTRY_COMPARE(screen->lots().at(2).value(u"prixg"), "150");
+        }
     }
 
     void salesOfALot()
