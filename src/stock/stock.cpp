@@ -522,7 +522,7 @@ void stock::switchLot(int position)
     if (position < 0 || position >= rows.size())
         return;
     const stockrules::SwitchPlan plan = stockrules::switchPlan(rows, position);
-    if (!plan.error.isEmpty() && plan.off.isEmpty() && plan.on.isEmpty()) {
+    if (plan.on.isEmpty()) {
         say(plan.error);
         return;
     }

@@ -190,12 +190,12 @@ SwitchPlan switchPlan(const QList<ServerRow>& lots, qsizetype pressed)
     if (pressed < 0 || pressed >= lots.size())
         return plan;
     const ServerRow& lot = lots.at(pressed);
-    plan.on = lot.value(u"idd");
-    const Result<qint64> onIdd = parseWhole(plan.on);
+    const Result<qint64> onIdd = parseWhole(lot.value(u"idd"));
     if (!onIdd) {
         plan.error = unreadable(u"idd"_s, lot);
         return plan;
     }
+    plan.on = lot.value(u"idd");
     const QString codebar = lot.value(u"codebar");
     for (qsizetype i = 0; i < lots.size(); ++i) {
         const ServerRow& other = lots.at(i);

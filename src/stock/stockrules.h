@@ -73,7 +73,7 @@ FormFields editVenteForm(const LotEdit& edit, double average);
 // Making the lot at `pressed` active: it goes on, then every other listed lot of its barcode
 // goes off, in list order. An `idd` that does not read ends the walk there.
 struct SwitchPlan {
-    QString on;              // the pressed lot's idd
+    QString on;              // the pressed lot's idd; empty when it does not read
     QList<qsizetype> off;    // positions of the lots to turn off
     QString error;
 };

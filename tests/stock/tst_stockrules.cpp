@@ -201,6 +201,9 @@ private slots:
         const SwitchPlan stopped = switchPlan(bad, 2);
         QCOMPARE(stopped.off, (QList<qsizetype>{0}));
         QVERIFY(!stopped.error.isEmpty());
+        // A pressed lot whose idd does not read turns nothing on.
+        const SwitchPlan none = switchPlan(bad, 3);
+        QVERIFY(none.on.isEmpty() && none.off.isEmpty() && !none.error.isEmpty());
     }
 };
 
