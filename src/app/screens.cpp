@@ -12,6 +12,7 @@
 #include "shell/stop.h"
 #include "stock/add.h"
 #include "stock/fournisseur.h"
+#include "stock/stock.h"
 
 namespace shop {
 
@@ -34,6 +35,7 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
+    navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
 }
 
 } // namespace shop

@@ -114,7 +114,9 @@ QStringList usedNames()
             u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s,
             // the dashboard's cards
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
-            u"production_quantity_limits"_s};
+            u"production_quantity_limits"_s,
+            // the stock screen
+            u"info"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "records/localserver.h"
+#include "records/result.h"
+#include "records/serverrow.h"
+#include "stock/purchaserules.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The plain rules of the stock screen: the barcode search, the date filter, a lot's figures,
+// the average cost of an edited lot, the two posts of a lot edit and the switch plan. No
+// widgets here. A stored number that does not read ends the rule where it stands: what was
+// found before it is kept and the error says which value it was.
+namespace shop::stockrules {
+
+// The lots of one barcode (exact text) and their sale lines, in the lists' order, with the
+// sum of the lots' `qtac`.
+struct Search {
+    QList<ServerRow> lots;
+    QList<ServerRow> lines;
+    qint64 quantitySum = 0;
+    QString error;
+};
+Search barcodeSearch(const purchase::BarcodeIndex& lots, const purchase::BarcodeIndex& lines,
+                     const QString& codebar);
+
+enum class DateMode { Day = 1, Month = 2, Year = 3 };
+// The lots stocked on the day, month or year of `day`, with their purchase value (prixg ×
+// qtac) and the key they matched; no period when none matched.
+struct DateFilter {
+    QList<ServerRow> lots;
+    double stockValue = 0;
+    std::optional<QString> period;
+    QString error;
+};
+DateFilter dateFilter(const QList<ServerRow>& lots, const QDate& day, DateMode mode);
+
+// A tapped lot's figures over the searched barcode's sale lines: lines of the lot (`id`)
+// that record no return count.
+struct LotFigures {
+    qint64 lotStock = 0;
+    qint64 sold = 0;
+    double soldTotal = 0, profit = 0, averageProfit = 0;
+    qint64 remaining() const { return lotStock - sold; }
+};
+Result<LotFigures> lotFigures(const QList<ServerRow>& lines, const ServerRow& lot);
+
+// calcule_m: the average purchase price over the listed lots 0 to k of the edited barcode
+// (a filtered list mixes products; only the edited one counts).
+struct Average {
+    qint64 count = 0, prixtSum = 0, prixgSum = 0;
+    double value() const { return count == 0 ? 0.0 : double(prixgSum) / double(count); }
+};
+Result<Average> calcule_m(const QList<ServerRow>& lots, qsizetype k, const QString& codebar);
+
+// The lot edit's texts as typed.
+struct LotEdit {
+    QString codebar, id, nomproduit, prixg, prixt, stock, prixt2, qtac;
+};
+// Checked before anything is touched: a name, whole prices of 0 or more, and whole stock and
+// quantity of 0 or more. Fails with a message for the user.
+Result<bool> checkLotEdit(const LotEdit& edit);
+// The edited lot as the kept row shows it, with the priced keys the server computes from it.
+ServerRow editedRow(ServerRow row, const LotEdit& edit, double average);
+// The 11 keys of modproduit.php and the 8 of edit_vente.php. Only for a checked edit.
+FormFields modproduitForm(const LotEdit& edit, double average);
+FormFields editVenteForm(const LotEdit& edit, double average);
+
+// Making the lot at `pressed` active: it goes on, then every other listed lot of its barcode
+// goes off, in list order. An `idd` that does not read ends the walk there.
+struct SwitchPlan {
+    QString on;              // the pressed lot's idd; empty when it does not read
+    QList<qsizetype> off;    // positions of the lots to turn off
+    QString error;
+};
+SwitchPlan switchPlan(const QList<ServerRow>& lots, qsizetype pressed);
+
+} // namespace shop::stockrules

@@ -1,0 +1,185 @@
+#include "widgets/listtable.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace shop {
+
+ListModel::ListModel(QList<ListColumn> columns, bool checkable, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_checkable(checkable)
+{
+}
+
+void ListModel::setRows(QList<ServerRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_checked.clear();
+    endResetModel();
+}
+
+void ListModel::replaceRow(int position, const ServerRow& row)
+{
+    if (position < 0 || position >= m_rows.size())
+        return;
+    m_rows[position] = row;
+    emit dataChanged(index(position, 0), index(position, columnCount() - 1));
+}
+
+void ListModel::removeRowAt(int position)
+{
+    if (position < 0 || position >= m_rows.size())
+        return;
+    beginRemoveRows({}, position, position);
+    m_rows.removeAt(position);
+    QSet<int> moved;
+    for (int checked : std::as_const(m_checked)) {
+        if (checked != position)
+            moved.insert(checked > position ? checked - 1 : checked);
+    }
+    m_checked = moved;
+    endRemoveRows();
+    // A cell written from its position (a row number) changes for every row after it.
+    if (position < m_rows.size())
+        emit dataChanged(index(position, 0), index(int(m_rows.size()) - 1, columnCount() - 1),
+                         {Qt::DisplayRole});
+}
+
+QList<int> ListModel::checkedRows() const
+{
+    QList<int> positions(m_checked.begin(), m_checked.end());
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+void ListModel::setChecked(int position, bool checked)
+{
+    if (!m_checkable || position < 0 || position >= m_rows.size())
+        return;
+    if (checked)
+        m_checked.insert(position);
+    else
+        m_checked.remove(position);
+    const QModelIndex box = index(position, 0);
+    emit dataChanged(box, box, {Qt::CheckStateRole});
+}
+
+int ListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size()) + (m_checkable ? 1 : 0);
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int position = index.row();
+    if (m_checkable && index.column() == 0) {
+        if (role == Qt::CheckStateRole)
+            return m_checked.contains(position) ? Qt::Checked : Qt::Unchecked;
+        return {};
+    }
+    const ListColumn& column = m_columns.at(index.column() - firstColumn());
+    const ServerRow& row = m_rows.at(position);
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.text ? column.text(row, position) : QString();
+    case Qt::BackgroundRole:
+        if (column.background) {
+            const QColor colour = column.background(row);
+            if (colour.isValid())
+                return colour;
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!m_checkable || role != Qt::CheckStateRole || index.column() != 0 ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    setChecked(index.row(), value.value<Qt::CheckState>() == Qt::Checked);
+    return true;
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= columnCount())
+        return {};
+    if (m_checkable && section == 0)
+        return QString();
+    return m_columns.at(section - firstColumn()).title;
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (m_checkable && index.column() == 0)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_model(model)
+{
+    setModel(model);
+    setEditTriggers(NoEditTriggers);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setHighlightSections(false);
+    verticalHeader()->hide();
+    // Fixed heights: the view never asks every row for its size.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!(m_model->checkable() && index.column() == 0))
+            emit rowTapped(index.row(), index.column() - m_model->firstColumn());
+    });
+    shareWidths();
+}
+
+void ListTable::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    shareWidths();
+}
+
+void ListTable::shareWidths()
+{
+    const int box = m_model->checkable() ? 32 : 0;
+    if (m_model->checkable())
+        setColumnWidth(0, box);
+    int total = 0;
+    for (const ListColumn& column : m_model->columns())
+        total += std::max(1, column.stretch);
+    const int width = std::max(0, viewport()->width() - box);
+    int used = 0;
+    const int first = m_model->firstColumn();
+    for (int i = 0; i < m_model->columns().size(); ++i) {
+        const bool last = i + 1 == m_model->columns().size();
+        const int w = last ? width - used
+                           : width * std::max(1, m_model->columns().at(i).stretch) / total;
+        setColumnWidth(first + i, std::max(w, 1));
+        used += w;
+    }
+}
+
+} // namespace shop

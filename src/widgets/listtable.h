@@ -1,0 +1,83 @@
+#pragma once
+
+#include "records/serverrow.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+
+namespace shop {
+
+// One column of a list of server rows: its title, the text of a cell and, when set, the
+// cell's background. The functions are called only for the cells being painted.
+struct ListColumn {
+    QString title;
+    std::function<QString(const ServerRow& row, int position)> text;
+    int stretch = 1; // share of the table's width
+    std::function<QColor(const ServerRow& row)> background = {};
+};
+
+// The rows of one server list under columns declared once, with an optional checkbox in
+// front. Rows are kept as given (shared, not copied) and read only when a cell is shown.
+class ListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    ListModel(QList<ListColumn> columns, bool checkable, QObject* parent = nullptr);
+
+    // Replaces every row; the checks are cleared.
+    void setRows(QList<ServerRow> rows);
+    const QList<ServerRow>& rows() const { return m_rows; }
+    void replaceRow(int position, const ServerRow& row);
+    void removeRowAt(int position);
+
+    bool checkable() const { return m_checkable; }
+    // Positions of the checked rows, ascending.
+    QList<int> checkedRows() const;
+    void setChecked(int position, bool checked);
+    // The column of the first declared column (1 with the checkbox, else 0).
+    int firstColumn() const { return m_checkable ? 1 : 0; }
+    const QList<ListColumn>& columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<ListColumn> m_columns;
+    bool m_checkable;
+    QList<ServerRow> m_rows;
+    QSet<int> m_checked;
+};
+
+// The view of a ListModel: a header that neither moves nor sorts, fixed row heights (so only
+// the rows in sight are measured and painted), widths shared out by the columns' stretch.
+// A click on a row's cell, outside its checkbox, reports the row and the declared column.
+class ListTable : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit ListTable(ListModel* model, QWidget* parent = nullptr);
+    ListModel* listModel() const { return m_model; }
+
+signals:
+    void rowTapped(int position, int column);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void shareWidths();
+    ListModel* m_model;
+};
+
+} // namespace shop

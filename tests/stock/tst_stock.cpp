@@ -1,0 +1,398 @@
+#include "platform/questionseam.h"
+#include "records/clock.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "stock/stock.h"
+#include "stock/stockwidgets.h"
+#include "stockfixtures.h"
+#include "testenv.h"
+#include "widgets/listtable.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QJsonObject lot(const QString& idd, const QString& codebar, const QString& prixg,
+                const QString& etat, const QString& qtac, const QString& day = "2026-12-14")
+{
+    QJsonObject row = lotRow(idd, codebar, prixg, "10", etat);
+    row["id"] = QString("L" + idd);
+    row["prixt"] = "200";
+    row["qtac"] = qtac;
+    row["time"] = day;
+    row["mois"] = QString(day.left(7));
+    row["anne"] = QString(day.left(4));
+    return row;
+}
+
+QJsonObject line(const QString& id, const QString& qt, const QString& retour)
+{
+    QJsonObject row = saleRow("613", qt, "treu", retour);
+    row["id"] = id;
+    row["prixt"] = "250";
+    row["prixbene"] = "50";
+    row["prixbene2"] = "40";
+    return row;
+}
+
+// A lot whose sale price and stock do not read as numbers.
+QJsonObject unreadableLot()
+{
+    QJsonObject row = lot("8", "88", "10", "treu", "1", "2025-05-05");
+    row["prixt"] = "n/a";
+    row["stock"] = "?";
+    return row;
+}
+
+QStringList idds(const QList<ServerRow>& rows)
+{
+    QStringList list;
+    for (const ServerRow& row : rows)
+        list << row.value(u"idd");
+    return list;
+}
+
+} // namespace
+
+class TestStock : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    RecordingPeer m_peer;
+
+    std::unique_ptr<stock> open()
+    {
+        auto screen = std::make_unique<stock>();
+        if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }))
+            qWarning("the stock screen did not load");
+        return screen;
+    }
+
+    // The screen with the lots of 613 listed (1 and 2 off, 3 on) and no request recorded.
+    std::unique_ptr<stock> openAndSearch()
+    {
+        auto screen = open();
+        screen->barcodeField()->setText("613");
+        QTest::qWait(50); // the reloads the search started
+        m_peer.clearRequests();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        PreferenceStore::useFile(m_dir.filePath("p.json"));
+        PreferenceStore::instance().setText(keys::langage, values::francer);
+        pointServerAt(m_peer.baseUrl());
+        const QByteArray lots = rowsJson({lot("1", "613", "100", "false", "4"),
+                                          lot("5", "77", "900", "treu", "2", "2026-11-02"),
+                                          lot("2", "613", "110", "false", "6"),
+                                          lot("3", "613", "130", "treu", "5"),
+                                          unreadableLot()});
+        m_peer.serveRead("vented.php", Fixture{200, lots});
+        m_peer.serveRead("stock.php", Fixture{200, lots});
+        m_peer.serveRead("venteh.php", Fixture{200, rowsJson({line("L1", "2", "0"),
+                                                              line("L1", "5", "1"),
+                                                              line("L2", "3", "0")})});
+        for (const char* script :
+             {"modproduit.php", "edit_vente.php", "suppro.php", "modeprod.php", "modetat3.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        QuestionSeam::clearAsked();
+        m_peer.clearRequests();
+    }
+
+    // A scanner types one character at a time; the whole code lists every lot of it.
+    void barcodeSearchPerKeystroke()
+    {
+        auto screen = open();
+        QCOMPARE(screen->wholeStock().size(), 5);
+        QCOMPARE(PreferenceStore::instance().text(keys::type_de_recherche).value_or(""), "nom");
+        QTest::keyClicks(screen->barcodeField(), "61");
+        QVERIFY(screen->lots().isEmpty());
+        QTest::keyClicks(screen->barcodeField(), "3");
+        QCOMPARE(idds(screen->lots()), QStringList({"1", "2", "3"}));
+        QCOMPARE(screen->quantitySum(), 15);
+        QVERIFY(screen->card(0)->figure().contains("Somme des Quantités : 15 "));
+        const QAbstractItemModel* shown = screen->lotTable()->model();
+        QCOMPARE(shown->index(2, 0).data().toString(), "ON 3");
+        QCOMPARE(shown->index(0, 0).data().toString(), "OFF 1");
+        QCOMPARE(shown->index(0, 1).data().toString(), " Lait 613");
+        QCOMPARE(shown->index(0, 3).data().toString(), "100.00DA");
+        QCOMPARE(screen->wholeTable()->model()->index(3, 0).data().toString(), "4-ON");
+        // Lot 1: the returned line is out.
+        screen->tapLot(screen->lots().at(0));
+        QCOMPARE(screen->figures().sold, 2);
+        QCOMPARE(screen->figures().remaining(), 8);
+        QVERIFY(screen->card(2)->figure().contains("Total vendue:500.00DA"));
+        // Then lot 2: its figures alone.
+        screen->tapLot(screen->lots().at(1));
+        QCOMPARE(screen->figures().sold, 3);
+        QCOMPARE(screen->figures().soldTotal, 750.0);
+        // Emptying the field says so and keeps the list.
+        screen->barcodeField()->clear();
+        QVERIFY(screen->message()->isVisibleTo(screen.get()));
+        QCOMPARE(screen->message()->text(), "Entez Code Bar Du Produit");
+        QCOMPARE(screen->lots().size(), 3);
+    }
+
+    // An unreadable cell shows its text; a tap stopped by one says so.
+    void unreadableValues()
+    {
+        auto screen = open();
+        screen->barcodeField()->setText("88");
+        QCOMPARE(screen->lotTable()->model()->index(0, 2).data().toString(), "n/a");
+        QVERIFY(!screen->message()->isVisibleTo(screen.get()));
+        screen->tapLot(screen->lots().at(0));
+        QVERIFY(screen->message()->isVisibleTo(screen.get()));
+        QVERIFY(screen->message()->text().contains("stock"));
+    }
+
+    // A search while a reload is on its way asks nothing more.
+    void oneReloadAtATime()
+    {
+        auto screen = open();
+        m_peer.clearRequests();
+        screen->barcodeField()->setText("6");
+        screen->barcodeField()->setText("61");
+        screen->barcodeField()->setText("613");
+        QTest::qWait(100);
+        int lotReads = 0;
+        for (const RecordedRequest& r : m_peer.requests())
+            lotReads += r.target.endsWith("vented.php");
+        QCOMPARE(lotReads, 1);
+    }
+
+    void dateFilterThroughItsDialogs()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 12, 20), QTime(10, 0)));
+        auto screen = openAndSearch();
+        auto* picker = qobject_cast<DayPicker*>(screen->openDateFilter());
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2026, 12, 20));
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(1998, 1, 1));
+        emit picker->chosen(QDate(2026, 12, 3));
+        auto* mode = screen->findChild<QDialog*>("dateMode");
+        QVERIFY(mode);
+        // "Avec Mois" applies at once.
+        mode->findChild<QRadioButton*>("mode2")->click();
+        QCOMPARE(idds(screen->lots()), QStringList({"1", "2", "3"}));
+        QCOMPARE(screen->stockValue(), 400.0 + 660.0 + 650.0);
+        QCOMPARE(screen->period(), "2026-12");
+        QCOMPARE(screen->quantitySum(), 15); // the search's sum survives
+        // After a filter a tap finds no sale lines.
+        screen->tapLot(screen->lots().at(0));
+        QCOMPARE(screen->figures().sold, 0);
+        QCOMPARE(screen->figures().remaining(), 10);
+        // A day with nothing: the whole stock shows and the period stays.
+        screen->filterByDate(QDate(2026, 12, 3), stockrules::DateMode::Day);
+        QVERIFY(screen->lots().isEmpty());
+        QCOMPARE(screen->stockValue(), 0.0);
+        QCOMPARE(screen->period(), "2026-12");
+        QTRY_VERIFY(screen->wholeTable()->isVisibleTo(screen.get()));
+        Clock::reset();
+    }
+
+    void switchPosts_data()
+    {
+        QTest::addColumn<bool>("mixed");
+        QTest::newRow("one barcode") << false;
+        QTest::newRow("after a mixed filter") << true;
+    }
+    // The pressed lot goes on first, then only its barcode's other lots go off.
+    void switchPosts()
+    {
+        QFETCH(bool, mixed);
+        auto screen = openAndSearch();
+        if (mixed)
+            screen->filterByDate(QDate(2026, 1, 1), stockrules::DateMode::Year);
+        const int second = int(idds(screen->lots()).indexOf("2"));
+        screen->switchLot(second);
+        QVERIFY(m_peer.waitForRequests(3));
+        QTest::qWait(50);
+        QCOMPARE(postedScripts(m_peer.requests()),
+                 QStringList({"modeprod.php", "modetat3.php", "modetat3.php"}));
+        QCOMPARE(formValue(m_peer.requests().at(0), "id"), "2");
+        QCOMPARE(formValue(m_peer.requests().at(1), "id"), "1");
+        QCOMPARE(formValue(m_peer.requests().at(2), "id"), "3");
+        QCOMPARE(formValue(m_peer.requests().at(2), "etat"), "false");
+        QCOMPARE(screen->lots().at(second).value(u"etat"), "treu");
+        const int third = int(idds(screen->lots()).indexOf("3"));
+        QCOMPARE(screen->lots().at(third).value(u"etat"), "false");
+        if (mixed)
+            QCOMPARE(screen->lots().at(int(idds(screen->lots()).indexOf("5"))).value(u"etat"),
+                     "treu");
+    }
+
+    void deletePosts_data()
+    {
+        QTest::addColumn<QString>("idd");
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<QString>("turnedOn");
+        QTest::newRow("inactive middle") << "2" << QStringList{"suppro.php"} << "";
+        QTest::newRow("inactive first") << "1" << QStringList{"suppro.php"} << "";
+        QTest::newRow("active last") << "3" << QStringList{"modeprod.php", "suppro.php"} << "2";
+    }
+    void deletePosts()
+    {
+        QFETCH(QString, idd);
+        QFETCH(QStringList, scripts);
+        QFETCH(QString, turnedOn);
+        auto screen = openAndSearch();
+        QuestionSeam::setNextAnswer(0);
+        screen->deleteLot(int(idds(screen->lots()).indexOf(idd)));
+        QTRY_COMPARE(screen->lots().size(), 2);
+        QCOMPARE(postedScripts(m_peer.requests()), scripts);
+        QCOMPARE(formValue(m_peer.requests().last(), "nom"), idd);
+        QVERIFY(!idds(screen->lots()).contains(idd));
+        if (!turnedOn.isEmpty()) {
+            QCOMPARE(formValue(m_peer.requests().first(), "id"), turnedOn);
+            QCOMPARE(screen->lots().at(int(idds(screen->lots()).indexOf(turnedOn)))
+                         .value(u"etat"), "treu");
+        }
+    }
+
+    // The only listed lot waits for the server like the others; a failure keeps the row.
+    void failedDeleteKeepsTheRow()
+    {
+        auto screen = open();
+        screen->barcodeField()->setText("77");
+        QTest::qWait(50);
+        m_peer.clearRequests();
+        m_peer.serveNext("POST", "/torvane/suppro.php", Fixture{500, "no"});
+        QuestionSeam::setNextAnswer(0);
+        screen->deleteLot(0);
+        QCOMPARE(screen->lots().size(), 1);
+        QVERIFY(m_peer.waitForRequests(1));
+        QTRY_VERIFY(screen->message()->isVisibleTo(screen.get()));
+        QCOMPARE(screen->lots().size(), 1);
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList{"suppro.php"});
+        // "Nom" sends nothing.
+        m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(1);
+        screen->deleteLot(0);
+        QTest::qWait(50);
+        QVERIFY(m_peer.requests().isEmpty());
+    }
+
+    void editPostsTheAverage()
+    {
+        auto screen = openAndSearch();
+        QDialog* edit = screen->editLot(2);
+        edit->findChild<QLineEdit*>("prixg")->setText("150");
+        edit->findChild<QLineEdit*>("prixt")->setText("200");
+        QuestionSeam::setNextAnswer(0);
+        edit->findChild<QPushButton*>("modifier")->click();
+        QVERIFY(m_peer.waitForRequests(2));
+        QCOMPARE(postedScripts(m_peer.requests()),
+                 QStringList({"modproduit.php", "edit_vente.php"}));
+        const RecordedRequest& lotPost = m_peer.requests().at(0);
+        QCOMPARE(formKeys(lotPost),
+                 QStringList({"codebar", "id", "nomproduit", "prixg", "prixt", "priixbini",
+                              "stock", "qtac", "prixt2", "prixg2", "prixbini2"}));
+        QCOMPARE(formValue(lotPost, "id"), "L3");
+        QCOMPARE(formValue(lotPost, "prixg2"), "120.0");
+        QCOMPARE(formValue(lotPost, "prixbini2"), "80.0");
+        QCOMPARE(formValue(lotPost, "priixbini"), "50.0");
+        QCOMPARE(formValue(lotPost, "qtac"), "5");
+        const RecordedRequest& salesPost = m_peer.requests().at(1);
+        QCOMPARE(formKeys(salesPost),
+                 QStringList({"codebar", "nomproduit", "id", "prixg", "prixt", "priixbini",
+                              "prixg2", "prixbini2"}));
+        QCOMPARE(formValue(salesPost, "prixg2"), "120.0");
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(screen->lots().at(2).value(u"prixg2"), "120.0");
+        QCOMPARE(screen->lots().at(2).value(u"prixg"), "150");
+    }
+
+    void badEditPostsNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("status");
+        QTest::newRow("real price") << "prixg" << "12.5" << 200;
+        QTest::newRow("negative stock") << "stock" << "-3" << 200;
+        QTest::newRow("server refuses") << "prixg" << "150" << 500;
+    }
+    // Nothing reaches the kept row unless the server stored it, and no sale is rewritten.
+    void badEditPostsNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, status);
+        auto screen = openAndSearch();
+        if (status != 200)
+            m_peer.serveNext("POST", "/torvane/modproduit.php", Fixture{status, "no"});
+        QDialog* edit = screen->editLot(2);
+        edit->findChild<QLineEdit*>(field)->setText(text);
+        edit->findChild<QPushButton*>("modifier")->click();
+        QTest::qWait(150);
+        QCOMPARE(postedScripts(m_peer.requests()),
+                 status == 200 ? QStringList() : QStringList{"modproduit.php"});
+        QVERIFY(!edit->findChild<QLabel*>("error")->text().isEmpty());
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(screen->lots().at(2).value(u"prixg"), "130");
+        QCOMPARE(screen->lots().at(2).value(u"stock"), "10");
+        if (status != 200) {
+            // Sent again, the same edit goes under the same key.
+            QuestionSeam::setNextAnswer(1);
+            edit->findChild<QPushButton*>("modifier")->click();
+            QVERIFY(m_peer.waitForRequests(2));
+            const auto key = [](const RecordedRequest& r) {
+                for (const auto& [name, value] : r.headers) {
+                    if (name.compare("Idempotency-Key", Qt::CaseInsensitive) == 0)
+                        return value;
+                }
+                return QByteArray();
+            };
+            QVERIFY(!key(m_peer.requests().at(0)).isEmpty());
+            QCOMPARE(key(m_peer.requests().at(1)), key(m_peer.requests().at(0)));
+            QTRY_COMPARE(screen->lots().at(2).value(u"prixg"), "150");
+        }
+    }
+
+    void salesOfALot()
+    {
+        auto screen = openAndSearch();
+        QDialog* sales = screen->showSales(1); // lot 2: one line, 250 × 3
+        auto* table = sales->findChild<ListTable*>("saleLines");
+        QVERIFY(table);
+        QCOMPARE(table->model()->rowCount(), 1);
+        QCOMPARE(table->model()->index(0, 2).data().toString(), "750");
+        QDialog* none = screen->showSales(2);
+        QCOMPARE(none->findChild<QLabel*>("empty")->text(), "list Est vide");
+    }
+
+    void switchesWriteTheSearchType()
+    {
+        auto screen = open();
+        screen->searchSwitch(1)->click();
+        QCOMPARE(PreferenceStore::instance().text(keys::type_de_recherche).value_or(""), "prix");
+        QVERIFY(screen->searchSwitch(1)->isChecked());
+        QVERIFY(!screen->searchSwitch(0)->isChecked());
+        screen->searchSwitch(1)->click(); // the switch that is on stays on
+        QVERIFY(screen->searchSwitch(1)->isChecked());
+        screen->searchSwitch(2)->click();
+        QCOMPARE(PreferenceStore::instance().text(keys::type_de_recherche).value_or(""), "date");
+        QVERIFY(!screen->searchSwitch(1)->isChecked());
+    }
+};
+
+QTEST_MAIN(TestStock)
+#include "tst_stock.moc"

@@ -1,0 +1,118 @@
+#include "widgets/listtable.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace shop;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<ListColumn> columns(int* calls = nullptr)
+{
+    return {{u"N"_s, [](const ServerRow& row, int) -> QString { return row.value(u"nomproduit").mid(1); }},
+            {u"Produit"_s,
+             [calls](const ServerRow& row, int) -> QString {
+                 if (calls)
+                     ++*calls;
+                 return row.value(u"nomproduit");
+             },
+             2}};
+}
+
+QList<ServerRow> rows(int n)
+{
+    QList<ServerRow> list;
+    for (int i = 0; i < n; ++i)
+        list.append(ServerRow{{u"nomproduit"_s, u"p%1"_s.arg(i)}});
+    return list;
+}
+
+} // namespace
+
+class TestListTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The tester checks every signal and index the model hands out through resets, changes,
+    // removals and checks.
+    void modelKeepsItsContract_data()
+    {
+        QTest::addColumn<bool>("checkable");
+        QTest::newRow("plain") << false;
+        QTest::newRow("checkbox") << true;
+    }
+    void modelKeepsItsContract()
+    {
+        QFETCH(bool, checkable);
+        ListModel model(columns(), checkable);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rows(5));
+        QCOMPARE(model.columnCount(), checkable ? 3 : 2);
+        const int name = model.firstColumn() + 1;
+        QCOMPARE(model.index(2, name).data().toString(), u"p2"_s);
+        QCOMPARE(model.headerData(name, Qt::Horizontal).toString(), u"Produit"_s);
+        model.replaceRow(2, ServerRow{{u"nomproduit"_s, u"x"_s}});
+        QCOMPARE(model.index(2, name).data().toString(), u"x"_s);
+        if (checkable) {
+            QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+            QVERIFY(model.setData(model.index(3, 0), Qt::Checked, Qt::CheckStateRole));
+        }
+        model.removeRowAt(2);
+        QCOMPARE(model.rowCount(), 4);
+        QCOMPARE(model.index(2, name).data().toString(), u"p3"_s);
+        // The checks follow their rows past a removal.
+        QCOMPARE(model.checkedRows(), checkable ? QList<int>({1, 2}) : QList<int>());
+        model.removeRowAt(9);
+        QCOMPARE(model.rowCount(), 4);
+        model.setRows({});
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(model.checkedRows().isEmpty());
+    }
+
+    // Twenty thousand rows: a paint reads the cells in sight, not the list.
+    void viewPaintsOnlyVisibleRows()
+    {
+        int calls = 0;
+        ListModel model(columns(&calls), true);
+        model.setRows(rows(20000));
+        ListTable table(&model);
+        table.resize(600, 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        calls = 0;
+        table.viewport()->repaint();
+        QVERIFY(calls > 0);
+        QVERIFY2(calls < 100, qPrintable(QString::number(calls)));
+        QVERIFY(!table.horizontalHeader()->sectionsMovable());
+        // The product column gets twice the width of the number column.
+        QVERIFY(qAbs(table.columnWidth(2) - 2 * table.columnWidth(1)) <= 2);
+    }
+
+    void tapReportsRowButNotCheckbox()
+    {
+        ListModel model(columns(), true);
+        model.setRows(rows(3));
+        ListTable table(&model);
+        table.resize(400, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QSignalSpy taps(&table, &ListTable::rowTapped);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(model.index(1, 2)).center());
+        QCOMPARE(taps.size(), 1);
+        QCOMPARE(taps.at(0).at(0).toInt(), 1);
+        QCOMPARE(taps.at(0).at(1).toInt(), 1);
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {},
+                          table.visualRect(model.index(2, 0)).center());
+        QCOMPARE(taps.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestListTable)
+#include "tst_listtable.moc"
