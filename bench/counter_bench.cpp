@@ -20,20 +20,21 @@
 //   build/bench/counter_bench --scans 50 --db /tmp/counter.sqlite
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
-#include "settings/preferencestore.h"
+#include "benchfigures.h"
 #include "counter/cartrules.h"
 #include "counter/enter.h"
 #include "database.h"
+#include "settings/preferencestore.h"
 #include "shopfill.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -49,19 +50,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using shop::bench::freePort;
+using shop::bench::median;
 
 struct Fetched {
     double ms = 0;

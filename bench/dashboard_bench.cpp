@@ -14,6 +14,7 @@
 //   build/bench/dashboard_bench                     # temporary database, full size
 //   build/bench/dashboard_bench --lines 50000 --year 15000 --month 1500 --db /tmp/dash.sqlite
 // With --db naming an existing filled file the fill is skipped.
+#include "benchfigures.h"
 #include "database.h"
 #include "records/clock.h"
 #include "records/localserver.h"
@@ -43,22 +44,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
+using shop::bench::freePort;
+using shop::bench::median;
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-const QStringList kScripts = {u"vessale.php"_s, u"year.php"_s,    u"mois.php"_s,
-                              u"venteh.php"_s,  u"crid1.php"_s,   u"user.php"_s,
+const QStringList kScripts = {u"vessale.php"_s,     u"year.php"_s,       u"mois.php"_s,
+                              u"venteh.php"_s,      u"crid1.php"_s,      u"user.php"_s,
                               u"vessaleanne.php"_s, u"vessalemois.php"_s};
 
 // Every list the dashboard reads, decoded once.
@@ -113,8 +103,7 @@ int main(int argc, char** argv)
                                             u"20000"_s);
     const QCommandLineOption linesOption(u"lines"_s, u"Sale lines to create."_s, u"n"_s,
                                          u"500000"_s);
-    const QCommandLineOption yearOption(u"year"_s, u"Sale lines this year."_s, u"n"_s,
-                                        u"150000"_s);
+    const QCommandLineOption yearOption(u"year"_s, u"Sale lines this year."_s, u"n"_s, u"150000"_s);
     const QCommandLineOption monthOption(u"month"_s, u"Sale lines this month."_s, u"n"_s,
                                          u"15000"_s);
     const QCommandLineOption runsOption(u"runs"_s, u"Openings to time."_s, u"n"_s, u"5"_s);
@@ -129,8 +118,7 @@ int main(int argc, char** argv)
         auto db = shop::server::Database::open(path);
         shop::bench::fillShop(*db, products, 1, parser.value(linesOption).toInt());
         shop::bench::datePeriods(*db, shop::Clock::today(), parser.value(yearOption).toInt(),
-                                 parser.value(monthOption).toInt(), products / 10,
-                                 products / 100);
+                                 parser.value(monthOption).toInt(), products / 10, products / 100);
     }
 
     const quint16 port = freePort();

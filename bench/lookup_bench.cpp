@@ -12,6 +12,7 @@
 // Run (after ./dev build):
 //   build/bench/lookup_bench                                  # 20,000 / 20,000 / 500,000
 //   build/bench/lookup_bench --lines 50000 --codes 10         # smaller, for CI
+#include "benchfigures.h"
 #include "records/numbers.h"
 #include "stock/purchaserules.h"
 
@@ -28,6 +29,8 @@ using namespace shop::purchase;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using shop::bench::median;
 
 QString barcodeOf(int product)
 {
@@ -134,14 +137,6 @@ bool same(const Lookup& a, const Lookup& b)
            a.prixt == b.prixt && a.catalogueStock == b.catalogueStock &&
            a.unitsSold == b.unitsSold && a.lesMemeProduit == b.lesMemeProduit &&
            a.prixgSum == b.prixgSum;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace

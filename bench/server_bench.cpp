@@ -15,6 +15,7 @@
 //   SHOP_DB_PASSWORD= build/bench/shop_server_bench --mysql mysql://shop@127.0.0.1:PORT/shop_test
 // With --db naming an existing filled file the fill is skipped. Build type matters: use the
 // default RelWithDebInfo build.
+#include "benchfigures.h"
 #include "database.h"
 #include "shopfill.h"
 
@@ -43,6 +44,9 @@ using namespace Qt::StringLiterals;
 using namespace shop::server;
 
 namespace {
+
+using shop::bench::freePort;
+using shop::bench::median;
 
 struct Answer {
     int status = 0;
@@ -94,13 +98,6 @@ public:
 private:
     QNetworkAccessManager m_net;
 };
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // A child process serving HTTP; stopped when this goes away.
 class Peer
@@ -156,8 +153,8 @@ bool startPhp(Peer& peer, const QString& php, const QString& sqliteFile)
     peer.process().setProcessEnvironment(env);
     peer.process().setStandardOutputFile(QProcess::nullDevice());
     peer.process().setStandardErrorFile(QProcess::nullDevice()); // one line per request
-    peer.process().start(php, {u"-S"_s, u"127.0.0.1:%1"_s.arg(port),
-                               QStringLiteral(SHOP_BENCH_PHP_PEER)});
+    peer.process().start(
+        php, {u"-S"_s, u"127.0.0.1:%1"_s.arg(port), QStringLiteral(SHOP_BENCH_PHP_PEER)});
     if (!peer.process().waitForStarted())
         return false;
     peer.base = QUrl(u"http://127.0.0.1:%1"_s.arg(port));
@@ -182,14 +179,25 @@ QByteArray saleForm(int n)
 {
     QUrlQuery q;
     const QString code = shop::bench::barcodeOf(1 + n % 100);
-    for (const auto& [k, v] : QList<QPair<QString, QString>>{
-             {u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Produit crème"_s}, {u"prixg"_s, u"150"_s},
-             {u"prixt"_s, u"200"_s}, {u"priixbini"_s, u"50"_s}, {u"priixbini2"_s, u"66.5"_s},
-             {u"codebar"_s, code}, {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"unm"_s, u"1"_s},
-             {u"user"_s, u"Amine"_s}, {u"taille"_s, u"null"_s}, {u"numbon"_s, u"4410"_s},
-             {u"verssement"_s, u"0"_s}, {u"cridi"_s, u"0"_s}, {u"retour"_s, u"0"_s},
-             {u"qt"_s, u"1"_s}, {u"nom"_s, u"client"_s}, {u"telephone"_s, u"0550000000"_s},
-             {u"prixg2"_s, u"133.5"_s}})
+    for (const auto& [k, v] : QList<QPair<QString, QString>>{{u"id"_s, u"1"_s},
+                                                             {u"nomproduit"_s, u"Produit crème"_s},
+                                                             {u"prixg"_s, u"150"_s},
+                                                             {u"prixt"_s, u"200"_s},
+                                                             {u"priixbini"_s, u"50"_s},
+                                                             {u"priixbini2"_s, u"66.5"_s},
+                                                             {u"codebar"_s, code},
+                                                             {u"time"_s, u"Sun, Mar 15, 2026"_s},
+                                                             {u"unm"_s, u"1"_s},
+                                                             {u"user"_s, u"Amine"_s},
+                                                             {u"taille"_s, u"null"_s},
+                                                             {u"numbon"_s, u"4410"_s},
+                                                             {u"verssement"_s, u"0"_s},
+                                                             {u"cridi"_s, u"0"_s},
+                                                             {u"retour"_s, u"0"_s},
+                                                             {u"qt"_s, u"1"_s},
+                                                             {u"nom"_s, u"client"_s},
+                                                             {u"telephone"_s, u"0550000000"_s},
+                                                             {u"prixg2"_s, u"133.5"_s}})
         q.addQueryItem(k, QString::fromLatin1(QUrl::toPercentEncoding(v)));
     return q.query(QUrl::FullyEncoded).toLatin1();
 }
@@ -200,21 +208,24 @@ QByteArray lotForm(int n)
 {
     static const qint64 run = QDateTime::currentSecsSinceEpoch();
     QUrlQuery q;
-    for (const auto& [k, v] : QList<QPair<QString, QString>>{
-             {u"id"_s, u"1"_s}, {u"nomproduit"_s, u"Nouveau"_s}, {u"prixg"_s, u"150"_s},
-             {u"prixt"_s, u"200"_s}, {u"priixbini"_s, u"50"_s},
-             {u"codebar"_s, u"999-%1-%2"_s.arg(run).arg(n)}, {u"stock"_s, u"30"_s},
-             {u"time"_s, u"x"_s}, {u"exp"_s, u"2027-01-31"_s}, {u"prixt2"_s, u"190"_s},
-             {u"fornuseur"_s, u"Sarl Atlas"_s}, {u"numfornuseur"_s, u"0661000001"_s},
-             {u"prixg2"_s, u"133.5"_s}, {u"qtac"_s, u"24"_s}, {u"priixbini2"_s, u"66.5"_s}})
+    for (const auto& [k, v] :
+         QList<QPair<QString, QString>>{{u"id"_s, u"1"_s},
+                                        {u"nomproduit"_s, u"Nouveau"_s},
+                                        {u"prixg"_s, u"150"_s},
+                                        {u"prixt"_s, u"200"_s},
+                                        {u"priixbini"_s, u"50"_s},
+                                        {u"codebar"_s, u"999-%1-%2"_s.arg(run).arg(n)},
+                                        {u"stock"_s, u"30"_s},
+                                        {u"time"_s, u"x"_s},
+                                        {u"exp"_s, u"2027-01-31"_s},
+                                        {u"prixt2"_s, u"190"_s},
+                                        {u"fornuseur"_s, u"Sarl Atlas"_s},
+                                        {u"numfornuseur"_s, u"0661000001"_s},
+                                        {u"prixg2"_s, u"133.5"_s},
+                                        {u"qtac"_s, u"24"_s},
+                                        {u"priixbini2"_s, u"66.5"_s}})
         q.addQueryItem(k, v);
     return q.query(QUrl::FullyEncoded).toLatin1();
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
 }
 
 void check(const Answer& a, int status, const char* what)
@@ -323,9 +334,8 @@ int main(int argc, char** argv)
     const QString path =
         parser.isSet(dbOption) ? parser.value(dbOption) : dir.filePath(u"bench.sqlite"_s);
     prepare(path, lots, lines);
-    const QString php = parser.isSet(phpOption)
-                            ? parser.value(phpOption)
-                            : QStandardPaths::findExecutable(u"php"_s);
+    const QString php = parser.isSet(phpOption) ? parser.value(phpOption)
+                                                : QStandardPaths::findExecutable(u"php"_s);
     Peer phpPeer;
     const bool withPhp = !php.isEmpty() && startPhp(phpPeer, php, path);
     if (!withPhp)

@@ -15,6 +15,7 @@
 //   build/bench/start_bench --products 2000 --lines 10000 --runs 5 --db /tmp/start.sqlite
 // With --db naming an existing filled file the fill is skipped. Use the default RelWithDebInfo
 // build.
+#include "benchfigures.h"
 #include "database.h"
 #include "shopfill.h"
 #include "users.h"
@@ -37,6 +38,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using shop::bench::median;
+
 constexpr auto kPhone = "0550000000";
 constexpr auto kPassword = "bench-password";
 
@@ -45,13 +48,6 @@ double monotonicMs()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // Starts shop-server on a free port and returns its base URL once it listens.
@@ -119,8 +115,8 @@ std::map<QString, Stage> runProgram(const QString& serverUrl, const QString& wor
     for (const QByteArray& line : file.readAll().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() == 4)
-            stages[QString::fromLatin1(f[0])] = {f[1].toDouble() - started,
-                                                 f[2].toDouble() / 1024, f[3].toDouble() / 1024};
+            stages[QString::fromLatin1(f[0])] = {f[1].toDouble() - started, f[2].toDouble() / 1024,
+                                                 f[3].toDouble() / 1024};
     }
     for (const char* needed : {"login", "home", "counter"}) {
         if (!stages.count(QString::fromLatin1(needed)))

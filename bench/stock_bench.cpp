@@ -13,6 +13,7 @@
 // Run (after ./dev build):
 //   QT_QPA_PLATFORM=offscreen build/bench/stock_bench             # 20,000 lots, 500,000 lines
 //   QT_QPA_PLATFORM=offscreen build/bench/stock_bench --lines 50000 --codes 5   # for CI
+#include "benchfigures.h"
 #include "records/numbers.h"
 #include "stock/stockrules.h"
 #include "widgets/listtable.h"
@@ -30,6 +31,8 @@ using namespace shop::stockrules;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using shop::bench::median;
 
 QString codeOf(int product)
 {
@@ -60,14 +63,6 @@ Search walk(const QList<ServerRow>& lots, const QList<ServerRow>& lines, const Q
         found.quantitySum += parseWhole(lot.value(u"qtac")).valueOr(0);
     }
     return found;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -174,13 +169,16 @@ int main(int argc, char** argv)
     }
     std::printf("year filter: median %.2f ms\n", median(years));
 
-    ListModel model({{u"N"_s, [](const ServerRow& r, int p) -> QString {
-                          return QString::number(p + 1) + r.value(u"etat");
-                      }},
-                     {u"Produit"_s, [](const ServerRow& r, int) -> QString { return r.value(u"nomproduit"); }, 2},
-                     {u"Prix"_s, [](const ServerRow& r, int) -> QString { return r.value(u"prixt"); }},
-                     {u"Stock"_s, [](const ServerRow& r, int) -> QString { return r.value(u"qtac"); }}},
-                    false);
+    ListModel model(
+        {{u"N"_s,
+          [](const ServerRow& r, int p) -> QString {
+              return QString::number(p + 1) + r.value(u"etat");
+          }},
+         {u"Produit"_s, [](const ServerRow& r, int) -> QString { return r.value(u"nomproduit"); },
+          2},
+         {u"Prix"_s, [](const ServerRow& r, int) -> QString { return r.value(u"prixt"); }},
+         {u"Stock"_s, [](const ServerRow& r, int) -> QString { return r.value(u"qtac"); }}},
+        false);
     ListTable table(&model);
     table.resize(1200, 500);
     table.show();
