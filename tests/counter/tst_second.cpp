@@ -1,0 +1,275 @@
+#include "counter/counterprompt.h"
+#include "counter/enter.h"
+#include "counter/enter3.h"
+#include "counterfixtures.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "recordingpeer.h"
+#include "records/clock.h"
+#include "records/localserver.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+Q_DECLARE_METATYPE(shop::CounterCommand)
+
+namespace {
+
+QString formValue(const RecordedRequest& r, const QString& key)
+{
+    for (const auto& [k, value] : r.form) {
+        if (k == key)
+            return value;
+    }
+    return "<absent>";
+}
+
+QStringList cartCodes(const QList<ServerRow>& cart)
+{
+    QStringList out;
+    for (const ServerRow& line : cart)
+        out << line.value(u"codebar") + ':' + line.value(u"qt");
+    return out;
+}
+
+} // namespace
+
+class TestSecondCounter : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    QList<RecordedRequest> posts() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == "/torvane/advente.php")
+                found << r;
+        }
+        return found;
+    }
+
+    std::unique_ptr<enter3> counter()
+    {
+        auto screen = std::make_unique<enter3>();
+        QSignalSpy loaded(screen.get(), &enter3::catalogueLoaded);
+        if (!loaded.wait(3000))
+            qWarning("the second counter did not load");
+        QTest::qWait(50); // the sale lines the catalogue's load asks for
+        return screen;
+    }
+
+    // A counter with "A" (150 × 2) and "B" (100 × 1) in its cart.
+    std::unique_ptr<enter3> counterWithCart()
+    {
+        auto screen = counter();
+        screen->scanField()->setText("A");
+        screen->scanField()->setText("B");
+        screen->ajouterqt(0);
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    void record(enter3& screen, CounterCommand command)
+    {
+        QSignalSpy finished(&screen, &enter3::recordingFinished);
+        screen.command(command);
+        QVERIFY(finished.wait(3000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText("langage", "Francer");
+        store.setText("telephone", "0550123456");
+        store.setText("user", "Amine");
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
+        Connectivity::setForTests(Connectivity::Kind::None);
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("A", "Stylo", "150"), lot("B", "Cahier", "100"),
+                                                 lot("12", "Douze", "12"),
+                                                 lot("123", "Cent vingt-trois", "123")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        m_peer.clearRequests();
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { Clock::reset(); }
+
+    // Each character is tried: a barcode that begins a longer one goes in as soon as it is
+    // typed, the field empties, and the rest starts a new text. Every change draws a new bon.
+    void scanTriesEachCharacter()
+    {
+        auto screen = counter();
+        screen->show();
+        QList<qint64> seeds;
+        connect(screen->scanField(), &QLineEdit::textChanged, screen.get(),
+                [&] { seeds << screen->seed(); });
+        QTest::keyClicks(screen->scanField(), "123");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"12:1"}));
+        QCOMPARE(screen->scanField()->text(), "3");
+        QCOMPARE(screen->total(), 12.0);
+        QCOMPARE(seeds.size(), 3);
+        QVERIFY(!seeds.contains(0));
+        QCOMPARE(QSet<qint64>(seeds.begin(), seeds.end()).size(), 3);
+
+        // A second scan of a product in the cart asks how many more.
+        screen->scanField()->clear();
+        QTest::keyClicks(screen->scanField(), "12");
+        auto* prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
+        QVERIFY(prompt);
+        prompt->field()->setText("-2");
+        prompt->button()->click();
+        QVERIFY(!prompt->message().isEmpty()); // below 0: refused
+        prompt->field()->setText("4");
+        prompt->button()->click();
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"12:5"}));
+        QCOMPARE(screen->total(), 60.0);
+    }
+
+    void quantityDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("qt"); // empty: refused, the dialog stays
+        QTest::newRow("zero keeps the line") << "0" << "0";
+        QTest::newRow("whole") << "5" << "5";
+        QTest::newRow("negative") << "-2" << "";
+        QTest::newRow("letters") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void quantityDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, qt);
+        auto screen = counterWithCart();
+        screen->modifierqt(0);
+        auto* dialog = screen->findChild<CounterPrompt*>("lineQuantity");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(0), "A");
+        dialog->field(1)->setText(typed);
+        dialog->button()->click();
+        QCOMPARE(cartCodes(screen->cart()),
+                 QStringList({"A:" + (qt.isEmpty() ? QString("2") : qt), "B:1"}));
+        QCOMPARE(dialog->isVisible() || !qt.isEmpty(), true);
+        QCOMPARE(screen->total(), qt.isEmpty() ? 400.0 : 150.0 * qt.toInt() + 100);
+    }
+
+    void lineOperations()
+    {
+        auto screen = counterWithCart();
+        QCOMPARE(screen->total(), 400.0);
+        // 150 to 180 on a quantity of 2 raises the total by 60.
+        screen->modifierprix(0);
+        auto* price = screen->findChild<CounterPrompt*>("priceDialog");
+        QVERIFY(price);
+        price->field()->setText("1");
+        price->button()->click();
+        QCOMPARE(price->message(), "Text est vide");
+        price->field()->setText("180");
+        price->button()->click();
+        QCOMPARE(screen->total(), 460.0);
+        QCOMPARE(screen->cart()[0].value(u"priixbini"), "120"); // the lot's prixg is 60
+
+        screen->retirerqt(1); // B at 1 leaves
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2"}));
+        QCOMPARE(screen->total(), 360.0);
+        screen->supprimerligne(0);
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->total(), 0.0);
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<CounterCommand>("command");
+        QTest::addColumn<QString>("taille");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("F1") << CounterCommand::RecordAndClear << "NO" << true;
+        QTest::newRow("Vente / Right Ctrl") << CounterCommand::RecordPrint << "null" << true;
+        QTest::newRow("Left Ctrl") << CounterCommand::RecordKeep << "null" << false;
+    }
+
+    void commands()
+    {
+        QFETCH(CounterCommand, command);
+        QFETCH(QString, taille);
+        QFETCH(bool, emptied);
+        auto screen = counterWithCart();
+        record(*screen, command);
+        const QList<RecordedRequest> sent = posts();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(formValue(sent[0], "qt"), "2");
+        QCOMPARE(formValue(sent[0], "taille"), taille);
+        QCOMPARE(formValue(sent[0], "nom"), "client");
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        QCOMPARE(screen->total(), emptied ? 0.0 : 400.0);
+    }
+
+    void failedLineStays()
+    {
+        auto screen = counterWithCart();
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(screen->cart().size(), 1);
+        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
+    }
+
+    // The second counter over the first: its keys act on its own cart only, and Enter and F6
+    // do nothing there.
+    void bothCountersOpen()
+    {
+        enter first("Amal");
+        first.show();
+        QVERIFY(QTest::qWaitFor([&] { return !first.catalogue().isEmpty(); }));
+        first.scanField()->setText("A");
+        first.scan();
+        QVERIFY(QTest::qWaitFor([&] { return first.cart().size() == 1; }));
+
+        auto second = counterWithCart();
+        second->show();
+        QVERIFY(QTest::qWaitForWindowActive(second.get()));
+        second->scanField()->setFocus();
+        QTest::keyClick(second->scanField(), Qt::Key_Return);
+        QTest::keyClick(second->scanField(), Qt::Key_F6);
+        QTest::qWait(50);
+        QVERIFY(posts().isEmpty());
+        QCOMPARE(second->cart().size(), 2);
+
+        QSignalSpy finished(second.get(), &enter3::recordingFinished);
+        QTest::keyClick(second->scanField(), Qt::Key_F1);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(posts().size(), 2);
+        QVERIFY(second->cart().isEmpty());
+        QCOMPARE(cartCodes(first.cart()), QStringList({"A:1"}));
+    }
+};
+
+QTEST_MAIN(TestSecondCounter)
+#include "tst_second.moc"
