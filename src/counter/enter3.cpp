@@ -5,6 +5,7 @@
 #include "counter/cartrules.h"
 #include "counter/carttable.h"
 #include "counter/counterprompt.h"
+#include "counter/creditdialog.h"
 #include "counter/salebanner.h"
 #include "counter/suggestionrows.h"
 #include "platform/cloudstore.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
@@ -157,6 +159,10 @@ void enter3::cloud(const ServerRow& line, qint64 lineNumber)
 
 void enter3::numbre()
 {
+    // The sale lines must share the bon number of the credit rows already posted for them.
+    if (m_bonHeld && !nom_de_produit.isEmpty())
+        return;
+    m_bonHeld = false;
     seedbon = drawBonSeed();
 }
 
@@ -418,6 +424,45 @@ void enter3::supprimerligne(int row)
     redraw();
 }
 
+void enter3::creditLine(int row)
+{
+    focusScan();
+    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const Result<CreditDialog*> opened =
+        CreditDialog::open(this, m_language, nom_de_produit.at(row), nom_de_produit, test, {},
+                           CreditDialog::Opening::Empty);
+    if (!opened) {
+        qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
+        badLine();
+        return;
+    }
+    CreditDialog* dialog = *opened;
+    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
+    connect(dialog, &CreditDialog::confirmed, this,
+            [this, dialog, codebar](const QString& name, const credit::Values& values,
+                                    const QString& payment, qint64 rise) {
+                focusScan();
+                const qsizetype at = cart::findProduct(nom_de_produit, codebar);
+                if (at < 0) {
+                    dialog->close();
+                    return;
+                }
+                const QString quantity = nom_de_produit.at(at).value(u"qt");
+                const QString numbon = bonNumber(seedbon).valueOr(QString());
+                dialog->post(credit::creditForm(name, values, payment, numbon, quantity),
+                             [this, codebar, payment, rise] {
+                                 cridivente += double(rise);
+                                 versementvente += payment.toLongLong();
+                                 m_bonHeld = true;
+                                 if (const qsizetype line =
+                                         cart::findProduct(nom_de_produit, codebar);
+                                     line >= 0)
+                                     credit::markLine(nom_de_produit[line], payment);
+                                 redraw();
+                             });
+            });
+}
+
 // --- the commands --------------------------------------------------------------------------
 
 void enter3::command(CounterCommand command)
@@ -512,6 +557,8 @@ void enter3::emptyCart()
     element.clear();
     totalvente = 0.0;
     cridivente = 0.0;
+    versementvente = 0.0;
+    m_bonHeld = false;
     focusScan();
     redraw();
 }
@@ -600,6 +647,7 @@ void enter3::build()
     connect(m_table, &CartTable::remove, this, &enter3::supprimerligne);
     connect(m_table, &CartTable::price, this, &enter3::modifierprix);
     connect(m_table, &CartTable::size, this, &enter3::modifiertaille);
+    connect(m_table, &CartTable::credit, this, &enter3::creditLine);
     // A tap on the line outside its buttons opens the quantity dialog.
     connect(m_table, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { modifierqt(index.row()); });

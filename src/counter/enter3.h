@@ -47,6 +47,7 @@ public:
     const QList<ServerRow>& catalogue() const { return test; }
     qint64 seed() const { return seedbon; }
     double total() const { return totalvente; }
+    double credit() const { return cridivente; }
     bool busy() const { return m_recording; }
 
     // The catalogue pick of a suggestion with that barcode.
@@ -61,6 +62,7 @@ public:
     void modifierprix(int row);
     void modifiertaille(int row);
     void supprimerligne(int row);
+    void creditLine(int row);
 
 signals:
     void catalogueLoaded();
@@ -104,6 +106,9 @@ private:
     qint64 seedbon = 0;
     double totalvente = 0.0;
     double cridivente = 0.0;
+    double versementvente = 0.0;
+    // A credit row was posted under the current bon number: the sale keeps it.
+    bool m_bonHeld = false;
     CloudCopies m_cloud;
     sale::LineKeys m_lineKeys;
 

@@ -1,4 +1,6 @@
 #include "counter/counterprompt.h"
+#include "counter/creditdialog.h"
+#include "widgets/suggestionfield.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counterfixtures.h"
@@ -11,6 +13,7 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -108,14 +111,18 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
         Connectivity::setForTests(Connectivity::Kind::None);
         pointServerAt(m_peer.baseUrl());
+        QJsonObject pen = lot("A", "Stylo", "150");
+        pen["prixg"] = "100";
+        pen["id"] = "7";
         m_peer.serveRead("vessale.php",
-                         Fixture{200, jsonArray({lot("A", "Stylo", "150"), lot("B", "Cahier", "100"),
+                         Fixture{200, jsonArray({pen, lot("B", "Cahier", "100"),
                                                  lot("12", "Douze", "12"),
                                                  lot("123", "Cent vingt-trois", "123")})});
         m_peer.serveRead("venteh.php", Fixture{200, "[]"});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        m_peer.serveWrite("cridi.php", Fixture{200, "ok"});
         m_peer.clearRequests();
         QuestionSeam::clearAsked();
     }
@@ -195,7 +202,7 @@ private slots:
         price->field()->setText("180");
         price->button()->click();
         QCOMPARE(screen->total(), 460.0);
-        QCOMPARE(screen->cart()[0].value(u"priixbini"), "120"); // the lot's prixg is 60
+        QCOMPARE(screen->cart()[0].value(u"priixbini"), "80"); // the lot's prixg is 100
 
         screen->retirerqt(1); // B at 1 leaves
         QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2"}));
@@ -203,6 +210,68 @@ private slots:
         screen->supprimerligne(0);
         QVERIFY(screen->cart().isEmpty());
         QCOMPARE(screen->total(), 0.0);
+    }
+
+    // The dialog opens with no amounts: "Credit" waits for a client pick or an identifier.
+    void credit_data()
+    {
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("identifier"); // typed instead of the pick when set
+        QTest::addColumn<QStringList>("posted"); // prixt, prixg, priixbini, cridi, qut
+        QTest::addColumn<double>("rise");
+        QTest::addColumn<QString>("cridi");      // the line's, after
+        QTest::addColumn<QString>("verssement"); // the line's, after
+        QTest::newRow("pays 50") << "50" << "" << QStringList({"300", "200", "100", "50", "2"})
+                                 << 250.0 << "0" << "50";
+        QTest::newRow("pays nothing") << "0" << "" << QStringList({"300", "200", "100", "0", "2"})
+                                      << 300.0 << "150" << "0";
+        // An identifier takes the lot's reduced price, one unit.
+        QTest::newRow("by id") << "0" << "7" << QStringList({"90", "100", "-10", "0", "2"})
+                               << 90.0 << "150" << "0";
+    }
+
+    void credit()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QString, identifier);
+        QFETCH(QStringList, posted);
+        QFETCH(double, rise);
+        QFETCH(QString, cridi);
+        QFETCH(QString, verssement);
+        auto screen = counterWithCart();
+        screen->creditLine(0);
+        auto* dialog = screen->findChild<CreditDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->totalField()->text().isEmpty());
+        dialog->nameField()->setText("Karim");
+        dialog->paymentField()->setText(payment);
+        dialog->creditButton()->click();
+        QTest::qWait(50);
+        QVERIFY(m_peer.requests().isEmpty()); // nothing picked yet: refused
+        QVERIFY(!dialog->messages().isEmpty());
+
+        if (identifier.isEmpty()) {
+            emit dialog->clientSearch()->picked(QVariant("Karim"));
+        } else {
+            dialog->productField()->clear();
+            QTest::keyClicks(dialog->productField(), identifier);
+        }
+        QCOMPARE(dialog->paymentField()->text(), payment); // a pick leaves the payment
+        QSignalSpy closed(dialog, &QObject::destroyed);
+        dialog->creditButton()->click();
+        QVERIFY(closed.wait(3000));
+        QCOMPARE(m_peer.requests().size(), 1);
+        const RecordedRequest& row = m_peer.requests().first();
+        QCOMPARE(row.target, "/torvane/cridi.php");
+        QStringList values;
+        for (const char* key : {"prixt", "prixg", "priixbini", "cridi", "qut"})
+            values << formValue(row, QString::fromLatin1(key));
+        QCOMPARE(values, posted);
+        QCOMPARE(formValue(row, "nom"), "Karim");
+        QCOMPARE(formValue(row, "telephone"), "Karim");
+        QCOMPARE(screen->credit(), rise);
+        QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
+        QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
     }
 
     void commands_data()
