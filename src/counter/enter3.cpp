@@ -463,6 +463,16 @@ void enter3::creditLine(int row)
             });
 }
 
+void enter3::manualEntry()
+{
+    focusScan();
+    m_typedeboutique = pref(keys::typedeboutique);
+    auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
+                                   {QStringLiteral("0"), QStringLiteral("0"),
+                                    QStringLiteral("client"), m_shopPhone});
+    dialog->open();
+}
+
 // --- the commands --------------------------------------------------------------------------
 
 void enter3::command(CounterCommand command)
@@ -677,11 +687,15 @@ QWidget* enter3::buildButtonRow()
         const char16_t* arabic;
         const char* icon;
         QColor colour;
-        CounterCommand command;
+        std::function<void()> run;
     };
     const Action actions[] = {
-        {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300), CounterCommand::RecordPrint},
-        {"venteA4", u"Vente A4", u"بيعA4", "print", QColor(0xf4511e), CounterCommand::RecordPrint},
+        {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
+         [this] { command(CounterCommand::RecordPrint); }},
+        {"venteA4", u"Vente A4", u"بيعA4", "print", QColor(0xf4511e),
+         [this] { command(CounterCommand::RecordPrint); }},
+        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
+         [this] { manualEntry(); }},
     };
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -695,8 +709,10 @@ QWidget* enter3::buildButtonRow()
         button->setStyleSheet(
             QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 6px; }")
                 .arg(action.colour.name()));
-        connect(button, &QToolButton::clicked, this,
-                [this, c = action.command] { command(c); });
+        connect(button, &QToolButton::clicked, this, [this, run = action.run] {
+            focusScan();
+            run();
+        });
         layout->addWidget(button);
     }
     layout->addStretch();

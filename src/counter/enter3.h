@@ -2,6 +2,7 @@
 
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
+#include "counter/manualentry.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
@@ -63,6 +64,8 @@ public:
     void modifiertaille(int row);
     void supprimerligne(int row);
     void creditLine(int row);
+    // "Manuellemrnt": a product kind sold at typed prices.
+    void manualEntry();
 
 signals:
     void catalogueLoaded();
@@ -120,6 +123,7 @@ private:
     QString m_typedeboutique;
     QString m_quantityText; // the quantity prompts keep the last text typed
     QString m_lineQuantityText;
+    ManualEntry::Kept m_manual;
 
     bool m_recording = false;
     QLineEdit* m_scan = nullptr;

@@ -44,6 +44,17 @@ void enter::setQuickSaleLauncher(Launcher launcher)
     quickSaleLauncher() = std::move(launcher);
 }
 
+void enter::manualEntry()
+{
+    focusScan();
+    getboutiquelist();
+    auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
+                                   {QStringLiteral("0"), QStringLiteral("0"), nomvente,
+                                    telephonevente});
+    connect(dialog, &ManualEntry::recorded, this, [this] { m_creditName.clear(); });
+    dialog->open();
+}
+
 void enter::tellSeller(const QString& title, const QString& text)
 {
     QuestionSeam::ask(

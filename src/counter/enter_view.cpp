@@ -350,7 +350,8 @@ QWidget* enter::buildButtonRow()
          }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
          [this] { venteClient(); }},
-        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1), {}},
+        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
+         [this] { manualEntry(); }},
         {"venteRapide", u"vente rapide", u"البيع السريع", "shopping_basket", QColor(0xe53935),
          [this] { quickSale(); }},
     };

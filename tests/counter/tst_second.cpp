@@ -1,5 +1,6 @@
 #include "counter/counterprompt.h"
 #include "counter/creditdialog.h"
+#include "counter/manualentry.h"
 #include "widgets/suggestionfield.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -13,6 +14,9 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QToolButton>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -108,6 +112,7 @@ private slots:
         store.setText("langage", "Francer");
         store.setText("telephone", "0550123456");
         store.setText("user", "Amine");
+        store.setList("choix", {"Recharge", "Photocopie"});
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
         Connectivity::setForTests(Connectivity::Kind::None);
         pointServerAt(m_peer.baseUrl());
@@ -272,6 +277,79 @@ private slots:
         QCOMPARE(screen->credit(), rise);
         QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
         QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
+    }
+
+    void manualEntry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("status");        // of the server's answer
+        QTest::addColumn<QString>("priixbini"); // empty: nothing stored, the dialog stays
+        QTest::newRow("profit") << "Photocopie" << "150" << "200" << 200 << "50";
+        QTest::newRow("below cost") << "Photocopie" << "200" << "150" << 200 << "-50";
+        QTest::newRow("no kind") << "" << "150" << "200" << 200 << "";
+        QTest::newRow("empty price") << "Recharge" << "150" << "" << 200 << "";
+        QTest::newRow("server fails") << "Recharge" << "150" << "200" << 500 << "";
+    }
+
+    void manualEntry()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cost);
+        QFETCH(QString, price);
+        QFETCH(int, status);
+        QFETCH(QString, priixbini);
+        auto screen = counterWithCart();
+        m_peer.serveWrite("advente.php", Fixture{status, "x"}); // init() restores 200
+        screen->findChild<QToolButton*>("manuel")->click();
+        auto* dialog = screen->findChild<ManualEntry*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kindBox()->count(), 2);
+        dialog->kindBox()->setCurrentText(kind);
+        dialog->costField()->setText(cost);
+        dialog->priceField()->setText(price);
+        QPointer<ManualEntry> open(dialog);
+        dialog->recordButton()->click();
+        QTest::qWait(200);
+        const QList<RecordedRequest> sent = posts();
+        if (kind.isEmpty() || price.isEmpty())
+            QVERIFY(sent.isEmpty());
+        if (priixbini.isEmpty()) {
+            QVERIFY(open);
+            QVERIFY(!dialog->message().isEmpty());
+            QCOMPARE(dialog->priceField()->text(), price);
+        } else {
+            QVERIFY(!open);
+            QCOMPARE(sent.size(), 1);
+            const QStringList keys{"id", "nomproduit", "prixg", "prixt", "priixbini", "qt",
+                                   "numbon", "unm", "codebar", "taille", "user", "nom"};
+            QStringList values;
+            for (const QString& key : keys)
+                values << formValue(sent[0], key);
+            QCOMPARE(values, QStringList({"0", kind, cost, price, priixbini, "1", "0", "0", "0",
+                                          "0", "0", "client"}));
+            QCOMPARE(sent[0].form.size(), 19);
+        }
+        // The cart and its total are not the manual entry's.
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+        QCOMPARE(screen->total(), 400.0);
+    }
+
+    // The first counter's button opens the same entry.
+    void firstCounterManualEntry()
+    {
+        enter first("Amal");
+        first.findChild<QToolButton*>("manuel")->click();
+        auto* dialog = first.findChild<ManualEntry*>();
+        QVERIFY(dialog);
+        dialog->kindBox()->setCurrentText("Recharge");
+        dialog->costField()->setText("100");
+        dialog->priceField()->setText("120");
+        dialog->recordButton()->click();
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(formValue(posts()[0], "priixbini"), "20");
+        QVERIFY(first.cart().isEmpty());
     }
 
     void commands_data()
