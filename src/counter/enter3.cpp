@@ -12,6 +12,7 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"
+#include "records/clientrow.h"
 #include "records/clock.h"
 #include "records/datarecherche.h"
 #include "records/localserver.h"
@@ -128,6 +129,7 @@ void enter3::getventee()
             datavente = answer.rows;
             m_sold = cart::soldCounts(datavente);
         }
+        emit salesLoaded();
     });
 }
 
@@ -473,6 +475,44 @@ void enter3::manualEntry()
     dialog->open();
 }
 
+void enter3::addClient()
+{
+    focusScan();
+    const QString name = pickText(m_language, u"le nom et prenom", u"الاسم الأول والاسم الأخير");
+    const QString phone = pickText(m_language, u"Telphone", u"الهاتف");
+    auto* dialog = new CounterPrompt(this, QStringLiteral("addClient"),
+                                     pickText(m_language, u"Ajouter Client", u"أضف الزبون"),
+                                     {{name, {}, false}, {phone, {}, true}},
+                                     pickText(m_language, u"ajouter", u"إضافة"));
+    auto key = std::make_shared<QByteArray>(LocalServer::newWriteKey());
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
+        const ClientRow client{dialog->text(0), dialog->text(1), {}, {}, {}, {}};
+        if (client.nom.isEmpty() || client.numtelephone.isEmpty()) {
+            dialog->showMessage(pickText(m_language, u"Text est vide", u"النص فارغ"));
+            return;
+        }
+        dialog->showMessage({});
+        LocalServer::write(QStringLiteral("addclient.php"),
+                           client.addclientForm(ClientRow::Form::NameAndPhone), *key, dialog,
+                           [this, dialog, key](const WriteResult& answer) {
+                               if (!answer.ok) {
+                                   // The fields stay filled: "ajouter" sends the same client.
+                                   qCWarning(lcCounter).noquote()
+                                       << "client not added:" << answer.error;
+                                   dialog->showMessage(pickText(
+                                       m_language, u"Le client n'a pas été ajouté : réessayez.",
+                                       u"لم تتم إضافة الزبون: أعد المحاولة."));
+                                   return;
+                               }
+                               *key = LocalServer::newWriteKey();
+                               dialog->field(0)->clear();
+                               dialog->field(1)->clear();
+                               focusScan();
+                           });
+    });
+    dialog->open();
+}
+
 // --- the commands --------------------------------------------------------------------------
 
 void enter3::command(CounterCommand command)
@@ -601,6 +641,23 @@ void enter3::preview()
 void enter3::build()
 {
     auto* column = new QVBoxLayout(this);
+    // The app bar, on the theme colour.
+    auto* appBar = new QWidget;
+    appBar->setObjectName(QStringLiteral("appBar"));
+    appBar->setAutoFillBackground(true);
+    appBar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(m_colour.colour().name()));
+    auto* places = new QHBoxLayout(appBar);
+    places->addStretch();
+    auto* addClientButton = new QToolButton;
+    addClientButton->setObjectName(QStringLiteral("addClient"));
+    addClientButton->setIcon(icons::icon(QStringLiteral("person_add"), Qt::white));
+    addClientButton->setIconSize(QSize(28, 28));
+    addClientButton->setAutoRaise(true);
+    addClientButton->setToolTip(pickText(m_language, u"Ajouter Cleint", u"أضف الزبون"));
+    addClientButton->setFocusPolicy(Qt::NoFocus);
+    connect(addClientButton, &QToolButton::clicked, this, &enter3::addClient);
+    places->addWidget(addClientButton);
+    column->addWidget(appBar);
     auto* labels = new QHBoxLayout;
     labels->addWidget(new QLabel(pickText(m_language, u"Scanner Code Bar :",
                                           u"امسح الباركود ضوئيًا")));

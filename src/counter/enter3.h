@@ -46,6 +46,7 @@ public:
 
     const QList<ServerRow>& cart() const { return nom_de_produit; }
     const QList<ServerRow>& catalogue() const { return test; }
+    const QList<ServerRow>& sales() const { return datavente; }
     qint64 seed() const { return seedbon; }
     double total() const { return totalvente; }
     double credit() const { return cridivente; }
@@ -66,9 +67,12 @@ public:
     void creditLine(int row);
     // "Manuellemrnt": a product kind sold at typed prices.
     void manualEntry();
+    // The app bar's "Ajouter Cleint": a name and a phone; the dialog stays for the next one.
+    void addClient();
 
 signals:
     void catalogueLoaded();
+    void salesLoaded();
     void recordingFinished();
 
 private:

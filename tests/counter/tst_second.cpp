@@ -352,6 +352,31 @@ private slots:
         QVERIFY(first.cart().isEmpty());
     }
 
+    void addClient()
+    {
+        m_peer.serveWrite("addclient.php", Fixture{200, "ok"});
+        auto screen = counter();
+        m_peer.clearRequests();
+        screen->findChild<QToolButton*>("addClient")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("addClient");
+        QVERIFY(dialog);
+        dialog->field(1)->setText("0550111222");
+        dialog->button()->click();
+        QTest::qWait(50);
+        QVERIFY(m_peer.requests().isEmpty());
+        QCOMPARE(dialog->message(), "Text est vide");
+
+        dialog->field(0)->setText("Karim B");
+        dialog->button()->click();
+        QTRY_COMPARE(m_peer.requests().size(), 1);
+        const RecordedRequest& post = m_peer.requests().first();
+        QCOMPARE(post.target, "/torvane/addclient.php");
+        QCOMPARE(post.form, (QList<QPair<QString, QString>>{{"nom", "Karim B"},
+                                                          {"telephone", "0550111222"}}));
+        QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
+        QVERIFY(dialog->isVisible());
+    }
+
     void commands_data()
     {
         QTest::addColumn<CounterCommand>("command");
