@@ -290,22 +290,24 @@ int main(int argc, char** argv)
         QSignalSpy secondSales(&second, &shop::enter3::salesLoaded);
         if (!QTest::qWaitFor([&] { return !secondSales.isEmpty(); }, 120000))
             qFatal("the second counter did not load");
-        QList<double> keystrokes;
+        QList<double> keystrokes, completing;
         for (int i = 0; i < scans; ++i) {
             const QString code =
                 shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
-            for (const QChar c : code) {
+            for (qsizetype k = 0; k < code.size(); ++k) {
                 QElapsedTimer timer;
                 timer.start();
-                QTest::keyClick(second.scanField(), c.toLatin1());
-                keystrokes.append(double(timer.nsecsElapsed()) / 1e6);
+                QTest::keyClick(second.scanField(), code.at(k).toLatin1());
+                (k + 1 < code.size() ? keystrokes : completing)
+                    .append(double(timer.nsecsElapsed()) / 1e6);
             }
         }
-        std::printf("second counter, %lld keystrokes of %d scans with %lld products and %lld "
-                    "sale lines: median %.3f ms, max %.3f ms; %lld cart lines\n",
-                    qlonglong(keystrokes.size()), scans, qlonglong(second.catalogue().size()),
-                    qlonglong(second.sales().size()), median(keystrokes),
-                    *std::max_element(keystrokes.begin(), keystrokes.end()),
+        std::printf("second counter with %lld products and %lld sale lines, %d scans: a "
+                    "keystroke median %.3f ms, max %.3f ms; the keystroke that completes a "
+                    "barcode median %.3f ms, max %.3f ms; %lld cart lines\n",
+                    qlonglong(second.catalogue().size()), qlonglong(second.sales().size()), scans,
+                    median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
+                    median(completing), *std::max_element(completing.begin(), completing.end()),
                     qlonglong(second.cart().size()));
     }
     server.terminate();

@@ -708,7 +708,7 @@ void enter3::build()
     QColor heading = m_colour.colour();
     heading.setAlpha(76);
     m_model->setHeaderColour(heading);
-    m_table = new CartTable(m_model, m_language, clothing());
+    m_table = new CartTable(m_model, m_language, clothing(), nullptr, false);
     connect(m_table, &CartTable::plus, this, &enter3::ajouterqt);
     connect(m_table, &CartTable::minus, this, &enter3::retirerqt);
     connect(m_table, &CartTable::remove, this, &enter3::supprimerligne);
