@@ -1,5 +1,6 @@
 #include "counter/cartrecording.h"
 
+#include "platform/cloudstore.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 
@@ -54,6 +55,20 @@ void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
     }
     if (pending->remaining == 0)
         done(pending->recorded, pending->failed);
+}
+
+void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,
+                 const QString& shopPhone, QObject* context)
+{
+    const QString size =
+        clothing ? line.text(u"taille").value_or(QStringLiteral("null")) : QStringLiteral("null");
+    const Result<CloudDocument> document =
+        sale::cloudSaleDoc(line, lineNumber, user, size, shopPhone, Clock::now());
+    if (!document) {
+        qCWarning(lcCounter).noquote() << "cloud copy not made:" << document.error();
+        return;
+    }
+    CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, context);
 }
 
 } // namespace shop

@@ -30,4 +30,9 @@ void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
               std::function<void(const ServerRow& line, qint64 lineNumber)> recorded,
               std::function<void(const QStringList& recorded, const QStringList& failed)> done);
 
+// The cloud copy of a recorded line (`vente`), under the shop's phone; the size only in a
+// clothing shop. A line that cannot be made into a document is logged and not copied.
+void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,
+                 const QString& shopPhone, QObject* context);
+
 } // namespace shop

@@ -146,15 +146,7 @@ void enter3::checkConnectivity()
 
 void enter3::cloud(const ServerRow& line, qint64 lineNumber)
 {
-    const QString size =
-        clothing() ? line.text(u"taille").value_or(QStringLiteral("null")) : QStringLiteral("null");
-    const Result<CloudDocument> document =
-        sale::cloudSaleDoc(line, lineNumber, m_user, size, m_shopPhone, Clock::now());
-    if (!document) {
-        qCWarning(lcCounter).noquote() << "cloud copy not made:" << document.error();
-        return;
-    }
-    CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, this);
+    copyToCloud(line, lineNumber, clothing(), m_user, m_shopPhone, this);
 }
 
 // --- the cart ------------------------------------------------------------------------------
@@ -684,20 +676,7 @@ void enter3::build()
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    const Language language = m_language;
-    m_search->setSource(
-        [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
-            datarecherche::userrApi::getuser(
-                text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
-                    QList<Suggestion> rows;
-                    if (found) {
-                        for (const datarecherche::userr& product : *found)
-                            rows.append({suggestionTitle(product, language),
-                                         suggestionSubtitle(product, language), product.codebar});
-                    }
-                    answer(rows);
-                });
-        });
+    m_search->setSource(productSuggestions(m_language));
     connect(m_search, &SuggestionField::picked, this,
             [this](const QVariant& codebar) { pick(codebar.toString()); });
     entry->addWidget(m_search, 31);

@@ -155,15 +155,7 @@ void enter::copyStep(const ServerRow& line, qint64 lineNumber)
 
 void enter::cloud(const ServerRow& line, qint64 lineNumber)
 {
-    const QString size =
-        clothing() ? line.text(u"taille").value_or(QStringLiteral("null")) : QStringLiteral("null");
-    const Result<CloudDocument> document =
-        sale::cloudSaleDoc(line, lineNumber, m_user, size, m_shopPhone, Clock::now());
-    if (!document) {
-        qCWarning(lcCounter).noquote() << "cloud copy not made:" << document.error();
-        return;
-    }
-    CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, this);
+    copyToCloud(line, lineNumber, clothing(), m_user, m_shopPhone, this);
 }
 
 // --- the commands -------------------------------------------------------------------------

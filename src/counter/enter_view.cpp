@@ -266,20 +266,7 @@ QWidget* enter::buildEntryRow()
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    const Language language = m_language;
-    m_search->setSource(
-        [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
-            datarecherche::userrApi::getuser(
-                text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
-                    QList<Suggestion> rows;
-                    if (found) {
-                        for (const datarecherche::userr& product : *found)
-                            rows.append({suggestionTitle(product, language),
-                                         suggestionSubtitle(product, language), product.codebar});
-                    }
-                    answer(rows);
-                });
-        });
+    m_search->setSource(productSuggestions(m_language));
     connect(m_search, &SuggestionField::picked, this,
             [this](const QVariant& codebar) { pick(codebar.toString()); });
     searchColumn->addWidget(m_search);

@@ -17,4 +17,20 @@ QString suggestionSubtitle(const datarecherche::userr& product, const Language& 
     return start + u"  / " + product.prixt + u"السعر";
 }
 
+SuggestionField::Source productSuggestions(const Language& language)
+{
+    return [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        datarecherche::userrApi::getuser(
+            text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const datarecherche::userr& product : *found)
+                        rows.append({suggestionTitle(product, language),
+                                     suggestionSubtitle(product, language), product.codebar});
+                }
+                answer(rows);
+            });
+    };
+}
+
 } // namespace shop
