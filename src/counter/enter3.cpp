@@ -700,18 +700,7 @@ void enter3::build()
     column->addWidget(m_table, 1);
     column->addWidget(buildButtonRow());
 
-    m_banner = new QLabel;
-    m_banner->setObjectName(QStringLiteral("totals"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    const QColor colour = m_colour.colour();
-    m_banner->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: white;"
-                       " border-radius: 20px; font-family: 'Share Tech Mono';"
-                       " font-size: 40px; padding: 8px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue())
-            .arg(colour.alphaF()));
+    m_banner = sale::totalsBanner(m_colour.colour(), 40);
     column->addWidget(m_banner);
 }
 

@@ -10,6 +10,7 @@
 #include "widgets/switch.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/salebanner.h"
 #include "counter/suggestionrows.h"
 #include "records/datarecherche.h"
 
@@ -189,19 +190,7 @@ void enter::build()
     column->addWidget(buildButtonRow());
     column->addWidget(shares->gap(0, 0.005));
 
-    // The totals on the theme colour, in large white figures.
-    m_banner = new QLabel;
-    m_banner->setObjectName(QStringLiteral("totals"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    const QColor colour = m_colour.colour();
-    m_banner->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: white;"
-                       " border-radius: 20px; font-family: 'Share Tech Mono';"
-                       " font-size: 50px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue())
-            .arg(colour.alpha()));
+    m_banner = sale::totalsBanner(m_colour.colour(), 50);
     elevate(m_banner, 10);
     column->addWidget(shares->sized(m_banner, 0.9, 0.13), 0, Qt::AlignHCenter);
 
