@@ -22,6 +22,7 @@
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
 
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,7 @@ void enter3::readPreferences()
     if (!phone)
         m_sellerUnset << QString::fromLatin1(keys::telephone);
     m_shopPhone = phone.value_or(QString());
+    telephonevente = m_shopPhone;
     m_user = user.value_or(QString());
     choix = store.list(QString::fromLatin1(keys::choix)).value_or(QStringList());
 }
@@ -462,9 +464,35 @@ void enter3::manualEntry()
     focusScan();
     m_typedeboutique = pref(keys::typedeboutique);
     auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
-                                   {QStringLiteral("0"), QStringLiteral("0"),
-                                    QStringLiteral("client"), m_shopPhone});
+                                   {QStringLiteral("0"), QStringLiteral("0"), nomvente,
+                                    telephonevente});
     dialog->open();
+}
+
+void enter3::venteClient()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("clientDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(layoutDirection());
+    auto* layout = new QVBoxLayout(dialog);
+    auto* search = new SuggestionField;
+    search->setObjectName(QStringLiteral("clientSearch"));
+    search->setPlaceholderText(pickText(m_language, u"Le Numèro de Telephone", u"رقم الهاتف"));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    search->setSource(clientSuggestions(m_language));
+    layout->addWidget(search);
+    connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
+        const QVariantMap picked = value.toMap();
+        nomvente = picked.value(QStringLiteral("nom")).toString();
+        telephonevente = picked.value(QStringLiteral("numtelephone")).toString();
+        dialog->close();
+        // No ticket and no invoice here: once every line is posted the cart empties as after
+        // a ticket.
+        command(CounterCommand::RecordPrint);
+    });
+    dialog->open();
+    search->setFocus();
 }
 
 void enter3::addClient()
@@ -561,8 +589,8 @@ void enter3::record(bool f1, std::function<void()> afterSale)
     }
     m_recording = true;
     const CartPost post{nom_de_produit, f1, clothing(),
-                        {m_user, bonNumber(seedbon).valueOr(QString()), QStringLiteral("client"),
-                         m_shopPhone}};
+                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
+                         telephonevente}};
     postCart(
         post, m_lineKeys, this,
         [this](const ServerRow& line, qint64 lineNumber) {
@@ -719,6 +747,8 @@ QWidget* enter3::buildButtonRow()
          [this] { command(CounterCommand::RecordPrint); }},
         {"venteA4", u"Vente A4", u"بيعA4", "print", QColor(0xf4511e),
          [this] { command(CounterCommand::RecordPrint); }},
+        {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
+         [this] { venteClient(); }},
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
          [this] { manualEntry(); }},
     };

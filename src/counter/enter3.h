@@ -67,6 +67,9 @@ public:
     void creditLine(int row);
     // "Manuellemrnt": a product kind sold at typed prices.
     void manualEntry();
+    // "Vente Cleint": the cart recorded under a picked client, who stays the buyer of this
+    // counter's later sales.
+    void venteClient();
     // The app bar's "Ajouter Cleint": a name and a phone; the dialog stays for the next one.
     void addClient();
 
@@ -122,6 +125,8 @@ private:
     Language m_language;
     ThemeColour m_colour;
     QString m_shopPhone;
+    QString nomvente = QStringLiteral("client");
+    QString telephonevente; // the shop phone until a client pick
     QString m_user;
     QStringList m_sellerUnset;
     QString m_typedeboutique;

@@ -1,5 +1,9 @@
 #include "counter/suggestionrows.h"
 
+#include "records/clientvoi.h"
+
+#include <QVariantMap>
+
 namespace shop {
 
 QString suggestionTitle(const datarecherche::userr& product, const Language& language)
@@ -27,6 +31,30 @@ SuggestionField::Source productSuggestions(const Language& language)
                     for (const datarecherche::userr& product : *found)
                         rows.append({suggestionTitle(product, language),
                                      suggestionSubtitle(product, language), product.codebar});
+                }
+                answer(rows);
+            });
+    };
+}
+
+SuggestionField::Source clientSuggestions(const Language& language)
+{
+    return [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        clientvoi::userData::getuser(
+            text, context, [language, answer](const clientvoi::userData::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const clientvoi::user& client : *found)
+                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
+                                                   client.nom + u"الإسم"),
+                                     client.numtelephone,
+                                     QVariantMap{{QStringLiteral("nom"), client.nom},
+                                                 {QStringLiteral("numtelephone"),
+                                                  client.numtelephone},
+                                                 {QStringLiteral("NIF"), client.NIF},
+                                                 {QStringLiteral("NIS"), client.NIS},
+                                                 {QStringLiteral("RCN"), client.RCN},
+                                                 {QStringLiteral("adrasse"), client.adrasse}}});
                 }
                 answer(rows);
             });

@@ -352,6 +352,25 @@ private slots:
         QVERIFY(first.cart().isEmpty());
     }
 
+    // A picked client buys the cart: the lines carry the client, the cart empties once
+    // posted, and nothing is printed.
+    void clientSale()
+    {
+        auto screen = counterWithCart();
+        screen->findChild<QToolButton*>("venteClient")->click();
+        auto* search = screen->findChild<SuggestionField*>("clientSearch");
+        QVERIFY(search);
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        emit search->picked(QVariantMap{{"nom", "Karim"}, {"numtelephone", "0661000000"}});
+        QVERIFY(finished.wait(3000));
+        const QList<RecordedRequest> sent = posts();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(formValue(sent[1], "nom"), "Karim");
+        QCOMPARE(formValue(sent[1], "telephone"), "0661000000");
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(QuestionSeam::asked().last().text, "Rien n'a été imprimé.");
+    }
+
     void addClient()
     {
         m_peer.serveWrite("addclient.php", Fixture{200, "ok"});
