@@ -23,6 +23,7 @@
 #include "benchfigures.h"
 #include "counter/cartrules.h"
 #include "counter/enter.h"
+#include "counter/enter3.h"
 #include "database.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
@@ -272,6 +273,34 @@ int main(int argc, char** argv)
         std::printf("sale of %lld lines: posted in %.1f ms, sale lines reloaded with them "
                     "after %.1f ms\n",
                     qlonglong(lines), posted, double(sale.nsecsElapsed()) / 1e6);
+    }
+    {
+        // The second counter looks its scan field up at every keystroke: each keystroke is
+        // timed, the one that completes a barcode (lookup, last-piece rule, the line added)
+        // included.
+        shop::enter3 second;
+        QSignalSpy secondSales(&second, &shop::enter3::salesLoaded);
+        if (!QTest::qWaitFor([&] { return !secondSales.isEmpty(); }, 120000))
+            qFatal("the second counter did not load");
+        QList<double> keystrokes, completing;
+        for (int i = 0; i < scans; ++i) {
+            const QString code =
+                shop::bench::barcodeOf(1 + int(QRandomGenerator::global()->bounded(products)));
+            for (qsizetype k = 0; k < code.size(); ++k) {
+                QElapsedTimer timer;
+                timer.start();
+                QTest::keyClick(second.scanField(), code.at(k).toLatin1());
+                (k + 1 < code.size() ? keystrokes : completing)
+                    .append(double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
+        std::printf("second counter with %lld products and %lld sale lines, %d scans: a "
+                    "keystroke median %.3f ms, max %.3f ms; the keystroke that completes a "
+                    "barcode median %.3f ms, max %.3f ms; %lld cart lines\n",
+                    qlonglong(second.catalogue().size()), qlonglong(second.sales().size()), scans,
+                    median(keystrokes), *std::max_element(keystrokes.begin(), keystrokes.end()),
+                    median(completing), *std::max_element(completing.begin(), completing.end()),
+                    qlonglong(second.cart().size()));
     }
     server.terminate();
     server.waitForFinished(5000);

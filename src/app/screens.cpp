@@ -5,6 +5,7 @@
 #include "access/pro.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
+#include "counter/enter3.h"
 #include "platform/examplebrowser.h"
 #include "sales/state.h"
 #include "shell/myhomepage.h"
@@ -27,6 +28,7 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter"), [](const QVariantMap& a) {
         return new enter(a.value(QStringLiteral("nomboutique")).toString());
     });
+    navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });

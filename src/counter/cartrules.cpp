@@ -143,6 +143,59 @@ Result<bool> lowerQuantity(Cart& cart, qsizetype index)
     return false;
 }
 
+Result<qint64> setQuantity(ServerRow& line, QStringView typed)
+{
+    const Result<qint64> quantity = parseWhole(typed);
+    if (!quantity)
+        return Failure{quantity.error()};
+    if (*quantity < 0)
+        return Failure{QStringLiteral("a quantity below 0 is refused")};
+    line.insert(kQt, formatWhole(*quantity));
+    return *quantity;
+}
+
+namespace {
+
+Result<qint64> lineAmount(const ServerRow& line)
+{
+    const Result<qint64> price = wholeKey(line, kPrixt);
+    if (!price)
+        return Failure{price.error()};
+    const Result<qint64> quantity = wholeKey(line, kQt);
+    if (!quantity)
+        return Failure{quantity.error()};
+    return multiplyWhole(*price, *quantity);
+}
+
+} // namespace
+
+Result<qint64> removeLine(Cart& cart, qsizetype index, qint64 total)
+{
+    const Result<qint64> amount = lineAmount(cart[index]);
+    if (!amount)
+        return Failure{amount.error()};
+    cart.removeAt(index);
+    const qint64 left = total - *amount;
+    return left > 0 && !cart.isEmpty() ? left : 0;
+}
+
+KeptPriceChange changePrice(ServerRow& line, QStringView typed, qint64 total)
+{
+    const Result<qint64> before = lineAmount(line);
+    if (!before)
+        return {PriceChange::Unchecked, total};
+    const ServerRow old = line;
+    const PriceChange change = changePrice(line, typed);
+    if (change != PriceChange::Changed)
+        return {change, total};
+    const Result<qint64> after = lineAmount(line);
+    if (!after) {
+        line = old;
+        return {PriceChange::Unchecked, total};
+    }
+    return {change, total - (*before - *after)};
+}
+
 Result<QString> offeredPrice(const ServerRow& line)
 {
     const Result<qint64> reduced = wholeKey(line, u"prixt2");

@@ -52,6 +52,10 @@ Result<qint64> raiseQuantity(ServerRow& line);
 // whether the line was removed.
 Result<bool> lowerQuantity(Cart& cart, qsizetype index);
 
+// The quantity dialog of the second counter: `qt` becomes the typed whole number. Refused, and
+// the line left unchanged, unless the text is a whole number of 0 or more; 0 keeps the line.
+Result<qint64> setQuantity(ServerRow& line, QStringView typed);
+
 // The price the price dialog offers: the line's reduced price `prixt2` as plain decimal.
 Result<QString> offeredPrice(const ServerRow& line);
 
@@ -61,6 +65,22 @@ enum class PriceChange {
     Unchecked, // the line's `prixg` is not a whole number: nothing changes, no message
 };
 PriceChange changePrice(ServerRow& line, QStringView typed);
+
+// The second counter keeps its total instead of summing the cart at each redraw: its delete
+// and price change move the total by the line's amount, so the total seen before stays the
+// base. A line whose amounts do not parse fails and changes nothing.
+
+// Delete: removes the line and answers the total less its amount, 0 when that is not above 0
+// or the cart is now empty.
+Result<qint64> removeLine(Cart& cart, qsizetype index, qint64 total);
+
+// The price dialog's change on a kept total: answers the total moved by the difference of the
+// line's amounts before and after, or nothing when the price was refused or unchecked.
+struct KeptPriceChange {
+    PriceChange change = PriceChange::Unchecked;
+    qint64 total = 0;
+};
+KeptPriceChange changePrice(ServerRow& line, QStringView typed, qint64 total);
 
 // The cart total (`data`): the sum of `prixt` × `qt` as whole numbers. A line that does not
 // parse stops the sum there: the total of the lines before it, and the reason.

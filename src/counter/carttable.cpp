@@ -28,8 +28,10 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
 
 } // namespace
 
-CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget* parent)
-    : QTableView(parent), m_model(model), m_language(language), m_clothing(clothing)
+CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget* parent,
+                     bool warranty)
+    : QTableView(parent), m_model(model), m_language(language), m_clothing(clothing),
+      m_warranty(warranty)
 {
     setObjectName(QStringLiteral("cartTable"));
     setModel(model);
@@ -90,11 +92,14 @@ void CartTable::layButtons()
                                                pick(u"modifier", u"تعديل"), QColor(0xffa000));
         connect(priceButton, &QToolButton::clicked, this, [this, row] { emit price(row); });
         o->addWidget(priceButton);
-        QToolButton* warrantyButton =
-            roundButton(QStringLiteral("warranty"), QStringLiteral("§"),
-                        pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
-        connect(warrantyButton, &QToolButton::clicked, this, [this, row] { emit warranty(row); });
-        o->addWidget(warrantyButton);
+        if (m_warranty) {
+            QToolButton* warrantyButton =
+                roundButton(QStringLiteral("warranty"), QStringLiteral("§"),
+                            pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
+            connect(warrantyButton, &QToolButton::clicked, this,
+                    [this, row] { emit warranty(row); });
+            o->addWidget(warrantyButton);
+        }
         QToolButton* removeButton = roundButton(QStringLiteral("remove"), QStringLiteral("✖"),
                                                 pick(u"supprimer", u"حذف"), QColor(0xc62828));
         connect(removeButton, &QToolButton::clicked, this, [this, row] { emit remove(row); });

@@ -16,7 +16,9 @@ class CartTable : public QTableView
 {
     Q_OBJECT
 public:
-    CartTable(CartModel* model, Language language, bool clothing, QWidget* parent = nullptr);
+    // The second counter's lines have no warranty button.
+    CartTable(CartModel* model, Language language, bool clothing, QWidget* parent = nullptr,
+              bool warranty = true);
 
 signals:
     void plus(int row);
@@ -33,6 +35,7 @@ private:
     CartModel* m_model;
     Language m_language;
     bool m_clothing;
+    bool m_warranty;
 };
 
 } // namespace shop

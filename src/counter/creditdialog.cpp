@@ -7,11 +7,14 @@
 #include "records/numiro.h"
 
 #include <QHBoxLayout>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 namespace credit {
@@ -106,7 +109,8 @@ void markLine(ServerRow& line, const QString& payment)
 } // namespace credit
 
 CreditDialog::CreditDialog(QWidget* parent, const Language& language,
-                           const QList<ServerRow>& cart, const QList<ServerRow>& catalogue)
+                           const QList<ServerRow>& cart, const QList<ServerRow>& catalogue,
+                           Opening opening)
     : QDialog(parent), m_language(language), m_cart(cart), m_catalogue(catalogue),
       m_key(LocalServer::newWriteKey())
 {
@@ -183,7 +187,10 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
     m_total = digits(language.pick(QStringLiteral("prix total"), QStringLiteral("الثمن الجملي")),
                      "creditTotal");
     m_payment =
-        digits(language.pick(QStringLiteral("versement"), QStringLiteral("دفع")), "creditPayment");
+        digits(language.pick(opening == Opening::FromLine ? QStringLiteral("versement")
+                                                          : QStringLiteral("verssement"),
+                             QStringLiteral("دفع")),
+               "creditPayment");
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
     m_amountMessage->setStyleSheet(QStringLiteral("color: #d32f2f;"));
@@ -205,12 +212,13 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
 
     connect(m_product, &QLineEdit::textEdited, this, &CreditDialog::lookUp);
     connect(m_name, &QLineEdit::textChanged, this, &CreditDialog::nameChanged);
-    connect(m_search, &SuggestionField::picked, this, [this](const QVariant& name) {
+    connect(m_search, &SuggestionField::picked, this, [this, opening](const QVariant& name) {
         m_name->setText(name.toString());
         // The pick fills from the cart again, as the opening did.
         if (const auto values = credit::fromCart(m_cart, m_product->text()); values && *values)
             setValues(**values);
-        m_payment->setText(QStringLiteral("0"));
+        if (opening == Opening::FromLine)
+            m_payment->setText(QStringLiteral("0"));
     });
     connect(m_credit, &QPushButton::clicked, this, &CreditDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
@@ -218,18 +226,22 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
 
 Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& language,
                                          const ServerRow& line, const QList<ServerRow>& cart,
-                                         const QList<ServerRow>& catalogue, const QString& name)
+                                         const QList<ServerRow>& catalogue, const QString& name,
+                                         Opening opening)
 {
     const QString codebar = line.value(u"codebar");
     const Result<std::optional<credit::Values>> values = credit::fromCart(cart, codebar);
     if (!values)
         return Failure{values.error()};
-    auto* dialog = new CreditDialog(parent, language, cart, catalogue);
+    auto* dialog = new CreditDialog(parent, language, cart, catalogue, opening);
     dialog->m_product->setText(codebar);
     dialog->m_name->setText(name);
-    // Each opening starts from this line's values: never those of an earlier credit.
-    dialog->setValues(values->value_or(credit::Values{}));
-    dialog->m_payment->setText(QStringLiteral("0"));
+    // Each opening starts from this line's values, or from none: never those of an earlier
+    // credit, so "Credit" is refused until a pick or an identifier sets them.
+    if (opening == Opening::FromLine) {
+        dialog->setValues(values->value_or(credit::Values{}));
+        dialog->m_payment->setText(QStringLiteral("0"));
+    }
     dialog->QDialog::open();
     return dialog;
 }
@@ -283,6 +295,24 @@ void CreditDialog::confirm()
         return;
     }
     emit confirmed(m_name->text(), m_values, m_payment->text(), *rise);
+}
+
+void CreditDialog::post(const FormFields& form, std::function<void()> stored)
+{
+    setEnabled(false); // one post at a time
+    LocalServer::write(QString::fromLatin1(credit::kScript), form, m_key, this,
+                       [this, stored = std::move(stored)](const WriteResult& answer) {
+                           setEnabled(true);
+                           if (!answer.ok) {
+                               qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.error;
+                               showMessage(m_language.pick(
+                                   QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
+                                   QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
+                               return; // "Credit" tries the same row again
+                           }
+                           stored();
+                           close();
+                       });
 }
 
 void CreditDialog::showMessage(const QString& message)

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -68,9 +69,15 @@ public:
     // `line` is the cart line, `cart` the whole cart (the amounts come from its last line with
     // the same barcode), `catalogue` the catalogue copy that the product field looks up.
     // Fails when the line's amounts are not whole numbers.
+    //
+    // The first counter fills the amounts from the line and puts 0 as the payment, at the
+    // opening and at each client pick. The second counter opens with nothing: a client pick or
+    // an identifier typed sets the amounts, and the payment typed stays as it is.
+    enum class Opening { FromLine, Empty };
     static Result<CreditDialog*> open(QWidget* parent, const Language& language,
                                       const ServerRow& line, const QList<ServerRow>& cart,
-                                      const QList<ServerRow>& catalogue, const QString& name);
+                                      const QList<ServerRow>& catalogue, const QString& name,
+                                      Opening opening = Opening::FromLine);
 
     QLineEdit* productField() const { return m_product; }
     SuggestionField* clientSearch() const { return m_search; }
@@ -83,6 +90,9 @@ public:
     void showMessage(const QString& message);
 
     const credit::Values& values() const { return m_values; }
+    // Posts the confirmed credit row under this dialog's write key; `stored` runs once the
+    // server has taken it, and the dialog closes. A failed post leaves it open with a message.
+    void post(const FormFields& form, std::function<void()> stored);
     // The write key of this dialog's credit row: the same for every try of it.
     const QByteArray& writeKey() const { return m_key; }
 
@@ -95,7 +105,7 @@ signals:
 
 private:
     CreditDialog(QWidget* parent, const Language& language, const QList<ServerRow>& cart,
-                 const QList<ServerRow>& catalogue);
+                 const QList<ServerRow>& catalogue, Opening opening);
     void lookUp(const QString& text);
     void confirm();
     void setValues(const credit::Values& values);

@@ -433,7 +433,7 @@ void enter::command(CounterCommand command)
         if (Navigator* nav = Navigator::instance();
             nav && nav->hasScreen(QStringLiteral("enter3"))) {
             if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3")))
-                dialog->resize(int(window()->width() * 0.8), dialog->height());
+                dialog->resize(int(window()->width() * 0.8), int(window()->height() * 0.9));
         }
         break;
     case CounterCommand::RecordAndClear:

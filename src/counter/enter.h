@@ -6,6 +6,7 @@
 #include "documents/invoice.h"
 #include "platform/printservice.h"
 #include "counter/keymap.h"
+#include "counter/manualentry.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
@@ -153,6 +154,7 @@ private:
     void fullReset();
     void emptyCartReset();
     void quickSale();
+    void manualEntry();
     void tellSeller(const QString& title, const QString& text);
 
     void build();
@@ -218,6 +220,7 @@ private:
 
     // Texts a dialog keeps between two openings.
     QString m_quantityText;
+    ManualEntry::Kept m_manual;
     QString m_phoneText;           // the F4 phone field
     InvoiceClient m_invoiceClient; // the client of the A4 invoice
     sale::LineKeys m_clientKeys;   // write keys of the client-purchase lines

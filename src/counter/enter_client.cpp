@@ -5,6 +5,7 @@
 
 #include "counter/cartrules.h"
 #include "counter/clientsale.h"
+#include "counter/suggestionrows.h"
 #include "records/clientvoi.h"
 #include "records/clock.h"
 #include "widgets/icons.h"
@@ -146,28 +147,7 @@ void enter::venteClient()
     search->setPlaceholderText(
         m_language.pick(QStringLiteral("Le Numèro de Telephone"), QStringLiteral("رقم الهاتف")));
     search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    const Language language = m_language;
-    search->setSource([language](const QString& text, QObject* context,
-                                 SuggestionField::Answer answer) {
-        clientvoi::userData::getuser(
-            text, context, [language, answer](const clientvoi::userData::Answer& found) {
-                QList<Suggestion> rows;
-                if (found) {
-                    for (const clientvoi::user& client : *found)
-                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
-                                                   client.nom + u"الإسم"),
-                                     client.numtelephone,
-                                     QVariantMap{{QStringLiteral("nom"), client.nom},
-                                                 {QStringLiteral("numtelephone"),
-                                                  client.numtelephone},
-                                                 {QStringLiteral("NIF"), client.NIF},
-                                                 {QStringLiteral("NIS"), client.NIS},
-                                                 {QStringLiteral("RCN"), client.RCN},
-                                                 {QStringLiteral("adrasse"), client.adrasse}}});
-                }
-                answer(rows);
-            });
-    });
+    search->setSource(clientSuggestions(m_language));
     layout->addWidget(search);
     connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
         const QVariantMap picked = value.toMap();

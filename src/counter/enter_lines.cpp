@@ -189,21 +189,9 @@ void enter::creditLine(int row)
                 }
                 const QString quantity = nom_de_produit.at(at).value(u"qt");
                 const QString numbon = bonNumber(seedbon).valueOr(QString());
-                dialog->setEnabled(false); // one post at a time
-                LocalServer::write(
-                    QString::fromLatin1(credit::kScript),
+                dialog->post(
                     credit::creditForm(name, values, payment, numbon, quantity),
-                    dialog->writeKey(), dialog,
-                    [this, dialog, codebar, name, payment, rise](const WriteResult& answer) {
-                        dialog->setEnabled(true);
-                        if (!answer.ok) {
-                            qCWarning(lcCounter).noquote()
-                                << "credit row not stored:" << answer.error;
-                            dialog->showMessage(m_language.pick(
-                                QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
-                                QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
-                            return; // the dialog stays open: "Credit" tries the same row again
-                        }
+                    [this, codebar, name, payment, rise] {
                         cridivente += double(rise);
                         nomcridi = name;
                         prenomcridi = QString();
@@ -212,7 +200,6 @@ void enter::creditLine(int row)
                         if (const qsizetype line = lineOf(codebar); line >= 0)
                             credit::markLine(nom_de_produit[line], payment);
                         redraw();
-                        dialog->close();
                     });
             });
 }

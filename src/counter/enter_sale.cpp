@@ -4,6 +4,7 @@
 #include "counter/enter.h"
 
 #include "records/bonnumber.h"
+#include "counter/cartrecording.h"
 #include "counter/cartrules.h"
 #include "records/salerecord.h"
 #include "documents/code.h"
@@ -41,6 +42,17 @@ enter::Launcher& quickSaleLauncher()
 void enter::setQuickSaleLauncher(Launcher launcher)
 {
     quickSaleLauncher() = std::move(launcher);
+}
+
+void enter::manualEntry()
+{
+    focusScan();
+    getboutiquelist();
+    auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
+                                   {QStringLiteral("0"), QStringLiteral("0"), nomvente,
+                                    telephonevente});
+    connect(dialog, &ManualEntry::recorded, this, [this] { m_creditName.clear(); });
+    dialog->open();
 }
 
 void enter::tellSeller(const QString& title, const QString& text)
@@ -86,51 +98,19 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
         return;
     }
 
-    const QDateTime now = Clock::now();
-    const sale::Seller seller{m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
-                              telephonevente};
-    struct Pending {
-        int remaining = 0;
-        QStringList recorded, failed; // barcodes
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->remaining = int(nom_de_produit.size());
     m_recording = true;
-    const QList<ServerRow> lines = nom_de_produit;
+    const CartPost post{nom_de_produit, f1, clothing(),
+                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}};
     setSales({}); // filled again by the reload when the recording ends
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const ServerRow& line = lines.at(i);
-        const QString codebar = line.value(u"codebar");
-        const qint64 lineNumber = i + 1;
-        const std::optional<QString> size = sale::recordedSize(line, clothing(), f1);
-        const Result<FormFields> form =
-            size ? sale::saleLineForm(line, lineNumber, *size, seller, now)
-                 : Result<FormFields>(Failure{QStringLiteral("the line has no size")});
-        if (!form) {
-            qCWarning(lcCounter).noquote()
-                << "sale line" << lineNumber << "not sent:" << form.error();
-            pending->failed.append(codebar);
-            --pending->remaining;
-            continue;
-        }
-        LocalServer::write(
-            QString::fromLatin1(sale::kScript), *form, m_lineKeys.keyFor(line), this,
-            [this, pending, line, codebar, lineNumber, afterSale](const WriteResult& answer) {
-                if (answer.ok) {
-                    m_creditName.clear();
-                    pending->recorded.append(codebar);
-                    copyStep(line, lineNumber);
-                } else {
-                    qCWarning(lcCounter).noquote()
-                        << "sale line" << lineNumber << "not recorded:" << answer.error;
-                    pending->failed.append(codebar);
-                }
-                if (--pending->remaining == 0)
-                    finishRecording(pending->recorded, pending->failed, afterSale);
-            });
-    }
-    if (pending->remaining == 0)
-        finishRecording(pending->recorded, pending->failed, afterSale);
+    postCart(
+        post, m_lineKeys, this,
+        [this](const ServerRow& line, qint64 lineNumber) {
+            m_creditName.clear();
+            copyStep(line, lineNumber);
+        },
+        [this, afterSale](const QStringList& recorded, const QStringList& failed) {
+            finishRecording(recorded, failed, afterSale);
+        });
 }
 
 void enter::finishRecording(const QStringList& recorded, const QStringList& failed,
@@ -175,15 +155,7 @@ void enter::copyStep(const ServerRow& line, qint64 lineNumber)
 
 void enter::cloud(const ServerRow& line, qint64 lineNumber)
 {
-    const QString size =
-        clothing() ? line.text(u"taille").value_or(QStringLiteral("null")) : QStringLiteral("null");
-    const Result<CloudDocument> document =
-        sale::cloudSaleDoc(line, lineNumber, m_user, size, m_shopPhone, Clock::now());
-    if (!document) {
-        qCWarning(lcCounter).noquote() << "cloud copy not made:" << document.error();
-        return;
-    }
-    CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, this);
+    copyToCloud(line, lineNumber, clothing(), m_user, m_shopPhone, this);
 }
 
 // --- the commands -------------------------------------------------------------------------

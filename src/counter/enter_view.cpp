@@ -10,6 +10,7 @@
 #include "widgets/switch.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/salebanner.h"
 #include "counter/suggestionrows.h"
 #include "records/datarecherche.h"
 
@@ -189,19 +190,7 @@ void enter::build()
     column->addWidget(buildButtonRow());
     column->addWidget(shares->gap(0, 0.005));
 
-    // The totals on the theme colour, in large white figures.
-    m_banner = new QLabel;
-    m_banner->setObjectName(QStringLiteral("totals"));
-    m_banner->setAlignment(Qt::AlignCenter);
-    const QColor colour = m_colour.colour();
-    m_banner->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: white;"
-                       " border-radius: 20px; font-family: 'Share Tech Mono';"
-                       " font-size: 50px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue())
-            .arg(colour.alpha()));
+    m_banner = sale::totalsBanner(m_colour.colour(), 50);
     elevate(m_banner, 10);
     column->addWidget(shares->sized(m_banner, 0.9, 0.13), 0, Qt::AlignHCenter);
 
@@ -266,20 +255,7 @@ QWidget* enter::buildEntryRow()
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    const Language language = m_language;
-    m_search->setSource(
-        [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
-            datarecherche::userrApi::getuser(
-                text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
-                    QList<Suggestion> rows;
-                    if (found) {
-                        for (const datarecherche::userr& product : *found)
-                            rows.append({suggestionTitle(product, language),
-                                         suggestionSubtitle(product, language), product.codebar});
-                    }
-                    answer(rows);
-                });
-        });
+    m_search->setSource(productSuggestions(m_language));
     connect(m_search, &SuggestionField::picked, this,
             [this](const QVariant& codebar) { pick(codebar.toString()); });
     searchColumn->addWidget(m_search);
@@ -350,7 +326,8 @@ QWidget* enter::buildButtonRow()
          }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
          [this] { venteClient(); }},
-        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1), {}},
+        {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
+         [this] { manualEntry(); }},
         {"venteRapide", u"vente rapide", u"البيع السريع", "shopping_basket", QColor(0xe53935),
          [this] { quickSale(); }},
     };

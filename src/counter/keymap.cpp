@@ -19,18 +19,18 @@ constexpr quint32 kMacControlRight = 0x3e;
 
 } // namespace
 
-const KeyBinding* bindingFor(int key, KeySide side)
+const KeyBinding* bindingFor(int key, KeySide side, KeyTable table)
 {
-    for (const KeyBinding& binding : kCounterKeys) {
+    for (const KeyBinding& binding : table) {
         if (binding.key == key && (binding.side == KeySide::Any || binding.side == side))
             return &binding;
     }
     return nullptr;
 }
 
-std::optional<CounterCommand> commandFor(int key, KeySide side)
+std::optional<CounterCommand> commandFor(int key, KeySide side, KeyTable table)
 {
-    if (const KeyBinding* binding = bindingFor(key, side))
+    if (const KeyBinding* binding = bindingFor(key, side, table))
         return binding->command;
     return std::nullopt;
 }
@@ -96,8 +96,8 @@ bool KeyGate::release(Key key, bool autoRepeat)
     return tap;
 }
 
-CounterKeys::CounterKeys(QWidget* screen, Handler handler)
-    : QObject(screen), m_screen(screen), m_handler(std::move(handler))
+CounterKeys::CounterKeys(QWidget* screen, Handler handler, KeyTable table)
+    : QObject(screen), m_screen(screen), m_handler(std::move(handler)), m_table(table)
 {
     qApp->installEventFilter(this);
 }
@@ -126,7 +126,7 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool tap = m_gate.release({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
-        const KeyBinding* binding = bindingFor(key->key(), sideOf(*key));
+        const KeyBinding* binding = bindingFor(key->key(), sideOf(*key), m_table);
         if (!tap || !binding || binding->trigger != KeyTrigger::Tap || !inScreen(watched))
             return false;
         m_handler(binding->command);
@@ -160,7 +160,7 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
 
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool first = m_gate.press({key->key(), key->nativeScanCode()}, key->isAutoRepeat());
-    const KeyBinding* binding = bindingFor(key->key(), sideOf(*key));
+    const KeyBinding* binding = bindingFor(key->key(), sideOf(*key), m_table);
     if (!binding)
         return false;
     if (first && binding->trigger == KeyTrigger::Press)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 class QKeyEvent;
 class QWidget;
@@ -52,9 +53,22 @@ inline constexpr KeyBinding kCounterKeys[] = {
     {Qt::Key_Control, KeySide::Left, CounterCommand::RecordKeep, KeyTrigger::Tap},
 };
 
-// The binding of a key, or null when the key does nothing.
-const KeyBinding* bindingFor(int key, KeySide side);
-std::optional<CounterCommand> commandFor(int key, KeySide side);
+// The second counter's map: the first's without Enter (its scan field acts on every change)
+// and without F6 (it opens no third counter).
+inline constexpr KeyBinding kSecondCounterKeys[] = {
+    {Qt::Key_F1, KeySide::Any, CounterCommand::RecordAndClear},
+    {Qt::Key_F3, KeySide::Any, CounterCommand::ReturnDialog},
+    {Qt::Key_F4, KeySide::Any, CounterCommand::ClientSale},
+    {Qt::Key_F5, KeySide::Any, CounterCommand::RecordPreview},
+    {Qt::Key_Control, KeySide::Right, CounterCommand::RecordPrint, KeyTrigger::Tap},
+    {Qt::Key_Control, KeySide::Left, CounterCommand::RecordKeep, KeyTrigger::Tap},
+};
+
+using KeyTable = std::span<const KeyBinding>;
+
+// The binding of a key in a table, or null when the key does nothing.
+const KeyBinding* bindingFor(int key, KeySide side, KeyTable table = kCounterKeys);
+std::optional<CounterCommand> commandFor(int key, KeySide side, KeyTable table = kCounterKeys);
 
 // The side of a Control key event, from the native codes of X11/Wayland keysyms, Windows
 // scan codes and macOS virtual keys; Any when the platform gives none.
@@ -99,7 +113,7 @@ class CounterKeys : public QObject
     Q_OBJECT
 public:
     using Handler = std::function<void(CounterCommand)>;
-    CounterKeys(QWidget* screen, Handler handler);
+    CounterKeys(QWidget* screen, Handler handler, KeyTable table = kCounterKeys);
     ~CounterKeys() override;
 
 protected:
@@ -110,6 +124,7 @@ private:
 
     QPointer<QWidget> m_screen;
     Handler m_handler;
+    KeyTable m_table;
     KeyGate m_gate;
     // The event being passed up from a widget to its parents: it is gated only once.
     const QEvent* m_lastEvent = nullptr;

@@ -1,5 +1,9 @@
 #include "counter/suggestionrows.h"
 
+#include "records/clientvoi.h"
+
+#include <QVariantMap>
+
 namespace shop {
 
 QString suggestionTitle(const datarecherche::userr& product, const Language& language)
@@ -15,6 +19,46 @@ QString suggestionSubtitle(const datarecherche::userr& product, const Language& 
     if (language.isFrench())
         return start + u" / prix:" + product.prixt + u" /  ";
     return start + u"  / " + product.prixt + u"السعر";
+}
+
+SuggestionField::Source productSuggestions(const Language& language)
+{
+    return [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        datarecherche::userrApi::getuser(
+            text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const datarecherche::userr& product : *found)
+                        rows.append({suggestionTitle(product, language),
+                                     suggestionSubtitle(product, language), product.codebar});
+                }
+                answer(rows);
+            });
+    };
+}
+
+SuggestionField::Source clientSuggestions(const Language& language)
+{
+    return [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        clientvoi::userData::getuser(
+            text, context, [language, answer](const clientvoi::userData::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const clientvoi::user& client : *found)
+                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
+                                                   client.nom + u"الإسم"),
+                                     client.numtelephone,
+                                     QVariantMap{{QStringLiteral("nom"), client.nom},
+                                                 {QStringLiteral("numtelephone"),
+                                                  client.numtelephone},
+                                                 {QStringLiteral("NIF"), client.NIF},
+                                                 {QStringLiteral("NIS"), client.NIS},
+                                                 {QStringLiteral("RCN"), client.RCN},
+                                                 {QStringLiteral("adrasse"), client.adrasse}}});
+                }
+                answer(rows);
+            });
+    };
 }
 
 } // namespace shop

@@ -2,6 +2,7 @@
 
 #include "widgets/language.h"
 #include "records/datarecherche.h"
+#include "widgets/suggestionfield.h"
 
 #include <QString>
 
@@ -10,5 +11,12 @@ namespace shop {
 // The two lines of a catalogue suggestion in the counter's type-ahead field.
 QString suggestionTitle(const datarecherche::userr& product, const Language& language);
 QString suggestionSubtitle(const datarecherche::userr& product, const Language& language);
+
+// The counters' type-ahead source: the catalogue loader's matches, each chosen by its barcode.
+SuggestionField::Source productSuggestions(const Language& language);
+
+// The client sale's source: the clients whose phone matches, each chosen as a map of its
+// `nom`, `numtelephone`, `NIF`, `NIS`, `RCN` and `adrasse`.
+SuggestionField::Source clientSuggestions(const Language& language);
 
 } // namespace shop

@@ -280,6 +280,64 @@ private slots:
         QCOMPARE(line.value(u"priixbini"), priixbini);
     }
 
+    // The second counter's quantity dialog sets the quantity outright.
+    void typedQuantity_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after"); // empty: refused, line unchanged
+        QTest::newRow("zero keeps the line") << "0" << "0";
+        QTest::newRow("whole") << "7" << "7";
+        QTest::newRow("negative") << "-2" << "";
+        QTest::newRow("not a number") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("decimal") << "1.5" << "";
+    }
+
+    void typedQuantity()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        Cart cart{cart::newLine(product("A", "150"))};
+        cart[0].insert("qt", "2");
+        QCOMPARE(cart::setQuantity(cart[0], typed).ok(), !after.isEmpty());
+        QCOMPARE(cart.size(), 1);
+        QCOMPARE(cart[0].value(u"qt"), after.isEmpty() ? "2" : after);
+        if (after == "0")
+            QCOMPARE(cart::data(cart).total, 0);
+    }
+
+    // The second counter moves its kept total by the line's amounts rather than summing.
+    void keptTotal()
+    {
+        Cart cart{cart::newLine(product("A", "150")), cart::newLine(product("B", "20"))};
+        cart[0].insert("qt", "2");
+        // 150 to 180 on a quantity of 2 raises the total by 60, whatever the base.
+        const cart::KeptPriceChange raised = cart::changePrice(cart[0], u"180", 1000);
+        QCOMPARE(int(raised.change), int(cart::PriceChange::Changed));
+        QCOMPARE(raised.total, 1060);
+        const cart::KeptPriceChange refused = cart::changePrice(cart[0], u"59", 1060);
+        QCOMPARE(int(refused.change), int(cart::PriceChange::Refused));
+        QCOMPARE(refused.total, 1060);
+        QCOMPARE(cart[0].value(u"prixt"), "180");
+
+        // Deleting takes the line's amount off; the last line leaves 0 even when the kept
+        // total says otherwise.
+        QCOMPARE(cart::removeLine(cart, 0, 1060).value(), 700);
+        QCOMPARE(quantities(cart), QStringList({"B:1"}));
+        QCOMPARE(cart::removeLine(cart, 0, 700).value(), 0);
+        QVERIFY(cart.isEmpty());
+        Cart over{cart::newLine(product("C", "500"))};
+        QCOMPARE(cart::removeLine(over, 0, 100).value(), 0);
+
+        // A line that does not parse is neither removed nor repriced.
+        Cart bad{cart::newLine(product("D", "1x"))};
+        QVERIFY(!cart::removeLine(bad, 0, 10).ok());
+        QCOMPARE(bad.size(), 1);
+        QCOMPARE(int(cart::changePrice(bad[0], u"90", 10).change),
+                 int(cart::PriceChange::Unchecked));
+        QCOMPARE(bad[0].value(u"prixt"), "1x");
+    }
+
     void offeredPrice()
     {
         ServerRow line = product("A");

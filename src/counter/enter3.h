@@ -1,0 +1,147 @@
+#pragma once
+
+#include "counter/cloudcopies.h"
+#include "counter/keymap.h"
+#include "counter/manualentry.h"
+#include "records/salerecord.h"
+#include "records/serverrow.h"
+#include "widgets/language.h"
+#include "widgets/themecolour.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace shop {
+
+class CartModel;
+class CartTable;
+class SuggestionField;
+
+// The second counter, opened over the first by F6: a cart, totals and offline queue of its
+// own. Its scan field tries its text at every change, so a barcode goes into the cart as soon
+// as its last character is typed; Enter does nothing here. None of its commands prints: they
+// record the cart and say that nothing was printed.
+class enter3 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit enter3(QWidget* parent = nullptr);
+    ~enter3() override;
+
+    QLineEdit* scanField() const { return m_scan; }
+    QLabel* scanLine() const { return m_scanLine; }
+    SuggestionField* searchField() const { return m_search; }
+    CartTable* cartTable() const { return m_table; }
+    CartModel* cartModel() const { return m_model; }
+    QLabel* banner() const { return m_banner; }
+
+    const QList<ServerRow>& cart() const { return nom_de_produit; }
+    const QList<ServerRow>& catalogue() const { return test; }
+    const QList<ServerRow>& sales() const { return datavente; }
+    qint64 seed() const { return seedbon; }
+    double total() const { return totalvente; }
+    double credit() const { return cridivente; }
+    bool busy() const { return m_recording; }
+
+    // The catalogue pick of a suggestion with that barcode.
+    void pick(const QString& codebar);
+    // One command of the key map or the button row.
+    void command(CounterCommand command);
+
+    // Line operations of the cart table, by line index.
+    void ajouterqt(int row);
+    void retirerqt(int row);
+    void modifierqt(int row);
+    void modifierprix(int row);
+    void modifiertaille(int row);
+    void supprimerligne(int row);
+    void creditLine(int row);
+    // "Manuellemrnt": a product kind sold at typed prices.
+    void manualEntry();
+    // "Vente Cleint": the cart recorded under a picked client, who stays the buyer of this
+    // counter's later sales.
+    void venteClient();
+    // The app bar's "Ajouter Cleint": a name and a phone; the dialog stays for the next one.
+    void addClient();
+
+signals:
+    void catalogueLoaded();
+    void salesLoaded();
+    void recordingFinished();
+
+private:
+    void readPreferences();
+    void build();
+    QWidget* buildButtonRow();
+    void gedata();
+    void getventee();
+    void checkConnectivity();
+    void cloud(const ServerRow& line, qint64 lineNumber);
+
+    void numbre();
+    void fin();
+    void redraw();
+    void focusScan();
+    void scanChanged(const QString& text);
+    void addProduct(const QString& codebar, bool picked);
+    void quantityPrompt(qsizetype line);
+    void sizePrompt(bool picked);
+    bool clothing() const;
+    void tellSeller(const QString& title, const QString& text);
+    void badLine();
+
+    // Recording: `afterSale` runs once every line is posted.
+    void record(bool f1, std::function<void()> afterSale);
+    void emptyCart();
+    void nothingPrinted();
+    void preview();
+
+    QList<ServerRow> test;                // the catalogue (vessale.php)
+    QHash<QString, qsizetype> m_barcodes; // the first catalogue row of each barcode
+    QList<ServerRow> datavente;           // every sale line (venteh.php)
+    QHash<QString, qsizetype> m_sold;     // the last-piece rule's count of datavente
+    QStringList choix;
+
+    QList<ServerRow> nom_de_produit; // the cart
+    QList<qint64> element;           // line totals, in cart order
+    qint64 seedbon = 0;
+    double totalvente = 0.0;
+    double cridivente = 0.0;
+    double versementvente = 0.0;
+    // A credit row was posted under the current bon number: the sale keeps it.
+    bool m_bonHeld = false;
+    CloudCopies m_cloud;
+    sale::LineKeys m_lineKeys;
+
+    Language m_language;
+    ThemeColour m_colour;
+    QString m_shopPhone;
+    QString nomvente = QStringLiteral("client");
+    QString telephonevente; // the shop phone until a client pick
+    QString m_user;
+    QStringList m_sellerUnset;
+    QString m_typedeboutique;
+    QString m_quantityText; // the quantity prompts keep the last text typed
+    QString m_lineQuantityText;
+    ManualEntry::Kept m_manual;
+
+    bool m_recording = false;
+    QLineEdit* m_scan = nullptr;
+    QLabel* m_scanLine = nullptr;
+    SuggestionField* m_search = nullptr;
+    CartModel* m_model = nullptr;
+    CartTable* m_table = nullptr;
+    QLabel* m_banner = nullptr;
+    CounterKeys* m_keys = nullptr;
+};
+
+} // namespace shop

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "records/localserver.h"
+#include "records/result.h"
+#include "records/salerecord.h"
+#include "records/serverrow.h"
+#include "widgets/language.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace shop {
+
+namespace manual {
+
+// The sale line of something with no catalogue row: a product kind sold once at typed prices,
+// its profit the price less the cost (negative when sold below cost), every other value "0".
+// Fails when no kind is chosen or a price is not a whole number.
+Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QString& price);
+
+} // namespace manual
+
+// The manual entry of a counter: a kind from the shop's list and two prices; "Manuelle" posts
+// one sale line straight to the local server and closes once it is stored. Nothing of the cart,
+// the totals or the bon number changes. The kind chosen and the prices typed outlive the
+// dialog (the counter keeps them) until a line is recorded.
+class ManualEntry : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Kept {
+        QString kind, cost, price;
+        QByteArray key;  // the write key of the line last sent, resent while it is the same
+        FormFields sent; // that line
+    };
+
+    // `kept` belongs to the counter, which outlives the dialog.
+    ManualEntry(QWidget* parent, const Language& language, const QStringList& kinds, Kept* kept,
+                const sale::Seller& seller);
+
+    QComboBox* kindBox() const { return m_kind; }
+    QLineEdit* costField() const { return m_cost; }
+    QLineEdit* priceField() const { return m_price; }
+    QPushButton* recordButton() const { return m_record; }
+    QString message() const;
+
+signals:
+    // The line is stored and the dialog closes.
+    void recorded();
+
+private:
+    void record();
+
+    Language m_language;
+    Kept* m_kept;
+    sale::Seller m_seller;
+    QComboBox* m_kind = nullptr;
+    QLineEdit* m_cost = nullptr;
+    QLineEdit* m_price = nullptr;
+    QLabel* m_chosen = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_record = nullptr;
+};
+
+} // namespace shop

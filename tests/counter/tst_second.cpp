@@ -1,0 +1,466 @@
+#include "counter/counterprompt.h"
+#include "counter/creditdialog.h"
+#include "counter/manualentry.h"
+#include "widgets/suggestionfield.h"
+#include "counter/enter.h"
+#include "counter/enter3.h"
+#include "counterfixtures.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "recordingpeer.h"
+#include "records/clock.h"
+#include "records/localserver.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QToolButton>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+Q_DECLARE_METATYPE(shop::CounterCommand)
+
+namespace {
+
+QString formValue(const RecordedRequest& r, const QString& key)
+{
+    for (const auto& [k, value] : r.form) {
+        if (k == key)
+            return value;
+    }
+    return "<absent>";
+}
+
+QStringList cartCodes(const QList<ServerRow>& cart)
+{
+    QStringList out;
+    for (const ServerRow& line : cart)
+        out << line.value(u"codebar") + ':' + line.value(u"qt");
+    return out;
+}
+
+} // namespace
+
+class TestSecondCounter : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    QList<RecordedRequest> posts() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.target == "/torvane/advente.php")
+                found << r;
+        }
+        return found;
+    }
+
+    std::unique_ptr<enter3> counter()
+    {
+        auto screen = std::make_unique<enter3>();
+        QSignalSpy loaded(screen.get(), &enter3::catalogueLoaded);
+        if (!loaded.wait(3000))
+            qWarning("the second counter did not load");
+        QTest::qWait(50); // the sale lines the catalogue's load asks for
+        return screen;
+    }
+
+    // A counter with "A" (150 × 2) and "B" (100 × 1) in its cart.
+    std::unique_ptr<enter3> counterWithCart()
+    {
+        auto screen = counter();
+        screen->scanField()->setText("A");
+        screen->scanField()->setText("B");
+        screen->ajouterqt(0);
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    void record(enter3& screen, CounterCommand command)
+    {
+        QSignalSpy finished(&screen, &enter3::recordingFinished);
+        screen.command(command);
+        QVERIFY(finished.wait(3000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText("langage", "Francer");
+        store.setText("telephone", "0550123456");
+        store.setText("user", "Amine");
+        store.setList("choix", {"Recharge", "Photocopie"});
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
+        Connectivity::setForTests(Connectivity::Kind::None);
+        pointServerAt(m_peer.baseUrl());
+        QJsonObject pen = lot("A", "Stylo", "150");
+        pen["prixg"] = "100";
+        pen["id"] = "7";
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({pen, lot("B", "Cahier", "100"),
+                                                 lot("12", "Douze", "12"),
+                                                 lot("123", "Cent vingt-trois", "123")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        m_peer.serveWrite("cridi.php", Fixture{200, "ok"});
+        m_peer.clearRequests();
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { Clock::reset(); }
+
+    // Each character is tried: a barcode that begins a longer one goes in as soon as it is
+    // typed, the field empties, and the rest starts a new text. Every change draws a new bon.
+    void scanTriesEachCharacter()
+    {
+        auto screen = counter();
+        screen->show();
+        QList<qint64> seeds;
+        connect(screen->scanField(), &QLineEdit::textChanged, screen.get(),
+                [&] { seeds << screen->seed(); });
+        QTest::keyClicks(screen->scanField(), "123");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"12:1"}));
+        QCOMPARE(screen->scanField()->text(), "3");
+        QCOMPARE(screen->total(), 12.0);
+        QCOMPARE(seeds.size(), 3);
+        QVERIFY(!seeds.contains(0));
+        QCOMPARE(QSet<qint64>(seeds.begin(), seeds.end()).size(), 3);
+
+        // A second scan of a product in the cart asks how many more.
+        screen->scanField()->clear();
+        QTest::keyClicks(screen->scanField(), "12");
+        auto* prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
+        QVERIFY(prompt);
+        prompt->field()->setText("-2");
+        prompt->button()->click();
+        QVERIFY(!prompt->message().isEmpty()); // below 0: refused
+        prompt->field()->setText("4");
+        prompt->button()->click();
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"12:5"}));
+        QCOMPARE(screen->total(), 60.0);
+    }
+
+    void quantityDialog_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("qt"); // empty: refused, the dialog stays
+        QTest::newRow("zero keeps the line") << "0" << "0";
+        QTest::newRow("whole") << "5" << "5";
+        QTest::newRow("negative") << "-2" << "";
+        QTest::newRow("letters") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void quantityDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, qt);
+        auto screen = counterWithCart();
+        screen->modifierqt(0);
+        auto* dialog = screen->findChild<CounterPrompt*>("lineQuantity");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text(0), "A");
+        dialog->field(1)->setText(typed);
+        dialog->button()->click();
+        QCOMPARE(cartCodes(screen->cart()),
+                 QStringList({"A:" + (qt.isEmpty() ? QString("2") : qt), "B:1"}));
+        QCOMPARE(dialog->isVisible() || !qt.isEmpty(), true);
+        QCOMPARE(screen->total(), qt.isEmpty() ? 400.0 : 150.0 * qt.toInt() + 100);
+    }
+
+    void lineOperations()
+    {
+        auto screen = counterWithCart();
+        QCOMPARE(screen->total(), 400.0);
+        // 150 to 180 on a quantity of 2 raises the total by 60.
+        screen->modifierprix(0);
+        auto* price = screen->findChild<CounterPrompt*>("priceDialog");
+        QVERIFY(price);
+        price->field()->setText("1");
+        price->button()->click();
+        QCOMPARE(price->message(), "Text est vide");
+        price->field()->setText("180");
+        price->button()->click();
+        QCOMPARE(screen->total(), 460.0);
+        QCOMPARE(screen->cart()[0].value(u"priixbini"), "80"); // the lot's prixg is 100
+
+        screen->retirerqt(1); // B at 1 leaves
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2"}));
+        QCOMPARE(screen->total(), 360.0);
+        screen->supprimerligne(0);
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->total(), 0.0);
+    }
+
+    // The dialog opens with no amounts: "Credit" waits for a client pick or an identifier.
+    void credit_data()
+    {
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QString>("identifier"); // typed instead of the pick when set
+        QTest::addColumn<QStringList>("posted"); // prixt, prixg, priixbini, cridi, qut
+        QTest::addColumn<double>("rise");
+        QTest::addColumn<QString>("cridi");      // the line's, after
+        QTest::addColumn<QString>("verssement"); // the line's, after
+        QTest::newRow("pays 50") << "50" << "" << QStringList({"300", "200", "100", "50", "2"})
+                                 << 250.0 << "0" << "50";
+        QTest::newRow("pays nothing") << "0" << "" << QStringList({"300", "200", "100", "0", "2"})
+                                      << 300.0 << "150" << "0";
+        // An identifier takes the lot's reduced price, one unit.
+        QTest::newRow("by id") << "0" << "7" << QStringList({"90", "100", "-10", "0", "2"})
+                               << 90.0 << "150" << "0";
+    }
+
+    void credit()
+    {
+        QFETCH(QString, payment);
+        QFETCH(QString, identifier);
+        QFETCH(QStringList, posted);
+        QFETCH(double, rise);
+        QFETCH(QString, cridi);
+        QFETCH(QString, verssement);
+        auto screen = counterWithCart();
+        screen->creditLine(0);
+        auto* dialog = screen->findChild<CreditDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->totalField()->text().isEmpty());
+        dialog->nameField()->setText("Karim");
+        dialog->paymentField()->setText(payment);
+        dialog->creditButton()->click();
+        QTest::qWait(50);
+        QVERIFY(m_peer.requests().isEmpty()); // nothing picked yet: refused
+        QVERIFY(!dialog->messages().isEmpty());
+
+        if (identifier.isEmpty()) {
+            emit dialog->clientSearch()->picked(QVariant("Karim"));
+        } else {
+            dialog->productField()->clear();
+            QTest::keyClicks(dialog->productField(), identifier);
+        }
+        QCOMPARE(dialog->paymentField()->text(), payment); // a pick leaves the payment
+        QSignalSpy closed(dialog, &QObject::destroyed);
+        dialog->creditButton()->click();
+        QVERIFY(closed.wait(3000));
+        QCOMPARE(m_peer.requests().size(), 1);
+        const RecordedRequest& row = m_peer.requests().first();
+        QCOMPARE(row.target, "/torvane/cridi.php");
+        QStringList values;
+        for (const char* key : {"prixt", "prixg", "priixbini", "cridi", "qut"})
+            values << formValue(row, QString::fromLatin1(key));
+        QCOMPARE(values, posted);
+        QCOMPARE(formValue(row, "nom"), "Karim");
+        QCOMPARE(formValue(row, "telephone"), "Karim");
+        QCOMPARE(screen->credit(), rise);
+        QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
+        QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
+    }
+
+    void manualEntry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cost");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("status");        // of the server's answer
+        QTest::addColumn<QString>("priixbini"); // empty: nothing stored, the dialog stays
+        QTest::newRow("profit") << "Photocopie" << "150" << "200" << 200 << "50";
+        QTest::newRow("below cost") << "Photocopie" << "200" << "150" << 200 << "-50";
+        QTest::newRow("no kind") << "" << "150" << "200" << 200 << "";
+        QTest::newRow("empty price") << "Recharge" << "150" << "" << 200 << "";
+        QTest::newRow("server fails") << "Recharge" << "150" << "200" << 500 << "";
+    }
+
+    void manualEntry()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cost);
+        QFETCH(QString, price);
+        QFETCH(int, status);
+        QFETCH(QString, priixbini);
+        auto screen = counterWithCart();
+        m_peer.serveWrite("advente.php", Fixture{status, "x"}); // init() restores 200
+        screen->findChild<QToolButton*>("manuel")->click();
+        auto* dialog = screen->findChild<ManualEntry*>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kindBox()->count(), 2);
+        dialog->kindBox()->setCurrentText(kind);
+        dialog->costField()->setText(cost);
+        dialog->priceField()->setText(price);
+        QPointer<ManualEntry> open(dialog);
+        dialog->recordButton()->click();
+        QTest::qWait(200);
+        const QList<RecordedRequest> sent = posts();
+        if (kind.isEmpty() || price.isEmpty())
+            QVERIFY(sent.isEmpty());
+        if (priixbini.isEmpty()) {
+            QVERIFY(open);
+            QVERIFY(!dialog->message().isEmpty());
+            QCOMPARE(dialog->priceField()->text(), price);
+        } else {
+            QVERIFY(!open);
+            QCOMPARE(sent.size(), 1);
+            const QStringList keys{"id", "nomproduit", "prixg", "prixt", "priixbini", "qt",
+                                   "numbon", "unm", "codebar", "taille", "user", "nom"};
+            QStringList values;
+            for (const QString& key : keys)
+                values << formValue(sent[0], key);
+            QCOMPARE(values, QStringList({"0", kind, cost, price, priixbini, "1", "0", "0", "0",
+                                          "0", "0", "client"}));
+            QCOMPARE(sent[0].form.size(), 19);
+        }
+        // The cart and its total are not the manual entry's.
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+        QCOMPARE(screen->total(), 400.0);
+    }
+
+    // The first counter's button opens the same entry.
+    void firstCounterManualEntry()
+    {
+        enter first("Amal");
+        first.findChild<QToolButton*>("manuel")->click();
+        auto* dialog = first.findChild<ManualEntry*>();
+        QVERIFY(dialog);
+        dialog->kindBox()->setCurrentText("Recharge");
+        dialog->costField()->setText("100");
+        dialog->priceField()->setText("120");
+        dialog->recordButton()->click();
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(formValue(posts()[0], "priixbini"), "20");
+        QVERIFY(first.cart().isEmpty());
+    }
+
+    // A picked client buys the cart: the lines carry the client, the cart empties once
+    // posted, and nothing is printed.
+    void clientSale()
+    {
+        auto screen = counterWithCart();
+        screen->findChild<QToolButton*>("venteClient")->click();
+        auto* search = screen->findChild<SuggestionField*>("clientSearch");
+        QVERIFY(search);
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        emit search->picked(QVariantMap{{"nom", "Karim"}, {"numtelephone", "0661000000"}});
+        QVERIFY(finished.wait(3000));
+        const QList<RecordedRequest> sent = posts();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(formValue(sent[1], "nom"), "Karim");
+        QCOMPARE(formValue(sent[1], "telephone"), "0661000000");
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(QuestionSeam::asked().last().text, "Rien n'a été imprimé.");
+    }
+
+    void addClient()
+    {
+        m_peer.serveWrite("addclient.php", Fixture{200, "ok"});
+        auto screen = counter();
+        m_peer.clearRequests();
+        screen->findChild<QToolButton*>("addClient")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("addClient");
+        QVERIFY(dialog);
+        dialog->field(1)->setText("0550111222");
+        dialog->button()->click();
+        QTest::qWait(50);
+        QVERIFY(m_peer.requests().isEmpty());
+        QCOMPARE(dialog->message(), "Text est vide");
+
+        dialog->field(0)->setText("Karim B");
+        dialog->button()->click();
+        QTRY_COMPARE(m_peer.requests().size(), 1);
+        const RecordedRequest& post = m_peer.requests().first();
+        QCOMPARE(post.target, "/torvane/addclient.php");
+        QCOMPARE(post.form, (QList<QPair<QString, QString>>{{"nom", "Karim B"},
+                                                          {"telephone", "0550111222"}}));
+        QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
+        QVERIFY(dialog->isVisible());
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<CounterCommand>("command");
+        QTest::addColumn<QString>("taille");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("F1") << CounterCommand::RecordAndClear << "NO" << true;
+        QTest::newRow("Vente / Right Ctrl") << CounterCommand::RecordPrint << "null" << true;
+        QTest::newRow("Left Ctrl") << CounterCommand::RecordKeep << "null" << false;
+    }
+
+    void commands()
+    {
+        QFETCH(CounterCommand, command);
+        QFETCH(QString, taille);
+        QFETCH(bool, emptied);
+        auto screen = counterWithCart();
+        record(*screen, command);
+        const QList<RecordedRequest> sent = posts();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(formValue(sent[0], "qt"), "2");
+        QCOMPARE(formValue(sent[0], "taille"), taille);
+        QCOMPARE(formValue(sent[0], "nom"), "client");
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        QCOMPARE(screen->total(), emptied ? 0.0 : 400.0);
+    }
+
+    void failedLineStays()
+    {
+        auto screen = counterWithCart();
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        record(*screen, CounterCommand::RecordPrint);
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(screen->cart().size(), 1);
+        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
+    }
+
+    // The second counter over the first: its keys act on its own cart only, and Enter and F6
+    // do nothing there.
+    void bothCountersOpen()
+    {
+        enter first("Amal");
+        first.show();
+        QVERIFY(QTest::qWaitFor([&] { return !first.catalogue().isEmpty(); }));
+        first.scanField()->setText("A");
+        first.scan();
+        QVERIFY(QTest::qWaitFor([&] { return first.cart().size() == 1; }));
+
+        auto second = counterWithCart();
+        second->show();
+        QVERIFY(QTest::qWaitForWindowActive(second.get()));
+        second->scanField()->setFocus();
+        QTest::keyClick(second->scanField(), Qt::Key_Return);
+        QTest::keyClick(second->scanField(), Qt::Key_F6);
+        QTest::qWait(50);
+        QVERIFY(posts().isEmpty());
+        QCOMPARE(second->cart().size(), 2);
+
+        QSignalSpy finished(second.get(), &enter3::recordingFinished);
+        QTest::keyClick(second->scanField(), Qt::Key_F1);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(posts().size(), 2);
+        QVERIFY(second->cart().isEmpty());
+        QCOMPARE(cartCodes(first.cart()), QStringList({"A:1"}));
+    }
+};
+
+QTEST_MAIN(TestSecondCounter)
+#include "tst_second.moc"
