@@ -6,8 +6,8 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
-#include "records/clock.h"
 #include "recordingpeer.h"
+#include "records/clock.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 #include "widgets/suggestionfield.h"
@@ -31,15 +31,6 @@ namespace {
 
 const QByteArray kVente = "/v1/projects/shop-test/databases/(default)/documents/vente";
 
-QString formValue(const RecordedRequest& r, const QString& key)
-{
-    for (const auto& [k, value] : r.form) {
-        if (k == key)
-            return value;
-    }
-    return "<absent>";
-}
-
 QJsonObject client(const QString& nom, const QString& phone)
 {
     return QJsonObject{{"nom", nom},
@@ -59,16 +50,6 @@ class TestClientSale : public QObject
     int m_n = 0;
     RecordingPeer m_peer;
     std::unique_ptr<RecordingPrintService> m_printer;
-
-    QList<RecordedRequest> requestsTo(const QByteArray& target) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& r : m_peer.requests()) {
-            if (r.target == target)
-                found << r;
-        }
-        return found;
-    }
 
     // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart, its client list loaded.
     std::unique_ptr<enter> counterWithCart()
@@ -121,14 +102,14 @@ private slots:
     {
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
         PreferenceStore& store = PreferenceStore::instance();
-        for (const auto& [key, value] : QList<QPair<QString, QString>>{
-                 {"langage", "Francer"},
-                 {"boutique", "Amal"},
-                 {"telephone", "0550123456"},
-                 {"user", "Amine"},
-                 {"facebook", "https://amal.example"},
-                 {"NIF", "NIF-SHOP"},
-                 {"logo", m_dir.filePath("logo.png")}})
+        for (const auto& [key, value] :
+             QList<QPair<QString, QString>>{{"langage", "Francer"},
+                                            {"boutique", "Amal"},
+                                            {"telephone", "0550123456"},
+                                            {"user", "Amine"},
+                                            {"facebook", "https://amal.example"},
+                                            {"NIF", "NIF-SHOP"},
+                                            {"logo", m_dir.filePath("logo.png")}})
             store.setText(key, value);
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
         Connectivity::setForTests(Connectivity::Kind::Wifi);
@@ -138,9 +119,10 @@ private slots:
         m_peer.serveRead("venteh.php", Fixture{200, "[]"});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});
         // Two clients whose phones start alike, and a third only client.php knows.
-        m_peer.serveRead("getclient.php",
-                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"}, {"numtelephone", "0661"}},
-                                                 QJsonObject{{"nom", "Lina"}, {"numtelephone", "06612"}}})});
+        m_peer.serveRead(
+            "getclient.php",
+            Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"}, {"numtelephone", "0661"}},
+                                    QJsonObject{{"nom", "Lina"}, {"numtelephone", "06612"}}})});
         m_peer.serveRead("client.php", Fixture{200, jsonArray({client("Karim", "0661"),
                                                                client("Nadia", "0770")})});
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
@@ -186,8 +168,8 @@ private slots:
 
     void clientPurchaseLineHasNineKeys()
     {
-        const ServerRow line{{"id", "11"},       {"nomproduit", "Stylo"}, {"prixg", "60"},
-                             {"prixt", "250"},   {"priixbini", "190"},    {"codebar", "A"},
+        const ServerRow line{{"id", "11"},     {"nomproduit", "Stylo"}, {"prixg", "60"},
+                             {"prixt", "250"}, {"priixbini", "190"},    {"codebar", "A"},
                              {"qt", "3"}};
         const Result<FormFields> form = clientsale::clientPurchaseForm(
             line, "Karim", "0661", QDateTime(QDate(2026, 12, 13), QTime(10, 5)));
@@ -195,9 +177,9 @@ private slots:
         QStringList pairs;
         for (const auto& [k, v] : *form)
             pairs << k + '=' + v;
-        QCOMPARE(pairs, (QStringList{"id=11", "nomproduit=Stylo", "prixg=60", "prixt=250",
-                                     "priixbini=190", "codebar=A", "time=Sun, Dec 13, 2026",
-                                     "user=Karim", "phone=0661"}));
+        QCOMPARE(pairs,
+                 (QStringList{"id=11", "nomproduit=Stylo", "prixg=60", "prixt=250", "priixbini=190",
+                              "codebar=A", "time=Sun, Dec 13, 2026", "user=Karim", "phone=0661"}));
         ServerRow missing = line;
         missing.insertNonText("priixbini");
         QVERIFY(!clientsale::clientPurchaseForm(missing, "Karim", "0661", QDateTime()).ok());
@@ -218,13 +200,13 @@ private slots:
         auto* phone = screen->findChild<QLineEdit*>("clientPhone");
         QVERIFY(phone);
         QTest::keyClicks(phone, "0661"); // Karim, before "06612" could be typed
-        QTRY_COMPARE(requestsTo("/torvane/addventeclient.php").size(), 2);
-        const QList<RecordedRequest> posts = requestsTo("/torvane/addventeclient.php");
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/addventeclient.php").size(), 2);
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/addventeclient.php");
         QCOMPARE(formValue(posts.at(0), "codebar"), "A"); // qt 3, posted once, no quantity
         QCOMPARE(formValue(posts.at(0), "qt"), "<absent>");
         QCOMPARE(formValue(posts.at(0), "user"), "Karim");
         QCOMPARE(formValue(posts.at(0), "phone"), "0661");
-        QVERIFY(requestsTo("/torvane/advente.php").isEmpty()); // no sale line
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty()); // no sale line
         QVERIFY(!screen->findChild<QLineEdit*>("clientPhone"));
 
         auto* preview = screen->findChild<QDialog*>("preview");
@@ -242,7 +224,7 @@ private slots:
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         screen->command(CounterCommand::RecordKeep);
         QVERIFY(finished.wait(3000));
-        const RecordedRequest sold = requestsTo("/torvane/advente.php").first();
+        const RecordedRequest sold = m_peer.requestsTo("/torvane/advente.php").first();
         QCOMPARE(formValue(sold, "nom"), "Karim");
         QCOMPARE(formValue(sold, "telephone"), "0661");
     }
@@ -253,7 +235,7 @@ private slots:
         m_peer.serveNext("POST", "/torvane/addventeclient.php", Fixture{500, "no", "text/plain"});
         screen->command(CounterCommand::ClientSale);
         QTest::keyClicks(screen->findChild<QLineEdit*>("clientPhone"), "06612");
-        QTRY_COMPARE(requestsTo("/torvane/addventeclient.php").size(), 2);
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/addventeclient.php").size(), 2);
         QTest::qWait(100);
         auto* preview = screen->findChild<QDialog*>("preview");
         QVERIFY(preview);
@@ -273,7 +255,7 @@ private slots:
         screen.command(CounterCommand::ClientSale);
         QTest::keyClicks(screen.findChild<QLineEdit*>("clientPhone"), "0661");
         QTRY_VERIFY(screen.findChild<QDialog*>("preview"));
-        QVERIFY(requestsTo("/torvane/addventeclient.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/addventeclient.php").isEmpty());
     }
 
     // --- "Vente Cleint" -----------------------------------------------------------------------
@@ -283,8 +265,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("nom");
         QTest::addColumn<QString>("phone");
-        QTest::newRow("in the client list") << "0661" << "Karim" << "0661";
-        QTest::newRow("only a suggestion") << "0770" << "Nadia" << "0770";
+        QTest::newRow("in the client list") << "0661"
+                                            << "Karim"
+                                            << "0661";
+        QTest::newRow("only a suggestion") << "0770"
+                                           << "Nadia"
+                                           << "0770";
     }
 
     void pickedClientNamesTheRecordedLines()
@@ -299,15 +285,16 @@ private slots:
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         paper->findChild<QPushButton*>("ticket")->click();
         QVERIFY(finished.wait(3000));
-        const QList<RecordedRequest> lines = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(lines.size(), 2);
         for (const RecordedRequest& line : lines) {
             QCOMPARE(formValue(line, "nom"), nom);
             QCOMPARE(formValue(line, "telephone"), phone);
         }
-        QTRY_COMPARE(requestsTo(kVente).size(), 2);
-        for (const RecordedRequest& r : requestsTo(kVente)) {
-            const QJsonObject fields = QJsonDocument::fromJson(r.body).object()["fields"].toObject();
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 2);
+        for (const RecordedRequest& r : m_peer.requestsTo(kVente)) {
+            const QJsonObject fields =
+                QJsonDocument::fromJson(r.body).object()["fields"].toObject();
             QCOMPARE(fields["telephone"].toObject()["stringValue"].toString(), "0550123456");
         }
         // The roll ticket carries the shop phone in its card.

@@ -5,9 +5,9 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
+#include "recordingpeer.h"
 #include "records/bonnumber.h"
 #include "records/clock.h"
-#include "recordingpeer.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 
@@ -26,18 +26,9 @@ namespace {
 ServerRow line(const QString& codebar, const QString& prixg, const QString& prixt,
                const QString& qt)
 {
-    return ServerRow{{"id", "7"},          {"codebar", codebar}, {"nomproduit", "Tel " + codebar},
-                     {"prixg", prixg},     {"prixt", prixt},     {"qt", qt},
-                     {"prixt2", "950"},    {"cridi", "0"},       {"verssement", "0"}};
-}
-
-QString formValue(const RecordedRequest& r, const QString& key)
-{
-    for (const auto& [k, value] : r.form) {
-        if (k == key)
-            return value;
-    }
-    return "<absent>";
+    return ServerRow{{"id", "7"},       {"codebar", codebar}, {"nomproduit", "Tel " + codebar},
+                     {"prixg", prixg},  {"prixt", prixt},     {"qt", qt},
+                     {"prixt2", "950"}, {"cridi", "0"},       {"verssement", "0"}};
 }
 
 } // namespace
@@ -50,16 +41,6 @@ class TestCredit : public QObject
     RecordingPeer m_peer;
     std::unique_ptr<RecordingPrintService> m_printer;
 
-    QList<RecordedRequest> requestsTo(const QByteArray& target) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& r : m_peer.requests()) {
-            if (r.target == target)
-                found << r;
-        }
-        return found;
-    }
-
     // A counter whose cart holds "P" (800 / 1000) twice and "Q" (60 / 250) once.
     std::unique_ptr<enter> counterWithCart()
     {
@@ -67,7 +48,8 @@ class TestCredit : public QObject
         QSignalSpy loaded(screen.get(), &enter::salesLoaded);
         if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
             qWarning("the counter did not load");
-        for (const QString& code : {QStringLiteral("P"), QStringLiteral("P"), QStringLiteral("Q")}) {
+        for (const QString& code :
+             {QStringLiteral("P"), QStringLiteral("P"), QStringLiteral("Q")}) {
             QSignalSpy scanned(screen.get(), &enter::scanFinished);
             screen->scanField()->setText(code);
             screen->scan();
@@ -109,12 +91,12 @@ private slots:
     {
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
         PreferenceStore& store = PreferenceStore::instance();
-        for (const auto& [key, value] : QList<QPair<QString, QString>>{
-                 {"langage", "Francer"},
-                 {"boutique", "Amal"},
-                 {"telephone", "0550123456"},
-                 {"user", "Amine"},
-                 {"logo", m_dir.filePath("logo.png")}})
+        for (const auto& [key, value] :
+             QList<QPair<QString, QString>>{{"langage", "Francer"},
+                                            {"boutique", "Amal"},
+                                            {"telephone", "0550123456"},
+                                            {"user", "Amine"},
+                                            {"logo", m_dir.filePath("logo.png")}})
             store.setText(key, value);
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 30)));
         Connectivity::setForTests(Connectivity::Kind::None);
@@ -187,12 +169,18 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("payment");
         QTest::addColumn<qint64>("rise"); // -1: refused
-        QTest::newRow("part paid") << "2000" << "500" << qint64(1500);
-        QTest::newRow("nothing paid") << "2000" << "0" << qint64(2000);
-        QTest::newRow("total typed lower") << "1800" << "500" << qint64(1300);
-        QTest::newRow("all paid") << "1000" << "1000" << qint64(0);
-        QTest::newRow("payment above the total") << "1000" << "2100" << qint64(-1);
-        QTest::newRow("empty payment") << "1000" << "" << qint64(-1);
+        QTest::newRow("part paid") << "2000"
+                                   << "500" << qint64(1500);
+        QTest::newRow("nothing paid") << "2000"
+                                      << "0" << qint64(2000);
+        QTest::newRow("total typed lower") << "1800"
+                                           << "500" << qint64(1300);
+        QTest::newRow("all paid") << "1000"
+                                  << "1000" << qint64(0);
+        QTest::newRow("payment above the total") << "1000"
+                                                 << "2100" << qint64(-1);
+        QTest::newRow("empty payment") << "1000"
+                                       << "" << qint64(-1);
     }
 
     void creditRise()
@@ -227,8 +215,8 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->totalField()->text(), "2000");
         confirm(dialog, "Ali", "500");
-        QTRY_COMPARE(requestsTo("/torvane/cridi.php").size(), 1);
-        const RecordedRequest post = requestsTo("/torvane/cridi.php").first();
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        const RecordedRequest post = m_peer.requestsTo("/torvane/cridi.php").first();
         QStringList keys, values;
         for (const auto& [k, v] : post.form) {
             keys << k;
@@ -251,8 +239,10 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<double>("credit");
         QTest::addColumn<QString>("cridi");
-        QTest::newRow("nothing paid") << "0" << "" << 2000.0 << "1000";
-        QTest::newRow("total typed lower") << "500" << "1800" << 1300.0 << "0";
+        QTest::newRow("nothing paid") << "0"
+                                      << "" << 2000.0 << "1000";
+        QTest::newRow("total typed lower") << "500"
+                                           << "1800" << 1300.0 << "0";
     }
 
     void amountsOfTheConfirmation()
@@ -264,7 +254,7 @@ private slots:
         auto screen = counterWithCart();
         confirm(openCredit(*screen, 0), "Ali", payment, total);
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
-        QCOMPARE(formValue(requestsTo("/torvane/cridi.php").first(), "prixt"), "2000");
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/cridi.php").first(), "prixt"), "2000");
         QCOMPARE(screen->credit(), credit);
         QCOMPARE(screen->cart().at(0).value(u"cridi"), cridi);
     }
@@ -278,8 +268,8 @@ private slots:
         QCOMPARE(dialog->productField()->text(), "31");
         QCOMPARE(dialog->totalField()->text(), "950");
         confirm(dialog, "Ali", "0");
-        QTRY_COMPARE(requestsTo("/torvane/cridi.php").size(), 1);
-        const RecordedRequest post = requestsTo("/torvane/cridi.php").first();
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        const RecordedRequest post = m_peer.requestsTo("/torvane/cridi.php").first();
         QCOMPARE(formValue(post, "prixt"), "950");
         QCOMPARE(formValue(post, "prixg"), "800");
         QCOMPARE(formValue(post, "priixbini"), "150");
@@ -291,9 +281,15 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("payment");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no name") << "" << "0" << "enter votre num de telephone";
-        QTest::newRow("no payment") << "Ali" << "" << "Text est vide";
-        QTest::newRow("payment above the total") << "Ali" << "2100" << "dépasse";
+        QTest::newRow("no name") << ""
+                                 << "0"
+                                 << "enter votre num de telephone";
+        QTest::newRow("no payment") << "Ali"
+                                    << ""
+                                    << "Text est vide";
+        QTest::newRow("payment above the total") << "Ali"
+                                                 << "2100"
+                                                 << "dépasse";
     }
 
     void refusedFormsPostNothing()
@@ -305,7 +301,7 @@ private slots:
         CreditDialog* dialog = openCredit(*screen, 0);
         confirm(dialog, name, payment);
         QTest::qWait(100);
-        QVERIFY(requestsTo("/torvane/cridi.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/cridi.php").isEmpty());
         QVERIFY2(dialog->messages().contains(message), qPrintable(dialog->messages()));
         QCOMPARE(screen->credit(), 0.0);
     }
@@ -316,7 +312,7 @@ private slots:
         m_peer.serveNext("POST", "/torvane/cridi.php", Fixture{500, "erreur", "text/plain"});
         CreditDialog* dialog = openCredit(*screen, 0);
         confirm(dialog, "Ali", "500");
-        QTRY_COMPARE(requestsTo("/torvane/cridi.php").size(), 1);
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
         QTRY_VERIFY(dialog->isEnabled());
         QVERIFY(screen->findChild<CreditDialog*>());
         QCOMPARE(screen->credit(), 0.0);
@@ -324,9 +320,9 @@ private slots:
         QVERIFY(!dialog->messages().isEmpty());
 
         dialog->creditButton()->click();
-        QTRY_COMPARE(requestsTo("/torvane/cridi.php").size(), 2);
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 2);
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
-        const QList<RecordedRequest> posts = requestsTo("/torvane/cridi.php");
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/cridi.php");
         QCOMPARE(posts.at(1).header("Idempotency-Key"), posts.at(0).header("Idempotency-Key"));
         QCOMPARE(screen->credit(), 1500.0);
     }
@@ -342,8 +338,9 @@ private slots:
         QCOMPARE(second->nameField()->text(), "Ali"); // the name outlives the dialog
         QCOMPARE(second->totalField()->text(), "250");
         second->creditButton()->click();
-        QTRY_COMPARE(requestsTo("/torvane/cridi.php").size(), 1);
-        QCOMPARE(formValue(requestsTo("/torvane/cridi.php").first(), "nomproduit"), "Cahier");
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/cridi.php").first(), "nomproduit"),
+                 "Cahier");
     }
 
     void creditScanAndRecordShareOneBon()
@@ -351,7 +348,7 @@ private slots:
         auto screen = counterWithCart();
         confirm(openCredit(*screen, 0), "Ali", "0");
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
-        const QString bon = formValue(requestsTo("/torvane/cridi.php").first(), "numbon");
+        const QString bon = formValue(m_peer.requestsTo("/torvane/cridi.php").first(), "numbon");
         Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(10, 9, 0)));
         QSignalSpy scanned(screen.get(), &enter::scanFinished);
         screen->scanField()->setText("Q");
@@ -360,7 +357,7 @@ private slots:
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         screen->command(CounterCommand::RecordPrint);
         QVERIFY(finished.wait(3000));
-        const QList<RecordedRequest> lines = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(lines.size(), 2);
         for (const RecordedRequest& sold : lines)
             QCOMPARE(formValue(sold, "numbon"), bon);

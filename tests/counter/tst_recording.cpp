@@ -1,6 +1,3 @@
-#include "widgets/navigator.h"
-#include "settings/preferencestore.h"
-#include "records/bonnumber.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
 #include "pdfcheck.h"
@@ -8,9 +5,12 @@
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "recordingpeer.h"
+#include "records/bonnumber.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -47,15 +47,6 @@ QStringList keysOf(const RecordedRequest& r)
     return keys;
 }
 
-QString formValue(const RecordedRequest& r, const QString& key)
-{
-    for (const auto& [k, value] : r.form) {
-        if (k == key)
-            return value;
-    }
-    return "<absent>";
-}
-
 } // namespace
 
 class TestRecording : public QObject
@@ -66,16 +57,6 @@ class TestRecording : public QObject
     RecordingPeer m_peer;
     std::unique_ptr<RecordingPrintService> m_printer;
     QStringList m_launched;
-
-    QList<RecordedRequest> requestsTo(const QByteArray& target) const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& r : m_peer.requests()) {
-            if (r.target == target)
-                found << r;
-        }
-        return found;
-    }
 
     // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart.
     std::unique_ptr<enter> counterWithCart(const QString& shopName = "Amal")
@@ -128,13 +109,12 @@ private slots:
     {
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
         PreferenceStore& store = PreferenceStore::instance();
-        const QList<QPair<QString, QString>> values{
-            {"langage", "Francer"},
-            {"boutique", "Amal"},
-            {"telephone", "0550123456"},
-            {"user", "Amine"},
-            {"facebook", "https://amal.example"},
-            {"logo", m_dir.filePath("logo.png")}};
+        const QList<QPair<QString, QString>> values{{"langage", "Francer"},
+                                                    {"boutique", "Amal"},
+                                                    {"telephone", "0550123456"},
+                                                    {"user", "Amine"},
+                                                    {"facebook", "https://amal.example"},
+                                                    {"logo", m_dir.filePath("logo.png")}};
         for (const auto& [key, value] : values) {
             if (key != unset)
                 store.setText(key, value);
@@ -194,7 +174,7 @@ private slots:
         const QString bon = bonNumber(screen->seed()).value();
         record(*screen, command);
 
-        const QList<RecordedRequest> posts = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(posts.size(), 2);
         for (int i = 0; i < 2; ++i) {
             const RecordedRequest& post = posts.at(i);
@@ -219,7 +199,7 @@ private slots:
         QCOMPARE(m_printer->requests().size(), printed ? 1 : 0);
         // The sale lines are read again once the posts have answered, so they hold the new
         // lines.
-        QTRY_VERIFY(!requestsTo("/torvane/venteh.php").isEmpty());
+        QTRY_VERIFY(!m_peer.requestsTo("/torvane/venteh.php").isEmpty());
         QStringList order;
         for (const RecordedRequest& r : m_peer.requests()) {
             if (r.target == "/torvane/venteh.php" || r.target == "/torvane/advente.php")
@@ -266,7 +246,7 @@ private slots:
         QVERIFY(!screen->busy());
         QCOMPARE(!QuestionSeam::asked().isEmpty(), !emptied);
         if (emptied)
-            QTRY_COMPARE(requestsTo("/torvane/venteh.php").size(), 1);
+            QTRY_COMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 1);
     }
 
     void ticketThatCannotBeBuiltKeepsTheCart()
@@ -275,7 +255,8 @@ private slots:
         auto screen = counterWithCart();
         QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordPrint);
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2); // the sale itself is recorded
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(),
+                 2); // the sale itself is recorded
         QCOMPARE(screen->cart().size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
@@ -289,7 +270,7 @@ private slots:
         m_peer.clearRequests();
         screen.command(CounterCommand::RecordPrint);
         QTest::qWait(100);
-        QVERIFY(requestsTo("/torvane/advente.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
         QCOMPARE(m_printer->requests().size(), 1);
         QVERIFY(pdfText(m_printer->lastDocument()).contains("total:0.0 DA"));
         QCOMPARE(screen.total(), 0.0);
@@ -301,11 +282,11 @@ private slots:
         auto screen = counterWithCart();
         QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordPrint);
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), 2);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
         QCOMPARE(screen->cart().size(), 2);
         QVERIFY(m_printer->requests().isEmpty()); // no ticket for a sale that is not recorded
         QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
-        QVERIFY(requestsTo(kVente).isEmpty()); // nor a cloud copy of it
+        QVERIFY(m_peer.requestsTo(kVente).isEmpty()); // nor a cloud copy of it
 
         // The server is back: the same command records the lines and prints.
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
@@ -329,7 +310,7 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         screen->command(CounterCommand::RecordAndClear);
         QTest::qWait(100);
-        QVERIFY(requestsTo("/torvane/advente.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
         QCOMPARE(screen->cart().size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
@@ -361,7 +342,7 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordKeep);
         QVERIFY(!screen->busy());
-        const QList<RecordedRequest> first = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> first = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(first.size(), 2);
         const QByteArray key0 = first[0].header("Idempotency-Key");
         const QByteArray key1 = first[1].header("Idempotency-Key");
@@ -375,7 +356,7 @@ private slots:
             screen->plus(0);
         m_peer.clearRequests();
         record(*screen, CounterCommand::RecordKeep);
-        const QList<RecordedRequest> retry = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> retry = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(retry.size(), 1);
         QCOMPARE(formValue(retry[0], "codebar"), kept);
         QCOMPARE(retry[0].header("Idempotency-Key") == key1, !changed);
@@ -384,7 +365,7 @@ private slots:
         // Recorded now: the same line sold again is a new write.
         m_peer.clearRequests();
         record(*screen, CounterCommand::RecordKeep);
-        const QList<RecordedRequest> again = requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> again = m_peer.requestsTo("/torvane/advente.php");
         QCOMPARE(again.size(), 1);
         QVERIFY(again[0].header("Idempotency-Key") != retry[0].header("Idempotency-Key"));
     }
@@ -398,7 +379,7 @@ private slots:
         auto screen = counterWithCart();
         QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordAndClear);
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
         QCOMPARE(screen->cart().size(), 1);
         QCOMPARE(screen->cart().first().value(u"codebar"), "B");
         QCOMPARE(QuestionSeam::asked().size(), 1);
@@ -408,8 +389,8 @@ private slots:
     {
         auto screen = counterWithCart();
         record(*screen, CounterCommand::RecordKeep);
-        QTRY_COMPARE(requestsTo(kVente).size(), 2);
-        for (const RecordedRequest& r : requestsTo(kVente)) {
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 2);
+        for (const RecordedRequest& r : m_peer.requestsTo(kVente)) {
             const QJsonObject fields =
                 QJsonDocument::fromJson(r.body).object()["fields"].toObject();
             QCOMPARE(fields["telephone"].toObject()["stringValue"].toString(), "0550123456");
@@ -427,18 +408,18 @@ private slots:
         record(*screen, CounterCommand::RecordKeep);
         record(*screen, CounterCommand::RecordKeep);
         QTest::qWait(100);
-        QVERIFY(requestsTo(kVente).isEmpty());
+        QVERIFY(m_peer.requestsTo(kVente).isEmpty());
         QCOMPARE(screen->offlineQueue().size(), 4);
 
         Connectivity::setForTests(Connectivity::Kind::Wifi);
         QCOMPARE(screen->connectivity(), "oki");
-        QTRY_COMPARE(requestsTo(kVente).size(), 4);
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 4);
         QVERIFY(screen->offlineQueue().isEmpty());
         // The next sale copies its own lines only.
         record(*screen, CounterCommand::RecordKeep);
-        QTRY_COMPARE(requestsTo(kVente).size(), 6);
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 6);
         QTest::qWait(100);
-        QCOMPARE(requestsTo(kVente).size(), 6);
+        QCOMPARE(m_peer.requestsTo(kVente).size(), 6);
     }
 
     void previewButtonEmptiesTheCart()
@@ -454,7 +435,7 @@ private slots:
         QCOMPARE(sell->text(), "vente");
         sell->click();
         QVERIFY(screen->cart().isEmpty());
-        QTRY_COMPARE(requestsTo("/torvane/venteh.php").size(), 1);
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 1);
     }
 
     void bannerFollowsTheCart()
@@ -506,7 +487,7 @@ private slots:
             QVERIFY(finished.wait(3000));
         QTest::qWait(100);
         QCOMPARE(finished.count(), posts ? 1 : 0);
-        QCOMPARE(requestsTo("/torvane/advente.php").size(), posts);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), posts);
         QCOMPARE(m_printer->requests().size(), prints);
         QCOMPARE(screen->cart().size(), 2); // until the print job ends, or for good
     }

@@ -1,9 +1,8 @@
 #include "counter/counterprompt.h"
 #include "counter/creditdialog.h"
-#include "counter/manualentry.h"
-#include "widgets/suggestionfield.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/manualentry.h"
 #include "counterfixtures.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
@@ -12,17 +11,18 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/suggestionfield.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPointer>
-#include <QToolButton>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
@@ -30,15 +30,6 @@ using namespace shop::testing;
 Q_DECLARE_METATYPE(shop::CounterCommand)
 
 namespace {
-
-QString formValue(const RecordedRequest& r, const QString& key)
-{
-    for (const auto& [k, value] : r.form) {
-        if (k == key)
-            return value;
-    }
-    return "<absent>";
-}
 
 QStringList cartCodes(const QList<ServerRow>& cart)
 {
@@ -119,10 +110,10 @@ private slots:
         QJsonObject pen = lot("A", "Stylo", "150");
         pen["prixg"] = "100";
         pen["id"] = "7";
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, jsonArray({pen, lot("B", "Cahier", "100"),
-                                                 lot("12", "Douze", "12"),
-                                                 lot("123", "Cent vingt-trois", "123")})});
+        m_peer.serveRead(
+            "vessale.php",
+            Fixture{200, jsonArray({pen, lot("B", "Cahier", "100"), lot("12", "Douze", "12"),
+                                    lot("123", "Cent vingt-trois", "123")})});
         m_peer.serveRead("venteh.php", Fixture{200, "[]"});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});
@@ -169,11 +160,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("qt"); // empty: refused, the dialog stays
-        QTest::newRow("zero keeps the line") << "0" << "0";
-        QTest::newRow("whole") << "5" << "5";
-        QTest::newRow("negative") << "-2" << "";
-        QTest::newRow("letters") << "abc" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("zero keeps the line") << "0"
+                                             << "0";
+        QTest::newRow("whole") << "5"
+                               << "5";
+        QTest::newRow("negative") << "-2"
+                                  << "";
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void quantityDialog()
@@ -226,13 +222,19 @@ private slots:
         QTest::addColumn<double>("rise");
         QTest::addColumn<QString>("cridi");      // the line's, after
         QTest::addColumn<QString>("verssement"); // the line's, after
-        QTest::newRow("pays 50") << "50" << "" << QStringList({"300", "200", "100", "50", "2"})
-                                 << 250.0 << "0" << "50";
-        QTest::newRow("pays nothing") << "0" << "" << QStringList({"300", "200", "100", "0", "2"})
-                                      << 300.0 << "150" << "0";
+        QTest::newRow("pays 50") << "50"
+                                 << "" << QStringList({"300", "200", "100", "50", "2"}) << 250.0
+                                 << "0"
+                                 << "50";
+        QTest::newRow("pays nothing")
+            << "0"
+            << "" << QStringList({"300", "200", "100", "0", "2"}) << 300.0 << "150"
+            << "0";
         // An identifier takes the lot's reduced price, one unit.
-        QTest::newRow("by id") << "0" << "7" << QStringList({"90", "100", "-10", "0", "2"})
-                               << 90.0 << "150" << "0";
+        QTest::newRow("by id") << "0"
+                               << "7" << QStringList({"90", "100", "-10", "0", "2"}) << 90.0
+                               << "150"
+                               << "0";
     }
 
     void credit()
@@ -286,11 +288,21 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<int>("status");        // of the server's answer
         QTest::addColumn<QString>("priixbini"); // empty: nothing stored, the dialog stays
-        QTest::newRow("profit") << "Photocopie" << "150" << "200" << 200 << "50";
-        QTest::newRow("below cost") << "Photocopie" << "200" << "150" << 200 << "-50";
-        QTest::newRow("no kind") << "" << "150" << "200" << 200 << "";
-        QTest::newRow("empty price") << "Recharge" << "150" << "" << 200 << "";
-        QTest::newRow("server fails") << "Recharge" << "150" << "200" << 500 << "";
+        QTest::newRow("profit") << "Photocopie"
+                                << "150"
+                                << "200" << 200 << "50";
+        QTest::newRow("below cost") << "Photocopie"
+                                    << "200"
+                                    << "150" << 200 << "-50";
+        QTest::newRow("no kind") << ""
+                                 << "150"
+                                 << "200" << 200 << "";
+        QTest::newRow("empty price") << "Recharge"
+                                     << "150"
+                                     << "" << 200 << "";
+        QTest::newRow("server fails") << "Recharge"
+                                      << "150"
+                                      << "200" << 500 << "";
     }
 
     void manualEntry()
@@ -322,8 +334,8 @@ private slots:
         } else {
             QVERIFY(!open);
             QCOMPARE(sent.size(), 1);
-            const QStringList keys{"id", "nomproduit", "prixg", "prixt", "priixbini", "qt",
-                                   "numbon", "unm", "codebar", "taille", "user", "nom"};
+            const QStringList keys{"id",     "nomproduit", "prixg",   "prixt",  "priixbini", "qt",
+                                   "numbon", "unm",        "codebar", "taille", "user",      "nom"};
             QStringList values;
             for (const QString& key : keys)
                 values << formValue(sent[0], key);
@@ -390,8 +402,8 @@ private slots:
         QTRY_COMPARE(m_peer.requests().size(), 1);
         const RecordedRequest& post = m_peer.requests().first();
         QCOMPARE(post.target, "/torvane/addclient.php");
-        QCOMPARE(post.form, (QList<QPair<QString, QString>>{{"nom", "Karim B"},
-                                                          {"telephone", "0550111222"}}));
+        QCOMPARE(post.form,
+                 (QList<QPair<QString, QString>>{{"nom", "Karim B"}, {"telephone", "0550111222"}}));
         QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
         QVERIFY(dialog->isVisible());
     }

@@ -32,9 +32,9 @@ QJsonObject lotRow(const QString& idd, const QString& codebar, const QString& pr
 QJsonObject saleRow(const QString& codebar, const QString& qt, const QString& etat,
                     const QString& retour)
 {
-    return QJsonObject{{"idd", "1"},     {"id", "1"},         {"codebar", codebar},
-                       {"qt", qt},       {"etat", etat},      {"retour", retour},
-                       {"prixt", "150"}, {"prixbene", "50"},  {"numfornuseur", "0661"}};
+    return QJsonObject{{"idd", "1"},     {"id", "1"},        {"codebar", codebar},
+                       {"qt", qt},       {"etat", etat},     {"retour", retour},
+                       {"prixt", "150"}, {"prixbene", "50"}, {"numfornuseur", "0661"}};
 }
 
 QByteArray rowsJson(const QList<QJsonObject>& rows)
@@ -51,15 +51,6 @@ QStringList formKeys(const RecordedRequest& request)
     for (const auto& [key, value] : request.form)
         keys << key;
     return keys;
-}
-
-QString formValue(const RecordedRequest& request, const QString& key)
-{
-    for (const auto& [k, value] : request.form) {
-        if (k == key)
-            return value;
-    }
-    return "<absent>";
 }
 
 QStringList postedScripts(const QList<RecordedRequest>& requests)

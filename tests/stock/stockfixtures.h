@@ -22,7 +22,6 @@ QByteArray rowsJson(const QList<QJsonObject>& rows);
 
 // The keys of a form post, in order, and one value ("<absent>" when missing).
 QStringList formKeys(const RecordedRequest& request);
-QString formValue(const RecordedRequest& request, const QString& key);
 // The posts to /torvane/ scripts, in order, as their script names.
 QStringList postedScripts(const QList<RecordedRequest>& requests);
 QList<RecordedRequest> postsTo(const QList<RecordedRequest>& requests, const QString& script);

@@ -5,6 +5,25 @@
 
 namespace shop::testing {
 
+QString formValue(const RecordedRequest& request, const QString& key)
+{
+    for (const auto& [k, value] : request.form) {
+        if (k == key)
+            return value;
+    }
+    return QStringLiteral("<absent>");
+}
+
+QList<RecordedRequest> RecordingPeer::requestsTo(QByteArrayView target) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest& r : m_requests) {
+        if (r.target == target)
+            found << r;
+    }
+    return found;
+}
+
 QByteArray RecordedRequest::header(QByteArrayView name) const
 {
     for (const auto& [key, value] : headers) {

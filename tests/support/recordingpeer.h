@@ -23,6 +23,10 @@ struct RecordedRequest {
     bool hasHeader(QByteArrayView name) const;
 };
 
+// The first posted value of `key`, or "<absent>" when the form has none (so that a test can
+// tell an empty value from a missing key).
+QString formValue(const RecordedRequest& request, const QString& key);
+
 // What the peer answers for one method and path.
 struct Fixture {
     int status = 200;
@@ -57,6 +61,8 @@ public:
     void serveWrite(const QString& script, const Fixture& fixture);
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
+    // The requests whose target is `target` (e.g. "/torvane/advente.php"), in order.
+    QList<RecordedRequest> requestsTo(QByteArrayView target) const;
     void clearRequests() { m_requests.clear(); }
     // Runs the event loop until n requests in all have been answered or the time is up.
     bool waitForRequests(int n, int timeoutMs = 5000);
