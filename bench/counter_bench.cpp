@@ -243,7 +243,8 @@ int main(int argc, char** argv)
     // answered).
     {
         salesLoaded.clear();
-        QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000); // idle first
+        // Idle first: no reload may be on its way, so not arriving is fine.
+        (void)QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000);
         QSignalSpy scanned(&counter, &shop::enter::scanFinished);
         for (int i = 1; i <= 3; ++i) {
             QTest::keyClicks(counter.scanField(), shop::bench::barcodeOf(i));
@@ -252,7 +253,7 @@ int main(int argc, char** argv)
         if (!QTest::qWaitFor([&] { return scanned.size() == 3; }, 60000))
             qFatal("the sale's scans did not end");
         salesLoaded.clear();
-        QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000);
+        (void)QTest::qWaitFor([&] { return !salesLoaded.isEmpty(); }, 60000);
         const qsizetype before = counter.sales().size();
         const qsizetype lines = counter.cart().size();
         QSignalSpy recorded(&counter, &shop::enter::recordingFinished);

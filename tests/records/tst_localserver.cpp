@@ -389,7 +389,9 @@ void LocalServerTest::readsOnTheirWayShareOneRequest()
 void LocalServerTest::readAfterAWriteSendsItsOwnRequest()
 {
     LocalServer::setTransferTimeouts(std::chrono::milliseconds(800), std::chrono::seconds(5));
-    m_peer.serveNext("GET", "/torvane/venteh.php", Fixture{.stuck = true});
+    Fixture stuck;
+    stuck.stuck = true;
+    m_peer.serveNext("GET", "/torvane/venteh.php", stuck);
     m_peer.serveRead(u"venteh.php"_s, Fixture{200, R"([{"codebar":"A"},{"codebar":"B"}])"});
     m_peer.serveWrite(u"advente.php"_s, Fixture{200, "", "text/html"});
     std::optional<ReadResult> before;

@@ -211,7 +211,7 @@ private slots:
         QFETCH(int, status);
         seed();
         const QByteArray before = snapshot();
-        shop::server::Service service(f.db(), {[this] { return f.now(); }, {}});
+        shop::server::Service service(f.db(), {[this] { return f.now(); }, {}, {}});
         const shop::server::Response r = service.handle(request);
         QCOMPARE(r.status, status);
         QCOMPARE(r.contentType, QByteArray("application/json; charset=utf-8"));
