@@ -756,7 +756,7 @@ QDialog* stock::editLot(int position)
                                        fields[2]->text(), fields[3]->text(),
                                        fields[5]->text(), fields[4]->text()};
         // Nothing is touched or sent before the texts are checked.
-        const Result<bool> checked = stockrules::checkLotEdit(edit);
+        const Result<bool> checked = stockrules::checkLotEdit(edit, m_language);
         if (!checked) {
             error->setText(checked.error());
             return;

@@ -59,9 +59,15 @@ DateFilter dateFilter(const QList<ServerRow>& lots, const QDate& day, DateMode m
     const QString dayKey = day.toString(u"yyyy-MM-dd"_s);
     QString key, field;
     switch (mode) {
-    case DateMode::Day: key = dayKey, field = u"time"_s; break;
-    case DateMode::Month: key = dayKey.left(7), field = u"mois"_s; break;
-    case DateMode::Year: key = dayKey.left(4), field = u"anne"_s; break;
+    case DateMode::Day:
+        key = dayKey, field = u"time"_s;
+        break;
+    case DateMode::Month:
+        key = dayKey.left(7), field = u"mois"_s;
+        break;
+    case DateMode::Year:
+        key = dayKey.left(4), field = u"anne"_s;
+        break;
     }
     for (const ServerRow& lot : lots) {
         if (lot.value(field) != key)
@@ -127,15 +133,17 @@ Result<Average> calcule_m(const QList<ServerRow>& lots, qsizetype k, const QStri
     return average;
 }
 
-Result<bool> checkLotEdit(const LotEdit& edit)
+Result<bool> checkLotEdit(const LotEdit& edit, const Language& language)
 {
     if (edit.nomproduit.trimmed().isEmpty())
-        return Failure{u"Le nom de produit est vide."_s};
+        return Failure{language.pick(u"Le nom de produit est vide."_s, u"اسم المنتج فارغ."_s)};
     if (!wholeNotNegative(edit.prixg) || !wholeNotNegative(edit.prixt) ||
         !wholeNotNegative(edit.prixt2))
-        return Failure{u"Les prix doivent être des nombres entiers."_s};
+        return Failure{language.pick(u"Les prix doivent être des nombres entiers."_s,
+                                     u"يجب أن تكون الأسعار أعدادا صحيحة."_s)};
     if (!wholeNotNegative(edit.stock) || !wholeNotNegative(edit.qtac))
-        return Failure{u"Le stock doit être un nombre entier positif."_s};
+        return Failure{language.pick(u"Le stock doit être un nombre entier positif."_s,
+                                     u"يجب أن يكون المخزون عددا صحيحا موجبا."_s)};
     return true;
 }
 

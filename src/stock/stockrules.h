@@ -4,6 +4,7 @@
 #include "records/result.h"
 #include "records/serverrow.h"
 #include "stock/purchaserules.h"
+#include "widgets/language.h"
 
 #include <QDate>
 #include <QList>
@@ -62,8 +63,8 @@ struct LotEdit {
     QString codebar, id, nomproduit, prixg, prixt, stock, prixt2, qtac;
 };
 // Checked before anything is touched: a name, whole prices of 0 or more, and whole stock and
-// quantity of 0 or more. Fails with a message for the user.
-Result<bool> checkLotEdit(const LotEdit& edit);
+// quantity of 0 or more. Fails with a message for the user, in the screen's language.
+Result<bool> checkLotEdit(const LotEdit& edit, const Language& language);
 // The edited lot as the kept row shows it, with the priced keys the server computes from it.
 ServerRow editedRow(ServerRow row, const LotEdit& edit, double average);
 // The 11 keys of modproduit.php and the 8 of edit_vente.php. Only for a checked edit.
@@ -73,8 +74,8 @@ FormFields editVenteForm(const LotEdit& edit, double average);
 // Making the lot at `pressed` active: it goes on, then every other listed lot of its barcode
 // goes off, in list order. An `idd` that does not read ends the walk there.
 struct SwitchPlan {
-    QString on;              // the pressed lot's idd; empty when it does not read
-    QList<qsizetype> off;    // positions of the lots to turn off
+    QString on;           // the pressed lot's idd; empty when it does not read
+    QList<qsizetype> off; // positions of the lots to turn off
     QString error;
 };
 SwitchPlan switchPlan(const QList<ServerRow>& lots, qsizetype pressed);

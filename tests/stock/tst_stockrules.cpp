@@ -12,7 +12,7 @@ ServerRow lot(const QString& idd, const QString& codebar, const QString& prixg,
               const QString& qtac = u"4"_s, const QString& time = u"2024-03-05"_s,
               const QString& etat = u"false"_s)
 {
-    return {{u"idd"_s, idd},          {u"id"_s, u"L"_s + idd},   {u"codebar"_s, codebar},
+    return {{u"idd"_s, idd},           {u"id"_s, u"L"_s + idd},   {u"codebar"_s, codebar},
             {u"nomproduit"_s, u"p"_s}, {u"prixg"_s, prixg},       {u"prixt"_s, u"200"_s},
             {u"qtac"_s, qtac},         {u"stock"_s, u"10"_s},     {u"time"_s, time},
             {u"mois"_s, time.left(7)}, {u"anne"_s, time.left(4)}, {u"etat"_s, etat}};
@@ -21,8 +21,12 @@ ServerRow lot(const QString& idd, const QString& codebar, const QString& prixg,
 ServerRow line(const QString& id, const QString& codebar, const QString& qt,
                const QString& retour = u"0"_s)
 {
-    return {{u"id"_s, id},         {u"codebar"_s, codebar}, {u"qt"_s, qt},
-            {u"retour"_s, retour}, {u"prixt"_s, u"250"_s},  {u"prixbene"_s, u"50"_s},
+    return {{u"id"_s, id},
+            {u"codebar"_s, codebar},
+            {u"qt"_s, qt},
+            {u"retour"_s, retour},
+            {u"prixt"_s, u"250"_s},
+            {u"prixbene"_s, u"50"_s},
             {u"prixbene2"_s, u"40"_s}};
 }
 
@@ -39,8 +43,8 @@ private slots:
         const purchase::BarcodeIndex lots({lot(u"1"_s, u"613"_s, u"100"_s, u"4"_s),
                                            lot(u"2"_s, u"99"_s, u"100"_s),
                                            lot(u"3"_s, u"613"_s, u"110"_s, u"6"_s)});
-        const purchase::BarcodeIndex lines({line(u"L1"_s, u"613"_s, u"2"_s),
-                                            line(u"L2"_s, u"99"_s, u"1"_s)});
+        const purchase::BarcodeIndex lines(
+            {line(u"L1"_s, u"613"_s, u"2"_s), line(u"L2"_s, u"99"_s, u"1"_s)});
         for (const QString& prefix : {u"6"_s, u"61"_s}) {
             const Search s = barcodeSearch(lots, lines, prefix);
             QVERIFY(s.lots.isEmpty() && s.lines.isEmpty());
@@ -53,8 +57,8 @@ private slots:
         QCOMPARE(s.quantitySum, 10);
         QVERIFY(s.error.isEmpty());
         // An unreadable quantity stops the search there and says so.
-        const purchase::BarcodeIndex bad({lot(u"1"_s, u"613"_s, u"100"_s, u"4"_s),
-                                          lot(u"3"_s, u"613"_s, u"110"_s, u"x"_s)});
+        const purchase::BarcodeIndex bad(
+            {lot(u"1"_s, u"613"_s, u"100"_s, u"4"_s), lot(u"3"_s, u"613"_s, u"110"_s, u"x"_s)});
         const Search stopped = barcodeSearch(bad, lines, u"613"_s);
         QCOMPARE(stopped.lots.size(), 1);
         QCOMPARE(stopped.quantitySum, 4);
@@ -70,11 +74,10 @@ private slots:
         QTest::addColumn<QString>("period");
         QTest::newRow("day") << 1 << QDate(2024, 3, 5) << QStringList{u"1"_s, u"3"_s} << 1060.0
                              << u"2024-03-05"_s;
-        QTest::newRow("month") << 2 << QDate(2024, 3, 20)
-                               << QStringList{u"1"_s, u"2"_s, u"3"_s} << 1460.0 << u"2024-03"_s;
+        QTest::newRow("month") << 2 << QDate(2024, 3, 20) << QStringList{u"1"_s, u"2"_s, u"3"_s}
+                               << 1460.0 << u"2024-03"_s;
         QTest::newRow("year") << 3 << QDate(2024, 12, 1)
-                              << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s} << 1465.0
-                              << u"2024"_s;
+                              << QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s} << 1465.0 << u"2024"_s;
         QTest::newRow("none") << 1 << QDate(2024, 3, 6) << QStringList{} << 0.0 << QString();
     }
     void dateFilter()
@@ -103,10 +106,9 @@ private slots:
     void lotFigures()
     {
         const ServerRow a = lot(u"1"_s, u"613"_s, u"100"_s);
-        const QList<ServerRow> lines{line(u"L1"_s, u"613"_s, u"2"_s),
-                                     line(u"L1"_s, u"613"_s, u"5"_s, u"1"_s),
-                                     line(u"L2"_s, u"613"_s, u"3"_s),
-                                     line(u"L1"_s, u"613"_s, u"1"_s, u"0"_s)};
+        const QList<ServerRow> lines{
+            line(u"L1"_s, u"613"_s, u"2"_s), line(u"L1"_s, u"613"_s, u"5"_s, u"1"_s),
+            line(u"L2"_s, u"613"_s, u"3"_s), line(u"L1"_s, u"613"_s, u"1"_s, u"0"_s)};
         const Result<LotFigures> f = stockrules::lotFigures(lines, a);
         QVERIFY(f);
         QCOMPARE(f->sold, 3);
@@ -138,32 +140,36 @@ private slots:
         QFETCH(qsizetype, k);
         QFETCH(QString, prixg2);
         QFETCH(QString, prixbini2);
-        const QList<ServerRow> lots{lot(u"1"_s, u"613"_s, u"100"_s),
-                                    lot(u"9"_s, u"77"_s, u"900"_s),
+        const QList<ServerRow> lots{lot(u"1"_s, u"613"_s, u"100"_s), lot(u"9"_s, u"77"_s, u"900"_s),
                                     lot(u"2"_s, u"613"_s, u"110"_s),
                                     lot(u"3"_s, u"613"_s, u"130"_s)};
-        const LotEdit edit{u"613"_s, lots.at(k).value(u"id"), u"p"_s,  k == 3 ? u"150"_s : u"100"_s,
-                           u"200"_s, u"8"_s, u"190"_s, u"4"_s};
+        const LotEdit edit{u"613"_s, lots.at(k).value(u"id"),
+                           u"p"_s,   k == 3 ? u"150"_s : u"100"_s,
+                           u"200"_s, u"8"_s,
+                           u"190"_s, u"4"_s};
         QList<ServerRow> edited = lots;
         edited[k] = editedRow(lots.at(k), edit, 0);
         const Result<Average> average = calcule_m(edited, k, u"613"_s);
         QVERIFY(average);
         const FormFields form = modproduitForm(edit, average->value());
         QCOMPARE(form.size(), 11);
-        const QStringList keys{u"codebar"_s, u"id"_s,    u"nomproduit"_s, u"prixg"_s,
-                               u"prixt"_s,   u"priixbini"_s, u"stock"_s,  u"qtac"_s,
-                               u"prixt2"_s,  u"prixg2"_s, u"prixbini2"_s};
+        const QStringList keys{u"codebar"_s, u"id"_s,        u"nomproduit"_s, u"prixg"_s,
+                               u"prixt"_s,   u"priixbini"_s, u"stock"_s,      u"qtac"_s,
+                               u"prixt2"_s,  u"prixg2"_s,    u"prixbini2"_s};
         for (int i = 0; i < keys.size(); ++i)
             QCOMPARE(form.at(i).first, keys.at(i));
         QCOMPARE(form.at(9).second, prixg2);
         QCOMPARE(form.at(10).second, prixbini2);
         QCOMPARE(form.at(7).second, u"4"_s);
         const FormFields sales = editVenteForm(edit, average->value());
-        QCOMPARE(sales,
-                 (FormFields{{u"codebar"_s, u"613"_s}, {u"nomproduit"_s, u"p"_s},
-                             {u"id"_s, edit.id}, {u"prixg"_s, edit.prixg}, {u"prixt"_s, u"200"_s},
-                             {u"priixbini"_s, form.at(5).second}, {u"prixg2"_s, prixg2},
-                             {u"prixbini2"_s, prixbini2}}));
+        QCOMPARE(sales, (FormFields{{u"codebar"_s, u"613"_s},
+                                    {u"nomproduit"_s, u"p"_s},
+                                    {u"id"_s, edit.id},
+                                    {u"prixg"_s, edit.prixg},
+                                    {u"prixt"_s, u"200"_s},
+                                    {u"priixbini"_s, form.at(5).second},
+                                    {u"prixg2"_s, prixg2},
+                                    {u"prixbini2"_s, prixbini2}}));
         QVERIFY(!calcule_m({lot(u"1"_s, u"613"_s, u"1.5"_s)}, 0, u"613"_s));
     }
 
@@ -182,9 +188,11 @@ private slots:
         QFETCH(QString, prixg);
         QFETCH(QString, stock);
         QFETCH(bool, ok);
-        QCOMPARE(bool(checkLotEdit({u"1"_s, u"L1"_s, u"p"_s, prixg, u"200"_s, stock, u"190"_s,
-                                    u"4"_s})),
-                 ok);
+        const LotEdit edit{u"1"_s, u"L1"_s, u"p"_s, prixg, u"200"_s, stock, u"190"_s, u"4"_s};
+        QCOMPARE(bool(checkLotEdit(edit, Language::french())), ok);
+        // The refusal is told in the screen's language.
+        if (!ok)
+            QVERIFY(!checkLotEdit(edit, Language::arabic()).error().contains(u"nombre"));
     }
 
     // Only lots of the pressed lot's barcode go off, whatever else is listed.
