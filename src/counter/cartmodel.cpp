@@ -13,9 +13,23 @@ CartModel::CartModel(Language language, QObject* parent)
 
 void CartModel::setCart(const QList<ServerRow>& cart)
 {
-    beginResetModel();
-    m_cart = cart;
-    endResetModel();
+    const int before = int(m_cart.size());
+    const int after = int(cart.size());
+    if (after < before) {
+        beginResetModel();
+        m_cart = cart;
+        endResetModel();
+        return;
+    }
+    if (after > before) {
+        beginInsertRows({}, before, after - 1);
+        m_cart = cart;
+        endInsertRows();
+    } else {
+        m_cart = cart;
+    }
+    if (before > 0)
+        emit dataChanged(index(0, 0), index(before - 1, ColumnCount - 1));
 }
 
 int CartModel::rowCount(const QModelIndex& parent) const

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/language.h"
 #include "records/serverrow.h"
+#include "widgets/language.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -20,6 +20,10 @@ public:
 
     explicit CartModel(Language language, QObject* parent = nullptr);
 
+    // Shows `cart`. A cart of the same length changes its rows in place and a longer one adds
+    // its new rows at the end, so a view keeps the widgets of the rows it already shows (a scan
+    // adds one line; rebuilding every line's buttons made each scan slower than the last);
+    // a shorter cart resets the model.
     void setCart(const QList<ServerRow>& cart);
     void setHeaderColour(const QColor& colour) { m_header = colour; }
 

@@ -44,16 +44,32 @@ CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget
     horizontalHeader()->setFixedHeight(30);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(38);
-    connect(model, &QAbstractItemModel::modelReset, this, &CartTable::layButtons);
-    layButtons();
+    connect(model, &QAbstractItemModel::modelReset, this,
+            [this] { layButtons(0, m_model->rowCount() - 1); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { layButtons(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to) {
+                showQuantities(from.row(), to.row());
+            });
+    layButtons(0, m_model->rowCount() - 1);
 }
 
-void CartTable::layButtons()
+void CartTable::showQuantities(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        QWidget* cell = indexWidget(m_model->index(row, CartModel::Quantity));
+        if (auto* count = cell ? cell->findChild<QLabel*>(QStringLiteral("qt")) : nullptr)
+            count->setText(m_model->index(row, CartModel::Quantity).data().toString());
+    }
+}
+
+void CartTable::layButtons(int first, int last)
 {
     const auto pick = [this](const char16_t* fr, const char16_t* ar) {
         return m_language.pick(QString::fromUtf16(fr), QString::fromUtf16(ar));
     };
-    for (int row = 0; row < m_model->rowCount(); ++row) {
+    for (int row = first; row <= last; ++row) {
         auto* quantity = new QWidget;
         auto* q = new QHBoxLayout(quantity);
         q->setContentsMargins(0, 0, 0, 0);

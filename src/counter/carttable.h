@@ -30,7 +30,10 @@ signals:
     void remove(int row);
 
 private:
-    void layButtons();
+    // The quantity buttons and the operations of rows first to last.
+    void layButtons(int first, int last);
+    // The quantity shown between the plus and minus buttons of rows first to last.
+    void showQuantities(int first, int last);
 
     CartModel* m_model;
     Language m_language;

@@ -1,8 +1,12 @@
 #include "counter/cartmodel.h"
 #include "counter/cartrules.h"
+#include "counter/carttable.h"
 
 #include <QAbstractItemModelTester>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 
@@ -52,6 +56,37 @@ private slots:
         QCOMPARE(cell(0, CartModel::Product), isolated("1- Cahier"));
         model.setCart({});
         QCOMPARE(model.rowCount(), 0);
+    }
+
+    // A scan adds a line and a plus changes one in place: the lines already shown keep their
+    // buttons (rebuilding them all made each scan slower as the cart grew), and the shown
+    // quantity follows.
+    void linesShownKeepTheirButtons()
+    {
+        CartModel model(Language::french());
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        CartTable table(&model, Language::french(), false);
+        ServerRow a =
+            cart::newLine(ServerRow{{"codebar", "1"}, {"nomproduit", "A"}, {"prixt", "5"}});
+        ServerRow b =
+            cart::newLine(ServerRow{{"codebar", "2"}, {"nomproduit", "B"}, {"prixt", "7"}});
+        model.setCart({a});
+        QPointer<QWidget> first = table.indexWidget(model.index(0, CartModel::Operations));
+        QVERIFY(first);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.setCart({a, b});
+        QCOMPARE(table.indexWidget(model.index(0, CartModel::Operations)), first.data());
+        QVERIFY(table.indexWidget(model.index(1, CartModel::Operations)));
+        a.insert("qt", "4");
+        model.setCart({a, b});
+        QCOMPARE(table.indexWidget(model.index(0, CartModel::Operations)), first.data());
+        const QWidget* quantity = table.indexWidget(model.index(0, CartModel::Quantity));
+        QCOMPARE(quantity->findChild<QLabel*>("qt")->text(), "4");
+        QCOMPARE(reset.size(), 0);
+        model.setCart({b}); // a removal renumbers the rows: every line is laid again
+        QCOMPARE(reset.size(), 1);
+        QVERIFY(table.indexWidget(model.index(0, CartModel::Operations)));
     }
 
     // Where the line number lands when the cell is drawn: in front of a Latin name whatever
