@@ -3,6 +3,7 @@
 #include "platform/cloudstore.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "widgets/language.h"
 
 #include <QLoggingCategory>
 
@@ -69,6 +70,21 @@ void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const 
         return;
     }
     CloudStore::add(QString::fromLatin1(sale::kCloudCollection), *document, context);
+}
+
+QString notRecordedTitle(const Language& language)
+{
+    return language.pick(u"Vente non enregistrée", u"لم يتم تسجيل البيع");
+}
+
+QString notRecordedText(const Language& language, qsizetype failed)
+{
+    const QString count = QString::number(failed);
+    return language.pick(u"Le serveur local n'a pas enregistré " + count +
+                             u" ligne(s) : elles restent dans le panier. Vérifiez le serveur "
+                             u"puis refaites la vente.",
+                         u"لم يسجل الخادم المحلي " + count +
+                             u" سطر: بقيت في السلة. تحقق من الخادم ثم أعد البيع.");
 }
 
 } // namespace shop

@@ -12,6 +12,10 @@
 class QObject;
 
 namespace shop {
+class Language;
+}
+
+namespace shop {
 
 // Both counters record a cart the same way: one sale line per cart line posted to the local
 // server, each under the write key its line keeps until the server has taken it, so that a
@@ -29,6 +33,11 @@ struct CartPost {
 void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
               std::function<void(const ServerRow& line, qint64 lineNumber)> recorded,
               std::function<void(const QStringList& recorded, const QStringList& failed)> done);
+
+// What the seller is told when `failed` lines of a sale were not stored (they stay in the
+// cart): the title, then the text.
+QString notRecordedTitle(const Language& language);
+QString notRecordedText(const Language& language, qsizetype failed);
 
 // The cloud copy of a recorded line (`vente`), under the shop's phone; the size only in a
 // clothing shop. A line that cannot be made into a document is logged and not copied.

@@ -66,9 +66,6 @@ void CartTable::showQuantities(int first, int last)
 
 void CartTable::layButtons(int first, int last)
 {
-    const auto pick = [this](const char16_t* fr, const char16_t* ar) {
-        return m_language.pick(QString::fromUtf16(fr), QString::fromUtf16(ar));
-    };
     for (int row = first; row <= last; ++row) {
         auto* quantity = new QWidget;
         auto* q = new QHBoxLayout(quantity);
@@ -91,33 +88,36 @@ void CartTable::layButtons(int first, int last)
         auto* operations = new QWidget;
         auto* o = new QHBoxLayout(operations);
         o->setContentsMargins(0, 0, 0, 0);
-        QToolButton* creditButton = roundButton(QStringLiteral("credit"), QStringLiteral("$"),
-                                                pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
+        QToolButton* creditButton =
+            roundButton(QStringLiteral("credit"), QStringLiteral("$"),
+                        m_language.pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
         connect(creditButton, &QToolButton::clicked, this, [this, row] { emit credit(row); });
         o->addWidget(creditButton);
         if (m_clothing) {
-            QToolButton* sizeButton =
-                roundButton(QStringLiteral("size"), QStringLiteral("↔"),
-                            pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
+            QToolButton* sizeButton = roundButton(
+                QStringLiteral("size"), QStringLiteral("↔"),
+                m_language.pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
             connect(sizeButton, &QToolButton::clicked, this, [this, row] { emit size(row); });
             o->addWidget(sizeButton);
         } else {
             o->addWidget(new QLabel);
         }
-        QToolButton* priceButton = roundButton(QStringLiteral("price"), QStringLiteral("✎"),
-                                               pick(u"modifier", u"تعديل"), QColor(0xffa000));
+        QToolButton* priceButton =
+            roundButton(QStringLiteral("price"), QStringLiteral("✎"),
+                        m_language.pick(u"modifier", u"تعديل"), QColor(0xffa000));
         connect(priceButton, &QToolButton::clicked, this, [this, row] { emit price(row); });
         o->addWidget(priceButton);
         if (m_warranty) {
-            QToolButton* warrantyButton =
-                roundButton(QStringLiteral("warranty"), QStringLiteral("§"),
-                            pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
+            QToolButton* warrantyButton = roundButton(
+                QStringLiteral("warranty"), QStringLiteral("§"),
+                m_language.pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
             connect(warrantyButton, &QToolButton::clicked, this,
                     [this, row] { emit warranty(row); });
             o->addWidget(warrantyButton);
         }
-        QToolButton* removeButton = roundButton(QStringLiteral("remove"), QStringLiteral("✖"),
-                                                pick(u"supprimer", u"حذف"), QColor(0xc62828));
+        QToolButton* removeButton =
+            roundButton(QStringLiteral("remove"), QStringLiteral("✖"),
+                        m_language.pick(u"supprimer", u"حذف"), QColor(0xc62828));
         connect(removeButton, &QToolButton::clicked, this, [this, row] { emit remove(row); });
         o->addWidget(removeButton);
         setIndexWidget(m_model->index(row, CartModel::Operations), operations);

@@ -1,5 +1,7 @@
 #include "counter/counterprompt.h"
 
+#include "widgets/language.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +60,20 @@ void CounterPrompt::showMessage(const QString& message)
 QString CounterPrompt::message() const
 {
     return m_message->isVisible() ? m_message->text() : QString();
+}
+
+void openSizePrompt(QWidget* parent, const Language& language, bool picked,
+                    std::function<void(const QString& size)> apply)
+{
+    const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
+    const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
+    auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
+                                     {{label, {}, false}}, button);
+    QObject::connect(dialog, &CounterPrompt::submitted, parent, [dialog, apply = std::move(apply)] {
+        apply(dialog->text());
+        dialog->close();
+    });
+    dialog->open();
 }
 
 } // namespace shop

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,5 +43,12 @@ private:
     QLabel* m_message;
     QPushButton* m_button;
 };
+
+class Language;
+
+// The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
+// then the prompt closes. A pick's button reads "oki" in both languages; a scan's is translated.
+void openSizePrompt(QWidget* parent, const Language& language, bool picked,
+                    std::function<void(const QString& size)> apply);
 
 } // namespace shop

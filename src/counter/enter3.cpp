@@ -43,11 +43,6 @@ QString pref(const char* name)
     return PreferenceStore::instance().text(QString::fromLatin1(name)).value_or(QString());
 }
 
-QString pickText(const Language& language, const char16_t* fr, const char16_t* ar)
-{
-    return language.pick(QString::fromUtf16(fr), QString::fromUtf16(ar));
-}
-
 QLineEdit* roundedField(QLineEdit* field)
 {
     field->setStyleSheet(
@@ -65,7 +60,8 @@ enter3::enter3(QWidget* parent)
     readPreferences();
     build();
     redraw();
-    m_keys = new CounterKeys(this, [this](CounterCommand c) { command(c); }, kSecondCounterKeys);
+    m_keys = new CounterKeys(
+        this, [this](CounterCommand c) { command(c); }, kSecondCounterKeys);
     gedata();
     QTimer::singleShot(0, this, [this] {
         focusScan();
@@ -186,9 +182,9 @@ void enter3::focusScan()
 void enter3::scanChanged(const QString& text)
 {
     numbre();
-    m_scanLine->setText(text.isEmpty() ? pickText(m_language, u"Entez Code Bar Du Produit",
-                                                  u"أدخل الرمز الشريطي للمنتج")
-                                       : QString());
+    m_scanLine->setText(
+        text.isEmpty() ? m_language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج")
+                       : QString());
     // A text that is no barcode waits for the next character.
     if (text.isEmpty() || !m_barcodes.contains(text))
         return;
@@ -213,10 +209,9 @@ void enter3::addProduct(const QString& codebar, bool picked)
     if (const Result<bool> last = cart::isLastPiece(product, m_sold.value(codebar, 0));
         last && *last) {
         QuestionSeam::ask(this,
-                          {pickText(m_language, u"Remarque!!", u"ملاحظات"),
-                           pickText(m_language, u"Il reste que une seul peice ",
-                                    u"بقي قطعة واحدة فقط"),
-                           {pickText(m_language, u"oki", u"نعم")}},
+                          {m_language.pick(u"Remarque!!", u"ملاحظات"),
+                           m_language.pick(u"Il reste que une seul peice ", u"بقي قطعة واحدة فقط"),
+                           {m_language.pick(u"oki", u"نعم")}},
                           [](int) {});
     }
     const qsizetype line = cart::findProduct(nom_de_produit, codebar);
@@ -237,8 +232,7 @@ void enter3::addProduct(const QString& codebar, bool picked)
 
 void enter3::quantityPrompt(qsizetype line)
 {
-    const QString label = pickText(m_language, u"enter la quantite qui reste",
-                                   u"أدخل الكمية المتبقية");
+    const QString label = m_language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
     const QString codebar = nom_de_produit.at(line).value(u"codebar");
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, m_quantityText, false}}, QStringLiteral("ok"));
@@ -251,8 +245,7 @@ void enter3::quantityPrompt(qsizetype line)
         }
         if (!cart::addQuantity(nom_de_produit[at], m_quantityText)) {
             // Not a number, or a quantity that would go below 0: negative takings.
-            dialog->showMessage(pickText(m_language, u"Entrez un nombre entier",
-                                         u"أدخل عددا صحيحا"));
+            dialog->showMessage(m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
             return;
         }
         fin();
@@ -265,34 +258,29 @@ void enter3::quantityPrompt(qsizetype line)
 
 void enter3::sizePrompt(bool picked)
 {
-    const QString label = pickText(m_language, u"la taille de produit", u"حجم المنتج");
-    const QString button = picked ? QStringLiteral("oki") : pickText(m_language, u"ok", u"نعم");
-    auto* dialog =
-        new CounterPrompt(this, QStringLiteral("sizePrompt"), label, {{label, {}, false}}, button);
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog] {
+    // The size goes to the last line, the one a scan or pick just added (or the last one when
+    // it raised an earlier line).
+    openSizePrompt(this, m_language, picked, [this](const QString& size) {
         if (!nom_de_produit.isEmpty())
-            nom_de_produit.last().insert(QStringLiteral("taille"), dialog->text());
+            nom_de_produit.last().insert(QStringLiteral("taille"), size);
         focusScan();
-        dialog->close();
         redraw();
     });
-    dialog->open();
 }
 
 void enter3::tellSeller(const QString& title, const QString& text)
 {
-    QuestionSeam::ask(this, {title, text, {pickText(m_language, u"oki", u"نعم")}},
+    QuestionSeam::ask(this, {title, text, {m_language.pick(u"oki", u"نعم")}},
                       [this](int) { focusScan(); });
 }
 
 void enter3::badLine()
 {
     // A line whose amounts are not whole numbers: the operation ends, and says so.
-    tellSeller(pickText(m_language, u"Ligne illisible", u"سطر غير مقروء"),
-               pickText(m_language,
-                        u"Le prix ou la quantité de ce produit n'est pas un nombre entier : "
-                        u"rien n'a été changé.",
-                        u"سعر أو كمية هذا المنتج ليس عددا صحيحا: لم يتغير شيء."));
+    tellSeller(m_language.pick(u"Ligne illisible", u"سطر غير مقروء"),
+               m_language.pick(u"Le prix ou la quantité de ce produit n'est pas un nombre entier : "
+                               u"rien n'a été changé.",
+                               u"سعر أو كمية هذا المنتج ليس عددا صحيحا: لم يتغير شيء."));
 }
 
 void enter3::ajouterqt(int row)
@@ -323,10 +311,11 @@ void enter3::modifierqt(int row)
 {
     focusScan();
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    auto* dialog = new CounterPrompt(this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
-                                     {{QStringLiteral("ID de produit"), codebar, false},
-                                      {QStringLiteral("quantitè"), m_lineQuantityText, false}},
-                                     QStringLiteral("ajouter"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
+                          {{QStringLiteral("ID de produit"), codebar, false},
+                           {QStringLiteral("quantitè"), m_lineQuantityText, false}},
+                          QStringLiteral("ajouter"));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
         m_lineQuantityText = dialog->text(1);
         focusScan();
@@ -336,8 +325,8 @@ void enter3::modifierqt(int row)
             return;
         }
         if (!cart::setQuantity(nom_de_produit[at], m_lineQuantityText)) {
-            dialog->showMessage(pickText(m_language, u"Entrez un nombre entier de 0 ou plus",
-                                         u"أدخل عددا صحيحا 0 أو أكثر"));
+            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 ou plus",
+                                                u"أدخل عددا صحيحا 0 أو أكثر"));
             return;
         }
         fin();
@@ -354,12 +343,11 @@ void enter3::modifierprix(int row)
         badLine();
         return;
     }
-    const QString label =
-        pickText(m_language, u"le prix avec benefice", u"السعر مع الفائدة");
+    const QString label = m_language.pick(u"le prix avec benefice", u"السعر مع الفائدة");
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
-                                     {{label, *offered, true}},
-                                     pickText(m_language, u"modifier", u"تعديل"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
+                          m_language.pick(u"modifier", u"تعديل"));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
         focusScan();
         const qsizetype at = cart::findProduct(nom_de_produit, codebar);
@@ -371,7 +359,7 @@ void enter3::modifierprix(int row)
             cart::changePrice(nom_de_produit[at], dialog->text(), qint64(totalvente));
         switch (changed.change) {
         case cart::PriceChange::Refused:
-            dialog->showMessage(pickText(m_language, u"Text est vide", u"نص فارغ"));
+            dialog->showMessage(m_language.pick(u"Text est vide", u"نص فارغ"));
             return;
         case cart::PriceChange::Unchecked:
             dialog->close();
@@ -392,10 +380,9 @@ void enter3::modifierprix(int row)
 void enter3::modifiertaille(int row)
 {
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    const QString label =
-        nom_de_produit.at(row).text(u"taille").value_or(QStringLiteral("null"));
+    const QString label = nom_de_produit.at(row).text(u"taille").value_or(QStringLiteral("null"));
     auto* dialog = new CounterPrompt(this, QStringLiteral("sizeDialog"), label,
-                                     {{label, {}, false}}, pickText(m_language, u"ok", u"نعم"));
+                                     {{label, {}, false}}, m_language.pick(u"ok", u"نعم"));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
         const qsizetype at = cart::findProduct(nom_de_produit, codebar);
         if (at >= 0)
@@ -463,9 +450,9 @@ void enter3::manualEntry()
 {
     focusScan();
     m_typedeboutique = pref(keys::typedeboutique);
-    auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
-                                   {QStringLiteral("0"), QStringLiteral("0"), nomvente,
-                                    telephonevente});
+    auto* dialog =
+        new ManualEntry(this, m_language, choix, &m_manual,
+                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
     dialog->open();
 }
 
@@ -478,7 +465,7 @@ void enter3::venteClient()
     auto* layout = new QVBoxLayout(dialog);
     auto* search = new SuggestionField;
     search->setObjectName(QStringLiteral("clientSearch"));
-    search->setPlaceholderText(pickText(m_language, u"Le Numèro de Telephone", u"رقم الهاتف"));
+    search->setPlaceholderText(m_language.pick(u"Le Numèro de Telephone", u"رقم الهاتف"));
     search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     search->setSource(clientSuggestions(m_language));
     layout->addWidget(search);
@@ -498,37 +485,35 @@ void enter3::venteClient()
 void enter3::addClient()
 {
     focusScan();
-    const QString name = pickText(m_language, u"le nom et prenom", u"الاسم الأول والاسم الأخير");
-    const QString phone = pickText(m_language, u"Telphone", u"الهاتف");
-    auto* dialog = new CounterPrompt(this, QStringLiteral("addClient"),
-                                     pickText(m_language, u"Ajouter Client", u"أضف الزبون"),
-                                     {{name, {}, false}, {phone, {}, true}},
-                                     pickText(m_language, u"ajouter", u"إضافة"));
+    const QString name = m_language.pick(u"le nom et prenom", u"الاسم الأول والاسم الأخير");
+    const QString phone = m_language.pick(u"Telphone", u"الهاتف");
+    auto* dialog = new CounterPrompt(
+        this, QStringLiteral("addClient"), m_language.pick(u"Ajouter Client", u"أضف الزبون"),
+        {{name, {}, false}, {phone, {}, true}}, m_language.pick(u"ajouter", u"إضافة"));
     auto key = std::make_shared<QByteArray>(LocalServer::newWriteKey());
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const ClientRow client{dialog->text(0), dialog->text(1), {}, {}, {}, {}};
         if (client.nom.isEmpty() || client.numtelephone.isEmpty()) {
-            dialog->showMessage(pickText(m_language, u"Text est vide", u"النص فارغ"));
+            dialog->showMessage(m_language.pick(u"Text est vide", u"النص فارغ"));
             return;
         }
         dialog->showMessage({});
-        LocalServer::write(QStringLiteral("addclient.php"),
-                           client.addclientForm(ClientRow::Form::NameAndPhone), *key, dialog,
-                           [this, dialog, key](const WriteResult& answer) {
-                               if (!answer.ok) {
-                                   // The fields stay filled: "ajouter" sends the same client.
-                                   qCWarning(lcCounter).noquote()
-                                       << "client not added:" << answer.error;
-                                   dialog->showMessage(pickText(
-                                       m_language, u"Le client n'a pas été ajouté : réessayez.",
-                                       u"لم تتم إضافة الزبون: أعد المحاولة."));
-                                   return;
-                               }
-                               *key = LocalServer::newWriteKey();
-                               dialog->field(0)->clear();
-                               dialog->field(1)->clear();
-                               focusScan();
-                           });
+        LocalServer::write(
+            QStringLiteral("addclient.php"), client.addclientForm(ClientRow::Form::NameAndPhone),
+            *key, dialog, [this, dialog, key](const WriteResult& answer) {
+                if (!answer.ok) {
+                    // The fields stay filled: "ajouter" sends the same client.
+                    qCWarning(lcCounter).noquote() << "client not added:" << answer.error;
+                    dialog->showMessage(
+                        m_language.pick(u"Le client n'a pas été ajouté : réessayez.",
+                                        u"لم تتم إضافة الزبون: أعد المحاولة."));
+                    return;
+                }
+                *key = LocalServer::newWriteKey();
+                dialog->field(0)->clear();
+                dialog->field(1)->clear();
+                focusScan();
+            });
     });
     dialog->open();
 }
@@ -580,17 +565,18 @@ void enter3::record(bool f1, std::function<void()> afterSale)
     if (!m_sellerUnset.isEmpty()) {
         qCWarning(lcCounter).noquote()
             << "sale not recorded: preference(s) not set:" << m_sellerUnset.join(u", ");
-        tellSeller(pickText(m_language, u"Vente non enregistrée", u"لم يتم تسجيل البيع"),
-                   pickText(m_language,
-                            u"Le vendeur ou le téléphone de la boutique n'est pas réglé : rien "
+        tellSeller(
+            m_language.pick(u"Vente non enregistrée", u"لم يتم تسجيل البيع"),
+            m_language.pick(u"Le vendeur ou le téléphone de la boutique n'est pas réglé : rien "
                             u"n'a été enregistré, le panier est gardé.",
                             u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
         return;
     }
     m_recording = true;
-    const CartPost post{nom_de_produit, f1, clothing(),
-                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente,
-                         telephonevente}};
+    const CartPost post{nom_de_produit,
+                        f1,
+                        clothing(),
+                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}};
     postCart(
         post, m_lineKeys, this,
         [this](const ServerRow& line, qint64 lineNumber) {
@@ -612,12 +598,7 @@ void enter3::record(bool f1, std::function<void()> afterSale)
                 [&](const ServerRow& line) { return recorded.contains(line.value(u"codebar")); });
             fin();
             redraw();
-            const QString count = QString::number(failed.size());
-            tellSeller(pickText(m_language, u"Vente non enregistrée", u"لم يتم تسجيل البيع"),
-                       m_language.pick(u"Le serveur local n'a pas enregistré " + count +
-                                           u" ligne(s) : elles restent dans le panier.",
-                                       u"لم يسجل الخادم المحلي " + count +
-                                           u" سطر: بقيت في السلة."));
+            tellSeller(notRecordedTitle(m_language), notRecordedText(m_language, failed.size()));
         });
 }
 
@@ -635,8 +616,8 @@ void enter3::emptyCart()
 
 void enter3::nothingPrinted()
 {
-    tellSeller(pickText(m_language, u"Vente enregistrée", u"تم تسجيل البيع"),
-               pickText(m_language, u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."));
+    tellSeller(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"),
+               m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."));
 }
 
 void enter3::preview()
@@ -644,11 +625,10 @@ void enter3::preview()
     // No ticket is drawn here: the preview is the sale's total in words, and its "vente"
     // empties the cart like the first counter's preview.
     QuestionSeam::ask(this,
-                      {pickText(m_language, u"Vente enregistrée", u"تم تسجيل البيع"),
+                      {m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"),
                        sale::bannerText(totalvente, cridivente, m_language) + u"\n" +
-                           pickText(m_language, u"Rien n'a été imprimé.",
-                                    u"لم تتم طباعة أي شيء."),
-                       {QStringLiteral("vente"), pickText(m_language, u"annuler", u"إلغاء")}},
+                           m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."),
+                       {QStringLiteral("vente"), m_language.pick(u"annuler", u"إلغاء")}},
                       [this](int button) {
                           if (button == 0)
                               emptyCart();
@@ -665,7 +645,8 @@ void enter3::build()
     auto* appBar = new QWidget;
     appBar->setObjectName(QStringLiteral("appBar"));
     appBar->setAutoFillBackground(true);
-    appBar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(m_colour.colour().name()));
+    appBar->setStyleSheet(
+        QStringLiteral("#appBar { background: %1; }").arg(m_colour.colour().name()));
     auto* places = new QHBoxLayout(appBar);
     places->addStretch();
     auto* addClientButton = new QToolButton;
@@ -673,15 +654,14 @@ void enter3::build()
     addClientButton->setIcon(icons::icon(QStringLiteral("person_add"), Qt::white));
     addClientButton->setIconSize(QSize(28, 28));
     addClientButton->setAutoRaise(true);
-    addClientButton->setToolTip(pickText(m_language, u"Ajouter Cleint", u"أضف الزبون"));
+    addClientButton->setToolTip(m_language.pick(u"Ajouter Cleint", u"أضف الزبون"));
     addClientButton->setFocusPolicy(Qt::NoFocus);
     connect(addClientButton, &QToolButton::clicked, this, &enter3::addClient);
     places->addWidget(addClientButton);
     column->addWidget(appBar);
     auto* labels = new QHBoxLayout;
-    labels->addWidget(new QLabel(pickText(m_language, u"Scanner Code Bar :",
-                                          u"امسح الباركود ضوئيًا")));
-    labels->addWidget(new QLabel(pickText(m_language, u"La Recherche Manuel :", u"بحث يدوي")));
+    labels->addWidget(new QLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا")));
+    labels->addWidget(new QLabel(m_language.pick(u"La Recherche Manuel :", u"بحث يدوي")));
     column->addLayout(labels);
 
     auto* entry = new QHBoxLayout;
@@ -702,7 +682,7 @@ void enter3::build()
     m_search = new SuggestionField;
     roundedField(m_search);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
+    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     m_search->setSource(productSuggestions(m_language));
     connect(m_search, &SuggestionField::picked, this,
@@ -759,7 +739,7 @@ QWidget* enter3::buildButtonRow()
         button->setObjectName(QString::fromLatin1(action.name));
         button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
         button->setIconSize(QSize(28, 28));
-        button->setToolTip(pickText(m_language, action.french, action.arabic));
+        button->setToolTip(m_language.pick(action.french, action.arabic));
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(
             QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 6px; }")

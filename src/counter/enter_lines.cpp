@@ -1,21 +1,21 @@
 // The counter's line operations and the small dialogs of the scan and the pick.
 #include "counter/enter.h"
 
-#include "widgets/icons.h"
-#include "widgets/navigator.h"
-#include "records/bonnumber.h"
 #include "counter/cartrules.h"
 #include "counter/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "platform/questionseam.h"
-#include "records/numbers.h"
+#include "records/bonnumber.h"
 #include "records/localserver.h"
+#include "records/numbers.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QLoggingCategory>
+#include <QPushButton>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
@@ -162,9 +162,8 @@ void enter::creditLine(int row)
     if (row < 0 || row >= nom_de_produit.size())
         return;
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    const Result<CreditDialog*> opened =
-        CreditDialog::open(this, m_language, nom_de_produit.at(row), nom_de_produit, testt,
-                           m_creditName);
+    const Result<CreditDialog*> opened = CreditDialog::open(
+        this, m_language, nom_de_produit.at(row), nom_de_produit, testt, m_creditName);
     if (!opened) {
         qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
         tellSeller(m_language.pick(QStringLiteral("Crédit impossible"),
@@ -189,18 +188,17 @@ void enter::creditLine(int row)
                 }
                 const QString quantity = nom_de_produit.at(at).value(u"qt");
                 const QString numbon = bonNumber(seedbon).valueOr(QString());
-                dialog->post(
-                    credit::creditForm(name, values, payment, numbon, quantity),
-                    [this, codebar, name, payment, rise] {
-                        cridivente += double(rise);
-                        nomcridi = name;
-                        prenomcridi = QString();
-                        m_creditPhone = QString();
-                        m_bonHeld = true;
-                        if (const qsizetype line = lineOf(codebar); line >= 0)
-                            credit::markLine(nom_de_produit[line], payment);
-                        redraw();
-                    });
+                dialog->post(credit::creditForm(name, values, payment, numbon, quantity),
+                             [this, codebar, name, payment, rise] {
+                                 cridivente += double(rise);
+                                 nomcridi = name;
+                                 prenomcridi = QString();
+                                 m_creditPhone = QString();
+                                 m_bonHeld = true;
+                                 if (const qsizetype line = lineOf(codebar); line >= 0)
+                                     credit::markLine(nom_de_produit[line], payment);
+                                 redraw();
+                             });
             });
 }
 
@@ -243,23 +241,14 @@ void enter::missingProduct()
 
 void enter::sizePrompt(bool picked)
 {
-    // The pick's button reads "oki" in both languages; the scan's is translated.
-    const QString button = picked ? QStringLiteral("oki")
-                                  : m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم"));
-    const QString label =
-        m_language.pick(QStringLiteral("la taille de produit"), QStringLiteral("حجم المنتج"));
-    auto* dialog =
-        new CounterPrompt(this, QStringLiteral("sizePrompt"), label, {{label, {}, false}}, button);
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog] {
-        // The size goes to the last line, the one a scan or pick just added (or the last one
-        // when it raised an earlier line).
+    // The size goes to the last line, the one a scan or pick just added (or the last one when
+    // it raised an earlier line).
+    openSizePrompt(this, m_language, picked, [this](const QString& size) {
         if (!nom_de_produit.isEmpty())
-            nom_de_produit.last().insert(QStringLiteral("taille"), dialog->text());
+            nom_de_produit.last().insert(QStringLiteral("taille"), size);
         focusScan();
-        dialog->close();
         redraw();
     });
-    dialog->open();
 }
 
 void enter::quantityPrompt(const QString& codebar)

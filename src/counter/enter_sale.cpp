@@ -3,19 +3,19 @@
 // preview, emptying the cart, or nothing.
 #include "counter/enter.h"
 
-#include "records/bonnumber.h"
 #include "counter/cartrecording.h"
 #include "counter/cartrules.h"
-#include "records/salerecord.h"
 #include "documents/code.h"
+#include "documents/elements.h"
 #include "documents/rollticket.h"
 #include "documents/saleticket.h"
-#include "documents/elements.h"
 #include "platform/cloudstore.h"
 #include "platform/connectivity.h"
 #include "platform/processlaunch.h"
 #include "platform/questionseam.h"
+#include "records/bonnumber.h"
 #include "records/clock.h"
+#include "records/salerecord.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -48,9 +48,9 @@ void enter::manualEntry()
 {
     focusScan();
     getboutiquelist();
-    auto* dialog = new ManualEntry(this, m_language, choix, &m_manual,
-                                   {QStringLiteral("0"), QStringLiteral("0"), nomvente,
-                                    telephonevente});
+    auto* dialog =
+        new ManualEntry(this, m_language, choix, &m_manual,
+                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
     connect(dialog, &ManualEntry::recorded, this, [this] { m_creditName.clear(); });
     dialog->open();
 }
@@ -99,7 +99,9 @@ void enter::recordCart(bool f1, std::function<void()> afterSale)
     }
 
     m_recording = true;
-    const CartPost post{nom_de_produit, f1, clothing(),
+    const CartPost post{nom_de_produit,
+                        f1,
+                        clothing(),
                         {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}};
     setSales({}); // filled again by the reload when the recording ends
     postCart(
@@ -132,14 +134,7 @@ void enter::finishRecording(const QStringList& recorded, const QStringList& fail
     nom_de_produit.removeIf(
         [&](const ServerRow& line) { return recorded.contains(line.value(u"codebar")); });
     redraw();
-    const QString count = QString::number(failed.size());
-    tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
-                               QStringLiteral("لم يتم تسجيل البيع")),
-               m_language.pick(u"Le serveur local n'a pas enregistré " + count +
-                                   u" ligne(s) : elles restent dans le panier. Vérifiez le "
-                                   u"serveur puis refaites la vente.",
-                               u"لم يسجل الخادم المحلي " + count +
-                                   u" سطر: بقيت في السلة. تحقق من الخادم ثم أعد البيع."));
+    tellSeller(notRecordedTitle(m_language), notRecordedText(m_language, failed.size()));
 }
 
 // --- the cloud copy -----------------------------------------------------------------------
@@ -241,12 +236,12 @@ void enter::printEnded(const PrintService::Ended& ended, const std::function<voi
     m_printing = false;
     if (ended.outcome == PrintService::Outcome::Failed) {
         qCWarning(lcCounter).noquote() << "ticket not printed:" << ended.error;
-        tellSeller(m_language.pick(QStringLiteral("Ticket non imprimé"),
-                                   QStringLiteral("لم تتم طباعة التذكرة")),
-                   m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
-                                       u"). La vente est enregistrée ; le panier est gardé.",
-                                   u"تعذر تحضير التذكرة (" + ended.error +
-                                       u"). البيع مسجل؛ بقيت السلة."));
+        tellSeller(
+            m_language.pick(QStringLiteral("Ticket non imprimé"),
+                            QStringLiteral("لم تتم طباعة التذكرة")),
+            m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
+                                u"). La vente est enregistrée ; le panier est gardé.",
+                            u"تعذر تحضير التذكرة (" + ended.error + u"). البيع مسجل؛ بقيت السلة."));
         return;
     }
     afterSaleReset();

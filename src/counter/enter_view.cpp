@@ -4,15 +4,15 @@
 // it fills it, the page beside the menu when the home screen shows it.
 #include "counter/enter.h"
 
-#include "widgets/icons.h"
-#include "widgets/navigator.h"
-#include "widgets/suggestionfield.h"
-#include "widgets/switch.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/salebanner.h"
 #include "counter/suggestionrows.h"
 #include "records/datarecherche.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/switch.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -27,11 +27,6 @@
 
 namespace shop {
 namespace {
-
-QString pickText(const Language& language, const char16_t* fr, const char16_t* ar)
-{
-    return language.pick(QString::fromUtf16(fr), QString::fromUtf16(ar));
-}
 
 QLineEdit* outlinedField(QLineEdit* field)
 {
@@ -102,7 +97,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_screen && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        if (watched == m_screen &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::Show))
             apply();
         return false;
     }
@@ -154,7 +150,7 @@ void enter::build()
     labels->setSpacing(0);
     labels->addWidget(shares->gap(0.02, 0));
     const auto label = [&](const char16_t* fr, const char16_t* ar, double fw) {
-        auto* text = shares->textSized(new QLabel(pickText(m_language, fr, ar)), 0.015);
+        auto* text = shares->textSized(new QLabel(m_language.pick(fr, ar)), 0.015);
         labels->addWidget(fw > 0 ? shares->sized(text, fw, 0) : text);
     };
     label(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا", 0.34);
@@ -224,7 +220,7 @@ QWidget* enter::buildEntryRow()
     scanColumn->setContentsMargins(0, 0, 0, 0);
     scanColumn->setSpacing(2);
     const QString scanLabel =
-        pickText(m_language, u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج");
+        m_language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج");
     auto* scanTitle = new QLabel(scanLabel);
     scanTitle->setObjectName(QStringLiteral("scanLabel"));
     scanColumn->addWidget(scanTitle);
@@ -253,13 +249,13 @@ QWidget* enter::buildEntryRow()
     m_search = new SuggestionField;
     outlinedField(m_search);
     m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(pickText(m_language, u"le Nom  du produit", u"اسم المنتج"));
+    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     m_search->setSource(productSuggestions(m_language));
     connect(m_search, &SuggestionField::picked, this,
             [this](const QVariant& codebar) { pick(codebar.toString()); });
     searchColumn->addWidget(m_search);
-    searchColumn->addWidget(new QLabel(pickText(m_language, u"le Nom  du produit", u"اسم المنتج")));
+    searchColumn->addWidget(new QLabel(m_language.pick(u"le Nom  du produit", u"اسم المنتج")));
     searchColumn->addStretch();
     auto* searchBox = shares->sized(new QWidget, 0.3, 0);
     searchBox->setLayout(searchColumn);
@@ -271,7 +267,7 @@ QWidget* enter::buildEntryRow()
     auto* switchColumn = new QVBoxLayout(switches);
     switchColumn->setContentsMargins(0, 0, 0, 0);
     const auto makeSwitch = [&](const char* name, const char16_t* fr, const char16_t* ar) {
-        auto* toggle = shares->textSized(new Switch(pickText(m_language, fr, ar)), 0.012);
+        auto* toggle = shares->textSized(new Switch(m_language.pick(fr, ar)), 0.012);
         toggle->setObjectName(QString::fromLatin1(name));
         toggle->setFocusPolicy(Qt::NoFocus);
         switchColumn->addWidget(toggle);
@@ -347,7 +343,7 @@ QWidget* enter::buildButtonRow()
         auto* button = new QToolButton;
         button->setObjectName(name);
         button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
-        button->setToolTip(pickText(m_language, action.french, action.arabic));
+        button->setToolTip(m_language.pick(action.french, action.arabic));
         button->setFocusPolicy(Qt::NoFocus);
         const QColor colour = action.colour;
         shares->add([button, colour](int w, int) {

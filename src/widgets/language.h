@@ -22,6 +22,10 @@ public:
     {
         return m_french ? french : arabic;
     }
+    QString pick(const char16_t* french, const char16_t* arabic) const
+    {
+        return QString::fromUtf16(m_french ? french : arabic);
+    }
     Qt::LayoutDirection direction() const { return m_french ? Qt::LeftToRight : Qt::RightToLeft; }
 
 private:
