@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QProcess>
+#include <QString>
 #include <QTcpServer>
 
 #include <algorithm>
@@ -25,6 +27,26 @@ inline quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// Starts the shop-server at `exe` on `db` and a port of its choosing, and answers its base URL
+// once it says it listens (empty when it stopped or said nothing for 60 s). Its errors go to
+// the console.
+inline QString startShopServer(QProcess& server, const QString& exe, const QString& db)
+{
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(exe, {QStringLiteral("--db"), db, QStringLiteral("--port"), QStringLiteral("0")});
+    if (!server.waitForStarted())
+        return {};
+    const QString listening = QStringLiteral("listening on ");
+    while (server.waitForReadyRead(60000)) {
+        while (server.canReadLine()) {
+            const QString line = QString::fromUtf8(server.readLine()).trimmed();
+            if (line.startsWith(listening))
+                return line.mid(listening.size());
+        }
+    }
+    return {};
 }
 
 } // namespace shop::bench

@@ -51,7 +51,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using shop::bench::freePort;
 using shop::bench::median;
 
 struct Fetched {
@@ -84,9 +83,9 @@ Fetched fetch(QNetworkAccessManager& net, const QString& url, const QByteArray& 
 }
 
 // The server's own time for a list: the full answer, and the 304 when it sends an ETag.
-void timeServer(QNetworkAccessManager& net, quint16 port, const QString& script)
+void timeServer(QNetworkAccessManager& net, const QString& base, const QString& script)
 {
-    const QString url = u"http://127.0.0.1:%1/torvane/%2"_s.arg(port).arg(script);
+    const QString url = base + u"/torvane/"_s + script;
     const Fetched full = fetch(net, url);
     std::printf("server alone, %s: %.1f ms for %.1f MB", qPrintable(script), full.ms,
                 double(full.bytes) / 1e6);
@@ -129,23 +128,20 @@ int main(int argc, char** argv)
             shop::bench::fillShop(*db, products, 1, parser.value(linesOption).toInt());
     }
 
-    const quint16 port = freePort();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(SHOP_SERVER_EXE),
-                 {u"--db"_s, path, u"--port"_s, QString::number(port)});
-    if (!server.waitForStarted())
+    const QString base =
+        shop::bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    if (base.isEmpty())
         qFatal("shop-server did not start");
-    QTest::qWait(500);
-    qputenv("SHOP_SERVER_URL", u"http://127.0.0.1:%1"_s.arg(port).toUtf8());
+    qputenv("SHOP_SERVER_URL", base.toUtf8());
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
     // A sale line names its seller and the shop's phone.
     shop::PreferenceStore::instance().setText(u"user"_s, u"Bench"_s);
     shop::PreferenceStore::instance().setText(u"telephone"_s, u"0550000000"_s);
     {
         QNetworkAccessManager net;
-        timeServer(net, port, u"vessale.php"_s);
-        timeServer(net, port, u"venteh.php"_s);
+        timeServer(net, base, u"vessale.php"_s);
+        timeServer(net, base, u"venteh.php"_s);
     }
 
     QElapsedTimer opening;

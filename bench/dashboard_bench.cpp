@@ -44,7 +44,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using shop::bench::freePort;
 using shop::bench::median;
 
 const QStringList kScripts = {u"vessale.php"_s,     u"year.php"_s,       u"mois.php"_s,
@@ -121,15 +120,12 @@ int main(int argc, char** argv)
                                  parser.value(monthOption).toInt(), products / 10, products / 100);
     }
 
-    const quint16 port = freePort();
     QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(SHOP_SERVER_EXE),
-                 {u"--db"_s, path, u"--port"_s, QString::number(port)});
-    if (!server.waitForStarted())
+    const QString base =
+        shop::bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    if (base.isEmpty())
         qFatal("shop-server did not start");
-    QTest::qWait(500);
-    qputenv("SHOP_SERVER_URL", u"http://127.0.0.1:%1"_s.arg(port).toUtf8());
+    qputenv("SHOP_SERVER_URL", base.toUtf8());
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
     shop::PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
 

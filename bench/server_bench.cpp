@@ -130,19 +130,9 @@ private:
 
 bool startServer(Peer& peer, const QString& location)
 {
-    peer.process().setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    peer.process().start(QStringLiteral(SHOP_SERVER_EXE),
-                         {u"--db"_s, location, u"--port"_s, u"0"_s});
-    if (!peer.process().waitForStarted())
-        return false;
-    while (peer.process().waitForReadyRead(60000)) {
-        const QString line = QString::fromUtf8(peer.process().readLine()).trimmed();
-        if (line.startsWith(u"listening on "_s)) {
-            peer.base = QUrl(line.mid(13));
-            return true;
-        }
-    }
-    return false;
+    peer.base = QUrl(
+        shop::bench::startShopServer(peer.process(), QStringLiteral(SHOP_SERVER_EXE), location));
+    return !peer.base.isEmpty();
 }
 
 bool startPhp(Peer& peer, const QString& php, const QString& sqliteFile)

@@ -102,9 +102,8 @@ void fillShop(server::Database& db, int products, int lotsPerProduct, int lines)
 namespace {
 
 // Dates the rows `from` < idd <= `to` of a table on days spread from `first` over `days` days.
-void dateRows(server::Database& db, const QString& table, const QString& day,
-              const QString& month, const QString& year, int from, int to, const QDate& first,
-              int days)
+void dateRows(server::Database& db, const QString& table, const QString& day, const QString& month,
+              const QString& year, int from, int to, const QDate& first, int days)
 {
     db.exec(u"UPDATE `%1` SET `%2` = date(?, '+' || ((`idd` - 1) % ?) || ' days') "
             "WHERE `idd` > ? AND `idd` <= ?"_s.arg(table, day),

@@ -50,21 +50,6 @@ double monotonicMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Starts shop-server on a free port and returns its base URL once it listens.
-QString startServer(QProcess& server, const QString& db)
-{
-    server.setProcessChannelMode(QProcess::SeparateChannels);
-    server.start(QStringLiteral(SHOP_SERVER_EXE), {u"--db"_s, db, u"--port"_s, u"0"_s});
-    while (server.waitForReadyRead(30000)) {
-        while (server.canReadLine()) {
-            const QString line = QString::fromUtf8(server.readLine()).trimmed();
-            if (line.startsWith(u"listening on "_s))
-                return line.mid(13);
-        }
-    }
-    qFatal("shop-server did not start: %s", server.readAllStandardError().constData());
-}
-
 struct Stage {
     double at = 0;
     double rssMiB = 0;
@@ -154,7 +139,9 @@ int main(int argc, char** argv)
     }
 
     QProcess server;
-    const QString url = startServer(server, path);
+    const QString url = shop::bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    if (url.isEmpty())
+        qFatal("shop-server did not start");
 
     QList<double> toLogin, atLogin, atHome, atCounter, peak;
     const int runs = std::max(1, parser.value(runsOption).toInt());

@@ -2,8 +2,8 @@
 // start_bench.cpp). It changes nothing the program does: it watches the program's events, notes
 // when the login window first paints, logs in the way a user does (phone, password, "next"),
 // notes when the home screen first paints and when the counter has its sale lines and its
-// memory has settled, then quits the program. Each note is one line "stage monotonic-ms rss-kB peak-rss-kB" appended to
-// the file named by SHOP_START_PROBE_OUT.
+// memory has settled, then quits the program. Each note is one line "stage monotonic-ms rss-kB
+// peak-rss-kB" appended to the file named by SHOP_START_PROBE_OUT.
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
