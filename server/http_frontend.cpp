@@ -265,6 +265,9 @@ public:
         // A fixed kernel buffer: one that grows would keep taking bytes from a client that
         // reads nothing, and hide that it has stalled.
         m_socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 512 * 1024);
+        // Answers go out as soon as they are written: a small answer otherwise waits for the
+        // client to acknowledge the previous segment (tens of milliseconds).
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         // Nothing is read ahead while a request is being answered: a client cannot queue
         // more than this in the server's memory.
         m_socket->setReadBufferSize(64 * 1024);
