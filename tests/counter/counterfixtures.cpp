@@ -1,7 +1,12 @@
 #include "counterfixtures.h"
 
+#include "counter/enter.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace shop::testing {
 
@@ -43,6 +48,23 @@ QByteArray jsonArray(const QList<QJsonObject>& rows)
     for (const QJsonObject& row : rows)
         array.append(row);
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringList& codes)
+{
+    auto screen = std::make_unique<enter>(shopName);
+    QSignalSpy loaded(screen.get(), &enter::salesLoaded);
+    if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
+        qWarning("the counter did not load");
+    for (const QString& code : codes) {
+        QSignalSpy scanned(screen.get(), &enter::scanFinished);
+        screen->scanField()->setText(code);
+        screen->scan();
+        if (!scanned.wait(2000))
+            qWarning("a scan did not end");
+    }
+    QTest::qWait(100); // the reloads the scans started
+    return screen;
 }
 
 } // namespace shop::testing

@@ -4,6 +4,13 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace shop {
+class enter;
+}
 
 namespace shop::testing {
 
@@ -13,5 +20,9 @@ QJsonObject lot(const QString& codebar, const QString& nomproduit, const QString
 // A sale line as venteh.php answers it.
 QJsonObject soldLine(const QString& codebar, const QString& etat = QStringLiteral("treu"));
 QByteArray jsonArray(const QList<QJsonObject>& rows);
+
+// A first counter of `shopName` once its catalogue and sale lines are in, with `codes` scanned
+// one after the other into its cart (each scan waited for), and the reloads they started done.
+std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringList& codes);
 
 } // namespace shop::testing

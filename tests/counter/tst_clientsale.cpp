@@ -54,18 +54,7 @@ class TestClientSale : public QObject
     // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart, its client list loaded.
     std::unique_ptr<enter> counterWithCart()
     {
-        auto screen = std::make_unique<enter>("Amal");
-        QSignalSpy loaded(screen.get(), &enter::salesLoaded);
-        if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
-            qWarning("the counter did not load");
-        for (const QString& code :
-             {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}) {
-            QSignalSpy scanned(screen.get(), &enter::scanFinished);
-            screen->scanField()->setText(code);
-            screen->scan();
-            scanned.wait(2000);
-        }
-        QTest::qWait(50);
+        auto screen = counterWithScans("Amal", {"A", "A", "A", "B"});
         m_peer.clearRequests();
         return screen;
     }

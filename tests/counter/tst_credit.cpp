@@ -44,18 +44,7 @@ class TestCredit : public QObject
     // A counter whose cart holds "P" (800 / 1000) twice and "Q" (60 / 250) once.
     std::unique_ptr<enter> counterWithCart()
     {
-        auto screen = std::make_unique<enter>("Amal");
-        QSignalSpy loaded(screen.get(), &enter::salesLoaded);
-        if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
-            qWarning("the counter did not load");
-        for (const QString& code :
-             {QStringLiteral("P"), QStringLiteral("P"), QStringLiteral("Q")}) {
-            QSignalSpy scanned(screen.get(), &enter::scanFinished);
-            screen->scanField()->setText(code);
-            screen->scan();
-            scanned.wait(2000);
-        }
-        QTest::qWait(50);
+        auto screen = counterWithScans("Amal", {"P", "P", "Q"});
         m_peer.clearRequests();
         return screen;
     }

@@ -61,16 +61,7 @@ class TestRecording : public QObject
     // A counter with "A" (250 × 3) and "B" (100 × 1) in its cart.
     std::unique_ptr<enter> counterWithCart(const QString& shopName = "Amal")
     {
-        auto screen = std::make_unique<enter>(shopName);
-        QSignalSpy loaded(screen.get(), &enter::salesLoaded);
-        if (!QTest::qWaitFor([&] { return !screen->catalogue().isEmpty() && !loaded.isEmpty(); }))
-            qWarning("the counter did not load");
-        for (const QString& code :
-             {QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("B")}) {
-            screen->scanField()->setText(code);
-            screen->scan();
-        }
-        QTest::qWait(100); // the reloads the scans started
+        auto screen = counterWithScans(shopName, {"A", "A", "A", "B"});
         m_peer.clearRequests();
         return screen;
     }
