@@ -8,9 +8,11 @@
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
 #include "sales/state.h"
+#include "shell/enter2.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
+#include "shell/themee.h"
 #include "stock/add.h"
 #include "stock/fournisseur.h"
 #include "stock/stock.h"
@@ -38,6 +40,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) { return new enter2; });
+    navigator.registerScreen(QStringLiteral("themee"), [](const QVariantMap&) { return new themee; });
 }
 
 } // namespace shop

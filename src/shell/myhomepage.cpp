@@ -10,6 +10,7 @@
 #include "records/datepatterns.h"
 #include "shell/homepages.h"
 #include "shell/sidemenu.h"
+#include "shell/updatecheck.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -89,6 +90,8 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &MyHomePage::tick);
     m_timer->start();
+
+    checkForUpdates(this, language, false);
 }
 
 void MyHomePage::getmotdepass()

@@ -6,10 +6,13 @@
 #include <QRectF>
 #include <QWidget>
 
+class QMovie;
+
 namespace shop {
 
 // A picture that fills the window, with children placed at fractions of its size (a card 30 %
-// of the width wide, 35 % from the left, ...). The places follow every resize.
+// of the width wide, 35 % from the left, ...). The places follow every resize. A picture of
+// several frames (an animated GIF) plays in a loop while the backdrop is shown.
 class Backdrop : public QWidget
 {
     Q_OBJECT
@@ -20,14 +23,20 @@ public:
     // the child keep its own height.
     void place(QWidget* child, const QRectF& fractions);
 
+    // The animation, when the picture has more than one frame.
+    QMovie* movie() const { return m_movie; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void layoutChildren();
 
     QPixmap m_picture;
+    QMovie* m_movie = nullptr;
     struct Place {
         QPointer<QWidget> child;
         QRectF fractions;

@@ -1,10 +1,27 @@
 #include "backdrop.h"
 
+#include <QMovie>
 #include <QPainter>
 
 namespace shop {
 
-Backdrop::Backdrop(const QString& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {}
+Backdrop::Backdrop(const QString& picture, QWidget* parent) : QWidget(parent)
+{
+    auto* movie = new QMovie(picture, QByteArray(), this);
+    if (movie->isValid() && movie->frameCount() > 1) {
+        m_movie = movie;
+        m_movie->setCacheMode(QMovie::CacheAll);
+        connect(m_movie, &QMovie::frameChanged, this, [this] {
+            m_picture = m_movie->currentPixmap();
+            update();
+        });
+        m_movie->jumpToFrame(0);
+        m_picture = m_movie->currentPixmap();
+    } else {
+        delete movie;
+        m_picture = QPixmap(picture);
+    }
+}
 
 void Backdrop::place(QWidget* child, const QRectF& fractions)
 {
@@ -30,6 +47,18 @@ void Backdrop::paintEvent(QPaintEvent*)
 void Backdrop::resizeEvent(QResizeEvent*)
 {
     layoutChildren();
+}
+
+void Backdrop::showEvent(QShowEvent*)
+{
+    if (m_movie)
+        m_movie->start();
+}
+
+void Backdrop::hideEvent(QHideEvent*)
+{
+    if (m_movie)
+        m_movie->setPaused(true);
 }
 
 void Backdrop::layoutChildren()

@@ -1,0 +1,189 @@
+#include "themee.h"
+
+#include "app/myapp.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/navigator.h"
+#include "widgets/theme.h"
+#include "widgets/themecolour.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1280, 800);
+}
+
+QString rgba(const QColor& c)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+QPushButton* bigButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    const QSize screen = screenSize();
+    button->setFixedSize(qRound(screen.width() * 0.20), qRound(screen.height() * 0.30));
+    QFont font = button->font();
+    font.setPixelSize(20);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    button->setFont(font);
+    return button;
+}
+
+} // namespace
+
+themee::themee(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("themee"));
+    getall();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(rgba(m_loaded)));
+    auto* barLayout = new QHBoxLayout(bar);
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("back"));
+    back->setArrowType(Qt::LeftArrow);
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [] {
+        if (Navigator* nav = Navigator::instance())
+            nav->pop();
+    });
+    barLayout->addWidget(back);
+    auto* title = new QLabel(QStringLiteral("Theme"));
+    title->setObjectName(QStringLiteral("title"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(30);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    barLayout->addWidget(title, 1);
+    barLayout->addSpacing(back->sizeHint().width());
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    const QSize screen = screenSize();
+    bodyLayout->addSpacing(qRound(screen.height() * 0.15));
+    auto* row = new QHBoxLayout;
+    row->addSpacing(qRound(screen.width() * 0.10));
+    m_night = bigButton(QStringLiteral("Mode Nuit"), QStringLiteral("night"));
+    m_night->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(rgba(m_loaded)));
+    row->addWidget(m_night);
+    row->addSpacing(qRound(screen.width() * 0.10));
+    m_colourButton = bigButton(QStringLiteral("la Couleur du Theme"), QStringLiteral("colour"));
+    row->addWidget(m_colourButton);
+    row->addStretch();
+    bodyLayout->addLayout(row);
+    bodyLayout->addStretch();
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    showPickerColour();
+
+    connect(m_night, &QPushButton::clicked, this, [] {
+        if (MyApp* app = MyApp::instance())
+            app->themeSwitcher().toggle();
+    });
+    connect(m_colourButton, &QPushButton::clicked, this, &themee::pickColour);
+}
+
+void themee::getall()
+{
+    m_loaded = ThemeColour::read(PreferenceStore::instance()).colour();
+}
+
+void themee::changeColor(const QColor& colour)
+{
+    m_picker = colour;
+    showPickerColour();
+}
+
+void themee::showPickerColour()
+{
+    m_colourButton->setStyleSheet(
+        QStringLiteral("color: white; border-radius: 20px; background: %1;").arg(rgba(m_picker)));
+}
+
+void themee::pickColour()
+{
+    if (m_dialog)
+        return;
+    m_dialog = new QDialog(this);
+    m_dialog->setObjectName(QStringLiteral("pickColour"));
+    m_dialog->setWindowTitle(QStringLiteral("Pick a color!"));
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(m_dialog);
+    auto* picker = new QColorDialog(m_picker);
+    picker->setObjectName(QStringLiteral("picker"));
+    picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons
+                       | QColorDialog::DontUseNativeDialog);
+    picker->setWindowFlags(Qt::Widget);
+    connect(picker, &QColorDialog::currentColorChanged, this, &themee::changeColor);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(picker);
+    layout->addWidget(scroll);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* gotItButton = buttons->addButton(QStringLiteral("Got it"), QDialogButtonBox::AcceptRole);
+    gotItButton->setObjectName(QStringLiteral("gotIt"));
+    connect(gotItButton, &QPushButton::clicked, this, &themee::gotIt);
+    layout->addWidget(buttons);
+    m_dialog->open();
+}
+
+void themee::gotIt()
+{
+    setalphacolors(m_picker.alpha() / 255.0);
+    setalredolors(m_picker.red());
+    setblueolors(m_picker.blue());
+    setgreencolors(m_picker.green());
+    if (m_dialog)
+        m_dialog->close();
+}
+
+void themee::setalphacolors(double opacity)
+{
+    PreferenceStore::instance().setReal(QLatin1String(keys::alpha), opacity);
+}
+
+void themee::setalredolors(int red)
+{
+    PreferenceStore::instance().setWhole(QLatin1String(keys::red), red);
+}
+
+void themee::setblueolors(int blue)
+{
+    PreferenceStore::instance().setWhole(QLatin1String(keys::blue), blue);
+}
+
+void themee::setgreencolors(int green)
+{
+    PreferenceStore::instance().setWhole(QLatin1String(keys::green), green);
+}
+
+} // namespace shop

@@ -1,0 +1,140 @@
+#include "updatecheck.h"
+
+#include "platform/loginnotice.h"
+#include "records/localserver.h"
+#include "records/numberformat.h"
+#include "settings/outsidesettings.h"
+#include "platform/questionseam.h"
+#include "widgets/language.h"
+#include "widgets/navigator.h"
+
+#include <QDebug>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+namespace shop {
+namespace {
+
+const char16_t kNotesFrench[] =
+    u"Nouvelle interface : La nouvelle interface de l'application présente un design moderne et "
+    u"attrayant, avec un fort accent sur la simplicité et la facilité d'utilisation de la gestion "
+    u"des stocks Vitesse d utilisation : La vitesse de l application de gestion des stocks a ete "
+    u"grandement améliorée, ce qui la rend plus rapide Contrôle de l inventair: l application "
+    u"permet aux utilisateurs d avoir un contrôle total sur leur inventaire, avec la possibilité d "
+    u"ajouter, de modifier et de supprimer facilement des produits.La nouvelle mise à jour de "
+    u"l'application de gestion des stocks dispose d'une fonctionnalité de mise à jour à distance, "
+    u"qui permet aux utilisateurs de mettre à jour facilement l'application sans avoir à la "
+    u"réinstaller manuellement.";
+const char16_t kNotesArabic[] =
+    u"واجهة جديدة: تتميز واجهة التطبيق الجديدة بتصميم عصري وجذاب ، مع تركيز قوي على البساطة وسهولة "
+    u"الاستخدام في إدارة المخزون.سرعة الاستخدام: تم تحسين سرعة تطبيق إدارة المخزون بشكل كبير ، مما "
+    u"يجعله أسرع وأكثر كفاءة.يحتوي التحديث الجديد لتطبيق إدارة المخزون على خاصية التحديث عن بعد، "
+    u"والتي تمكّن المستخدمين من تحديث التطبيق بسهولة دون الحاجة إلى إعادة تثبيته يدويًا.التحكم في "
+    u"المخزون: يتيح التطبيق للمستخدمين التحكم الكامل في مخزونهم ، مع إمكانية إضافة المنتجات وتعديلها "
+    u"وإزالتها بسهولة.";
+
+void showUpdateScreen(const Language& language)
+{
+    if (Navigator* nav = Navigator::instance())
+        nav->showAsDialog(QStringLiteral("update"), {},
+                          language.pick(u"mise à jour de logiciel", u"تحديث البرنامج"));
+}
+
+} // namespace
+
+std::optional<VersionManifest> decodeManifest(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue version = object.value(QLatin1String("version"));
+    // The parser keeps a number written without fraction or exponent as an integer: that is
+    // how 4 is told from 4.0.
+    if (!version.isDouble() || version.toVariant().typeId() != QMetaType::Double)
+        return std::nullopt;
+    const QJsonValue name = object.value(QLatin1String("name"));
+    return VersionManifest{version.toDouble(),
+                           name.isString() ? name.toString() : QStringLiteral("null")};
+}
+
+bool isNewerVersion(double version)
+{
+    return version > programVersion();
+}
+
+void fetchManifest(QObject* context, std::function<void(std::optional<VersionManifest>)> done)
+{
+    const QUrl url(outsideValue(Outside::ManifestUrl));
+    if (!url.isValid() || url.scheme() != QLatin1String("https")) {
+        qWarning().noquote() << "update check: the manifest location is not an https address;"
+                                " no check made";
+        return done(std::nullopt);
+    }
+    QNetworkReply* reply = LocalServer::network().get(QNetworkRequest(url));
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done] {
+        reply->deleteLater();
+        if (reply->error() != QNetworkReply::NoError) {
+            qWarning().noquote() << "update check: no manifest:" << reply->errorString();
+            return done(std::nullopt);
+        }
+        const QByteArray body = reply->readAll();
+        qInfo().noquote() << "update check: manifest" << QString::fromUtf8(body);
+        std::optional<VersionManifest> manifest = decodeManifest(body);
+        if (!manifest)
+            qWarning().noquote() << "update check: the manifest has no version with a fraction";
+        else
+            qInfo().noquote() << "update check: version" << formatReal(manifest->version);
+        done(std::move(manifest));
+    });
+}
+
+void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Language& language)
+{
+    const QString version = formatReal(manifest.version);
+    Question question;
+    question.title = language.isFrench()
+        ? QStringLiteral("la nouvelle version ") + manifest.name + QLatin1Char(' ') + version
+        : QStringLiteral("  ") + manifest.name + QLatin1Char(' ') + version
+            + QStringLiteral("  الحديث الجديد ");
+    question.text = language.pick(kNotesFrench, kNotesArabic);
+    question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
+    QuestionSeam::ask(parent, question, [language](int button) {
+        if (button == 0)
+            showUpdateScreen(language);
+    });
+}
+
+void tellUpToDate(QWidget* parent, const VersionManifest& manifest, const Language& language)
+{
+    const QString version = formatReal(manifest.version);
+    Question question;
+    question.title = language.isFrench()
+        ? QStringLiteral("la  version ") + manifest.name + QLatin1Char(' ') + version
+        : QStringLiteral("  ") + manifest.name + QLatin1Char(' ') + version
+            + QStringLiteral("  النسخة البرنامج ");
+    question.text = language.pick(u"vous etre a jour", u"أنت في النسخة الأخيرة من البرنامج");
+    question.buttons = {language.pick(u"Non", u"رجوع")};
+    QuestionSeam::ask(parent, question, [](int) {});
+}
+
+void checkForUpdates(QWidget* parent, const Language& language, bool tellWhenUpToDate)
+{
+    QPointer<QWidget> guard(parent);
+    fetchManifest(parent, [guard, language, tellWhenUpToDate](std::optional<VersionManifest> manifest) {
+        if (!manifest || !guard)
+            return;
+        if (isNewerVersion(manifest->version))
+            offerNewVersion(guard, *manifest, language);
+        else if (tellWhenUpToDate)
+            tellUpToDate(guard, *manifest, language);
+    });
+}
+
+} // namespace shop
