@@ -9,7 +9,10 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "shell/homepages.h"
+#include "shell/recall.h"
 #include "shell/sidemenu.h"
+#include "shell/todaypanel.h"
+#include "shell/vent.h"
 #include "shell/updatecheck.h"
 
 #include <QFrame>
@@ -91,7 +94,27 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     connect(m_timer, &QTimer::timeout, this, &MyHomePage::tick);
     m_timer->start();
 
+    m_today = new TodaySales(m_telephone, this);
+    m_todayPanel = new TodayPanel(*m_today, language, m_accent, [this, language](const QString& numbon) {
+        reprintBon(m_today->venteau(), numbon,
+                   {m_boutique, m_typedeboutique, m_facebook, m_telephone, m_logoPath, m_user}, this,
+                   language, {});
+    }, this);
+    m_today->refresh();
+    m_recall = new BonRecall({m_boutique, m_typedeboutique}, this);
+    m_recall->reload();
+
     checkForUpdates(this, language, false);
+}
+
+void MyHomePage::openTodayPanel()
+{
+    m_todayPanel->open();
+}
+
+void MyHomePage::openRecall()
+{
+    m_recall->open(Language::read(PreferenceStore::instance()));
 }
 
 void MyHomePage::getmotdepass()
@@ -179,6 +202,7 @@ void MyHomePage::tick()
         return;
     m_clockValue = now;
     showClock();
+    m_today->refresh();
 }
 
 QWidget* MyHomePage::currentPage() const

@@ -12,8 +12,11 @@ class QTimer;
 
 namespace shop {
 
+class BonRecall;
 class LogoButton;
 class SideMenu;
+class TodayPanel;
+class TodaySales;
 
 // The home screen: side menu of twelve pages with the shop's header (logo, user, clock, date),
 // and the page area where the administrator gate puts the access-denied page in place of the
@@ -34,6 +37,13 @@ public:
     void showPage(int index);
     // The one-second tick: the clock changes when the minute does.
     void tick();
+
+    // Today's sales (the end drawer) and the purchase recall by bon number.
+    TodaySales* todaySales() const { return m_today; }
+    TodayPanel* todayPanel() const { return m_todayPanel; }
+    BonRecall* recall() const { return m_recall; }
+    void openTodayPanel();
+    void openRecall();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +78,9 @@ private:
     QLabel* m_userLabel = nullptr;
     LogoButton* m_logo = nullptr;
     QTimer* m_timer = nullptr;
+    TodaySales* m_today = nullptr;
+    TodayPanel* m_todayPanel = nullptr;
+    BonRecall* m_recall = nullptr;
 };
 
 } // namespace shop

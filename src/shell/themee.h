@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QColorDialog;
-class QDialog;
+#include <QDialog>
 class QPushButton;
 
 namespace shop {

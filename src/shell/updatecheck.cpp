@@ -16,6 +16,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 namespace shop {
 namespace {
@@ -45,6 +46,47 @@ void showUpdateScreen(const Language& language)
                           language.pick(u"mise à jour de logiciel", u"تحديث البرنامج"));
 }
 
+// The text of the value of `key` in the outermost object of a valid JSON text, as written
+// (the last one when the key is repeated); empty when the object has no such key.
+QByteArrayView topLevelToken(QByteArrayView json, QByteArrayView key)
+{
+    QByteArrayView found;
+    int depth = 0;
+    qsizetype i = 0;
+    const qsizetype n = json.size();
+    while (i < n) {
+        const char c = json[i];
+        if (c == '"') {
+            const qsizetype start = ++i;
+            while (i < n && json[i] != '"')
+                i += json[i] == '\\' ? 2 : 1;
+            const QByteArrayView text = json.sliced(start, std::min(i, n) - start);
+            ++i;
+            if (depth != 1)
+                continue;
+            qsizetype j = i;
+            while (j < n && QChar::isSpace(uchar(json[j])))
+                ++j;
+            if (j >= n || json[j] != ':' || text != key)
+                continue;
+            ++j;
+            while (j < n && QChar::isSpace(uchar(json[j])))
+                ++j;
+            qsizetype end = j;
+            while (end < n && json[end] != ',' && json[end] != '}' && !QChar::isSpace(uchar(json[end])))
+                ++end;
+            found = json.sliced(j, end - j);
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
+        ++i;
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<VersionManifest> decodeManifest(const QByteArray& body)
@@ -55,9 +97,11 @@ std::optional<VersionManifest> decodeManifest(const QByteArray& body)
         return std::nullopt;
     const QJsonObject object = document.object();
     const QJsonValue version = object.value(QLatin1String("version"));
-    // The parser keeps a number written without fraction or exponent as an integer: that is
-    // how 4 is told from 4.0.
-    if (!version.isDouble() || version.toVariant().typeId() != QMetaType::Double)
+    // The parsed value cannot tell 4 from 4.0: the text written in the manifest does.
+    if (!version.isDouble())
+        return std::nullopt;
+    const QByteArrayView token = topLevelToken(body, "version");
+    if (!token.contains('.') && !token.contains('e') && !token.contains('E'))
         return std::nullopt;
     const QJsonValue name = object.value(QLatin1String("name"));
     return VersionManifest{version.toDouble(),
@@ -100,9 +144,8 @@ void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Lan
     const QString version = formatReal(manifest.version);
     Question question;
     question.title = language.isFrench()
-        ? QStringLiteral("la nouvelle version ") + manifest.name + QLatin1Char(' ') + version
-        : QStringLiteral("  ") + manifest.name + QLatin1Char(' ') + version
-            + QStringLiteral("  الحديث الجديد ");
+        ? QString(u"la nouvelle version " + manifest.name + u' ' + version)
+        : QString(u"  " + manifest.name + u' ' + version + u"  الحديث الجديد ");
     question.text = language.pick(kNotesFrench, kNotesArabic);
     question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
     QuestionSeam::ask(parent, question, [language](int button) {
@@ -116,9 +159,8 @@ void tellUpToDate(QWidget* parent, const VersionManifest& manifest, const Langua
     const QString version = formatReal(manifest.version);
     Question question;
     question.title = language.isFrench()
-        ? QStringLiteral("la  version ") + manifest.name + QLatin1Char(' ') + version
-        : QStringLiteral("  ") + manifest.name + QLatin1Char(' ') + version
-            + QStringLiteral("  النسخة البرنامج ");
+        ? QString(u"la  version " + manifest.name + u' ' + version)
+        : QString(u"  " + manifest.name + u' ' + version + u"  النسخة البرنامج ");
     question.text = language.pick(u"vous etre a jour", u"أنت في النسخة الأخيرة من البرنامج");
     question.buttons = {language.pick(u"Non", u"رجوع")};
     QuestionSeam::ask(parent, question, [](int) {});

@@ -89,7 +89,7 @@ private slots:
         if (!flag.isNull())
             store().setText(QLatin1String(keys::motdepass), flag);
         openMenu();
-        store().setText(QLatin1String(keys::motdepass), flag == QLatin1String("yes") ? "no" : "yes");
+        store().setText(QLatin1String(keys::motdepass), QString::fromLatin1(flag == QLatin1String("yes") ? "no" : "yes"));
         press(tile);
         QCOMPARE(m_opened, opened);
         // The menu stays below what it opened, and the gate holds at the next press too.

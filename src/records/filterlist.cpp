@@ -1,0 +1,19 @@
+#include "filterlist.h"
+
+namespace shop {
+
+QList<ServerRow> filter_list(const QList<ServerRow>& rows, const QString& key, const QString& text)
+{
+    if (text.isEmpty())
+        return rows;
+    QList<ServerRow> kept;
+    qsizetype hint = 0;
+    for (const ServerRow& row : rows) {
+        const QString* value = row.findText(key, hint);
+        if (value && value->contains(text, Qt::CaseInsensitive))
+            kept.append(row);
+    }
+    return kept;
+}
+
+} // namespace shop

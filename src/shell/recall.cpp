@@ -1,0 +1,244 @@
+#include "recall.h"
+
+#include "documents/code.h"
+#include "documents/rollticket.h"
+#include "platform/questionseam.h"
+#include "records/localserver.h"
+#include "records/numbers.h"
+#include "settings/preferencekeys.h"
+#include "widgets/language.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1280, 800);
+}
+
+} // namespace
+
+BonIndex indexBons(const QList<ServerRow>& ventelist2)
+{
+    BonIndex index;
+    qsizetype hint = 0;
+    for (qsizetype i = 0; i < ventelist2.size(); ++i)
+        if (const QString* numbon = ventelist2.at(i).findText(u"numbon", hint))
+            index[*numbon].append(i);
+    return index;
+}
+
+BonLookup lookUpBon(const QList<ServerRow>& ventelist2, const BonIndex& index,
+                    const QList<ServerRow>& cridilist, const QString& text)
+{
+    BonLookup found;
+    for (const qsizetype i : index.value(text)) {
+        const ServerRow& line = ventelist2.at(i);
+        const std::optional<QString> prixt = line.text(u"prixt");
+        const std::optional<QString> qt = line.text(u"qt");
+        if (!prixt || !qt) {
+            found.ended = true;
+            return found;
+        }
+        const Result<double> price = parseReal(*prixt);
+        const Result<double> quantity = parseReal(*qt);
+        if (!price || !quantity)
+            continue;
+        found.total += *price * *quantity;
+        found.recupiration.append(line);
+    }
+    for (const ServerRow& row : cridilist) {
+        if (row.value(u"numbon") != text)
+            continue;
+        const std::optional<QString> prixt = row.text(u"prixt");
+        const std::optional<QString> cridii = row.text(u"cridii");
+        if (!prixt || !cridii) {
+            found.ended = true;
+            return found;
+        }
+        found.client = row.value(u"nom");
+        const Result<double> price = parseReal(*prixt);
+        const Result<double> paid = parseReal(*cridii);
+        if (price && paid)
+            found.owed += *price - *paid;
+    }
+    return found;
+}
+
+double paidAmount(double total, double owed)
+{
+    return owed == 0 ? 0 : total - owed;
+}
+
+QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& numbon)
+{
+    QList<ServerRow> list_att;
+    qsizetype hint = 0;
+    for (const ServerRow& line : venteau) {
+        const QString* bon = line.findText(u"numbon", hint);
+        if (bon && *bon == numbon)
+            list_att.append(line);
+    }
+    return list_att;
+}
+
+void reprintBon(const QList<ServerRow>& venteau, const QString& numbon, const ReprintShop& shop,
+                QWidget* context, const Language& language, std::function<void()> afterSizes)
+{
+    ReprintTicketState state;
+    state.list_att = print_facture(venteau, numbon);
+    state.numbon = numbon;
+    state.boutique = shop.boutique;
+    state.facebook = shop.facebook;
+    state.telephone = shop.telephone;
+    state.logo = shop.logo;
+    state.user = shop.user;
+    const bool sizes = shop.typedeboutique == QLatin1String(values::shopClothing);
+    QPointer<QWidget> guard(context);
+    printReprintTicket(
+        sizes, [state] { return state; }, context,
+        [guard, sizes, language, afterSizes = std::move(afterSizes)](const PrintService::Ended& ended) {
+            if (ended.outcome == PrintService::Outcome::Failed) {
+                qWarning().noquote() << "reprint not printed:" << ended.error;
+                if (guard)
+                    QuestionSeam::ask(guard,
+                                      {language.pick(u"Ticket non imprimé", u"لم تتم طباعة التذكرة"),
+                                       language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error + u").",
+                                                     u"تعذر تحضير التذكرة (" + ended.error + u")."),
+                                       {QStringLiteral("ok")}},
+                                      [](int) {});
+                return;
+            }
+            if (sizes && afterSizes)
+                afterSizes();
+        });
+}
+
+BonRecall::BonRecall(const Shop& shop, QWidget* home) : QObject(home), m_shop(shop), m_home(home)
+{
+}
+
+void BonRecall::reload()
+{
+    if (m_pending > 0) {
+        m_again = true;
+        return;
+    }
+    m_again = false;
+    m_pending = 2;
+    gedata2();
+    getlistcridi();
+}
+
+void BonRecall::gedata2()
+{
+    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
+        // An unchanged answer hands back the same rows: the index still holds.
+        if (answer.ok() && (!answer.rows.isSharedWith(m_ventelist2) || m_index.isEmpty())) {
+            m_ventelist2 = answer.rows;
+            m_index = indexBons(m_ventelist2);
+        }
+        loaded();
+    });
+}
+
+void BonRecall::getlistcridi()
+{
+    LocalServer::read(QStringLiteral("crid1.php"), this, [this](const ReadResult& answer) {
+        if (answer.ok())
+            m_cridilist = answer.rows;
+        loaded();
+    });
+}
+
+void BonRecall::loaded()
+{
+    if (--m_pending > 0)
+        return;
+    emit reloaded();
+    if (m_again)
+        reload();
+}
+
+void BonRecall::open(const Language& language)
+{
+    if (m_entry)
+        return;
+    m_entry = new QDialog(m_home);
+    m_entry->setObjectName(QStringLiteral("recallEntry"));
+    m_entry->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(m_entry);
+    auto* field = new QLineEdit(m_bonCode);
+    field->setObjectName(QStringLiteral("bonCode"));
+    field->setPlaceholderText(
+        language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"));
+    field->setMinimumHeight(qRound(screenSize().height() * 0.10));
+    layout->addWidget(field);
+    // The scanner types one character at a time: each one is a lookup.
+    connect(field, &QLineEdit::textChanged, this, &BonRecall::lookup);
+    m_entry->open();
+}
+
+void BonRecall::lookup(const QString& text)
+{
+    m_bonCode = text;
+    reload();
+    m_last = lookUpBon(m_ventelist2, m_index, m_cridilist, text);
+    if (m_last.ended || m_last.total <= 0)
+        return;
+    // The ticket prints the bon as its barcode: a text that is not a whole number opens none.
+    const Result<qint64> numbon = parseWhole(text);
+    if (!numbon)
+        return;
+    if (m_entry)
+        m_entry->close();
+    showTicket(*numbon);
+}
+
+void BonRecall::showTicket(qint64 numbon)
+{
+    if (m_ticket)
+        m_ticket->close();
+    const double paid = paidAmount(m_last.total, m_last.owed);
+    const QString client = m_last.client.value_or(QString());
+    code* ticket = m_shop.typedeboutique == QLatin1String(values::shopClothing)
+        ? new codebou(m_shop.boutique, m_last.total, m_last.recupiration, paid, m_last.owed, client,
+                      {}, {}, numbon)
+        : new code(m_shop.boutique, m_last.total, m_last.recupiration, paid, m_last.owed, client,
+                   {}, {}, numbon);
+    m_ticket = new QDialog(m_home);
+    m_ticket->setObjectName(QStringLiteral("recallTicket"));
+    m_ticket->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(m_ticket);
+    ticket->setMinimumWidth(qRound(screenSize().width() * 0.15));
+    layout->addWidget(ticket, 1);
+    auto* okButton = new QPushButton(QStringLiteral("ok"));
+    okButton->setObjectName(QStringLiteral("ok"));
+    okButton->setMinimumSize(44, 44);
+    okButton->setStyleSheet(QStringLiteral("background: red; color: white;"));
+    layout->addWidget(okButton, 0, Qt::AlignRight);
+    connect(okButton, &QPushButton::clicked, this, &BonRecall::ok);
+    m_ticket->open();
+}
+
+void BonRecall::ok()
+{
+    m_last = BonLookup();
+    m_ventelist2.clear();
+    m_index.clear();
+    reload();
+    m_bonCode.clear();
+    if (m_ticket)
+        m_ticket->close();
+}
+
+} // namespace shop

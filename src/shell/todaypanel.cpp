@@ -1,0 +1,241 @@
+#include "todaypanel.h"
+
+#include "shell/vent.h"
+#include "widgets/icons.h"
+#include "widgets/language.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+QSize screenSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1280, 800);
+}
+
+QToolButton* sectionToggle(const QString& title)
+{
+    auto* toggle = new QToolButton;
+    toggle->setText(title);
+    toggle->setCheckable(true);
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setIcon(icons::icon(QStringLiteral("signal_cellular_alt"), QColor(0x4C, 0xAF, 0x50)));
+    toggle->setLayoutDirection(Qt::RightToLeft); // the title, then the signal icon
+    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toggle->setAutoRaise(true);
+    return toggle;
+}
+
+QTableWidget* listTable(const QStringList& headings)
+{
+    auto* table = new QTableWidget(0, int(headings.size()));
+    table->setHorizontalHeaderLabels(headings);
+    table->horizontalHeader()->setVisible(!headings.first().isEmpty());
+    table->verticalHeader()->setVisible(false);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFixedHeight(qRound(screenSize().height() * 0.60));
+    return table;
+}
+
+QToolButton* rowButton(const QString& icon, const QColor& colour, const QString& name)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, colour));
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor& accent,
+                       Reprint reprint, QWidget* parent)
+    : QWidget(parent), m_sales(sales), m_reprint(std::move(reprint))
+{
+    setObjectName(QStringLiteral("todayPanel"));
+    setLayoutDirection(language.direction());
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#todayPanel { background: rgba(0,0,0,80); }"));
+    m_drawer = new QWidget(this);
+    m_drawer->setObjectName(QStringLiteral("drawer"));
+    m_drawer->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(m_drawer);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* header = new QLabel(language.pick(u"Les Achat D'aujourd'hui", u"مبيعات اليوم"));
+    header->setObjectName(QStringLiteral("header"));
+    header->setAlignment(Qt::AlignCenter);
+    header->setMinimumHeight(64);
+    header->setStyleSheet(QStringLiteral("#header { color: white; font-size: 22px; background: rgba(%1,%2,%3,%4); }")
+                              .arg(accent.red()).arg(accent.green()).arg(accent.blue()).arg(accent.alpha()));
+    layout->addWidget(header);
+
+    m_message = new QLabel;
+    m_message->setObjectName(QStringLiteral("message"));
+    m_message->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_message->hide();
+    layout->addWidget(m_message);
+
+    m_onlineToggle = sectionToggle(language.pick(u" En ligne      ", u"المبيعات عبر الأنترنات"));
+    m_onlineToggle->setObjectName(QStringLiteral("onlineSection"));
+    layout->addWidget(m_onlineToggle);
+    m_onlineBox = new QWidget;
+    auto* onlineLayout = new QVBoxLayout(m_onlineBox);
+    m_online = listTable({QString(), QString()});
+    m_online->setObjectName(QStringLiteral("online"));
+    m_online->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_online->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    onlineLayout->addWidget(m_online);
+    layout->addWidget(m_onlineBox);
+
+    m_offlineToggle = sectionToggle(language.pick(u" Hors ligne  ", u"المبيعات بدون أنترنات"));
+    m_offlineToggle->setObjectName(QStringLiteral("offlineSection"));
+    layout->addWidget(m_offlineToggle);
+    m_offlineBox = new QWidget;
+    auto* offlineLayout = new QVBoxLayout(m_offlineBox);
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(language.pick(u"la recherche", u"البحث عن المنتج"));
+    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    searchRow->addWidget(m_search, 1);
+    m_key = new QComboBox;
+    m_key->setObjectName(QStringLiteral("searchKey"));
+    m_key->addItems(TodaySales::searchKeys());
+    searchRow->addWidget(m_key);
+    offlineLayout->addLayout(searchRow);
+    m_offline = listTable({QStringLiteral("produit"), QStringLiteral("Prix"), QStringLiteral("vers"),
+                           QStringLiteral("Créd"), QStringLiteral("QT"), QStringLiteral("user"),
+                           QStringLiteral("op")});
+    m_offline->setObjectName(QStringLiteral("offline"));
+    m_offline->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    offlineLayout->addWidget(m_offline);
+    layout->addWidget(m_offlineBox);
+    layout->addStretch();
+
+    connect(m_onlineToggle, &QToolButton::toggled, m_onlineBox, &QWidget::setVisible);
+    connect(m_offlineToggle, &QToolButton::toggled, m_offlineBox, &QWidget::setVisible);
+    connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
+    connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
+    connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
+    connect(&m_sales, &TodaySales::returnFailed, this, [this, language] {
+        m_message->setText(language.pick(u"Retour non enregistré : le serveur n'a pas répondu.",
+                                         u"لم يسجل الإرجاع: الخادم لم يستجب."));
+        m_message->show();
+    });
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+}
+
+bool TodayPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodayPanel::place()
+{
+    if (!parentWidget())
+        return;
+    setGeometry(parentWidget()->rect());
+    // The end side: the right in French, the left in Arabic.
+    const int w = qMin(width(), screenSize().width() / 2);
+    const int x = layoutDirection() == Qt::LeftToRight ? width() - w : 0;
+    m_drawer->setGeometry(x, 0, w, height());
+}
+
+void TodayPanel::mousePressEvent(QMouseEvent* event)
+{
+    // A tap beside the drawer closes it.
+    if (!m_drawer->geometry().contains(event->position().toPoint()))
+        hide();
+}
+
+void TodayPanel::open()
+{
+    place();
+    show();
+    raise();
+    m_onlineToggle->setChecked(false);
+    m_offlineToggle->setChecked(false);
+    m_onlineBox->hide();
+    m_offlineBox->hide();
+    m_message->hide();
+    {
+        const QSignalBlocker blocker(m_search);
+        m_search->clear();
+    }
+    m_key->setCurrentIndex(0);
+    m_sales.reset();
+    m_sales.refresh();
+}
+
+void TodayPanel::redraw()
+{
+    showOnline();
+    showOffline();
+}
+
+void TodayPanel::showOnline()
+{
+    const QList<CloudRecord>& documents = m_sales.cloud();
+    m_online->setRowCount(int(documents.size()));
+    for (int i = 0; i < documents.size(); ++i) {
+        const CloudRecord& d = documents.at(i);
+        auto* item = new QTableWidgetItem(d.text(QStringLiteral("nomproduit")) + QStringLiteral("\nP:")
+                                          + d.text(QStringLiteral("prixt")) + QStringLiteral(" DA   T:")
+                                          + d.text(QStringLiteral("date")) + QStringLiteral("   V:")
+                                          + d.text(QStringLiteral("user")));
+        m_online->setItem(i, 0, item);
+        QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
+        clear->setEnabled(!m_sales.isReturning(d.id));
+        connect(clear, &QToolButton::clicked, this, [this, d] { m_sales.returnCloud(d); });
+        m_online->setCellWidget(i, 1, clear);
+    }
+    m_online->resizeRowsToContents();
+}
+
+void TodayPanel::showOffline()
+{
+    const QList<ServerRow>& rows = m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
+    m_offline->setRowCount(int(rows.size()));
+    static const char16_t* const keys[] = {u"nomproduit", u"prixt", u"verssement", u"cridi", u"qt", u"user"};
+    for (int i = 0; i < rows.size(); ++i) {
+        const ServerRow& row = rows.at(i);
+        for (int c = 0; c < 6; ++c)
+            m_offline->setItem(i, c, new QTableWidgetItem(row.value(QStringView(keys[c]))));
+        auto* ops = new QWidget;
+        auto* opsLayout = new QHBoxLayout(ops);
+        opsLayout->setContentsMargins(0, 0, 0, 0);
+        QToolButton* print = rowButton(QStringLiteral("print"), Qt::blue, QStringLiteral("print"));
+        const QString numbon = row.value(u"numbon");
+        connect(print, &QToolButton::clicked, this, [this, numbon] {
+            if (m_reprint)
+                m_reprint(numbon);
+        });
+        QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
+        clear->setEnabled(!m_sales.isReturning(row.value(u"idd")));
+        connect(clear, &QToolButton::clicked, this, [this, row] { m_sales.returnLocal(row); });
+        opsLayout->addWidget(print);
+        opsLayout->addWidget(clear);
+        m_offline->setCellWidget(i, 6, ops);
+    }
+}
+
+} // namespace shop

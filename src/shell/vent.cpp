@@ -1,0 +1,149 @@
+#include "vent.h"
+
+#include "platform/cloudstore.h"
+#include "records/clock.h"
+#include "records/datepatterns.h"
+#include "records/filterlist.h"
+#include "records/localserver.h"
+
+#include <QDebug>
+
+namespace shop {
+namespace {
+
+const QString kVente = QStringLiteral("vente");
+const QString kNomproduit = QStringLiteral("nomproduit");
+
+} // namespace
+
+const QStringList& TodaySales::searchKeys()
+{
+    static const QStringList keys{kNomproduit, QStringLiteral("codebar"), QStringLiteral("date"),
+                                  QStringLiteral("prixt"), QStringLiteral("user")};
+    return keys;
+}
+
+TodaySales::TodaySales(const QString& shopPhone, QObject* parent)
+    : QObject(parent), m_shopPhone(shopPhone), m_key(kNomproduit)
+{
+}
+
+bool TodaySales::begin(Load& load)
+{
+    if (load.running) {
+        load.again = true;
+        return false;
+    }
+    load.running = true;
+    load.again = false;
+    return true;
+}
+
+void TodaySales::refresh()
+{
+    getGroceries();
+    getdata();
+}
+
+void TodaySales::getGroceries()
+{
+    if (!begin(m_cloudLoad))
+        return;
+    const CloudFilters filters{{QStringLiteral("telephone"), m_shopPhone},
+                               {QStringLiteral("date"), formatDate(Clock::today(), DatePattern::YearMonthDay)}};
+    CloudStore::query(kVente, filters, this, [this](const Result<QList<CloudRecord>>& answer) {
+        m_cloudLoad.running = false;
+        m_cloudAnswered = bool(answer);
+        m_cloud = answer ? *answer : QList<CloudRecord>();
+        emit changed();
+        if (m_cloudLoad.again)
+            getGroceries();
+    });
+}
+
+void TodaySales::getdata()
+{
+    if (!begin(m_localLoad))
+        return;
+    LocalServer::read(QStringLiteral("vent.php"), this, [this](const ReadResult& answer) {
+        m_localLoad.running = false;
+        // A load that fails keeps the last lines.
+        if (answer.ok()) {
+            m_venteau = answer.rows;
+            emit changed();
+        }
+        if (m_localLoad.again)
+            getdata();
+    });
+}
+
+void TodaySales::reset()
+{
+    m_key = kNomproduit;
+    m_fil = m_venteau;
+    emit changed();
+}
+
+void TodaySales::setSearchKey(const QString& key)
+{
+    m_key = key;
+}
+
+void TodaySales::search(const QString& text)
+{
+    m_fil = filter_list(m_venteau, m_key, text);
+    emit changed();
+}
+
+void TodaySales::returnLocal(const ServerRow& row)
+{
+    const QString idd = row.value(u"idd");
+    if (m_returning.contains(idd))
+        return;
+    m_returning.insert(idd);
+    cri2(idd, this, [this, row, idd](bool ok) {
+        m_returning.remove(idd);
+        if (!ok) {
+            emit returnFailed();
+            emit changed();
+            return;
+        }
+        m_fil.removeOne(row);
+        m_venteau.removeOne(row);
+        emit changed();
+    });
+    emit changed();
+}
+
+void TodaySales::returnCloud(const CloudRecord& document)
+{
+    const QString id = document.id;
+    if (m_returning.contains(id))
+        return;
+    m_returning.insert(id);
+    cri2(document.text(QStringLiteral("unm")), this, [this, id](bool ok) {
+        m_returning.remove(id);
+        if (!ok) {
+            emit returnFailed();
+            emit changed();
+            return;
+        }
+        deleteitems(id);
+    });
+    emit changed();
+}
+
+void TodaySales::deleteitems(const QString& id)
+{
+    m_lastDeleted = id;
+    CloudStore::remove(kVente, id, this, [this](const Result<QString>&) { getGroceries(); });
+}
+
+void cri2(const QString& nom, QObject* context, std::function<void(bool ok)> done)
+{
+    LocalServer::write(QStringLiteral("retour.php"), {{QStringLiteral("nom"), nom}},
+                       LocalServer::newWriteKey(), context,
+                       [done = std::move(done)](const WriteResult& result) { done(result.ok); });
+}
+
+} // namespace shop

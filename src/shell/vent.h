@@ -1,0 +1,81 @@
+#pragma once
+
+#include "records/clouddocument.h"
+#include "records/serverrow.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace shop {
+
+// The home's today's sales: the cloud copies of this shop's lines sold today and the local
+// server's lines of the day (`vent.php`), the search over the local ones, and the line return
+// from either list. The panel shows it; loads and returns change it and say so through
+// changed().
+class TodaySales : public QObject
+{
+    Q_OBJECT
+public:
+    // The five keys the search offers.
+    static const QStringList& searchKeys();
+
+    TodaySales(const QString& shopPhone, QObject* parent = nullptr);
+
+    const QList<CloudRecord>& cloud() const { return m_cloud; }
+    bool cloudAnswered() const { return m_cloudAnswered; }
+    const QList<ServerRow>& venteau() const { return m_venteau; }
+    const QList<ServerRow>& fil() const { return m_fil; }
+    QString searchKey() const { return m_key; }
+
+    // Starts both loads (at each home refresh and when the panel opens). Each runs one at a
+    // time; a load asked while one is on its way runs once more after it.
+    void refresh();
+    void getGroceries();
+    void getdata();
+
+    // The panel opens: the key is "nomproduit" again and the list shows the whole day.
+    void reset();
+    // Choosing another key only records it; the list follows at the next change of the text.
+    void setSearchKey(const QString& key);
+    // The search, at every change of the text.
+    void search(const QString& text);
+
+    // The line return of a local line (its `idd`): the line leaves both lists once the post
+    // has succeeded. A line already on its way back is not sent again.
+    void returnLocal(const ServerRow& row);
+    // The line return of a cloud copy (its `unm`); the copy is deleted only once the post has
+    // succeeded, and the list is asked again.
+    void returnCloud(const CloudRecord& document);
+    bool isReturning(const QString& id) const { return m_returning.contains(id); }
+
+signals:
+    void changed();
+    // A return post failed: nothing left the lists, nothing was deleted.
+    void returnFailed();
+
+private:
+    struct Load {
+        bool running = false;
+        bool again = false;
+    };
+    // Runs start once now, or once more after the load on its way.
+    static bool begin(Load& load);
+    void deleteitems(const QString& id);
+
+    QString m_shopPhone;
+    QList<CloudRecord> m_cloud;
+    bool m_cloudAnswered = false;
+    QList<ServerRow> m_venteau;
+    QList<ServerRow> m_fil;
+    QString m_key;
+    QString m_lastDeleted; // the cloud document whose deletion was last asked for
+    QSet<QString> m_returning;
+    Load m_cloudLoad;
+    Load m_localLoad;
+};
+
+// The counter's line return: POST retour.php with the one field `nom`.
+void cri2(const QString& nom, QObject* context, std::function<void(bool ok)> done);
+
+} // namespace shop

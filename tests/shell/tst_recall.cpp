@@ -1,0 +1,306 @@
+#include "documents/code.h"
+#include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
+#include "recordingpeer.h"
+#include "settings/preferencestore.h"
+#include "shell/recall.h"
+#include "testenv.h"
+#include "widgets/language.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace shop;
+using shop::testing::Fixture;
+using shop::testing::RecordingPeer;
+
+namespace {
+
+ServerRow sale(const QString& numbon, const QString& prixt, const QString& qt = "1",
+               const QString& cridi = "0")
+{
+    return ServerRow{{"numbon", numbon}, {"nomproduit", "Gel"}, {"prixt", prixt}, {"qt", qt},
+                     {"cridi", cridi},   {"taille", "M"},     {"codebar", "61"}};
+}
+
+ServerRow credit(const QString& numbon, const QString& nom, const QString& prixt, const QString& cridii)
+{
+    return ServerRow{{"numbon", numbon}, {"nom", nom}, {"prixt", prixt}, {"cridii", cridii}};
+}
+
+QByteArray json(const QList<ServerRow>& rows)
+{
+    QByteArray out = "[";
+    for (const ServerRow& row : rows) {
+        if (out.size() > 1)
+            out += ',';
+        out += '{';
+        bool first = true;
+        for (const QString& key : row.keys()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            out += '"' + key.toUtf8() + "\":\"" + row.value(key).toUtf8() + '"';
+        }
+        out += '}';
+    }
+    return out + ']';
+}
+
+} // namespace
+
+class TestRecall : public QObject
+{
+    Q_OBJECT
+    RecordingPeer m_peer;
+
+    // Types the text one character at a time, as the scanner does.
+    static void scan(QLineEdit* field, const QString& text)
+    {
+        for (const QChar c : text)
+            field->setText(field->text() + c);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shop::testing::usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        shop::testing::pointServerAt(m_peer.baseUrl());
+    }
+
+    void lookup_data()
+    {
+        QTest::addColumn<QList<ServerRow>>("lines");
+        QTest::addColumn<QList<ServerRow>>("credits");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("owed");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("client"); // null: none
+        QTest::addColumn<int>("kept");
+        const QList<ServerRow> noCredit;
+        QTest::newRow("unknown bon") << QList<ServerRow>{sale("9", "100")} << noCredit << 0.0 << 0.0
+                                     << 0.0 << QString() << 0;
+        QTest::newRow("credit 1000/400 on 1500")
+            << QList<ServerRow>{sale("42", "500", "2"), sale("41", "999"), sale("42", "500")}
+            << QList<ServerRow>{credit("42", "Amine", "1000", "400"), credit("4", "X", "9", "1")}
+            << 1500.0 << 600.0 << 900.0 << "Amine" << 2;
+        QTest::newRow("cash bon") << QList<ServerRow>{sale("42", "700")} << noCredit << 700.0 << 0.0
+                                  << 0.0 << QString() << 1;
+        QTest::newRow("all prices 0") << QList<ServerRow>{sale("42", "0"), sale("42", "0", "3")}
+                                      << noCredit << 0.0 << 0.0 << 0.0 << QString() << 2;
+        QTest::newRow("price abc skipped") << QList<ServerRow>{sale("42", "abc"), sale("42", "250", "2")}
+                                           << noCredit << 500.0 << 0.0 << 0.0 << QString() << 1;
+        QTest::newRow("credit amounts unreadable, name kept")
+            << QList<ServerRow>{sale("42", "300")} << QList<ServerRow>{credit("42", "Sami", "x", "0")}
+            << 300.0 << 0.0 << 0.0 << "Sami" << 1;
+        QTest::newRow("longer bon is another bon") << QList<ServerRow>{sale("421", "300")} << noCredit
+                                                   << 0.0 << 0.0 << 0.0 << QString() << 0;
+    }
+
+    void lookup()
+    {
+        QFETCH(QList<ServerRow>, lines);
+        QFETCH(QList<ServerRow>, credits);
+        QFETCH(double, total);
+        QFETCH(double, owed);
+        QFETCH(double, paid);
+        QFETCH(QString, client);
+        QFETCH(int, kept);
+        const BonLookup found = lookUpBon(lines, indexBons(lines), credits, QStringLiteral("42"));
+        QCOMPARE(found.total, total);
+        QCOMPARE(found.owed, owed);
+        QCOMPARE(paidAmount(found.total, found.owed), paid);
+        QCOMPARE(found.client.has_value(), !client.isNull());
+        QCOMPARE(found.client.value_or(QString()), client);
+        QCOMPARE(found.recupiration.size(), kept);
+        QVERIFY(!found.ended);
+    }
+
+    // A line without its price at all ends the lookup: no ticket.
+    void missingAmountEndsTheLookup()
+    {
+        ServerRow broken{{"numbon", "42"}, {"qt", "1"}};
+        const QList<ServerRow> lines{sale("42", "100"), broken};
+        QVERIFY(lookUpBon(lines, indexBons(lines), {}, QStringLiteral("42")).ended);
+    }
+
+    // Scanned bons: an unknown one keeps the dialog; a credit bon opens its ticket with the
+    // owed and paid amounts and the name; a cash bon next shows none of them; a credit sold
+    // after the home opened counts once a lookup has reloaded the rows.
+    void recallDialog()
+    {
+        m_peer.serveRead(QStringLiteral("venteh.php"),
+                         Fixture{200, json({sale("1500", "500", "3"), sale("700", "700")})});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, json({credit("1500", "Amine", "1000", "400")})});
+        QWidget home;
+        BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
+        QSignalSpy reloaded(&recall, &BonRecall::reloaded);
+        recall.reload();
+        QVERIFY(reloaded.wait());
+
+        recall.open(Language::french());
+        auto* field = recall.entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode"));
+        scan(field, QStringLiteral("999"));
+        QVERIFY(recall.entryDialog());
+        QVERIFY(!recall.ticketDialog());
+        recall.entryDialog()->close();
+        QTRY_VERIFY(!recall.entryDialog());
+
+        // The bon text survives the closed dialog; "ok" clears it.
+        recall.open(Language::french());
+        field = recall.entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode"));
+        QCOMPARE(field->text(), QStringLiteral("999"));
+        field->clear();
+        scan(field, QStringLiteral("1500"));
+        QVERIFY(recall.ticketDialog());
+        auto* ticket = recall.ticketDialog()->findChild<code*>();
+        QVERIFY(ticket);
+        QCOMPARE(ticket->total, 1500.0);
+        QCOMPARE(ticket->cridi, 600.0);
+        QCOMPARE(ticket->verssement, 900.0);
+        QCOMPARE(ticket->nomclient, QStringLiteral("Amine"));
+        QCOMPARE(ticket->numbon, 1500);
+        QCOMPARE(ticket->nomboutique, QStringLiteral("Chez Lina"));
+        recall.ticketDialog()->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+        QTRY_VERIFY(!recall.ticketDialog());
+        QVERIFY(recall.bonCode().isEmpty());
+        QTRY_VERIFY(!recall.ventelist2().isEmpty());
+
+        recall.open(Language::french());
+        field = recall.entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode"));
+        scan(field, QStringLiteral("700"));
+        ticket = recall.ticketDialog()->findChild<code*>();
+        QCOMPARE(ticket->total, 700.0);
+        QCOMPARE(ticket->cridi, 0.0);
+        QCOMPARE(ticket->verssement, 0.0);
+        QVERIFY(ticket->nomclient.isEmpty());
+        recall.ticketDialog()->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+
+        // A credit sold on bon 700 after the home opened.
+        m_peer.serveRead(QStringLiteral("crid1.php"),
+                         Fixture{200, json({credit("1500", "Amine", "1000", "400"),
+                                            credit("700", "Nour", "700", "200")})});
+        QTRY_VERIFY(!recall.ticketDialog());
+        recall.open(Language::french());
+        field = recall.entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode"));
+        reloaded.clear();
+        scan(field, QStringLiteral("7"));
+        QTRY_VERIFY(reloaded.size() >= 1);
+        QTRY_VERIFY(recall.cridilist().size() == 2);
+        scan(field, QStringLiteral("00"));
+        ticket = recall.ticketDialog()->findChild<code*>();
+        QCOMPARE(ticket->cridi, 500.0);
+        QCOMPARE(ticket->verssement, 200.0);
+        QCOMPARE(ticket->nomclient, QStringLiteral("Nour"));
+    }
+
+    // A bon that is not a whole number opens no ticket, whatever its lines.
+    void bonThatIsNotAWholeNumber()
+    {
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, json({sale("12a", "500")})});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, "[]"});
+        QWidget home;
+        BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
+        QSignalSpy reloaded(&recall, &BonRecall::reloaded);
+        recall.reload();
+        QVERIFY(reloaded.wait());
+        recall.lookup(QStringLiteral("12a"));
+        QCOMPARE(recall.last().total, 500.0);
+        QVERIFY(!recall.ticketDialog());
+    }
+
+    // Reloads: one at a time, and one asked meanwhile runs once after it.
+    void reloadsQueueOne()
+    {
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, "[]"});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, "[]"});
+        m_peer.clearRequests();
+        QWidget home;
+        BonRecall recall({}, &home);
+        QSignalSpy reloaded(&recall, &BonRecall::reloaded);
+        for (int i = 0; i < 5; ++i)
+            recall.reload();
+        QTRY_COMPARE(reloaded.size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(reloaded.size(), 2);
+        QCOMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 2);
+        QCOMPARE(m_peer.requestsTo("/torvane/crid1.php").size(), 2);
+    }
+
+    // A keystroke of the recall over 200,000 held sale lines.
+    void keystrokeOverManyLines()
+    {
+        QList<ServerRow> lines;
+        lines.reserve(200000);
+        for (int i = 0; i < 200000; ++i)
+            lines.append(sale(QString::number(1000000 + i), "150", "2"));
+        QList<ServerRow> credits;
+        for (int i = 0; i < 5000; ++i)
+            credits.append(credit(QString::number(1000000 + i * 40), "C", "300", "100"));
+        const BonIndex index = indexBons(lines);
+        QElapsedTimer timer;
+        qint64 best = std::numeric_limits<qint64>::max();
+        for (int round = 0; round < 5; ++round) {
+            timer.start();
+            const BonLookup found = lookUpBon(lines, index, credits, QStringLiteral("1199960"));
+            best = std::min(best, timer.nsecsElapsed());
+            QCOMPARE(found.total, 300.0);
+        }
+        qInfo("recall keystroke over 200000 lines: %.2f ms", best / 1e6);
+        QVERIFY2(best < 5'000'000, qPrintable(QString::number(best / 1e6) + " ms"));
+    }
+
+    void reprint_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cridi");
+        QTest::addColumn<bool>("printed");
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("clothing shop") << "vetement" << "0" << true << true;
+        QTest::newRow("general shop") << QString() << "0" << true << false;
+        QTest::newRow("bad cridi") << "vetement" << "abc" << false << false;
+    }
+
+    // The reprint prints the bon's lines of the day; in a clothing shop the size column and,
+    // once its dialog has closed, the sale lines reloaded; unreadable amounts print nothing
+    // and say so.
+    void reprint()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cridi);
+        QFETCH(bool, printed);
+        QFETCH(bool, reloaded);
+        RecordingPrintService service;
+        QuestionSeam::clearAsked();
+        QTemporaryDir dir;
+        const QString logo = dir.filePath(QStringLiteral("logo.png"));
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(logo));
+        QWidget home;
+        bool after = false;
+        const QList<ServerRow> venteau{sale("77", "100", "2", cridi), sale("78", "999"), sale("77", "50")};
+        QCOMPARE(print_facture(venteau, QStringLiteral("77")).size(), 2);
+        reprintBon(venteau, QStringLiteral("77"),
+                   {QStringLiteral("Chez Lina"), kind, QStringLiteral("https://chez-lina.example"), QStringLiteral("0550"), logo,
+                    QStringLiteral("lina")},
+                   &home, Language::french(), [&after] { after = true; });
+        QCOMPARE(service.requests().size(), 1);
+        QCOMPARE(service.requests().first().documents.size(), printed ? 1 : 0);
+        if (printed) {
+            QVERIFY(!after); // not before the dialog has closed
+            service.finish(PrintService::Outcome::Abandoned);
+        }
+        QCOMPARE(after, reloaded);
+        QCOMPARE(QuestionSeam::asked().size(), printed ? 0 : 1);
+    }
+};
+
+QTEST_MAIN(TestRecall)
+#include "tst_recall.moc"

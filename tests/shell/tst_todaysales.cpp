@@ -1,0 +1,182 @@
+#include "recordingpeer.h"
+#include "records/filterlist.h"
+#include "settings/preferencestore.h"
+#include "shell/todaypanel.h"
+#include "shell/vent.h"
+#include "testenv.h"
+#include "widgets/language.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace shop;
+using shop::testing::Fixture;
+using shop::testing::RecordingPeer;
+
+namespace {
+
+const QByteArray kBase = "/v1/projects/shop-test/databases/(default)/documents";
+
+ServerRow line(const QString& idd, const QString& nom, const QString& prixt, const QString& numbon = "7")
+{
+    return ServerRow{{"idd", idd},          {"nomproduit", nom}, {"prixt", prixt}, {"qt", "1"},
+                     {"verssement", "0"},   {"cridi", "0"},      {"user", "lina"}, {"numbon", numbon},
+                     {"codebar", "61" + idd}, {"date", "2026-12-14"}};
+}
+
+QStringList names(const QList<ServerRow>& rows)
+{
+    QStringList out;
+    for (const ServerRow& row : rows)
+        out << row.value(u"nomproduit");
+    return out;
+}
+
+const QByteArray kDayLines = R"([
+  {"idd": "1", "nomproduit": "abc shampoo", "prixt": "150", "qt": "1", "numbon": "7"},
+  {"idd": "2", "nomproduit": "Savon", "prixt": "1500", "qt": "1", "numbon": "7"},
+  {"idd": "3", "nomproduit": "Gel ABC", "prixt": "90", "qt": "2", "numbon": "8"}
+])";
+
+const QByteArray kCloudDay =
+    R"([{"document": {"name": "projects/shop-test/databases/(default)/documents/vente/d1",
+                      "fields": {"nomproduit": {"stringValue": "Câble"}, "prixt": {"stringValue": "300"},
+                                 "unm": {"integerValue": "4052160"}}}}])";
+
+} // namespace
+
+class TestTodaySales : public QObject
+{
+    Q_OBJECT
+    RecordingPeer m_peer;
+
+    // A panel over the loaded day.
+    struct Day {
+        TodaySales sales{QStringLiteral("0550")};
+        QWidget home;
+        TodayPanel panel{sales, Language::french(), Qt::red, {}, &home};
+    };
+
+    void load(Day& day)
+    {
+        day.panel.open();
+        QTRY_COMPARE(day.sales.venteau().size(), 3);
+        QTRY_VERIFY(day.sales.cloudAnswered());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shop::testing::usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        shop::testing::pointServerAt(m_peer.baseUrl());
+        qputenv("SHOP_CLOUD_ENDPOINT", m_peer.baseUrl().toString().toUtf8());
+        qputenv("SHOP_CLOUD_PROJECT", "shop-test");
+    }
+
+    void init()
+    {
+        m_peer.clearRequests();
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, kDayLines});
+        m_peer.serve("POST", kBase + ":runQuery", Fixture{200, kCloudDay});
+        m_peer.serve("DELETE", kBase + "/vente/d1", Fixture{200, "{}"});
+        m_peer.serveWrite(QStringLiteral("retour.php"), Fixture{200, {}});
+    }
+
+    void filterList_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("ABC on nomproduit") << "nomproduit" << "ABC" << QStringList{"abc shampoo", "Gel ABC"};
+        QTest::newRow("15 on prixt") << "prixt" << "15" << QStringList{"abc shampoo", "Savon"};
+        QTest::newRow("empty keeps all") << "prixt" << "" << QStringList{"abc shampoo", "Savon", "Gel ABC", "sans prix"};
+        QTest::newRow("no match") << "nomproduit" << "zz" << QStringList{};
+        QTest::newRow("row lacking the key") << "prixt" << "0" << QStringList{"abc shampoo", "Savon", "Gel ABC"};
+    }
+
+    void filterList()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QStringList, kept);
+        const QList<ServerRow> rows{line("1", "abc shampoo", "150"), line("2", "Savon", "1500"),
+                                    line("3", "Gel ABC", "90"), ServerRow{{"nomproduit", "sans prix"}}};
+        QCOMPARE(names(filter_list(rows, key, text)), kept);
+    }
+
+    // Choosing a key changes nothing until the text changes; reopening shows the whole day
+    // under "nomproduit".
+    void searchKeyAndReopen()
+    {
+        Day day;
+        load(day);
+        day.panel.searchField()->setText(QStringLiteral("15"));
+        QCOMPARE(day.panel.offlineList()->rowCount(), 0);
+        day.panel.keyBox()->textActivated(QStringLiteral("prixt"));
+        QCOMPARE(day.panel.offlineList()->rowCount(), 0);
+        day.panel.searchField()->setText(QStringLiteral("150"));
+        QCOMPARE(names(day.sales.fil()), (QStringList{"abc shampoo", "Savon"}));
+        QCOMPARE(day.panel.offlineList()->rowCount(), 2);
+        day.panel.open();
+        QCOMPARE(day.sales.searchKey(), QStringLiteral("nomproduit"));
+        QVERIFY(day.panel.searchField()->text().isEmpty());
+        QCOMPARE(day.panel.offlineList()->rowCount(), 3);
+        QCOMPARE(day.panel.onlineList()->rowCount(), 1);
+    }
+
+    void returns_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("status");
+        QTest::newRow("offline, posted") << false << 200;
+        QTest::newRow("offline, refused") << false << 500;
+        QTest::newRow("online, posted") << true << 200;
+        QTest::newRow("online, refused") << true << 500;
+    }
+
+    // A return posts the local line's idd or the cloud copy's unm; only a post that succeeded
+    // takes the line off the lists or deletes the cloud copy.
+    void returns()
+    {
+        QFETCH(bool, online);
+        QFETCH(int, status);
+        m_peer.serveWrite(QStringLiteral("retour.php"), Fixture{status, {}});
+        Day day;
+        load(day);
+        day.panel.searchField()->setText(QStringLiteral("a")); // a search is on
+        QCOMPARE(day.sales.fil().size(), 3);
+        m_peer.clearRequests();
+        QTableWidget* list = online ? day.panel.onlineList() : day.panel.offlineList();
+        const auto returnButton = [&] {
+            QWidget* cell = online ? list->cellWidget(0, 1) : list->cellWidget(1, 6);
+            auto* button = qobject_cast<QToolButton*>(cell);
+            return button ? button : cell->findChild<QToolButton*>(QStringLiteral("return"));
+        };
+        returnButton()->click();
+        // While the post is on its way the line cannot be returned again.
+        QVERIFY(!returnButton()->isEnabled());
+        QVERIFY(m_peer.waitForRequests(1));
+        QTest::qWait(100);
+        const QList<shop::testing::RecordedRequest> posts = m_peer.requestsTo("/torvane/retour.php");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(shop::testing::formValue(posts.first(), QStringLiteral("nom")),
+                 online ? QStringLiteral("4052160") : QStringLiteral("2"));
+        const bool ok = status < 400;
+        QCOMPARE(m_peer.requestsTo(QByteArray(kBase + "/vente/d1")).size(), online && ok ? 1 : 0);
+        if (online && ok)
+            QTRY_COMPARE(m_peer.requestsTo(QByteArray(kBase + ":runQuery")).size(), 1);
+        const QStringList day3{"abc shampoo", "Savon", "Gel ABC"};
+        const QStringList left = !online && ok ? QStringList{"abc shampoo", "Gel ABC"} : day3;
+        QCOMPARE(names(day.sales.fil()), left);
+        QCOMPARE(names(day.sales.venteau()), left);
+        QCOMPARE(day.panel.message()->isVisibleTo(&day.panel), !ok);
+    }
+};
+
+QTEST_MAIN(TestTodaySales)
+#include "tst_todaysales.moc"
