@@ -219,7 +219,9 @@ void BonRecall::showTicket(qint64 numbon)
     m_ticket->setObjectName(QStringLiteral("recallTicket"));
     m_ticket->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(m_ticket);
-    ticket->setMinimumWidth(qRound(screenSize().width() * 0.15));
+    // A box 15 % of the screen wide, but never too narrow or short to read the preview.
+    ticket->setMinimumSize(std::max(qRound(screenSize().width() * 0.15), 360),
+                           qRound(screenSize().height() * 0.6));
     layout->addWidget(ticket, 1);
     auto* okButton = new QPushButton(QStringLiteral("ok"));
     okButton->setObjectName(QStringLiteral("ok"));

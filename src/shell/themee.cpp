@@ -35,14 +35,23 @@ QString rgba(const QColor& c)
 
 QPushButton* bigButton(const QString& text, const QString& name)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton;
     button->setObjectName(name);
+    button->setAccessibleName(text);
     const QSize screen = screenSize();
     button->setFixedSize(qRound(screen.width() * 0.20), qRound(screen.height() * 0.30));
-    QFont font = button->font();
+    // A label of its own, so that a long text wraps inside the box instead of being cut.
+    auto* label = new QLabel(text);
+    QFont font = label->font();
     font.setPixelSize(20);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    button->setFont(font);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    auto* layout = new QVBoxLayout(button);
+    layout->addWidget(label);
     return button;
 }
 
@@ -93,7 +102,7 @@ themee::themee(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     row->addSpacing(qRound(screen.width() * 0.10));
     m_night = bigButton(QStringLiteral("Mode Nuit"), QStringLiteral("night"));
-    m_night->setStyleSheet(QStringLiteral("color: white; background: %1;").arg(rgba(m_loaded)));
+    m_night->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(m_loaded)));
     row->addWidget(m_night);
     row->addSpacing(qRound(screen.width() * 0.10));
     m_colourButton = bigButton(QStringLiteral("la Couleur du Theme"), QStringLiteral("colour"));
@@ -126,7 +135,7 @@ void themee::changeColor(const QColor& colour)
 void themee::showPickerColour()
 {
     m_colourButton->setStyleSheet(
-        QStringLiteral("color: white; border-radius: 20px; background: %1;").arg(rgba(m_picker)));
+        QStringLiteral("border-radius: 20px; background: %1;").arg(rgba(m_picker)));
 }
 
 void themee::pickColour()
@@ -147,6 +156,7 @@ void themee::pickColour()
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setWidget(picker);
+    scroll->setMinimumSize(picker->sizeHint().boundedTo(screenSize() * 0.8) + QSize(24, 24));
     layout->addWidget(scroll);
     auto* buttons = new QDialogButtonBox;
     QPushButton* gotItButton = buttons->addButton(QStringLiteral("Got it"), QDialogButtonBox::AcceptRole);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -70,10 +71,13 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     setLayoutDirection(language.direction());
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#todayPanel { background: rgba(0,0,0,80); }"));
-    m_drawer = new QWidget(this);
+    m_drawer = new QScrollArea(this);
     m_drawer->setObjectName(QStringLiteral("drawer"));
-    m_drawer->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(m_drawer);
+    m_drawer->setWidgetResizable(true);
+    m_drawer->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    m_drawer->setWidget(content);
+    auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* header = new QLabel(language.pick(u"Les Achat D'aujourd'hui", u"مبيعات اليوم"));
@@ -122,7 +126,10 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                            QStringLiteral("Créd"), QStringLiteral("QT"), QStringLiteral("user"),
                            QStringLiteral("op")});
     m_offline->setObjectName(QStringLiteral("offline"));
-    m_offline->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The product column twice as wide as the others.
+    m_offline->horizontalHeader()->setStretchLastSection(true);
+    m_offline->horizontalHeader()->setDefaultSectionSize(screenSize().width() / 2 / 9);
+    m_offline->setColumnWidth(0, 2 * (screenSize().width() / 2 / 9));
     offlineLayout->addWidget(m_offline);
     layout->addWidget(m_offlineBox);
     layout->addStretch();

@@ -7,6 +7,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QTableWidget;
 class QToolButton;
 
@@ -52,7 +53,7 @@ private:
 
     TodaySales& m_sales;
     Reprint m_reprint;
-    QWidget* m_drawer = nullptr;
+    QScrollArea* m_drawer = nullptr;
     QToolButton* m_onlineToggle = nullptr;
     QToolButton* m_offlineToggle = nullptr;
     QWidget* m_onlineBox = nullptr;

@@ -115,7 +115,13 @@ bool isNewerVersion(double version)
 
 void fetchManifest(QObject* context, std::function<void(std::optional<VersionManifest>)> done)
 {
-    const QUrl url(outsideValue(Outside::ManifestUrl));
+    const QString location = outsideValue(Outside::ManifestUrl);
+    if (location.isEmpty()) {
+        qInfo().noquote() << QString(u"update check: no manifest location set ("
+                                     + outsideEnvName(Outside::ManifestUrl) + u')');
+        return done(std::nullopt);
+    }
+    const QUrl url(location);
     if (!url.isValid() || url.scheme() != QLatin1String("https")) {
         qWarning().noquote() << "update check: the manifest location is not an https address;"
                                 " no check made";

@@ -73,7 +73,8 @@ bool checkEnded()
         if (line.contains(QLatin1String("update check: version"))
             || line.contains(QLatin1String("has no version"))
             || line.contains(QLatin1String("no manifest"))
-            || line.contains(QLatin1String("not an https address")))
+            || line.contains(QLatin1String("not an https address"))
+            || line.contains(QLatin1String("no manifest location set")))
             return true;
     return false;
 }
