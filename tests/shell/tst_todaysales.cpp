@@ -1,6 +1,9 @@
 #include "recordingpeer.h"
 #include "records/filterlist.h"
+#include "records/clock.h"
+#include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/myhomepage.h"
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
 #include "testenv.h"
@@ -127,6 +130,45 @@ private slots:
         QVERIFY(day.panel.searchField()->text().isEmpty());
         QCOMPARE(day.panel.offlineList()->rowCount(), 3);
         QCOMPARE(day.panel.onlineList()->rowCount(), 1);
+    }
+
+    // Loads run one at a time: asked again meanwhile, each runs once more after its answer.
+    void loadsQueueOne()
+    {
+        TodaySales sales(QStringLiteral("0550"));
+        QTest::qWait(100); // requests of the screens of earlier tests still arriving
+        m_peer.clearRequests();
+        for (int i = 0; i < 5; ++i)
+            sales.refresh();
+        QVERIFY(m_peer.waitForRequests(4));
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo("/torvane/vent.php").size(), 2);
+        QCOMPARE(m_peer.requestsTo(QByteArray(kBase + ":runQuery")).size(), 2);
+    }
+
+    // The home asks both lists when it opens and again at each redraw of its clock, the query
+    // naming the shop's phone and today.
+    void homeRefreshesAtEachMinute()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 5, 10)));
+        PreferenceStore::instance().setText(QLatin1String(keys::telephone), QStringLiteral("0550"));
+        QTest::qWait(100);
+        m_peer.clearRequests();
+        {
+            MyHomePage home;
+            QTRY_COMPARE(m_peer.requestsTo("/torvane/vent.php").size(), 1);
+            Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 5, 50)));
+            home.tick(); // same minute: no redraw
+            Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(9, 6, 0)));
+            home.tick();
+            QTRY_COMPARE(m_peer.requestsTo("/torvane/vent.php").size(), 2);
+            QTRY_COMPARE(m_peer.requestsTo(QByteArray(kBase + ":runQuery")).size(), 2);
+            const QByteArray query = m_peer.requestsTo(QByteArray(kBase + ":runQuery")).first().body;
+            QVERIFY(query.contains("\"0550\""));
+            QVERIFY(query.contains("\"2026-03-05\""));
+            QTest::qWait(50);
+        }
+        Clock::reset();
     }
 
     void returns_data()
