@@ -2,13 +2,12 @@
 
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/screensize.h"
 #include "widgets/backdrop.h"
 #include "widgets/navigator.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,12 +38,6 @@ constexpr Tile kTiles[2][4] = {
 
 // Gaps between the tiles of each row, as fractions of the screen width.
 constexpr double kGaps[2][3] = {{0.05, 0.05, 0.025}, {0.05, 0.05, 0.05}};
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1280, 800);
-}
 
 QWidget* tileWidget(const Tile& tile, QToolButton** button)
 {

@@ -6,27 +6,16 @@
 #include "records/localserver.h"
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
+#include "shell/screensize.h"
 #include "widgets/language.h"
 
 #include <QDebug>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace shop {
-namespace {
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1280, 800);
-}
-
-} // namespace
-
 BonIndex indexBons(const QList<ServerRow>& ventelist2)
 {
     BonIndex index;

@@ -3,6 +3,7 @@
 #include "app/myapp.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/screensize.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
@@ -10,23 +11,15 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
 namespace {
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1280, 800);
-}
 
 QString rgba(const QColor& c)
 {

@@ -1,18 +1,17 @@
 #include "todaypanel.h"
 
 #include "shell/vent.h"
+#include "shell/screensize.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QMouseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
@@ -20,12 +19,6 @@
 
 namespace shop {
 namespace {
-
-QSize screenSize()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->size() : QSize(1280, 800);
-}
 
 QToolButton* sectionToggle(const QString& title)
 {

@@ -145,13 +145,20 @@ void fetchManifest(QObject* context, std::function<void(std::optional<VersionMan
     });
 }
 
+// A dialog title: French lead, name and version; Arabic name and version, then its words.
+static QString versionTitle(const Language& language, const VersionManifest& manifest,
+                            const QString& french, const QString& arabic)
+{
+    const QString nameAndVersion = manifest.name + u' ' + formatReal(manifest.version);
+    return language.isFrench() ? QString(french + nameAndVersion)
+                               : QString(u"  " + nameAndVersion + arabic);
+}
+
 void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Language& language)
 {
-    const QString version = formatReal(manifest.version);
     Question question;
-    question.title = language.isFrench()
-        ? QString(u"la nouvelle version " + manifest.name + u' ' + version)
-        : QString(u"  " + manifest.name + u' ' + version + u"  الحديث الجديد ");
+    question.title = versionTitle(language, manifest, QStringLiteral("la nouvelle version "),
+                                  QStringLiteral("  الحديث الجديد "));
     question.text = language.pick(kNotesFrench, kNotesArabic);
     question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
     QuestionSeam::ask(parent, question, [language](int button) {
@@ -162,11 +169,9 @@ void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Lan
 
 void tellUpToDate(QWidget* parent, const VersionManifest& manifest, const Language& language)
 {
-    const QString version = formatReal(manifest.version);
     Question question;
-    question.title = language.isFrench()
-        ? QString(u"la  version " + manifest.name + u' ' + version)
-        : QString(u"  " + manifest.name + u' ' + version + u"  النسخة البرنامج ");
+    question.title = versionTitle(language, manifest, QStringLiteral("la  version "),
+                                  QStringLiteral("  النسخة البرنامج "));
     question.text = language.pick(u"vous etre a jour", u"أنت في النسخة الأخيرة من البرنامج");
     question.buttons = {language.pick(u"Non", u"رجوع")};
     QuestionSeam::ask(parent, question, [](int) {});
