@@ -16,58 +16,6 @@
 #include <QVBoxLayout>
 
 namespace shop {
-BonIndex indexBons(const QList<ServerRow>& ventelist2)
-{
-    BonIndex index;
-    qsizetype hint = 0;
-    for (qsizetype i = 0; i < ventelist2.size(); ++i)
-        if (const QString* numbon = ventelist2.at(i).findText(u"numbon", hint))
-            index[*numbon].append(i);
-    return index;
-}
-
-BonLookup lookUpBon(const QList<ServerRow>& ventelist2, const BonIndex& index,
-                    const QList<ServerRow>& cridilist, const QString& text)
-{
-    BonLookup found;
-    for (const qsizetype i : index.value(text)) {
-        const ServerRow& line = ventelist2.at(i);
-        const std::optional<QString> prixt = line.text(u"prixt");
-        const std::optional<QString> qt = line.text(u"qt");
-        if (!prixt || !qt) {
-            found.ended = true;
-            return found;
-        }
-        const Result<double> price = parseReal(*prixt);
-        const Result<double> quantity = parseReal(*qt);
-        if (!price || !quantity)
-            continue;
-        found.total += *price * *quantity;
-        found.recupiration.append(line);
-    }
-    for (const ServerRow& row : cridilist) {
-        if (row.value(u"numbon") != text)
-            continue;
-        const std::optional<QString> prixt = row.text(u"prixt");
-        const std::optional<QString> cridii = row.text(u"cridii");
-        if (!prixt || !cridii) {
-            found.ended = true;
-            return found;
-        }
-        found.client = row.value(u"nom");
-        const Result<double> price = parseReal(*prixt);
-        const Result<double> paid = parseReal(*cridii);
-        if (price && paid)
-            found.owed += *price - *paid;
-    }
-    return found;
-}
-
-double paidAmount(double total, double owed)
-{
-    return owed == 0 ? 0 : total - owed;
-}
-
 QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& numbon)
 {
     QList<ServerRow> list_att;
@@ -131,11 +79,8 @@ void BonRecall::reload()
 void BonRecall::gedata2()
 {
     LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
-        // An unchanged answer hands back the same rows: the index still holds.
-        if (answer.ok() && (!answer.rows.isSharedWith(m_ventelist2) || m_index.isEmpty())) {
+        if (answer.ok())
             m_ventelist2 = answer.rows;
-            m_index = indexBons(m_ventelist2);
-        }
         loaded();
     });
 }
@@ -181,8 +126,12 @@ void BonRecall::lookup(const QString& text)
 {
     m_bonCode = text;
     reload();
-    m_last = lookUpBon(m_ventelist2, m_index, m_cridilist, text);
-    if (m_last.ended || m_last.total <= 0)
+    // The bon's lines through the index, so that a keystroke does not read every line held.
+    QList<ServerRow> lines;
+    for (const qsizetype at : m_byBon.positions(m_ventelist2, text))
+        lines.append(m_ventelist2.at(at));
+    m_last = sale::gatherBon(lines, m_cridilist, text);
+    if (m_last.total <= 0)
         return;
     // The ticket prints the bon as its barcode: a text that is not a whole number opens none.
     const Result<qint64> numbon = parseWhole(text);
@@ -197,12 +146,11 @@ void BonRecall::showTicket(qint64 numbon)
 {
     if (m_ticket)
         m_ticket->close();
-    const double paid = paidAmount(m_last.total, m_last.owed);
-    const QString client = m_last.client.value_or(QString());
+    const double paid = versementFor(m_last.total, m_last.credit);
     code* ticket = m_shop.typedeboutique == QLatin1String(values::shopClothing)
-        ? new codebou(m_shop.boutique, m_last.total, m_last.recupiration, paid, m_last.owed, client,
-                      {}, {}, numbon)
-        : new code(m_shop.boutique, m_last.total, m_last.recupiration, paid, m_last.owed, client,
+        ? new codebou(m_shop.boutique, m_last.total, m_last.lines, paid, m_last.credit,
+                      m_last.client, {}, {}, numbon)
+        : new code(m_shop.boutique, m_last.total, m_last.lines, paid, m_last.credit, m_last.client,
                    {}, {}, numbon);
     m_ticket = new QDialog(m_home);
     m_ticket->setObjectName(QStringLiteral("recallTicket"));
@@ -223,9 +171,8 @@ void BonRecall::showTicket(qint64 numbon)
 
 void BonRecall::ok()
 {
-    m_last = BonLookup();
+    m_last = sale::BonGathering();
     m_ventelist2.clear();
-    m_index.clear();
     reload();
     m_bonCode.clear();
     if (m_ticket)

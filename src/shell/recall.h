@@ -1,8 +1,9 @@
 #pragma once
 
+#include "counter/returnsrules.h"
+#include "records/salerecord.h"
 #include "records/serverrow.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,29 +19,6 @@ class QWidget;
 namespace shop {
 
 class Language;
-
-// What one lookup of a bon number found.
-struct BonLookup {
-    QList<ServerRow> recupiration; // the bon's sale lines, in list order
-    double total = 0;              // sum of prixt x qt over those lines
-    double owed = 0;               // sum of prixt - cridii over the bon's credit rows
-    std::optional<QString> client; // `nom` of the last credit row of the bon
-    bool ended = false;            // a row without its amount at all ended the lookup
-};
-
-// Where the sale lines of each bon number are, in list order: built once per load of the
-// lines, so that a keystroke of the recall reads only the lines of the bon typed.
-using BonIndex = QHash<QString, QList<qsizetype>>;
-BonIndex indexBons(const QList<ServerRow>& ventelist2);
-
-// recupe and recupecridi: the lines whose `numbon` is the text exactly, and the credit rows
-// of that bon. A line or credit row whose amounts do not read as reals is skipped; one whose
-// amount is missing altogether ends the lookup.
-BonLookup lookUpBon(const QList<ServerRow>& ventelist2, const BonIndex& index,
-                    const QList<ServerRow>& cridilist, const QString& text);
-
-// What the customer paid: the total less what is owed, nothing when nothing is owed.
-double paidAmount(double total, double owed);
 
 // print_facture: the lines of today's `venteau` that carry the bon number, in order.
 QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& numbon);
@@ -77,7 +55,8 @@ public:
     const QList<ServerRow>& ventelist2() const { return m_ventelist2; }
     const QList<ServerRow>& cridilist() const { return m_cridilist; }
     QString bonCode() const { return m_bonCode; }
-    const BonLookup& last() const { return m_last; }
+    // What the last lookup gathered.
+    const sale::BonGathering& last() const { return m_last; }
 
     // Loads the sale lines and the credit rows (when the home opens, at each lookup, after a
     // ticket). One reload runs at a time; one asked meanwhile runs after it.
@@ -104,10 +83,10 @@ private:
     Shop m_shop;
     QWidget* m_home;
     QList<ServerRow> m_ventelist2;
-    BonIndex m_index;
+    returns::LineIndex m_byBon{QStringLiteral("numbon")};
     QList<ServerRow> m_cridilist;
     QString m_bonCode;
-    BonLookup m_last;
+    sale::BonGathering m_last;
     int m_pending = 0;     // answers still awaited by the running reload
     bool m_again = false;  // a reload was asked while one ran
     QPointer<QDialog> m_entry;

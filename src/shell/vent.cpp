@@ -5,6 +5,7 @@
 #include "records/datepatterns.h"
 #include "records/filterlist.h"
 #include "records/localserver.h"
+#include "records/salerecord.h"
 
 #include <QDebug>
 
@@ -101,9 +102,9 @@ void TodaySales::returnLocal(const ServerRow& row)
     if (m_returning.contains(idd))
         return;
     m_returning.insert(idd);
-    cri2(idd, this, [this, row, idd](bool ok) {
+    sale::cri2(idd, this, [this, row, idd](const WriteResult& posted) {
         m_returning.remove(idd);
-        if (!ok) {
+        if (!posted.ok) {
             emit returnFailed();
             emit changed();
             return;
@@ -121,9 +122,10 @@ void TodaySales::returnCloud(const CloudRecord& document)
     if (m_returning.contains(id))
         return;
     m_returning.insert(id);
-    cri2(document.text(QStringLiteral("unm")), this, [this, id](bool ok) {
+    // The server marks the line whose idd, or else whose unm, is the value sent.
+    sale::cri2(document.text(QStringLiteral("unm")), this, [this, id](const WriteResult& posted) {
         m_returning.remove(id);
-        if (!ok) {
+        if (!posted.ok) {
             emit returnFailed();
             emit changed();
             return;
@@ -137,13 +139,6 @@ void TodaySales::deleteitems(const QString& id)
 {
     m_lastDeleted = id;
     CloudStore::remove(kVente, id, this, [this](const Result<QString>&) { getGroceries(); });
-}
-
-void cri2(const QString& nom, QObject* context, std::function<void(bool ok)> done)
-{
-    LocalServer::write(QStringLiteral("retour.php"), {{QStringLiteral("nom"), nom}},
-                       LocalServer::newWriteKey(), context,
-                       [done = std::move(done)](const WriteResult& result) { done(result.ok); });
 }
 
 } // namespace shop

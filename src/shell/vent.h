@@ -75,7 +75,4 @@ private:
     Load m_localLoad;
 };
 
-// The counter's line return: POST retour.php with the one field `nom`.
-void cri2(const QString& nom, QObject* context, std::function<void(bool ok)> done);
-
 } // namespace shop

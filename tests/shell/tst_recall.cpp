@@ -22,7 +22,7 @@ using shop::testing::RecordingPeer;
 
 namespace {
 
-ServerRow sale(const QString& numbon, const QString& prixt, const QString& qt = "1",
+ServerRow soldLine(const QString& numbon, const QString& prixt, const QString& qt = "1",
                const QString& cridi = "0")
 {
     return ServerRow{{"numbon", numbon}, {"nomproduit", "Gel"}, {"prixt", prixt}, {"qt", qt},
@@ -74,60 +74,66 @@ private slots:
         shop::testing::pointServerAt(m_peer.baseUrl());
     }
 
+    // A recall that has loaded these lines and credit rows.
+    std::unique_ptr<BonRecall> loadedRecall(QWidget* home, const QByteArray& lines, const QByteArray& credits)
+    {
+        // A tag per list, so that the unchanged list comes back as "not modified".
+        static int version = 0;
+        m_peer.serveRead(QStringLiteral("venteh.php"),
+                         Fixture{200, lines, "application/json", "\"v" + QByteArray::number(++version) + '"'});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, credits});
+        auto recall = std::make_unique<BonRecall>(BonRecall::Shop{QStringLiteral("Chez Lina"), QString()}, home);
+        QSignalSpy reloaded(recall.get(), &BonRecall::reloaded);
+        recall->reload();
+        if (!reloaded.wait())
+            qWarning("no reload");
+        return recall;
+    }
+
     void lookup_data()
     {
         QTest::addColumn<QList<ServerRow>>("lines");
         QTest::addColumn<QList<ServerRow>>("credits");
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("owed");
-        QTest::addColumn<double>("paid");
-        QTest::addColumn<QString>("client"); // null: none
+        QTest::addColumn<QString>("client");
         QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("ticket");
         const QList<ServerRow> noCredit;
-        QTest::newRow("unknown bon") << QList<ServerRow>{sale("9", "100")} << noCredit << 0.0 << 0.0
-                                     << 0.0 << QString() << 0;
+        QTest::newRow("unknown bon") << QList<ServerRow>{soldLine("9", "100")} << noCredit << 0.0 << 0.0
+                                     << QString() << 0 << false;
         QTest::newRow("credit 1000/400 on 1500")
-            << QList<ServerRow>{sale("42", "500", "2"), sale("41", "999"), sale("42", "500")}
+            << QList<ServerRow>{soldLine("42", "500", "2"), soldLine("41", "999"), soldLine("42", "500")}
             << QList<ServerRow>{credit("42", "Amine", "1000", "400"), credit("4", "X", "9", "1")}
-            << 1500.0 << 600.0 << 900.0 << "Amine" << 2;
-        QTest::newRow("cash bon") << QList<ServerRow>{sale("42", "700")} << noCredit << 700.0 << 0.0
-                                  << 0.0 << QString() << 1;
-        QTest::newRow("all prices 0") << QList<ServerRow>{sale("42", "0"), sale("42", "0", "3")}
-                                      << noCredit << 0.0 << 0.0 << 0.0 << QString() << 2;
-        QTest::newRow("price abc skipped") << QList<ServerRow>{sale("42", "abc"), sale("42", "250", "2")}
-                                           << noCredit << 500.0 << 0.0 << 0.0 << QString() << 1;
-        QTest::newRow("credit amounts unreadable, name kept")
-            << QList<ServerRow>{sale("42", "300")} << QList<ServerRow>{credit("42", "Sami", "x", "0")}
-            << 300.0 << 0.0 << 0.0 << "Sami" << 1;
-        QTest::newRow("longer bon is another bon") << QList<ServerRow>{sale("421", "300")} << noCredit
-                                                   << 0.0 << 0.0 << 0.0 << QString() << 0;
+            << 1500.0 << 600.0 << "Amine" << 2 << true;
+        QTest::newRow("cash bon") << QList<ServerRow>{soldLine("42", "700")} << noCredit << 700.0 << 0.0
+                                  << QString() << 1 << true;
+        QTest::newRow("all prices 0") << QList<ServerRow>{soldLine("42", "0"), soldLine("42", "0", "3")}
+                                      << noCredit << 0.0 << 0.0 << QString() << 2 << false;
+        QTest::newRow("price abc skipped") << QList<ServerRow>{soldLine("42", "abc"), soldLine("42", "250", "2")}
+                                           << noCredit << 500.0 << 0.0 << QString() << 1 << true;
+        QTest::newRow("longer bon is another bon") << QList<ServerRow>{soldLine("421", "300")} << noCredit
+                                                   << 0.0 << 0.0 << QString() << 0 << false;
     }
 
+    // One lookup of bon 42: what it gathers, and whether the ticket opens.
     void lookup()
     {
         QFETCH(QList<ServerRow>, lines);
         QFETCH(QList<ServerRow>, credits);
         QFETCH(double, total);
         QFETCH(double, owed);
-        QFETCH(double, paid);
         QFETCH(QString, client);
         QFETCH(int, kept);
-        const BonLookup found = lookUpBon(lines, indexBons(lines), credits, QStringLiteral("42"));
-        QCOMPARE(found.total, total);
-        QCOMPARE(found.owed, owed);
-        QCOMPARE(paidAmount(found.total, found.owed), paid);
-        QCOMPARE(found.client.has_value(), !client.isNull());
-        QCOMPARE(found.client.value_or(QString()), client);
-        QCOMPARE(found.recupiration.size(), kept);
-        QVERIFY(!found.ended);
-    }
-
-    // A line without its price at all ends the lookup: no ticket.
-    void missingAmountEndsTheLookup()
-    {
-        ServerRow broken{{"numbon", "42"}, {"qt", "1"}};
-        const QList<ServerRow> lines{sale("42", "100"), broken};
-        QVERIFY(lookUpBon(lines, indexBons(lines), {}, QStringLiteral("42")).ended);
+        QFETCH(bool, ticket);
+        QWidget home;
+        auto recall = loadedRecall(&home, json(lines), json(credits));
+        recall->lookup(QStringLiteral("42"));
+        QCOMPARE(recall->last().total, total);
+        QCOMPARE(recall->last().credit, owed);
+        QCOMPARE(recall->last().client, client);
+        QCOMPARE(recall->last().lines.size(), kept);
+        QCOMPARE(bool(recall->ticketDialog()), ticket);
     }
 
     // Scanned bons: an unknown one keeps the dialog; a credit bon opens its ticket with the
@@ -136,7 +142,7 @@ private slots:
     void recallDialog()
     {
         m_peer.serveRead(QStringLiteral("venteh.php"),
-                         Fixture{200, json({sale("1500", "500", "3"), sale("700", "700")})});
+                         Fixture{200, json({soldLine("1500", "500", "3"), soldLine("700", "700")})});
         m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, json({credit("1500", "Amine", "1000", "400")})});
         QWidget home;
         BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
@@ -203,7 +209,7 @@ private slots:
     // A bon that is not a whole number opens no ticket, whatever its lines.
     void bonThatIsNotAWholeNumber()
     {
-        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, json({sale("12a", "500")})});
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, json({soldLine("12a", "500")})});
         m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, "[]"});
         QWidget home;
         BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
@@ -239,21 +245,25 @@ private slots:
         QList<ServerRow> lines;
         lines.reserve(200000);
         for (int i = 0; i < 200000; ++i)
-            lines.append(sale(QString::number(1000000 + i), "150", "2"));
+            lines.append(soldLine(QString::number(1000000 + i), "150", "2"));
         QList<ServerRow> credits;
         for (int i = 0; i < 5000; ++i)
             credits.append(credit(QString::number(1000000 + i * 40), "C", "300", "100"));
-        const BonIndex index = indexBons(lines);
+        QWidget home;
+        auto recall = loadedRecall(&home, json(lines), json(credits));
+        QCOMPARE(recall->ventelist2().size(), 200000);
+        recall->lookup(QStringLiteral("1")); // the first keystroke after a load indexes the lines
         QElapsedTimer timer;
-        qint64 best = std::numeric_limits<qint64>::max();
-        for (int round = 0; round < 5; ++round) {
+        qint64 worst = 0;
+        for (const char* text : {"11", "119", "1199", "11999", "119996", "1199960"}) {
             timer.start();
-            const BonLookup found = lookUpBon(lines, index, credits, QStringLiteral("1199960"));
-            best = std::min(best, timer.nsecsElapsed());
-            QCOMPARE(found.total, 300.0);
+            recall->lookup(QString::fromLatin1(text));
+            worst = std::max(worst, timer.nsecsElapsed());
+            QTest::qWait(20); // the reloads each keystroke starts come back unchanged
         }
-        qInfo("recall keystroke over 200000 lines: %.2f ms", best / 1e6);
-        QVERIFY2(best < 5'000'000, qPrintable(QString::number(best / 1e6) + " ms"));
+        QCOMPARE(recall->last().total, 300.0);
+        qInfo("recall keystroke over 200000 lines: at most %.3f ms", worst / 1e6);
+        QVERIFY2(worst < 5'000'000, qPrintable(QString::number(worst / 1e6) + " ms"));
     }
 
     void reprint_data()
@@ -285,7 +295,7 @@ private slots:
         QVERIFY(picture.save(logo));
         QWidget home;
         bool after = false;
-        const QList<ServerRow> venteau{sale("77", "100", "2", cridi), sale("78", "999"), sale("77", "50")};
+        const QList<ServerRow> venteau{soldLine("77", "100", "2", cridi), soldLine("78", "999"), soldLine("77", "50")};
         QCOMPARE(print_facture(venteau, QStringLiteral("77")).size(), 2);
         reprintBon(venteau, QStringLiteral("77"),
                    {QStringLiteral("Chez Lina"), kind, QStringLiteral("https://chez-lina.example"), QStringLiteral("0550"), logo,
