@@ -9,6 +9,9 @@
 #include "widgets/navigator.h"
 
 #include <QDebug>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -39,11 +42,27 @@ const char16_t kNotesArabic[] =
     u"المخزون: يتيح التطبيق للمستخدمين التحكم الكامل في مخزونهم ، مع إمكانية إضافة المنتجات وتعديلها "
     u"وإزالتها بسهولة.";
 
-void showUpdateScreen(const Language& language)
+// The update dialog: its title, then the self-update screen, which starts downloading as it
+// opens. Nothing opens while the program has no such screen.
+void showUpdateScreen(QWidget* parent, const Language& language)
 {
-    if (Navigator* nav = Navigator::instance())
-        nav->showAsDialog(QStringLiteral("update"), {},
-                          language.pick(u"mise à jour de logiciel", u"تحديث البرنامج"));
+    Navigator* nav = Navigator::instance();
+    QWidget* screen = nav ? nav->create(QStringLiteral("update")) : nullptr;
+    if (!screen)
+        return;
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("updateDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(language.pick(u"mise à jour de logiciel", u"تحديث البرنامج"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont font(QStringLiteral("Share Tech Mono"));
+    font.setPixelSize(15);
+    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("color: black;"));
+    layout->addWidget(title);
+    layout->addWidget(screen, 1);
+    dialog->open();
 }
 
 // The text of the value of `key` in the outermost object of a valid JSON text, as written
@@ -161,9 +180,10 @@ void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Lan
                                   QStringLiteral("  الحديث الجديد "));
     question.text = language.pick(kNotesFrench, kNotesArabic);
     question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
-    QuestionSeam::ask(parent, question, [language](int button) {
-        if (button == 0)
-            showUpdateScreen(language);
+    QPointer<QWidget> guard(parent);
+    QuestionSeam::ask(parent, question, [guard, language](int button) {
+        if (button == 0 && guard)
+            showUpdateScreen(guard, language);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/language.h"
 #include "widgets/navigator.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QSslCertificate>
@@ -197,6 +198,7 @@ private slots:
         QTRY_COMPARE(created, opened);
         QTest::qWait(20);
         QCOMPARE(created, opened);
+        QCOMPARE(bool(stack.findChild<QDialog*>(QStringLiteral("updateDialog"))), opened);
         Navigator::setInstance(nullptr);
     }
 
