@@ -7,8 +7,6 @@
 #include "records/localserver.h"
 #include "records/salerecord.h"
 
-#include <QDebug>
-
 namespace shop {
 namespace {
 
@@ -137,7 +135,6 @@ void TodaySales::returnCloud(const CloudRecord& document)
 
 void TodaySales::deleteitems(const QString& id)
 {
-    m_lastDeleted = id;
     CloudStore::remove(kVente, id, this, [this](const Result<QString>&) { getGroceries(); });
 }
 

@@ -69,7 +69,6 @@ private:
     QList<ServerRow> m_venteau;
     QList<ServerRow> m_fil;
     QString m_key;
-    QString m_lastDeleted; // the cloud document whose deletion was last asked for
     QSet<QString> m_returning;
     Load m_cloudLoad;
     Load m_localLoad;
