@@ -591,13 +591,7 @@ Result<QList<LaidOutPage>> layout(const Document& document)
         current.size = QSizeF(page.width, page.height);
         double y = origin.y();
         bool started = false;
-        for (const Node& child : flow.children) {
-            const QSizeF size = layouter.measure(child, contentWidth);
-            if (started && y + size.height() > bottom) {
-                pages.append(current);
-                current.items.clear();
-                y = origin.y();
-            }
+        const auto placeChild = [&](const Node& child, QSizeF size) {
             const Align where = child.align != Align::Inherit ? child.align : flow.align;
             double x = origin.x();
             if (where == Align::Center || where == Align::Inherit)
@@ -606,6 +600,22 @@ Result<QList<LaidOutPage>> layout(const Document& document)
                 x += contentWidth - size.width();
             layouter.place(child, QPointF(x, y), size.width(), current.items);
             y += size.height();
+        };
+        const qsizetype heading = page.repeatedHeading;
+        const bool repeats = heading >= 0 && heading < qsizetype(flow.children.size());
+        for (qsizetype i = 0; i < qsizetype(flow.children.size()); ++i) {
+            const Node& child = flow.children[size_t(i)];
+            const QSizeF size = layouter.measure(child, contentWidth);
+            if (started && y + size.height() > bottom) {
+                pages.append(current);
+                current.items.clear();
+                y = origin.y();
+                if (repeats && i > heading) {
+                    const Node& repeated = flow.children[size_t(heading)];
+                    placeChild(repeated, layouter.measure(repeated, contentWidth));
+                }
+            }
+            placeChild(child, size);
             started = true;
         }
         if (started)

@@ -90,6 +90,9 @@ struct Page {
     // A flow continues `content`'s children on further pages of the same format, breaking
     // only between them; a single page holds everything.
     bool flow = false;
+    // A flow: the index of one of `content`'s children (a table's heading row) that is
+    // repeated at the top of every page the flow starts after that child; -1 for none.
+    int repeatedHeading = -1;
     Node content = column({});
 };
 
