@@ -8,6 +8,9 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// The rule under each line is tight, so that a long list takes few pages.
+constexpr double kLineRule = 5;
+
 QString orNull(const QString& text)
 {
     return text.isNull() ? u"null"_s : text;
@@ -70,7 +73,7 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
                             {row.value(u"date") + blank},
                             {datecridi + blank}},
                            9),
-             pdf::divider()}));
+             pdf::divider(kLineRule)}));
     }
     blocks.push_back(pdf::divider());
     blocks.push_back(docs::cellRow(

@@ -79,10 +79,11 @@ Node box(double width, double height)
     return node;
 }
 
-Node divider()
+Node divider(double band)
 {
     Node node;
     node.kind = Node::Kind::Divider;
+    node.height = band;
     return node;
 }
 
@@ -197,7 +198,6 @@ namespace {
 
 using Item = LaidOutPage::Item;
 
-constexpr double dividerBand = 16;
 constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
@@ -313,7 +313,7 @@ private:
         case Node::Kind::Space:
             return QSizeF(std::max(0.0, node.width), std::max(0.0, node.height));
         case Node::Kind::Divider:
-            return QSizeF(maxWidth, dividerBand);
+            return QSizeF(maxWidth, node.height);
         case Node::Kind::Picture: {
             const double boxWidth = node.width >= 0 ? node.width : maxWidth;
             const QRectF shown = fitted(node.image.size(), QRectF(0, 0, boxWidth, node.height));
@@ -401,7 +401,7 @@ private:
         case Node::Kind::Divider: {
             Item item;
             item.kind = Item::Kind::Fill;
-            item.bars = {QRectF(rect.x(), rect.y() + (dividerBand - dividerThickness) / 2,
+            item.bars = {QRectF(rect.x(), rect.y() + (node.height - dividerThickness) / 2,
                                 rect.width(), dividerThickness)};
             out.append(item);
             return;

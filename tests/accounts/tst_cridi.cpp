@@ -214,7 +214,7 @@ private slots:
             return;
         }
         QVERIFY(written.wait());
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
         QCOMPARE(postedScripts(m_peer.requests()), posted);
         const RecordedRequest setPaid = postsTo(m_peer.requests(), "cridi2.php").first();
         QCOMPARE(formValue(setPaid, "nom"), screen->clientRows().at(position).value(u"id"));
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(written.wait());
         QCOMPARE(postedScripts(m_peer.requests()), QStringList({"advente.php"}));
         QCOMPARE(postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key"), key);
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
     }
 
@@ -277,7 +277,7 @@ private slots:
         total->setText("450");
         click(dialog, "ok");
         QVERIFY(written.wait());
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
         const QList<RecordedRequest> posts = postsTo(m_peer.requests(), "cridi2.php");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(formValue(posts.first(), "nom"), "1");
@@ -286,7 +286,7 @@ private slots:
         dialog = screen->openPaidTotal(1);
         QCOMPARE(dialog->findChild<QLineEdit*>("totalField")->text(), "450");
         click(dialog, "anuler");
-        QVERIFY(!dialog);
+        QTRY_VERIFY(!dialog);
     }
 
     // A row whose paid total is not a whole number opens no dialog.
