@@ -108,6 +108,7 @@ struct cridi::Payment {
     struct Post {
         QString script;
         FormFields form;
+        QString french, arabic; // what the post records, for a failure message
         QByteArray key = LocalServer::newWriteKey();
     };
     QString id;
@@ -213,6 +214,8 @@ cridi::cridi(QWidget* parent)
     for (ListTable* table : {m_allTable, m_clientTable}) {
         table->setStyleSheet(tableStyle);
         table->setMinimumWidth(500);
+        // Selecting a row does nothing, and must not hide the owed cell's colour.
+        table->setSelectionMode(QAbstractItemView::NoSelection);
     }
     connect(m_clientTable, &ListTable::rowTapped, this, [this](int position, int column) {
         if (column != kMenuColumn)
@@ -385,6 +388,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
     dialog->setObjectName(payment ? u"payment"_s : u"paidTotal"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumWidth(360);
     auto* layout = new QVBoxLayout(dialog);
     const QString fieldStyle =
         u"QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"_s;
@@ -464,14 +468,20 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     chain->id = rowId;
                     chain->total = formatWhole(total);
                     chain->posts.append({QString::fromLatin1(credit::kSetPaid),
-                                         {{u"nom"_s, rowId}, {u"cridi"_s, chain->total}}});
-                    chain->posts.append({QString::fromLatin1(sale::kScript), *line});
+                                         {{u"nom"_s, rowId}, {u"cridi"_s, chain->total}},
+                                         u"le total versé"_s, u"المبلغ المدفوع"_s});
+                    chain->posts.append({QString::fromLatin1(sale::kScript), *line,
+                                         u"la ligne de versement"_s, u"سطر الدفع"_s});
                     if (const auto settled = credit::settledRow(test, rowId, amount->text())) {
                         chain->settles = true;
                         chain->posts.append({QString::fromLatin1(sale::kScript),
-                                             credit::settledLine(*settled, Clock::now())});
+                                             credit::settledLine(*settled, Clock::now()),
+                                             u"la vente du crédit réglé"_s,
+                                             u"بيع الدين المسدد"_s});
                         chain->posts.append({QString::fromLatin1(credit::kDelete),
-                                             {{u"nom"_s, settled->value(u"id")}}});
+                                             {{u"nom"_s, settled->value(u"id")}},
+                                             u"la suppression du crédit réglé"_s,
+                                             u"حذف الدين المسدد"_s});
                     }
                     // The typed payment is what the posts carry: it no longer changes.
                     amount->setReadOnly(true);
@@ -503,13 +513,13 @@ void cridi::runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment)
                        [this, open, payment](const WriteResult& done) {
                            payment->sending = false;
                            if (!done.ok) {
-                               const QString script = payment->posts.at(payment->next).script;
+                               const Payment::Post& failed = payment->posts.at(payment->next);
                                qCWarning(lcCredit).noquote()
-                                   << script << "failed:" << done.error;
+                                   << failed.script << "failed:" << done.error;
                                const QString text =
-                                   t(u"Le serveur local n'a pas enregistré "_s + script +
+                                   t(u"Le serveur local n'a pas enregistré "_s + failed.french +
                                          u". « OK » l'envoie à nouveau."_s,
-                                     u"لم يسجل الخادم المحلي "_s + script +
+                                     u"لم يسجل الخادم المحلي "_s + failed.arabic +
                                          u". اضغط «OK» لإعادة الإرسال."_s);
                                if (open)
                                    open->findChild<QLabel*>(u"error"_s)->setText(text);
