@@ -18,36 +18,35 @@ QString unreadable(const ServerRow& row, QStringView key)
            u"\" under "_s + key + u" is not a number"_s;
 }
 
-struct WholePair {
-    qint64 prixt = 0;
-    qint64 cridii = 0;
+// A row's price and paid total, both read with the same rule: whole numbers where the sums
+// are whole, reals where the screen shows them as reals.
+template <class T> struct Amounts {
+    T prixt = 0;
+    T cridii = 0;
 };
+using WholePair = Amounts<qint64>;
+using RealPair = Amounts<double>;
+
+template <class T>
+Result<Amounts<T>> amounts(const ServerRow& row, Result<T> (*parse)(QStringView))
+{
+    const Result<T> prixt = parse(row.value(u"prixt"));
+    if (!prixt)
+        return Failure{unreadable(row, u"prixt")};
+    const Result<T> cridii = parse(row.value(u"cridii"));
+    if (!cridii)
+        return Failure{unreadable(row, u"cridii")};
+    return Amounts<T>{*prixt, *cridii};
+}
 
 Result<WholePair> wholePair(const ServerRow& row)
 {
-    const Result<qint64> prixt = parseWhole(row.value(u"prixt"));
-    if (!prixt)
-        return Failure{unreadable(row, u"prixt")};
-    const Result<qint64> cridii = parseWhole(row.value(u"cridii"));
-    if (!cridii)
-        return Failure{unreadable(row, u"cridii")};
-    return WholePair{*prixt, *cridii};
+    return amounts(row, &parseWhole);
 }
-
-struct RealPair {
-    double prixt = 0;
-    double cridii = 0;
-};
 
 Result<RealPair> realPair(const ServerRow& row)
 {
-    const Result<double> prixt = parseReal(row.value(u"prixt"));
-    if (!prixt)
-        return Failure{unreadable(row, u"prixt")};
-    const Result<double> cridii = parseReal(row.value(u"cridii"));
-    if (!cridii)
-        return Failure{unreadable(row, u"cridii")};
-    return RealPair{*prixt, *cridii};
+    return amounts(row, &parseReal);
 }
 
 // Adds a row's owed and paid amounts to the sums; false when a sum would leave 64 bits.
