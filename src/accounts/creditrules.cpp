@@ -14,8 +14,8 @@ using namespace Qt::StringLiterals;
 
 QString unreadable(const ServerRow& row, QStringView key)
 {
-    return u"credit row "_s + row.value(u"id") + u": \""_s + row.value(key) +
-           u"\" under "_s + key + u" is not a number"_s;
+    return u"credit row "_s + row.value(u"id") + u": \""_s + row.value(key) + u"\" under "_s + key +
+           u" is not a number"_s;
 }
 
 // A row's price and paid total, both read with the same rule: whole numbers where the sums
@@ -27,8 +27,7 @@ template <class T> struct Amounts {
 using WholePair = Amounts<qint64>;
 using RealPair = Amounts<double>;
 
-template <class T>
-Result<Amounts<T>> amounts(const ServerRow& row, Result<T> (*parse)(QStringView))
+template <class T> Result<Amounts<T>> amounts(const ServerRow& row, Result<T> (*parse)(QStringView))
 {
     const Result<T> prixt = parse(row.value(u"prixt"));
     if (!prixt)
@@ -54,8 +53,7 @@ bool addRow(qint64& outstanding, qint64& paid, const WholePair& row)
 {
     qint64 owed = 0;
     return !qSubOverflow(row.prixt, row.cridii, &owed) &&
-           !qAddOverflow(outstanding, owed, &outstanding) &&
-           !qAddOverflow(paid, row.cridii, &paid);
+           !qAddOverflow(outstanding, owed, &outstanding) && !qAddOverflow(paid, row.cridii, &paid);
 }
 
 QString tooLarge(const ServerRow& row)
@@ -152,10 +150,9 @@ std::optional<Refusal> checkPaidTotal(qint64 prixt, const QString& total)
 {
     const Result<qint64> amount = parseWhole(total);
     if (!amount || *amount < 0 || *amount > prixt)
-        return Refusal{u"La somme versée doit être un nombre entier de 0 à "_s +
-                           formatWhole(prixt) + u"."_s,
-                       u"يجب أن يكون المبلغ الكلي عددا صحيحا من 0 إلى "_s + formatWhole(prixt) +
-                           u"."_s};
+        return Refusal{
+            u"La somme versée doit être un nombre entier de 0 à "_s + formatWhole(prixt) + u"."_s,
+            u"يجب أن يكون المبلغ الكلي عددا صحيحا من 0 إلى "_s + formatWhole(prixt) + u"."_s};
     return std::nullopt;
 }
 
@@ -169,8 +166,7 @@ std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString&
     return std::nullopt;
 }
 
-Result<FormFields> paymentLine(const QString& user, const QString& payment,
-                               const QDateTime& now)
+Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now)
 {
     const Result<qint64> stamp = sale::lineStamp(2, now);
     if (!stamp)

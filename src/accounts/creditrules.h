@@ -71,8 +71,7 @@ std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString&
                                     const QString& payment);
 
 // The payment line: 17 keys of the sale-line form, stamped as line 2 of `now`.
-Result<FormFields> paymentLine(const QString& user, const QString& payment,
-                               const QDateTime& now);
+Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now);
 // The settled line: the 6 keys that record a settled credit row as a sale.
 FormFields settledLine(const ServerRow& row, const QDateTime& now);
 

@@ -159,15 +159,16 @@ cridi::cridi(QWidget* parent)
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
     m_search->setMinimumWidth(250);
     m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
-        numiro::userDatasa::getuser(text, context, [answer](const numiro::userDatasa::Answer& found) {
-            QList<Suggestion> rows;
-            if (found) {
-                for (const numiro::users& client : *found)
-                    rows.append({u"nom:"_s + client.nom + u"   "_s, client.telephone,
-                                 client.telephone});
-            }
-            answer(rows);
-        });
+        numiro::userDatasa::getuser(text, context,
+                                    [answer](const numiro::userDatasa::Answer& found) {
+                                        QList<Suggestion> rows;
+                                        if (found) {
+                                            for (const numiro::users& client : *found)
+                                                rows.append({u"nom:"_s + client.nom + u"   "_s,
+                                                             client.telephone, client.telephone});
+                                        }
+                                        answer(rows);
+                                    });
     });
     connect(m_search, &SuggestionField::picked, this,
             [this](const QVariant& value) { chooseClient(value.toString()); });
@@ -225,8 +226,8 @@ cridi::cridi(QWidget* parent)
                                             t(u"Peimont de Crèdit:"_s, u"تسديد الديون"_s));
         const QAction* change = menu.addAction(icons::icon(u"change_circle"_s, kOrange),
                                                t(u"chegement de Crèdit:"_s, u"تغير الديون"_s));
-        const QAction* remove = menu.addAction(icons::icon(u"delete"_s, kRed),
-                                               t(u"Suprimer:"_s, u"حذف الديون"_s));
+        const QAction* remove =
+            menu.addAction(icons::icon(u"delete"_s, kRed), t(u"Suprimer:"_s, u"حذف الديون"_s));
         const QAction* chosen = menu.exec(QCursor::pos());
         if (chosen == pay)
             openPayment(position);
@@ -295,29 +296,28 @@ void cridi::gedata()
 
 void cridi::gedataaa(std::function<void()> then)
 {
-    LocalServer::read(QString::fromLatin1(credit::kRead), this,
-                      [this, then = std::move(then)](const ReadResult& answer) {
-                          if (!answer.ok()) {
-                              qCWarning(lcCredit).noquote()
-                                  << "crid1.php not loaded:" << answer.error;
-                              if (then)
-                                  say(t(u"Les crédits n'ont pas pu être lus."_s,
-                                        u"تعذرت قراءة الديون."_s));
-                              return;
-                          }
-                          testtt = answer.rows;
-                          const credit::AllTotals sums = credit::somme(testtt);
-                          if (!sums.error.isEmpty())
-                              qCWarning(lcCredit).noquote() << sums.error;
-                          m_allOutstanding = sums.outstanding;
-                          m_allPaid = sums.paid;
-                          redrawTotals();
-                          m_testttIn = true;
-                          if (listsLoaded())
-                              emit listsRead();
-                          if (then)
-                              then();
-                      });
+    LocalServer::read(
+        QString::fromLatin1(credit::kRead), this,
+        [this, then = std::move(then)](const ReadResult& answer) {
+            if (!answer.ok()) {
+                qCWarning(lcCredit).noquote() << "crid1.php not loaded:" << answer.error;
+                if (then)
+                    say(t(u"Les crédits n'ont pas pu être lus."_s, u"تعذرت قراءة الديون."_s));
+                return;
+            }
+            testtt = answer.rows;
+            const credit::AllTotals sums = credit::somme(testtt);
+            if (!sums.error.isEmpty())
+                qCWarning(lcCredit).noquote() << sums.error;
+            m_allOutstanding = sums.outstanding;
+            m_allPaid = sums.paid;
+            redrawTotals();
+            m_testttIn = true;
+            if (listsLoaded())
+                emit listsRead();
+            if (then)
+                then();
+        });
 }
 
 void cridi::redrawTotals()
@@ -406,9 +406,9 @@ QDialog* cridi::amountDialog(int position, bool payment)
     QLineEdit* id = field(t(u"id de cridi"_s, u"معرف الديون"_s), "idField");
     id->setText(row.value(u"id"));
     id->setEnabled(false);
-    QLineEdit* amount = payment ? field(t(u"Versement"_s, u"المبلغ الدفع"_s), "paymentField")
-                                : field(t(u" la somme Versement"_s, u"المبلغ الدفع الكلي"_s),
-                                        "totalField");
+    QLineEdit* amount =
+        payment ? field(t(u"Versement"_s, u"المبلغ الدفع"_s), "paymentField")
+                : field(t(u" la somme Versement"_s, u"المبلغ الدفع الكلي"_s), "totalField");
     if (!payment)
         amount->setText(m_totalText);
     auto* error = new QLabel;
@@ -428,14 +428,17 @@ QDialog* cridi::amountDialog(int position, bool payment)
     layout->addLayout(buttons);
 
     auto chain = std::make_shared<Payment>();
-    connect(cancel, &QPushButton::clicked, dialog, [this, dialog, chain] {
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    // Closed half way through a payment: the posts still to send are lost, and the user is
+    // told so.
+    connect(dialog, &QDialog::rejected, this, [this, chain] {
         if (chain->next > 0 && chain->next < chain->posts.size())
             say(t(u"Le versement n'a pas été enregistré en entier."_s,
                   u"لم يتم تسجيل الدفع بالكامل."_s));
-        dialog->reject();
     });
     if (!payment)
-        connect(amount, &QLineEdit::textChanged, this, [this](const QString& text) { m_totalText = text; });
+        connect(amount, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_totalText = text; });
     const QString rowId = row.value(u"id");
     const qint64 paid = *paidAtOpening;
     const qint64 price = *prixt;
@@ -469,15 +472,15 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     chain->total = formatWhole(total);
                     chain->posts.append({QString::fromLatin1(credit::kSetPaid),
                                          {{u"nom"_s, rowId}, {u"cridi"_s, chain->total}},
-                                         u"le total versé"_s, u"المبلغ المدفوع"_s});
+                                         u"le total versé"_s,
+                                         u"المبلغ المدفوع"_s});
                     chain->posts.append({QString::fromLatin1(sale::kScript), *line,
                                          u"la ligne de versement"_s, u"سطر الدفع"_s});
                     if (const auto settled = credit::settledRow(test, rowId, amount->text())) {
                         chain->settles = true;
                         chain->posts.append({QString::fromLatin1(sale::kScript),
                                              credit::settledLine(*settled, Clock::now()),
-                                             u"la vente du crédit réglé"_s,
-                                             u"بيع الدين المسدد"_s});
+                                             u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s});
                         chain->posts.append({QString::fromLatin1(credit::kDelete),
                                              {{u"nom"_s, settled->value(u"id")}},
                                              u"la suppression du crédit réglé"_s,
@@ -509,28 +512,26 @@ void cridi::runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment)
     payment->sending = true;
     const Payment::Post& post = payment->posts.at(payment->next);
     const QPointer<QDialog> open = dialog;
-    LocalServer::write(post.script, post.form, post.key, this,
-                       [this, open, payment](const WriteResult& done) {
-                           payment->sending = false;
-                           if (!done.ok) {
-                               const Payment::Post& failed = payment->posts.at(payment->next);
-                               qCWarning(lcCredit).noquote()
-                                   << failed.script << "failed:" << done.error;
-                               const QString text =
-                                   t(u"Le serveur local n'a pas enregistré "_s + failed.french +
-                                         u". « OK » l'envoie à nouveau."_s,
-                                     u"لم يسجل الخادم المحلي "_s + failed.arabic +
-                                         u". اضغط «OK» لإعادة الإرسال."_s);
-                               if (open)
-                                   open->findChild<QLabel*>(u"error"_s)->setText(text);
-                               else
-                                   say(text);
-                               return;
-                           }
-                           ++payment->next;
-                           if (open)
-                               runPayment(open, payment);
-                       });
+    LocalServer::write(
+        post.script, post.form, post.key, this, [this, open, payment](const WriteResult& done) {
+            payment->sending = false;
+            if (!done.ok) {
+                const Payment::Post& failed = payment->posts.at(payment->next);
+                qCWarning(lcCredit).noquote() << failed.script << "failed:" << done.error;
+                const QString text = t(u"Le serveur local n'a pas enregistré "_s + failed.french +
+                                           u". « OK » l'envoie à nouveau."_s,
+                                       u"لم يسجل الخادم المحلي "_s + failed.arabic +
+                                           u". اضغط «OK» لإعادة الإرسال."_s);
+                if (open)
+                    open->findChild<QLabel*>(u"error"_s)->setText(text);
+                else
+                    say(text);
+                return;
+            }
+            ++payment->next;
+            if (open)
+                runPayment(open, payment);
+        });
 }
 
 void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
@@ -546,25 +547,25 @@ void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
         dialog->setProperty("sentKey", LocalServer::newWriteKey());
     }
     const QPointer<QDialog> open = dialog;
-    LocalServer::write(QString::fromLatin1(credit::kSetPaid), form,
-                       dialog->property("sentKey").toByteArray(), this,
-                       [this, open, id, total, ok](const WriteResult& done) {
-                           if (!done.ok) {
-                               qCWarning(lcCredit).noquote() << "cridi2.php failed:" << done.error;
-                               if (open) {
-                                   ok->setEnabled(true);
-                                   open->findChild<QLabel*>(u"error"_s)
-                                       ->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
-                                                   u"لم يسجل الخادم المحلي المبلغ."_s));
-                               }
-                               return;
-                           }
-                           setPaidInTable(id, total);
-                           if (open)
-                               open->accept();
-                           gedataaa();
-                           emit written();
-                       });
+    LocalServer::write(
+        QString::fromLatin1(credit::kSetPaid), form, dialog->property("sentKey").toByteArray(),
+        this, [this, open, id, total, ok](const WriteResult& done) {
+            if (!done.ok) {
+                qCWarning(lcCredit).noquote() << "cridi2.php failed:" << done.error;
+                if (open) {
+                    ok->setEnabled(true);
+                    open->findChild<QLabel*>(u"error"_s)
+                        ->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
+                                    u"لم يسجل الخادم المحلي المبلغ."_s));
+                }
+                return;
+            }
+            setPaidInTable(id, total);
+            if (open)
+                open->accept();
+            gedataaa();
+            emit written();
+        });
 }
 
 void cridi::setPaidInTable(const QString& id, const QString& total)

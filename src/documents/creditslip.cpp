@@ -40,9 +40,8 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
 
     const int heading = int(blocks.size());
     QList<docs::Cell> headings;
-    for (const QString& title :
-         {u"Nom Du Client:"_s, u"Produit:"_s, u"Prix:"_s, u"Versment:"_s, u"Crédit:"_s,
-          u"Date du Crédit:"_s, u"Date du péimont:"_s})
+    for (const QString& title : {u"Nom Du Client:"_s, u"Produit:"_s, u"Prix:"_s, u"Versment:"_s,
+                                 u"Crédit:"_s, u"Date du Crédit:"_s, u"Date du péimont:"_s})
         headings.append({title});
     blocks.push_back(pdf::column({docs::cellRow(headings, 12), pdf::divider()}));
 
@@ -62,24 +61,21 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
         if (qSubOverflow(*prixt, *cridii, &owed) || qAddOverflow(outstanding, owed, &outstanding) ||
             qAddOverflow(paid, *cridii, &paid))
             return Failure{u"the credit slip's totals leave 64 bits"_s};
-        const QString datecridi =
-            row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
-        blocks.push_back(pdf::column(
-            {docs::cellRow({{row.value(u"telephone")},
-                            {row.value(u"nomproduit")},
-                            {row.value(u"prixt")},
-                            {row.value(u"cridii") + blank},
-                            {formatWhole(owed) + blank},
-                            {row.value(u"date") + blank},
-                            {datecridi + blank}},
-                           9),
-             pdf::divider(kLineRule)}));
+        const QString datecridi = row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
+        blocks.push_back(pdf::column({docs::cellRow({{row.value(u"telephone")},
+                                                     {row.value(u"nomproduit")},
+                                                     {row.value(u"prixt")},
+                                                     {row.value(u"cridii") + blank},
+                                                     {formatWhole(owed) + blank},
+                                                     {row.value(u"date") + blank},
+                                                     {datecridi + blank}},
+                                                    9),
+                                      pdf::divider(kLineRule)}));
     }
     blocks.push_back(pdf::divider());
-    blocks.push_back(docs::cellRow(
-        {{u"Crédit:"_s + docs::amount(double(outstanding)) + u" DA:"_s},
-         {u"Versement:"_s + docs::amount(double(paid)) + u" DA:"_s}},
-        12));
+    blocks.push_back(docs::cellRow({{u"Crédit:"_s + docs::amount(double(outstanding)) + u" DA:"_s},
+                                    {u"Versement:"_s + docs::amount(double(paid)) + u" DA:"_s}},
+                                   12));
     blocks.push_back(pdf::divider());
     blocks.push_back(pdf::space(1));
     blocks.push_back(docs::ruleLine());
@@ -108,9 +104,9 @@ void printCreditSlip(const CreditSlipData& data, QObject* context, PrintService:
         done({PrintService::Outcome::Failed, slip.error()});
         return;
     }
-    printDirect([document = std::move(slip).value()](const QPageLayout&) -> Result<pdf::Document> {
-        return document;
-    }, context, std::move(done));
+    printDirect([document = std::move(slip).value()](
+                    const QPageLayout&) -> Result<pdf::Document> { return document; },
+                context, std::move(done));
 }
 
 } // namespace shop

@@ -13,10 +13,10 @@ namespace shop {
 
 // What the credit slip prints, gathered by the credit screen when it is asked for.
 struct CreditSlipData {
-    QString shopName; // null: the slip cannot be built
+    QString shopName;                // null: the slip cannot be built
     QString shopPhone, link, seller; // null prints as "null"
     QString logoPath;
-    QString vendorPhone; // the vendor's contact after " PLM_INFO : "
+    QString vendorPhone;   // the vendor's contact after " PLM_INFO : "
     QList<ServerRow> rows; // credit rows, printed in this order
     QDateTime date;
 };

@@ -9,10 +9,18 @@ namespace {
 ServerRow creditRow(const QString& id, const QString& telephone, const QString& prixt,
                     const QString& cridii, const QString& nom = "Karim")
 {
-    return ServerRow{{"id", id},           {"nom", nom},        {"prenom", ""},
-                     {"telephone", telephone}, {"nomproduit", "Tapis"}, {"qt", "1"},
-                     {"prixt", prixt},     {"cridii", cridii},  {"prixg", "600"},
-                     {"prixbene", "300"},  {"numbon", "77"},    {"date", "2026-12-01"}};
+    return ServerRow{{"id", id},
+                     {"nom", nom},
+                     {"prenom", ""},
+                     {"telephone", telephone},
+                     {"nomproduit", "Tapis"},
+                     {"qt", "1"},
+                     {"prixt", prixt},
+                     {"cridii", cridii},
+                     {"prixg", "600"},
+                     {"prixbene", "300"},
+                     {"numbon", "77"},
+                     {"date", "2026-12-01"}};
 }
 
 QStringList ids(const QList<ServerRow>& rows)
@@ -33,16 +41,16 @@ private slots:
     // The all-clients sums read whole numbers; a bad row stops them with what was reached.
     void sommeAddsOwedAndPaid()
     {
-        const credit::AllTotals sums = credit::somme(
-            {creditRow("1", "a", "900", "300"), creditRow("2", "b", "500", "600"),
-             creditRow("3", "a", "100", "0")});
+        const credit::AllTotals sums =
+            credit::somme({creditRow("1", "a", "900", "300"), creditRow("2", "b", "500", "600"),
+                           creditRow("3", "a", "100", "0")});
         QCOMPARE(sums.outstanding, 600 - 100 + 100);
         QCOMPARE(sums.paid, 900);
         QVERIFY(sums.error.isEmpty());
 
-        const credit::AllTotals stopped = credit::somme(
-            {creditRow("1", "a", "900", "300"), creditRow("2", "b", "900.0", "0"),
-             creditRow("3", "a", "100", "0")});
+        const credit::AllTotals stopped =
+            credit::somme({creditRow("1", "a", "900", "300"), creditRow("2", "b", "900.0", "0"),
+                           creditRow("3", "a", "100", "0")});
         QCOMPARE(stopped.outstanding, 600);
         QCOMPARE(stopped.paid, 300);
         QVERIFY(stopped.error.contains("900.0"));
@@ -73,10 +81,18 @@ private slots:
         QTest::addColumn<QString>("cridii");
         QTest::addColumn<QString>("owed");
         QTest::addColumn<bool>("green");
-        QTest::newRow("settled") << "900" << "900" << "0.0" << true;
-        QTest::newRow("same amount, other text") << "900" << "900.0" << "0.0" << false;
-        QTest::newRow("part paid") << "900" << "300" << "600.0" << false;
-        QTest::newRow("overpaid") << "900" << "1000" << "-100.0" << false;
+        QTest::newRow("settled") << "900"
+                                 << "900"
+                                 << "0.0" << true;
+        QTest::newRow("same amount, other text") << "900"
+                                                 << "900.0"
+                                                 << "0.0" << false;
+        QTest::newRow("part paid") << "900"
+                                   << "300"
+                                   << "600.0" << false;
+        QTest::newRow("overpaid") << "900"
+                                  << "1000"
+                                  << "-100.0" << false;
     }
     void owedCell()
     {
@@ -92,9 +108,9 @@ private slots:
     // Only rows still owing, with their sums; a row that does not read prints nothing.
     void openRowsOfEveryClient()
     {
-        const Result<credit::OpenRows> open = credit::openRows(
-            {creditRow("1", "a", "900", "900"), creditRow("2", "b", "700", "300"),
-             creditRow("3", "a", "500", "600"), creditRow("4", "c", "500", "0")});
+        const Result<credit::OpenRows> open =
+            credit::openRows({creditRow("1", "a", "900", "900"), creditRow("2", "b", "700", "300"),
+                              creditRow("3", "a", "500", "600"), creditRow("4", "c", "500", "0")});
         QVERIFY(open);
         QCOMPARE(ids(open->rows), QStringList({"2", "4"}));
         QCOMPARE(open->outstanding, 900);

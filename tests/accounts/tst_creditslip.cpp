@@ -14,9 +14,15 @@ namespace {
 ServerRow creditRow(const QString& telephone, const QString& prixt, const QString& cridii,
                     bool paidOnce = true)
 {
-    ServerRow row{{"id", "1"},          {"nom", telephone},    {"prenom", ""},
-                  {"telephone", telephone}, {"nomproduit", "Tapis"}, {"qt", "1"},
-                  {"prixt", prixt},     {"cridii", cridii},    {"date", "2026-12-01"}};
+    ServerRow row{{"id", "1"},
+                  {"nom", telephone},
+                  {"prenom", ""},
+                  {"telephone", telephone},
+                  {"nomproduit", "Tapis"},
+                  {"qt", "1"},
+                  {"prixt", prixt},
+                  {"cridii", cridii},
+                  {"date", "2026-12-01"}};
     if (paidOnce)
         row.insert("datecridi", "2026-12-10");
     return row;
@@ -65,7 +71,8 @@ private slots:
         QCOMPARE(facts.pageSizes.first().toSize(), QSize(595, 842));
         QCOMPARE(facts.version, "1.6");
         const QString text = squeezed(pdfText(pdf));
-        QVERIFY2(text.contains("0661 Karim Tapis 700 300 400 2026-12-01 2026-12-10"), qPrintable(text));
+        QVERIFY2(text.contains("0661 Karim Tapis 700 300 400 2026-12-01 2026-12-10"),
+                 qPrintable(text));
         QVERIFY2(text.contains("0661 Karim Tapis 500 0 500 2026-12-01 null"), qPrintable(text));
         QVERIFY(text.contains("Crédit:900.0 DA:"));
         QVERIFY(text.contains("Versement:300.0 DA:"));

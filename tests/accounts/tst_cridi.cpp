@@ -27,11 +27,21 @@ namespace {
 QJsonObject creditRow(const QString& id, const QString& telephone, const QString& prixt,
                       const QString& cridii, const QString& nom)
 {
-    return QJsonObject{{"id", id},           {"nom", nom},          {"prenom", ""},
-                       {"telephone", telephone}, {"nomproduit", QString("Tapis " + id)}, {"qt", "1"},
-                       {"prixt", prixt},     {"cridii", cridii},    {"prixg", "600"},
-                       {"prixbene", "300"},  {"numbon", "77"},      {"date", "2026-12-01"},
-                       {"mois", "2026-12"},  {"year", "2026"},      {"datecridi", ""}};
+    return QJsonObject{{"id", id},
+                       {"nom", nom},
+                       {"prenom", ""},
+                       {"telephone", telephone},
+                       {"nomproduit", QString("Tapis " + id)},
+                       {"qt", "1"},
+                       {"prixt", prixt},
+                       {"cridii", cridii},
+                       {"prixg", "600"},
+                       {"prixbene", "300"},
+                       {"numbon", "77"},
+                       {"date", "2026-12-01"},
+                       {"mois", "2026-12"},
+                       {"year", "2026"},
+                       {"datecridi", ""}};
 }
 
 // Karim owes on rows 1 (nothing paid), 2 (600 paid) and 3 (settled); Nadia's rows are
@@ -180,15 +190,29 @@ private slots:
         QTest::addColumn<QString>("shownPaid"); // empty: the dialog stays open
         QTest::addColumn<QString>("shownOwed");
         const QStringList partial{"cridi2.php", "advente.php"};
-        QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300" << "300.0" << "600.0";
+        QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
+                                      << "300.0"
+                                      << "600.0";
         QTest::newRow("900 on 900/0 settles")
             << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php", "cridi3.php"}
-            << "900" << "0.0" << "900.0";
-        QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900" << "900.0" << "0.0";
-        QTest::newRow("900 on 900/600") << 1 << "900" << QStringList() << "" << "" << "";
-        QTest::newRow("negative total") << 0 << "-5" << QStringList() << "" << "" << "";
-        QTest::newRow("decimal") << 0 << "900.0" << QStringList() << "" << "" << "";
-        QTest::newRow("empty") << 0 << "" << QStringList() << "" << "" << "";
+            << "900"
+            << "0.0"
+            << "900.0";
+        QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
+                                        << "900.0"
+                                        << "0.0";
+        QTest::newRow("900 on 900/600") << 1 << "900" << QStringList() << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("negative total") << 0 << "-5" << QStringList() << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("decimal") << 0 << "900.0" << QStringList() << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("empty") << 0 << "" << QStringList() << ""
+                               << ""
+                               << "";
     }
     void payment()
     {
@@ -251,8 +275,8 @@ private slots:
         QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
         QVERIFY(dialog->isVisible());
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
-        const QByteArray key = postsTo(m_peer.requests(), "advente.php").first().header(
-            "Idempotency-Key");
+        const QByteArray key =
+            postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key");
         m_peer.clearRequests();
         click(dialog, "ok");
         QVERIFY(written.wait());
