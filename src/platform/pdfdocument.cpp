@@ -198,6 +198,7 @@ namespace {
 
 using Item = LaidOutPage::Item;
 
+constexpr double dividerBand = 16; // a divider node built without a band
 constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
@@ -313,7 +314,7 @@ private:
         case Node::Kind::Space:
             return QSizeF(std::max(0.0, node.width), std::max(0.0, node.height));
         case Node::Kind::Divider:
-            return QSizeF(maxWidth, node.height);
+            return QSizeF(maxWidth, node.height >= 0 ? node.height : dividerBand);
         case Node::Kind::Picture: {
             const double boxWidth = node.width >= 0 ? node.width : maxWidth;
             const QRectF shown = fitted(node.image.size(), QRectF(0, 0, boxWidth, node.height));
@@ -401,7 +402,7 @@ private:
         case Node::Kind::Divider: {
             Item item;
             item.kind = Item::Kind::Fill;
-            item.bars = {QRectF(rect.x(), rect.y() + (node.height - dividerThickness) / 2,
+            item.bars = {QRectF(rect.x(), rect.y() + (rect.height() - dividerThickness) / 2,
                                 rect.width(), dividerThickness)};
             out.append(item);
             return;
