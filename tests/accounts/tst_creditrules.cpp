@@ -1,27 +1,12 @@
 #include "accounts/creditrules.h"
+#include "creditfixtures.h"
 
 #include <QTest>
 
 using namespace shop;
+using namespace shop::testing;
 
 namespace {
-
-ServerRow creditRow(const QString& id, const QString& telephone, const QString& prixt,
-                    const QString& cridii, const QString& nom = "Karim")
-{
-    return ServerRow{{"id", id},
-                     {"nom", nom},
-                     {"prenom", ""},
-                     {"telephone", telephone},
-                     {"nomproduit", "Tapis"},
-                     {"qt", "1"},
-                     {"prixt", prixt},
-                     {"cridii", cridii},
-                     {"prixg", "600"},
-                     {"prixbene", "300"},
-                     {"numbon", "77"},
-                     {"date", "2026-12-01"}};
-}
 
 QStringList ids(const QList<ServerRow>& rows)
 {
@@ -204,7 +189,7 @@ private slots:
 
         const FormFields settled = credit::settledLine(creditRow("4", "a", "900", "0"), now);
         QCOMPARE(settled, (FormFields{{"id", "0"},
-                                      {"nomproduit", "Tapis"},
+                                      {"nomproduit", "Tapis 4"},
                                       {"prixg", "600"},
                                       {"prixt", "900"},
                                       {"priixbini", "300"},

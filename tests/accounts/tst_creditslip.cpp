@@ -1,3 +1,4 @@
+#include "creditfixtures.h"
 #include "documents/creditslip.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
@@ -11,21 +12,16 @@ using namespace shop::testing;
 
 namespace {
 
+// A row of one client; `paidOnce` gives it a payment date, otherwise it has none at all.
 ServerRow creditRow(const QString& telephone, const QString& prixt, const QString& cridii,
                     bool paidOnce = true)
 {
-    ServerRow row{{"id", "1"},
-                  {"nom", telephone},
-                  {"prenom", ""},
-                  {"telephone", telephone},
-                  {"nomproduit", "Tapis"},
-                  {"qt", "1"},
-                  {"prixt", prixt},
-                  {"cridii", cridii},
-                  {"date", "2026-12-01"}};
+    QJsonObject row = creditJson("1", telephone, prixt, cridii);
     if (paidOnce)
-        row.insert("datecridi", "2026-12-10");
-    return row;
+        row["datecridi"] = "2026-12-10";
+    else
+        row.remove("datecridi");
+    return toRow(row);
 }
 
 } // namespace
@@ -71,9 +67,9 @@ private slots:
         QCOMPARE(facts.pageSizes.first().toSize(), QSize(595, 842));
         QCOMPARE(facts.version, "1.6");
         const QString text = squeezed(pdfText(pdf));
-        QVERIFY2(text.contains("0661 Karim Tapis 700 300 400 2026-12-01 2026-12-10"),
+        QVERIFY2(text.contains("0661 Karim Tapis 1 700 300 400 2026-12-01 2026-12-10"),
                  qPrintable(text));
-        QVERIFY2(text.contains("0661 Karim Tapis 500 0 500 2026-12-01 null"), qPrintable(text));
+        QVERIFY2(text.contains("0661 Karim Tapis 1 500 0 500 2026-12-01 null"), qPrintable(text));
         QVERIFY(text.contains("Crédit:900.0 DA:"));
         QVERIFY(text.contains("Versement:300.0 DA:"));
         QVERIFY(text.contains("-- FICHE DE Crédit--"));

@@ -1,4 +1,5 @@
 #include "accounts/cridi.h"
+#include "creditfixtures.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
 #include "platform/recordingprintservice.h"
@@ -24,36 +25,16 @@ using namespace shop::testing;
 
 namespace {
 
-QJsonObject creditRow(const QString& id, const QString& telephone, const QString& prixt,
-                      const QString& cridii, const QString& nom)
-{
-    return QJsonObject{{"id", id},
-                       {"nom", nom},
-                       {"prenom", ""},
-                       {"telephone", telephone},
-                       {"nomproduit", QString("Tapis " + id)},
-                       {"qt", "1"},
-                       {"prixt", prixt},
-                       {"cridii", cridii},
-                       {"prixg", "600"},
-                       {"prixbene", "300"},
-                       {"numbon", "77"},
-                       {"date", "2026-12-01"},
-                       {"mois", "2026-12"},
-                       {"year", "2026"},
-                       {"datecridi", ""}};
-}
-
 // Karim owes on rows 1 (nothing paid), 2 (600 paid) and 3 (settled); Nadia's rows are
 // overpaid (5) and paid in a text that is not a whole number (4), which stops the sums.
 QList<QJsonObject> creditRows(const QString& paidOnFirst = "0", bool unreadable = true)
 {
-    QList<QJsonObject> rows{creditRow("1", "Karim", "900", paidOnFirst, "Karim"),
-                            creditRow("2", "Karim", "900", "600", "Karim"),
-                            creditRow("3", "Karim", "900", "900", "Karim B."),
-                            creditRow("5", "Nadia", "900", "1000", "Nadia")};
+    QList<QJsonObject> rows{creditJson("1", "Karim", "900", paidOnFirst, "Karim"),
+                            creditJson("2", "Karim", "900", "600", "Karim"),
+                            creditJson("3", "Karim", "900", "900", "Karim B."),
+                            creditJson("5", "Nadia", "900", "1000", "Nadia")};
     if (unreadable)
-        rows.append(creditRow("4", "Nadia", "900", "900.0", "Nadia"));
+        rows.append(creditJson("4", "Nadia", "900", "900.0", "Nadia"));
     return rows;
 }
 
