@@ -79,10 +79,11 @@ Node box(double width, double height)
     return node;
 }
 
-Node divider()
+Node divider(double band)
 {
     Node node;
     node.kind = Node::Kind::Divider;
+    node.height = band;
     return node;
 }
 
@@ -197,7 +198,7 @@ namespace {
 
 using Item = LaidOutPage::Item;
 
-constexpr double dividerBand = 16;
+constexpr double dividerBand = 16; // a divider node built without a band
 constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
@@ -313,7 +314,7 @@ private:
         case Node::Kind::Space:
             return QSizeF(std::max(0.0, node.width), std::max(0.0, node.height));
         case Node::Kind::Divider:
-            return QSizeF(maxWidth, dividerBand);
+            return QSizeF(maxWidth, node.height >= 0 ? node.height : dividerBand);
         case Node::Kind::Picture: {
             const double boxWidth = node.width >= 0 ? node.width : maxWidth;
             const QRectF shown = fitted(node.image.size(), QRectF(0, 0, boxWidth, node.height));
@@ -401,7 +402,7 @@ private:
         case Node::Kind::Divider: {
             Item item;
             item.kind = Item::Kind::Fill;
-            item.bars = {QRectF(rect.x(), rect.y() + (dividerBand - dividerThickness) / 2,
+            item.bars = {QRectF(rect.x(), rect.y() + (rect.height() - dividerThickness) / 2,
                                 rect.width(), dividerThickness)};
             out.append(item);
             return;
@@ -591,13 +592,7 @@ Result<QList<LaidOutPage>> layout(const Document& document)
         current.size = QSizeF(page.width, page.height);
         double y = origin.y();
         bool started = false;
-        for (const Node& child : flow.children) {
-            const QSizeF size = layouter.measure(child, contentWidth);
-            if (started && y + size.height() > bottom) {
-                pages.append(current);
-                current.items.clear();
-                y = origin.y();
-            }
+        const auto placeChild = [&](const Node& child, QSizeF size) {
             const Align where = child.align != Align::Inherit ? child.align : flow.align;
             double x = origin.x();
             if (where == Align::Center || where == Align::Inherit)
@@ -606,6 +601,22 @@ Result<QList<LaidOutPage>> layout(const Document& document)
                 x += contentWidth - size.width();
             layouter.place(child, QPointF(x, y), size.width(), current.items);
             y += size.height();
+        };
+        const qsizetype heading = page.repeatedHeading;
+        const bool repeats = heading >= 0 && heading < qsizetype(flow.children.size());
+        for (qsizetype i = 0; i < qsizetype(flow.children.size()); ++i) {
+            const Node& child = flow.children[size_t(i)];
+            const QSizeF size = layouter.measure(child, contentWidth);
+            if (started && y + size.height() > bottom) {
+                pages.append(current);
+                current.items.clear();
+                y = origin.y();
+                if (repeats && i > heading) {
+                    const Node& repeated = flow.children[size_t(heading)];
+                    placeChild(repeated, layouter.measure(repeated, contentWidth));
+                }
+            }
+            placeChild(child, size);
             started = true;
         }
         if (started)

@@ -33,7 +33,7 @@ struct Node {
     enum class Kind {
         Text,    // text at `size`, wrapped to the width it is given
         Space,   // an empty box `width` x `height`
-        Divider, // a 1-point black line across the width, centred in a 16-point band
+        Divider, // a 1-point black line across the width, centred in a band `height` high
         Picture, // `image` fitted inside `width` (or the width given) x `height`, corners
                  // clipped with `radius`
         Qr,      // `text` as a QR code fitted into `width` x `height`
@@ -72,7 +72,8 @@ Node text(const QString& text, double size = 12, Face face = Face::Base);
 Node space(double height);
 Node hspace(double width);
 Node box(double width, double height);
-Node divider();
+// The band is 16 points unless a dense table asks for less.
+Node divider(double band = 16);
 Node picture(const QImage& image, double height, double radius = 0, double width = -1);
 Node qr(const QString& data, double width, double height);
 Node code128(const QString& data, double width, double height);
@@ -90,6 +91,9 @@ struct Page {
     // A flow continues `content`'s children on further pages of the same format, breaking
     // only between them; a single page holds everything.
     bool flow = false;
+    // A flow: the index of one of `content`'s children (a table's heading row) that is
+    // repeated at the top of every page the flow starts after that child; -1 for none.
+    int repeatedHeading = -1;
     Node content = column({});
 };
 
