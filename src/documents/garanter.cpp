@@ -6,6 +6,8 @@
 #include "settings/preferencestore.h"
 #include "widgets/fonts.h"
 
+#include <QScreen>
+
 namespace shop {
 
 QDate warrantyExpiry(QDate sold)
@@ -182,6 +184,11 @@ garanter::garanter(const QString& nomarticle, const QString& nomboutique,
 {
     m_logo = PreferenceStore::instance().text(QLatin1String(keys::logo)).value_or(QString());
     getdate();
+}
+
+QSize garanter::sizeHint() const
+{
+    return screen()->availableSize() * 0.8;
 }
 
 void garanter::getdate()

@@ -23,6 +23,8 @@ public:
              const QString& telclient, QWidget* parent = nullptr);
 
     Result<pdf::Document> _generatePdf(const QPageLayout& proposed) const override;
+    // Its openers show it in a dialog of this size unless they size the dialog themselves.
+    QSize sizeHint() const override;
 
     const QString nomarticle;
     const QString nomboutique;

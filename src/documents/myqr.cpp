@@ -5,12 +5,18 @@
 #include "settings/preferencestore.h"
 
 #include <QDebug>
+#include <QScreen>
 
 namespace shop {
 
 My_qr::My_qr(QWidget* parent) : DocumentScreen(PreviewSettings{}, parent)
 {
     getboutique();
+}
+
+QSize My_qr::sizeHint() const
+{
+    return screen()->availableSize() * 0.8;
 }
 
 void My_qr::getboutique()

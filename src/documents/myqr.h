@@ -13,6 +13,8 @@ public:
     explicit My_qr(QWidget* parent = nullptr);
 
     Result<pdf::Document> _generatePdf(const QPageLayout& proposed) const override;
+    // Its openers show it in a dialog of this size unless they size the dialog themselves.
+    QSize sizeHint() const override;
 
 private:
     void getboutique();
