@@ -159,35 +159,48 @@ QDialog* para::newDialog(const QString& title)
     dialog->setModal(true);
     dialog->setWindowTitle(title);
     dialog->setLayoutDirection(m_language.direction());
+    auto* layout = new QVBoxLayout(dialog);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title);
+        heading->setWordWrap(true);
+        QFont bold = heading->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        layout->addWidget(heading);
+    }
     m_dialog = dialog;
     return dialog;
 }
 
-// The page's inputs outlive the dialogs that show them: their text stays for the next one.
-void para::keepInput(QDialog* dialog, QLineEdit* input)
+QPushButton* para::addButton(QDialog* dialog, const QString& text, const QString& name)
 {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    dialog->layout()->addWidget(button);
+    return button;
+}
+
+// The page's inputs outlive the dialogs that show them: their text stays for the next one.
+QPushButton* para::addInputAndButton(QDialog* dialog, QLineEdit* input, const QString& text,
+                                     const QString& name)
+{
+    dialog->layout()->addWidget(input);
+    input->show();
     connect(dialog, &QDialog::finished, this, [this, input] {
         input->hide();
         input->setParent(this);
     });
+    return addButton(dialog, text, name);
 }
 
 void para::thresholdDialog(const QString& title, const QString& label,
                            const std::function<void(qint64)>& store)
 {
     QDialog* dialog = newDialog(title);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
-    layout->addWidget(new QLabel(label));
+    dialog->layout()->addWidget(new QLabel(label));
     m_threshold->setPlaceholderText(label);
-    layout->addWidget(m_threshold);
-    m_threshold->show();
-    auto* ok = new QPushButton(m_language.pick(u"ok", u"نعم"));
-    ok->setObjectName(QStringLiteral("ok"));
-    layout->addWidget(ok);
-    keepInput(dialog, m_threshold);
+    QPushButton* ok = addInputAndButton(dialog, m_threshold, m_language.pick(u"ok", u"نعم"),
+                                        QStringLiteral("ok"));
     connect(ok, &QPushButton::clicked, dialog, [this, dialog, store] {
         // Surrounding blanks are forgiven; anything else that is not a whole number keeps
         // the dialog open with its text.
@@ -206,13 +219,9 @@ void para::thresholdDialog(const QString& title, const QString& label,
 void para::kindsDialog()
 {
     QDialog* dialog = newDialog(QString());
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(m_kind);
-    m_kind->show();
-    auto* add = new QPushButton(m_language.pick(u"Ajouter produit", u"إضافة منتوج"));
-    add->setObjectName(QStringLiteral("add"));
-    layout->addWidget(add);
-    keepInput(dialog, m_kind);
+    QPushButton* add =
+        addInputAndButton(dialog, m_kind, m_language.pick(u"Ajouter produit", u"إضافة منتوج"),
+                          QStringLiteral("add"));
     connect(add, &QPushButton::clicked, dialog, [this, dialog] {
         addListt();
         dialog->accept();
@@ -227,16 +236,11 @@ void para::languageDialog()
     if (!choice)
         return;
     QDialog* dialog = newDialog(m_language.pick(u"CHANGER LA LANGE", u"تغير اللغة"));
-    auto* layout = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(dialog->windowTitle());
-    layout->addWidget(heading);
     const QSize window = this->window()->size();
     choice->setFixedSize(QSize(int(window.width() * 0.10), int(window.height() * 0.15))
                              .expandedTo(choice->sizeHint()));
-    layout->addWidget(choice);
-    auto* ok = new QPushButton(m_language.pick(u"ok", u"نعم"));
-    ok->setObjectName(QStringLiteral("ok"));
-    layout->addWidget(ok);
+    dialog->layout()->addWidget(choice);
+    QPushButton* ok = addButton(dialog, m_language.pick(u"ok", u"نعم"), QStringLiteral("ok"));
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
 }

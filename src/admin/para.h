@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace shop {
@@ -47,8 +48,11 @@ private:
     void kindsDialog();
     void languageDialog();
     void showQrCard();
+    // A modal dialog over the page with its title as a heading (none when empty).
     QDialog* newDialog(const QString& title);
-    void keepInput(QDialog* dialog, QLineEdit* input);
+    QPushButton* addButton(QDialog* dialog, const QString& text, const QString& name);
+    QPushButton* addInputAndButton(QDialog* dialog, QLineEdit* input, const QString& text,
+                                   const QString& name);
     void resizeTiles();
 
     Language m_language;

@@ -1,5 +1,6 @@
 #include "documents/garanter.h"
 #include "documents/myqr.h"
+#include "documentwait.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
 #include "records/clock.h"
@@ -17,15 +18,6 @@ using namespace shop;
 using namespace shop::testing;
 
 namespace {
-
-QByteArray shown(DocumentScreen& screen)
-{
-    if (screen.preview()->isBuilding()) {
-        QSignalSpy built(screen.preview(), &PagePreview::rebuilt);
-        built.wait(5000);
-    }
-    return screen.preview()->pdf();
-}
 
 const QString title = QStringLiteral(" شهادة ضمان                  ");
 
