@@ -42,7 +42,18 @@ constexpr Tile kTiles[] = {
 };
 constexpr int kRowSizes[] = {4, 4, 2};
 
-enum TileIndex { Expiry, LowStock, QrCard, Kinds, SalesUpload, StockUpload, Theme, Langage, Labels, Update };
+enum TileIndex {
+    Expiry,
+    LowStock,
+    QrCard,
+    Kinds,
+    SalesUpload,
+    StockUpload,
+    Theme,
+    Langage,
+    Labels,
+    Update
+};
 
 void pushScreen(const char* name)
 {
@@ -88,10 +99,10 @@ para::para(QWidget* parent)
             button->setIcon(QIcon(QString::fromLatin1(tile.picture)));
             button->setText(m_language.pick(tile.french, tile.arabic));
             button->setAutoRaise(false);
-            button->setStyleSheet(QStringLiteral(
-                "QToolButton { background: white; color: black; border: none; "
-                "border-radius: 12px; padding: 8px; }"
-                "QToolButton:pressed { background: #e0e0e0; }"));
+            button->setStyleSheet(
+                QStringLiteral("QToolButton { background: white; color: black; border: none; "
+                               "border-radius: 12px; padding: 8px; }"
+                               "QToolButton:pressed { background: #e0e0e0; }"));
             auto* shadow = new QGraphicsDropShadowEffect(button);
             shadow->setBlurRadius(12);
             shadow->setOffset(0, 3);
@@ -219,9 +230,8 @@ void para::thresholdDialog(const QString& title, const QString& label,
 void para::kindsDialog()
 {
     QDialog* dialog = newDialog(QString());
-    QPushButton* add =
-        addInputAndButton(dialog, m_kind, m_language.pick(u"Ajouter produit", u"إضافة منتوج"),
-                          QStringLiteral("add"));
+    QPushButton* add = addInputAndButton(
+        dialog, m_kind, m_language.pick(u"Ajouter produit", u"إضافة منتوج"), QStringLiteral("add"));
     connect(add, &QPushButton::clicked, dialog, [this, dialog] {
         addListt();
         dialog->accept();

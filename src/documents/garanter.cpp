@@ -28,9 +28,10 @@ constexpr double boxRadius = 8;
 constexpr double pictureRadius = 10;
 
 const QString conditions[] = {
-    QStringLiteral("الضمان الخاص بك صالح فقط في ظل الاستخدام العادي لجهازك، جميع الأضرار الناتجة عن "
-                   "الأشخاص أو من الحالات التالية مستبعدة من الضمان المجاني ولكن يظل بامكانك إجراء "
-                   "الإصلاح على نفقتك الخاصة"),
+    QStringLiteral(
+        "الضمان الخاص بك صالح فقط في ظل الاستخدام العادي لجهازك، جميع الأضرار الناتجة عن "
+        "الأشخاص أو من الحالات التالية مستبعدة من الضمان المجاني ولكن يظل بامكانك إجراء "
+        "الإصلاح على نفقتك الخاصة"),
     QStringLiteral(" 1- انتهاء فترة الضمان.                "),
     QStringLiteral("2- الأضرار الناتجة من العوامل الغير واقعية بنما في ذلك الأضرار الناجمة عن "
                    "الاستخدام في ظل  بيئة  تشغيل غير مناسبة"),
@@ -152,8 +153,7 @@ Node coupon(const CouponTexts& texts, const CouponValues& v)
                     pdf::space(1),
                     pdf::text(QStringLiteral(" المنتوج                                 "), 13),
                     labelled(texts.model, v.product, 9, 0.25),
-                    leftAligned(pdf::text(texts.serial, 10))
-                        .within(lineHeight(texts.serial, 10)),
+                    leftAligned(pdf::text(texts.serial, 10)).within(lineHeight(texts.serial, 10)),
                     labelled(texts.invoice, QStringLiteral(" ") + v.invoice, 10, third),
                     labelled(texts.amount, QStringLiteral(" دج ") + v.price, 10, third),
                     labelled(texts.saleDate, v.saleDate, 10, third),
@@ -175,12 +175,12 @@ Node coupon(const CouponTexts& texts, const CouponValues& v)
 
 } // namespace
 
-garanter::garanter(const QString& nomarticle, const QString& nomboutique,
-                   const QString& prixvente, const QString& numfacture, const QString& nomclient,
+garanter::garanter(const QString& nomarticle, const QString& nomboutique, const QString& prixvente,
+                   const QString& numfacture, const QString& nomclient,
                    const QString& adrasseclient, const QString& telclient, QWidget* parent)
     : DocumentScreen(ticketPreviewSettings(), parent), nomarticle(nomarticle),
-      nomboutique(nomboutique), prixvente(prixvente), numfacture(numfacture),
-      nomclient(nomclient), adrasseclient(adrasseclient), telclient(telclient)
+      nomboutique(nomboutique), prixvente(prixvente), numfacture(numfacture), nomclient(nomclient),
+      adrasseclient(adrasseclient), telclient(telclient)
 {
     m_logo = PreferenceStore::instance().text(QLatin1String(keys::logo)).value_or(QString());
     getdate();
@@ -209,9 +209,9 @@ Result<pdf::Document> garanter::_generatePdf(const QPageLayout&) const
     if (!logo)
         return Failure{logo.error()};
 
-    const CouponValues values{*badge,         *logo,     nomboutique,    nomarticle,
-                              numfacture,     prixvente, m_saleDate,     m_dategarantie,
-                              nomclient,      adrasseclient, telclient};
+    const CouponValues values{*badge,     *logo,         nomboutique, nomarticle,
+                              numfacture, prixvente,     m_saleDate,  m_dategarantie,
+                              nomclient,  adrasseclient, telclient};
     const Node conditionsNode = conditionsBox();
     pdf::Page page;
     page.margins = QMarginsF();

@@ -563,8 +563,7 @@ private:
                 const double y = node.vertical == Align::Start ? 0
                                  : node.vertical == Align::End ? free
                                                                : free / 2;
-                place(child,
-                      QPointF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + y),
+                place(child, QPointF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + y),
                       size.width(), out);
             }
             return;

@@ -62,8 +62,8 @@ struct Node {
     QColor fill;   // a box's fill; invalid: none
     QColor border; // a box's border; invalid: none
     double borderWidth = 1;
-    QColor color;          // a text's colour; invalid: black
-    double minSize = 6;    // a text with a `height`: the smallest size it may shrink to
+    QColor color;                   // a text's colour; invalid: black
+    double minSize = 6;             // a text with a `height`: the smallest size it may shrink to
     Align vertical = Align::Center; // a box: where its child stands from top to bottom
     std::vector<Node> children;
 

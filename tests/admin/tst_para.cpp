@@ -90,8 +90,7 @@ void TestPara::thresholds_data()
     QTest::newRow("fraction") << int(Expiry) << date << "3.5" << false << qint64(0);
     QTest::newRow("letters") << int(LowStock) << stock << "abc" << false << qint64(0);
     QTest::newRow("empty") << int(Expiry) << date << "" << false << qint64(0);
-    QTest::newRow("2^63") << int(LowStock) << stock << "9223372036854775808" << false
-                          << qint64(0);
+    QTest::newRow("2^63") << int(LowStock) << stock << "9223372036854775808" << false << qint64(0);
 }
 
 void TestPara::thresholds()
@@ -150,13 +149,13 @@ void TestPara::kinds_data()
     QTest::addColumn<QStringList>("storedAfter");  // saved once it is open, before any press
     QTest::addColumn<QStringList>("pressed");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("none stored: one element") << QStringList() << QStringList()
-                                              << QStringList{"Coque"} << QStringList{"Coque"};
+    QTest::newRow("none stored: one element")
+        << QStringList() << QStringList() << QStringList{"Coque"} << QStringList{"Coque"};
     QTest::newRow("twice stays twice")
         << QStringList{"Chargeur"} << QStringList() << QStringList{"Coque", "Coque"}
         << QStringList{"Chargeur", "Coque", "Coque"};
-    QTest::newRow("empty appended") << QStringList{"Chargeur"} << QStringList()
-                                    << QStringList{""} << QStringList{"Chargeur", ""};
+    QTest::newRow("empty appended") << QStringList{"Chargeur"} << QStringList() << QStringList{""}
+                                    << QStringList{"Chargeur", ""};
     QTest::newRow("press before the page read the kinds")
         << QStringList() << QStringList{"Chargeur", "Ecouteurs"} << QStringList{"Coque"}
         << QStringList{"Chargeur", "Ecouteurs", "Coque"};

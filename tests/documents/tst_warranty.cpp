@@ -39,8 +39,7 @@ std::unique_ptr<garanter> certificate(const Buyer& b = {})
 
 // The picture of `text` as the painter sets it at `size` points in a `rect` of the page,
 // rendered at `dotsPerPoint`, with the same text flags the page uses.
-QImage painted(const QString& text, double size, const QRectF& rect, int flags,
-               QSize pageSize)
+QImage painted(const QString& text, double size, const QRectF& rect, int flags, QSize pageSize)
 {
     QImage image(pageSize, QImage::Format_RGB888);
     image.fill(Qt::white);
@@ -114,12 +113,18 @@ void TestWarranty::saleDateAndExpiry_data()
     QTest::addColumn<QDate>("sold");
     QTest::addColumn<QString>("saleDate");
     QTest::addColumn<QString>("expiry");
-    QTest::newRow("14 Aug") << QDate(2025, 8, 14) << "2025/8/14" << "2026/2/14";
-    QTest::newRow("7 Mar") << QDate(2025, 3, 7) << "2025/3/7" << "2025/9/7";
-    QTest::newRow("30 Jun stays in the year") << QDate(2025, 6, 30) << "2025/6/30" << "2025/12/30";
-    QTest::newRow("1 Jul carries the year") << QDate(2025, 7, 1) << "2025/7/1" << "2026/1/1";
-    QTest::newRow("31 Aug to February's end") << QDate(2025, 8, 31) << "2025/8/31" << "2026/2/28";
-    QTest::newRow("31 Mar to September's end") << QDate(2025, 3, 31) << "2025/3/31" << "2025/9/30";
+    QTest::newRow("14 Aug") << QDate(2025, 8, 14) << "2025/8/14"
+                            << "2026/2/14";
+    QTest::newRow("7 Mar") << QDate(2025, 3, 7) << "2025/3/7"
+                           << "2025/9/7";
+    QTest::newRow("30 Jun stays in the year") << QDate(2025, 6, 30) << "2025/6/30"
+                                              << "2025/12/30";
+    QTest::newRow("1 Jul carries the year") << QDate(2025, 7, 1) << "2025/7/1"
+                                            << "2026/1/1";
+    QTest::newRow("31 Aug to February's end") << QDate(2025, 8, 31) << "2025/8/31"
+                                              << "2026/2/28";
+    QTest::newRow("31 Mar to September's end") << QDate(2025, 3, 31) << "2025/3/31"
+                                               << "2025/9/30";
 }
 
 void TestWarranty::saleDateAndExpiry()
@@ -184,16 +189,15 @@ void TestWarranty::couponsCarryTheSameValuesInTheArabicFace()
 
     const QString text = pdfText(pdf);
     const Buyer b;
-    for (const QString& value : {b.product, QStringLiteral("---Nour---"), b.bon, b.price,
-                                 QStringLiteral("2025/8/14"), QStringLiteral("2026/2/14"), b.name,
-                                 b.address, b.phone})
+    for (const QString& value :
+         {b.product, QStringLiteral("---Nour---"), b.bon, b.price, QStringLiteral("2025/8/14"),
+          QStringLiteral("2026/2/14"), b.name, b.address, b.phone})
         QVERIFY2(text.count(value) == 2, qPrintable(value + u" not twice in\n" + text));
     // The Arabic texts read back in the order they were typed. (Words with the lam-alef
     // ligature are left out: the writer maps that glyph to no letter.)
-    for (const QString& label :
-         {QStringLiteral("شهادة ضمان"), QStringLiteral("المنتوج"), QStringLiteral("المشتري"),
-          QStringLiteral("الرقم التسلسلي"), QStringLiteral("العنوان"),
-          QStringLiteral("تاريخ البيع")})
+    for (const QString& label : {QStringLiteral("شهادة ضمان"), QStringLiteral("المنتوج"),
+                                 QStringLiteral("المشتري"), QStringLiteral("الرقم التسلسلي"),
+                                 QStringLiteral("العنوان"), QStringLiteral("تاريخ البيع")})
         QVERIFY2(text.count(label) >= 2, qPrintable(label + u" not twice in\n" + text));
     QVERIFY(text.contains(QStringLiteral("قسيمة البائع")));
     QVERIFY(text.contains(QStringLiteral("قسيمة المشتري")));
@@ -215,10 +219,10 @@ void TestWarranty::titleIsShapedRightToLeft()
 
     constexpr double dotsPerPoint = 4;
     const QImage page = renderPage(*pdf::toPdf(*document), 0, dotsPerPoint);
-    const QRect crop = QRectF(found->rect.topLeft() * dotsPerPoint,
-                              found->rect.size() * dotsPerPoint)
-                           .toAlignedRect()
-                           .intersected(page.rect());
+    const QRect crop =
+        QRectF(found->rect.topLeft() * dotsPerPoint, found->rect.size() * dotsPerPoint)
+            .toAlignedRect()
+            .intersected(page.rect());
     const auto reference = [&](const QString& text, int flags) {
         return painted(text, found->size, found->rect, flags, page.size());
     };
