@@ -87,6 +87,7 @@ private slots:
     void longValuesStayInsideTheirBoxes();
     void missingLogoShowsTheError();
 
+    void qrCardDecodesToTheShopCard_data();
     void qrCardDecodesToTheShopCard();
     void qrCardPrintsNullForUnsavedKeys();
 
@@ -299,10 +300,20 @@ void TestWarranty::missingLogoShowsTheError()
              qPrintable(screen->preview()->errorMessage()));
 }
 
+void TestWarranty::qrCardDecodesToTheShopCard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("arabicFace");
+    QTest::newRow("Latin name") << QStringLiteral("Alpha") << false;
+    QTest::newRow("Arabic name") << QStringLiteral("متجر النور") << true;
+}
+
 void TestWarranty::qrCardDecodesToTheShopCard()
 {
+    QFETCH(QString, name);
+    QFETCH(bool, arabicFace);
     PreferenceStore& store = PreferenceStore::instance();
-    store.setText(QString::fromLatin1(keys::boutique), QStringLiteral("Alpha"));
+    store.setText(QString::fromLatin1(keys::boutique), name);
     store.setText(QString::fromLatin1(keys::telephone), QStringLiteral("555"));
     store.setText(QString::fromLatin1(keys::facebook), QStringLiteral("L"));
     My_qr card;
@@ -313,13 +324,12 @@ void TestWarranty::qrCardDecodesToTheShopCard()
     QCOMPARE(facts.pageSizes.first().toSize(), QSize(595, 842));
     const QList<Decoded> codes = decodeBarcodes(pdf);
     QCOMPARE(codes.size(), 1);
-    QCOMPARE(codes.first().text,
-             QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Alpha\nTEL;TYPE=CELL:+213 555\nURL:L\n"
-                            "END:VCARD"));
+    QCOMPARE(codes.first().text, QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:") + name +
+                                     QStringLiteral("\nTEL;TYPE=CELL:+213 555\nURL:L\nEND:VCARD"));
     QCOMPARE(codes.first().ecLevel, QStringLiteral("L"));
     const QString text = squeezed(pdfText(pdf));
-    QVERIFY2(text.contains(QStringLiteral("Alpha")) && text.contains(QStringLiteral("SCANNEZ MOI")),
-             qPrintable(text));
+    QVERIFY2(text.contains(name) && text.contains(QStringLiteral("SCANNEZ MOI")), qPrintable(text));
+    QCOMPARE(embeddedFonts(pdf).contains(QStringLiteral("NotoNaskhArabic-Regular")), arabicFace);
 }
 
 void TestWarranty::qrCardPrintsNullForUnsavedKeys()
