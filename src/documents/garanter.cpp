@@ -111,7 +111,8 @@ Node outlined(Node content, double width)
     return box;
 }
 
-// The six paragraphs at 12 points, or as much smaller as keeps them inside their box.
+// The six paragraphs at 12 points, or as much smaller as keeps them inside their box (the
+// Arabic face's lines are tall: 10 points fit).
 Node conditionsBox()
 {
     Node paragraphs;
@@ -143,7 +144,7 @@ Node coupon(const CouponTexts& texts, const CouponValues& v)
         pdf::row({pdf::picture(v.badge, 40, pictureRadius), pdf::hspace(15),
                   pdf::picture(v.logo, 30, pictureRadius)}),
         pdf::text(QStringLiteral("---") + v.shop + QStringLiteral("---"), 13)
-            .within(lineHeight(QStringLiteral("---"), 13)),
+            .within(lineHeight(QStringLiteral("---") + v.shop, 13)),
     };
     if (texts.sellerSpaces)
         rows.push_back(pdf::space(3));
