@@ -31,7 +31,8 @@ enum class Align { Inherit, Start, Center, End };
 
 struct Node {
     enum class Kind {
-        Text,    // text at `size`, wrapped to the width it is given
+        Text,    // text at `size` in `color`, wrapped to the width it is given; with a
+                 // `height`, shrunk down to `minSize` and then elided to stay inside it
         Space,   // an empty box `width` x `height`
         Divider, // a 1-point black line across the width, centred in a band `height` high
         Picture, // `image` fitted inside `width` (or the width given) x `height`, corners
@@ -43,7 +44,8 @@ struct Node {
         Row,     // children side by side from the left; `flex` children share what is left
         Stack,   // children drawn over one another, centred
         Box,     // a `width` x `height` box (negative: as its child) with optional border
-                 // and fill, corners rounded with `radius`, its child centred
+                 // and fill, corners rounded with `radius`, its child centred across and
+                 // standing from top to bottom as `vertical` says
     };
 
     Kind kind = Kind::Space;
@@ -60,12 +62,19 @@ struct Node {
     QColor fill;   // a box's fill; invalid: none
     QColor border; // a box's border; invalid: none
     double borderWidth = 1;
+    QColor color;                   // a text's colour; invalid: black
+    double minSize = 6;             // a text with a `height`: the smallest size it may shrink to
+    Align vertical = Align::Center; // a box: where its child stands from top to bottom
     std::vector<Node> children;
 
     // Modifiers, for building trees in one expression.
     Node flexed(double factor) const&;
     Node padded(double left, double top = 0, double right = 0, double bottom = 0) const&;
     Node aligned(Align where) const&;
+    // A text kept inside `maxHeight` at the width it gets: it wraps, then shrinks step by
+    // step down to `smallest` points, and what still does not fit is elided.
+    Node within(double maxHeight, double smallest = 6) const&;
+    Node coloured(const QColor& colour) const&;
 };
 
 Node text(const QString& text, double size = 12, Face face = Face::Base);
@@ -113,6 +122,7 @@ struct LaidOutPage {
         Face face = Face::Base;
         int flags = 0;      // alignment and wrapping of a text
         QList<QRectF> bars; // Fill: several black rectangles at once
+        QColor color;       // Text: invalid is black
         QImage image;
         double radius = 0;
         QColor fill;
@@ -122,6 +132,9 @@ struct LaidOutPage {
     QSizeF size;
     QList<Item> items;
 };
+
+// The size a node takes when it is given `maxWidth`.
+QSizeF measure(const Node& node, double maxWidth);
 
 // Lays the document out; fails when a barcode cannot be encoded.
 Result<QList<LaidOutPage>> layout(const Document& document);
