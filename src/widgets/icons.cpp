@@ -118,7 +118,9 @@ QStringList usedNames()
             // the stock screen
             u"info"_s,
             // the home's today's sales
-            u"signal_cellular_alt"_s, u"clear"_s};
+            u"signal_cellular_alt"_s, u"clear"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
