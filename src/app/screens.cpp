@@ -3,6 +3,11 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "admin/historique.h"
+#include "admin/opp.h"
+#include "admin/paramaitre.h"
+#include "admin/sortie.h"
+#include "admin/userh.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -38,6 +43,14 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("opp"), [](const QVariantMap&) { return new opp; });
+    navigator.registerScreen(QStringLiteral("paramaitre"), [](const QVariantMap& a) {
+        return new paramaitre(a.value(QStringLiteral("back")).toBool());
+    });
+    navigator.registerScreen(QStringLiteral("userh"), [](const QVariantMap&) { return new userh; });
+    navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
+    navigator.registerScreen(QStringLiteral("historique"),
+                             [](const QVariantMap&) { return new historique; });
 }
 
 } // namespace shop
