@@ -60,12 +60,14 @@ void Copier::start()
         return;
     m_running = true;
     m_index = -1;
-    QString error;
-    if (!openNext(&error)) {
-        fail(error);
-        return;
-    }
-    QTimer::singleShot(0, this, &Copier::step);
+    // Every answer arrives from the event loop, a failure on the first file too.
+    QTimer::singleShot(0, this, [this] {
+        QString error;
+        if (openNext(&error))
+            step();
+        else
+            fail(error);
+    });
 }
 
 bool Copier::openNext(QString* error)
