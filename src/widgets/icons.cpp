@@ -116,7 +116,10 @@ QStringList usedNames()
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
             u"production_quantity_limits"_s,
             // the stock screen
-            u"info"_s};
+            u"info"_s,
+            // the home app bar, the alert pages and the add-client dialog
+            u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
+            u"cabin"_s, u"event_note"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
