@@ -45,6 +45,7 @@ void CountBadge::showCountSoon(qsizetype count)
         m_count = count;
         m_spin.stop();
         update();
+        emit counted(count);
     });
 }
 

@@ -26,6 +26,10 @@ public:
     bool isBusy() const { return m_busy; }
     qsizetype count() const { return m_count; }
 
+signals:
+    // The count is shown.
+    void counted(qsizetype count);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
