@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace shop;
 using namespace Qt::StringLiterals;
@@ -107,14 +108,16 @@ int main(int argc, char** argv)
                 qlonglong(lines.size()));
 
     QElapsedTimer timer;
-    QList<double> home, second;
+    QList<double> home, second, homeCpu;
     qsizetype low = 0, expiring = 0, last = 0, expired = 0;
     for (int r = 0; r < runs; ++r) {
         timer.start();
+        const std::clock_t cpu = std::clock();
         const alerts::SoldCounts sold = alerts::soldCounts(catalogue, lines);
         expiring = alerts::expiringAhead(catalogue, today, 2).size();
         low = alerts::lowStock(catalogue, sold, 3).size();
         home.append(timer.nsecsElapsed() / 1e6);
+        homeCpu.append(double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
 
         timer.restart();
         const alerts::SoldCounts sold2 = alerts::soldCounts(catalogue, lines);
@@ -122,9 +125,10 @@ int main(int argc, char** argv)
         last = alerts::lastPiece(catalogue, sold2).size();
         second.append(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("home run (counts, expiry ahead, low stock): median %.2f ms; %lld low, %lld "
-                "expiring\n",
-                bench::median(home), qlonglong(low), qlonglong(expiring));
+    // The processor time tells a machine busy with other work from a slow run.
+    std::printf("home run (counts, expiry ahead, low stock): median %.2f ms (processor time "
+                "%.2f ms); %lld low, %lld expiring\n",
+                bench::median(home), bench::median(homeCpu), qlonglong(low), qlonglong(expiring));
     std::printf("second counter run (counts, expiry back, last piece): median %.2f ms; %lld last "
                 "piece, %lld expired\n",
                 bench::median(second), qlonglong(last), qlonglong(expired));
