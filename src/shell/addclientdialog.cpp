@@ -159,9 +159,9 @@ void AddClientDialog::adddataaclient()
                                // The texts stay, so that "ajouter" can be pressed again.
                                qWarning().noquote() << "addclient.php:" << result.error;
                                m_status->setText(m_language.pick(
-                                   u"Le client n'est pas enregistré : le serveur local ne "
-                                   u"répond pas. Réessayez.",
-                                   u"لم يتم تسجيل الزبون: الخادم المحلي لا يستجيب. أعد المحاولة."));
+                                   u"Le client n'est pas enregistré sur le serveur local. "
+                                   u"Réessayez.",
+                                   u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
                                m_status->show();
                            }
                            emit posted(result.ok);
