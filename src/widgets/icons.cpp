@@ -117,6 +117,8 @@ QStringList usedNames()
             u"production_quantity_limits"_s,
             // the stock screen
             u"info"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s,
             // the home app bar, the alert pages and the add-client dialog
             u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
             u"cabin"_s, u"event_note"_s};
