@@ -20,7 +20,8 @@ std::optional<qint64> unitsLeft(const ServerRow& product, qsizetype sold, qsizet
     qint64 left = 0;
     if (!stock || qSubOverflow(*stock, qint64(sold), &left)) {
         qWarning().noquote() << "alert rules: product" << product.value(kCodebar)
-                             << "skipped, its stock is not a whole number:" << product.value(kStock);
+                             << "skipped, its stock is not a whole number:"
+                             << product.value(kStock);
         return std::nullopt;
     }
     return left;

@@ -38,8 +38,8 @@ constexpr std::array<FieldText, 6> kFields = {{
 
 } // namespace
 
-AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language,
-                                 const QColor& accent, QWidget* parent)
+AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
+                                 QWidget* parent)
     : QDialog(parent), m_texts(texts), m_language(language)
 {
     setObjectName(QStringLiteral("addClientDialog"));
@@ -47,7 +47,9 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language,
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = screen ? screen->size().height() : 800;
     const QString colour = QStringLiteral("rgba(%1,%2,%3,%4)")
-                               .arg(accent.red()).arg(accent.green()).arg(accent.blue())
+                               .arg(accent.red())
+                               .arg(accent.green())
+                               .arg(accent.blue())
                                .arg(accent.alpha());
 
     auto* layout = new QVBoxLayout(this);
@@ -97,8 +99,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language,
     // Next on the keyboard moves to the following field.
     for (int i = 0; i < 5; ++i) {
         QLineEdit* next = m_fields[size_t(i + 1)];
-        connect(m_fields[size_t(i)], &QLineEdit::returnPressed, next,
-                [next] { next->setFocus(); });
+        connect(m_fields[size_t(i)], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
     m_add = new QPushButton(language.pick(u"ajouter", u"إضافة"));
     m_add->setObjectName(QStringLiteral("ajouter"));
@@ -120,12 +121,18 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language,
 QString& AddClientDialog::textOf(Field which) const
 {
     switch (which) {
-    case Nom: return m_texts.nom;
-    case Telephone: return m_texts.numtelephone;
-    case Adrasse: return m_texts.adrasse;
-    case Nif: return m_texts.NIF;
-    case Nis: return m_texts.NIS;
-    case Rcn: return m_texts.RCN;
+    case Nom:
+        return m_texts.nom;
+    case Telephone:
+        return m_texts.numtelephone;
+    case Adrasse:
+        return m_texts.adrasse;
+    case Nif:
+        return m_texts.NIF;
+    case Nis:
+        return m_texts.NIS;
+    case Rcn:
+        return m_texts.RCN;
     }
     Q_UNREACHABLE();
 }

@@ -133,8 +133,9 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     connect(bell, &QToolButton::clicked, this, [] { pushScreen(QStringLiteral("notifc")); });
     m_lowStock = new CountBadge(bell);
     m_lowStock->setObjectName(QStringLiteral("lowStockBadge"));
-    connect(addPlace(AddClient, QStringLiteral("person_add"), l.pick(u"Ajouter Cleint", u"أضف الزبون")),
-            &QToolButton::clicked, this, &HomeAppBar::addClientRequested);
+    connect(
+        addPlace(AddClient, QStringLiteral("person_add"), l.pick(u"Ajouter Cleint", u"أضف الزبون")),
+        &QToolButton::clicked, this, &HomeAppBar::addClientRequested);
     // Places 5 and 6 only for their shop kinds; an absent place takes no room.
     if (setup.typedeboutique == u"telphone") {
         connect(addPlace(Repairs, QStringLiteral("handyman"), l.pick(u"Rèparation", u"تصليح")),

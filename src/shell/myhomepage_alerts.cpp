@@ -4,9 +4,9 @@
 #include "records/alertrules.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "settings/preferencestore.h"
 #include "shell/addclientdialog.h"
 #include "shell/homeappbar.h"
-#include "settings/preferencestore.h"
 #include "widgets/language.h"
 
 namespace shop {

@@ -68,11 +68,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("mixed") << "06 61-ab 23" << "066123";
-        QTest::newRow("digits") << "0550" << "0550";
-        QTest::newRow("letters only") << "abc" << "";
-        QTest::newRow("other scripts' digits") << "٠٦1" << "1";
-        QTest::newRow("plus sign") << "+213 55" << "21355";
+        QTest::newRow("mixed") << "06 61-ab 23"
+                               << "066123";
+        QTest::newRow("digits") << "0550"
+                                << "0550";
+        QTest::newRow("letters only") << "abc"
+                                      << "";
+        QTest::newRow("other scripts' digits") << "٠٦1"
+                                               << "1";
+        QTest::newRow("plus sign") << "+213 55"
+                                   << "21355";
     }
     void digitsOnly()
     {
@@ -97,9 +102,17 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("nameHint");
         QTest::addColumn<QString>("button");
-        QTest::newRow("Francer") << "Francer" << "Ajouter Client" << "le nom et prenom" << "ajouter";
-        QTest::newRow("arabe") << "arabe" << "أضف الزبون" << "الاسم الأول والاسم الأخير" << "إضافة";
-        QTest::newRow("unset") << QString() << "أضف الزبون" << "الاسم الأول والاسم الأخير" << "إضافة";
+        QTest::newRow("Francer") << "Francer"
+                                 << "Ajouter Client"
+                                 << "le nom et prenom"
+                                 << "ajouter";
+        QTest::newRow("arabe") << "arabe"
+                               << "أضف الزبون"
+                               << "الاسم الأول والاسم الأخير"
+                               << "إضافة";
+        QTest::newRow("unset") << QString() << "أضف الزبون"
+                               << "الاسم الأول والاسم الأخير"
+                               << "إضافة";
     }
     void texts()
     {
@@ -129,7 +142,8 @@ private slots:
         QCOMPARE(dialog->field(AddClientDialog::Telephone)->text(), "06612345");
         dialog->addButton()->click();
         for (int i = 0; i < 6; ++i)
-            QCOMPARE(dialog->error(AddClientDialog::Field(i))->isVisible(), i == AddClientDialog::Adrasse);
+            QCOMPARE(dialog->error(AddClientDialog::Field(i))->isVisible(),
+                     i == AddClientDialog::Adrasse);
         QCOMPARE(dialog->error(AddClientDialog::Adrasse)->text(), "Text est vide");
         QTest::qWait(50);
         QVERIFY(m_peer.requestsTo("/torvane/addclient.php").isEmpty());
@@ -143,8 +157,8 @@ private slots:
         const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/addclient.php");
         QCOMPARE(posts.size(), 1);
         const QList<QPair<QString, QString>> expected = {
-            {"nom", "Amel Haddad"}, {"telephone", "06612345"}, {"NIF", "123"},
-            {"NIS", "456"},         {"RCN", "789"},            {"adrasse", "Oran"}};
+            {"nom", "Amel Haddad"}, {"telephone", "06612345"}, {"NIF", "123"}, {"NIS", "456"},
+            {"RCN", "789"},         {"adrasse", "Oran"}};
         QCOMPARE(posts[0].form, expected);
         QCOMPARE(fieldTexts(dialog), QStringList(6, QString()));
         QVERIFY(dialog->isVisible());

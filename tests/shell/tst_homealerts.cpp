@@ -27,9 +27,9 @@ namespace {
 
 QJsonObject product(const QString& codebar, const QString& stock, const QString& exp = {})
 {
-    return {{"idd", codebar},   {"codebar", codebar}, {"nomproduit", QString("Lait " + codebar)},
-            {"stock", stock},   {"exp", exp},         {"prixt", "150"},
-            {"qtac", stock},    {"etat", "treu"}};
+    return {{"idd", codebar}, {"codebar", codebar}, {"nomproduit", QString("Lait " + codebar)},
+            {"stock", stock}, {"exp", exp},         {"prixt", "150"},
+            {"qtac", stock},  {"etat", "treu"}};
 }
 
 QJsonObject saleLine(const QString& codebar, const QString& qt = "1")
@@ -84,10 +84,9 @@ private slots:
             sales.append(saleLine("A", i == 0 ? "5" : "1"));
         for (int i = 0; i < 6; ++i)
             sales.append(saleLine("D"));
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, json({product("A", "10"), product("B", "x"),
-                                            product("C", "2", "2026-11-05"),
-                                            product("D", "10", "2027-01-05")})});
+        m_peer.serveRead("vessale.php", Fixture{200, json({product("A", "10"), product("B", "x"),
+                                                           product("C", "2", "2026-11-05"),
+                                                           product("D", "10", "2027-01-05")})});
         m_peer.serveRead("venteh.php", Fixture{200, json(sales)});
     }
 
@@ -173,12 +172,16 @@ private slots:
         QTest::addColumn<QString>("banner");
         const QString french = "||TELEPHONE : 0550 00 11 22  FACEBOOK : plm.info || BIENVENUE "
                                "CHEZ NOUS PLM_INFO";
-        const QString arabic = " الهاتف: 0550 00 11 22   plm.info :الفيسبوك || PLM_INFO :مرحبا بكم في  ";
-        QTest::newRow("telphone") << "telphone" << "Francer" << QList<int>{1, 2, 3, 4, 5, 7}
+        const QString arabic =
+            " الهاتف: 0550 00 11 22   plm.info :الفيسبوك || PLM_INFO :مرحبا بكم في  ";
+        QTest::newRow("telphone") << "telphone"
+                                  << "Francer" << QList<int>{1, 2, 3, 4, 5, 7}
                                   << "Recupiration des bons" << french;
-        QTest::newRow("Cosmitique") << "Cosmitique" << "arabe" << QList<int>{1, 2, 3, 4, 6, 7}
-                                    << "تحصيل القسائم الشراء" << arabic;
-        QTest::newRow("vetement") << "vetement" << "Francer" << QList<int>{1, 2, 3, 4, 7}
+        QTest::newRow("Cosmitique")
+            << "Cosmitique"
+            << "arabe" << QList<int>{1, 2, 3, 4, 6, 7} << "تحصيل القسائم الشراء" << arabic;
+        QTest::newRow("vetement") << "vetement"
+                                  << "Francer" << QList<int>{1, 2, 3, 4, 7}
                                   << "Recupiration des bons" << french;
         QTest::newRow("unset") << QString() << QString() << QList<int>{1, 2, 3, 4, 7}
                                << "تحصيل القسائم الشراء" << arabic;
@@ -252,18 +255,18 @@ private slots:
         QTest::addColumn<QVariant>("setting");
         QTest::addColumn<bool>("serverUp");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("low stock") << "notifc" << QVariant(3) << true
-                                   << QStringList{" Il ne reste que 3 Lait A ou MAX",
-                                                  " Il ne reste que 3 Lait C ou MAX"};
-        QTest::newRow("low stock, threshold unset") << "notifc" << QVariant() << true
-                                                     << QStringList{};
+        QTest::newRow("low stock")
+            << "notifc" << QVariant(3) << true
+            << QStringList{" Il ne reste que 3 Lait A ou MAX", " Il ne reste que 3 Lait C ou MAX"};
+        QTest::newRow("low stock, threshold unset")
+            << "notifc" << QVariant() << true << QStringList{};
         QTest::newRow("expiry") << "notifc1" << QVariant(2) << true
                                 << QStringList{" vérifié la date de vous produit  Lait D"};
         QTest::newRow("expiry, months unset") << "notifc1" << QVariant() << true << QStringList{};
-        QTest::newRow("low stock, server stopped") << "notifc" << QVariant(3) << false
-                                                   << QStringList{};
-        QTest::newRow("expiry, server stopped") << "notifc1" << QVariant(0) << false
-                                                << QStringList{};
+        QTest::newRow("low stock, server stopped")
+            << "notifc" << QVariant(3) << false << QStringList{};
+        QTest::newRow("expiry, server stopped")
+            << "notifc1" << QVariant(0) << false << QStringList{};
     }
     void pages()
     {
