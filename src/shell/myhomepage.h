@@ -36,10 +36,9 @@ public:
     LogoButton* logoButton() const { return m_logo; }
 
     HomeAppBar* appBar() const { return m_appBar; }
-    // The catalogue and the sale lines as last loaded, and the rows the low-stock (`reste`) and
-    // expiry (`reste2`) rules select from them: the app bar's two counts.
+    // The catalogue as last loaded, and the rows the low-stock (`reste`) and expiry (`reste2`)
+    // rules select from it and the sale lines: the app bar's two counts.
     const QList<ServerRow>& test() const { return m_test; }
-    const QList<ServerRow>& datavente() const { return m_datavente; }
     const QList<ServerRow>& reste() const { return m_reste; }
     const QList<ServerRow>& reste2() const { return m_reste2; }
 
