@@ -17,6 +17,7 @@
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
 #include "sales/state.h"
+#include "shell/alertpages.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -40,6 +41,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
+    navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });

@@ -121,7 +121,10 @@ QStringList usedNames()
             // the stock screen
             u"info"_s,
             // the credit accounts
-            u"money"_s, u"change_circle"_s};
+            u"money"_s, u"change_circle"_s,
+            // the home app bar, the alert pages and the add-client dialog
+            u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
+            u"cabin"_s, u"event_note"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
