@@ -3,6 +3,8 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "accounts/reparation2.h"
+#include "accounts/riparatione.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -38,6 +40,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("reparation2"),
+                             [](const QVariantMap&) { return new reparation2; });
+    navigator.registerScreen(QStringLiteral("riparatione"),
+                             [](const QVariantMap&) { return new riparatione; });
 }
 
 } // namespace shop

@@ -7,7 +7,7 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/salebanner.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"

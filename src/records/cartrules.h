@@ -8,11 +8,11 @@
 #include <QString>
 #include <QStringView>
 
-// The counter's cart as plain data, and the rules that change it. A cart line is a catalogue
-// row (a `ProductLot` of vessale.php) with the keys the counter adds: `qt`, `verssement`,
-// `cridi` and, in a clothing shop, `taille`. Prices and quantities are whole numbers written
-// as decimal text; a value that does not parse ends the rule that needed it and changes
-// nothing.
+// A cart as plain data, and the rules that change it: both counters and the repair intake
+// keep theirs with them. A cart line is a catalogue row (a `ProductLot` of vessale.php) with
+// the keys the counter adds: `qt`, `verssement`, `cridi` and, in a clothing shop, `taille`.
+// Prices and quantities are whole numbers written as decimal text; a value that does not
+// parse ends the rule that needed it and changes nothing.
 namespace shop::cart {
 
 using Cart = QList<ServerRow>;

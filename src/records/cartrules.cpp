@@ -1,4 +1,4 @@
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 
 #include "records/numberformat.h"
 #include "records/numbers.h"
