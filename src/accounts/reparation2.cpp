@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -94,6 +93,7 @@ void reparation2::build()
     const auto fixed = [](const QString& text) {
         return [text](const ServerRow&, int) { return text; };
     };
+    // One heading over the four operation columns, as the header line has it.
     const QString title = m_language.pick(u"Opérations", u"عمليات");
     m_model = new ListModel(
         {
@@ -103,25 +103,24 @@ void reparation2::build()
              [](const ServerRow& line, int) { return priceText(line); }, 2},
             {m_language.pick(u"Prix Total:", u"الثمن الجملي"),
              [](const ServerRow& line, int) { return cart::lineAmountText(line); }, 2},
-            {title, fixed(QStringLiteral("+"))},
+            {{}, fixed(QStringLiteral("+"))},
             {m_language.pick(u"Quantité:", u"كميات"),
              [](const ServerRow& line, int) { return line.value(u"qt"); }},
-            {title, fixed(QStringLiteral("−"))},
+            {{}, fixed(QStringLiteral("−"))},
             {title, fixed(m_language.pick(u"modifier", u"تعديل")), 2},
-            {title, fixed(m_language.pick(u"supprimer", u"حذف")), 2},
+            {{}, fixed(m_language.pick(u"supprimer", u"حذف")), 2},
         },
         false, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("cart"));
     connect(m_table, &ListTable::rowTapped, this, &reparation2::tapLine);
-    auto* empty = new QLabel(icons::glyph(QStringLiteral("point_of_sale")));
-    empty->setFont(icons::font(96));
-    empty->setAlignment(Qt::AlignCenter);
-    m_cartStack = new QStackedWidget;
-    m_cartStack->addWidget(empty);
-    m_cartStack->addWidget(m_table);
-    m_cartStack->setMinimumHeight(220);
-    column->addWidget(m_cartStack, 1);
+    m_table->setMinimumHeight(220);
+    column->addWidget(m_table, 1);
+    // An empty cart shows a till in its place, under the header.
+    m_empty = new QLabel(icons::glyph(QStringLiteral("point_of_sale")));
+    m_empty->setFont(icons::font(96));
+    m_empty->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_empty);
 
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
@@ -178,7 +177,7 @@ void reparation2::showMessage(const QString& text)
 void reparation2::redraw()
 {
     m_model->setRows(nom_de_produit);
-    m_cartStack->setCurrentIndex(nom_de_produit.isEmpty() ? 0 : 1);
+    m_empty->setVisible(nom_de_produit.isEmpty());
 }
 
 void reparation2::focusScan()
@@ -225,9 +224,9 @@ void reparation2::cal2()
     for (const ServerRow& row : expired) {
         reste2.append(row);
         QuestionSeam::ask(this,
-                          {m_language.pick(u"Certains produits ont expiré",
+                          {{},
+                           m_language.pick(u"Certains produits ont expiré",
                                            u"هناك بعض المنتجات إنتهت صلاحياتها"),
-                           {},
                            {m_language.pick(u"ok", u"نعم")}},
                           [](int) {});
     }

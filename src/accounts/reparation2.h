@@ -16,7 +16,6 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace shop {
 
@@ -130,7 +129,7 @@ private:
     QHash<QLineEdit*, QLabel*> m_fieldErrors;
     ListModel* m_model = nullptr;
     ListTable* m_table = nullptr;
-    QStackedWidget* m_cartStack = nullptr;
+    QLabel* m_empty = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_save = nullptr;
 };

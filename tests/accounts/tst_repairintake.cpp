@@ -287,7 +287,7 @@ private slots:
                                              lot("3", "Colle", "3", "7", "2026-11-20")})});
         auto screen = intake();
         QCOMPARE(QuestionSeam::asked().size(), 2);
-        QCOMPARE(QuestionSeam::asked().first().title, "Certains produits ont expiré");
+        QCOMPARE(QuestionSeam::asked().first().text, "Certains produits ont expiré");
     }
 };
 
