@@ -98,28 +98,6 @@ Result<QList<FormFields>> orderForms(const Order& order, const cart::Cart& cart,
     return forms;
 }
 
-QString expiryText(const QDate& today, int months)
-{
-    return QStringLiteral("%1-%2-%3")
-        .arg(today.year(), 4, 10, QLatin1Char('0'))
-        .arg(today.month() - months, 2, 10, QLatin1Char('0'))
-        .arg(today.day(), 2, 10, QLatin1Char('0'));
-}
-
-QList<ServerRow> expiredRows(const QList<ServerRow>& catalogue, const QDate& today,
-                             std::optional<int> months)
-{
-    QList<ServerRow> found;
-    if (!months)
-        return found;
-    const QString text = expiryText(today, *months);
-    for (const ServerRow& row : catalogue) {
-        if (row.text(u"exp") == text)
-            found.append(row);
-    }
-    return found;
-}
-
 Counts countRepairs(const QList<ServerRow>& rows)
 {
     Counts counts;

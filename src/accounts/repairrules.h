@@ -5,16 +5,12 @@
 #include "records/result.h"
 #include "records/serverrow.h"
 
-#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
-#include <optional>
-
-// The rules of repair orders: what the intake posts to rip.php when it saves an order, the
-// expiry check of its catalogue, and what the repair list counts, chooses and posts when a
-// repair is delivered.
+// The rules of repair orders: what the intake posts to rip.php when it saves an order, and
+// what the repair list counts, chooses and posts when a repair is delivered.
 //
 // An order is stored as one part row per cart line (its `total` "0") and one order row (its
 // `total` the order's total as typed), all under the order's bon number.
@@ -42,13 +38,6 @@ Result<qint64> partsTotal(const cart::Cart& cart);
 // reason.
 Result<QList<FormFields>> orderForms(const Order& order, const cart::Cart& cart,
                                      const QString& bonNumber);
-
-// The catalogue rows whose `exp` is the day `months` months before today within the same year,
-// written "yyyy-MM-dd" (the month is not wrapped into the year before, so January with 1 month
-// names month "00" and nothing matches). None while `months` is unset.
-QString expiryText(const QDate& today, int months);
-QList<ServerRow> expiredRows(const QList<ServerRow>& catalogue, const QDate& today,
-                             std::optional<int> months);
 
 // The repair list's two counters: orders still open (`etat` "Nom" with a `total` above 0) and
 // rows repaired (`etat` "oui"). A `total` that does not read as a whole number stops the count

@@ -3,6 +3,7 @@
 #include "accounts/repairrules.h"
 #include "documents/fich.h"
 #include "platform/questionseam.h"
+#include "records/alertrules.h"
 #include "records/bonnumber.h"
 #include "records/cartrules.h"
 #include "records/clock.h"
@@ -48,8 +49,7 @@ reparation2::reparation2(QWidget* parent)
     setLayoutDirection(m_language.direction());
     const PreferenceStore& store = PreferenceStore::instance();
     m_shopName = store.text(QString::fromLatin1(keys::boutique)).value_or(QString());
-    if (const std::optional<qint64> months = store.whole(QString::fromLatin1(keys::date)))
-        m_expiryMonths = int(*months);
+    m_expiryMonths = store.whole(QString::fromLatin1(keys::date));
     build();
     redraw();
     gedata();
@@ -220,7 +220,8 @@ void reparation2::getventee()
 
 void reparation2::cal2()
 {
-    const QList<ServerRow> expired = repair::expiredRows(test, Clock::today(), m_expiryMonths);
+    // The same rule as the second counter's expired-product warning.
+    const QList<ServerRow> expired = alerts::expiredBack(test, Clock::today(), m_expiryMonths);
     for (const ServerRow& row : expired) {
         reste2.append(row);
         QuestionSeam::ask(this,

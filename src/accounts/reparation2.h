@@ -111,7 +111,7 @@ private:
 
     Language m_language;
     QString m_shopName;
-    std::optional<int> m_expiryMonths;
+    std::optional<qint64> m_expiryMonths;
     QString m_quantityText; // the quantity prompts keep their last text
     QString m_lineQuantityText;
 

@@ -277,17 +277,35 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
     }
 
-    // With `date` 1 on 20 November, every lot that expired on 20 October opens an alert.
+    // The expiry check: a lot whose `exp` is `date` months back within the year, month written
+    // with two digits, opens its own alert.
+    void expiryAlerts_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("months"); // -1: `date` unset
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("20 November, 1 month") << QDate(2026, 11, 20) << 1 << 2;
+        QTest::newRow("20 March, 1 month") << QDate(2026, 3, 20) << 1 << 1;
+        QTest::newRow("unset") << QDate(2026, 11, 20) << -1 << 0;
+    }
+
     void expiryAlerts()
     {
-        PreferenceStore::instance().setWhole("date", 1);
+        QFETCH(QDate, today);
+        QFETCH(int, months);
+        QFETCH(int, alerts);
+        Clock::setFixed(QDateTime(today, QTime(9, 0)));
+        if (months >= 0)
+            PreferenceStore::instance().setWhole("date", months);
         m_peer.serveRead("vessale.php",
                          Fixture{200, array({lot("A", "Ecran", "100", "150", "2026-10-20"),
                                              lot("B", "Vis", "20", "40", "2026-10-20"),
-                                             lot("3", "Colle", "3", "7", "2026-11-20")})});
+                                             lot("C", "Colle", "3", "7", "2026-02-20"),
+                                             lot("D", "Nappe", "3", "7", "2026-2-20")})});
         auto screen = intake();
-        QCOMPARE(QuestionSeam::asked().size(), 2);
-        QCOMPARE(QuestionSeam::asked().first().text, "Certains produits ont expiré");
+        QCOMPARE(QuestionSeam::asked().size(), alerts);
+        for (const Question& asked : QuestionSeam::asked())
+            QCOMPARE(asked.text, "Certains produits ont expiré");
     }
 };
 

@@ -103,36 +103,6 @@ private slots:
         QVERIFY(!repair::orderForms({"Karim", "A52", "lundi", total}, parts, "42"));
     }
 
-    // The expiry text takes the month back within the year, written with two digits.
-    void expiry_data()
-    {
-        QTest::addColumn<QDate>("today");
-        QTest::addColumn<int>("months"); // -1: `date` unset
-        QTest::addColumn<QStringList>("found");
-        QTest::newRow("November, one month back") << QDate(2026, 11, 20) << 1
-                                                  << QStringList{"2026-10-20"};
-        QTest::newRow("March, one month back") << QDate(2026, 3, 20) << 1
-                                               << QStringList{"2026-02-20"};
-        QTest::newRow("unset") << QDate(2026, 11, 20) << -1 << QStringList{};
-        QTest::newRow("another day") << QDate(2026, 11, 21) << 1 << QStringList{};
-    }
-
-    void expiry()
-    {
-        QFETCH(QDate, today);
-        QFETCH(int, months);
-        QFETCH(QStringList, found);
-        QList<ServerRow> catalogue;
-        for (const QString& exp : QStringList{"2026-10-20", "2026-02-20", "2026-2-20"})
-            catalogue << ServerRow{{"codebar", exp}, {"exp", exp}};
-        const auto expired = repair::expiredRows(
-            catalogue, today, months < 0 ? std::nullopt : std::optional<int>(months));
-        QStringList exps;
-        for (const ServerRow& row : expired)
-            exps << row.value(u"exp");
-        QCOMPARE(exps, found);
-    }
-
     void counting()
     {
         const QList<ServerRow> rows{repairRow("1", "Karim", "Nom", "0"),
