@@ -277,6 +277,17 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
     }
 
+    void serverDownEntersNothing()
+    {
+        pointServerAt(unusedBaseUrl());
+        reparation2 screen;
+        QTest::qWait(200);
+        screen.scanField()->setText("A");
+        screen.pick("B");
+        QVERIFY(screen.cart().isEmpty());
+        QCOMPARE(screen.scanField()->text(), "A");
+    }
+
     // The expiry check: a lot whose `exp` is `date` months back within the year, month written
     // with two digits, opens its own alert.
     void expiryAlerts_data()

@@ -3,6 +3,7 @@
 #include "records/clock.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
 #include <QDialog>
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +130,25 @@ private slots:
         screen->pickPhone("0661");
         QCOMPARE(ids(screen->shown()), QStringList({"3"}));
         QCOMPARE(screen->clientName(), "Sara");
+    }
+
+    // The logout button opens the counter of the shop named in the preferences.
+    void logoutOpensTheCounter()
+    {
+        PreferenceStore::instance().setText("boutique", "Atelier");
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        Navigator::setInstance(&nav);
+        QVariantMap opened;
+        nav.registerScreen("enter", [&opened](const QVariantMap& args) {
+            opened = args;
+            return new QWidget;
+        });
+        auto screen = list();
+        screen->findChild<QToolButton*>("logout")->click();
+        QCOMPARE(opened.value("nomboutique").toString(), "Atelier");
+        QCOMPARE(nav.depth(), 1);
+        Navigator::setInstance(nullptr);
     }
 
     void serverDownShowsNothing()
