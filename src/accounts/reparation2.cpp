@@ -289,20 +289,34 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
     const QString button = picked ? m_language.pick(u"oki", u"نعم") : QStringLiteral("ok");
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, m_quantityText, false}}, button);
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         m_quantityText = dialog->text();
+        if (!cart::addQuantity(line, m_quantityText)) {
+            // Not a whole number, or a quantity that would go below 0.
+            return m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا");
+        }
+        return std::nullopt;
+    });
+}
+
+void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,
+                                 std::function<std::optional<QString>(ServerRow& line)> change)
+{
+    // The line is found again by its barcode when the button is pressed: the cart may have
+    // changed meanwhile, and a line that left it closes the prompt.
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar, change] {
+        focusScan();
         const qsizetype at = cart::findProduct(nom_de_produit, codebar);
         if (at < 0 || locked()) {
             dialog->close();
             return;
         }
-        if (!cart::addQuantity(nom_de_produit[at], m_quantityText)) {
-            // Not a whole number, or a quantity that would go below 0.
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
+        if (const std::optional<QString> refused = change(nom_de_produit[at])) {
+            if (!refused->isEmpty())
+                dialog->showMessage(*refused);
             return;
         }
         fin();
-        focusScan();
         dialog->close();
         redraw();
     });
@@ -365,25 +379,14 @@ void reparation2::lineQuantity(int row)
                           {{QStringLiteral("ID de produit"), codebar, false},
                            {QStringLiteral("quantitè"), m_lineQuantityText, false}},
                           QStringLiteral("ajouter"));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    // The order row posts the parts total: it follows the new quantity at once.
+    openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         m_lineQuantityText = dialog->text(1);
-        focusScan();
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-        if (at < 0 || locked()) {
-            dialog->close();
-            return;
-        }
-        if (!cart::setQuantity(nom_de_produit[at], m_lineQuantityText)) {
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 ou plus",
-                                                u"أدخل عددا صحيحا 0 أو أكثر"));
-            return;
-        }
-        // The order row posts the parts total: it follows the new quantity at once.
-        fin();
-        dialog->close();
-        redraw();
+        if (!cart::setQuantity(line, m_lineQuantityText))
+            return m_language.pick(u"Entrez un nombre entier de 0 ou plus",
+                                   u"أدخل عددا صحيحا 0 أو أكثر");
+        return std::nullopt;
     });
-    dialog->open();
 }
 
 void reparation2::linePrice(int row)
@@ -396,32 +399,22 @@ void reparation2::linePrice(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(u"modifier", u"تعديل"));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
-        focusScan();
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-        if (at < 0 || locked()) {
-            dialog->close();
-            return;
-        }
-        switch (cart::changePrice(nom_de_produit[at], dialog->text())) {
+    openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
+        switch (cart::changePrice(line, dialog->text())) {
         case cart::PriceChange::Refused:
-            dialog->showMessage(m_language.pick(u"Text est vide", u"نص فارغ"));
-            return;
+            return m_language.pick(u"Text est vide", u"نص فارغ");
         case cart::PriceChange::Unchecked:
             dialog->close();
             badLine(QStringLiteral("prixg is not a whole number"));
-            return;
+            return QString();
         case cart::PriceChange::Changed:
             break;
         }
         // A price change loads the catalogue and the sale lines again, and with them runs the
         // expiry check.
         gedata();
-        fin();
-        dialog->close();
-        redraw();
+        return std::nullopt;
     });
-    dialog->open();
 }
 
 // --- saving --------------------------------------------------------------------------------

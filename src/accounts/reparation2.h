@@ -10,6 +10,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QDialog;
@@ -19,6 +20,7 @@ class QPushButton;
 
 namespace shop {
 
+class CounterPrompt;
 class ListModel;
 class ListTable;
 class SuggestionField;
@@ -87,6 +89,10 @@ private:
     void enterBarcode(const QString& codebar, bool picked);
     void quantityPrompt(const QString& codebar, bool picked);
     void lineQuantity(int row);
+    // Opens a prompt about the cart line of codebar: `change` answers why it refuses the typed
+    // text (empty: no message), or nothing once the line changed.
+    void openLinePrompt(CounterPrompt* dialog, const QString& codebar,
+                        std::function<std::optional<QString>(ServerRow& line)> change);
     void linePrice(int row);
     void fin();
     void redraw();
