@@ -224,12 +224,12 @@ void reparation2::cal2()
     const QList<ServerRow> expired = alerts::expiredBack(test, Clock::today(), m_expiryMonths);
     for (const ServerRow& row : expired) {
         reste2.append(row);
-        QuestionSeam::ask(this,
-                          {{},
-                           m_language.pick(u"Certains produits ont expiré",
-                                           u"هناك بعض المنتجات إنتهت صلاحياتها"),
-                           {m_language.pick(u"ok", u"نعم")}},
-                          [](int) {});
+        QuestionSeam::ask(
+            this,
+            {{},
+             m_language.pick(u"Certains produits ont expiré", u"هناك بعض المنتجات إنتهت صلاحياتها"),
+             {m_language.pick(u"ok", u"نعم")}},
+            [](int) {});
     }
 }
 
@@ -449,9 +449,10 @@ void reparation2::ajouter()
         const Result<QList<FormFields>> forms = repair::orderForms(order, nom_de_produit, *bon);
         if (!forms) {
             qCWarning(lcRepairs).noquote() << "repair not saved:" << forms.error();
-            showMessage(m_language.pick(
-                u"Le total doit être un nombre entier de 0 ou plus, et chaque pièce un prix lisible.",
-                u"يجب أن يكون المجموع عددا صحيحا 0 أو أكثر، ولكل قطعة سعر مقروء."));
+            showMessage(
+                m_language.pick(u"Le total doit être un nombre entier de 0 ou plus, et chaque "
+                                u"pièce un prix lisible.",
+                                u"يجب أن يكون المجموع عددا صحيحا 0 أو أكثر، ولكل قطعة سعر مقروء."));
             return;
         }
         for (const FormFields& form : *forms)
@@ -490,8 +491,8 @@ void reparation2::postAnswered()
     if (m_waiting > 0 && --m_waiting > 0)
         return;
     m_saving = false;
-    const bool complete = std::all_of(m_forms.cbegin(), m_forms.cend(),
-                                      [](const Post& post) { return post.stored; });
+    const bool complete =
+        std::all_of(m_forms.cbegin(), m_forms.cend(), [](const Post& post) { return post.stored; });
     if (!complete) {
         showMessage(m_language.pick(
             u"Réparation pas entièrement enregistrée : vérifiez le serveur, puis appuyez sur "

@@ -111,7 +111,8 @@ void riparatione::build()
             [this](const QVariant& phone) { pickPhone(phone.toString()); });
     m_recherche = new QPushButton(QStringLiteral("recherche"));
     m_recherche->setObjectName(QStringLiteral("recherche"));
-    m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: #43a047; color: white; }"));
+    m_recherche->setStyleSheet(
+        QStringLiteral("QPushButton { background: #43a047; color: white; }"));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -131,7 +132,8 @@ void riparatione::build()
         {
             {QStringLiteral("Modele:"),
              [](const ServerRow& row, int) { return row.value(u"nomproduit"); }},
-            {QStringLiteral("Prix:"), [](const ServerRow& row, int) { return row.value(u"prixt"); }},
+            {QStringLiteral("Prix:"),
+             [](const ServerRow& row, int) { return row.value(u"prixt"); }},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },
              1, stateColour},
             {QStringLiteral("date_retour:"),
@@ -189,17 +191,16 @@ void riparatione::redraw()
 
 void riparatione::gedata()
 {
-    LocalServer::read(QString::fromLatin1(repair::kListScript), this,
-                      [this](const ReadResult& answer) {
-                          if (!answer.ok())
-                              qCWarning(lcRepairs).noquote()
-                                  << "repartion.php not loaded:" << answer.error;
-                          else
-                              test = answer.rows;
-                          // Without the server the list stays empty rather than waiting.
-                          m_listStack->setCurrentWidget(m_table);
-                          emit listLoaded();
-                      });
+    LocalServer::read(
+        QString::fromLatin1(repair::kListScript), this, [this](const ReadResult& answer) {
+            if (!answer.ok())
+                qCWarning(lcRepairs).noquote() << "repartion.php not loaded:" << answer.error;
+            else
+                test = answer.rows;
+            // Without the server the list stays empty rather than waiting.
+            m_listStack->setCurrentWidget(m_table);
+            emit listLoaded();
+        });
 }
 
 void riparatione::gedataaa()
@@ -314,24 +315,23 @@ void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row
         return postLine(dialog, message, id); // only the sale line is still missing
     // The answers come back to the screen, which keeps how far the delivery went even when
     // the dialog was closed meanwhile.
-    LocalServer::write(QString::fromLatin1(repair::kStateScript), repair::stateForm(row),
-                       found->stateKey, this,
-                       [this, dialog = QPointer(dialog), message = QPointer(message),
-                        id](const WriteResult& r) {
-                           if (!r.ok) {
-                               qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
-                               if (message) {
-                                   message->setText(m_language.pick(
-                                       u"Le serveur n'a pas enregistré la réparation : réessayez.",
-                                       u"لم يسجل الخادم التصليح: أعد المحاولة."));
-                                   message->show();
-                               }
-                               emit markFinished();
-                               return;
-                           }
-                           m_deliveries[id].stateStored = true;
-                           postLine(dialog, message, id);
-                       });
+    LocalServer::write(
+        QString::fromLatin1(repair::kStateScript), repair::stateForm(row), found->stateKey, this,
+        [this, dialog = QPointer(dialog), message = QPointer(message), id](const WriteResult& r) {
+            if (!r.ok) {
+                qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
+                if (message) {
+                    message->setText(
+                        m_language.pick(u"Le serveur n'a pas enregistré la réparation : réessayez.",
+                                        u"لم يسجل الخادم التصليح: أعد المحاولة."));
+                    message->show();
+                }
+                emit markFinished();
+                return;
+            }
+            m_deliveries[id].stateStored = true;
+            postLine(dialog, message, id);
+        });
 }
 
 void riparatione::postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id)

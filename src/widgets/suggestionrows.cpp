@@ -51,8 +51,9 @@ SuggestionField::Source productSuggestions(const Language& language)
 
 SuggestionField::Source partSuggestions(const Language& language)
 {
-    return catalogueSuggestions(
-        language, [](const datarecherche::userr& product, const Language&) { return product.nomproduit; });
+    return catalogueSuggestions(language, [](const datarecherche::userr& product, const Language&) {
+        return product.nomproduit;
+    });
 }
 
 SuggestionField::Source clientSuggestions(const Language& language)
@@ -63,16 +64,15 @@ SuggestionField::Source clientSuggestions(const Language& language)
                 QList<Suggestion> rows;
                 if (found) {
                     for (const clientvoi::user& client : *found)
-                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
-                                                   client.nom + u"الإسم"),
-                                     client.numtelephone,
-                                     QVariantMap{{QStringLiteral("nom"), client.nom},
-                                                 {QStringLiteral("numtelephone"),
-                                                  client.numtelephone},
-                                                 {QStringLiteral("NIF"), client.NIF},
-                                                 {QStringLiteral("NIS"), client.NIS},
-                                                 {QStringLiteral("RCN"), client.RCN},
-                                                 {QStringLiteral("adrasse"), client.adrasse}}});
+                        rows.append(
+                            {language.pick(u"nom:" + client.nom + u"   ", client.nom + u"الإسم"),
+                             client.numtelephone,
+                             QVariantMap{{QStringLiteral("nom"), client.nom},
+                                         {QStringLiteral("numtelephone"), client.numtelephone},
+                                         {QStringLiteral("NIF"), client.NIF},
+                                         {QStringLiteral("NIS"), client.NIS},
+                                         {QStringLiteral("RCN"), client.RCN},
+                                         {QStringLiteral("adrasse"), client.adrasse}}});
                 }
                 answer(rows);
             });

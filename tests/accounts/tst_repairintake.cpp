@@ -2,14 +2,13 @@
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
 #include "records/clock.h"
+#include "repairfixtures.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 #include "widgets/counterprompt.h"
 #include "widgets/listtable.h"
 
 #include <QDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,17 +24,9 @@ namespace {
 QJsonObject lot(const QString& codebar, const QString& name, const QString& prixg,
                 const QString& prixt, const QString& exp = "2027-01-01")
 {
-    return QJsonObject{{"codebar", codebar}, {"nomproduit", name}, {"prixg", prixg},
-                       {"prixt", prixt},     {"prixt2", prixt},    {"stock", "10"},
+    return QJsonObject{{"codebar", codebar}, {"nomproduit", name},   {"prixg", prixg},
+                       {"prixt", prixt},     {"prixt2", prixt},      {"stock", "10"},
                        {"exp", exp},         {"time", "2026-05-12"}, {"numfornuseur", "1"}};
-}
-
-QByteArray array(const QList<QJsonObject>& rows)
-{
-    QJsonArray out;
-    for (const QJsonObject& row : rows)
-        out.append(row);
-    return QJsonDocument(out).toJson(QJsonDocument::Compact);
 }
 
 QStringList cartCodes(const QList<ServerRow>& cart)
@@ -111,12 +102,11 @@ private slots:
         PreferenceStore::instance().setText("boutique", "Atelier");
         Clock::setFixed(QDateTime(QDate(2026, 11, 20), QTime(0, 0, 0)));
         pointServerAt(m_peer.baseUrl());
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, array({lot("A", "Ecran", "100", "150"),
-                                             lot("B", "Vis", "20", "40"),
-                                             lot("123", "Nappe", "5", "10"),
-                                             lot("1234", "Batterie", "50", "90"),
-                                             lot("9", "Colle", "3", "7.5")})});
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Ecran", "100", "150"),
+                                                                lot("B", "Vis", "20", "40"),
+                                                                lot("123", "Nappe", "5", "10"),
+                                                                lot("1234", "Batterie", "50", "90"),
+                                                                lot("9", "Colle", "3", "7.5")})});
         m_peer.serveRead("venteh.php", Fixture{200, "[]"});
         m_peer.serveWrite("rip.php", Fixture{200, "ok"});
         m_peer.clearRequests();
@@ -309,10 +299,10 @@ private slots:
         if (months >= 0)
             PreferenceStore::instance().setWhole("date", months);
         m_peer.serveRead("vessale.php",
-                         Fixture{200, array({lot("A", "Ecran", "100", "150", "2026-10-20"),
-                                             lot("B", "Vis", "20", "40", "2026-10-20"),
-                                             lot("C", "Colle", "3", "7", "2026-02-20"),
-                                             lot("D", "Nappe", "3", "7", "2026-2-20")})});
+                         Fixture{200, jsonArray({lot("A", "Ecran", "100", "150", "2026-10-20"),
+                                                 lot("B", "Vis", "20", "40", "2026-10-20"),
+                                                 lot("C", "Colle", "3", "7", "2026-02-20"),
+                                                 lot("D", "Nappe", "3", "7", "2026-2-20")})});
         auto screen = intake();
         QCOMPARE(QuestionSeam::asked().size(), alerts);
         for (const Question& asked : QuestionSeam::asked())

@@ -1,59 +1,25 @@
 #include "accounts/riparatione.h"
 #include "recordingpeer.h"
 #include "records/clock.h"
+#include "repairfixtures.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
 #include <QDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
-
-namespace {
-
-QJsonObject repairRow(const QString& id, const QString& phone, const QString& etat,
-                      const QString& total, const QString& nom = "Karim")
-{
-    return QJsonObject{{"id", id},           {"nom", nom},
-                       {"phone", phone},     {"telephone", nom},
-                       {"nomproduit", "A52"}, {"prixg", "230.0"},
-                       {"prixt", "300.0"},   {"prixbene", "70.0"},
-                       {"cridii", "0"},      {"date", "2026-12-01"},
-                       {"date_retour", "lundi"}, {"problem", "Vis"},
-                       {"etat", etat},       {"total", total},
-                       {"numbon", "42"}};
-}
-
-QByteArray array(const QList<QJsonObject>& rows)
-{
-    QJsonArray out;
-    for (const QJsonObject& row : rows)
-        out.append(row);
-    return QJsonDocument(out).toJson(QJsonDocument::Compact);
-}
-
-QStringList ids(const QList<ServerRow>& rows)
-{
-    QStringList out;
-    for (const ServerRow& row : rows)
-        out << row.value(u"id");
-    return out;
-}
-
-} // namespace
 
 class TestRepairList : public QObject
 {
@@ -98,10 +64,10 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 12, 4), QTime(10, 5)));
         pointServerAt(m_peer.baseUrl());
         m_peer.serveRead("repartion.php",
-                         Fixture{200, array({repairRow("1", "0550", "Nom", "0"),
-                                             repairRow("2", "0550", "Nom", "300"),
-                                             repairRow("3", "0661", "oui", "150", "Sara"),
-                                             repairRow("4", "0550", "Nom", "120")})});
+                         Fixture{200, jsonArray({repairRow("1", "0550", "Nom", "0"),
+                                                 repairRow("2", "0550", "Nom", "300"),
+                                                 repairRow("3", "0661", "oui", "150", "Sara"),
+                                                 repairRow("4", "0550", "Nom", "120")})});
         m_peer.serveWrite("modrip.php", Fixture{200, "ok"});
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
         m_peer.clearRequests();
@@ -175,8 +141,8 @@ private slots:
         QCOMPARE(m_peer.requests().size(), 2);
         const RecordedRequest state = m_peer.requests().at(0);
         QCOMPARE(state.target, "/torvane/modrip.php");
-        QCOMPARE(state.form, (QList<QPair<QString, QString>>{
-                                 {"etat", "oui"}, {"phone", "0550"}, {"id", "2"}}));
+        QCOMPARE(state.form,
+                 (QList<QPair<QString, QString>>{{"etat", "oui"}, {"phone", "0550"}, {"id", "2"}}));
         const RecordedRequest line = m_peer.requests().at(1);
         QCOMPARE(line.target, "/torvane/advente.php");
         QCOMPARE(line.form.size(), 19);
@@ -240,7 +206,7 @@ private slots:
     {
         QJsonObject odd = repairRow("7", "0770", "Nom", "300", "Nadia");
         odd["prixt"] = "299.5";
-        m_peer.serveRead("repartion.php", Fixture{200, array({odd})});
+        m_peer.serveRead("repartion.php", Fixture{200, jsonArray({odd})});
         auto screen = list();
         screen->pickPhone("0770");
         QDialog* dialog = screen->markDone(0);

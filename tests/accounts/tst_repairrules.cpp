@@ -1,16 +1,18 @@
 #include "accounts/repairrules.h"
+#include "repairfixtures.h"
 
 #include <QTest>
 
 using namespace shop;
+using namespace shop::testing;
 
 namespace {
 
 ServerRow part(const QString& codebar, const QString& name, const QString& prixg,
                const QString& prixt, const QString& qt)
 {
-    return ServerRow{{"codebar", codebar}, {"nomproduit", name}, {"prixg", prixg},
-                     {"prixt", prixt},     {"qt", qt}};
+    return ServerRow{
+        {"codebar", codebar}, {"nomproduit", name}, {"prixg", prixg}, {"prixt", prixt}, {"qt", qt}};
 }
 
 QString valueOf(const FormFields& form, const QString& key)
@@ -20,23 +22,6 @@ QString valueOf(const FormFields& form, const QString& key)
             return v;
     }
     return "<absent>";
-}
-
-ServerRow repairRow(const QString& id, const QString& phone, const QString& etat,
-                    const QString& total, const QString& telephone = "Karim")
-{
-    return ServerRow{{"id", id},         {"nom", "Karim"},        {"phone", phone},
-                     {"telephone", telephone}, {"nomproduit", "A52"}, {"prixg", "230.0"},
-                     {"prixt", "300.0"}, {"prixbene", "70.0"},    {"etat", etat},
-                     {"total", total}};
-}
-
-QStringList ids(const QList<ServerRow>& rows)
-{
-    QStringList out;
-    for (const ServerRow& row : rows)
-        out << row.value(u"id");
-    return out;
 }
 
 } // namespace
@@ -88,11 +73,16 @@ private slots:
     {
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("prixg");
-        QTest::newRow("letters in the total") << "12a" << "100";
-        QTest::newRow("negative total") << "-5" << "100";
-        QTest::newRow("empty total") << "" << "100";
-        QTest::newRow("a fraction") << "12.5" << "100";
-        QTest::newRow("a part's cost unreadable") << "300" << "cent";
+        QTest::newRow("letters in the total") << "12a"
+                                              << "100";
+        QTest::newRow("negative total") << "-5"
+                                        << "100";
+        QTest::newRow("empty total") << ""
+                                     << "100";
+        QTest::newRow("a fraction") << "12.5"
+                                    << "100";
+        QTest::newRow("a part's cost unreadable") << "300"
+                                                  << "cent";
     }
 
     void refusedBeforeAnyPost()
@@ -105,12 +95,12 @@ private slots:
 
     void counting()
     {
-        const QList<ServerRow> rows{repairRow("1", "Karim", "Nom", "0"),
-                                    repairRow("2", "Karim", "Nom", "300"),
-                                    repairRow("3", "Sara", "oui", "0"),
-                                    repairRow("4", "Sara", "oui", "150"),
-                                    repairRow("5", "Sara", "Nom", "x"),
-                                    repairRow("6", "Sara", "Nom", "100")};
+        const QList<ServerRow> rows{asRow(repairRow("1", "Karim", "Nom", "0")),
+                                    asRow(repairRow("2", "Karim", "Nom", "300")),
+                                    asRow(repairRow("3", "Sara", "oui", "0")),
+                                    asRow(repairRow("4", "Sara", "oui", "150")),
+                                    asRow(repairRow("5", "Sara", "Nom", "x")),
+                                    asRow(repairRow("6", "Sara", "Nom", "100"))};
         const repair::Counts counts = repair::countRepairs(rows);
         QCOMPARE(counts.open, 1); // the bad total stops before row 6
         QCOMPARE(counts.repaired, 2);
@@ -120,10 +110,10 @@ private slots:
 
     void searchAndPick()
     {
-        const QList<ServerRow> rows{repairRow("1", "0550", "Nom", "0", "Karim"),
-                                    repairRow("2", "0550", "Nom", "300", "Karim"),
-                                    repairRow("3", "0661", "Nom", "120", "karim"),
-                                    repairRow("4", "0550", "oui", "80", "Karim")};
+        const QList<ServerRow> rows{asRow(repairRow("1", "0550", "Nom", "0", "Karim")),
+                                    asRow(repairRow("2", "0550", "Nom", "300", "Karim")),
+                                    asRow(repairRow("3", "0661", "Nom", "120", "karim")),
+                                    asRow(repairRow("4", "0550", "oui", "80", "Karim"))};
         // "recherche" is exact and case-sensitive, and lists part rows too.
         QCOMPARE(ids(repair::searchRows(rows, "Karim")), QStringList({"1", "2", "4"}));
         QCOMPARE(ids(repair::searchRows(rows, "Kar")), QStringList());
@@ -132,7 +122,7 @@ private slots:
         QCOMPARE(ids(picked.rows), QStringList({"2", "4"}));
         QVERIFY(picked.error.isEmpty());
         QList<ServerRow> bad = rows;
-        bad.insert(2, repairRow("9", "0550", "Nom", "n/a"));
+        bad.insert(2, asRow(repairRow("9", "0550", "Nom", "n/a")));
         const repair::Choice stopped = repair::pickRows(bad, "0550");
         QCOMPARE(ids(stopped.rows), QStringList({"2"}));
         QVERIFY(!stopped.error.isEmpty());
@@ -141,8 +131,8 @@ private slots:
     void delivery()
     {
         const QDateTime now(QDate(2026, 12, 4), QTime(10, 5));
-        const auto form = repair::deliveryForm(repairRow("2", "0550", "Nom", "300"), "Karim",
-                                               "0550", now);
+        const auto form =
+            repair::deliveryForm(asRow(repairRow("2", "0550", "Nom", "300")), "Karim", "0550", now);
         QVERIFY2(form, qPrintable(form.error()));
         const QList<QPair<QString, QString>> expected{
             {"id", "A52"},       {"nomproduit", "reparation"},
@@ -157,7 +147,7 @@ private slots:
             {"prixg2", "0"}};
         QCOMPARE(*form, expected);
 
-        ServerRow fraction = repairRow("2", "0550", "Nom", "300");
+        ServerRow fraction = asRow(repairRow("2", "0550", "Nom", "300"));
         fraction.insert("prixt", "300.5");
         QVERIFY(!repair::deliveryForm(fraction, "Karim", "0550", now));
         QCOMPARE(repair::stateForm(fraction),
