@@ -196,9 +196,7 @@ void reparation2::gedata()
             return;
         }
         test = answer.rows;
-        m_barcodes.clear();
-        for (qsizetype i = test.size() - 1; i >= 0; --i)
-            m_barcodes.insert(test[i].value(u"codebar"), i); // the first row wins
+        m_barcodes = cart::barcodeIndex(test);
         getventee();
     });
 }

@@ -37,6 +37,15 @@ qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode)
     return -1;
 }
 
+QHash<QString, qsizetype> barcodeIndex(const QList<ServerRow>& rows)
+{
+    QHash<QString, qsizetype> index;
+    index.reserve(rows.size());
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        index.insert(rows[i].value(kCodebar), i); // the first row wins
+    return index;
+}
+
 namespace {
 
 // The barcode of a sale line of its active lot, counted by the last-piece rule.

@@ -20,6 +20,10 @@ using Cart = QList<ServerRow>;
 // The first row whose `codebar` is exactly barcode (case and spaces count), or -1.
 qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode);
 
+// The position of each barcode's first catalogue row, so that every keystroke of a scan looks
+// its text up instead of passing over the catalogue.
+QHash<QString, qsizetype> barcodeIndex(const QList<ServerRow>& rows);
+
 // How many sale lines of that barcode belong to its active lot (`etat` "treu"): each line
 // counts once, whatever its quantity.
 qsizetype soldCount(const QList<ServerRow>& sales, const QString& barcode);
