@@ -117,6 +117,8 @@ QStringList usedNames()
             u"production_quantity_limits"_s,
             // the stock screen
             u"info"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s,
             // the repair list
             u"logout"_s};
 }
