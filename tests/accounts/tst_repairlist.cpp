@@ -92,10 +92,19 @@ private slots:
         QCOMPARE(screen->clientName(), "Karim");
         QCOMPARE(screen->clientPhone(), "0550");
 
-        // A pick lists that phone's order rows only.
-        screen->pickPhone("0661");
+        // A proposal, one per stored row whose phone holds the text, picks that phone's order
+        // rows only.
+        QSignalSpy proposed(screen->searchField(), &SuggestionField::suggestionsChanged);
+        screen->searchField()->clear();
+        QTest::keyClicks(screen->searchField(), "066");
+        QVERIFY(proposed.wait(3000) || !proposed.isEmpty());
+        QTRY_COMPARE(screen->searchField()->suggestions().size(), 1);
+        QCOMPARE(screen->searchField()->suggestions().first().title, "nom:Sara   ");
+        QCOMPARE(screen->searchField()->suggestions().first().subtitle, "0661");
+        screen->searchField()->choose(0);
         QCOMPARE(ids(screen->shown()), QStringList({"3"}));
         QCOMPARE(screen->clientName(), "Sara");
+        QCOMPARE(screen->clientPhone(), "0661");
     }
 
     // The logout button opens the counter of the shop named in the preferences.
