@@ -9,6 +9,11 @@
 #include "admin/para.h"
 #include "documents/barr.h"
 #include "documents/garanter.h"
+#include "admin/historique.h"
+#include "admin/opp.h"
+#include "admin/paramaitre.h"
+#include "admin/sortie.h"
+#include "admin/userh.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -52,6 +57,14 @@ void registerScreens(Navigator& navigator)
     });
     navigator.registerScreen(QStringLiteral("para"), [](const QVariantMap&) { return new para; });
     navigator.registerScreen(QStringLiteral("barr"), [](const QVariantMap&) { return new barr; });
+    navigator.registerScreen(QStringLiteral("opp"), [](const QVariantMap&) { return new opp; });
+    navigator.registerScreen(QStringLiteral("paramaitre"), [](const QVariantMap& a) {
+        return new paramaitre(a.value(QStringLiteral("back")).toBool());
+    });
+    navigator.registerScreen(QStringLiteral("userh"), [](const QVariantMap&) { return new userh; });
+    navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
+    navigator.registerScreen(QStringLiteral("historique"),
+                             [](const QVariantMap&) { return new historique; });
     navigator.registerScreen(QStringLiteral("reparation2"),
                              [](const QVariantMap&) { return new reparation2; });
     navigator.registerScreen(QStringLiteral("riparatione"),
