@@ -4,6 +4,8 @@
 #include "access/inscription.h"
 #include "access/pro.h"
 #include "accounts/cridi.h"
+#include "accounts/reparation2.h"
+#include "accounts/riparatione.h"
 #include "admin/para.h"
 #include "documents/barr.h"
 #include "documents/garanter.h"
@@ -66,6 +68,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
     navigator.registerScreen(QStringLiteral("historique"),
                              [](const QVariantMap&) { return new historique; });
+    navigator.registerScreen(QStringLiteral("reparation2"),
+                             [](const QVariantMap&) { return new reparation2; });
+    navigator.registerScreen(QStringLiteral("riparatione"),
+                             [](const QVariantMap&) { return new riparatione; });
 }
 
 } // namespace shop

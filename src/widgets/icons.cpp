@@ -122,7 +122,7 @@ QStringList usedNames()
             u"info"_s,
             // the credit accounts
             u"money"_s, u"change_circle"_s,
-            // the home app bar, the alert pages and the add-client dialog
+            // the home app bar, the alert pages, the add-client dialog and the repair list
             u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
             u"cabin"_s, u"event_note"_s};
 }
