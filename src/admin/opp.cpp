@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 opp::opp(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"opp"_s);
+    setLayoutDirection(Qt::LeftToRight); // French only, whatever the home's language
     const QColor colour = ThemeColour::read(PreferenceStore::instance()).colour();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

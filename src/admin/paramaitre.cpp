@@ -20,6 +20,7 @@ using namespace Qt::StringLiterals;
 paramaitre::paramaitre(bool withBack, QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"paramaitre"_s);
+    setLayoutDirection(Qt::LeftToRight); // French only, whatever the home's language
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -63,6 +63,7 @@ QDialog* popup(QWidget* owner, double widthShare, double heightShare)
 userh::userh(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"userh"_s);
+    setLayoutDirection(Qt::LeftToRight); // French only, whatever the home's language
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* backdrop = new Backdrop(QString());

@@ -4,6 +4,8 @@
 #include "access/inscription.h"
 #include "access/pro.h"
 #include "accounts/cridi.h"
+#include "accounts/reparation2.h"
+#include "accounts/riparatione.h"
 #include "admin/para.h"
 #include "documents/barr.h"
 #include "documents/garanter.h"
@@ -17,6 +19,7 @@
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
 #include "sales/state.h"
+#include "shell/alertpages.h"
 #include "shell/enter2.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
@@ -42,6 +45,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
+    navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
@@ -67,6 +72,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
     navigator.registerScreen(QStringLiteral("historique"),
                              [](const QVariantMap&) { return new historique; });
+    navigator.registerScreen(QStringLiteral("reparation2"),
+                             [](const QVariantMap&) { return new reparation2; });
+    navigator.registerScreen(QStringLiteral("riparatione"),
+                             [](const QVariantMap&) { return new riparatione; });
 }
 
 } // namespace shop

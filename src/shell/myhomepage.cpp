@@ -8,6 +8,8 @@
 #include "widgets/themecolour.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
+#include "settings/outsidesettings.h"
+#include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/recall.h"
 #include "shell/sidemenu.h"
@@ -61,21 +63,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: rgba(%1,%2,%3,%4); }")
-                           .arg(m_accent.red()).arg(m_accent.green()).arg(m_accent.blue())
-                           .arg(m_accent.alpha()));
-    auto* barLayout = new QHBoxLayout(bar);
-    m_title = new QLabel(m_boutique);
-    m_title->setObjectName(QStringLiteral("title"));
-    QFont titleFont(QStringLiteral("Staatliches"));
-    titleFont.setPixelSize(24);
-    m_title->setFont(titleFont);
-    barLayout->addWidget(m_title);
-    barLayout->addStretch();
-    layout->addWidget(bar);
+    m_appBar = new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
+                               outsideValue(Outside::VendorPhone),
+                               outsideValue(Outside::VendorPage)});
+    connect(m_appBar, &HomeAppBar::addClientRequested, this, &MyHomePage::openAddClient);
+    layout->addWidget(m_appBar);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -89,6 +81,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     connect(m_menu, &SideMenu::selected, this, &MyHomePage::showPage);
     showPage(0);
 
+    gedata();
+    getventee();
+    m_appBar->showCounts(0, 0);
+
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
     connect(m_timer, &QTimer::timeout, this, &MyHomePage::tick);
@@ -98,11 +94,13 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     m_todayPanel = new TodayPanel(*m_today, language, m_accent, [this, language](const QString& numbon) {
         reprintBon(m_today->venteau(), numbon,
                    {m_boutique, m_typedeboutique, m_facebook, m_telephone, m_logoPath, m_user}, this,
-                   language, {});
+                   language, [this] { getventee(); });
     }, this);
     m_today->refresh();
     m_recall = new BonRecall({m_boutique, m_typedeboutique}, this);
     m_recall->reload();
+    connect(m_appBar, &HomeAppBar::recallRequested, this, &MyHomePage::openRecall);
+    connect(m_appBar, &HomeAppBar::todaySalesRequested, this, &MyHomePage::openTodayPanel);
 
     checkForUpdates(this, language, false);
 }

@@ -123,7 +123,10 @@ QStringList usedNames()
             // the home's today's sales
             u"signal_cellular_alt"_s, u"clear"_s,
             // the credit accounts
-            u"money"_s, u"change_circle"_s};
+            u"money"_s, u"change_circle"_s,
+            // the home app bar, the alert pages, the add-client dialog and the repair list
+            u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
+            u"cabin"_s, u"event_note"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

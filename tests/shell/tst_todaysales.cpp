@@ -3,13 +3,18 @@
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "platform/recordingprintservice.h"
+#include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
+#include "shell/recall.h"
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
 #include "testenv.h"
 #include "widgets/language.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -40,9 +45,9 @@ QStringList names(const QList<ServerRow>& rows)
 }
 
 const QByteArray kDayLines = R"([
-  {"idd": "1", "nomproduit": "abc shampoo", "prixt": "150", "qt": "1", "numbon": "7"},
-  {"idd": "2", "nomproduit": "Savon", "prixt": "1500", "qt": "1", "numbon": "7"},
-  {"idd": "3", "nomproduit": "Gel ABC", "prixt": "90", "qt": "2", "numbon": "8"}
+  {"idd": "1", "nomproduit": "abc shampoo", "prixt": "150", "qt": "1", "cridi": "0", "taille": "M", "numbon": "7"},
+  {"idd": "2", "nomproduit": "Savon", "prixt": "1500", "qt": "1", "cridi": "0", "taille": "L", "numbon": "7"},
+  {"idd": "3", "nomproduit": "Gel ABC", "prixt": "90", "qt": "2", "cridi": "0", "taille": "S", "numbon": "8"}
 ])";
 
 const QByteArray kCloudDay =
@@ -169,6 +174,61 @@ private slots:
             QTest::qWait(50);
         }
         Clock::reset();
+    }
+
+    // The app bar's actions open the drawer and the recall's entry dialog.
+    void appBarOpensDrawerAndRecall()
+    {
+        MyHomePage home;
+        QVERIFY(!home.todayPanel()->isVisibleTo(&home));
+        home.appBar()->place(HomeAppBar::TodaySales)->click();
+        QVERIFY(home.todayPanel()->isVisibleTo(&home));
+        home.appBar()->place(HomeAppBar::Recall)->click();
+        QVERIFY(home.recall()->entryDialog());
+        QTest::qWait(50);
+    }
+
+    void reprintFromDrawer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("clothing shop") << "vetement" << 1;
+        QTest::newRow("general shop") << "" << 0;
+    }
+
+    // The print button of a line prints its purchase again; in a clothing shop the home then
+    // reloads its sale lines for the alert counts, once the print dialog has closed.
+    void reprintFromDrawer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, reloads);
+        QTemporaryDir dir;
+        QImage logo(8, 8, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(dir.filePath(QStringLiteral("logo.png"))));
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::typedeboutique), kind);
+        store.setText(QLatin1String(keys::boutique), QStringLiteral("Chez Lina"));
+        store.setText(QLatin1String(keys::logo), dir.filePath(QStringLiteral("logo.png")));
+        store.setText(QLatin1String(keys::facebook), QStringLiteral("https://chez-lina.example"));
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, "[]"});
+        m_peer.serveRead(QStringLiteral("vessale.php"), Fixture{200, "[]"});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, "[]"});
+        RecordingPrintService printer;
+        MyHomePage home;
+        QTRY_COMPARE(home.todaySales()->venteau().size(), 3);
+        home.openTodayPanel();
+        QTest::qWait(200); // the home's own loads
+        m_peer.clearRequests();
+        home.todayPanel()->offlineList()->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("print"))->click();
+        QCOMPARE(printer.requests().size(), 1);
+        QCOMPARE(printer.requests().first().documents.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 0);
+        printer.finish(PrintService::Outcome::Abandoned);
+        QTest::qWait(200);
+        QCOMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), reloads);
+        store.setText(QLatin1String(keys::typedeboutique), QString());
     }
 
     void returns_data()
