@@ -8,6 +8,7 @@
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
 #include "sales/state.h"
+#include "sales/vente_details.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -32,6 +33,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
+    navigator.registerScreen(QStringLiteral("vente_details"),
+                             [](const QVariantMap&) { return new vente_details; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });

@@ -116,7 +116,9 @@ QStringList usedNames()
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
             u"production_quantity_limits"_s,
             // the stock screen
-            u"info"_s};
+            u"info"_s,
+            // the sales history
+            u"event"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
