@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -122,11 +123,11 @@ void fillCredits(server::Database& db, int rows)
                                   day.toString(u"yyyy-MM-dd"),
                                   day.toString(u"yyyy-MM"),
                                   day.toString(u"yyyy"),
-                                  QString()};
+                                  u""_s};
         for (int k = 0; k < values.size(); ++k)
             credit.bindValue(k, values[k]);
         if (!credit.exec())
-            qFatal("credit row insert failed");
+            qFatal("credit row insert failed: %s", qPrintable(credit.lastError().text()));
     }
     tx.commit();
     std::printf("filled %d credit rows\n", rows);

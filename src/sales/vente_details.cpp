@@ -59,10 +59,17 @@ SaleLinesModel::SaleLinesModel(QList<ListColumn> columns,
 
 QVariant SaleLinesModel::data(const QModelIndex& index, int role) const
 {
-    if (index.isValid() && index.column() == 0 && role == Qt::CheckStateRole &&
-        index.row() < rows().size())
+    if (!index.isValid() || index.row() >= rows().size())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return int(Qt::AlignCenter);
+    if (index.column() == 0 && role == Qt::CheckStateRole)
         return m_selected(rows().at(index.row())) ? Qt::Checked : Qt::Unchecked;
-    return ListModel::data(index, role);
+    QVariant value = ListModel::data(index, role);
+    // A selected line shows highlighted wherever its cell has no colour of its own.
+    if (role == Qt::BackgroundRole && !value.isValid() && m_selected(rows().at(index.row())))
+        return QColor(0xE0, 0xE0, 0xE0);
+    return value;
 }
 
 bool SaleLinesModel::setData(const QModelIndex& index, const QVariant& value, int role)
@@ -77,7 +84,8 @@ bool SaleLinesModel::setData(const QModelIndex& index, const QVariant& value, in
 void SaleLinesModel::selectionChanged()
 {
     if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::CheckStateRole, Qt::BackgroundRole});
 }
 
 vente_details::vente_details(QWidget* parent) : QWidget(parent)
@@ -138,6 +146,8 @@ void vente_details::build()
                                  [this](const ServerRow& line) { return isSelected(line); }, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("salesTable"));
+    // The highlight follows the selected lines, not the view's current row.
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setMinimumWidth(500);
     m_table->setMinimumHeight(300);
     m_table->verticalHeader()->setDefaultSectionSize(38);
@@ -248,7 +258,6 @@ QWidget* vente_details::cardGrid()
     const QColor fill = themeAt(m_theme, 200);
     for (int i = 0; i < history::kCardCount; ++i) {
         auto* card = new FigureCard(QString(), QString(), Qt::black, fill);
-        card->setObjectName(QStringLiteral("card%1").arg(i + 1));
         auto* shadow = new QGraphicsDropShadowEffect(card);
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);

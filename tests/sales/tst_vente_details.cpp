@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(screen->selection(), (QStringList{"1", "2"}));
         QVERIFY(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(screen->selection(), (QStringList{"2"}));
+        QVERIFY(model->index(1, 1).data(Qt::BackgroundRole).isValid()); // highlighted
+        QVERIFY(!model->index(0, 1).data(Qt::BackgroundRole).isValid());
 
         // Banane hidden by a text search, then shown again: still selected.
         QTest::keyClicks(screen->textSearchField(), "ab");
