@@ -203,10 +203,16 @@ QWidget* vente_details::titleRow()
     m_datePickerButton = pillButton("datePicker", QStringLiteral("date_range"), QColor(0x673AB7));
     connect(m_datePickerButton, &QPushButton::clicked, this, [this] { openDatePicker(); });
     layout->addWidget(m_datePickerButton);
-    // The line actions of the selected lines and the sales sheet; they act in a later step.
-    layout->addWidget(pillButton("redate", QStringLiteral("event"), QColor(0x3F51B5)));
-    layout->addWidget(pillButton("delete", QStringLiteral("delete"), QColor(0xF44336)));
-    layout->addWidget(pillButton("edit", QStringLiteral("edit"), QColor(0xFFC107)));
+    QPushButton* redate = pillButton("redate", QStringLiteral("event"), QColor(0x3F51B5));
+    connect(redate, &QPushButton::clicked, this, [this] { openRedate(); });
+    layout->addWidget(redate);
+    QPushButton* remove = pillButton("delete", QStringLiteral("delete"), QColor(0xF44336));
+    connect(remove, &QPushButton::clicked, this, &vente_details::deleteSelected);
+    layout->addWidget(remove);
+    QPushButton* edit = pillButton("edit", QStringLiteral("edit"), QColor(0xFFC107));
+    connect(edit, &QPushButton::clicked, this, [this] { openLineEdit(); });
+    layout->addWidget(edit);
+    // The sales sheet of the period; not printed yet.
     layout->addWidget(pillButton("print", QStringLiteral("print"), QColor(0x448AFF)));
     return row;
 }

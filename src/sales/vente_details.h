@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/localserver.h"
+#include "sales/lineedits.h"
 #include "sales/salehistory.h"
 #include "widgets/language.h"
 #include "widgets/listtable.h"
@@ -17,6 +18,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,6 +75,17 @@ public:
     // The deep-purple button: the day picker of the date search.
     DayPicker* openDatePicker();
 
+    // The line actions on the selected lines. Each sends one post per line and waits for all
+    // of them: the lines whose post failed stay selected and a message says how many; a
+    // dialog closes only when every post succeeded.
+    // Amber: the line edit dialog (fields "purchase", "sale", "return", "quantity", button
+    // "modifier"), which asks for a confirmation before posting.
+    QDialog* openLineEdit();
+    // Indigo: the re-date dialog (field "day", buttons "calendar", "modifie", "anuler").
+    QDialog* openRedate();
+    // Red: asks, then deletes the selected lines.
+    void deleteSelected();
+
     const QList<ServerRow>& lines() const { return test; }
     const QList<ServerRow>& shown() const { return fil; }
     const QList<ServerRow>& periodLines() const { return nom_de_produit; }
@@ -93,6 +106,8 @@ signals:
     void creditsLoaded();
     // A period search stopped at a line it could not read; the message names it.
     void searchStopped(const QString& message);
+    // Every post of a line action has answered.
+    void actionDone();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +124,11 @@ private:
     void pickDay(const QDate& day);
     void setPeriodText(const QDate& day);
     bool isSelected(const ServerRow& line) const;
+    // After a line action's posts: the lines posted leave the selection, those that failed
+    // stay and are counted in a message; true when none failed.
+    bool settle(const QList<history::LinePost>& posts, const QStringList& failed);
+    QList<history::LinePost> postsFor(const std::function<FormFields(const QString&)>& body) const;
+    void removeLine(const QString& idd);
 
     // State, as the screen reads it when it opens.
     Language m_language = Language::arabic();
@@ -137,6 +157,8 @@ private:
     QCheckBox* m_headingBox = nullptr;
     QList<FigureCard*> m_cards;
     QPointer<DayPicker> m_picker;
+    history::EditTexts m_editTexts; // kept from one opening of the line edit to the next
+    QString m_redateDay;
 };
 
 } // namespace shop

@@ -1,3 +1,4 @@
+#include "sales/lineedits.h"
 #include "sales/salehistory.h"
 #include "widgets/language.h"
 
@@ -262,6 +263,43 @@ private slots:
         QCOMPARE(other.at(5).value, QStringLiteral("5.00DA"));
         QCOMPARE(other.at(6).value, QStringLiteral("0.00DA"));
         QCOMPARE(other.at(7).value, QStringLiteral("0.00DA"));
+    }
+
+    void lineEditBody_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // purchase, sale, return, quantity
+        QTest::addColumn<QString>("priixbini"); // empty: refused
+        QTest::addColumn<int>("badField");
+        QTest::newRow("whole prices") << QStringList{"1200", "1500", "0", "2"} << "300.0" << -1;
+        QTest::newRow("loss") << QStringList{"1500", "1200", "300", "0"} << "-300.0" << -1;
+        QTest::newRow("real price") << QStringList{"12.5", "1500", "0", "1"} << "" << int(EditField::Purchase);
+        QTest::newRow("empty sale price") << QStringList{"1200", "", "0", "1"} << "" << int(EditField::Sale);
+        QTest::newRow("negative return") << QStringList{"1200", "1500", "-1", "1"} << "" << int(EditField::Return);
+        QTest::newRow("negative quantity") << QStringList{"1200", "1500", "0", "-1"} << "" << int(EditField::Quantity);
+    }
+    void lineEditBody()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, priixbini);
+        QFETCH(int, badField);
+        EditField bad = EditField::Purchase;
+        const Result<FormFields> form =
+            lineEditForm("7", {texts[0], texts[1], texts[2], texts[3]}, &bad);
+        QCOMPARE(form.ok(), !priixbini.isEmpty());
+        if (!form) {
+            QCOMPARE(int(bad), badField);
+            return;
+        }
+        QCOMPARE(*form, (FormFields{{"id", "7"}, {"prixg", texts[0]}, {"prixt", texts[1]},
+                                    {"priixbini", priixbini}, {"stock", texts[3]}, {"retour", texts[2]}}));
+    }
+
+    void redateBody()
+    {
+        QCOMPARE(redateForm("7", "2024-03-05").value(),
+                 (FormFields{{"id", "7"}, {"yearr", "2024"}, {"mois", "2024-03"}, {"date", "2024-03-05"}}));
+        for (const char* bad : {"2024-3-5", "2024-02-30", "", "05-03-2024", "2024-03-05 "})
+            QVERIFY2(!redateForm("7", QString::fromLatin1(bad)), bad);
     }
 };
 
