@@ -145,15 +145,18 @@ int main(int argc, char** argv)
     }
     shop::history::PeriodResult found;
     shop::dash::Partial<shop::dash::Seller> best;
+    QList<double> periodOnly, sellerOnly;
     const QList<double> searching = fiveTimes([&] {
-        found = shop::history::periodSearch(screen.lines(), credits, year);
-        best = shop::history::bestSeller(screen.lines(), found.lines);
+        periodOnly.append(timeMs([&] { found = shop::history::periodSearch(screen.lines(), credits, year); }));
+        sellerOnly.append(timeMs([&] { best = shop::history::bestSeller(screen.lines(), found.lines); }));
     });
     std::printf("year search %s with best seller over %lld lines and %lld credit rows: %lld "
-                "lines, best seller %s (%lld): median %.1f ms (aim 150)\n",
+                "lines, best seller %s (%lld): median %.1f ms (aim 150; period %.1f, best seller "
+                "%.1f)\n",
                 qPrintable(year), qlonglong(screen.lines().size()), qlonglong(credits.size()),
                 qlonglong(found.lines.size()), qPrintable(best.value.name),
-                qlonglong(best.value.units), median(searching));
+                qlonglong(best.value.units), median(searching), median(periodOnly),
+                median(sellerOnly));
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;

@@ -10,6 +10,8 @@ namespace {
 using dash::Column;
 
 const QString kCodebar = QStringLiteral("codebar");
+// How many rows ahead of the one read the long passes start loading a value.
+constexpr qsizetype kAhead = 16;
 const QString kQt = QStringLiteral("qt");
 const QString kPrixt = QStringLiteral("prixt");
 
@@ -79,7 +81,17 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
     PeriodResult result;
     LineColumns columns;
     Column date(QStringLiteral("date")), yearr(QStringLiteral("yearr")), mois(QStringLiteral("mois"));
-    for (const ServerRow& line : lines) {
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size()) {
+            // Texts of another length are told apart without reading them: only a key whose
+            // text has the period's length is loaded ahead.
+            for (Column* key : {&date, &yearr, &mois}) {
+                const QString* ahead = key->in(lines[r + kAhead]);
+                if (ahead && ahead->size() == period.size())
+                    __builtin_prefetch(ahead->constData());
+            }
+        }
         for (Column* key : {&date, &yearr, &mois}) {
             const QString* value = key->in(line);
             if (!value || *value != period)
@@ -131,7 +143,42 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
         else if (qAddOverflow(sum, *count, &sum))
             units.bad.insert(key, QString::fromUtf16(invalidNumber));
     }
-    return dash::bestSeller(dash::productsOf(lines), units, dash::Seller{QString(), 0});
+    Column name(QStringLiteral("nomproduit"));
+    // The walk below ends with the largest count and the last line holding it. When no
+    // barcode is bad, that count is the largest sum (or 0) as soon as a line carries it, so
+    // the last such line is found from the end.
+    if (units.bad.isEmpty()) {
+        qint64 top = 0;
+        for (const qint64 count : std::as_const(units.sold))
+            top = std::max(top, count);
+        for (qsizetype r = lines.size() - 1; r >= 0; --r) {
+            const QString* found = codebar.in(lines[r]);
+            if (units.sold.value(found ? *found : QString(), 0) == top) {
+                const QString* text = name.in(lines[r]);
+                return {dash::Seller{text ? *text : QString(), top}, {}};
+            }
+        }
+    }
+    // The walk reads each line's barcode and takes its name only when it leads, so that the
+    // long list of every line is not copied.
+    dash::Partial<dash::Seller> best{dash::Seller{QString(), 0}, {}};
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        if (r + kAhead < lines.size())
+            codebar.warm(lines[r + kAhead]);
+        const QString* found = codebar.in(lines[r]);
+        const QString key = found ? *found : QString();
+        if (const auto bad = units.bad.constFind(key); bad != units.bad.cend()) {
+            best.error = *bad;
+            break;
+        }
+        const qint64 count = units.sold.value(key, 0);
+        if (count >= best.value.units) {
+            best.value.units = count;
+            const QString* text = name.in(lines[r]);
+            best.value.name = text ? *text : QString();
+        }
+    }
+    return best;
 }
 
 TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const QString& text)
@@ -141,11 +188,16 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         search.rows = lines;
         return search;
     }
+    // Case-insensitive search compares the characters' simple case folding without copying
+    // each value, which is the lower-cased comparison for the shop's French and Arabic texts.
     const QString wanted = text.toLower();
     Column value(key), prixt(kPrixt), qt(kQt);
-    for (const ServerRow& line : lines) {
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size())
+            value.warm(lines[r + kAhead]);
         const QString* found = value.in(line);
-        if (!found || !found->toLower().contains(wanted))
+        if (!found || !found->contains(wanted, Qt::CaseInsensitive))
             continue;
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;

@@ -151,6 +151,9 @@ private slots:
                 if (random.bounded(0, 3) > 0)
                     shown.append(row);
             }
+            // Now and then a shown row of a barcode no line carries (a line since deleted).
+            if (random.bounded(0, 4) == 0)
+                shown.append(product("gone", "9", QString::number(random.bounded(0, 12))));
             const dash::Partial<dash::Seller> fast = bestSeller(lines, shown);
             QVERIFY(fast.ok());
             QCOMPARE(fast.value, literalBestSeller(lines, shown));
