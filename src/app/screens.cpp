@@ -7,6 +7,7 @@
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
+#include "sales/ckientachat.h"
 #include "sales/state.h"
 #include "sales/vente_details.h"
 #include "shell/myhomepage.h"
@@ -35,6 +36,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("vente_details"),
                              [](const QVariantMap&) { return new vente_details; });
+    navigator.registerScreen(QStringLiteral("ckientachat"),
+                             [](const QVariantMap&) { return new ckientachat; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });

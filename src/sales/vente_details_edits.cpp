@@ -32,6 +32,7 @@ QLabel* messageLine(QWidget* parent)
     message->setObjectName(QStringLiteral("message"));
     message->setStyleSheet(QStringLiteral("color: #D32F2F;"));
     message->setWordWrap(true);
+    message->setMinimumWidth(340);
     return message;
 }
 
@@ -114,6 +115,7 @@ QDialog* vente_details::openLineEdit()
                 u"Les prix doivent être des nombres entiers, la quantité et le retour des "
                 u"nombres entiers de 0 ou plus.",
                 u"يجب أن تكون الأسعار أعدادا صحيحة، والكمية والإرجاع أعدادا صحيحة من 0 فأكثر."));
+            dialog->adjustSize();
             return;
         }
         message->clear();
@@ -193,6 +195,7 @@ QDialog* vente_details::openRedate()
         if (!history::redateForm(QString(), picked)) {
             message->setText(m_language.pick(u"Choisissez un jour valide (aaaa-mm-jj).",
                                              u"اختر يوما صحيحا (yyyy-MM-dd)."));
+            dialog->adjustSize();
             return;
         }
         message->clear();
