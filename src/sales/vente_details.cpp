@@ -1,5 +1,6 @@
 #include "sales/vente_details.h"
 
+#include "documents/facture.h"
 #include "platform/questionseam.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -10,6 +11,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
@@ -212,8 +214,9 @@ QWidget* vente_details::titleRow()
     QPushButton* edit = pillButton("edit", QStringLiteral("edit"), QColor(0xFFC107));
     connect(edit, &QPushButton::clicked, this, [this] { openLineEdit(); });
     layout->addWidget(edit);
-    // The sales sheet of the period; not printed yet.
-    layout->addWidget(pillButton("print", QStringLiteral("print"), QColor(0x448AFF)));
+    QPushButton* print = pillButton("print", QStringLiteral("print"), QColor(0x448AFF));
+    connect(print, &QPushButton::clicked, this, [this] { openSalesSheet(); });
+    layout->addWidget(print);
     return row;
 }
 
@@ -439,6 +442,23 @@ void vente_details::redrawCards()
         m_cards[i]->setCaption(texts.at(i).caption);
         m_cards[i]->setFigure(texts.at(i).value);
     }
+}
+
+QDialog* vente_details::openSalesSheet()
+{
+    // The lines of the last period search with its totals, whatever a text search shows, so
+    // that the lines and the totals agree.
+    const history::PeriodFigures& p = m_figures.period;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("salesSheet"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new facture(shop_name, p.sales, nom_de_produit, p.profit, p.wholesale,
+                                  p.payments, p.returns, p.credit));
+    dialog->resize(std::max(600, width() * 8 / 10), std::max(500, height() * 9 / 10));
+    dialog->show();
+    return dialog;
 }
 
 DayPicker* vente_details::openDatePicker()

@@ -85,6 +85,8 @@ public:
     QDialog* openRedate();
     // Red: asks, then deletes the selected lines.
     void deleteSelected();
+    // Blue: the sales sheet of the last period search, in a dialog.
+    QDialog* openSalesSheet();
 
     const QList<ServerRow>& lines() const { return test; }
     const QList<ServerRow>& shown() const { return fil; }
