@@ -6,7 +6,10 @@
 //   - a year search with its best seller (sale lines and credit rows already loaded);
 //   - one keystroke of the text search over that year's lines;
 //   - the screen's first paint of a period of 100,000 lines or more, after the search, with the
-//     number of rows the table painted.
+//     number of rows the table painted;
+//   - a client pick on the purchase slips (the filled shop's lines all carry one client's
+//     phone, so the pick groups every line) and a bon detail, over the same rows;
+//   - the sales sheet of 5,000 lines, laid out and written as PDF.
 //
 // Run (after ./dev build):
 //   build/bench/salehistory_bench                        # temporary database, full size
@@ -16,7 +19,9 @@
 #include "database.h"
 #include "records/localserver.h"
 #include "records/rowdecoder.h"
+#include "sales/clientbons.h"
 #include "sales/salehistory.h"
+#include "documents/facture.h"
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
@@ -26,6 +31,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -188,6 +194,44 @@ int main(int argc, char** argv)
     const int visible = vertical->visualIndexAt(screen.table()->viewport()->height() - 1) + 1;
     std::printf("search and first paint of %lld rows: median %.0f ms; rows in sight %d\n",
                 qlonglong(rows), median(painting), visible > 0 ? visible : int(rows));
+
+    // The purchase slips: a client pick and a bon detail.
+    const QString phone = screen.lines().isEmpty() ? QString() : screen.lines().first().value(u"telephone");
+    shop::bons::ClientPurchases purchases;
+    const QList<double> picking = fiveTimes([&] {
+        purchases = shop::bons::clientPurchases(screen.lines(), phone);
+    });
+    const QString numbon = purchases.bons.isEmpty() ? QString() : purchases.bons.last().numbon;
+    QList<shop::ServerRow> detail;
+    const QList<double> opening = fiveTimes([&] { detail = shop::bons::bonLines(screen.lines(), numbon); });
+    const QList<double> otherClient = fiveTimes([&] { shop::bons::clientPurchases(screen.lines(), u"0661999999"_s); });
+    std::printf("client pick of a client with no line over %lld lines: median %.1f ms (aim 50)\n",
+                qlonglong(screen.lines().size()), median(otherClient));
+    std::printf("client pick over %lld lines: %lld lines in %lld bons: median %.1f ms (aim 50); "
+                "bon detail (%lld lines): median %.1f ms\n",
+                qlonglong(screen.lines().size()), qlonglong(purchases.lines.size()),
+                qlonglong(purchases.bons.size()), median(picking), qlonglong(detail.size()),
+                median(opening));
+
+    // The sales sheet of 5,000 lines.
+    shop::SalesSheetData sheet;
+    sheet.shopName = u"Boutique"_s;
+    QImage logo(120, 60, QImage::Format_RGB32);
+    logo.fill(Qt::darkCyan);
+    sheet.logoPath = dir.filePath(u"logo.png"_s);
+    logo.save(sheet.logoPath);
+    sheet.link = u"https://example.org"_s;
+    sheet.day = QDate(2026, 3, 5);
+    sheet.lines = found.lines.mid(0, 5000);
+    qsizetype bytes = 0;
+    const QList<double> sheetTimes = fiveTimes([&] {
+        const auto document = shop::salesSheetDocument(sheet);
+        if (!document)
+            qFatal("sales sheet: %s", qPrintable(document.error()));
+        bytes = shop::pdf::toPdf(*document).valueOr({}).size();
+    });
+    std::printf("sales sheet of %lld lines (%.1f MB PDF): median %.0f ms (aim 2000)\n",
+                qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes));
 
     server.terminate();
     server.waitForFinished(5000);

@@ -1,11 +1,15 @@
 #include "sales/clientbons.h"
 
 #include "records/numbers.h"
+#include "sales/figures.h"
 
 #include <QHash>
 
 namespace shop::bons {
 namespace {
+
+// How many rows ahead of the one read the scans start loading its value.
+constexpr qsizetype kAhead = 16;
 
 // What one line adds to its bon: its price and what was paid of it.
 Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
@@ -31,8 +35,13 @@ ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& ph
 {
     ClientPurchases found;
     QHash<QString, qsizetype> positions;
-    for (const ServerRow& line : lines) {
-        if (line.value(u"telephone") != phone)
+    dash::Column telephone(QStringLiteral("telephone"));
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size())
+            telephone.warm(lines[r + kAhead]);
+        const QString* owner = telephone.in(line);
+        if (!owner || *owner != phone)
             continue;
         found.lines.append(line);
         const QString numbon = line.value(u"numbon");
@@ -60,8 +69,13 @@ ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& ph
 QList<ServerRow> bonLines(const QList<ServerRow>& lines, const QString& numbon)
 {
     QList<ServerRow> found;
-    for (const ServerRow& line : lines) {
-        if (line.value(u"numbon") == numbon)
+    dash::Column bon(QStringLiteral("numbon"));
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size())
+            bon.warm(lines[r + kAhead]);
+        const QString* number = bon.in(line);
+        if (number && *number == numbon)
             found.append(line);
     }
     return found;
