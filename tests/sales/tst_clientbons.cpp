@@ -4,13 +4,11 @@
 #include "settings/preferencestore.h"
 #include "widgets/daypicker.h"
 #include "recordingpeer.h"
+#include "salesfixtures.h"
 #include "testenv.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,14 +41,6 @@ QList<ServerRow> rows(const QList<QVariantMap>& maps)
     return out;
 }
 
-QByteArray json(const QList<QVariantMap>& maps)
-{
-    QJsonArray array;
-    for (const QVariantMap& map : maps)
-        array.append(QJsonObject::fromVariantMap(map));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
 // Two bons of client 0550 (B1 on credit, B2 cash), one of another client, and bon "0" shared.
 QList<QVariantMap> sales()
 {
@@ -74,7 +64,7 @@ private slots:
         usePreferencesInTempDir();
         QVERIFY(m_peer.listen());
         pointServerAt(m_peer.baseUrl());
-        m_peer.serveRead("getvente.php", {200, json(sales())});
+        m_peer.serveRead("getvente.php", {200, jsonRows(sales())});
         m_peer.serveWrite("supprimer_facture.php", {200, "ok", "text/plain"});
     }
 

@@ -4,15 +4,13 @@
 #include "widgets/daypicker.h"
 #include "widgets/figurecard.h"
 #include "recordingpeer.h"
+#include "salesfixtures.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -24,14 +22,6 @@ using namespace shop;
 using namespace shop::testing;
 
 namespace {
-
-QByteArray json(const QList<QVariantMap>& rows)
-{
-    QJsonArray array;
-    for (const QVariantMap& row : rows)
-        array.append(QJsonObject::fromVariantMap(row));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
 
 QVariantMap sale(const QString& idd, const QString& name, const QString& date, const QString& qt,
                  const QString& prixt = QStringLiteral("100"))
@@ -74,9 +64,9 @@ private slots:
     {
         PreferenceStore::instance().setText("langage", "Francer");
         PreferenceStore::instance().setText("motdepass", "yes");
-        m_peer.serveRead("venteh.php", {200, json(march())});
+        m_peer.serveRead("venteh.php", {200, jsonRows(march())});
         m_peer.serveRead("crid1.php",
-                         {200, json({{{"date", "2024-03-05"}, {"mois", "2024-03"}, {"year", "2024"},
+                         {200, jsonRows({{{"date", "2024-03-05"}, {"mois", "2024-03"}, {"year", "2024"},
                                       {"prixt", "1000"}, {"cridii", "250"}}})});
         QuestionSeam::clearAsked();
     }
@@ -182,7 +172,7 @@ private slots:
     {
         QList<QVariantMap> rows = march();
         rows[1]["prixt"] = "cent";
-        m_peer.serveRead("venteh.php", {200, json(rows)});
+        m_peer.serveRead("venteh.php", {200, jsonRows(rows)});
         auto screen = open();
         search(*screen, "2024");
         search(*screen, "2024-03-05");
