@@ -35,8 +35,9 @@ const QString kIdd = QStringLiteral("idd");
 // The theme colour at another opacity, by the alpha byte rule.
 QColor themeAt(const ThemeColour& theme, double opacity)
 {
-    return QColor(int(theme.red & 0xFF), int(theme.green & 0xFF), int(theme.blue & 0xFF),
-                  alphaByte(opacity));
+    QColor colour = theme.colour();
+    colour.setAlpha(alphaByte(opacity));
+    return colour;
 }
 
 QPushButton* pillButton(const char* name, const QString& icon, const QColor& colour)
