@@ -118,7 +118,9 @@ QStringList usedNames()
             // the stock screen
             u"info"_s,
             // the sales history
-            u"event"_s};
+            u"event"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
