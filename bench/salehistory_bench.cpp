@@ -224,14 +224,20 @@ int main(int argc, char** argv)
     sheet.day = QDate(2026, 3, 5);
     sheet.lines = found.lines.mid(0, 5000);
     qsizetype bytes = 0;
+    QList<double> laying;
     const QList<double> sheetTimes = fiveTimes([&] {
+        QElapsedTimer timer;
+        timer.start();
         const auto document = shop::salesSheetDocument(sheet);
+        laying.append(double(timer.nsecsElapsed()) / 1e6);
         if (!document)
             qFatal("sales sheet: %s", qPrintable(document.error()));
         bytes = shop::pdf::toPdf(*document).valueOr({}).size();
     });
-    std::printf("sales sheet of %lld lines (%.1f MB PDF): median %.0f ms (aim 2000)\n",
-                qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes));
+    std::printf("sales sheet of %lld lines (%.1f MB PDF): median %.0f ms (aim 2000; laid out as "
+                "data in %.0f ms, the rest writing the PDF)\n",
+                qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
+                median(laying));
 
     server.terminate();
     server.waitForFinished(5000);
