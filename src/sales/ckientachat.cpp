@@ -214,9 +214,11 @@ void ckientachat::deleteBon(int position)
                                                         [](int) {});
                                       return;
                                   }
-                                  m_listed.removeIf([&numbon](const bons::ClientBon& bon) {
+                                  const auto deleted = [&numbon](const bons::ClientBon& bon) {
                                       return bon.numbon == numbon;
-                                  });
+                                  };
+                                  m_listed.removeIf(deleted);
+                                  m_purchases.bons.removeIf(deleted);
                                   showBons();
                                   gedata();
                                   emit bonDeleted();

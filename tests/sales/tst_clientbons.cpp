@@ -123,6 +123,10 @@ private slots:
         QCOMPARE(formValue(m_peer.requestsTo("/torvane/supprimer_facture.php").first(), "numbon"),
                  QStringLiteral("B2"));
         QCOMPARE(screen.listed().size(), 2);
+        // A day pick no longer finds the deleted bon.
+        DayPicker* picker = screen.openDayPicker();
+        emit picker->calendar()->clicked(QDate(2024, 3, 6));
+        QVERIFY(screen.listed().isEmpty());
     }
 
     void pickedDayNarrowsTheBons()
