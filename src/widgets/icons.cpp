@@ -120,6 +120,8 @@ QStringList usedNames()
             u"production_quantity_limits"_s,
             // the stock screen
             u"info"_s,
+            // the sales history
+            u"event"_s,
             // the credit accounts
             u"money"_s, u"change_circle"_s,
             // the home app bar, the alert pages, the add-client dialog and the repair list
