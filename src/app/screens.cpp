@@ -18,8 +18,10 @@
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
+#include "sales/ckientachat.h"
 #include "sales/state.h"
 #include "shell/alertpages.h"
+#include "sales/vente_details.h"
 #include "shell/enter2.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
@@ -48,6 +50,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
     navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
+    navigator.registerScreen(QStringLiteral("vente_details"),
+                             [](const QVariantMap&) { return new vente_details; });
+    navigator.registerScreen(QStringLiteral("ckientachat"),
+                             [](const QVariantMap&) { return new ckientachat; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });

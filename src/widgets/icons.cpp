@@ -122,6 +122,8 @@ QStringList usedNames()
             u"info"_s,
             // the home's today's sales
             u"signal_cellular_alt"_s, u"clear"_s,
+            // the sales history
+            u"event"_s,
             // the credit accounts
             u"money"_s, u"change_circle"_s,
             // the home app bar, the alert pages, the add-client dialog and the repair list
