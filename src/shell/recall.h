@@ -4,17 +4,13 @@
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
+#include <QDialog>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <optional>
-
-#include <QDialog>
-class QLineEdit;
-class QWidget;
 
 namespace shop {
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
-class QColorDialog;
-#include <QDialog>
 class QPushButton;
 
 namespace shop {
