@@ -75,18 +75,24 @@ private slots:
     }
 
     // A recall that has loaded these lines and credit rows.
-    std::unique_ptr<BonRecall> loadedRecall(QWidget* home, const QByteArray& lines, const QByteArray& credits)
+    std::unique_ptr<BonRecall> loadedRecall(QWidget* home, const QList<ServerRow>& lines,
+                                            const QList<ServerRow>& credits)
     {
         // A tag per list, so that the unchanged list comes back as "not modified".
         static int version = 0;
         m_peer.serveRead(QStringLiteral("venteh.php"),
-                         Fixture{200, lines, "application/json", "\"v" + QByteArray::number(++version) + '"'});
-        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, credits});
+                         Fixture{200, json(lines), "application/json", "\"v" + QByteArray::number(++version) + '"'});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, json(credits)});
         auto recall = std::make_unique<BonRecall>(BonRecall::Shop{QStringLiteral("Chez Lina"), QString()}, home);
         QSignalSpy reloaded(recall.get(), &BonRecall::reloaded);
-        recall->reload();
-        if (!reloaded.wait())
-            qWarning("no reload");
+        // A reload of an earlier test still on its way may answer first: load until these lists
+        // are held.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            recall->reload();
+            reloaded.wait();
+            if (recall->ventelist2().size() == lines.size() && recall->cridilist().size() == credits.size())
+                break;
+        }
         return recall;
     }
 
@@ -127,7 +133,7 @@ private slots:
         QFETCH(int, kept);
         QFETCH(bool, ticket);
         QWidget home;
-        auto recall = loadedRecall(&home, json(lines), json(credits));
+        auto recall = loadedRecall(&home, lines, credits);
         recall->lookup(QStringLiteral("42"));
         QCOMPARE(recall->last().total, total);
         QCOMPARE(recall->last().credit, owed);
@@ -141,14 +147,11 @@ private slots:
     // after the home opened counts once a lookup has reloaded the rows.
     void recallDialog()
     {
-        m_peer.serveRead(QStringLiteral("venteh.php"),
-                         Fixture{200, json({soldLine("1500", "500", "3"), soldLine("700", "700")})});
-        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, json({credit("1500", "Amine", "1000", "400")})});
         QWidget home;
-        BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
+        auto held = loadedRecall(&home, {soldLine("1500", "500", "3"), soldLine("700", "700")},
+                                 {credit("1500", "Amine", "1000", "400")});
+        BonRecall& recall = *held;
         QSignalSpy reloaded(&recall, &BonRecall::reloaded);
-        recall.reload();
-        QVERIFY(reloaded.wait());
 
         recall.open(Language::french());
         auto* field = recall.entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode"));
@@ -209,16 +212,11 @@ private slots:
     // A bon that is not a whole number opens no ticket, whatever its lines.
     void bonThatIsNotAWholeNumber()
     {
-        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, json({soldLine("12a", "500")})});
-        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, "[]"});
         QWidget home;
-        BonRecall recall({QStringLiteral("Chez Lina"), QString()}, &home);
-        QSignalSpy reloaded(&recall, &BonRecall::reloaded);
-        recall.reload();
-        QVERIFY(reloaded.wait());
-        recall.lookup(QStringLiteral("12a"));
-        QCOMPARE(recall.last().total, 500.0);
-        QVERIFY(!recall.ticketDialog());
+        auto recall = loadedRecall(&home, {soldLine("12a", "500")}, {});
+        recall->lookup(QStringLiteral("12a"));
+        QCOMPARE(recall->last().total, 500.0);
+        QVERIFY(!recall->ticketDialog());
     }
 
     // Reloads: one at a time, and one asked meanwhile runs once after it.
@@ -250,7 +248,7 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             credits.append(credit(QString::number(1000000 + i * 40), "C", "300", "100"));
         QWidget home;
-        auto recall = loadedRecall(&home, json(lines), json(credits));
+        auto recall = loadedRecall(&home, lines, credits);
         QCOMPARE(recall->ventelist2().size(), 200000);
         recall->lookup(QStringLiteral("1")); // the first keystroke after a load indexes the lines
         // Keystrokes that find no bon yet: the look-up alone, each the best of three tries so
