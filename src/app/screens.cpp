@@ -3,6 +3,7 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "admin/update.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -38,6 +39,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("update"), [](const QVariantMap& a) {
+        return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
+                                              a.value(QStringLiteral("sig")).toByteArray()});
+    });
 }
 
 } // namespace shop
