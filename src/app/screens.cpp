@@ -4,6 +4,15 @@
 #include "access/inscription.h"
 #include "access/pro.h"
 #include "admin/update.h"
+#include "accounts/cridi.h"
+#include "admin/para.h"
+#include "documents/barr.h"
+#include "documents/garanter.h"
+#include "admin/historique.h"
+#include "admin/opp.h"
+#include "admin/paramaitre.h"
+#include "admin/sortie.h"
+#include "admin/userh.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -43,6 +52,22 @@ void registerScreens(Navigator& navigator)
         return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
                                               a.value(QStringLiteral("sig")).toByteArray()});
     });
+    navigator.registerScreen(QStringLiteral("cridi"), [](const QVariantMap&) { return new cridi; });
+    navigator.registerScreen(QStringLiteral("garanter"), [](const QVariantMap& a) {
+        const auto value = [&a](const char* key) { return a.value(QLatin1String(key)).toString(); };
+        return new garanter(value("nomproduit"), value("boutique"), value("prixt"), value("numbon"),
+                            value("nom"), value("adrasse"), value("telephone"));
+    });
+    navigator.registerScreen(QStringLiteral("para"), [](const QVariantMap&) { return new para; });
+    navigator.registerScreen(QStringLiteral("barr"), [](const QVariantMap&) { return new barr; });
+    navigator.registerScreen(QStringLiteral("opp"), [](const QVariantMap&) { return new opp; });
+    navigator.registerScreen(QStringLiteral("paramaitre"), [](const QVariantMap& a) {
+        return new paramaitre(a.value(QStringLiteral("back")).toBool());
+    });
+    navigator.registerScreen(QStringLiteral("userh"), [](const QVariantMap&) { return new userh; });
+    navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
+    navigator.registerScreen(QStringLiteral("historique"),
+                             [](const QVariantMap&) { return new historique; });
 }
 
 } // namespace shop
