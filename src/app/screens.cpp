@@ -5,6 +5,8 @@
 #include "access/pro.h"
 #include "admin/update.h"
 #include "accounts/cridi.h"
+#include "accounts/reparation2.h"
+#include "accounts/riparatione.h"
 #include "admin/para.h"
 #include "documents/barr.h"
 #include "documents/garanter.h"
@@ -17,7 +19,10 @@
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
+#include "sales/ckientachat.h"
 #include "sales/state.h"
+#include "shell/alertpages.h"
+#include "sales/vente_details.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -41,7 +46,13 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
+    navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
+    navigator.registerScreen(QStringLiteral("vente_details"),
+                             [](const QVariantMap&) { return new vente_details; });
+    navigator.registerScreen(QStringLiteral("ckientachat"),
+                             [](const QVariantMap&) { return new ckientachat; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
@@ -68,6 +79,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
     navigator.registerScreen(QStringLiteral("historique"),
                              [](const QVariantMap&) { return new historique; });
+    navigator.registerScreen(QStringLiteral("reparation2"),
+                             [](const QVariantMap&) { return new reparation2; });
+    navigator.registerScreen(QStringLiteral("riparatione"),
+                             [](const QVariantMap&) { return new riparatione; });
 }
 
 } // namespace shop

@@ -1,8 +1,8 @@
 // The counter's line operations and the small dialogs of the scan and the pick.
 #include "counter/enter.h"
 
-#include "counter/cartrules.h"
-#include "counter/counterprompt.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"

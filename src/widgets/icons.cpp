@@ -120,8 +120,13 @@ QStringList usedNames()
             u"production_quantity_limits"_s,
             // the stock screen
             u"info"_s,
+            // the sales history
+            u"event"_s,
             // the credit accounts
-            u"money"_s, u"change_circle"_s};
+            u"money"_s, u"change_circle"_s,
+            // the home app bar, the alert pages, the add-client dialog and the repair list
+            u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
+            u"cabin"_s, u"event_note"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

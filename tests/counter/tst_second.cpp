@@ -1,4 +1,4 @@
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
