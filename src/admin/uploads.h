@@ -63,3 +63,5 @@ private:
 QString summary(const Counts& counts, bool french);
 
 } // namespace shop::uploads
+
+Q_DECLARE_METATYPE(shop::uploads::Counts)
