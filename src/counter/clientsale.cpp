@@ -1,6 +1,12 @@
 #include "counter/clientsale.h"
 
+#include "records/clock.h"
 #include "records/datepatterns.h"
+#include "widgets/language.h"
+
+#include <QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop::clientsale {
 
@@ -28,6 +34,52 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
     form.append({QStringLiteral("user"), client});
     form.append({QStringLiteral("phone"), phone});
     return form;
+}
+
+std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,
+                                            const QString& phone, sale::LineKeys* keys,
+                                            QObject* context, std::function<void()> stored)
+{
+    auto posts = std::make_shared<PurchasePosts>();
+    const QDateTime now = Clock::now();
+    for (const ServerRow& line : cart) {
+        const Result<FormFields> form = clientPurchaseForm(line, client, phone, now);
+        if (!form) {
+            qCWarning(lcCounter).noquote() << "client purchase line not sent:" << form.error();
+            ++posts->failed;
+            continue;
+        }
+        ++posts->remaining;
+        LocalServer::write(
+            QString::fromLatin1(kScript), *form, keys->keyFor(line), context,
+            [posts, keys, stored, codebar = line.value(u"codebar")](const WriteResult& answer) {
+                --posts->remaining;
+                if (!answer.ok) {
+                    qCWarning(lcCounter).noquote()
+                        << "client purchase line not stored:" << answer.error;
+                    ++posts->failed;
+                    return;
+                }
+                keys->forget(codebar);
+                stored();
+            });
+    }
+    return posts;
+}
+
+std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,
+                                                      const Language& language)
+{
+    if (posts.remaining == 0 && posts.failed == 0)
+        return std::nullopt;
+    return std::pair{
+        language.pick(u"Achat non enregistré", u"لم يتم تسجيل الشراء"),
+        posts.remaining > 0
+            ? language.pick(u"Le serveur local n'a pas encore répondu : réessayez dans un instant.",
+                            u"لم يرد الخادم المحلي بعد: أعد المحاولة بعد لحظة.")
+            : language.pick(u"Le serveur local n'a pas enregistré tout l'achat du client : le "
+                            u"panier est gardé.",
+                            u"لم يسجل الخادم المحلي كل مشتريات الزبون: بقيت السلة.")};
 }
 
 } // namespace shop::clientsale

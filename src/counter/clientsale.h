@@ -2,11 +2,21 @@
 
 #include "records/localserver.h"
 #include "records/result.h"
+#include "records/salerecord.h"
 #include "records/serverrow.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace shop {
+class Language;
+}
 
 // A sale to a known client: which client a phone names, and the client-purchase line that
 // the F4 sale posts for each cart line.
@@ -22,5 +32,23 @@ qsizetype findClient(const QList<ServerRow>& clients, const QString& phone);
 // Fails, naming the key, when the line lacks one of its values.
 Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& client,
                                       const QString& phone, const QDateTime& now);
+
+// The posts of one client purchase: how many are still on their way, how many failed.
+struct PurchasePosts {
+    int remaining = 0;
+    int failed = 0;
+};
+
+// Posts one client-purchase line per line of `cart`, each under the write key its line keeps
+// in `keys` (a member of `context`) until the server has taken it; `stored` runs each time
+// the server took one.
+std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,
+                                            const QString& phone, sale::LineKeys* keys,
+                                            QObject* context, std::function<void()> stored);
+
+// What the seller is told (title, text) when the preview's "vente" comes before the server
+// holds every line of the purchase; nothing once it does.
+std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,
+                                                      const Language& language);
 
 } // namespace shop::clientsale

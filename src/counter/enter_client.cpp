@@ -74,58 +74,22 @@ void enter::clientSaleByPhone()
 
 void enter::clientPurchase()
 {
-    struct Pending {
-        int remaining = 0;
-        int failed = 0;
-    };
-    auto pending = std::make_shared<Pending>();
+    std::shared_ptr<clientsale::PurchasePosts> posts;
     if (nom_de_produit.isEmpty()) {
         emptyCartReset();
+        posts = std::make_shared<clientsale::PurchasePosts>();
     } else {
-        const QDateTime now = Clock::now();
+        posts = clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys,
+                                         this, [this] { setSales({}); }); // reloaded next time
         for (const ServerRow& line : std::as_const(nom_de_produit)) {
-            const Result<FormFields> form =
-                clientsale::clientPurchaseForm(line, nomvente, telephonevente, now);
-            if (!form) {
-                qCWarning(lcCounter).noquote() << "client purchase line not sent:" << form.error();
-                ++pending->failed;
-            } else {
-                ++pending->remaining;
-                LocalServer::write(QString::fromLatin1(clientsale::kScript), *form,
-                                   m_clientKeys.keyFor(line), this,
-                                   [this, pending, codebar = line.value(u"codebar")](
-                                       const WriteResult& answer) {
-                                       --pending->remaining;
-                                       if (answer.ok) {
-                                           m_clientKeys.forget(codebar);
-                                           setSales({}); // the next reload fills them again
-                                       } else {
-                                           qCWarning(lcCounter).noquote()
-                                               << "client purchase line not stored:"
-                                               << answer.error;
-                                           ++pending->failed;
-                                       }
-                                   });
-            }
             if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
                 qtprod.append(line);
         }
     }
-    openPreview(qtprod, nomvente, telephonevente, [this, pending](QDialog* dialog) {
+    openPreview(qtprod, nomvente, telephonevente, [this, posts](QDialog* dialog) {
         // The purchase is done only when the server holds every line of it.
-        if (pending->remaining > 0 || pending->failed > 0) {
-            tellSeller(
-                m_language.pick(QStringLiteral("Achat non enregistré"),
-                                QStringLiteral("لم يتم تسجيل الشراء")),
-                pending->remaining > 0
-                    ? m_language.pick(QStringLiteral("Le serveur local n'a pas encore répondu : "
-                                                     "réessayez dans un instant."),
-                                      QStringLiteral("لم يرد الخادم المحلي بعد: أعد المحاولة بعد "
-                                                     "لحظة."))
-                    : m_language.pick(QStringLiteral("Le serveur local n'a pas enregistré tout "
-                                                     "l'achat du client : le panier est gardé."),
-                                      QStringLiteral("لم يسجل الخادم المحلي كل مشتريات الزبون: "
-                                                     "بقيت السلة.")));
+        if (const auto told = clientsale::unfinished(*posts, m_language)) {
+            tellSeller(told->first, told->second);
             return;
         }
         m_clientKeys.clear();

@@ -1,3 +1,4 @@
+#include "counter/countbadge.h"
 #include "counter/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
@@ -11,10 +12,13 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QStackedWidget>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
@@ -77,6 +81,13 @@ class TestSecondCounter : public QObject
         screen->ajouterqt(0);
         m_peer.clearRequests();
         return screen;
+    }
+
+    // The last question dialog shown over `screen` (one not answered by the seam).
+    static QDialogButtonBox* questionButtons(QWidget& screen)
+    {
+        const QList<QDialogButtonBox*> boxes = screen.findChildren<QDialogButtonBox*>();
+        return boxes.isEmpty() ? nullptr : boxes.last();
     }
 
     void record(enter3& screen, CounterCommand command)
@@ -406,6 +417,203 @@ private slots:
                  (QList<QPair<QString, QString>>{{"nom", "Karim B"}, {"telephone", "0550111222"}}));
         QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
         QVERIFY(dialog->isVisible());
+    }
+
+    // The counter's own lists arrive when it opens; its clock runs only while it is shown.
+    void loadsAndClock()
+    {
+        QJsonObject client{{"nom", "Karim"}, {"numtelephone", "0661"}};
+        QJsonObject owed{{"numbon", "9"}, {"prixt", "300"}, {"cridii", "50"}};
+        m_peer.serveRead("getclient.php", Fixture{200, jsonArray({client})});
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({owed})});
+        PreferenceStore::instance().setText("type_de_recherche", "prix");
+        auto screen = counter();
+        QTRY_COMPARE(screen->clients().size(), 1);
+        QTRY_COMPARE(screen->creditRows().size(), 1);
+        QCOMPARE(PreferenceStore::instance().text("type_de_recherche"), "prix");
+        QVERIFY(!screen->clockRunning());
+        screen->show();
+        QVERIFY(screen->clockRunning());
+        screen->hide();
+        QVERIFY(!screen->clockRunning());
+    }
+
+    void appBarPlaces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList always{"logout", "recall", "stockAlerts", "addClient"};
+        QTest::newRow("phone shop") << "telphone" << always + QStringList{"repairs"};
+        QTest::newRow("cosmetics") << "Cosmitique" << always + QStringList{"expiryAlerts"};
+        QTest::newRow("clothing") << "vetement" << always;
+        QTest::newRow("unset") << "" << always;
+    }
+
+    void appBarPlaces()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, shown);
+        if (!kind.isEmpty())
+            PreferenceStore::instance().setText("typedeboutique", kind);
+        auto screen = counter();
+        QStringList found;
+        for (const char* name :
+             {"logout", "recall", "stockAlerts", "addClient", "repairs", "expiryAlerts"}) {
+            if (screen->appBarPlace(QString::fromLatin1(name)))
+                found << QString::fromLatin1(name);
+        }
+        QCOMPARE(found, shown);
+        QVERIFY(screen->stockBadge());
+        QCOMPARE(screen->expiryBadge() != nullptr, shown.contains("expiryAlerts"));
+        if (shown.contains("repairs"))
+            QCOMPARE(screen->appBarPlace("repairs")->toolTip(), "Rèparation");
+    }
+
+    // The logout place pushes the tile menu over the counter, whose dialog steps aside and
+    // comes back with its cart once the menu is closed.
+    void screenPushedOver()
+    {
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        Navigator::setInstance(&nav);
+        auto* home = new QWidget;
+        nav.push(home);
+        nav.registerScreen("enter2", [](const QVariantMap&) {
+            auto* tiles = new QWidget;
+            tiles->setObjectName("tiles");
+            return tiles;
+        });
+        enter3* screen = counterWithCart().release();
+        QDialog* dialog = nav.showAsDialog(screen);
+        QVERIFY(screen->clockRunning());
+        screen->appBarPlace("logout")->click();
+        QCOMPARE(nav.current()->objectName(), "tiles");
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!screen->clockRunning());
+        nav.pop();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+        dialog->close();
+        Navigator::setInstance(nullptr);
+    }
+
+    // The recall gathers a bon's lines and what is still owed on it at each change of the
+    // field, and closes once the bon has a total.
+    void bonRecall()
+    {
+        QJsonObject pen = soldLine("A");
+        pen["numbon"] = "611226";
+        pen["prixt"] = "150";
+        pen["qt"] = "2";
+        QJsonObject book = soldLine("B");
+        book["numbon"] = "611226";
+        book["prixt"] = "100";
+        book["qt"] = "1";
+        QJsonObject unreadable = soldLine("B");
+        unreadable["numbon"] = "611226";
+        unreadable["prixt"] = "cent";
+        QJsonObject other = soldLine("A");
+        other["numbon"] = "611227";
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({pen, book, unreadable, other})});
+        QJsonObject credit{{"numbon", "611226"}, {"prixt", "300"}, {"cridii", "50"}};
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({credit})});
+        auto screen = counter();
+        QTRY_COMPARE(screen->creditRows().size(), 1);
+        screen->appBarPlace("recall")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("recallDialog");
+        QVERIFY(dialog);
+        dialog->field()->setText("6112");
+        QCOMPARE(screen->recalledTotal(), 0.0);
+        QVERIFY(dialog->isVisible());
+        dialog->field()->setText("611226");
+        QCOMPARE(screen->recalled().size(), 2);
+        QCOMPARE(screen->recalledTotal(), 400.0);
+        QCOMPARE(screen->recalledOwed(), 250.0);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(QuestionSeam::asked().isEmpty()); // no ticket, no message
+    }
+
+    // F4: the known phone typed takes the cart as the client's purchase, one line per cart
+    // line and no quantity; the preview's "vente" empties the cart once every line is stored.
+    void clientSaleByPhone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("stored") << 200 << true;
+        QTest::newRow("refused") << 500 << false;
+    }
+
+    void clientSaleByPhone()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, emptied);
+        QJsonObject client{{"nom", "Karim"}, {"numtelephone", "0661"}};
+        QJsonObject longer{{"nom", "Nadia"}, {"numtelephone", "06612"}};
+        m_peer.serveRead("getclient.php", Fixture{200, jsonArray({client, longer})});
+        m_peer.serveWrite("addventeclient.php", Fixture{status, "x"});
+        auto screen = counterWithCart();
+        QTRY_COMPARE(screen->clients().size(), 2);
+        screen->command(CounterCommand::ClientSale);
+        auto* phone = screen->findChild<QLineEdit*>("clientPhone");
+        QVERIFY(phone);
+        QTest::keyClicks(phone, "0661"); // the shorter phone is taken at once
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/addventeclient.php").size(), 2);
+        const RecordedRequest line = m_peer.requestsTo("/torvane/addventeclient.php").first();
+        QCOMPARE(formValue(line, "user"), "Karim");
+        QCOMPARE(formValue(line, "phone"), "0661");
+        QCOMPARE(line.form.size(), 9);
+        QDialogButtonBox* preview = questionButtons(*screen);
+        QVERIFY(preview);
+        QTest::qWait(100); // the posts answer
+        preview->buttons().first()->click();
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        if (!emptied)
+            QCOMPARE(QuestionSeam::asked().last().title, "Achat non enregistré");
+        QVERIFY(posts().isEmpty()); // a client purchase, not a sale
+    }
+
+    // An operation on a line whose amounts are not whole numbers ends with one message, on
+    // both counters: the price dialog does not open for a bad reduced price, and closes for a
+    // bad purchase price.
+    void unreadableLine_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first, prixt2") << true << "prixt2" << false;
+        QTest::newRow("first, prixg") << true << "prixg" << true;
+        QTest::newRow("second, prixt2") << false << "prixt2" << false;
+        QTest::newRow("second, prixg") << false << "prixg" << true;
+    }
+
+    void unreadableLine()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, key);
+        QFETCH(bool, opens);
+        QJsonObject odd = lot("Z", "Zeste", "150");
+        odd[key] = "1,5";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({odd})});
+        std::unique_ptr<QWidget> screen;
+        if (first) {
+            auto counter = counterWithScans("Amal", {"Z"});
+            counter->modifier(0);
+            screen = std::move(counter);
+        } else {
+            auto counter = this->counter();
+            counter->scanField()->setText("Z");
+            counter->modifierprix(0);
+            screen = std::move(counter);
+        }
+        auto* dialog = screen->findChild<CounterPrompt*>("priceDialog");
+        QCOMPARE(dialog != nullptr, opens);
+        if (dialog) {
+            dialog->field()->setText("200");
+            dialog->button()->click();
+            QVERIFY(!dialog->isVisible());
+        }
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().last().title, "Ligne illisible");
     }
 
     void commands_data()
