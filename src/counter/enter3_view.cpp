@@ -150,10 +150,9 @@ void enter3::build()
     // A tap on the line outside its buttons opens the quantity dialog.
     connect(m_table, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { modifierqt(index.row()); });
-    auto* divider = new QFrame;
-    divider->setFixedHeight(10);
-    divider->setStyleSheet(QStringLiteral("background: black;"));
-    column->addWidget(divider);
+    // The black divider under the headings.
+    m_table->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView { border-bottom: 10px solid black; }"));
     column->addWidget(shares->sized(m_table, 0, 0.41 * kH));
     column->addWidget(shares->gap(0, 0.008 * kH));
     column->addWidget(buildButtonRow());
