@@ -4,7 +4,13 @@
 #include "records/datepatterns.h"
 #include "widgets/language.h"
 
+#include "widgets/icons.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
@@ -34,6 +40,41 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
     form.append({QStringLiteral("user"), client});
     form.append({QStringLiteral("phone"), phone});
     return form;
+}
+
+void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
+                     const QList<ServerRow>* clients, std::function<void(const ServerRow&)> taken)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("phoneDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(parent->layoutDirection());
+    dialog->setMinimumWidth(int(parent->window()->width() * 0.25));
+    auto* layout = new QVBoxLayout(dialog);
+    const QString label = language.pick(u"telephone", u"هاتف");
+    layout->addWidget(new QLabel(label));
+    auto* phone = new QLineEdit(*kept);
+    phone->setObjectName(QStringLiteral("clientPhone"));
+    phone->setPlaceholderText(label);
+    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
+    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
+                                        " border-radius: 7px; padding: 4px; }"));
+    layout->addWidget(phone);
+    // The client is taken as soon as the text is a known phone, exactly.
+    QObject::connect(phone, &QLineEdit::textChanged, dialog,
+                     [dialog, kept, clients, taken = std::move(taken)](const QString& typed) {
+                         if (!dialog->isVisible())
+                             return; // the client is already taken
+                         *kept = typed;
+                         const qsizetype at = findClient(*clients, typed);
+                         if (at < 0)
+                             return;
+                         const ServerRow client = clients->at(at);
+                         dialog->close();
+                         taken(client);
+                     });
+    dialog->open();
+    phone->setFocus();
 }
 
 std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,

@@ -14,6 +14,8 @@
 #include <optional>
 #include <utility>
 
+class QWidget;
+
 namespace shop {
 class Language;
 }
@@ -32,6 +34,13 @@ qsizetype findClient(const QList<ServerRow>& clients, const QString& phone);
 // Fails, naming the key, when the line lacks one of its values.
 Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& client,
                                       const QString& phone, const QDateTime& now);
+
+// F4's phone dialog over `parent`: its field starts with `*kept` (the phone typed last) and
+// keeps what is typed there; as soon as the text is exactly the phone of a row of `*clients`
+// (the first such row), the dialog closes and `taken` gets that row. Both pointers are members
+// of `parent`.
+void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
+                     const QList<ServerRow>* clients, std::function<void(const ServerRow&)> taken);
 
 // The posts of one client purchase: how many are still on their way, how many failed.
 struct PurchasePosts {

@@ -154,29 +154,12 @@ void enter3::preview(const QString& title, std::function<bool()> mayEmpty)
 
 void enter3::clientSaleByPhone()
 {
-    const QString label = m_language.pick(u"telephone", u"هاتف");
-    auto* dialog = new CounterPrompt(this, QStringLiteral("phoneDialog"), QString(),
-                                     {{label, m_phoneText, false}}, QString());
-    dialog->button()->hide();
-    dialog->setMinimumWidth(qRound(window()->width() * 0.25 / 0.8));
-    QLineEdit* phone = dialog->field();
-    phone->setObjectName(QStringLiteral("clientPhone"));
-    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
-    // The client is taken as soon as the text is a known phone, exactly.
-    connect(phone, &QLineEdit::textChanged, this, [this, dialog](const QString& typed) {
-        if (!dialog->isVisible())
-            return; // the client is already taken
-        m_phoneText = typed;
-        const qsizetype at = clientsale::findClient(Clinet, typed);
-        if (at < 0)
-            return;
-        nomvente = Clinet.at(at).value(u"nom");
-        telephonevente = Clinet.at(at).value(u"numtelephone");
-        dialog->close();
-        clientPurchase();
-    });
-    dialog->open();
-    phone->setFocus();
+    clientsale::openPhoneDialog(this, m_language, &m_phoneText, &Clinet,
+                                [this](const ServerRow& client) {
+                                    nomvente = client.value(u"nom");
+                                    telephonevente = client.value(u"numtelephone");
+                                    clientPurchase();
+                                });
 }
 
 void enter3::clientPurchase()

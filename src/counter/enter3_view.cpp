@@ -150,9 +150,6 @@ void enter3::build()
     // A tap on the line outside its buttons opens the quantity dialog.
     connect(m_table, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { modifierqt(index.row()); });
-    // The black divider under the headings.
-    m_table->horizontalHeader()->setStyleSheet(
-        QStringLiteral("QHeaderView { border-bottom: 10px solid black; }"));
     column->addWidget(shares->sized(m_table, 0, 0.41 * kH));
     column->addWidget(shares->gap(0, 0.008 * kH));
     column->addWidget(buildButtonRow());
@@ -351,6 +348,8 @@ void enter3::recupe(const QString& numbon)
 
 void enter3::recupecridi(const QString& numbon)
 {
+    // A credit posted since the counter opened is found at a later change, as the lines are.
+    getlistcridi();
     m_recallOwed = recall::owed(cridilist, numbon);
 }
 

@@ -44,32 +44,12 @@ QDialog* plainDialog(QWidget* parent, const char* name, double widthShare)
 void enter::clientSaleByPhone()
 {
     focusScan();
-    QDialog* dialog = plainDialog(this, "phoneDialog", 0.25);
-    auto* layout = new QVBoxLayout(dialog);
-    const QString label = m_language.pick(QStringLiteral("telephone"), QStringLiteral("هاتف"));
-    layout->addWidget(new QLabel(label));
-    auto* phone = new QLineEdit(m_phoneText);
-    phone->setObjectName(QStringLiteral("clientPhone"));
-    phone->setPlaceholderText(label);
-    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
-    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
-                                        " border-radius: 7px; padding: 4px; }"));
-    layout->addWidget(phone);
-    // The client is taken as soon as the text is a known phone, exactly.
-    connect(phone, &QLineEdit::textChanged, this, [this, dialog](const QString& typed) {
-        if (!dialog->isVisible())
-            return; // the client is already taken
-        m_phoneText = typed;
-        const qsizetype at = clientsale::findClient(Clinet, typed);
-        if (at < 0)
-            return;
-        nomvente = Clinet.at(at).value(u"nom");
-        telephonevente = Clinet.at(at).value(u"numtelephone");
-        dialog->close();
-        clientPurchase();
-    });
-    dialog->open();
-    phone->setFocus();
+    clientsale::openPhoneDialog(this, m_language, &m_phoneText, &Clinet,
+                                [this](const ServerRow& client) {
+                                    nomvente = client.value(u"nom");
+                                    telephonevente = client.value(u"numtelephone");
+                                    clientPurchase();
+                                });
 }
 
 void enter::clientPurchase()
