@@ -38,7 +38,7 @@ std::optional<QString> recordedSize(const ServerRow& line, bool clothing, bool f
 }
 
 Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const QString& size,
-                                const Seller& seller, const QDateTime& now)
+                                const Seller& seller, const QDateTime& now, const QString& retour)
 {
     const Result<qint64> stamp = lineStamp(lineNumber, now);
     if (!stamp)
@@ -63,7 +63,7 @@ Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const 
         {u"numbon", nullptr, seller.bonNumber},
         {u"verssement", u"verssement", {}},
         {u"cridi", u"cridi", {}},
-        {u"retour", nullptr, QStringLiteral("0")},
+        {u"retour", nullptr, retour},
         {u"qt", u"qt", {}},
         {u"nom", nullptr, seller.nomvente},
         {u"telephone", nullptr, seller.telephonevente},
@@ -81,6 +81,94 @@ Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const 
         form.append({QString::fromUtf16(key.sent), std::move(value).value()});
     }
     return form;
+}
+
+Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, bool clothing,
+                                  const Seller& seller, const QDateTime& now)
+{
+    // The sold line in the shape of a cart line: a sale line reads the purchase prices back
+    // as prixbene and prixbene2, where a cart line holds them as priixbini and prixbini2.
+    ServerRow line;
+    for (const auto& [cartKey, soldKey] :
+         {std::pair{u"id", u"id"}, {u"prixg", u"prixg"}, {u"prixt", u"prixt"},
+          {u"priixbini", u"prixbene"}, {u"prixbini2", u"prixbene2"}, {u"codebar", u"codebar"},
+          {u"verssement", u"verssement"}, {u"cridi", u"cridi"}, {u"qt", u"qt"},
+          {u"prixg2", u"prixg2"}, {u"nomproduit", u"nomproduit"}}) {
+        Result<QString> value = textOf(sold, soldKey);
+        if (!value)
+            return Failure{value.error()};
+        line.insert(QString::fromUtf16(cartKey), std::move(value).value());
+    }
+    line.insert(QStringLiteral("nomproduit"), line.value(u"nomproduit") + u"(R)");
+    QString size = QStringLiteral("null");
+    if (clothing) {
+        Result<QString> taille = textOf(sold, u"taille");
+        if (!taille)
+            return Failure{taille.error()};
+        size = std::move(taille).value();
+    }
+    Seller returning = seller;
+    returning.bonNumber = line.value(u"codebar");
+    return saleLineForm(line, position + 1, size, returning, now, line.value(u"prixt"));
+}
+
+void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
+{
+    // Marking a line returned twice leaves it as it was: no write key needs keeping.
+    LocalServer::write(QString::fromLatin1(kReturnScript), {{QStringLiteral("nom"), idd}},
+                       LocalServer::newWriteKey(), context, std::move(done));
+}
+
+Result<FormFields> defectForm(const ServerRow& lot)
+{
+    FormFields form;
+    for (const char16_t* key : {u"nomproduit", u"codebar", u"prixg", u"nomfornuseur"}) {
+        Result<QString> value = textOf(lot, key);
+        if (!value)
+            return Failure{value.error()};
+        form.append({QString::fromUtf16(key), std::move(value).value()});
+    }
+    return form;
+}
+
+void addretour(const FormFields& form, QObject* context, LocalServer::WriteCallback done)
+{
+    LocalServer::write(QString::fromLatin1(kDefectScript), form, LocalServer::newWriteKey(),
+                       context, std::move(done));
+}
+
+BonGathering gatherBon(const QList<ServerRow>& sales, const QList<ServerRow>& credits,
+                       const QString& bon)
+{
+    BonGathering bonGathering;
+    const auto amount = [](const ServerRow& row, QStringView key) -> std::optional<double> {
+        const std::optional<QString> text = row.text(key);
+        if (!text)
+            return std::nullopt;
+        const Result<double> value = parseReal(*text);
+        return value ? std::optional(*value) : std::nullopt;
+    };
+    for (const ServerRow& line : sales) {
+        if (line.value(u"numbon") != bon)
+            continue;
+        const std::optional<double> prixt = amount(line, u"prixt");
+        const std::optional<double> qt = amount(line, u"qt");
+        if (!prixt || !qt)
+            continue;
+        bonGathering.total += *prixt * *qt;
+        bonGathering.lines.append(line);
+    }
+    for (const ServerRow& row : credits) {
+        if (row.value(u"numbon") != bon)
+            continue;
+        const std::optional<double> prixt = amount(row, u"prixt");
+        const std::optional<double> cridii = amount(row, u"cridii");
+        if (!prixt || !cridii)
+            continue;
+        bonGathering.client = row.value(u"nom");
+        bonGathering.credit += *prixt - *cridii;
+    }
+    return bonGathering;
 }
 
 Result<CloudDocument> cloudSaleDoc(const ServerRow& line, qint64 lineNumber, const QString& user,

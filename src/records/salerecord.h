@@ -35,8 +35,42 @@ std::optional<QString> recordedSize(const ServerRow& line, bool clothing, bool f
 
 // The 19 fields of the sale line, in the order the server reads them. Fails, naming the key,
 // when the line lacks one of the values it carries (they are sent as the line holds them).
+// `retour` is "0" for a sale and the unit price for a return line.
 Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const QString& size,
-                                const Seller& seller, const QDateTime& now);
+                                const Seller& seller, const QDateTime& now,
+                                const QString& retour = QStringLiteral("0"));
+
+// The return line of a sold line (a row of venteh.php) found at `position` of its list: the
+// sold line's values under "(R)", its unit price as `retour`, the product's barcode as
+// `numbon`, line number position + 1. The seller's bon number is not used. The size is the
+// sold line's in a clothing shop, "null" elsewhere. Fails, naming the sold line's key, when
+// the line lacks a value.
+Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, bool clothing,
+                                  const Seller& seller, const QDateTime& now);
+
+// Marking a sold line returned: `cri2` posts its `idd` under `nom` to retour.php.
+inline constexpr char kReturnScript[] = "retour.php";
+void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);
+
+// A defective item going back to its supplier: `addretour` posts the catalogue row's
+// nomproduit, codebar, prixg and nomfornuseur, in this order, to retourstock.php.
+inline constexpr char kDefectScript[] = "retourstock.php";
+// Fails, naming the key, when the row lacks one of the four.
+Result<FormFields> defectForm(const ServerRow& lot);
+void addretour(const FormFields& form, QObject* context, LocalServer::WriteCallback done);
+
+// A past purchase gathered for its reprint: its sale lines (numbon equal to the bon, in list
+// order) with the sum of prixt x qt, and what its credit rows still owe (sum of prixt -
+// cridii) with the client name of the last of them. A line or credit row whose amounts do
+// not parse as real numbers is passed over.
+struct BonGathering {
+    QList<ServerRow> lines; // recupiration
+    double total = 0.0;
+    double credit = 0.0;
+    QString client; // empty when the bon has no credit row
+};
+BonGathering gatherBon(const QList<ServerRow>& sales, const QList<ServerRow>& credits,
+                       const QString& bon);
 
 // The cloud copy of a line: always the shop phone, whoever the client is, so that the
 // shop's own sales can be found by its phone. The size is the line's in a clothing shop and
