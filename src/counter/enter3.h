@@ -125,8 +125,8 @@ private:
     // A screen of another folder pushed over the second counter; the counter's dialog steps
     // aside until that screen is closed, and nothing of the counter is lost meanwhile.
     void pushOver(const QString& name);
+    // The bon's lines and total, and what its credit rows still owe.
     void recupe(const QString& numbon);
-    void recupecridi(const QString& numbon);
     void clientPurchase();
     void checkConnectivity();
     void cloud(const ServerRow& line, qint64 lineNumber);

@@ -3,7 +3,6 @@
 // laid as that share of the counter's own size divided by 0.8 or 0.9.
 #include "counter/enter3.h"
 
-#include "counter/bonrecall.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterprompt.h"
@@ -13,7 +12,10 @@
 #include "counter/suggestionrows.h"
 #include "platform/questionseam.h"
 #include "records/clientrow.h"
+#include "records/alertrules.h"
+#include "records/clock.h"
 #include "records/localserver.h"
+#include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -300,17 +302,35 @@ void enter3::pushOver(const QString& name)
 
 void enter3::calcule()
 {
-    // The alert rules land with the home screen's; until then the badges wait.
+    // Each run starts from empty lists, so that a product is counted once however often the
+    // sale lines arrive. The badge counts every sale line of a product (the scan's last-piece
+    // warning counts only those of its active lot).
     reste.clear();
     reste2.clear();
+    reste2 = alerts::expiredBack(test, Clock::now().date(), m_months);
+    reste = alerts::lastPiece(test, alerts::soldCounts(test, datavente));
+    for (qsizetype i = 0; i < reste2.size(); ++i) {
+        QuestionSeam::ask(this,
+                          {QString(),
+                           m_language.pick(u"Certains produits ont expiré",
+                                           u"هناك بعض المنتجات إنتهت صلاحياتها"),
+                           {m_language.pick(u"ok", u"نعم")}},
+                          [](int) {});
+    }
     showBadges();
 }
 
 void enter3::showBadges()
 {
+    // The badges wait a turn of the event loop before they show their counts.
     m_stockBadge->setBusy();
     if (m_expiryBadge)
         m_expiryBadge->setBusy();
+    QTimer::singleShot(0, this, [this] {
+        m_stockBadge->setCount(reste.size());
+        if (m_expiryBadge)
+            m_expiryBadge->setCount(reste2.size());
+    });
 }
 
 void enter3::recall()
@@ -327,7 +347,6 @@ void enter3::recall()
         m_recallTotal = 0.0;
         m_recallOwed = 0.0;
         recupe(typed);
-        recupecridi(typed);
         // No ticket is shown for the recalled bon.
         if (m_recallTotal > 0)
             dialog->close();
@@ -338,19 +357,14 @@ void enter3::recall()
 
 void enter3::recupe(const QString& numbon)
 {
-    gedata2(); // the next recall searches the lines as they are then
-    const recall::Bon bon = recall::gather(ventelist2, numbon);
-    if (!bon.error.isEmpty())
-        qCWarning(lcCounter).noquote() << "bon" << numbon << "gathered in part:" << bon.error;
+    // The next change searches the lists as they are then: a purchase or a credit recorded
+    // since the counter opened is found at a later change.
+    gedata2();
+    getlistcridi();
+    const sale::BonGathering bon = sale::gatherBon(ventelist2, cridilist, numbon);
     recupiration = bon.lines;
     m_recallTotal = bon.total;
-}
-
-void enter3::recupecridi(const QString& numbon)
-{
-    // A credit posted since the counter opened is found at a later change, as the lines are.
-    getlistcridi();
-    m_recallOwed = recall::owed(cridilist, numbon);
+    m_recallOwed = bon.credit;
 }
 
 void enter3::addClient()

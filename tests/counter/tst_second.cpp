@@ -469,6 +469,44 @@ private slots:
             QCOMPARE(screen->appBarPlace("repairs")->toolTip(), "Rèparation");
     }
 
+    // Each arrival of the sale lines runs the rules afresh: the last-piece badge counts every
+    // sale line of a product, the expiry badge the products that expired N months ago today,
+    // each of which gets a warning of its own.
+    void alertBadges()
+    {
+        PreferenceStore::instance().setText("typedeboutique", "Cosmitique");
+        PreferenceStore::instance().setWhole("date", 2);
+        QJsonObject lastOne = lot("L", "Lait", "80", "4");
+        QJsonObject expired = lot("E", "Creme", "300");
+        expired["exp"] = "2026-10-13"; // two months before 13 December 2026
+        QJsonObject soon = lot("S", "Savon", "50");
+        soon["exp"] = "2027-02-13";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lastOne, expired, soon})});
+        // Three lines of L sold, one of them from an older lot: one piece left all the same.
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({soldLine("L"), soldLine("L"),
+                                                               soldLine("L", "false")})});
+        auto screen = counter();
+        QTRY_VERIFY(!screen->stockBadge()->busy());
+        QCOMPARE(screen->stockBadge()->count(), 1);
+        QCOMPARE(screen->expiryBadge()->count(), 1);
+        QCOMPARE(screen->lastPieces().first().value(u"codebar"), "L");
+        QCOMPARE(screen->expired().first().value(u"codebar"), "E");
+        QVERIFY(!QuestionSeam::asked().isEmpty());
+        for (const Question& asked : QuestionSeam::asked())
+            QCOMPARE(asked.text, "Certains produits ont expiré");
+
+        // A sale reloads the sale lines: the counts stay counts of products.
+        QuestionSeam::clearAsked();
+        screen->scanField()->setText("S");
+        QSignalSpy sales(screen.get(), &enter3::salesLoaded);
+        record(*screen, CounterCommand::RecordKeep);
+        QVERIFY(sales.wait(3000));
+        QTRY_VERIFY(!screen->stockBadge()->busy());
+        QCOMPARE(screen->stockBadge()->count(), 1);
+        QCOMPARE(screen->expiryBadge()->count(), 1);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+    }
+
     // The logout place pushes the tile menu over the counter, whose dialog steps aside and
     // comes back with its cart once the menu is closed.
     void screenPushedOver()
