@@ -41,8 +41,8 @@ void CountBadge::setCount(qsizetype count)
 
 bool CountBadge::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parent() && (event->type() == QEvent::Resize ||
-                                event->type() == QEvent::LayoutDirectionChange))
+    if (watched == parent() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         place();
     return false;
 }

@@ -3,6 +3,7 @@
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
+#include "counter/returnsrules.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
@@ -10,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -96,6 +98,11 @@ public:
     // The app bar's "Recupiration des bons": a bon's lines, total and amount owed, gathered
     // at each change of the bon field.
     void recall();
+    // F3 (any quantity) and "Retour un  produit" (quantity 1): a sold line taken back by its
+    // barcode, with its return line.
+    void returnDialog(returns::Quantity quantity);
+    // "Problème": a defective item sent back to its supplier.
+    void defectDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -163,7 +170,10 @@ private:
     QList<ServerRow> reste2;              // products that expired N months ago today
     std::optional<qint64> m_months;       // N, the preference `date`
     QList<ServerRow> qtprod;              // the lines of the F4 client purchases
-    QList<ServerRow> recupiration;        // the lines of the recalled bon
+    returns::LineIndex m_soldByCodebar{QStringLiteral("codebar")}; // over ventelist2
+    returns::LineIndex m_lotByCodebar{QStringLiteral("codebar")};  // over test
+    QSet<QString> m_returned;      // `idd` of the lines this counter took back
+    QList<ServerRow> recupiration; // the lines of the recalled bon
     double m_recallTotal = 0.0;
     double m_recallOwed = 0.0;
     QStringList choix;

@@ -47,14 +47,15 @@ void enter3::command(CounterCommand command)
         record(false, [] {});
         break;
     case CounterCommand::RecordPreview:
-        record(false, [this] {
-            preview(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"), {});
-        });
+        record(false,
+               [this] { preview(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"), {}); });
         break;
     case CounterCommand::ClientSale:
         clientSaleByPhone();
         break;
-    case CounterCommand::ReturnDialog: // acts once the returns land
+    case CounterCommand::ReturnDialog:
+        returnDialog(returns::Quantity::Any);
+        break;
     case CounterCommand::Scan:
     case CounterCommand::SecondCounter:
         break;
@@ -140,14 +141,14 @@ void enter3::preview(const QString& title, std::function<bool()> mayEmpty)
     if (nomvente != u"client")
         text += u'\n' + nomvente + u"  " + telephonevente;
     text += u'\n' + m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء.");
-    QuestionSeam::ask(this,
-                      {title, text, {m_language.pick(u"vente", u"بيع"),
-                                     m_language.pick(u"annuler", u"إلغاء")}},
-                      [this, mayEmpty](int button) {
-                          if (button == 0 && (!mayEmpty || mayEmpty()))
-                              emptyCart();
-                          focusScan();
-                      });
+    QuestionSeam::ask(
+        this,
+        {title, text, {m_language.pick(u"vente", u"بيع"), m_language.pick(u"annuler", u"إلغاء")}},
+        [this, mayEmpty](int button) {
+            if (button == 0 && (!mayEmpty || mayEmpty()))
+                emptyCart();
+            focusScan();
+        });
 }
 
 // --- the client sales ----------------------------------------------------------------------
@@ -206,8 +207,8 @@ void enter3::venteClient()
         // The client list names the client; one it does not hold yet is taken as the
         // suggestion names them.
         const qsizetype at = clientsale::findClient(Clinet, phone);
-        nomvente = at >= 0 ? Clinet.at(at).value(u"nom")
-                           : picked.value(QStringLiteral("nom")).toString();
+        nomvente =
+            at >= 0 ? Clinet.at(at).value(u"nom") : picked.value(QStringLiteral("nom")).toString();
         telephonevente = phone;
         dialog->close();
         // No ticket and no invoice here: once every line is posted the cart empties as after

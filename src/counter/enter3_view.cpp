@@ -5,14 +5,14 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
-#include "counter/counterprompt.h"
 #include "counter/countbadge.h"
+#include "counter/counterprompt.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
 #include "counter/suggestionrows.h"
 #include "platform/questionseam.h"
-#include "records/clientrow.h"
 #include "records/alertrules.h"
+#include "records/clientrow.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "records/salerecord.h"
@@ -83,8 +83,8 @@ void enter3::build()
     labels->setSpacing(0);
     labels->addWidget(shares->gap(0.02 * kW, 0));
     labels->addWidget(shares->sized(
-        sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22),
-        0.24 * kW, 0));
+        sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22), 0.24 * kW,
+        0));
     labels->addWidget(sizedLabel(m_language.pick(u"La Recherche Manuel :", u"بحث يدوي"), 22));
     labels->addStretch();
     column->addLayout(labels);
@@ -178,11 +178,17 @@ QWidget* enter3::buildButtonRow()
          [this] { command(CounterCommand::RecordPrint); }},
         {"venteA4", u"Vente A4", u"بيعA4", "print", QColor(0xf4511e),
          [this] { command(CounterCommand::RecordPrint); }},
-        // The returns and the defect report are placed; they act once the returns land.
-        {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047), {}},
-        {"retourDate", u"retour un produit  avec date", u"إرجاع المنتج مع التاريخ",
-         "date_range", QColor(0x6d4c41), {}},
-        {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b), {}},
+        {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
+         [this] { returnDialog(returns::Quantity::One); }},
+        // The return by bon is placed; it acts once its dialog is built.
+        {"retourDate",
+         u"retour un produit  avec date",
+         u"إرجاع المنتج مع التاريخ",
+         "date_range",
+         QColor(0x6d4c41),
+         {}},
+        {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b),
+         [this] { defectDialog(); }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
          [this] { venteClient(); }},
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
@@ -245,10 +251,9 @@ QWidget* enter3::buildAppBar()
     const QString remark = m_language.pick(u"Remarque", u"تعليق");
     place("logout", "logout", {}, [this] { pushOver(QStringLiteral("enter2")); });
     place("recall", "qr_code_scanner",
-          m_language.pick(u"Recupiration des bons", u"تحصيل القسائم الشراء"),
-          [this] { recall(); });
-    m_stockBadge = new CountBadge(
-        place("stockAlerts", "notifications", remark, [this] { pushOver(QStringLiteral("notifc")); }));
+          m_language.pick(u"Recupiration des bons", u"تحصيل القسائم الشراء"), [this] { recall(); });
+    m_stockBadge = new CountBadge(place("stockAlerts", "notifications", remark,
+                                        [this] { pushOver(QStringLiteral("notifc")); }));
     place("addClient", "person_add", m_language.pick(u"Ajouter Cleint", u"أضف الزبون"),
           [this] { addClient(); });
     if (m_typedeboutique == QLatin1String(values::shopPhone)) {
@@ -256,9 +261,8 @@ QWidget* enter3::buildAppBar()
               [this] { pushOver(QStringLiteral("riparatione")); });
     }
     if (m_typedeboutique == QLatin1String(values::shopCosmetics)) {
-        m_expiryBadge = new CountBadge(place("expiryAlerts", "timer", remark, [this] {
-            pushOver(QStringLiteral("notifc1"));
-        }));
+        m_expiryBadge = new CountBadge(place("expiryAlerts", "timer", remark,
+                                             [this] { pushOver(QStringLiteral("notifc1")); }));
     }
     return appBar;
 }
@@ -310,12 +314,12 @@ void enter3::calcule()
     reste2 = alerts::expiredBack(test, Clock::now().date(), m_months);
     reste = alerts::lastPiece(test, alerts::soldCounts(test, datavente));
     for (qsizetype i = 0; i < reste2.size(); ++i) {
-        QuestionSeam::ask(this,
-                          {QString(),
-                           m_language.pick(u"Certains produits ont expiré",
-                                           u"هناك بعض المنتجات إنتهت صلاحياتها"),
-                           {m_language.pick(u"ok", u"نعم")}},
-                          [](int) {});
+        QuestionSeam::ask(
+            this,
+            {QString(),
+             m_language.pick(u"Certains produits ont expiré", u"هناك بعض المنتجات إنتهت صلاحياتها"),
+             {m_language.pick(u"ok", u"نعم")}},
+            [](int) {});
     }
     showBadges();
 }
@@ -337,7 +341,8 @@ void enter3::recall()
 {
     auto* dialog = new CounterPrompt(
         this, QStringLiteral("recallDialog"), QString(),
-        {{m_language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"), {},
+        {{m_language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"),
+          {},
           false}},
         QString());
     dialog->button()->hide();

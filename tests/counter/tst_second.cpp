@@ -18,12 +18,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QStackedWidget>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -41,6 +41,22 @@ QStringList cartCodes(const QList<ServerRow>& cart)
     for (const ServerRow& line : cart)
         out << line.value(u"codebar") + ':' + line.value(u"qt");
     return out;
+}
+
+// A sold line as venteh.php answers it, with every value a return line copies.
+QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
+                 const QString& retour)
+{
+    QJsonObject line = lot(codebar, "Stylo", "150");
+    for (const auto& [key, value] : {std::pair{"idd", idd}, {"qt", qt}, {"retour", retour}})
+        line[QString::fromLatin1(key)] = value;
+    line["prixbene"] = "50";
+    line["prixbene2"] = "0";
+    line["verssement"] = "0";
+    line["cridi"] = "0";
+    line["numbon"] = "611226";
+    line["taille"] = "null";
+    return line;
 }
 
 } // namespace
@@ -652,6 +668,71 @@ private slots:
         }
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().last().title, "Ligne illisible");
+    }
+
+    // F3 takes back the first sold line of the barcode not yet returned, any quantity; the
+    // return button only lines of quantity 1. The return line goes first, then the mark.
+    void returns_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<int>("status");  // of the return line's post
+        QTest::addColumn<QString>("idd"); // the line marked returned; empty: none
+        QTest::newRow("F3") << false << 200 << "2";
+        QTest::newRow("F3, line refused") << false << 500 << "";
+        QTest::newRow("button, quantity 2") << true << 200 << "";
+    }
+
+    void returns()
+    {
+        QFETCH(bool, button);
+        QFETCH(int, status);
+        QFETCH(QString, idd);
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({sold("1", "A", "1", "150"),
+                                                               sold("2", "A", "2", "0")})});
+        m_peer.serveWrite("advente.php", Fixture{status, "x"});
+        m_peer.serveWrite("retour.php", Fixture{200, "ok"});
+        auto screen = counter();
+        if (button)
+            screen->findChild<QToolButton*>("retour")->click();
+        else
+            screen->command(CounterCommand::ReturnDialog);
+        auto* dialog = screen->findChild<CounterPrompt*>("returnDialog");
+        QVERIFY(dialog);
+        m_peer.clearRequests();
+        dialog->field()->setText("A");
+        QTest::qWait(200);
+        const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> marks = m_peer.requestsTo("/torvane/retour.php");
+        QCOMPARE(lines.size(), button ? 0 : 1);
+        if (!button) {
+            QCOMPARE(formValue(lines[0], "nomproduit"), "Stylo(R)");
+            QCOMPARE(formValue(lines[0], "retour"), "150");
+            QCOMPARE(formValue(lines[0], "qt"), "2");
+            QCOMPARE(formValue(lines[0], "numbon"), "A");
+        }
+        QCOMPARE(marks.size(), idd.isEmpty() ? 0 : 1);
+        if (!idd.isEmpty())
+            QCOMPARE(formValue(marks[0], "nom"), idd);
+        QCOMPARE(dialog->isVisible(), idd.isEmpty());
+        QCOMPARE(dialog->message().isEmpty(), status < 400);
+    }
+
+    void defect()
+    {
+        m_peer.serveWrite("retourstock.php", Fixture{200, "ok"});
+        auto screen = counter();
+        screen->findChild<QToolButton*>("probleme")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("defectDialog");
+        QVERIFY(dialog);
+        m_peer.clearRequests();
+        dialog->field()->setText("B");
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/retourstock.php").size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/retourstock.php").first().form,
+                 (QList<QPair<QString, QString>>{{"nomproduit", "Cahier"},
+                                                 {"codebar", "B"},
+                                                 {"prixg", "60"},
+                                                 {"nomfornuseur", "Atlas"}}));
+        QTRY_VERIFY(!dialog->isVisible());
     }
 
     void commands_data()
