@@ -42,8 +42,8 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
     return form;
 }
 
-void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
-                     const QList<ServerRow>* clients, std::function<void(const ServerRow&)> taken)
+void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
+                     std::function<void()> taken)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("phoneDialog"));
@@ -53,7 +53,7 @@ void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
     auto* layout = new QVBoxLayout(dialog);
     const QString label = language.pick(u"telephone", u"هاتف");
     layout->addWidget(new QLabel(label));
-    auto* phone = new QLineEdit(*kept);
+    auto* phone = new QLineEdit(*fields.kept);
     phone->setObjectName(QStringLiteral("clientPhone"));
     phone->setPlaceholderText(label);
     phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
@@ -62,16 +62,17 @@ void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
     layout->addWidget(phone);
     // The client is taken as soon as the text is a known phone, exactly.
     QObject::connect(phone, &QLineEdit::textChanged, dialog,
-                     [dialog, kept, clients, taken = std::move(taken)](const QString& typed) {
+                     [dialog, fields, taken = std::move(taken)](const QString& typed) {
                          if (!dialog->isVisible())
                              return; // the client is already taken
-                         *kept = typed;
-                         const qsizetype at = findClient(*clients, typed);
+                         *fields.kept = typed;
+                         const qsizetype at = findClient(*fields.clients, typed);
                          if (at < 0)
                              return;
-                         const ServerRow client = clients->at(at);
+                         *fields.name = fields.clients->at(at).value(u"nom");
+                         *fields.phone = fields.clients->at(at).value(u"numtelephone");
                          dialog->close();
-                         taken(client);
+                         taken();
                      });
     dialog->open();
     phone->setFocus();

@@ -37,10 +37,16 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
 
 // F4's phone dialog over `parent`: its field starts with `*kept` (the phone typed last) and
 // keeps what is typed there; as soon as the text is exactly the phone of a row of `*clients`
-// (the first such row), the dialog closes and `taken` gets that row. Both pointers are members
-// of `parent`.
-void openPhoneDialog(QWidget* parent, const Language& language, QString* kept,
-                     const QList<ServerRow>* clients, std::function<void(const ServerRow&)> taken);
+// (the first such row), the dialog closes, that client's name and phone go to `*name` and
+// `*phone`, and `taken` runs. The pointers are members of `parent`.
+struct PhoneDialog {
+    QString* kept;
+    const QList<ServerRow>* clients;
+    QString* name;
+    QString* phone;
+};
+void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
+                     std::function<void()> taken);
 
 // The posts of one client purchase: how many are still on their way, how many failed.
 struct PurchasePosts {

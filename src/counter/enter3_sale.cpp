@@ -155,12 +155,9 @@ void enter3::preview(const QString& title, std::function<bool()> mayEmpty)
 
 void enter3::clientSaleByPhone()
 {
-    clientsale::openPhoneDialog(this, m_language, &m_phoneText, &Clinet,
-                                [this](const ServerRow& client) {
-                                    nomvente = client.value(u"nom");
-                                    telephonevente = client.value(u"numtelephone");
-                                    clientPurchase();
-                                });
+    clientsale::openPhoneDialog(this, m_language,
+                                {&m_phoneText, &Clinet, &nomvente, &telephonevente},
+                                [this] { clientPurchase(); });
 }
 
 void enter3::clientPurchase()

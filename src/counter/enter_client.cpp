@@ -44,12 +44,9 @@ QDialog* plainDialog(QWidget* parent, const char* name, double widthShare)
 void enter::clientSaleByPhone()
 {
     focusScan();
-    clientsale::openPhoneDialog(this, m_language, &m_phoneText, &Clinet,
-                                [this](const ServerRow& client) {
-                                    nomvente = client.value(u"nom");
-                                    telephonevente = client.value(u"numtelephone");
-                                    clientPurchase();
-                                });
+    clientsale::openPhoneDialog(this, m_language,
+                                {&m_phoneText, &Clinet, &nomvente, &telephonevente},
+                                [this] { clientPurchase(); });
 }
 
 void enter::clientPurchase()
