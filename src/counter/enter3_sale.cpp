@@ -167,7 +167,11 @@ void enter3::clientPurchase()
         emptyCart();
     } else {
         posts = clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys,
-                                         this, [this] { getventee(); });
+                                         this, [this] {
+                                             // The next reload fills them again.
+                                             datavente.clear();
+                                             m_sold.clear();
+                                         });
         for (const ServerRow& line : std::as_const(nom_de_produit)) {
             if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
                 qtprod.append(line);
