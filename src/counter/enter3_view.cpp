@@ -194,18 +194,14 @@ QWidget* enter3::buildButtonRow()
         {"manuel", u"Manuellemrnt", u"إضافة يدوية", "playlist_add", QColor(0x5e35b1),
          [this] { manualEntry(); }},
     };
+    ScreenShares* shares = ScreenShares::of(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     for (const Action& action : actions) {
-        auto* button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(action.name));
-        button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
-        button->setIconSize(QSize(28, 28));
-        button->setToolTip(m_language.pick(action.french, action.arabic));
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setStyleSheet(
-            QStringLiteral("QToolButton { background: %1; border-radius: 20px; padding: 6px; }")
-                .arg(action.colour.name()));
+        // The first counter's buttons: a white icon of 3 % of W on its coloured box.
+        QToolButton* button = shares->roundButton(
+            QString::fromLatin1(action.name), QString::fromLatin1(action.icon),
+            m_language.pick(action.french, action.arabic), action.colour, 0.03 * kW);
         connect(button, &QToolButton::clicked, this, [this, run = action.run] {
             focusScan();
             if (run)

@@ -248,22 +248,10 @@ QWidget* enter::buildButtonRow()
             layout->addWidget(shares->gap(0.02, 0));
             continue;
         }
-        auto* button = new QToolButton;
-        button->setObjectName(name);
-        button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
-        button->setToolTip(m_language.pick(action.french, action.arabic));
-        button->setFocusPolicy(Qt::NoFocus);
-        const QColor colour = action.colour;
-        shares->add([button, colour](int w, int) {
-            // A white icon of 3 % of W on its coloured box.
-            const int side = qMax(16, qRound(w * 0.03));
-            button->setIconSize(QSize(side, side));
-            button->setFixedSize(side + 16, side + 16);
-            button->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; border-radius: %2px; }")
-                    .arg(colour.name())
-                    .arg(qMin(30, (side + 16) / 2)));
-        });
+        // A white icon of 3 % of W on its coloured box.
+        QToolButton* button =
+            shares->roundButton(name, QString::fromLatin1(action.icon),
+                                m_language.pick(action.french, action.arabic), action.colour, 0.03);
         connect(button, &QToolButton::clicked, this, [this, run = action.run] {
             focusScan();
             if (run)

@@ -1,7 +1,10 @@
 #include "counter/screenshares.h"
 
+#include "widgets/icons.h"
+
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QToolButton>
 #include <QWidget>
 
 namespace shop {
@@ -30,6 +33,25 @@ ScreenShares* ScreenShares::of(const QWidget* screen)
 QWidget* ScreenShares::gap(double fw, double fh)
 {
     return sized(new QWidget, fw, fh);
+}
+
+QToolButton* ScreenShares::roundButton(const QString& name, const QString& icon, const QString& tip,
+                                       const QColor& colour, double fw)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, Qt::white));
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    add([button, colour, fw](int w, int) {
+        const int side = qMax(16, qRound(w * fw));
+        button->setIconSize(QSize(side, side));
+        button->setFixedSize(side + 16, side + 16);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; }")
+                                  .arg(colour.name())
+                                  .arg(qMin(30, (side + 16) / 2)));
+    });
+    return button;
 }
 
 int ScreenShares::width(double share) const

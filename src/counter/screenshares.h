@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+class QColor;
+class QToolButton;
 class QWidget;
 
 namespace shop {
@@ -44,6 +46,11 @@ public:
     }
 
     QWidget* gap(double fw, double fh);
+
+    // A button of a counter's button row: a white icon of `fw` of W on a round box of its
+    // colour, with its tooltip; it never takes the keyboard focus from the scan field.
+    QToolButton* roundButton(const QString& name, const QString& icon, const QString& tip,
+                             const QColor& colour, double fw);
 
     // A width, bounded by the room left inside the card's margins and beside the scroll bar,
     // so that the screen never scrolls sideways.

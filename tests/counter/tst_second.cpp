@@ -698,6 +698,7 @@ private slots:
             screen->command(CounterCommand::ReturnDialog);
         auto* dialog = screen->findChild<CounterPrompt*>("returnDialog");
         QVERIFY(dialog);
+        QPointer<CounterPrompt> open(dialog); // deleted once closed
         m_peer.clearRequests();
         dialog->field()->setText("A");
         QTest::qWait(200);
@@ -713,8 +714,9 @@ private slots:
         QCOMPARE(marks.size(), idd.isEmpty() ? 0 : 1);
         if (!idd.isEmpty())
             QCOMPARE(formValue(marks[0], "nom"), idd);
-        QCOMPARE(dialog->isVisible(), idd.isEmpty());
-        QCOMPARE(dialog->message().isEmpty(), status < 400);
+        QCOMPARE(open && open->isVisible(), idd.isEmpty());
+        if (open)
+            QCOMPARE(open->message().isEmpty(), status < 400);
     }
 
     void defect()
@@ -724,6 +726,7 @@ private slots:
         screen->findChild<QToolButton*>("probleme")->click();
         auto* dialog = screen->findChild<CounterPrompt*>("defectDialog");
         QVERIFY(dialog);
+        QPointer<CounterPrompt> open(dialog);
         m_peer.clearRequests();
         dialog->field()->setText("B");
         QTRY_COMPARE(m_peer.requestsTo("/torvane/retourstock.php").size(), 1);
@@ -732,7 +735,7 @@ private slots:
                                                  {"codebar", "B"},
                                                  {"prixg", "60"},
                                                  {"nomfornuseur", "Atlas"}}));
-        QTRY_VERIFY(!dialog->isVisible());
+        QTRY_VERIFY(!open || !open->isVisible());
     }
 
     void commands_data()
