@@ -3,6 +3,10 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "accounts/cridi.h"
+#include "admin/para.h"
+#include "documents/barr.h"
+#include "documents/garanter.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -38,6 +42,14 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("cridi"), [](const QVariantMap&) { return new cridi; });
+    navigator.registerScreen(QStringLiteral("garanter"), [](const QVariantMap& a) {
+        const auto value = [&a](const char* key) { return a.value(QLatin1String(key)).toString(); };
+        return new garanter(value("nomproduit"), value("boutique"), value("prixt"), value("numbon"),
+                            value("nom"), value("adrasse"), value("telephone"));
+    });
+    navigator.registerScreen(QStringLiteral("para"), [](const QVariantMap&) { return new para; });
+    navigator.registerScreen(QStringLiteral("barr"), [](const QVariantMap&) { return new barr; });
 }
 
 } // namespace shop

@@ -118,7 +118,9 @@ QStringList usedNames()
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
             u"production_quantity_limits"_s,
             // the stock screen
-            u"info"_s};
+            u"info"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)
