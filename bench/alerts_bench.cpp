@@ -1,7 +1,8 @@
 // How long one run of the alert rules takes in a large shop.
 //
 // Builds a catalogue of --products rows and --lines sale lines spread over them as the
-// server's JSON answers, decodes them as the screens do, and prints the medians over --runs runs of:
+// server's JSON answers, decodes them as the screens do, and prints the medians over --runs runs
+// of:
 //   - the home screen's run: the sold counts, the expiry rule ahead, the low-stock rule;
 //   - the second counter's run: the sold counts, the expiry rule back, the last-piece rule;
 // and whether the counts agree with a pass over every sale line for a sample of products.
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace shop;
 using namespace Qt::StringLiterals;
@@ -74,32 +76,32 @@ int main(int argc, char** argv)
     for (int p = 1; p <= products; ++p) {
         const QDate exp = today.addDays(int(random.bounded(-400, 800)));
         catalogueJson.append(row({{"idd", QString::number(p)},
-                              {"id", QString::number(p)},
-                              {"codebar", codeOf(p)},
-                              {"nomproduit", u"Produit é %1"_s.arg(p)},
-                              {"prixg", u"100"_s},
-                              {"prixt", u"150"_s},
-                              {"priixbini", u"50"_s},
-                              {"nomfornuseur", u"Fournisseur %1"_s.arg(p % 50)},
-                              {"time", u"2025-03-04"_s},
-                              {"exp", p % 3 ? exp.toString(u"yyyy-MM-dd"_s) : QString()},
-                              {"qtac", u"20"_s},
-                              {"stock", QString::number(5 + random.bounded(20))},
-                              {"verssement", u"0"_s},
-                              {"cridi", u"0"_s},
-                              {"etat", u"treu"_s}}));
+                                  {"id", QString::number(p)},
+                                  {"codebar", codeOf(p)},
+                                  {"nomproduit", u"Produit é %1"_s.arg(p)},
+                                  {"prixg", u"100"_s},
+                                  {"prixt", u"150"_s},
+                                  {"priixbini", u"50"_s},
+                                  {"nomfornuseur", u"Fournisseur %1"_s.arg(p % 50)},
+                                  {"time", u"2025-03-04"_s},
+                                  {"exp", p % 3 ? exp.toString(u"yyyy-MM-dd"_s) : QString()},
+                                  {"qtac", u"20"_s},
+                                  {"stock", QString::number(5 + random.bounded(20))},
+                                  {"verssement", u"0"_s},
+                                  {"cridi", u"0"_s},
+                                  {"etat", u"treu"_s}}));
     }
     for (int i = 0; i < lineCount; ++i) {
         linesJson.append(row({{"idd", QString::number(i + 1)},
-                          {"id", QString::number(i + 1)},
-                          {"nomproduit", u"Produit"_s},
-                          {"codebar", codeOf(1 + int(random.bounded(products)))},
-                          {"qt", QString::number(1 + random.bounded(3))},
-                          {"prixt", u"150"_s},
-                          {"prixbene", u"50"_s},
-                          {"time", u"2025-03-04"_s},
-                          {"etat", random.bounded(4) ? u"treu"_s : u"false"_s},
-                          {"retour", u"0"_s}}));
+                              {"id", QString::number(i + 1)},
+                              {"nomproduit", u"Produit"_s},
+                              {"codebar", codeOf(1 + int(random.bounded(products)))},
+                              {"qt", QString::number(1 + random.bounded(3))},
+                              {"prixt", u"150"_s},
+                              {"prixbene", u"50"_s},
+                              {"time", u"2025-03-04"_s},
+                              {"etat", random.bounded(4) ? u"treu"_s : u"false"_s},
+                              {"retour", u"0"_s}}));
     }
     const QList<ServerRow> catalogue = decoded(catalogueJson);
     const QList<ServerRow> lines = decoded(linesJson);
@@ -107,14 +109,16 @@ int main(int argc, char** argv)
                 qlonglong(lines.size()));
 
     QElapsedTimer timer;
-    QList<double> home, second;
+    QList<double> home, second, homeCpu;
     qsizetype low = 0, expiring = 0, last = 0, expired = 0;
     for (int r = 0; r < runs; ++r) {
         timer.start();
+        const std::clock_t cpu = std::clock();
         const alerts::SoldCounts sold = alerts::soldCounts(catalogue, lines);
         expiring = alerts::expiringAhead(catalogue, today, 2).size();
         low = alerts::lowStock(catalogue, sold, 3).size();
         home.append(timer.nsecsElapsed() / 1e6);
+        homeCpu.append(double(std::clock() - cpu) * 1000 / CLOCKS_PER_SEC);
 
         timer.restart();
         const alerts::SoldCounts sold2 = alerts::soldCounts(catalogue, lines);
@@ -122,9 +126,10 @@ int main(int argc, char** argv)
         last = alerts::lastPiece(catalogue, sold2).size();
         second.append(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("home run (counts, expiry ahead, low stock): median %.2f ms; %lld low, %lld "
-                "expiring\n",
-                bench::median(home), qlonglong(low), qlonglong(expiring));
+    // The processor time tells a machine busy with other work from a slow run.
+    std::printf("home run (counts, expiry ahead, low stock): median %.2f ms (processor time "
+                "%.2f ms); %lld low, %lld expiring\n",
+                bench::median(home), bench::median(homeCpu), qlonglong(low), qlonglong(expiring));
     std::printf("second counter run (counts, expiry back, last piece): median %.2f ms; %lld last "
                 "piece, %lld expired\n",
                 bench::median(second), qlonglong(last), qlonglong(expired));

@@ -21,7 +21,7 @@
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
 #include "benchfigures.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "database.h"

@@ -1,6 +1,6 @@
 #include "counter/cartmodel.h"
 
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
 

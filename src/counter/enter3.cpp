@@ -2,13 +2,13 @@
 
 #include "counter/cartmodel.h"
 #include "counter/cartrecording.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/carttable.h"
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/rowloads.h"
 #include "counter/salebanner.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "platform/cloudstore.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
@@ -143,10 +143,7 @@ void enter3::gedata()
         }
         test = answer.rows;
         // Every keystroke looks its text up: an index, not a pass over the catalogue.
-        m_barcodes.clear();
-        m_barcodes.reserve(test.size());
-        for (qsizetype i = test.size() - 1; i >= 0; --i)
-            m_barcodes.insert(test[i].value(u"codebar"), i); // the first row wins
+        m_barcodes = cart::barcodeIndex(test);
         getventee();
         emit catalogueLoaded();
     });

@@ -4,7 +4,7 @@
 // once the server has taken what it posted.
 #include "counter/enter3.h"
 
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 #include "records/clock.h"
 #include "records/salerecord.h"
 

@@ -5,11 +5,10 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
-#include "counter/countbadge.h"
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "platform/questionseam.h"
 #include "records/alertrules.h"
 #include "records/clientrow.h"
@@ -17,6 +16,7 @@
 #include "records/localserver.h"
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
+#include "widgets/countbadge.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -233,6 +233,7 @@ QWidget* enter3::buildAppBar()
         button->setObjectName(QString::fromLatin1(name));
         button->setIcon(icons::icon(QString::fromLatin1(icon), Qt::white));
         button->setIconSize(QSize(28, 28));
+        button->setFixedSize(40, 40);
         button->setAutoRaise(true);
         button->setToolTip(tip);
         button->setFocusPolicy(Qt::NoFocus);
@@ -248,8 +249,15 @@ QWidget* enter3::buildAppBar()
     place("logout", "logout", {}, [this] { pushOver(QStringLiteral("enter2")); });
     place("recall", "qr_code_scanner",
           m_language.pick(u"Recupiration des bons", u"تحصيل القسائم الشراء"), [this] { recall(); });
-    m_stockBadge = new CountBadge(place("stockAlerts", "notifications", remark,
-                                        [this] { pushOver(QStringLiteral("notifc")); }));
+    // A badge at the top-start corner of its place: the top right on a right-to-left screen.
+    const auto badge = [this](QToolButton* button) {
+        auto* count = new CountBadge(button);
+        if (layoutDirection() == Qt::RightToLeft)
+            count->move(button->width() - CountBadge::kSize, 0);
+        return count;
+    };
+    m_stockBadge = badge(place("stockAlerts", "notifications", remark,
+                               [this] { pushOver(QStringLiteral("notifc")); }));
     place("addClient", "person_add", m_language.pick(u"Ajouter Cleint", u"أضف الزبون"),
           [this] { addClient(); });
     if (m_typedeboutique == QLatin1String(values::shopPhone)) {
@@ -257,8 +265,8 @@ QWidget* enter3::buildAppBar()
               [this] { pushOver(QStringLiteral("riparatione")); });
     }
     if (m_typedeboutique == QLatin1String(values::shopCosmetics)) {
-        m_expiryBadge = new CountBadge(place("expiryAlerts", "timer", remark,
-                                             [this] { pushOver(QStringLiteral("notifc1")); }));
+        m_expiryBadge = badge(place("expiryAlerts", "timer", remark,
+                                    [this] { pushOver(QStringLiteral("notifc1")); }));
     }
     return appBar;
 }
@@ -322,15 +330,10 @@ void enter3::calcule()
 
 void enter3::showBadges()
 {
-    // The badges wait a turn of the event loop before they show their counts.
-    m_stockBadge->setBusy();
+    // The badges spin for a turn of the event loop before they show their counts.
+    m_stockBadge->showCountSoon(reste.size());
     if (m_expiryBadge)
-        m_expiryBadge->setBusy();
-    QTimer::singleShot(0, this, [this] {
-        m_stockBadge->setCount(reste.size());
-        if (m_expiryBadge)
-            m_expiryBadge->setCount(reste2.size());
-    });
+        m_expiryBadge->showCountSoon(reste2.size());
 }
 
 void enter3::recall()

@@ -3,9 +3,9 @@
 // the roll ticket or the A4 invoice.
 #include "counter/enter.h"
 
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/clientsale.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "records/clientvoi.h"
 #include "records/clock.h"
 #include "widgets/icons.h"

@@ -2,9 +2,8 @@
 #include "counter/enter.h"
 
 #include "counter/cartrecording.h"
-
-#include "counter/cartrules.h"
-#include "counter/counterprompt.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"

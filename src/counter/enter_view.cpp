@@ -8,7 +8,7 @@
 #include "counter/carttable.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -224,8 +224,11 @@ QWidget* enter::buildButtonRow()
          [this] {
              if (Navigator* nav = Navigator::instance();
                  nav && nav->hasScreen(QStringLiteral("reparation2"))) {
-                 if (QDialog* dialog = nav->showAsDialog(QStringLiteral("reparation2")))
+                 if (QDialog* dialog = nav->showAsDialog(QStringLiteral("reparation2"))) {
                      dialog->resize(int(window()->width() * 0.45), int(window()->height() * 0.8));
+                     // Grown after showing: centred again, so its "ajouter" stays on screen.
+                     dialog->move(window()->geometry().center() - dialog->rect().center());
+                 }
              }
          }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),

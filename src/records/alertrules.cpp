@@ -20,7 +20,8 @@ std::optional<qint64> unitsLeft(const ServerRow& product, qsizetype sold, qsizet
     qint64 left = 0;
     if (!stock || qSubOverflow(*stock, qint64(sold), &left)) {
         qWarning().noquote() << "alert rules: product" << product.value(kCodebar)
-                             << "skipped, its stock is not a whole number:" << product.value(kStock);
+                             << "skipped, its stock is not a whole number:"
+                             << product.value(kStock);
         return std::nullopt;
     }
     return left;
@@ -70,17 +71,29 @@ QList<ServerRow> withExp(const QList<ServerRow>& catalogue, const std::optional<
 
 SoldCounts soldCounts(const QList<ServerRow>& catalogue, const QList<ServerRow>& sales)
 {
-    // Rows are found by their barcode through one hash of the catalogue, so each sale line is
-    // looked at once. Rows sharing a barcode share its count.
-    SoldCounts sold(catalogue.size(), 0);
-    QHash<QStringView, qsizetype> rowOf;
-    rowOf.reserve(catalogue.size());
+    // Each sale line finds its catalogue row through one hash of the catalogue's barcodes, so
+    // the lines are read once. The barcodes are copied side by side first: the lookups then
+    // compare against one small block of memory instead of strings spread over the whole
+    // catalogue, which is what a large shop's run spends its time on.
+    QString codes;
+    QList<std::pair<qsizetype, qsizetype>> spans(catalogue.size(), {-1, 0}); // in `codes`
     qsizetype hint = 0;
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        if (const QString* codebar = catalogue[i].findText(kCodebar, hint))
-            if (!rowOf.contains(*codebar))
-                rowOf.insert(*codebar, i);
+        if (const QString* codebar = catalogue[i].findText(kCodebar, hint)) {
+            spans[i] = {codes.size(), codebar->size()};
+            codes += *codebar;
+        }
     }
+    QHash<QStringView, qsizetype> rowOf; // the first row of each barcode
+    rowOf.reserve(catalogue.size());
+    const auto codeOf = [&codes, &spans](qsizetype i) {
+        return QStringView(codes).sliced(spans[i].first, spans[i].second);
+    };
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        if (spans[i].first >= 0 && !rowOf.contains(codeOf(i)))
+            rowOf.insert(codeOf(i), i);
+    }
+    SoldCounts sold(catalogue.size(), 0);
     hint = 0;
     for (const ServerRow& line : sales) {
         const QString* codebar = line.findText(kCodebar, hint);
@@ -90,11 +103,10 @@ SoldCounts soldCounts(const QList<ServerRow>& catalogue, const QList<ServerRow>&
         if (row != rowOf.cend())
             ++sold[*row];
     }
-    hint = 0;
+    // Rows that share a barcode share its count.
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        const QString* codebar = catalogue[i].findText(kCodebar, hint);
-        if (codebar)
-            sold[i] = sold[rowOf.value(*codebar)];
+        if (spans[i].first >= 0)
+            sold[i] = sold[rowOf.value(codeOf(i))];
     }
     return sold;
 }

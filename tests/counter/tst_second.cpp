@@ -1,5 +1,5 @@
-#include "counter/countbadge.h"
-#include "counter/counterprompt.h"
+#include "widgets/countbadge.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -502,7 +502,7 @@ private slots:
         m_peer.serveRead("venteh.php", Fixture{200, jsonArray({soldLine("L"), soldLine("L"),
                                                                soldLine("L", "false")})});
         auto screen = counter();
-        QTRY_VERIFY(!screen->stockBadge()->busy());
+        QTRY_VERIFY(!screen->stockBadge()->isBusy());
         QCOMPARE(screen->stockBadge()->count(), 1);
         QCOMPARE(screen->expiryBadge()->count(), 1);
         QCOMPARE(screen->lastPieces().first().value(u"codebar"), "L");
@@ -517,7 +517,7 @@ private slots:
         QSignalSpy sales(screen.get(), &enter3::salesLoaded);
         record(*screen, CounterCommand::RecordKeep);
         QVERIFY(sales.wait(3000));
-        QTRY_VERIFY(!screen->stockBadge()->busy());
+        QTRY_VERIFY(!screen->stockBadge()->isBusy());
         QCOMPARE(screen->stockBadge()->count(), 1);
         QCOMPARE(screen->expiryBadge()->count(), 1);
         QCOMPARE(QuestionSeam::asked().size(), 1);

@@ -18,8 +18,8 @@ namespace {
 
 ServerRow product(const QString& codebar, const QString& stock, const QString& exp = {})
 {
-    return {{u"idd"_s, codebar},       {u"codebar"_s, codebar}, {u"nomproduit"_s, u"p"_s + codebar},
-            {u"stock"_s, stock},       {u"exp"_s, exp},         {u"prixt"_s, u"200"_s},
+    return {{u"idd"_s, codebar},   {u"codebar"_s, codebar}, {u"nomproduit"_s, u"p"_s + codebar},
+            {u"stock"_s, stock},   {u"exp"_s, exp},         {u"prixt"_s, u"200"_s},
             {u"etat"_s, u"treu"_s}};
 }
 
@@ -127,8 +127,7 @@ private slots:
         QFETCH(bool, selected);
         const QList<ServerRow> catalogue = {product(u"7"_s, u"4"_s), product(u"8"_s, u"1"_s)};
         // Product 8 has sold nothing and has one piece: always selected.
-        const QStringList expected =
-            selected ? QStringList{u"7"_s, u"8"_s} : QStringList{u"8"_s};
+        const QStringList expected = selected ? QStringList{u"7"_s, u"8"_s} : QStringList{u"8"_s};
         QCOMPARE(codes(alerts::lastPiece(catalogue, soldCounts(catalogue, lines(u"7"_s, sold)))),
                  expected);
     }
@@ -169,15 +168,17 @@ private slots:
         QTest::newRow("5 Nov + 12") << nov5 << Months(12) << QStringList{u"2027-11-05"_s};
         QTest::newRow("5 Nov, unset") << nov5 << Months() << QStringList{};
         QTest::newRow("31 Jan + 1") << QDate(2027, 1, 31) << Months(1) << QStringList{};
-        QTest::newRow("5 Jan + 24 (M + N = 25)") << QDate(2027, 1, 5) << Months(24) << QStringList{};
+        QTest::newRow("5 Jan + 24 (M + N = 25)")
+            << QDate(2027, 1, 5) << Months(24) << QStringList{};
         QTest::newRow("5 Dec + 12 (M + N = 24)")
             << QDate(2026, 12, 5) << Months(12) << QStringList{u"2027-12-05"_s};
         QTest::newRow("5 Mar - 3 (M + N = 0)") << QDate(2027, 3, 5) << Months(-3) << QStringList{};
-        QTest::newRow("5 Mar - 2") << QDate(2027, 3, 5) << Months(-2) << QStringList{u"2027-01-05"_s};
-        QTest::newRow("largest N") << nov5 << Months(std::numeric_limits<qint64>::max())
-                                   << QStringList{};
-        QTest::newRow("smallest N") << nov5 << Months(std::numeric_limits<qint64>::min())
-                                    << QStringList{};
+        QTest::newRow("5 Mar - 2")
+            << QDate(2027, 3, 5) << Months(-2) << QStringList{u"2027-01-05"_s};
+        QTest::newRow("largest N")
+            << nov5 << Months(std::numeric_limits<qint64>::max()) << QStringList{};
+        QTest::newRow("smallest N")
+            << nov5 << Months(std::numeric_limits<qint64>::min()) << QStringList{};
     }
     void expiryAhead()
     {
@@ -185,10 +186,12 @@ private slots:
         QFETCH(Months, months);
         QFETCH(QStringList, selected);
         QList<ServerRow> catalogue;
-        const QStringList dates = {u"2027-01-04"_s, u"2027-01-05"_s, u"2027-01-06"_s,
-                                   u"2026-01-05"_s, u"2026-11-05"_s, u"2027-11-05"_s,
-                                   u"2027-12-05"_s, u"2027-02-28"_s, u"2027-02-31"_s,
-                                   u"2027-03-03"_s, u"2027-13-05"_s, u"2027-00-05"_s,
+        const QStringList dates = {u"2027-01-04"_s, u"2027-01-05"_s,
+                                   u"2027-01-06"_s, u"2026-01-05"_s,
+                                   u"2026-11-05"_s, u"2027-11-05"_s,
+                                   u"2027-12-05"_s, u"2027-02-28"_s,
+                                   u"2027-02-31"_s, u"2027-03-03"_s,
+                                   u"2027-13-05"_s, u"2027-00-05"_s,
                                    u"2027-1-5"_s,   u""_s};
         for (const QString& exp : dates)
             catalogue.append(product(exp, u"5"_s, exp));
@@ -202,8 +205,7 @@ private slots:
         QTest::addColumn<Months>("months");
         QTest::addColumn<QStringList>("selected");
         const QDate may5(2026, 5, 5);
-        QTest::newRow("5 May - 2") << may5 << Months(2)
-                                   << QStringList{u"a"_s, u"b"_s, u"c"_s};
+        QTest::newRow("5 May - 2") << may5 << Months(2) << QStringList{u"a"_s, u"b"_s, u"c"_s};
         QTest::newRow("5 May, unset") << may5 << Months() << QStringList{};
         QTest::newRow("5 May - 0") << may5 << Months(0) << QStringList{u"today"_s};
         // The year never changes: January less two is no month.
@@ -216,9 +218,9 @@ private slots:
         QFETCH(Months, months);
         QFETCH(QStringList, selected);
         const QList<ServerRow> catalogue = {
-            product(u"a"_s, u"1"_s, u"2026-03-05"_s), product(u"old"_s, u"1"_s, u"2025-03-05"_s),
-            product(u"b"_s, u"1"_s, u"2026-03-05"_s), product(u"today"_s, u"1"_s, u"2026-05-05"_s),
-            product(u"c"_s, u"1"_s, u"2026-03-05"_s), product(u"prev"_s, u"1"_s, u"2025-11-05"_s),
+            product(u"a"_s, u"1"_s, u"2026-03-05"_s),  product(u"old"_s, u"1"_s, u"2025-03-05"_s),
+            product(u"b"_s, u"1"_s, u"2026-03-05"_s),  product(u"today"_s, u"1"_s, u"2026-05-05"_s),
+            product(u"c"_s, u"1"_s, u"2026-03-05"_s),  product(u"prev"_s, u"1"_s, u"2025-11-05"_s),
             product(u"feb"_s, u"1"_s, u"2026-02-28"_s)};
         QCOMPARE(codes(expiredBack(catalogue, today, months)), selected);
     }

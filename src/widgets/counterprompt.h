@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace shop {
 
-// A small dialog of the counter: one or more text fields, each with its label, a message
-// line, and one button. The button does not close the dialog by itself: the counter checks
-// the texts, then closes it or shows a message and leaves it open. Opened window-modal
-// without waiting (no nested event loop); deleted when closed.
+// A small dialog of the counters and the repair intake: one or more text fields, each with
+// its label, a message line, and one button. The button does not close the dialog by itself:
+// the screen checks the texts, then closes it or shows a message and leaves it open. Opened
+// window-modal without waiting (no nested event loop); deleted when closed.
 class CounterPrompt : public QDialog
 {
     Q_OBJECT

@@ -14,6 +14,8 @@ QString suggestionSubtitle(const datarecherche::userr& product, const Language& 
 
 // The counters' type-ahead source: the catalogue loader's matches, each chosen by its barcode.
 SuggestionField::Source productSuggestions(const Language& language);
+// The repair intake's: the same matches, titled by the product name alone.
+SuggestionField::Source partSuggestions(const Language& language);
 
 // The client sale's source: the clients whose phone matches, each chosen as a map of its
 // `nom`, `numtelephone`, `NIF`, `NIS`, `RCN` and `adrasse`.

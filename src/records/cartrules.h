@@ -8,17 +8,21 @@
 #include <QString>
 #include <QStringView>
 
-// The counter's cart as plain data, and the rules that change it. A cart line is a catalogue
-// row (a `ProductLot` of vessale.php) with the keys the counter adds: `qt`, `verssement`,
-// `cridi` and, in a clothing shop, `taille`. Prices and quantities are whole numbers written
-// as decimal text; a value that does not parse ends the rule that needed it and changes
-// nothing.
+// A cart as plain data, and the rules that change it: both counters and the repair intake
+// keep theirs with them. A cart line is a catalogue row (a `ProductLot` of vessale.php) with
+// the keys the counter adds: `qt`, `verssement`, `cridi` and, in a clothing shop, `taille`.
+// Prices and quantities are whole numbers written as decimal text; a value that does not
+// parse ends the rule that needed it and changes nothing.
 namespace shop::cart {
 
 using Cart = QList<ServerRow>;
 
 // The first row whose `codebar` is exactly barcode (case and spaces count), or -1.
 qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode);
+
+// The position of each barcode's first catalogue row, so that every keystroke of a scan looks
+// its text up instead of passing over the catalogue.
+QHash<QString, qsizetype> barcodeIndex(const QList<ServerRow>& rows);
 
 // How many sale lines of that barcode belong to its active lot (`etat` "treu"): each line
 // counts once, whatever its quantity.

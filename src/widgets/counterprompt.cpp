@@ -1,4 +1,4 @@
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 
 #include "widgets/language.h"
 

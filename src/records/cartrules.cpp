@@ -1,4 +1,4 @@
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 
 #include "records/numberformat.h"
 #include "records/numbers.h"
@@ -35,6 +35,15 @@ qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode)
             return i;
     }
     return -1;
+}
+
+QHash<QString, qsizetype> barcodeIndex(const QList<ServerRow>& rows)
+{
+    QHash<QString, qsizetype> index;
+    index.reserve(rows.size());
+    for (qsizetype i = rows.size() - 1; i >= 0; --i)
+        index.insert(rows[i].value(kCodebar), i); // the first row wins
+    return index;
 }
 
 namespace {

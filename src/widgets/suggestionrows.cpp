@@ -1,4 +1,4 @@
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 
 #include "records/clientvoi.h"
 
@@ -21,20 +21,39 @@ QString suggestionSubtitle(const datarecherche::userr& product, const Language& 
     return start + u"  / " + product.prixt + u"السعر";
 }
 
-SuggestionField::Source productSuggestions(const Language& language)
+namespace {
+
+using TitleOf = QString (*)(const datarecherche::userr& product, const Language& language);
+
+SuggestionField::Source catalogueSuggestions(const Language& language, TitleOf title)
 {
-    return [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+    return [language, title](const QString& text, QObject* context,
+                             SuggestionField::Answer answer) {
         datarecherche::userrApi::getuser(
-            text, context, [language, answer](const datarecherche::userrApi::Answer& found) {
+            text, context, [language, title, answer](const datarecherche::userrApi::Answer& found) {
                 QList<Suggestion> rows;
                 if (found) {
                     for (const datarecherche::userr& product : *found)
-                        rows.append({suggestionTitle(product, language),
+                        rows.append({title(product, language),
                                      suggestionSubtitle(product, language), product.codebar});
                 }
                 answer(rows);
             });
     };
+}
+
+} // namespace
+
+SuggestionField::Source productSuggestions(const Language& language)
+{
+    return catalogueSuggestions(language, &suggestionTitle);
+}
+
+SuggestionField::Source partSuggestions(const Language& language)
+{
+    return catalogueSuggestions(language, [](const datarecherche::userr& product, const Language&) {
+        return product.nomproduit;
+    });
 }
 
 SuggestionField::Source clientSuggestions(const Language& language)
