@@ -5,6 +5,8 @@
 #include "widgets/language.h"
 
 #include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -76,6 +78,40 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
                      });
     dialog->open();
     phone->setFocus();
+}
+
+void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
+                      QString* name, QString* phone,
+                      std::function<void(const QVariantMap& picked)> taken)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("clientDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(parent->layoutDirection());
+    dialog->setMinimumWidth(int(parent->window()->width() * 0.25));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* search = new SuggestionField;
+    search->setObjectName(QStringLiteral("clientSearch"));
+    search->setPlaceholderText(language.pick(u"Le Numèro de Telephone", u"رقم الهاتف"));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    search->setSource(clientSuggestions(language));
+    layout->addWidget(search);
+    QObject::connect(
+        search, &SuggestionField::picked, dialog,
+        [dialog, clients, name, phone, taken = std::move(taken)](const QVariant& value) {
+            const QVariantMap picked = value.toMap();
+            const QString typed = picked.value(QStringLiteral("numtelephone")).toString();
+            // A client the list does not hold yet is taken as the suggestion
+            // names them, never left as the previous client.
+            const qsizetype at = findClient(*clients, typed);
+            *name = at >= 0 ? clients->at(at).value(u"nom")
+                            : picked.value(QStringLiteral("nom")).toString();
+            *phone = typed;
+            dialog->close();
+            taken(picked);
+        });
+    dialog->open();
+    search->setFocus();
 }
 
 std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,15 @@ struct PhoneDialog {
 };
 void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
                      std::function<void()> taken);
+
+// "Vente Cleint"'s dialog over `parent`: a search of the clients by phone. The client picked
+// is named by its row of `*clients` (the counter's client list), or by the suggestion when the
+// list does not hold it yet; its name and phone go to `*name` and `*phone`, the dialog closes
+// and `taken` gets the suggestion (its tax identifiers and address). The pointers are members
+// of `parent`.
+void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
+                      QString* name, QString* phone,
+                      std::function<void(const QVariantMap& picked)> taken);
 
 // The posts of one client purchase: how many are still on their way, how many failed.
 struct PurchasePosts {

@@ -3,15 +3,15 @@
 #include "counter/enter3.h"
 
 #include "counter/cartrecording.h"
-#include "records/cartrules.h"
 #include "counter/clientsale.h"
-#include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
-#include "widgets/suggestionrows.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -191,33 +191,12 @@ void enter3::clientPurchase()
 void enter3::venteClient()
 {
     getdataclient();
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("clientDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setLayoutDirection(layoutDirection());
-    auto* layout = new QVBoxLayout(dialog);
-    auto* search = new SuggestionField;
-    search->setObjectName(QStringLiteral("clientSearch"));
-    search->setPlaceholderText(m_language.pick(u"Le Numèro de Telephone", u"رقم الهاتف"));
-    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    search->setSource(clientSuggestions(m_language));
-    layout->addWidget(search);
-    connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
-        const QVariantMap picked = value.toMap();
-        const QString phone = picked.value(QStringLiteral("numtelephone")).toString();
-        // The client list names the client; one it does not hold yet is taken as the
-        // suggestion names them.
-        const qsizetype at = clientsale::findClient(Clinet, phone);
-        nomvente =
-            at >= 0 ? Clinet.at(at).value(u"nom") : picked.value(QStringLiteral("nom")).toString();
-        telephonevente = phone;
-        dialog->close();
-        // No ticket and no invoice here: once every line is posted the cart empties as after
-        // a ticket.
-        command(CounterCommand::RecordPrint);
-    });
-    dialog->open();
-    search->setFocus();
+    clientsale::openClientDialog(this, m_language, &Clinet, &nomvente, &telephonevente,
+                                 [this](const QVariantMap&) {
+                                     // No ticket and no invoice here: once every line is posted
+                                     // the cart empties as after a ticket.
+                                     command(CounterCommand::RecordPrint);
+                                 });
 }
 
 } // namespace shop

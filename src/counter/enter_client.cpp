@@ -81,38 +81,17 @@ void enter::venteClient()
 {
     focusScan();
     getdataclient();
-    QDialog* dialog = plainDialog(this, "clientDialog", 0.25);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* search = new SuggestionField;
-    search->setObjectName(QStringLiteral("clientSearch"));
-    search->setPlaceholderText(
-        m_language.pick(QStringLiteral("Le Numèro de Telephone"), QStringLiteral("رقم الهاتف")));
-    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    search->setSource(clientSuggestions(m_language));
-    layout->addWidget(search);
-    connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
-        const QVariantMap picked = value.toMap();
-        const QString phone = picked.value(QStringLiteral("numtelephone")).toString();
-        // The client list names the client; a client it does not hold yet is taken as the
-        // suggestion names them, never left as the previous client.
-        if (const qsizetype at = clientsale::findClient(Clinet, phone); at >= 0) {
-            nomvente = Clinet.at(at).value(u"nom");
-            telephonevente = Clinet.at(at).value(u"numtelephone");
-        } else {
-            nomvente = picked.value(QStringLiteral("nom")).toString();
-            telephonevente = phone;
-        }
-        m_invoiceClient = {nomvente,
-                           telephonevente,
-                           picked.value(QStringLiteral("adrasse")).toString(),
-                           picked.value(QStringLiteral("NIF")).toString(),
-                           picked.value(QStringLiteral("NIS")).toString(),
-                           picked.value(QStringLiteral("RCN")).toString()};
-        dialog->close();
-        paperDialog();
-    });
-    dialog->open();
-    search->setFocus();
+    clientsale::openClientDialog(this, m_language, &Clinet, &nomvente, &telephonevente,
+                                 [this](const QVariantMap& picked) {
+                                     m_invoiceClient = {
+                                         nomvente,
+                                         telephonevente,
+                                         picked.value(QStringLiteral("adrasse")).toString(),
+                                         picked.value(QStringLiteral("NIF")).toString(),
+                                         picked.value(QStringLiteral("NIS")).toString(),
+                                         picked.value(QStringLiteral("RCN")).toString()};
+                                     paperDialog();
+                                 });
 }
 
 void enter::paperDialog()
