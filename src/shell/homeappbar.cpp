@@ -13,7 +13,6 @@
 namespace shop {
 namespace {
 
-
 void pushScreen(const QString& name)
 {
     if (Navigator* nav = Navigator::instance())
