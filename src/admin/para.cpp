@@ -1,6 +1,7 @@
 #include "admin/para.h"
 
 #include "documents/myqr.h"
+#include "records/localserver.h"
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -137,11 +138,91 @@ para::para(QWidget* parent)
     });
     connect(m_tiles[QrCard], &QToolButton::clicked, this, &para::showQrCard);
     connect(m_tiles[Kinds], &QToolButton::clicked, this, &para::kindsDialog);
-    // The two uploads and the update check stay inert until they are built.
+    connect(m_tiles[SalesUpload], &QToolButton::clicked, this, &para::uploadSales);
+    connect(m_tiles[StockUpload], &QToolButton::clicked, this, &para::uploadStock);
     connect(m_tiles[Theme], &QToolButton::clicked, this, [] { pushScreen("themee"); });
     connect(m_tiles[Langage], &QToolButton::clicked, this, &para::languageDialog);
     connect(m_tiles[Labels], &QToolButton::clicked, this, [] { pushScreen("barr"); });
     resizeTiles();
+
+    const PreferenceStore& store = PreferenceStore::instance();
+    m_shop = store.text(QLatin1String(keys::boutique)).value_or(QString());
+    m_phone = store.text(QLatin1String(keys::telephone)).value_or(QString());
+    getvente();
+    getstock();
+}
+
+void para::getvente()
+{
+    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qWarning().noquote() << "venteh.php not loaded:" << answer.error;
+            return;
+        }
+        test = answer.rows;
+        m_salesIn = true;
+    });
+}
+
+void para::getstock()
+{
+    LocalServer::read(QStringLiteral("vented.php"), this, [this](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qWarning().noquote() << "vented.php not loaded:" << answer.error;
+            return;
+        }
+        test1 = answer.rows;
+        m_stockIn = true;
+    });
+}
+
+void para::uploadSales()
+{
+    if (!m_salesIn)
+        return;
+    const QString phone = m_phone;
+    upload(m_salesRun, QStringLiteral("vente"), test,
+           [phone](const ServerRow& line) { return uploads::saleDocument(line, phone); });
+}
+
+void para::uploadStock()
+{
+    if (!m_stockIn)
+        return;
+    const QString phone = m_phone, shop = m_shop;
+    upload(m_stockRun, QStringLiteral("stock"), test1, [phone, shop](const ServerRow& lot) {
+        return std::optional<CloudDocument>(uploads::stockDocument(lot, phone, shop));
+    });
+}
+
+void para::upload(QPointer<uploads::Uploader>& run, const QString& collection,
+                  const QList<ServerRow>& rows, uploads::Uploader::Mapping mapping)
+{
+    if (run && run->running())
+        return;
+    auto* uploader = new uploads::Uploader(collection, rows, std::move(mapping), this);
+    run = uploader;
+    connect(uploader, &uploads::Uploader::finished, this, [this, uploader](const uploads::Counts& counts) {
+        uploader->deleteLater();
+        showUploadEnd(counts);
+        emit uploadEnded(counts);
+    });
+    uploader->start();
+}
+
+// Opens once every addition has settled, with what was added, what failed and what was
+// skipped (a sale line whose stamp is not a whole number).
+void para::showUploadEnd(const uploads::Counts& counts)
+{
+    QDialog* dialog = newDialog(QString());
+    dialog->setObjectName(QStringLiteral("uploadEnd"));
+    auto* text = new QLabel(uploads::summary(counts, m_language.isFrench()));
+    text->setObjectName(QStringLiteral("counts"));
+    text->setAlignment(Qt::AlignCenter);
+    dialog->layout()->addWidget(text);
+    QPushButton* oki = addButton(dialog, m_language.pick(u"OKI", u"نعم"), QStringLiteral("oki"));
+    connect(oki, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
 }
 
 void para::adddate(qint64 months)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/uploads.h"
+#include "records/serverrow.h"
 #include "widgets/language.h"
 
 #include <QDialog>
@@ -17,8 +19,8 @@ namespace shop {
 
 // The administrator's settings page: ten picture tiles, for the expiry months and the
 // low-stock threshold, the product kinds, the shop QR card, the theme page, the language,
-// the manual label screen, and the uploads and the update check (placed, not yet working).
-// Its texts follow the language read when it opens.
+// the manual label screen, the uploads of every sale line and lot to the cloud, and the update
+// check. Its texts follow the language read when it opens.
 class para : public QWidget
 {
     Q_OBJECT
@@ -39,6 +41,15 @@ public:
     // Appends the kinds input's text to the kinds as stored now and stores the list.
     void addListt();
 
+    // The uploads copy the lists read when the page opened; a press before they arrived, or
+    // during a run of the same upload, does nothing.
+    void uploadSales();
+    void uploadStock();
+    bool listsLoaded() const { return m_salesIn && m_stockIn; }
+
+signals:
+    void uploadEnded(const shop::uploads::Counts& counts);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -54,6 +65,11 @@ private:
     QPushButton* addInputAndButton(QDialog* dialog, QLineEdit* input, const QString& text,
                                    const QString& name);
     void resizeTiles();
+    void getvente();
+    void getstock();
+    void upload(QPointer<uploads::Uploader>& run, const QString& collection,
+                const QList<ServerRow>& rows, uploads::Uploader::Mapping mapping);
+    void showUploadEnd(const uploads::Counts& counts);
 
     Language m_language;
     QList<QToolButton*> m_tiles;
@@ -63,6 +79,10 @@ private:
     QLineEdit* m_threshold;
     QLineEdit* m_kind;
     QPointer<QDialog> m_dialog;
+    QString m_shop, m_phone;
+    QList<ServerRow> test, test1; // every sale line, every lot
+    bool m_salesIn = false, m_stockIn = false;
+    QPointer<uploads::Uploader> m_salesRun, m_stockRun;
 };
 
 } // namespace shop

@@ -3,6 +3,7 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "admin/update.h"
 #include "accounts/cridi.h"
 #include "accounts/reparation2.h"
 #include "accounts/riparatione.h"
@@ -62,6 +63,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
     navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) { return new enter2; });
     navigator.registerScreen(QStringLiteral("themee"), [](const QVariantMap&) { return new themee; });
+    navigator.registerScreen(QStringLiteral("update"), [](const QVariantMap& a) {
+        return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
+                                              a.value(QStringLiteral("sig")).toByteArray()});
+    });
     navigator.registerScreen(QStringLiteral("cridi"), [](const QVariantMap&) { return new cridi; });
     navigator.registerScreen(QStringLiteral("garanter"), [](const QVariantMap& a) {
         const auto value = [&a](const char* key) { return a.value(QLatin1String(key)).toString(); };

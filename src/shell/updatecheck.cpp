@@ -44,10 +44,13 @@ const char16_t kNotesArabic[] =
 
 // The update dialog: its title, then the self-update screen, which starts downloading as it
 // opens. Nothing opens while the program has no such screen.
-void showUpdateScreen(QWidget* parent, const Language& language)
+void showUpdateScreen(QWidget* parent, const VersionManifest& manifest, const Language& language)
 {
     Navigator* nav = Navigator::instance();
-    QWidget* screen = nav ? nav->create(QStringLiteral("update")) : nullptr;
+    QWidget* screen = nav ? nav->create(QStringLiteral("update"),
+                                        {{QStringLiteral("sha256"), manifest.sha256},
+                                         {QStringLiteral("sig"), manifest.sig}})
+                          : nullptr;
     if (!screen)
         return;
     auto* dialog = new QDialog(parent);
@@ -124,7 +127,9 @@ std::optional<VersionManifest> decodeManifest(const QByteArray& body)
         return std::nullopt;
     const QJsonValue name = object.value(QLatin1String("name"));
     return VersionManifest{version.toDouble(),
-                           name.isString() ? name.toString() : QStringLiteral("null")};
+                           name.isString() ? name.toString() : QStringLiteral("null"),
+                           object.value(QLatin1String("sha256")).toString().toLatin1(),
+                           object.value(QLatin1String("sig")).toString().toLatin1()};
 }
 
 bool isNewerVersion(double version)
@@ -181,9 +186,9 @@ void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Lan
     question.text = language.pick(kNotesFrench, kNotesArabic);
     question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
     QPointer<QWidget> guard(parent);
-    QuestionSeam::ask(parent, question, [guard, language](int button) {
+    QuestionSeam::ask(parent, question, [guard, manifest, language](int button) {
         if (button == 0 && guard)
-            showUpdateScreen(guard, language);
+            showUpdateScreen(guard, manifest, language);
     });
 }
 

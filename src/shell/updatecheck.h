@@ -17,6 +17,10 @@ class Language;
 struct VersionManifest {
     double version = 0;
     QString name; // "null" when the manifest has no name
+    // What the self-update checks the installer against: its SHA-256 (hexadecimal) and the
+    // base64 signature of that digest; empty when the manifest gives none.
+    QByteArray sha256;
+    QByteArray sig;
 };
 
 // The manifest from its body: a JSON object whose `version` is a number written with a
@@ -32,8 +36,8 @@ bool isNewerVersion(double version);
 // to the console only. A location that is not https: is refused without a request.
 void fetchManifest(QObject* context, std::function<void(std::optional<VersionManifest>)> done);
 
-// The new-version offer: "Oui" opens the update dialog (the self-update screen `update`),
-// "Non" closes it.
+// The new-version offer: "Oui" opens the update dialog (the self-update screen `update`, given
+// the manifest's sha256 and sig), "Non" closes it.
 void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Language& language);
 // The up-to-date dialog of the settings page.
 void tellUpToDate(QWidget* parent, const VersionManifest& manifest, const Language& language);

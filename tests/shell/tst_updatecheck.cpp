@@ -188,17 +188,24 @@ private slots:
         Navigator nav(&stack);
         Navigator::setInstance(&nav);
         bool created = false;
-        nav.registerScreen(QStringLiteral("update"), [&created](const QVariantMap&) {
+        QVariantMap given;
+        nav.registerScreen(QStringLiteral("update"), [&created, &given](const QVariantMap& args) {
             created = true;
+            given = args;
             return new QLabel;
         });
-        m_server->body = R"({"version": 3.8, "name": "R"})";
+        m_server->body = R"({"version": 3.8, "name": "R", "sha256": "ab12", "sig": "c2ln"})";
         QuestionSeam::setNextAnswer(button);
         runCheck(&stack, Language::french(), false);
         QTRY_COMPARE(created, opened);
         QTest::qWait(20);
         QCOMPARE(created, opened);
         QCOMPARE(bool(stack.findChild<QDialog*>(QStringLiteral("updateDialog"))), opened);
+        if (opened) {
+            // The self-update checks the installer against what the manifest says.
+            QCOMPARE(given.value(QStringLiteral("sha256")).toByteArray(), QByteArray("ab12"));
+            QCOMPARE(given.value(QStringLiteral("sig")).toByteArray(), QByteArray("c2ln"));
+        }
         Navigator::setInstance(nullptr);
     }
 
