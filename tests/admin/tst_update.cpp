@@ -39,6 +39,19 @@ class TestUpdate : public QObject
 
     QString record() const { return m_dir.filePath("started.txt"); }
 
+    // The lines a started installer wrote down, once it has written all four.
+    QList<QByteArray> recorded() const
+    {
+        QList<QByteArray> lines;
+        (void)QTest::qWaitFor([&] {
+            QFile file(record());
+            lines = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n')
+                                                   : QList<QByteArray>();
+            return lines.size() == 4;
+        });
+        return lines;
+    }
+
     // Opens the update view in its dialog and waits for the end of its run.
     bool run(const installer::Expected& expected, QString* reason = nullptr)
     {
@@ -49,7 +62,6 @@ class TestUpdate : public QObject
         dialog.show();
         if (ended.isEmpty() && !ended.wait(15000))
             return false;
-        QTest::qWait(200); // a started program writes its record
         if (reason)
             *reason = view->reason()->text();
         return ended.at(0).at(0).toBool();
@@ -80,10 +92,7 @@ private slots:
     void aVerifiedInstallerStartsOnceWithItsArguments()
     {
         QVERIFY(run({sha256Hex(m_installer), {}}));
-        QFile recorded(record());
-        QVERIFY(recorded.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = recorded.readAll().trimmed().split('\n');
-        QCOMPARE(lines, QList<QByteArray>({"-t", "-l", "1000", sha256Hex(m_installer)}));
+        QCOMPARE(recorded(), QList<QByteArray>({"-t", "-l", "1000", sha256Hex(m_installer)}));
         QCOMPARE(m_peer.requests().size(), 1);
         QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::type_de_recherche)).value_or(""),
                  QString("nom"));
@@ -103,7 +112,7 @@ private slots:
                 QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64());
         const QByteArray good = QByteArray(reinterpret_cast<const char*>(signature), sizeof signature);
         QVERIFY(run({sha256Hex(m_installer), good.toBase64()}));
-        QVERIFY(QFile::exists(record()));
+        QCOMPARE(recorded().size(), 4);
     }
 
     void nothingStartsAfterAFailure_data()
@@ -136,6 +145,7 @@ private slots:
                                  &reason);
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
         QVERIFY(!started);
+        QTest::qWait(100); // a program started by mistake would have written by now
         QVERIFY(!QFile::exists(record()));
         QVERIFY(!QFile::exists(installer::path()));
         QVERIFY(!reason.isEmpty());
@@ -153,6 +163,7 @@ private slots:
         const bool started = run({sha256Hex(m_installer), {}});
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
         QVERIFY(started);
+        QCOMPARE(recorded().size(), 4);
     }
 
     void anHttpAddressIsRefusedBeforeAnyRequest()
@@ -180,6 +191,7 @@ private slots:
         QVERIFY(ended.wait(15000));
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
         QVERIFY(ended.at(0).at(0).toBool());
+        QCOMPARE(recorded().size(), 4);
         QCOMPARE(view->bar()->maximum(), 0);
         QVERIFY(!maxima.contains(10000));
     }

@@ -20,7 +20,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace shop;
@@ -50,16 +49,6 @@ QStringList formKeys(const RecordedRequest& request)
 void fill(UserForm* form, const users::UserFields& f)
 {
     form->setFields(f);
-}
-
-// A port nothing listens on: the server is down.
-QUrl deadServer()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
 } // namespace
@@ -147,7 +136,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, emptied);
         if (status == 0)
-            pointServerAt(deadServer());
+            pointServerAt(unusedBaseUrl());
         else
             m_peer.serveNext("POST", "/torvane/utulisateur.php", Fixture{status, "x"});
         paramaitre screen;
@@ -288,7 +277,7 @@ private slots:
 
     void loginLogWithTheServerDownSaysSo()
     {
-        pointServerAt(deadServer());
+        pointServerAt(unusedBaseUrl());
         sortie screen;
         QSignalSpy read(&screen, &sortie::fullListRead);
         QVERIFY(read.wait(10000));
