@@ -90,6 +90,7 @@ void ReturnDesk::gedata2(std::function<void()> done)
     load("venteh.php", &ReturnDesk::ventelist2, m_linesLoad, [this, done = std::move(done)] {
         // Indexed once loaded, not at the next keystroke.
         m_soldByCodebar.positions(ventelist2, QString());
+        m_linesByBon.positions(ventelist2, QString());
         if (done)
             done();
     });
@@ -439,10 +440,39 @@ void ReturnDesk::recall(const QString& bon, std::function<void(const sale::BonGa
     auto waiting = std::make_shared<int>(2);
     const auto gather = [this, bon, waiting, done = std::move(done)] {
         if (--*waiting == 0)
-            done(sale::gatherBon(ventelist2, cridilist, bon));
+            done(bonOf(bon));
     };
     gedata2(gather);
     getlistcridi(gather);
+}
+
+sale::BonGathering ReturnDesk::bonOf(const QString& bon)
+{
+    // The bon's lines through the index, not a walk of every sale line at each keystroke.
+    QList<ServerRow> lines;
+    for (const qsizetype at : m_linesByBon.positions(ventelist2, bon))
+        lines.append(ventelist2.at(at));
+    return sale::gatherBon(lines, cridilist, bon);
+}
+
+sale::BonGathering ReturnDesk::gatherHeld(const QString& bon)
+{
+    gedata2();
+    return bonOf(bon);
+}
+
+void ReturnDesk::openRecall()
+{
+    QLineEdit* field = nullptr;
+    fieldDialog(QStringLiteral("recallDialog"), QString(),
+                m_host.language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"),
+                0, 0.10, field);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& bon) {
+        const sale::BonGathering gathered = gatherHeld(bon);
+        emit bonGathered(gathered);
+        if (gathered.total > 0 && m_dialog)
+            m_dialog->close();
+    });
 }
 
 } // namespace shop

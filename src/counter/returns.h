@@ -76,6 +76,11 @@ public:
 
     // Reloads the sale lines and credit rows, then gathers the bon once both have answered.
     void recall(const QString& bon, std::function<void(const sale::BonGathering&)> done);
+    // The bon held in the lists as last loaded (a reload starts, not awaited).
+    sale::BonGathering gatherHeld(const QString& bon);
+    // The second counter's app-bar recall "Recupiration des bons": each change of its field
+    // gathers the bon typed; the dialog closes once one adds up to more than 0.
+    void openRecall();
 
     // The dialog shown, if any (for tests and the manual check).
     QDialog* dialog() const { return m_dialog; }
@@ -106,6 +111,7 @@ private:
     void lookUpBon(QLineEdit* field);
     void showBon(const QString& bon, const QList<ServerRow>& lines);
     void print(const QString& bon);
+    sale::BonGathering bonOf(const QString& bon);
 
     ReturnsHost m_host;
     Counter m_counter;
@@ -115,6 +121,7 @@ private:
     returns::LineIndex m_soldByCodebar{QStringLiteral("codebar")};
     returns::LineIndex m_catalogueByCodebar{QStringLiteral("codebar")};
     returns::LineIndex m_salesByBon{QStringLiteral("numbon")};
+    returns::LineIndex m_linesByBon{QStringLiteral("numbon")};
     QSet<QString> m_returned;              // idd of the lines taken back here
     QHash<QString, QByteArray> m_lineKeys; // write key of each return line, by sold idd
     bool m_posting = false;                // a return or defect is on its way
