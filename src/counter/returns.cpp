@@ -231,6 +231,7 @@ void ReturnDesk::openDefect()
     fieldDialog(QStringLiteral("defectDialog"), QString(),
                 m_host.language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج"),
                 0, 0.10, field);
+    m_catalogueByCodebar.positions(m_host.catalogue(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { tryDefect(field, false); });
     connect(field, &QLineEdit::returnPressed, this, [this, field] { tryDefect(field, true); });
 }
@@ -279,6 +280,8 @@ void ReturnDesk::openBon()
                 0, 0.10, field);
     // The lines of a bon just recorded are found once this load has answered.
     gedata2();
+    // Indexed now, so that the keystrokes only look up.
+    m_salesByBon.positions(m_host.sales(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { lookUpBon(field); });
 }
 
