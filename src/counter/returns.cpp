@@ -33,8 +33,11 @@ QLabel* cell(const QString& text)
 {
     auto* label = new QLabel(text);
     QFont font = label->font();
-    font.setPointSize(20);
+    font.setPixelSize(20);
     label->setFont(font);
+    // The cells of a row share its width equally, whatever they hold, so that the rows'
+    // columns line up with the header's.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -371,7 +374,12 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             remove->setObjectName(QStringLiteral("returnLine"));
             remove->setIcon(icons::icon(QStringLiteral("delete"), Qt::red));
             remove->setEnabled(!listed->pending.contains(line.value(u"idd")));
-            cells->addWidget(remove, 1);
+            auto* removeCell = new QWidget;
+            removeCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto* removeLayout = new QHBoxLayout(removeCell);
+            removeLayout->setContentsMargins(0, 0, 0, 0);
+            removeLayout->addWidget(remove, 0, Qt::AlignLeading);
+            cells->addWidget(removeCell, 1);
             rowsLayout->addWidget(row);
             rowsLayout->addWidget(divider());
             connect(remove, &QToolButton::clicked, this, [this, listed, line, j, today] {
@@ -403,6 +411,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                                         language.pick(u"Print", u"طباعة"));
     printButton->setObjectName(QStringLiteral("print"));
     printButton->setLayoutDirection(Qt::RightToLeft); // the icon follows the text
+    printButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #1e88e5; color: white; padding: 6px; }"));
     auto* ok = new QPushButton(language.pick(u"ok", u"نعم"));
     ok->setObjectName(QStringLiteral("ok"));
     for (QPushButton* button : {printButton, ok}) {
