@@ -58,7 +58,7 @@ ReturnDesk::ReturnDesk(ReturnsHost host, Counter counter, QObject* parent)
 
 // --- loads --------------------------------------------------------------------------------
 
-void ReturnDesk::load(const char* script, QList<ServerRow> ReturnDesk::*list, Load& state,
+void ReturnDesk::load(const QString& script, QList<ServerRow> ReturnDesk::*list, Load& state,
                       std::function<void()> done)
 {
     // Sale lines are the largest answer: while one load is on its way, further requests wait
@@ -71,18 +71,17 @@ void ReturnDesk::load(const char* script, QList<ServerRow> ReturnDesk::*list, Lo
     }
     state.running = true;
     state.again = false;
-    const QString name = QString::fromLatin1(script);
-    LocalServer::read(name, this,
-                      [this, name, list, &state,
+    LocalServer::read(script, this,
+                      [this, script, list, &state,
                        waiting = std::exchange(state.waiting, {})](const ReadResult& answer) {
                           state.running = false;
                           if (answer.ok())
                               this->*list = answer.rows;
                           else
                               qCWarning(lcCounter).noquote()
-                                  << name << "not loaded:" << answer.error;
+                                  << script << "not loaded:" << answer.error;
                           if (state.again || !state.waiting.isEmpty())
-                              load(qPrintable(name), list, state, {});
+                              load(script, list, state, {});
                           for (const auto& then : waiting)
                               then();
                       });
@@ -90,18 +89,19 @@ void ReturnDesk::load(const char* script, QList<ServerRow> ReturnDesk::*list, Lo
 
 void ReturnDesk::gedata2(std::function<void()> done)
 {
-    load("venteh.php", &ReturnDesk::ventelist2, m_linesLoad, [this, done = std::move(done)] {
-        // Indexed once loaded, not at the next keystroke.
-        m_soldByCodebar.positions(ventelist2, QString());
-        m_linesByBon.positions(ventelist2, QString());
-        if (done)
-            done();
-    });
+    load(QStringLiteral("venteh.php"), &ReturnDesk::ventelist2, m_linesLoad,
+         [this, done = std::move(done)] {
+             // Indexed once loaded, not at the next keystroke.
+             m_soldByCodebar.positions(ventelist2, QString());
+             m_linesByBon.positions(ventelist2, QString());
+             if (done)
+                 done();
+         });
 }
 
 void ReturnDesk::getlistcridi(std::function<void()> done)
 {
-    load("crid1.php", &ReturnDesk::cridilist, m_creditLoad, std::move(done));
+    load(QStringLiteral("crid1.php"), &ReturnDesk::cridilist, m_creditLoad, std::move(done));
 }
 
 // --- the field dialogs --------------------------------------------------------------------
@@ -138,7 +138,8 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
     QLineEdit* field = nullptr;
     const Language& language = m_host.language;
     fieldDialog(QStringLiteral("returnDialog"),
-                f3 ? QStringLiteral("Retour") : language.pick(u"Retour un  produit", u"إعادة منتوج"),
+                f3 ? QStringLiteral("Retour")
+                   : language.pick(u"Retour un  produit", u"إعادة منتوج"),
                 f3 ? language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج")
                    : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
                 0.25, 0, field);
@@ -158,10 +159,10 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
     // A scanner types a code one character at a time and ends it with Enter: a text that
     // begins a longer sold barcode waits for the Enter, or the shorter product would be
     // taken back in place of the longer one.
-    if (m_posting || text.isEmpty() ||
-        (!onEnter && !m_soldByCodebar.isWholeKey(ventelist2, text)))
+    if (m_posting || text.isEmpty() || (!onEnter && !m_soldByCodebar.isWholeKey(ventelist2, text)))
         return;
-    const qsizetype at = returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
+    const qsizetype at =
+        returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
     if (at < 0)
         return;
     m_posting = true;
@@ -215,8 +216,8 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
     LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
                        [this, idd, done, markReturned](const WriteResult& answer) {
                            if (!answer.ok) {
-                               qCWarning(lcCounter).noquote() << "return line of" << idd
-                                                              << "not recorded:" << answer.error;
+                               qCWarning(lcCounter).noquote()
+                                   << "return line of" << idd << "not recorded:" << answer.error;
                                done(false);
                                return;
                            }
@@ -259,7 +260,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
     sale::addretour(*form, this, [this, kept, text](const WriteResult& answer) {
         m_posting = false;
         if (!answer.ok) {
-            qCWarning(lcCounter).noquote() << "defect of" << text << "not recorded:" << answer.error;
+            qCWarning(lcCounter).noquote()
+                << "defect of" << text << "not recorded:" << answer.error;
             return;
         }
         emit defectRecorded();
@@ -477,9 +479,10 @@ sale::BonGathering ReturnDesk::gatherHeld(const QString& bon)
 void ReturnDesk::openRecall()
 {
     QLineEdit* field = nullptr;
-    fieldDialog(QStringLiteral("recallDialog"), QString(),
-                m_host.language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"),
-                0, 0.10, field);
+    fieldDialog(
+        QStringLiteral("recallDialog"), QString(),
+        m_host.language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"), 0,
+        0.10, field);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& bon) {
         const sale::BonGathering gathered = gatherHeld(bon);
         emit bonGathered(gathered);

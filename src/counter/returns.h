@@ -99,7 +99,7 @@ private:
         bool again = false;
         QList<std::function<void()>> waiting;
     };
-    void load(const char* script, QList<ServerRow> ReturnDesk::*list, Load& state,
+    void load(const QString& script, QList<ServerRow> ReturnDesk::*list, Load& state,
               std::function<void()> done);
 
     QDialog* fieldDialog(const QString& name, const QString& title, const QString& hint,

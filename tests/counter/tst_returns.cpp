@@ -3,8 +3,8 @@
 #include "counterfixtures.h"
 #include "documents/code.h"
 #include "platform/connectivity.h"
-#include "records/clock.h"
 #include "recordingpeer.h"
+#include "records/clock.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 
@@ -26,12 +26,12 @@ QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
                  const QString& numbon = QStringLiteral("5551"),
                  const QString& date = QStringLiteral("2024-03-01"))
 {
-    return QJsonObject{{"idd", idd},           {"id", "7"},           {"codebar", codebar},
-                       {"nomproduit", "Stylo"}, {"prixg", "800"},     {"prixt", "1200"},
-                       {"prixbene", "400"},    {"prixbene2", "390"},  {"prixg2", "790"},
-                       {"qt", qt},             {"retour", "0"},       {"verssement", "0"},
-                       {"cridi", "0"},         {"taille", "XL"},      {"numbon", numbon},
-                       {"date", date},         {"etat", "treu"}};
+    return QJsonObject{
+        {"idd", idd},      {"id", "7"},       {"codebar", codebar}, {"nomproduit", "Stylo"},
+        {"prixg", "800"},  {"prixt", "1200"}, {"prixbene", "400"},  {"prixbene2", "390"},
+        {"prixg2", "790"}, {"qt", qt},        {"retour", "0"},      {"verssement", "0"},
+        {"cridi", "0"},    {"taille", "XL"},  {"numbon", numbon},   {"date", date},
+        {"etat", "treu"}};
 }
 
 const QByteArray kLine = "/torvane/advente.php";
@@ -69,9 +69,8 @@ class TestReturns : public QObject
     {
         m_peer.serveRead("venteh.php", Fixture{200, jsonArray(sales)});
         auto screen = counterWithScans("Amal", {});
-        if (!QTest::qWaitFor([&] {
-                return !screen->returnDesk()->returnLines().isEmpty() || sales.isEmpty();
-            }))
+        if (!QTest::qWaitFor(
+                [&] { return !screen->returnDesk()->returnLines().isEmpty() || sales.isEmpty(); }))
             qWarning("the sale lines of the returns did not load");
         m_peer.clearRequests();
         return screen;
@@ -245,10 +244,10 @@ private slots:
     void bonLinesAreReturnedOneByOne()
     {
         Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(10, 7)));
-        auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04"),
-                               sold("2", "222", "1", "5551", "2024-03-05"),
-                               sold("3", "333", "1", "5551", "2024-03-04"),
-                               sold("4", "444", "1", "6000")});
+        auto screen =
+            counter({sold("1", "111", "1", "5551", "2024-03-04"),
+                     sold("2", "222", "1", "5551", "2024-03-05"),
+                     sold("3", "333", "1", "5551", "2024-03-04"), sold("4", "444", "1", "6000")});
         QVERIFY(recallBon(*screen, "5551"));
         ReturnDesk* desk = screen->returnDesk();
         QCOMPARE(rowIcons(desk).size(), 3);
@@ -302,8 +301,7 @@ private slots:
         QTest::addColumn<QString>("client");
         QTest::newRow("credit row 2000/500") << "5551" << 5000.0 << 1500.0 << 3500.0 << "Karim";
         QTest::newRow("no credit after a credit bon") << "6000" << 1200.0 << 0.0 << 0.0 << "";
-        QTest::newRow("recorded since the counter opened") << "7000" << 1200.0 << 0.0 << 0.0
-                                                           << "";
+        QTest::newRow("recorded since the counter opened") << "7000" << 1200.0 << 0.0 << 0.0 << "";
     }
 
     void reprint()
@@ -319,11 +317,10 @@ private slots:
         const QList<QJsonObject> atOpen{a, b, sold("3", "333", "1", "6000")};
         auto screen = counter(atOpen);
         // A credit bon reprinted first, so that the name it sets cannot stay.
-        m_peer.serveRead("crid1.php",
-                         Fixture{200, jsonArray({QJsonObject{{"numbon", "5551"},
-                                                             {"nom", "Karim"},
-                                                             {"prixt", "2000"},
-                                                             {"cridii", "500"}}})});
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({QJsonObject{{"numbon", "5551"},
+                                                                          {"nom", "Karim"},
+                                                                          {"prixt", "2000"},
+                                                                          {"cridii", "500"}}})});
         ReturnDesk* desk = screen->returnDesk();
         if (bon != u"5551") {
             QVERIFY(recallBon(*screen, "5551"));

@@ -20,12 +20,11 @@ namespace {
 QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
                  const QString& numbon)
 {
-    return QJsonObject{{"idd", idd},           {"id", "7"},          {"codebar", codebar},
-                       {"nomproduit", "Stylo"}, {"prixg", "800"},    {"prixt", "1200"},
-                       {"prixbene", "400"},    {"prixbene2", "390"}, {"prixg2", "790"},
-                       {"qt", qt},             {"retour", "0"},      {"verssement", "0"},
-                       {"cridi", "0"},         {"taille", "XL"},     {"numbon", numbon},
-                       {"date", "2024-03-01"}};
+    return QJsonObject{
+        {"idd", idd},      {"id", "7"},       {"codebar", codebar}, {"nomproduit", "Stylo"},
+        {"prixg", "800"},  {"prixt", "1200"}, {"prixbene", "400"},  {"prixbene2", "390"},
+        {"prixg2", "790"}, {"qt", qt},        {"retour", "0"},      {"verssement", "0"},
+        {"cridi", "0"},    {"taille", "XL"},  {"numbon", numbon},   {"date", "2024-03-01"}};
 }
 
 QLineEdit* fieldOf(const ReturnDesk& desk)
@@ -77,15 +76,17 @@ private slots:
         const QList<QJsonObject> lines{sold("1", "111", "2", "5551"), sold("2", "111", "1", "5551"),
                                        sold("3", "222", "1", "6000")};
         m_peer.serveRead("venteh.php", Fixture{200, jsonArray(lines)});
-        m_peer.serveRead("crid1.php",
-                         Fixture{200, jsonArray({QJsonObject{{"numbon", "5551"},
-                                                             {"nom", "Karim"},
-                                                             {"prixt", "2000"},
-                                                             {"cridii", "500"}}})});
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({QJsonObject{{"numbon", "5551"},
+                                                                          {"nom", "Karim"},
+                                                                          {"prixt", "2000"},
+                                                                          {"cridii", "500"}}})});
         m_peer.serveWrite("advente.php", Fixture{200, ""});
         m_peer.serveWrite("retour.php", Fixture{200, ""});
-        m_sales = {ServerRow{{"idd", "3"}, {"numbon", "6000"}, {"nomproduit", "Gomme"},
-                             {"prixt", "1200"}, {"date", "2024-03-01"}}};
+        m_sales = {ServerRow{{"idd", "3"},
+                             {"numbon", "6000"},
+                             {"nomproduit", "Gomme"},
+                             {"prixt", "1200"},
+                             {"date", "2024-03-01"}}};
     }
 
     void cleanupTestCase() { QTest::qWait(200); }
