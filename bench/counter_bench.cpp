@@ -319,11 +319,25 @@ int main(int argc, char** argv)
                 desk->dialog()->close();
             QTest::qWait(20);
         }
+        // What each keystroke would cost walking the list in order instead of the index.
+        QList<double> walks;
+        for (int i = 0; i < scans; ++i) {
+            const QString code = someLine().value(u"codebar");
+            QElapsedTimer timer;
+            timer.start();
+            qsizetype found = 0;
+            for (const shop::ServerRow& line : desk->returnLines())
+                found += line.value(u"codebar") == code ? 1 : 0;
+            if (found == 0)
+                qFatal("a sold barcode was not found");
+            walks.append(double(timer.nsecsElapsed()) / 1e6);
+        }
         std::printf("return dialog with %lld sale lines: a keystroke median %.3f ms, max %.3f "
-                    "ms; bon dialog: a keystroke median %.3f ms, max %.3f ms\n",
+                    "ms (a walk of the list instead: median %.2f ms); bon dialog: a keystroke "
+                    "median %.3f ms, max %.3f ms\n",
                     qlonglong(desk->returnLines().size()), median(returnKeys),
-                    *std::max_element(returnKeys.begin(), returnKeys.end()), median(bonKeys),
-                    *std::max_element(bonKeys.begin(), bonKeys.end()));
+                    *std::max_element(returnKeys.begin(), returnKeys.end()), median(walks),
+                    median(bonKeys), *std::max_element(bonKeys.begin(), bonKeys.end()));
     }
     {
         // The second counter looks its scan field up at every keystroke: each keystroke is
