@@ -115,7 +115,6 @@ private:
     void getdataclient();
     void getlistcridi();
     void gedata2();
-    void load(const QString& script, QList<ServerRow> enter::*list);
 
     // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
     // carries the current bon number.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/countbadge.h"
 #include "widgets/language.h"
 
 #include <QColor>
@@ -13,32 +14,6 @@ class QLabel;
 namespace shop {
 
 class Marquee;
-
-// A count in a red circle at the top-start corner of an app-bar button. Until a count is
-// taken it shows a small spinning arc.
-class CountBadge : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CountBadge(QWidget* parent = nullptr);
-    // Spinning until the next turn of the event loop, which shows `count`.
-    void showCountSoon(qsizetype count);
-    bool isBusy() const { return m_busy; }
-    qsizetype count() const { return m_count; }
-
-signals:
-    // The count is shown.
-    void counted(qsizetype count);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    bool m_busy = true;
-    qsizetype m_count = 0;
-    int m_angle = 0;
-    QTimer m_spin;
-};
 
 // The home screen's app bar: the shop name, the vendor's scrolling contact line, and the
 // action places 1 to 7 (logout, bon recall, low-stock alerts with their count, add client,

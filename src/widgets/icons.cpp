@@ -109,6 +109,8 @@ QStringList usedNames()
             // the counter's fields and buttons
             u"restore"_s, u"date_range"_s, u"sync_problem"_s, u"handyman"_s, u"account_circle"_s,
             u"playlist_add"_s, u"shopping_basket"_s, u"print"_s,
+            // the second counter's app bar
+            u"logout"_s, u"notifications"_s, u"timer"_s,
             // the home screen's side menu
             u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
