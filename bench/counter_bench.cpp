@@ -21,7 +21,7 @@
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
 #include "benchfigures.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counter/returns.h"
@@ -344,8 +344,14 @@ int main(int argc, char** argv)
         // timed, the one that completes a barcode (lookup, last-piece rule, the line added)
         // included.
         shop::enter3 second;
-        QSignalSpy secondSales(&second, &shop::enter3::salesLoaded);
-        if (!QTest::qWaitFor([&] { return !secondSales.isEmpty(); }, 120000))
+        // The sale lines are asked for at once and again with the catalogue: both are in
+        // once the catalogue has come and the sale lines have come after it.
+        bool catalogueIn = false, salesAfter = false;
+        QObject::connect(&second, &shop::enter3::catalogueLoaded, &second,
+                         [&] { catalogueIn = true; });
+        QObject::connect(&second, &shop::enter3::salesLoaded, &second,
+                         [&] { salesAfter = catalogueIn; });
+        if (!QTest::qWaitFor([&] { return salesAfter; }, 120000))
             qFatal("the second counter did not load");
         QList<double> keystrokes, completing;
         for (int i = 0; i < scans; ++i) {

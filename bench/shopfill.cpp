@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariantList>
 
@@ -97,6 +98,39 @@ void fillShop(server::Database& db, int products, int lotsPerProduct, int lines)
     tx.commit();
     std::printf("filled %d products (%d lots) and %d sale lines in %.1f s\n", products, lots, lines,
                 double(timer.elapsed()) / 1000.0);
+}
+
+void fillCredits(server::Database& db, int rows)
+{
+    server::Transaction tx(db);
+    QSqlQuery credit(db.connection());
+    credit.prepare(u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, "
+                   "`nomproduit`, `qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, "
+                   "`mois`, `year`, `datecridi`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    for (int i = 0; i < rows; ++i) {
+        const QDate day = QDate(2022, 1, 1).addDays((i * 7) % 1400);
+        const QVariantList values{u"Client %1"_s.arg(i % 300),
+                                  u"Karim"_s,
+                                  QString::number(5000 + i % 300),
+                                  u"0770%1"_s.arg(i % 300, 6, 10, QChar(u'0')),
+                                  u"Produit crème n°%1"_s.arg(1 + i % 500),
+                                  u"1"_s,
+                                  QString::number(1000 + (i % 9) * 100),
+                                  QString::number((i % 5) * 100),
+                                  u"150"_s,
+                                  u"50"_s,
+                                  QString::number(900000 + i),
+                                  day.toString(u"yyyy-MM-dd"),
+                                  day.toString(u"yyyy-MM"),
+                                  day.toString(u"yyyy"),
+                                  u""_s};
+        for (int k = 0; k < values.size(); ++k)
+            credit.bindValue(k, values[k]);
+        if (!credit.exec())
+            qFatal("credit row insert failed: %s", qPrintable(credit.lastError().text()));
+    }
+    tx.commit();
+    std::printf("filled %d credit rows\n", rows);
 }
 
 namespace {

@@ -17,6 +17,10 @@ QString barcodeOf(int product);
 // the last one active, and `lines` sale lines spread over the products. Prints what it did.
 void fillShop(server::Database& db, int products, int lotsPerProduct, int lines);
 
+// Adds `rows` credit rows (clients' debts with part paid), dated over the same four years as
+// fillShop's sale lines.
+void fillCredits(server::Database& db, int rows);
+
 // Moves rows of a filled shop into the periods around `today`, for screens that read this
 // year's and this month's rows: the first `monthLines` sale lines to days of today's month up
 // to today, the next ones up to `yearLines` in all to earlier days of today's year (to its

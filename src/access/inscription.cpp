@@ -1,6 +1,6 @@
 #include "inscription.h"
 
-#include "access/backdrop.h"
+#include "widgets/backdrop.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "settings/preferencekeys.h"

@@ -1,6 +1,6 @@
 #include "pro.h"
 
-#include "access/backdrop.h"
+#include "widgets/backdrop.h"
 #include "widgets/logobutton.h"
 #include "access/shopprofileform.h"
 #include "widgets/navigator.h"

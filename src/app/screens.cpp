@@ -3,11 +3,26 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
+#include "admin/update.h"
+#include "accounts/cridi.h"
+#include "accounts/reparation2.h"
+#include "accounts/riparatione.h"
+#include "admin/para.h"
+#include "documents/barr.h"
+#include "documents/garanter.h"
+#include "admin/historique.h"
+#include "admin/opp.h"
+#include "admin/paramaitre.h"
+#include "admin/sortie.h"
+#include "admin/userh.h"
 #include "widgets/navigator.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
+#include "sales/ckientachat.h"
 #include "sales/state.h"
+#include "shell/alertpages.h"
+#include "sales/vente_details.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/stop.h"
@@ -31,13 +46,43 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
+    navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
+    navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
+    navigator.registerScreen(QStringLiteral("vente_details"),
+                             [](const QVariantMap&) { return new vente_details; });
+    navigator.registerScreen(QStringLiteral("ckientachat"),
+                             [](const QVariantMap&) { return new ckientachat; });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
     navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("update"), [](const QVariantMap& a) {
+        return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
+                                              a.value(QStringLiteral("sig")).toByteArray()});
+    });
+    navigator.registerScreen(QStringLiteral("cridi"), [](const QVariantMap&) { return new cridi; });
+    navigator.registerScreen(QStringLiteral("garanter"), [](const QVariantMap& a) {
+        const auto value = [&a](const char* key) { return a.value(QLatin1String(key)).toString(); };
+        return new garanter(value("nomproduit"), value("boutique"), value("prixt"), value("numbon"),
+                            value("nom"), value("adrasse"), value("telephone"));
+    });
+    navigator.registerScreen(QStringLiteral("para"), [](const QVariantMap&) { return new para; });
+    navigator.registerScreen(QStringLiteral("barr"), [](const QVariantMap&) { return new barr; });
+    navigator.registerScreen(QStringLiteral("opp"), [](const QVariantMap&) { return new opp; });
+    navigator.registerScreen(QStringLiteral("paramaitre"), [](const QVariantMap& a) {
+        return new paramaitre(a.value(QStringLiteral("back")).toBool());
+    });
+    navigator.registerScreen(QStringLiteral("userh"), [](const QVariantMap&) { return new userh; });
+    navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
+    navigator.registerScreen(QStringLiteral("historique"),
+                             [](const QVariantMap&) { return new historique; });
+    navigator.registerScreen(QStringLiteral("reparation2"),
+                             [](const QVariantMap&) { return new reparation2; });
+    navigator.registerScreen(QStringLiteral("riparatione"),
+                             [](const QVariantMap&) { return new riparatione; });
 }
 
 } // namespace shop

@@ -1,6 +1,8 @@
 #include "counter/cartmodel.h"
 
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
+#include "records/numberformat.h"
+#include "records/numbers.h"
 
 #include <QFont>
 
@@ -64,6 +66,10 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         return QString(u'\u2068' + QString::number(index.row() + 1) + u"- " +
                        line.value(u"nomproduit") + u'\u2069');
     case Price:
+        if (m_second) {
+            const Result<double> price = parseReal(line.value(u"prixt"));
+            return price ? formatReal(*price) + u' ' : QString();
+        }
         return line.value(u"prixt");
     case Amount:
         return cart::lineAmountText(line);
@@ -84,13 +90,15 @@ QVariant CartModel::headerData(int section, Qt::Orientation orientation, int rol
         return m_header;
     if (role == Qt::FontRole) {
         QFont font;
-        font.setPixelSize(18);
+        font.setPixelSize(m_second ? 23 : 18);
         return font;
     }
     if (role != Qt::DisplayRole)
         return {};
     switch (section) {
     case Product:
+        if (m_second)
+            return m_language.pick(u"Nom du Produit:", u"إسم المنتوج");
         return m_language.pick(QStringLiteral("Produit:"), QStringLiteral("إسم المنتوج"));
     case Price:
         return m_language.pick(QStringLiteral("Prix du Produit:"), QStringLiteral("سعر المنتج"));
@@ -99,6 +107,8 @@ QVariant CartModel::headerData(int section, Qt::Orientation orientation, int rol
     case Paid:
         return m_language.pick(QStringLiteral("Versement"), QStringLiteral("الدفع"));
     case Quantity:
+        if (m_second)
+            return m_language.pick(u"Quantité:", u"كميات");
         return m_language.pick(QStringLiteral("quantite:"), QStringLiteral("الكمية"));
     default:
         return m_language.pick(QStringLiteral("Opérations"), QStringLiteral("عمليات"));

@@ -26,6 +26,9 @@ public:
     // a shorter cart resets the model.
     void setCart(const QList<ServerRow>& cart);
     void setHeaderColour(const QColor& colour) { m_header = colour; }
+    // The second counter's headings ("Nom du Produit:", "Quantité:") and its unit price read
+    // as a real number followed by a blank ("150.0 ").
+    void setSecondCounter() { m_second = true; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,6 +40,7 @@ private:
     Language m_language;
     QList<ServerRow> m_cart;
     QColor m_header;
+    bool m_second = false;
 };
 
 } // namespace shop

@@ -87,4 +87,16 @@ QString notRecordedText(const Language& language, qsizetype failed)
                              u" سطر: بقيت في السلة. تحقق من الخادم ثم أعد البيع.");
 }
 
+QString unreadableLineTitle(const Language& language)
+{
+    return language.pick(u"Ligne illisible", u"سطر غير مقروء");
+}
+
+QString unreadableLineText(const Language& language)
+{
+    return language.pick(
+        u"Le prix ou la quantité de ce produit n'est pas un nombre entier : rien n'a été changé.",
+        u"سعر أو كمية هذا المنتج ليس عددا صحيحا: لم يتغير شيء.");
+}
+
 } // namespace shop

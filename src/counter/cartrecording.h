@@ -39,6 +39,11 @@ void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
 QString notRecordedTitle(const Language& language);
 QString notRecordedText(const Language& language, qsizetype failed);
 
+// What the seller is told when an operation on a cart line ends because the line's amounts
+// are not whole numbers (both counters, whatever the operation): the title, then the text.
+QString unreadableLineTitle(const Language& language);
+QString unreadableLineText(const Language& language);
+
 // The cloud copy of a recorded line (`vente`), under the shop's phone; the size only in a
 // clothing shop. A line that cannot be made into a document is logged and not copied.
 void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,

@@ -1,6 +1,20 @@
 #include "counter/clientsale.h"
 
+#include "records/clock.h"
 #include "records/datepatterns.h"
+#include "widgets/language.h"
+
+#include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop::clientsale {
 
@@ -28,6 +42,122 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
     form.append({QStringLiteral("user"), client});
     form.append({QStringLiteral("phone"), phone});
     return form;
+}
+
+void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
+                     std::function<void()> taken)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("phoneDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(parent->layoutDirection());
+    dialog->setMinimumWidth(int(parent->window()->width() * 0.25));
+    auto* layout = new QVBoxLayout(dialog);
+    const QString label = language.pick(u"telephone", u"هاتف");
+    layout->addWidget(new QLabel(label));
+    auto* phone = new QLineEdit(*fields.kept);
+    phone->setObjectName(QStringLiteral("clientPhone"));
+    phone->setPlaceholderText(label);
+    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
+    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
+                                        " border-radius: 7px; padding: 4px; }"));
+    layout->addWidget(phone);
+    // The client is taken as soon as the text is a known phone, exactly.
+    QObject::connect(phone, &QLineEdit::textChanged, dialog,
+                     [dialog, fields, taken = std::move(taken)](const QString& typed) {
+                         if (!dialog->isVisible())
+                             return; // the client is already taken
+                         *fields.kept = typed;
+                         const qsizetype at = findClient(*fields.clients, typed);
+                         if (at < 0)
+                             return;
+                         *fields.name = fields.clients->at(at).value(u"nom");
+                         *fields.phone = fields.clients->at(at).value(u"numtelephone");
+                         dialog->close();
+                         taken();
+                     });
+    dialog->open();
+    phone->setFocus();
+}
+
+void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
+                      QString* name, QString* phone,
+                      std::function<void(const QVariantMap& picked)> taken)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("clientDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(parent->layoutDirection());
+    dialog->setMinimumWidth(int(parent->window()->width() * 0.25));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* search = new SuggestionField;
+    search->setObjectName(QStringLiteral("clientSearch"));
+    search->setPlaceholderText(language.pick(u"Le Numèro de Telephone", u"رقم الهاتف"));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    search->setSource(clientSuggestions(language));
+    layout->addWidget(search);
+    QObject::connect(
+        search, &SuggestionField::picked, dialog,
+        [dialog, clients, name, phone, taken = std::move(taken)](const QVariant& value) {
+            const QVariantMap picked = value.toMap();
+            const QString typed = picked.value(QStringLiteral("numtelephone")).toString();
+            // A client the list does not hold yet is taken as the suggestion
+            // names them, never left as the previous client.
+            const qsizetype at = findClient(*clients, typed);
+            *name = at >= 0 ? clients->at(at).value(u"nom")
+                            : picked.value(QStringLiteral("nom")).toString();
+            *phone = typed;
+            dialog->close();
+            taken(picked);
+        });
+    dialog->open();
+    search->setFocus();
+}
+
+std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,
+                                            const QString& phone, sale::LineKeys* keys,
+                                            QObject* context, std::function<void()> stored)
+{
+    auto posts = std::make_shared<PurchasePosts>();
+    const QDateTime now = Clock::now();
+    for (const ServerRow& line : cart) {
+        const Result<FormFields> form = clientPurchaseForm(line, client, phone, now);
+        if (!form) {
+            qCWarning(lcCounter).noquote() << "client purchase line not sent:" << form.error();
+            ++posts->failed;
+            continue;
+        }
+        ++posts->remaining;
+        LocalServer::write(
+            QString::fromLatin1(kScript), *form, keys->keyFor(line), context,
+            [posts, keys, stored, codebar = line.value(u"codebar")](const WriteResult& answer) {
+                --posts->remaining;
+                if (!answer.ok) {
+                    qCWarning(lcCounter).noquote()
+                        << "client purchase line not stored:" << answer.error;
+                    ++posts->failed;
+                    return;
+                }
+                keys->forget(codebar);
+                stored();
+            });
+    }
+    return posts;
+}
+
+std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,
+                                                      const Language& language)
+{
+    if (posts.remaining == 0 && posts.failed == 0)
+        return std::nullopt;
+    return std::pair{
+        language.pick(u"Achat non enregistré", u"لم يتم تسجيل الشراء"),
+        posts.remaining > 0
+            ? language.pick(u"Le serveur local n'a pas encore répondu : réessayez dans un instant.",
+                            u"لم يرد الخادم المحلي بعد: أعد المحاولة بعد لحظة.")
+            : language.pick(u"Le serveur local n'a pas enregistré tout l'achat du client : le "
+                            u"panier est gardé.",
+                            u"لم يسجل الخادم المحلي كل مشتريات الزبون: بقيت السلة.")};
 }
 
 } // namespace shop::clientsale

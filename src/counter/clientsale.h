@@ -2,11 +2,24 @@
 
 #include "records/localserver.h"
 #include "records/result.h"
+#include "records/salerecord.h"
 #include "records/serverrow.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+class QWidget;
+
+namespace shop {
+class Language;
+}
 
 // A sale to a known client: which client a phone names, and the client-purchase line that
 // the F4 sale posts for each cart line.
@@ -22,5 +35,45 @@ qsizetype findClient(const QList<ServerRow>& clients, const QString& phone);
 // Fails, naming the key, when the line lacks one of its values.
 Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& client,
                                       const QString& phone, const QDateTime& now);
+
+// F4's phone dialog over `parent`: its field starts with `*kept` (the phone typed last) and
+// keeps what is typed there; as soon as the text is exactly the phone of a row of `*clients`
+// (the first such row), the dialog closes, that client's name and phone go to `*name` and
+// `*phone`, and `taken` runs. The pointers are members of `parent`.
+struct PhoneDialog {
+    QString* kept;
+    const QList<ServerRow>* clients;
+    QString* name;
+    QString* phone;
+};
+void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
+                     std::function<void()> taken);
+
+// "Vente Cleint"'s dialog over `parent`: a search of the clients by phone. The client picked
+// is named by its row of `*clients` (the counter's client list), or by the suggestion when the
+// list does not hold it yet; its name and phone go to `*name` and `*phone`, the dialog closes
+// and `taken` gets the suggestion (its tax identifiers and address). The pointers are members
+// of `parent`.
+void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
+                      QString* name, QString* phone,
+                      std::function<void(const QVariantMap& picked)> taken);
+
+// The posts of one client purchase: how many are still on their way, how many failed.
+struct PurchasePosts {
+    int remaining = 0;
+    int failed = 0;
+};
+
+// Posts one client-purchase line per line of `cart`, each under the write key its line keeps
+// in `keys` (a member of `context`) until the server has taken it; `stored` runs each time
+// the server took one.
+std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,
+                                            const QString& phone, sale::LineKeys* keys,
+                                            QObject* context, std::function<void()> stored);
+
+// What the seller is told (title, text) when the preview's "vente" comes before the server
+// holds every line of the purchase; nothing once it does.
+std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,
+                                                      const Language& language);
 
 } // namespace shop::clientsale

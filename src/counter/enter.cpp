@@ -6,12 +6,13 @@
 #include "widgets/suggestionfield.h"
 #include "records/bonnumber.h"
 #include "counter/cartmodel.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/carttable.h"
 #include "counter/returns.h"
+#include "counter/rowloads.h"
 #include "records/salerecord.h"
 #include "counter/salebanner.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "platform/connectivity.h"
 #include "records/datarecherche.h"
 #include "records/localserver.h"
@@ -157,17 +158,6 @@ void enter::_checkConnectivityState()
 
 // --- loads --------------------------------------------------------------------------------
 
-void enter::load(const QString& script, QList<ServerRow> enter::*list)
-{
-    LocalServer::read(script, this, [this, script, list](const ReadResult& answer) {
-        if (!answer.ok()) {
-            qCWarning(lcCounter).noquote() << script << "not loaded:" << answer.error;
-            return;
-        }
-        this->*list = answer.rows;
-    });
-}
-
 void enter::gedata(std::function<void(bool)> then)
 {
     // One catalogue load at a time: whoever asks while one is on its way gets the next one,
@@ -232,12 +222,12 @@ void enter::setSales(const QList<ServerRow>& rows)
 
 void enter::crididata()
 {
-    load(QStringLiteral("vessale.php"), &enter::testt);
+    loadRows(QStringLiteral("vessale.php"), this, &testt);
 }
 
 void enter::getdataclient()
 {
-    load(QStringLiteral("getclient.php"), &enter::Clinet);
+    loadRows(QStringLiteral("getclient.php"), this, &Clinet);
 }
 
 void enter::buildReturnDesk()
@@ -442,8 +432,11 @@ void enter::command(CounterCommand command)
     case CounterCommand::SecondCounter:
         if (Navigator* nav = Navigator::instance();
             nav && nav->hasScreen(QStringLiteral("enter3"))) {
-            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3")))
+            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3"))) {
                 dialog->resize(int(window()->width() * 0.8), int(window()->height() * 0.9));
+                // Placed again at its new size, so that it stands over the middle of the window.
+                dialog->move(window()->geometry().center() - dialog->rect().center());
+            }
         }
         break;
     case CounterCommand::RecordAndClear:

@@ -116,7 +116,6 @@ private:
     void setSales(const QList<ServerRow>& rows);
     void crididata();
     void getdataclient();
-    void load(const QString& script, QList<ServerRow> enter::*list);
 
     // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
     // carries the current bon number.

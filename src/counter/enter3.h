@@ -3,6 +3,7 @@
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
+#include "counter/returnsrules.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
@@ -10,20 +11,25 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
+class QToolButton;
 
 namespace shop {
 
 class CartModel;
 class CartTable;
+class CountBadge;
 class SuggestionField;
 
 // The second counter, opened over the first by F6: a cart, totals and offline queue of its
@@ -47,6 +53,21 @@ public:
     const QList<ServerRow>& cart() const { return nom_de_produit; }
     const QList<ServerRow>& catalogue() const { return test; }
     const QList<ServerRow>& sales() const { return datavente; }
+    const QList<ServerRow>& clients() const { return Clinet; }
+    const QList<ServerRow>& creditRows() const { return cridilist; }
+    // The rows of the two alert rules: last piece, and expired N months ago.
+    const QList<ServerRow>& lastPieces() const { return reste; }
+    const QList<ServerRow>& expired() const { return reste2; }
+    // The app bar's place of that name ("logout", "recall", "stockAlerts", "addClient",
+    // "repairs", "expiryAlerts"); null when the shop kind hides it.
+    QToolButton* appBarPlace(const QString& name) const;
+    CountBadge* stockBadge() const { return m_stockBadge; }
+    CountBadge* expiryBadge() const { return m_expiryBadge; }
+    // The bon gathered by the last recall: its lines, total and amount owed.
+    const QList<ServerRow>& recalled() const { return recupiration; }
+    double recalledTotal() const { return m_recallTotal; }
+    double recalledOwed() const { return m_recallOwed; }
+    bool clockRunning() const;
     qint64 seed() const { return seedbon; }
     double total() const { return totalvente; }
     double credit() const { return cridivente; }
@@ -72,6 +93,20 @@ public:
     void venteClient();
     // The app bar's "Ajouter Cleint": a name and a phone; the dialog stays for the next one.
     void addClient();
+    // F4: the client named by the phone typed takes the cart as a client purchase.
+    void clientSaleByPhone();
+    // The app bar's "Recupiration des bons": a bon's lines, total and amount owed, gathered
+    // at each change of the bon field.
+    void recall();
+    // F3 (any quantity) and "Retour un  produit" (quantity 1): a sold line taken back by its
+    // barcode, with its return line.
+    void returnDialog(returns::Quantity quantity);
+    // "Problème": a defective item sent back to its supplier.
+    void defectDialog();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 signals:
     void catalogueLoaded();
@@ -81,9 +116,25 @@ signals:
 private:
     void readPreferences();
     void build();
+    QWidget* buildAppBar();
     QWidget* buildButtonRow();
     void gedata();
     void getventee();
+    void crididata();
+    void getdataclient();
+    void getlistcridi();
+    void gedata2();
+    void tick();
+    // The alert rules, run each time the sale lines arrive: the badges count their rows and
+    // each product that expired N months ago today gets a warning of its own.
+    void calcule();
+    void showBadges();
+    // A screen of another folder pushed over the second counter; the counter's dialog steps
+    // aside until that screen is closed, and nothing of the counter is lost meanwhile.
+    void pushOver(const QString& name);
+    // The bon's lines and total, and what its credit rows still owe.
+    void recupe(const QString& numbon);
+    void clientPurchase();
     void checkConnectivity();
     void cloud(const ServerRow& line, qint64 lineNumber);
 
@@ -103,12 +154,28 @@ private:
     void record(bool f1, std::function<void()> afterSale);
     void emptyCart();
     void nothingPrinted();
-    void preview();
+    // The text dialog standing for the ticket preview: its "vente" empties the cart when
+    // `mayEmpty` (if given) agrees.
+    void preview(const QString& title, std::function<bool()> mayEmpty);
 
     QList<ServerRow> test;                // the catalogue (vessale.php)
     QHash<QString, qsizetype> m_barcodes; // the first catalogue row of each barcode
     QList<ServerRow> datavente;           // every sale line (venteh.php)
     QHash<QString, qsizetype> m_sold;     // the last-piece rule's count of datavente
+    QList<ServerRow> testt;               // the catalogue copy of the credit dialog
+    QList<ServerRow> ventelist2;          // the sale lines of the returns and the recall
+    QList<ServerRow> cridilist;           // credit rows (crid1.php)
+    QList<ServerRow> Clinet;              // clients (getclient.php)
+    QList<ServerRow> reste;               // last pieces (alert rule)
+    QList<ServerRow> reste2;              // products that expired N months ago today
+    std::optional<qint64> m_months;       // N, the preference `date`
+    QList<ServerRow> qtprod;              // the lines of the F4 client purchases
+    returns::LineIndex m_soldByCodebar{QStringLiteral("codebar")}; // over ventelist2
+    returns::LineIndex m_lotByCodebar{QStringLiteral("codebar")};  // over test
+    QSet<QString> m_returned;      // `idd` of the lines this counter took back
+    QList<ServerRow> recupiration; // the lines of the recalled bon
+    double m_recallTotal = 0.0;
+    double m_recallOwed = 0.0;
     QStringList choix;
 
     QList<ServerRow> nom_de_produit; // the cart
@@ -132,6 +199,8 @@ private:
     QString m_typedeboutique;
     QString m_quantityText; // the quantity prompts keep the last text typed
     QString m_lineQuantityText;
+    QString m_phoneText;         // the F4 phone field keeps the phone typed last
+    sale::LineKeys m_clientKeys; // write keys of the client-purchase lines
     ManualEntry::Kept m_manual;
 
     bool m_recording = false;
@@ -142,6 +211,11 @@ private:
     CartTable* m_table = nullptr;
     QLabel* m_banner = nullptr;
     CounterKeys* m_keys = nullptr;
+    QTimer* m_clock = nullptr;
+    int m_minute = -1;
+    QHash<QString, QToolButton*> m_places;
+    CountBadge* m_stockBadge = nullptr;
+    CountBadge* m_expiryBadge = nullptr;
 };
 
 } // namespace shop

@@ -3,9 +3,9 @@
 // the roll ticket or the A4 invoice.
 #include "counter/enter.h"
 
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/clientsale.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 #include "records/clientvoi.h"
 #include "records/clock.h"
 #include "widgets/icons.h"
@@ -44,88 +44,29 @@ QDialog* plainDialog(QWidget* parent, const char* name, double widthShare)
 void enter::clientSaleByPhone()
 {
     focusScan();
-    QDialog* dialog = plainDialog(this, "phoneDialog", 0.25);
-    auto* layout = new QVBoxLayout(dialog);
-    const QString label = m_language.pick(QStringLiteral("telephone"), QStringLiteral("هاتف"));
-    layout->addWidget(new QLabel(label));
-    auto* phone = new QLineEdit(m_phoneText);
-    phone->setObjectName(QStringLiteral("clientPhone"));
-    phone->setPlaceholderText(label);
-    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
-    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
-                                        " border-radius: 7px; padding: 4px; }"));
-    layout->addWidget(phone);
-    // The client is taken as soon as the text is a known phone, exactly.
-    connect(phone, &QLineEdit::textChanged, this, [this, dialog](const QString& typed) {
-        if (!dialog->isVisible())
-            return; // the client is already taken
-        m_phoneText = typed;
-        const qsizetype at = clientsale::findClient(Clinet, typed);
-        if (at < 0)
-            return;
-        nomvente = Clinet.at(at).value(u"nom");
-        telephonevente = Clinet.at(at).value(u"numtelephone");
-        dialog->close();
-        clientPurchase();
-    });
-    dialog->open();
-    phone->setFocus();
+    clientsale::openPhoneDialog(this, m_language,
+                                {&m_phoneText, &Clinet, &nomvente, &telephonevente},
+                                [this] { clientPurchase(); });
 }
 
 void enter::clientPurchase()
 {
-    struct Pending {
-        int remaining = 0;
-        int failed = 0;
-    };
-    auto pending = std::make_shared<Pending>();
+    std::shared_ptr<clientsale::PurchasePosts> posts;
     if (nom_de_produit.isEmpty()) {
         emptyCartReset();
+        posts = std::make_shared<clientsale::PurchasePosts>();
     } else {
-        const QDateTime now = Clock::now();
+        posts = clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys,
+                                         this, [this] { setSales({}); }); // reloaded next time
         for (const ServerRow& line : std::as_const(nom_de_produit)) {
-            const Result<FormFields> form =
-                clientsale::clientPurchaseForm(line, nomvente, telephonevente, now);
-            if (!form) {
-                qCWarning(lcCounter).noquote() << "client purchase line not sent:" << form.error();
-                ++pending->failed;
-            } else {
-                ++pending->remaining;
-                LocalServer::write(QString::fromLatin1(clientsale::kScript), *form,
-                                   m_clientKeys.keyFor(line), this,
-                                   [this, pending, codebar = line.value(u"codebar")](
-                                       const WriteResult& answer) {
-                                       --pending->remaining;
-                                       if (answer.ok) {
-                                           m_clientKeys.forget(codebar);
-                                           setSales({}); // the next reload fills them again
-                                       } else {
-                                           qCWarning(lcCounter).noquote()
-                                               << "client purchase line not stored:"
-                                               << answer.error;
-                                           ++pending->failed;
-                                       }
-                                   });
-            }
             if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
                 qtprod.append(line);
         }
     }
-    openPreview(qtprod, nomvente, telephonevente, [this, pending](QDialog* dialog) {
+    openPreview(qtprod, nomvente, telephonevente, [this, posts](QDialog* dialog) {
         // The purchase is done only when the server holds every line of it.
-        if (pending->remaining > 0 || pending->failed > 0) {
-            tellSeller(
-                m_language.pick(QStringLiteral("Achat non enregistré"),
-                                QStringLiteral("لم يتم تسجيل الشراء")),
-                pending->remaining > 0
-                    ? m_language.pick(QStringLiteral("Le serveur local n'a pas encore répondu : "
-                                                     "réessayez dans un instant."),
-                                      QStringLiteral("لم يرد الخادم المحلي بعد: أعد المحاولة بعد "
-                                                     "لحظة."))
-                    : m_language.pick(QStringLiteral("Le serveur local n'a pas enregistré tout "
-                                                     "l'achat du client : le panier est gardé."),
-                                      QStringLiteral("لم يسجل الخادم المحلي كل مشتريات الزبون: "
-                                                     "بقيت السلة.")));
+        if (const auto told = clientsale::unfinished(*posts, m_language)) {
+            tellSeller(told->first, told->second);
             return;
         }
         m_clientKeys.clear();
@@ -140,38 +81,17 @@ void enter::venteClient()
 {
     focusScan();
     getdataclient();
-    QDialog* dialog = plainDialog(this, "clientDialog", 0.25);
-    auto* layout = new QVBoxLayout(dialog);
-    auto* search = new SuggestionField;
-    search->setObjectName(QStringLiteral("clientSearch"));
-    search->setPlaceholderText(
-        m_language.pick(QStringLiteral("Le Numèro de Telephone"), QStringLiteral("رقم الهاتف")));
-    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    search->setSource(clientSuggestions(m_language));
-    layout->addWidget(search);
-    connect(search, &SuggestionField::picked, this, [this, dialog](const QVariant& value) {
-        const QVariantMap picked = value.toMap();
-        const QString phone = picked.value(QStringLiteral("numtelephone")).toString();
-        // The client list names the client; a client it does not hold yet is taken as the
-        // suggestion names them, never left as the previous client.
-        if (const qsizetype at = clientsale::findClient(Clinet, phone); at >= 0) {
-            nomvente = Clinet.at(at).value(u"nom");
-            telephonevente = Clinet.at(at).value(u"numtelephone");
-        } else {
-            nomvente = picked.value(QStringLiteral("nom")).toString();
-            telephonevente = phone;
-        }
-        m_invoiceClient = {nomvente,
-                           telephonevente,
-                           picked.value(QStringLiteral("adrasse")).toString(),
-                           picked.value(QStringLiteral("NIF")).toString(),
-                           picked.value(QStringLiteral("NIS")).toString(),
-                           picked.value(QStringLiteral("RCN")).toString()};
-        dialog->close();
-        paperDialog();
-    });
-    dialog->open();
-    search->setFocus();
+    clientsale::openClientDialog(this, m_language, &Clinet, &nomvente, &telephonevente,
+                                 [this](const QVariantMap& picked) {
+                                     m_invoiceClient = {
+                                         nomvente,
+                                         telephonevente,
+                                         picked.value(QStringLiteral("adrasse")).toString(),
+                                         picked.value(QStringLiteral("NIF")).toString(),
+                                         picked.value(QStringLiteral("NIS")).toString(),
+                                         picked.value(QStringLiteral("RCN")).toString()};
+                                     paperDialog();
+                                 });
 }
 
 void enter::paperDialog()

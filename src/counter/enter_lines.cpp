@@ -1,8 +1,9 @@
 // The counter's line operations and the small dialogs of the scan and the pick.
 #include "counter/enter.h"
 
-#include "counter/cartrules.h"
-#include "counter/counterprompt.h"
+#include "counter/cartrecording.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"
@@ -59,6 +60,7 @@ void enter::modifier(int row)
     const Result<QString> offered = cart::offeredPrice(nom_de_produit.at(row));
     if (!offered) {
         qCWarning(lcCounter).noquote() << "reduced price:" << offered.error();
+        tellSeller(unreadableLineTitle(m_language), unreadableLineText(m_language));
         return;
     }
     const QString label = m_language.pick(QStringLiteral("le prix avec benefice"),
@@ -86,6 +88,9 @@ void enter::modifier(int row)
                 m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("نص فارغ")));
             break;
         case cart::PriceChange::Unchecked:
+            // The purchase price is no whole number: nothing to check the price against.
+            dialog->close();
+            tellSeller(unreadableLineTitle(m_language), unreadableLineText(m_language));
             break;
         }
         focusScan();

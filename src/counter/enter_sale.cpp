@@ -4,8 +4,8 @@
 #include "counter/enter.h"
 
 #include "counter/cartrecording.h"
-#include "counter/cartrules.h"
 #include "counter/returns.h"
+#include "records/cartrules.h"
 #include "documents/code.h"
 #include "documents/elements.h"
 #include "documents/rollticket.h"

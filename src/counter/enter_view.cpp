@@ -8,7 +8,8 @@
 #include "counter/carttable.h"
 #include "counter/returns.h"
 #include "counter/salebanner.h"
-#include "counter/suggestionrows.h"
+#include "counter/screenshares.h"
+#include "widgets/suggestionrows.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -16,9 +17,7 @@
 #include "widgets/switch.h"
 
 #include <QDialog>
-#include <QEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,97 +33,6 @@ QLineEdit* outlinedField(QLineEdit* field)
     field->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 6px; }"));
     return field;
-}
-
-// A card's raised look: a soft shadow that grows with the elevation.
-void elevate(QWidget* card, int elevation)
-{
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(2.0 * elevation);
-    shadow->setOffset(0, elevation / 2.0);
-    shadow->setColor(QColor(0, 0, 0, 90));
-    card->setGraphicsEffect(shadow);
-}
-
-// Gives each piece of the screen its share of the screen's size whenever the screen is shown or
-// resized.
-class ScreenShares : public QObject
-{
-public:
-    using Apply = std::function<void(int w, int h)>;
-
-    explicit ScreenShares(QWidget* screen) : QObject(screen), m_screen(screen)
-    {
-        setObjectName(QStringLiteral("screenShares"));
-        screen->installEventFilter(this);
-    }
-
-    // Runs `apply` with W and H (after each change of size).
-    void add(Apply apply) { m_applies.push_back(std::move(apply)); }
-
-    // A widget `fw` of W wide and `fh` of H high; 0 leaves that side free.
-    template <class T> T* sized(T* widget, double fw, double fh)
-    {
-        add([this, widget, fw, fh](int w, int h) {
-            if (fw > 0)
-                widget->setFixedWidth(width(w * fw));
-            if (fh > 0)
-                widget->setFixedHeight(qRound(h * fh));
-        });
-        return widget;
-    }
-
-    // Text of a pixel size of `fw` of W.
-    template <class T> T* textSized(T* widget, double fw)
-    {
-        add([widget, fw](int w, int) {
-            QFont font = widget->font();
-            font.setPixelSize(qMax(9, qRound(w * fw)));
-            widget->setFont(font);
-        });
-        return widget;
-    }
-
-    QWidget* gap(double fw, double fh) { return sized(new QWidget, fw, fh); }
-
-    // A width, bounded by the room left inside the card's margins and beside the scroll bar,
-    // so that the screen never scrolls sideways.
-    int width(double share) const
-    {
-        constexpr int kMargins = 40;
-        return qMax(0, qMin(qRound(share), m_screen->width() - kMargins));
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_screen &&
-            (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        const QSize size = m_screen->size();
-        if (size == m_applied)
-            return;
-        m_applied = size;
-        for (const Apply& apply : m_applies)
-            apply(size.width(), size.height());
-    }
-
-    QWidget* m_screen;
-    std::vector<Apply> m_applies;
-    QSize m_applied;
-};
-
-// The shares of a counter, made by build() before the rows.
-ScreenShares* sharesOf(const QWidget* screen)
-{
-    return static_cast<ScreenShares*>(
-        screen->findChild<QObject*>(QStringLiteral("screenShares"), Qt::FindDirectChildrenOnly));
 }
 
 } // namespace
@@ -209,7 +117,7 @@ void enter::build()
 
 QWidget* enter::buildEntryRow()
 {
-    ScreenShares* shares = sharesOf(this);
+    ScreenShares* shares = ScreenShares::of(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -292,7 +200,7 @@ QWidget* enter::buildEntryRow()
 
 QWidget* enter::buildButtonRow()
 {
-    ScreenShares* shares = sharesOf(this);
+    ScreenShares* shares = ScreenShares::of(this);
     struct Action {
         const char* name;
         const char16_t* french;
@@ -319,8 +227,11 @@ QWidget* enter::buildButtonRow()
          [this] {
              if (Navigator* nav = Navigator::instance();
                  nav && nav->hasScreen(QStringLiteral("reparation2"))) {
-                 if (QDialog* dialog = nav->showAsDialog(QStringLiteral("reparation2")))
+                 if (QDialog* dialog = nav->showAsDialog(QStringLiteral("reparation2"))) {
                      dialog->resize(int(window()->width() * 0.45), int(window()->height() * 0.8));
+                     // Grown after showing: centred again, so its "ajouter" stays on screen.
+                     dialog->move(window()->geometry().center() - dialog->rect().center());
+                 }
              }
          }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),
@@ -343,22 +254,10 @@ QWidget* enter::buildButtonRow()
             layout->addWidget(shares->gap(0.02, 0));
             continue;
         }
-        auto* button = new QToolButton;
-        button->setObjectName(name);
-        button->setIcon(icons::icon(QString::fromLatin1(action.icon), Qt::white));
-        button->setToolTip(m_language.pick(action.french, action.arabic));
-        button->setFocusPolicy(Qt::NoFocus);
-        const QColor colour = action.colour;
-        shares->add([button, colour](int w, int) {
-            // A white icon of 3 % of W on its coloured box.
-            const int side = qMax(16, qRound(w * 0.03));
-            button->setIconSize(QSize(side, side));
-            button->setFixedSize(side + 16, side + 16);
-            button->setStyleSheet(
-                QStringLiteral("QToolButton { background: %1; border-radius: %2px; }")
-                    .arg(colour.name())
-                    .arg(qMin(30, (side + 16) / 2)));
-        });
+        // A white icon of 3 % of W on its coloured box.
+        QToolButton* button =
+            shares->roundButton(name, QString::fromLatin1(action.icon),
+                                m_language.pick(action.french, action.arabic), action.colour, 0.03);
         connect(button, &QToolButton::clicked, this, [this, run = action.run] {
             focusScan();
             if (run)

@@ -8,9 +8,11 @@ class QWidget;
 
 namespace shop {
 
-// The system's open-file dialog, offering only files with the given extensions ("jpg", "png").
-// Answers the chosen paths, or nothing when the user cancels.
-QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions);
+// The system's open-file dialog, offering only files with the given extensions ("jpg", "png";
+// none: every file), starting in `startFolder` (empty: the dialog's own choice). Answers the
+// chosen paths in the dialog's order, or nothing when the user cancels.
+QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions,
+                              const QString& startFolder = {});
 
 // Tests answer the dialog instead of the user: the handler receives the extensions offered.
 using OpenFilesHandler = std::function<QStringList(const QStringList& extensions)>;

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QRawFont>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,21 @@ Node Node::aligned(Align where) const&
     return copy;
 }
 
+Node Node::within(double maxHeight, double smallest) const&
+{
+    Node copy = *this;
+    copy.height = maxHeight;
+    copy.minSize = smallest;
+    return copy;
+}
+
+Node Node::coloured(const QColor& colour) const&
+{
+    Node copy = *this;
+    copy.color = colour;
+    return copy;
+}
+
 Node text(const QString& value, double size, Face face)
 {
     Node node;
@@ -79,10 +95,11 @@ Node box(double width, double height)
     return node;
 }
 
-Node divider()
+Node divider(double band)
 {
     Node node;
     node.kind = Node::Kind::Divider;
+    node.height = band;
     return node;
 }
 
@@ -197,7 +214,7 @@ namespace {
 
 using Item = LaidOutPage::Item;
 
-constexpr double dividerBand = 16;
+constexpr double dividerBand = 16; // a divider node built without a band
 constexpr double dividerThickness = 1;
 // Pictures are kept at up to this many pixels per point: sharp on paper, small in the PDF.
 constexpr double pictureDensity = 4;
@@ -219,7 +236,7 @@ QFont makeFont(Face face, double pointSize)
 }
 
 // Text is measured against a 72-dpi PDF device, so one font pixel is one point.
-QFontMetricsF metrics(Face face, double size)
+QPaintDevice& measuringDevice()
 {
     static QBuffer sink;
     static QPdfWriter device(&sink);
@@ -228,7 +245,12 @@ QFontMetricsF metrics(Face face, double size)
         return true;
     }();
     Q_UNUSED(ready);
-    return QFontMetricsF(makeFont(face, size), &device);
+    return device;
+}
+
+QFontMetricsF metrics(Face face, double size)
+{
+    return QFontMetricsF(makeFont(face, size), &measuringDevice());
 }
 
 // A text runs in the direction of its first strong letter, whatever the program's own layout
@@ -260,6 +282,62 @@ double lineHeight(const QFontMetricsF& fm, const Node& node)
         return fm.height();
     return fm.boundingRect(QRectF(0, 0, 1e6, 1e6), textFlags(node) & ~Qt::TextWordWrap, node.text)
         .height();
+}
+
+// Steps by which a text kept within a height shrinks.
+constexpr double shrinkStep = 0.5;
+
+bool fitsIn(const Node& node, double width)
+{
+    const QRectF needed = metrics(node.face, node.size)
+                              .boundingRect(QRectF(0, 0, width, 1e6), textFlags(node), node.text);
+    return needed.height() <= node.height + 0.01 && needed.width() <= width + 0.01;
+}
+
+// The text as it is set inside its height: shrunk, and at the smallest size cut after the
+// last line that fits, that line elided.
+Node fitText(const Node& node, double width)
+{
+    if (node.kind != Node::Kind::Text || node.height < 0 || node.text.isEmpty())
+        return node;
+    Node fit = node;
+    while (!fitsIn(fit, width)) {
+        if (fit.size <= node.minSize)
+            break;
+        fit.size = std::max(node.minSize, fit.size - shrinkStep);
+    }
+    if (fitsIn(fit, width))
+        return fit;
+
+    QTextLayout lines(node.text, makeFont(fit.face, fit.size), &measuringDevice());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(node.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    lines.setTextOption(option);
+    QList<int> starts;
+    lines.beginLayout();
+    for (double y = 0;;) {
+        QTextLine line = lines.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (y + line.height() > node.height && !starts.isEmpty())
+            break;
+        y += line.height();
+        starts.append(line.textStart());
+    }
+    lines.endLayout();
+    const QFontMetricsF fm = metrics(fit.face, fit.size);
+    // The last kept line takes the rest of the text, elided; fewer lines when that still
+    // spills (a word wider than the place).
+    for (qsizetype kept = starts.size(); kept > 0; --kept) {
+        const int from = starts[kept - 1];
+        fit.text = node.text.left(from) +
+                   fm.elidedText(node.text.mid(from), Qt::ElideRight, width, textFlags(fit));
+        if (fitsIn(fit, width))
+            return fit;
+    }
+    return fit;
 }
 
 QRectF fitted(QSizeF content, const QRectF& into)
@@ -300,6 +378,14 @@ private:
     {
         switch (node.kind) {
         case Node::Kind::Text: {
+            if (node.height >= 0 && !node.text.isEmpty()) {
+                // A text kept within a height fills its place across, whatever it holds.
+                const Node fit = fitText(node, maxWidth);
+                const QRectF needed =
+                    metrics(fit.face, fit.size)
+                        .boundingRect(QRectF(0, 0, maxWidth, 1e6), textFlags(fit), fit.text);
+                return QSizeF(maxWidth, std::min(node.height, needed.height()));
+            }
             const QFontMetricsF fm = metrics(node.face, node.size);
             if (node.text.isEmpty())
                 return QSizeF(0, fm.height());
@@ -313,7 +399,7 @@ private:
         case Node::Kind::Space:
             return QSizeF(std::max(0.0, node.width), std::max(0.0, node.height));
         case Node::Kind::Divider:
-            return QSizeF(maxWidth, dividerBand);
+            return QSizeF(maxWidth, node.height >= 0 ? node.height : dividerBand);
         case Node::Kind::Picture: {
             const double boxWidth = node.width >= 0 ? node.width : maxWidth;
             const QRectF shown = fitted(node.image.size(), QRectF(0, 0, boxWidth, node.height));
@@ -381,17 +467,19 @@ private:
     {
         switch (node.kind) {
         case Node::Kind::Text: {
+            const Node fit = fitText(node, rect.width());
             Item item;
             item.kind = Item::Kind::Text;
             item.rect = rect;
-            item.text = node.text;
-            item.size = node.size;
-            item.face = node.face;
-            item.flags = textFlags(node);
+            item.text = fit.text;
+            item.size = fit.size;
+            item.face = fit.face;
+            item.color = fit.color;
+            item.flags = textFlags(fit);
             // A line that fits is never wrapped, whatever the rounding of its width.
-            const QFontMetricsF fm = metrics(node.face, node.size);
-            if (!node.text.contains(QLatin1Char('\n')) &&
-                fm.horizontalAdvance(node.text) <= rect.width() + 0.01)
+            const QFontMetricsF fm = metrics(fit.face, fit.size);
+            if (!fit.text.contains(QLatin1Char('\n')) &&
+                fm.horizontalAdvance(fit.text) <= rect.width() + 0.01)
                 item.flags &= ~Qt::TextWordWrap;
             out.append(item);
             return;
@@ -401,7 +489,7 @@ private:
         case Node::Kind::Divider: {
             Item item;
             item.kind = Item::Kind::Fill;
-            item.bars = {QRectF(rect.x(), rect.y() + (dividerBand - dividerThickness) / 2,
+            item.bars = {QRectF(rect.x(), rect.y() + (rect.height() - dividerThickness) / 2,
                                 rect.width(), dividerThickness)};
             out.append(item);
             return;
@@ -472,9 +560,11 @@ private:
             }
             for (const Node& child : node.children) {
                 const QSizeF size = measure(child, rect.width());
-                place(child,
-                      QPointF(rect.x() + (rect.width() - size.width()) / 2,
-                              rect.y() + (rect.height() - size.height()) / 2),
+                const double free = rect.height() - size.height();
+                const double y = node.vertical == Align::Start ? 0
+                                 : node.vertical == Align::End ? free
+                                                               : free / 2;
+                place(child, QPointF(rect.x() + (rect.width() - size.width()) / 2, rect.y() + y),
                       size.width(), out);
             }
             return;
@@ -565,6 +655,11 @@ QByteArray emptyPdf(QPagedPaintDevice::PdfVersion version)
 
 } // namespace
 
+QSizeF measure(const Node& node, double maxWidth)
+{
+    return Layouter().measure(node, maxWidth);
+}
+
 Result<QList<LaidOutPage>> layout(const Document& document)
 {
     Layouter layouter;
@@ -591,13 +686,7 @@ Result<QList<LaidOutPage>> layout(const Document& document)
         current.size = QSizeF(page.width, page.height);
         double y = origin.y();
         bool started = false;
-        for (const Node& child : flow.children) {
-            const QSizeF size = layouter.measure(child, contentWidth);
-            if (started && y + size.height() > bottom) {
-                pages.append(current);
-                current.items.clear();
-                y = origin.y();
-            }
+        const auto placeChild = [&](const Node& child, QSizeF size) {
             const Align where = child.align != Align::Inherit ? child.align : flow.align;
             double x = origin.x();
             if (where == Align::Center || where == Align::Inherit)
@@ -606,6 +695,22 @@ Result<QList<LaidOutPage>> layout(const Document& document)
                 x += contentWidth - size.width();
             layouter.place(child, QPointF(x, y), size.width(), current.items);
             y += size.height();
+        };
+        const qsizetype heading = page.repeatedHeading;
+        const bool repeats = heading >= 0 && heading < qsizetype(flow.children.size());
+        for (qsizetype i = 0; i < qsizetype(flow.children.size()); ++i) {
+            const Node& child = flow.children[size_t(i)];
+            const QSizeF size = layouter.measure(child, contentWidth);
+            if (started && y + size.height() > bottom) {
+                pages.append(current);
+                current.items.clear();
+                y = origin.y();
+                if (repeats && i > heading) {
+                    const Node& repeated = flow.children[size_t(heading)];
+                    placeChild(repeated, layouter.measure(repeated, contentWidth));
+                }
+            }
+            placeChild(child, size);
             started = true;
         }
         if (started)
@@ -637,7 +742,7 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
         for (const Item& item : page.items) {
             switch (item.kind) {
             case Item::Kind::Text:
-                painter.setPen(Qt::black);
+                painter.setPen(item.color.isValid() ? item.color : QColor(Qt::black));
                 painter.setFont(makeFont(item.face, item.size * 72.0 / device.logicalDpiY()));
                 painter.drawText(item.rect, item.flags, item.text);
                 break;

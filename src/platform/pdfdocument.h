@@ -31,9 +31,10 @@ enum class Align { Inherit, Start, Center, End };
 
 struct Node {
     enum class Kind {
-        Text,    // text at `size`, wrapped to the width it is given
+        Text,    // text at `size` in `color`, wrapped to the width it is given; with a
+                 // `height`, shrunk down to `minSize` and then elided to stay inside it
         Space,   // an empty box `width` x `height`
-        Divider, // a 1-point black line across the width, centred in a 16-point band
+        Divider, // a 1-point black line across the width, centred in a band `height` high
         Picture, // `image` fitted inside `width` (or the width given) x `height`, corners
                  // clipped with `radius`
         Qr,      // `text` as a QR code fitted into `width` x `height`
@@ -43,7 +44,8 @@ struct Node {
         Row,     // children side by side from the left; `flex` children share what is left
         Stack,   // children drawn over one another, centred
         Box,     // a `width` x `height` box (negative: as its child) with optional border
-                 // and fill, corners rounded with `radius`, its child centred
+                 // and fill, corners rounded with `radius`, its child centred across and
+                 // standing from top to bottom as `vertical` says
     };
 
     Kind kind = Kind::Space;
@@ -60,19 +62,27 @@ struct Node {
     QColor fill;   // a box's fill; invalid: none
     QColor border; // a box's border; invalid: none
     double borderWidth = 1;
+    QColor color;                   // a text's colour; invalid: black
+    double minSize = 6;             // a text with a `height`: the smallest size it may shrink to
+    Align vertical = Align::Center; // a box: where its child stands from top to bottom
     std::vector<Node> children;
 
     // Modifiers, for building trees in one expression.
     Node flexed(double factor) const&;
     Node padded(double left, double top = 0, double right = 0, double bottom = 0) const&;
     Node aligned(Align where) const&;
+    // A text kept inside `maxHeight` at the width it gets: it wraps, then shrinks step by
+    // step down to `smallest` points, and what still does not fit is elided.
+    Node within(double maxHeight, double smallest = 6) const&;
+    Node coloured(const QColor& colour) const&;
 };
 
 Node text(const QString& text, double size = 12, Face face = Face::Base);
 Node space(double height);
 Node hspace(double width);
 Node box(double width, double height);
-Node divider();
+// The band is 16 points unless a dense table asks for less.
+Node divider(double band = 16);
 Node picture(const QImage& image, double height, double radius = 0, double width = -1);
 Node qr(const QString& data, double width, double height);
 Node code128(const QString& data, double width, double height);
@@ -90,6 +100,9 @@ struct Page {
     // A flow continues `content`'s children on further pages of the same format, breaking
     // only between them; a single page holds everything.
     bool flow = false;
+    // A flow: the index of one of `content`'s children (a table's heading row) that is
+    // repeated at the top of every page the flow starts after that child; -1 for none.
+    int repeatedHeading = -1;
     Node content = column({});
 };
 
@@ -109,6 +122,7 @@ struct LaidOutPage {
         Face face = Face::Base;
         int flags = 0;      // alignment and wrapping of a text
         QList<QRectF> bars; // Fill: several black rectangles at once
+        QColor color;       // Text: invalid is black
         QImage image;
         double radius = 0;
         QColor fill;
@@ -118,6 +132,9 @@ struct LaidOutPage {
     QSizeF size;
     QList<Item> items;
 };
+
+// The size a node takes when it is given `maxWidth`.
+QSizeF measure(const Node& node, double maxWidth);
 
 // Lays the document out; fails when a barcode cannot be encoded.
 Result<QList<LaidOutPage>> layout(const Document& document);

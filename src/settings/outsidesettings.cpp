@@ -25,6 +25,7 @@ constexpr Entry kEntries[] = {
     {Outside::VendorPhone, "SHOP_VENDOR_PHONE", "vendor/phone"},
     {Outside::VendorPage, "SHOP_VENDOR_PAGE", "vendor/page"},
     {Outside::ArchiveFolder, "SHOP_ARCHIVE_FOLDER", "archive/folder"},
+    {Outside::UpdatePublicKey, "SHOP_UPDATE_PUBLIC_KEY", "update/public_key"},
 };
 
 const Entry& entry(Outside which)

@@ -20,6 +20,7 @@ enum class Outside {
     VendorPhone,    // SHOP_VENDOR_PHONE     [vendor] phone        vendor phone on the ticker
     VendorPage,     // SHOP_VENDOR_PAGE      [vendor] page         vendor page name on the ticker
     ArchiveFolder,  // SHOP_ARCHIVE_FOLDER   [archive] folder      database folder of the archive
+    UpdatePublicKey, // SHOP_UPDATE_PUBLIC_KEY [update] public_key Ed25519 key the installer's signature must verify with
 };
 
 // The value, or an empty text when neither the environment nor settings.ini gives one.

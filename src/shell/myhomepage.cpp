@@ -8,6 +8,8 @@
 #include "widgets/themecolour.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
+#include "settings/outsidesettings.h"
+#include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/sidemenu.h"
 
@@ -57,21 +59,11 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: rgba(%1,%2,%3,%4); }")
-                           .arg(m_accent.red()).arg(m_accent.green()).arg(m_accent.blue())
-                           .arg(m_accent.alpha()));
-    auto* barLayout = new QHBoxLayout(bar);
-    m_title = new QLabel(m_boutique);
-    m_title->setObjectName(QStringLiteral("title"));
-    QFont titleFont(QStringLiteral("Staatliches"));
-    titleFont.setPixelSize(24);
-    m_title->setFont(titleFont);
-    barLayout->addWidget(m_title);
-    barLayout->addStretch();
-    layout->addWidget(bar);
+    m_appBar = new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
+                               outsideValue(Outside::VendorPhone),
+                               outsideValue(Outside::VendorPage)});
+    connect(m_appBar, &HomeAppBar::addClientRequested, this, &MyHomePage::openAddClient);
+    layout->addWidget(m_appBar);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -84,6 +76,10 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
 
     connect(m_menu, &SideMenu::selected, this, &MyHomePage::showPage);
     showPage(0);
+
+    gedata();
+    getventee();
+    m_appBar->showCounts(0, 0);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "records/clientrow.h"
+#include "records/serverrow.h"
+
 #include <QColor>
+#include <QList>
 #include <QTime>
 #include <QWidget>
 
@@ -12,6 +16,7 @@ class QTimer;
 
 namespace shop {
 
+class HomeAppBar;
 class LogoButton;
 class SideMenu;
 
@@ -30,6 +35,20 @@ public:
     QLabel* userLabel() const { return m_userLabel; }
     LogoButton* logoButton() const { return m_logo; }
 
+    HomeAppBar* appBar() const { return m_appBar; }
+    // The catalogue as last loaded, and the rows the low-stock (`reste`) and expiry (`reste2`)
+    // rules select from it and the sale lines: the app bar's two counts.
+    const QList<ServerRow>& test() const { return m_test; }
+    const QList<ServerRow>& reste() const { return m_reste; }
+    const QList<ServerRow>& reste2() const { return m_reste2; }
+
+    // Loads the catalogue, then runs getventee.
+    void gedata();
+    // Loads the sale lines and recomputes both alert lists from scratch.
+    void getventee();
+    // The add-client dialog over the home screen, showing the texts kept here.
+    void openAddClient();
+
     // Shows page i afresh; the page left is discarded with its state.
     void showPage(int index);
     // The one-second tick: the clock changes when the minute does.
@@ -44,6 +63,7 @@ private:
     void getboutiquelist();
     void getall();
     QWidget* buildHeader();
+    void recomputeAlerts();
     void showClock();
 
     // Preferences, read once when the screen opens.
@@ -59,10 +79,17 @@ private:
     qint64 m_date = 0;
     QColor m_accent;
 
+    QList<ServerRow> m_test;
+    QList<ServerRow> m_datavente;
+    QList<ServerRow> m_reste;
+    QList<ServerRow> m_reste2;
+    // The add-client dialog's six texts, kept until a post succeeds.
+    ClientRow m_clientTexts;
+
     QTime m_clockValue;
+    HomeAppBar* m_appBar = nullptr;
     SideMenu* m_menu = nullptr;
     QStackedWidget* m_pages = nullptr;
-    QLabel* m_title = nullptr;
     QLabel* m_clock = nullptr;
     QLabel* m_dateLabel = nullptr;
     QLabel* m_userLabel = nullptr;

@@ -6,7 +6,6 @@
 #include "stock/purchaserules.h"
 #include "widgets/icons.h"
 
-#include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,45 +19,6 @@
 Q_LOGGING_CATEGORY(lcStock, "shop.stock")
 
 namespace shop {
-
-FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
-                       const QColor& fill, QWidget* parent)
-    : QFrame(parent), m_figure(new QLabel)
-{
-    setObjectName(QStringLiteral("figureCard"));
-    setStyleSheet(QStringLiteral("#figureCard { background: rgba(%1, %2, %3, %4);"
-                                 " border-radius: 10px; }")
-                      .arg(fill.red())
-                      .arg(fill.green())
-                      .arg(fill.blue())
-                      .arg(fill.alpha()));
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    auto* title = new QLabel(caption);
-    title->setObjectName(QStringLiteral("caption"));
-    auto* glyph = new QLabel(icons::glyph(icon));
-    glyph->setFont(icons::font(22));
-    glyph->setStyleSheet(QStringLiteral("color: %1;").arg(iconColour.name()));
-    top->addWidget(title, 1);
-    top->addWidget(glyph);
-    layout->addLayout(top);
-    m_figure->setObjectName(QStringLiteral("figure"));
-    QFont big = m_figure->font();
-    big.setPointSize(big.pointSize() + 6);
-    big.setBold(true);
-    m_figure->setFont(big);
-    layout->addWidget(m_figure);
-}
-
-void FigureCard::setFigure(const QString& figure)
-{
-    m_figure->setText(figure);
-}
-
-QString FigureCard::figure() const
-{
-    return m_figure->text();
-}
 
 BarcodeView::BarcodeView(QWidget* parent) : QWidget(parent)
 {
@@ -92,41 +52,6 @@ void BarcodeView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::black);
     painter.drawText(QRectF(0, height() - textHeight - 1, width(), textHeight), Qt::AlignCenter,
                      m_text);
-}
-
-DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
-    : QDialog(parent), m_calendar(new QCalendarWidget),
-      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("CANCEL"))),
-      m_selection(selection)
-{
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
-    m_ok->setObjectName(QStringLiteral("ok"));
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    if (selection)
-        m_calendar->setSelectedDate(*selection);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_calendar);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    layout->addLayout(buttons);
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& day) {
-        m_selection = day;
-        emit selectionChanged(m_selection);
-        emit chosen(day);
-    });
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        if (m_selection)
-            emit chosen(*m_selection);
-        else
-            emit cleared();
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_selection.reset();
-        emit selectionChanged(m_selection);
-    });
 }
 
 FormPrompt::FormPrompt(QWidget* parent, const QString& title, const QList<Field>& fields,

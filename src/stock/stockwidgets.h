@@ -2,6 +2,8 @@
 
 #include "platform/barcode.h"
 #include "records/serverrow.h"
+#include "widgets/daypicker.h"
+#include "widgets/figurecard.h"
 #include "widgets/suggestionfield.h"
 
 #include <QColor>
@@ -15,27 +17,11 @@
 #include <functional>
 #include <optional>
 
-class QCalendarWidget;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace shop {
-
-// A small card with a caption and an icon above one figure, in a filled colour. The screens
-// that show totals lay them out in rows.
-class FigureCard : public QFrame
-{
-    Q_OBJECT
-public:
-    FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
-               const QColor& fill, QWidget* parent = nullptr);
-    void setFigure(const QString& figure);
-    QString figure() const;
-
-private:
-    QLabel* m_figure;
-};
 
 // A Code 128 symbol drawn on screen with its text under it; nothing when the text cannot
 // be encoded.
@@ -53,32 +39,6 @@ protected:
 private:
     QString m_text;
     std::optional<barcode::Shape> m_shape;
-};
-
-// The single-day month calendar shown as a dialog with "OK" and "CANCEL". The screen handles
-// the chosen day: choosing a day or "OK" with one selected emit chosen(); "OK" with none
-// selected emits cleared(); "CANCEL" clears the selection. The selection is the screen's, so
-// it is given when the dialog opens.
-class DayPicker : public QDialog
-{
-    Q_OBJECT
-public:
-    DayPicker(QWidget* parent, const std::optional<QDate>& selection);
-    QCalendarWidget* calendar() const { return m_calendar; }
-    QPushButton* ok() const { return m_ok; }
-    QPushButton* cancel() const { return m_cancel; }
-    std::optional<QDate> selection() const { return m_selection; }
-
-signals:
-    void chosen(const QDate& day);
-    void cleared();
-    void selectionChanged(const std::optional<QDate>& selection);
-
-private:
-    QCalendarWidget* m_calendar;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
-    std::optional<QDate> m_selection;
 };
 
 // A dialog of text fields, each with its label and a message line under it, and one button

@@ -99,13 +99,18 @@ private:
 
 QStringList usedNames()
 {
-    return {u"person"_s,        u"lock"_s,       u"visibility"_s,  u"visibility_off"_s,
+    return {u"more_horiz"_s, u"calendar_today"_s, u"smartphone"_s, u"delete"_s, u"edit"_s, u"info"_s,
+            u"arrow_back"_s, u"account_circle"_s, u"clear"_s, u"upload_file"_s, u"download"_s,
+            u"build"_s, u"people"_s, u"person_search"_s, u"local_shipping"_s,
+            u"person"_s,        u"lock"_s,       u"visibility"_s,  u"visibility_off"_s,
             u"dangerous"_s,     u"search_off"_s, u"search"_s,      u"qr_code_scanner"_s,
             u"point_of_sale"_s, u"inventory"_s,  u"credit_card"_s, u"hourglass_empty"_s,
             u"phone"_s,
             // the counter's fields and buttons
             u"restore"_s, u"date_range"_s, u"sync_problem"_s, u"handyman"_s, u"account_circle"_s,
             u"playlist_add"_s, u"shopping_basket"_s, u"print"_s,
+            // the second counter's app bar
+            u"logout"_s, u"notifications"_s, u"timer"_s,
             // the home screen's side menu
             u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
             u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
@@ -116,7 +121,14 @@ QStringList usedNames()
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
             u"production_quantity_limits"_s,
             // the stock screen
-            u"info"_s};
+            u"info"_s,
+            // the sales history
+            u"event"_s,
+            // the credit accounts
+            u"money"_s, u"change_circle"_s,
+            // the home app bar, the alert pages, the add-client dialog and the repair list
+            u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
+            u"cabin"_s, u"event_note"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

@@ -1,5 +1,5 @@
 #include "counter/cartmodel.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 #include "counter/carttable.h"
 
 #include <QAbstractItemModelTester>

@@ -1,5 +1,5 @@
 #include "records/bonnumber.h"
-#include "counter/cartrules.h"
+#include "records/cartrules.h"
 
 #include <QSet>
 #include <QTest>

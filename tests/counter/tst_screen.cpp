@@ -4,7 +4,7 @@
 #include "widgets/suggestionfield.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
-#include "counter/counterprompt.h"
+#include "widgets/counterprompt.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
 #include "platform/connectivity.h"

@@ -1,4 +1,5 @@
-#include "counter/counterprompt.h"
+#include "widgets/countbadge.h"
+#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -11,15 +12,18 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -37,6 +41,22 @@ QStringList cartCodes(const QList<ServerRow>& cart)
     for (const ServerRow& line : cart)
         out << line.value(u"codebar") + ':' + line.value(u"qt");
     return out;
+}
+
+// A sold line as venteh.php answers it, with every value a return line copies.
+QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
+                 const QString& retour)
+{
+    QJsonObject line = lot(codebar, "Stylo", "150");
+    for (const auto& [key, value] : {std::pair{"idd", idd}, {"qt", qt}, {"retour", retour}})
+        line[QString::fromLatin1(key)] = value;
+    line["prixbene"] = "50";
+    line["prixbene2"] = "0";
+    line["verssement"] = "0";
+    line["cridi"] = "0";
+    line["numbon"] = "611226";
+    line["taille"] = "null";
+    return line;
 }
 
 } // namespace
@@ -77,6 +97,13 @@ class TestSecondCounter : public QObject
         screen->ajouterqt(0);
         m_peer.clearRequests();
         return screen;
+    }
+
+    // The last question dialog shown over `screen` (one not answered by the seam).
+    static QDialogButtonBox* questionButtons(QWidget& screen)
+    {
+        const QList<QDialogButtonBox*> boxes = screen.findChildren<QDialogButtonBox*>();
+        return boxes.isEmpty() ? nullptr : boxes.last();
     }
 
     void record(enter3& screen, CounterCommand command)
@@ -406,6 +433,309 @@ private slots:
                  (QList<QPair<QString, QString>>{{"nom", "Karim B"}, {"telephone", "0550111222"}}));
         QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
         QVERIFY(dialog->isVisible());
+    }
+
+    // The counter's own lists arrive when it opens; its clock runs only while it is shown.
+    void loadsAndClock()
+    {
+        QJsonObject client{{"nom", "Karim"}, {"numtelephone", "0661"}};
+        QJsonObject owed{{"numbon", "9"}, {"prixt", "300"}, {"cridii", "50"}};
+        m_peer.serveRead("getclient.php", Fixture{200, jsonArray({client})});
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({owed})});
+        PreferenceStore::instance().setText("type_de_recherche", "prix");
+        auto screen = counter();
+        QTRY_COMPARE(screen->clients().size(), 1);
+        QTRY_COMPARE(screen->creditRows().size(), 1);
+        QCOMPARE(PreferenceStore::instance().text("type_de_recherche"), "prix");
+        QVERIFY(!screen->clockRunning());
+        screen->show();
+        QVERIFY(screen->clockRunning());
+        screen->hide();
+        QVERIFY(!screen->clockRunning());
+    }
+
+    void appBarPlaces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList always{"logout", "recall", "stockAlerts", "addClient"};
+        QTest::newRow("phone shop") << "telphone" << always + QStringList{"repairs"};
+        QTest::newRow("cosmetics") << "Cosmitique" << always + QStringList{"expiryAlerts"};
+        QTest::newRow("clothing") << "vetement" << always;
+        QTest::newRow("unset") << "" << always;
+    }
+
+    void appBarPlaces()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, shown);
+        if (!kind.isEmpty())
+            PreferenceStore::instance().setText("typedeboutique", kind);
+        auto screen = counter();
+        QStringList found;
+        for (const char* name :
+             {"logout", "recall", "stockAlerts", "addClient", "repairs", "expiryAlerts"}) {
+            if (screen->appBarPlace(QString::fromLatin1(name)))
+                found << QString::fromLatin1(name);
+        }
+        QCOMPARE(found, shown);
+        QVERIFY(screen->stockBadge());
+        QCOMPARE(screen->expiryBadge() != nullptr, shown.contains("expiryAlerts"));
+        if (shown.contains("repairs"))
+            QCOMPARE(screen->appBarPlace("repairs")->toolTip(), "Rèparation");
+    }
+
+    // Each arrival of the sale lines runs the rules afresh: the last-piece badge counts every
+    // sale line of a product, the expiry badge the products that expired N months ago today,
+    // each of which gets a warning of its own.
+    void alertBadges()
+    {
+        PreferenceStore::instance().setText("typedeboutique", "Cosmitique");
+        PreferenceStore::instance().setWhole("date", 2);
+        QJsonObject lastOne = lot("L", "Lait", "80", "4");
+        QJsonObject expired = lot("E", "Creme", "300");
+        expired["exp"] = "2026-10-13"; // two months before 13 December 2026
+        QJsonObject soon = lot("S", "Savon", "50");
+        soon["exp"] = "2027-02-13";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lastOne, expired, soon})});
+        // Three lines of L sold, one of them from an older lot: one piece left all the same.
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({soldLine("L"), soldLine("L"),
+                                                               soldLine("L", "false")})});
+        auto screen = counter();
+        QTRY_VERIFY(!screen->stockBadge()->isBusy());
+        QCOMPARE(screen->stockBadge()->count(), 1);
+        QCOMPARE(screen->expiryBadge()->count(), 1);
+        QCOMPARE(screen->lastPieces().first().value(u"codebar"), "L");
+        QCOMPARE(screen->expired().first().value(u"codebar"), "E");
+        QVERIFY(!QuestionSeam::asked().isEmpty());
+        for (const Question& asked : QuestionSeam::asked())
+            QCOMPARE(asked.text, "Certains produits ont expiré");
+
+        // A sale reloads the sale lines: the counts stay counts of products.
+        QuestionSeam::clearAsked();
+        screen->scanField()->setText("S");
+        QSignalSpy sales(screen.get(), &enter3::salesLoaded);
+        record(*screen, CounterCommand::RecordKeep);
+        QVERIFY(sales.wait(3000));
+        QTRY_VERIFY(!screen->stockBadge()->isBusy());
+        QCOMPARE(screen->stockBadge()->count(), 1);
+        QCOMPARE(screen->expiryBadge()->count(), 1);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+    }
+
+    // The logout place pushes the tile menu over the counter, whose dialog steps aside and
+    // comes back with its cart once the menu is closed.
+    void screenPushedOver()
+    {
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        Navigator::setInstance(&nav);
+        auto* home = new QWidget;
+        nav.push(home);
+        nav.registerScreen("enter2", [](const QVariantMap&) {
+            auto* tiles = new QWidget;
+            tiles->setObjectName("tiles");
+            return tiles;
+        });
+        enter3* screen = counterWithCart().release();
+        QDialog* dialog = nav.showAsDialog(screen);
+        QVERIFY(screen->clockRunning());
+        screen->appBarPlace("logout")->click();
+        QCOMPARE(nav.current()->objectName(), "tiles");
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(!screen->clockRunning());
+        nav.pop();
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+        dialog->close();
+        Navigator::setInstance(nullptr);
+    }
+
+    // The recall gathers a bon's lines and what is still owed on it at each change of the
+    // field, and closes once the bon has a total.
+    void bonRecall()
+    {
+        QJsonObject pen = soldLine("A");
+        pen["numbon"] = "611226";
+        pen["prixt"] = "150";
+        pen["qt"] = "2";
+        QJsonObject book = soldLine("B");
+        book["numbon"] = "611226";
+        book["prixt"] = "100";
+        book["qt"] = "1";
+        QJsonObject unreadable = soldLine("B");
+        unreadable["numbon"] = "611226";
+        unreadable["prixt"] = "cent";
+        QJsonObject other = soldLine("A");
+        other["numbon"] = "611227";
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({pen, book, unreadable, other})});
+        QJsonObject credit{{"numbon", "611226"}, {"prixt", "300"}, {"cridii", "50"}};
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({credit})});
+        auto screen = counter();
+        QTRY_COMPARE(screen->creditRows().size(), 1);
+        screen->appBarPlace("recall")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("recallDialog");
+        QVERIFY(dialog);
+        dialog->field()->setText("6112");
+        QCOMPARE(screen->recalledTotal(), 0.0);
+        QVERIFY(dialog->isVisible());
+        dialog->field()->setText("611226");
+        QCOMPARE(screen->recalled().size(), 2);
+        QCOMPARE(screen->recalledTotal(), 400.0);
+        QCOMPARE(screen->recalledOwed(), 250.0);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(QuestionSeam::asked().isEmpty()); // no ticket, no message
+    }
+
+    // F4: the known phone typed takes the cart as the client's purchase, one line per cart
+    // line and no quantity; the preview's "vente" empties the cart once every line is stored.
+    void clientSaleByPhone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("stored") << 200 << true;
+        QTest::newRow("refused") << 500 << false;
+    }
+
+    void clientSaleByPhone()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, emptied);
+        QJsonObject client{{"nom", "Karim"}, {"numtelephone", "0661"}};
+        QJsonObject longer{{"nom", "Nadia"}, {"numtelephone", "06612"}};
+        m_peer.serveRead("getclient.php", Fixture{200, jsonArray({client, longer})});
+        m_peer.serveWrite("addventeclient.php", Fixture{status, "x"});
+        auto screen = counterWithCart();
+        QTRY_COMPARE(screen->clients().size(), 2);
+        screen->command(CounterCommand::ClientSale);
+        auto* phone = screen->findChild<QLineEdit*>("clientPhone");
+        QVERIFY(phone);
+        QTest::keyClicks(phone, "0661"); // the shorter phone is taken at once
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/addventeclient.php").size(), 2);
+        const RecordedRequest line = m_peer.requestsTo("/torvane/addventeclient.php").first();
+        QCOMPARE(formValue(line, "user"), "Karim");
+        QCOMPARE(formValue(line, "phone"), "0661");
+        QCOMPARE(line.form.size(), 9);
+        QDialogButtonBox* preview = questionButtons(*screen);
+        QVERIFY(preview);
+        QTest::qWait(100); // the posts answer
+        preview->buttons().first()->click();
+        QCOMPARE(screen->cart().isEmpty(), emptied);
+        if (!emptied)
+            QCOMPARE(QuestionSeam::asked().last().title, "Achat non enregistré");
+        QVERIFY(posts().isEmpty()); // a client purchase, not a sale
+    }
+
+    // An operation on a line whose amounts are not whole numbers ends with one message, on
+    // both counters: the price dialog does not open for a bad reduced price, and closes for a
+    // bad purchase price.
+    void unreadableLine_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first, prixt2") << true << "prixt2" << false;
+        QTest::newRow("first, prixg") << true << "prixg" << true;
+        QTest::newRow("second, prixt2") << false << "prixt2" << false;
+        QTest::newRow("second, prixg") << false << "prixg" << true;
+    }
+
+    void unreadableLine()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, key);
+        QFETCH(bool, opens);
+        QJsonObject odd = lot("Z", "Zeste", "150");
+        odd[key] = "1,5";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({odd})});
+        std::unique_ptr<QWidget> screen;
+        if (first) {
+            auto counter = counterWithScans("Amal", {"Z"});
+            counter->modifier(0);
+            screen = std::move(counter);
+        } else {
+            auto counter = this->counter();
+            counter->scanField()->setText("Z");
+            counter->modifierprix(0);
+            screen = std::move(counter);
+        }
+        auto* dialog = screen->findChild<CounterPrompt*>("priceDialog");
+        QCOMPARE(dialog != nullptr, opens);
+        if (dialog) {
+            dialog->field()->setText("200");
+            dialog->button()->click();
+            QVERIFY(!dialog->isVisible());
+        }
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().last().title, "Ligne illisible");
+    }
+
+    // F3 takes back the first sold line of the barcode not yet returned, any quantity; the
+    // return button only lines of quantity 1. The return line goes first, then the mark.
+    void returns_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::addColumn<int>("status");  // of the return line's post
+        QTest::addColumn<QString>("idd"); // the line marked returned; empty: none
+        QTest::newRow("F3") << false << 200 << "2";
+        QTest::newRow("F3, line refused") << false << 500 << "";
+        QTest::newRow("button, quantity 2") << true << 200 << "";
+    }
+
+    void returns()
+    {
+        QFETCH(bool, button);
+        QFETCH(int, status);
+        QFETCH(QString, idd);
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({sold("1", "A", "1", "150"),
+                                                               sold("2", "A", "2", "0")})});
+        m_peer.serveWrite("advente.php", Fixture{status, "x"});
+        m_peer.serveWrite("retour.php", Fixture{200, "ok"});
+        auto screen = counter();
+        if (button)
+            screen->findChild<QToolButton*>("retour")->click();
+        else
+            screen->command(CounterCommand::ReturnDialog);
+        auto* dialog = screen->findChild<CounterPrompt*>("returnDialog");
+        QVERIFY(dialog);
+        QPointer<CounterPrompt> open(dialog); // deleted once closed
+        m_peer.clearRequests();
+        dialog->field()->setText("A");
+        QTest::qWait(200);
+        const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
+        const QList<RecordedRequest> marks = m_peer.requestsTo("/torvane/retour.php");
+        QCOMPARE(lines.size(), button ? 0 : 1);
+        if (!button) {
+            QCOMPARE(formValue(lines[0], "nomproduit"), "Stylo(R)");
+            QCOMPARE(formValue(lines[0], "retour"), "150");
+            QCOMPARE(formValue(lines[0], "qt"), "2");
+            QCOMPARE(formValue(lines[0], "numbon"), "A");
+        }
+        QCOMPARE(marks.size(), idd.isEmpty() ? 0 : 1);
+        if (!idd.isEmpty())
+            QCOMPARE(formValue(marks[0], "nom"), idd);
+        QCOMPARE(open && open->isVisible(), idd.isEmpty());
+        if (open)
+            QCOMPARE(open->message().isEmpty(), status < 400);
+    }
+
+    void defect()
+    {
+        m_peer.serveWrite("retourstock.php", Fixture{200, "ok"});
+        auto screen = counter();
+        screen->findChild<QToolButton*>("probleme")->click();
+        auto* dialog = screen->findChild<CounterPrompt*>("defectDialog");
+        QVERIFY(dialog);
+        QPointer<CounterPrompt> open(dialog);
+        m_peer.clearRequests();
+        dialog->field()->setText("B");
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/retourstock.php").size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/retourstock.php").first().form,
+                 (QList<QPair<QString, QString>>{{"nomproduit", "Cahier"},
+                                                 {"codebar", "B"},
+                                                 {"prixg", "60"},
+                                                 {"nomfornuseur", "Atlas"}}));
+        QTRY_VERIFY(!open || !open->isVisible());
     }
 
     void commands_data()

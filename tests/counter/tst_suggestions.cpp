@@ -1,5 +1,5 @@
 #include "widgets/suggestionfield.h"
-#include "counter/suggestionrows.h"
+#include "widgets/suggestionrows.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>

@@ -1,5 +1,10 @@
 #include "recordingpeer.h"
 
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -42,25 +47,54 @@ bool RecordedRequest::hasHeader(QByteArrayView name) const
     return false;
 }
 
-RecordingPeer::RecordingPeer(QObject* parent) : QObject(parent)
+RecordingPeer::RecordingPeer(QObject* parent) : QObject(parent), m_server(new QTcpServer)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &RecordingPeer::accept);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &RecordingPeer::accept);
 }
 
 bool RecordingPeer::listen()
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+namespace {
+QByteArray tlsFile(const char* name)
+{
+    QFile file(QStringLiteral(SHOP_TEST_TLS_DIR "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+bool RecordingPeer::listenTls()
+{
+    const QSslCertificate certificate(tlsFile("test-cert.pem"));
+    const QSslKey key(tlsFile("test-key.pem"), QSsl::Rsa);
+    if (certificate.isNull() || key.isNull())
+        return false;
+    QSslConfiguration trusted = QSslConfiguration::defaultConfiguration();
+    trusted.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusted);
+
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+    own.setLocalCertificate(certificate);
+    own.setPrivateKey(key);
+    server->setSslConfiguration(own);
+    connect(server.get(), &QTcpServer::pendingConnectionAvailable, this, &RecordingPeer::accept);
+    m_server = std::move(server);
+    m_tls = true;
+    return m_server->listen(QHostAddress::LocalHost, 0);
 }
 
 quint16 RecordingPeer::port() const
 {
-    return m_server.serverPort();
+    return m_server->serverPort();
 }
 
 QUrl RecordingPeer::baseUrl() const
 {
     QUrl url;
-    url.setScheme(QStringLiteral("http"));
+    url.setScheme(m_tls ? QStringLiteral("https") : QStringLiteral("http"));
     url.setHost(QStringLiteral("127.0.0.1"));
     url.setPort(port());
     return url;
@@ -115,13 +149,13 @@ RecordingPeer::~RecordingPeer()
 {
     // The sockets belong to the server member, which is destroyed after the hash that tracks
     // them: cut their signals to us before either goes.
-    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+    for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>())
         socket->disconnect(this);
 }
 
 void RecordingPeer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         m_pending.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -140,6 +174,8 @@ QByteArray reasonOf(int status)
         return "OK";
     case 201:
         return "Created";
+    case 302:
+        return "Found";
     case 304:
         return "Not Modified";
     case 404:
@@ -206,7 +242,12 @@ void RecordingPeer::onReadable(QTcpSocket* socket)
     if (!fixture.etag.isEmpty())
         answer += "ETag: " + fixture.etag + "\r\n";
     const QByteArray body = notModified ? QByteArray() : fixture.body;
-    answer += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    for (const auto& [name, value] : fixture.headers)
+        answer += name + ": " + value + "\r\n";
+    if (fixture.announcedLength != -2) {
+        const qint64 length = fixture.announcedLength >= 0 ? fixture.announcedLength : body.size();
+        answer += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    }
     answer += "Connection: close\r\n\r\n";
     answer += body;
     socket->write(answer);

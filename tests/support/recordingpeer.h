@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <memory>
+
 namespace shop::testing {
 
 // One request as the peer received it.
@@ -37,6 +39,11 @@ struct Fixture {
     QByteArray etag = {};
     // Never answered: the connection stays open until the client gives up.
     bool stuck = false;
+    // More header lines (a redirect's Location, ...).
+    QList<QPair<QByteArray, QByteArray>> headers = {};
+    // The length announced: -1 the body's own, -2 none (the body ends with the connection); a
+    // length longer than the body makes a transfer broken off half way.
+    qint64 announcedLength = -1;
 };
 
 // An HTTP/1.1 peer on 127.0.0.1 and a free port that answers fixtures per method and path
@@ -51,6 +58,9 @@ public:
     ~RecordingPeer() override;
 
     bool listen();
+    // Listens over TLS with the tests' own certificate for 127.0.0.1, and makes this process
+    // trust it; baseUrl() then starts with https.
+    bool listenTls();
     quint16 port() const;
     QUrl baseUrl() const; // http://127.0.0.1:<port>
 
@@ -77,7 +87,8 @@ private:
     void accept();
     void onReadable(QTcpSocket* socket);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QByteArray, Fixture> m_fixtures;       // key: method + ' ' + path
     QHash<QByteArray, QList<Fixture>> m_oneOffs; // the same key
     QList<RecordedRequest> m_requests;

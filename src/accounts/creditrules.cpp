@@ -1,0 +1,207 @@
+#include "accounts/creditrules.h"
+
+#include "records/datepatterns.h"
+#include "records/numberformat.h"
+#include "records/numbers.h"
+#include "records/salerecord.h"
+
+#include <QtNumeric>
+
+namespace shop::credit {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+QString unreadable(const ServerRow& row, QStringView key)
+{
+    return u"credit row "_s + row.value(u"id") + u": \""_s + row.value(key) + u"\" under "_s + key +
+           u" is not a number"_s;
+}
+
+// A row's price and paid total, both read with the same rule: whole numbers where the sums
+// are whole, reals where the screen shows them as reals.
+template <class T> struct Amounts {
+    T prixt = 0;
+    T cridii = 0;
+};
+using WholePair = Amounts<qint64>;
+using RealPair = Amounts<double>;
+
+template <class T> Result<Amounts<T>> amounts(const ServerRow& row, Result<T> (*parse)(QStringView))
+{
+    const Result<T> prixt = parse(row.value(u"prixt"));
+    if (!prixt)
+        return Failure{unreadable(row, u"prixt")};
+    const Result<T> cridii = parse(row.value(u"cridii"));
+    if (!cridii)
+        return Failure{unreadable(row, u"cridii")};
+    return Amounts<T>{*prixt, *cridii};
+}
+
+Result<WholePair> wholePair(const ServerRow& row)
+{
+    return amounts(row, &parseWhole);
+}
+
+Result<RealPair> realPair(const ServerRow& row)
+{
+    return amounts(row, &parseReal);
+}
+
+// Adds a row's owed and paid amounts to the sums; false when a sum would leave 64 bits.
+bool addRow(qint64& outstanding, qint64& paid, const WholePair& row)
+{
+    qint64 owed = 0;
+    return !qSubOverflow(row.prixt, row.cridii, &owed) &&
+           !qAddOverflow(outstanding, owed, &outstanding) && !qAddOverflow(paid, row.cridii, &paid);
+}
+
+QString tooLarge(const ServerRow& row)
+{
+    return u"credit row "_s + row.value(u"id") + u": the sums leave 64 bits"_s;
+}
+
+} // namespace
+
+AllTotals somme(const QList<ServerRow>& rows)
+{
+    AllTotals totals;
+    for (const ServerRow& row : rows) {
+        const Result<WholePair> pair = wholePair(row);
+        if (!pair) {
+            totals.error = pair.error();
+            break;
+        }
+        AllTotals next = totals;
+        if (!addRow(next.outstanding, next.paid, *pair)) {
+            totals.error = tooLarge(row);
+            break;
+        }
+        totals = next;
+    }
+    return totals;
+}
+
+ClientChoice chooseClient(const QList<ServerRow>& rows, const QString& telephone)
+{
+    ClientChoice choice;
+    for (const ServerRow& row : rows) {
+        if (row.value(u"telephone") != telephone)
+            continue;
+        const Result<RealPair> pair = realPair(row);
+        if (!pair) {
+            choice.error = pair.error();
+            break;
+        }
+        choice.outstanding += pair->prixt - pair->cridii;
+        choice.paid += pair->cridii;
+        choice.rows.append(row);
+        choice.name = row.value(u"nom");
+    }
+    return choice;
+}
+
+Result<OpenRows> openRows(const QList<ServerRow>& rows)
+{
+    OpenRows open;
+    for (const ServerRow& row : rows) {
+        const Result<WholePair> pair = wholePair(row);
+        if (!pair)
+            return Failure{pair.error()};
+        if (pair->cridii >= pair->prixt)
+            continue;
+        if (!addRow(open.outstanding, open.paid, *pair))
+            return Failure{tooLarge(row)};
+        open.rows.append(row);
+    }
+    return open;
+}
+
+Result<QString> owedText(const ServerRow& row)
+{
+    const Result<RealPair> pair = realPair(row);
+    if (!pair)
+        return Failure{pair.error()};
+    return formatReal(pair->prixt - pair->cridii);
+}
+
+bool shownSettled(const ServerRow& row)
+{
+    return row.value(u"prixt") == row.value(u"cridii");
+}
+
+std::optional<Refusal> checkPayment(qint64 paidAtOpening, qint64 prixt, const QString& payment,
+                                    qint64* newTotal)
+{
+    const Result<qint64> amount = parseWhole(payment);
+    if (!amount)
+        return Refusal{u"Le versement doit être un nombre entier."_s,
+                       u"يجب أن يكون المبلغ عددا صحيحا."_s};
+    qint64 total = 0;
+    if (qAddOverflow(paidAtOpening, *amount, &total) || total < 0 || total > prixt)
+        return Refusal{u"Le total versé doit rester entre 0 et "_s + formatWhole(prixt) + u"."_s,
+                       u"يجب أن يبقى المبلغ المدفوع بين 0 و "_s + formatWhole(prixt) + u"."_s};
+    if (newTotal)
+        *newTotal = total;
+    return std::nullopt;
+}
+
+std::optional<Refusal> checkPaidTotal(qint64 prixt, const QString& total)
+{
+    const Result<qint64> amount = parseWhole(total);
+    if (!amount || *amount < 0 || *amount > prixt)
+        return Refusal{
+            u"La somme versée doit être un nombre entier de 0 à "_s + formatWhole(prixt) + u"."_s,
+            u"يجب أن يكون المبلغ الكلي عددا صحيحا من 0 إلى "_s + formatWhole(prixt) + u"."_s};
+    return std::nullopt;
+}
+
+std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString& id,
+                                    const QString& payment)
+{
+    for (const ServerRow& row : rows) {
+        if (row.value(u"id") == id && row.value(u"prixt") == payment)
+            return row;
+    }
+    return std::nullopt;
+}
+
+Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now)
+{
+    const Result<qint64> stamp = sale::lineStamp(2, now);
+    if (!stamp)
+        return Failure{stamp.error()};
+    return FormFields{
+        {u"id"_s, u"Verrsement"_s},
+        {u"nomproduit"_s, u"Verrsement"_s},
+        {u"prixg"_s, u"0"_s},
+        {u"prixt"_s, u"0"_s},
+        {u"priixbini"_s, u"0"_s},
+        {u"codebar"_s, u" 0"_s},
+        {u"time"_s, formatDate(now.date(), DatePattern::WeekdayMonthDay)},
+        {u"unm"_s, formatWhole(*stamp)},
+        {u"user"_s, user},
+        {u"taille"_s, u"null"_s},
+        {u"numbon"_s, u"0012457545421"_s},
+        {u"verssement"_s, payment},
+        {u"cridi"_s, u"0"_s},
+        {u"retour"_s, u"0"_s},
+        {u"qt"_s, u"0"_s},
+        {u"prixg2"_s, u"0"_s},
+        {u"priixbini2"_s, u"0"_s},
+    };
+}
+
+FormFields settledLine(const ServerRow& row, const QDateTime& now)
+{
+    return FormFields{
+        {u"id"_s, u"0"_s},
+        {u"nomproduit"_s, row.value(u"nomproduit")},
+        {u"prixg"_s, row.value(u"prixg")},
+        {u"prixt"_s, row.value(u"prixt")},
+        {u"priixbini"_s, row.value(u"prixbene")},
+        {u"time"_s, formatDate(now.date(), DatePattern::WeekdayMonthDay)},
+    };
+}
+
+} // namespace shop::credit

@@ -1,0 +1,651 @@
+#include "accounts/cridi.h"
+
+#include "accounts/creditrules.h"
+#include "documents/creditslip.h"
+#include "records/clock.h"
+#include "records/numberformat.h"
+#include "records/numbers.h"
+#include "records/numiro.h"
+#include "records/salerecord.h"
+#include "settings/outsidesettings.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/icons.h"
+#include "widgets/listtable.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/themecolour.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcCredit, "shop.accounts.credit")
+
+namespace shop {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QColor kGreen{0x4c, 0xaf, 0x50};
+const QColor kRed{0xf4, 0x43, 0x36};
+const QColor kOrange{0xff, 0x98, 0x00};
+
+// A real cell: the text read as a real and written with at least one decimal; a text that
+// does not read shows as stored.
+QString realCell(const ServerRow& row, const QString& key)
+{
+    const Result<double> value = parseReal(row.value(key));
+    return value ? formatReal(*value) : row.value(key);
+}
+
+// The columns of both tables, declared once: the all-rows table shows every one but the
+// last, the client table every one but the first.
+QList<ListColumn> creditColumns(const Language& language, bool client)
+{
+    const auto t = [&language](const QString& french, const QString& arabic) {
+        return language.pick(french, arabic);
+    };
+    const auto text = [](const QString& key) {
+        return [key](const ServerRow& row, int) { return row.value(key); };
+    };
+    const auto real = [](const QString& key) {
+        return [key](const ServerRow& row, int) { return realCell(row, key); };
+    };
+    QList<ListColumn> columns{
+        {t(u"le nom "_s, u" الإسم واللقب"_s), text(u"nom"_s), 2},
+        {t(u"Produit:"_s, u"منتج"_s), text(u"nomproduit"_s), 2},
+        {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s)},
+        {t(u"Prix:"_s, u"السعر"_s), real(u"prixt"_s)},
+        {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s)},
+        {t(u"Crèdit:"_s, u"الديون"_s),
+         [](const ServerRow& row, int) {
+             const Result<QString> owed = credit::owedText(row);
+             return owed ? *owed : QString();
+         },
+         1, [](const ServerRow& row) { return credit::shownSettled(row) ? kGreen : kRed; }},
+        {t(u"D/péimont:"_s, u"تاريخ.دفع"_s),
+         [](const ServerRow& row, int) {
+             return row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
+         }},
+        {t(u"D/Crèdit:"_s, u"تاريخ الديون"_s), text(u"date"_s)},
+        {t(u"D/Crèdit:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return u"⋮"_s; }},
+    };
+    if (client)
+        columns.removeFirst();
+    else
+        columns.removeLast();
+    return columns;
+}
+
+constexpr int kMenuColumn = 7;
+
+// The index of the row with that id, or -1: rows are found again when an answer comes, as
+// the list may have changed meanwhile.
+int positionOf(const QList<ServerRow>& rows, const QString& id)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).value(u"id") == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+// A payment on its way: the posts it makes, in order, each sent once it is its turn and the
+// one before it succeeded. A failed post is sent again, under the same write key, by "OK".
+struct cridi::Payment {
+    struct Post {
+        QString script;
+        FormFields form;
+        QString french, arabic; // what the post records, for a failure message
+        QByteArray key = LocalServer::newWriteKey();
+    };
+    QString id;
+    QString total; // the new paid total
+    bool settles = false;
+    QList<Post> posts;
+    int next = 0;
+    bool sending = false;
+};
+
+cridi::cridi(QWidget* parent)
+    : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
+{
+    setObjectName(u"cridi"_s);
+    setLayoutDirection(m_language.direction());
+    const PreferenceStore& prefs = PreferenceStore::instance();
+    m_theme = ThemeColour::read(prefs).colour();
+    m_boutique = prefs.text(QString::fromLatin1(keys::boutique)).value_or(QString());
+
+    auto* card = new QFrame;
+    card->setObjectName(u"card"_s);
+    card->setStyleSheet(u"QFrame#card { border-radius: 20px; background: palette(base); }"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->addWidget(card);
+    auto* layout = new QVBoxLayout(card);
+
+    auto* top = new QHBoxLayout;
+    auto* avatar = new QLabel(icons::glyph(u"person"_s));
+    avatar->setFont(icons::font(24));
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFixedSize(40, 40);
+    avatar->setStyleSheet(u"background: #ff5722; color: white; border-radius: 20px;"_s);
+    top->addWidget(avatar);
+    auto* nameTitle = new QLabel(t(u"le nom et prenom: "_s, u"   الإسم اللقب:"_s));
+    m_name = new QLabel;
+    m_name->setObjectName(u"clientName"_s);
+    for (QLabel* label : {nameTitle, m_name}) {
+        QFont font = label->font();
+        font.setPixelSize(20);
+        label->setFont(font);
+        top->addWidget(label);
+    }
+    top->addStretch(1);
+
+    m_search = new SuggestionField;
+    m_search->setObjectName(u"clientSearch"_s);
+    m_search->setPlaceholderText(t(u"le nom et prenom"_s, u"الإسم اللقب"_s));
+    m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
+    m_search->setMinimumWidth(250);
+    m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        numiro::userDatasa::getuser(text, context,
+                                    [answer](const numiro::userDatasa::Answer& found) {
+                                        QList<Suggestion> rows;
+                                        if (found) {
+                                            for (const numiro::users& client : *found)
+                                                rows.append({u"nom:"_s + client.nom + u"   "_s,
+                                                             client.telephone, client.telephone});
+                                        }
+                                        answer(rows);
+                                    });
+    });
+    connect(m_search, &SuggestionField::picked, this,
+            [this](const QVariant& value) { chooseClient(value.toString()); });
+    top->addWidget(m_search, 1);
+
+    const auto printButton = [this](const QString& text, const char* name) {
+        auto* button = new QPushButton(icons::icon(u"print"_s, Qt::white), text);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setStyleSheet(
+            u"QPushButton { color: white; font-size: 17px; background: rgb(%1,%2,%3); padding: 6px; }"_s
+                .arg(m_theme.red())
+                .arg(m_theme.green())
+                .arg(m_theme.blue()));
+        return button;
+    };
+    auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
+    connect(print, &QPushButton::clicked, this, &cridi::printClient);
+    top->addWidget(print);
+    auto* printEvery = printButton(t(u" imprimer tout"_s, u"طباعة الكل"_s), "printAll");
+    connect(printEvery, &QPushButton::clicked, this, &cridi::printAll);
+    top->addWidget(printEvery);
+    layout->addLayout(top);
+
+    m_message = new QLabel;
+    m_message->setObjectName(u"message"_s);
+    m_message->setStyleSheet(u"color: #c62828;"_s);
+    m_message->hide();
+    layout->addWidget(m_message);
+
+    // The heading row takes the theme colour at a fixed alpha byte of 76, whatever the
+    // opacity preference says.
+    const QString tableStyle =
+        u"QTableView { font-size: 15px; font-weight: 500; color: black; }"
+        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); }"_s
+            .arg(m_theme.red())
+            .arg(m_theme.green())
+            .arg(m_theme.blue());
+    m_allModel = new ListModel(creditColumns(m_language, false), false, this);
+    m_clientModel = new ListModel(creditColumns(m_language, true), false, this);
+    m_allTable = new ListTable(m_allModel);
+    m_allTable->setObjectName(u"allRows"_s);
+    m_clientTable = new ListTable(m_clientModel);
+    m_clientTable->setObjectName(u"clientRows"_s);
+    for (ListTable* table : {m_allTable, m_clientTable}) {
+        table->setStyleSheet(tableStyle);
+        table->setMinimumWidth(500);
+        // Selecting a row does nothing, and must not hide the owed cell's colour.
+        table->setSelectionMode(QAbstractItemView::NoSelection);
+    }
+    connect(m_clientTable, &ListTable::rowTapped, this, [this](int position, int column) {
+        if (column != kMenuColumn)
+            return;
+        QMenu menu(this);
+        const QAction* pay = menu.addAction(icons::icon(u"money"_s, kGreen),
+                                            t(u"Peimont de Crèdit:"_s, u"تسديد الديون"_s));
+        const QAction* change = menu.addAction(icons::icon(u"change_circle"_s, kOrange),
+                                               t(u"chegement de Crèdit:"_s, u"تغير الديون"_s));
+        const QAction* remove =
+            menu.addAction(icons::icon(u"delete"_s, kRed), t(u"Suprimer:"_s, u"حذف الديون"_s));
+        const QAction* chosen = menu.exec(QCursor::pos());
+        if (chosen == pay)
+            openPayment(position);
+        else if (chosen == change)
+            openPaidTotal(position);
+        else if (chosen == remove)
+            deleteRow(position);
+    });
+    m_area = new QStackedWidget;
+    m_area->addWidget(m_allTable);
+    m_area->addWidget(m_clientTable);
+    layout->addWidget(m_area, 1);
+
+    auto* totals = new QHBoxLayout;
+    const char* names[] = {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"};
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        m_totals[i] = new QLabel;
+        m_totals[i]->setObjectName(QString::fromLatin1(names[i]));
+        m_totals[i]->setStyleSheet(i < 2 ? u"color: #f44336; font-size: 20px;"_s
+                                         : u"color: #4caf50; font-size: 20px;"_s);
+        (i < 2 ? left : right)->addWidget(m_totals[i]);
+    }
+    totals->addLayout(left);
+    totals->addStretch(1);
+    totals->addLayout(right);
+    layout->addLayout(totals);
+    redrawTotals();
+
+    // Unset keys stay null: the slip prints them as "null".
+    const auto read = [&prefs](const char* key) {
+        return prefs.text(QString::fromLatin1(key)).value_or(QString());
+    };
+    m_shop = {read(keys::telephone), read(keys::facebook), read(keys::logo), read(keys::user)};
+    gedata();
+    gedataaa();
+}
+
+cridi::~cridi() = default;
+
+const QList<ServerRow>& cridi::clientRows() const
+{
+    return m_clientModel->rows();
+}
+
+ListTable* cridi::shownTable() const
+{
+    return static_cast<ListTable*>(m_area->currentWidget());
+}
+
+void cridi::gedata()
+{
+    LocalServer::read(QString::fromLatin1(credit::kRead), this, [this](const ReadResult& answer) {
+        if (!answer.ok()) {
+            qCWarning(lcCredit).noquote() << "crid1.php not loaded:" << answer.error;
+            return;
+        }
+        test = answer.rows;
+        m_allModel->setRows(test);
+        m_testIn = true;
+        if (listsLoaded())
+            emit listsRead();
+    });
+}
+
+void cridi::gedataaa(std::function<void()> then)
+{
+    LocalServer::read(
+        QString::fromLatin1(credit::kRead), this,
+        [this, then = std::move(then)](const ReadResult& answer) {
+            if (!answer.ok()) {
+                qCWarning(lcCredit).noquote() << "crid1.php not loaded:" << answer.error;
+                if (then)
+                    say(t(u"Les crédits n'ont pas pu être lus."_s, u"تعذرت قراءة الديون."_s));
+                return;
+            }
+            testtt = answer.rows;
+            const credit::AllTotals sums = credit::somme(testtt);
+            if (!sums.error.isEmpty())
+                qCWarning(lcCredit).noquote() << sums.error;
+            m_allOutstanding = sums.outstanding;
+            m_allPaid = sums.paid;
+            redrawTotals();
+            m_testttIn = true;
+            if (listsLoaded())
+                emit listsRead();
+            if (then)
+                then();
+        });
+}
+
+void cridi::redrawTotals()
+{
+    const QString da = t(u"DA"_s, u"دج"_s);
+    m_totals[0]->setText(t(u"crèdit actuellement:"_s, u"االديون  حاليا "_s) +
+                         formatWhole(m_allOutstanding) + da);
+    m_totals[1]->setText(t(u"versement actuellement:"_s, u"الدفع حاليا"_s) +
+                         formatWhole(m_allPaid) + da);
+    m_totals[2]->setText(t(u"crèdit de client :"_s, u"ديون الزبون "_s) +
+                         formatReal(m_clientOutstanding) + da);
+    m_totals[3]->setText(t(u"versement de client :"_s, u" أقساط الزبون "_s) +
+                         formatReal(m_clientPaid) + da);
+}
+
+void cridi::say(const QString& text)
+{
+    m_message->setText(text);
+    m_message->setVisible(!text.isEmpty());
+}
+
+void cridi::chooseClient(const QString& telephone)
+{
+    // The list loaded last serves this choice; the reload serves the next one.
+    const QList<ServerRow> loaded = test;
+    gedata();
+    const credit::ClientChoice choice = credit::chooseClient(loaded, telephone);
+    if (!choice.error.isEmpty()) {
+        qCWarning(lcCredit).noquote() << choice.error;
+        say(t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + choice.error);
+    } else {
+        say({});
+    }
+    m_clientOutstanding = choice.outstanding;
+    m_clientPaid = choice.paid;
+    if (choice.name)
+        m_name->setText(*choice.name);
+    m_clientModel->setRows(choice.rows);
+    m_area->setCurrentWidget(choice.rows.isEmpty() ? m_allTable : m_clientTable);
+    redrawTotals();
+}
+
+QDialog* cridi::openPayment(int position)
+{
+    return amountDialog(position, true);
+}
+
+QDialog* cridi::openPaidTotal(int position)
+{
+    return amountDialog(position, false);
+}
+
+QDialog* cridi::amountDialog(int position, bool payment)
+{
+    if (position < 0 || position >= m_clientModel->rows().size())
+        return nullptr;
+    const ServerRow row = m_clientModel->rows().at(position);
+    const Result<qint64> paidAtOpening = parseWhole(row.value(u"cridii"));
+    const Result<qint64> prixt = parseWhole(row.value(u"prixt"));
+    if (!paidAtOpening || !prixt) {
+        qCWarning(lcCredit).noquote() << "credit row" << row.value(u"id") << "does not read";
+        say(t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) +
+            (paidAtOpening ? row.value(u"prixt") : row.value(u"cridii")));
+        return nullptr;
+    }
+    say({});
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(payment ? u"payment"_s : u"paidTotal"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumWidth(360);
+    auto* layout = new QVBoxLayout(dialog);
+    const QString fieldStyle =
+        u"QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"_s;
+    const auto field = [&](const QString& text, const char* name) {
+        layout->addWidget(new QLabel(text));
+        auto* edit = new QLineEdit;
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(text);
+        edit->setToolTip(text);
+        edit->setStyleSheet(fieldStyle);
+        edit->addAction(icons::icon(u"money"_s), QLineEdit::LeadingPosition);
+        layout->addWidget(edit);
+        return edit;
+    };
+    QLineEdit* id = field(t(u"id de cridi"_s, u"معرف الديون"_s), "idField");
+    id->setText(row.value(u"id"));
+    id->setEnabled(false);
+    QLineEdit* amount =
+        payment ? field(t(u"Versement"_s, u"المبلغ الدفع"_s), "paymentField")
+                : field(t(u" la somme Versement"_s, u"المبلغ الدفع الكلي"_s), "totalField");
+    if (!payment)
+        amount->setText(m_totalText);
+    auto* error = new QLabel;
+    error->setObjectName(u"error"_s);
+    error->setStyleSheet(u"color: #c62828;"_s);
+    error->setWordWrap(true);
+    layout->addWidget(error);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(u"OK"_s);
+    ok->setObjectName(u"ok"_s);
+    ok->setStyleSheet(u"color: #f44336;"_s);
+    auto* cancel = new QPushButton(u"anuler"_s);
+    cancel->setObjectName(u"anuler"_s);
+    cancel->setStyleSheet(u"color: #3f51b5;"_s);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    auto chain = std::make_shared<Payment>();
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    // Closed half way through a payment: the posts still to send are lost, and the user is
+    // told so.
+    connect(dialog, &QDialog::rejected, this, [this, chain] {
+        if (chain->next > 0 && chain->next < chain->posts.size())
+            say(t(u"Le versement n'a pas été enregistré en entier."_s,
+                  u"لم يتم تسجيل الدفع بالكامل."_s));
+    });
+    if (!payment)
+        connect(amount, &QLineEdit::textChanged, this,
+                [this](const QString& text) { m_totalText = text; });
+    const QString rowId = row.value(u"id");
+    const qint64 paid = *paidAtOpening;
+    const qint64 price = *prixt;
+    connect(ok, &QPushButton::clicked, dialog,
+            [this, dialog, chain, amount, error, rowId, paid, price, payment] {
+                if (chain->sending)
+                    return;
+                if (!payment) {
+                    if (const auto refused = credit::checkPaidTotal(price, amount->text())) {
+                        error->setText(t(refused->french, refused->arabic));
+                        return;
+                    }
+                    error->clear();
+                    confirmPaidTotal(dialog, rowId);
+                    return;
+                }
+                if (chain->posts.isEmpty()) {
+                    qint64 total = 0;
+                    if (const auto refused =
+                            credit::checkPayment(paid, price, amount->text(), &total)) {
+                        error->setText(t(refused->french, refused->arabic));
+                        return;
+                    }
+                    const Result<FormFields> line =
+                        credit::paymentLine(m_shop.user, amount->text(), Clock::now());
+                    if (!line) {
+                        error->setText(line.error());
+                        return;
+                    }
+                    chain->id = rowId;
+                    chain->total = formatWhole(total);
+                    chain->posts.append({QString::fromLatin1(credit::kSetPaid),
+                                         {{u"nom"_s, rowId}, {u"cridi"_s, chain->total}},
+                                         u"le total versé"_s,
+                                         u"المبلغ المدفوع"_s});
+                    chain->posts.append({QString::fromLatin1(sale::kScript), *line,
+                                         u"la ligne de versement"_s, u"سطر الدفع"_s});
+                    if (const auto settled = credit::settledRow(test, rowId, amount->text())) {
+                        chain->settles = true;
+                        chain->posts.append({QString::fromLatin1(sale::kScript),
+                                             credit::settledLine(*settled, Clock::now()),
+                                             u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s});
+                        chain->posts.append({QString::fromLatin1(credit::kDelete),
+                                             {{u"nom"_s, settled->value(u"id")}},
+                                             u"la suppression du crédit réglé"_s,
+                                             u"حذف الدين المسدد"_s});
+                    }
+                    // The typed payment is what the posts carry: it no longer changes.
+                    amount->setReadOnly(true);
+                }
+                error->clear();
+                gedata();
+                runPayment(dialog, chain);
+            });
+    dialog->open();
+    return dialog;
+}
+
+void cridi::runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment)
+{
+    if (payment->next >= payment->posts.size()) {
+        // A settled row stays in the table as it was; its credit row is gone from the server.
+        if (!payment->settles)
+            setPaidInTable(payment->id, payment->total);
+        dialog->accept();
+        gedata();
+        gedataaa();
+        emit written();
+        return;
+    }
+    payment->sending = true;
+    const Payment::Post& post = payment->posts.at(payment->next);
+    const QPointer<QDialog> open = dialog;
+    LocalServer::write(
+        post.script, post.form, post.key, this, [this, open, payment](const WriteResult& done) {
+            payment->sending = false;
+            if (!done.ok) {
+                const Payment::Post& failed = payment->posts.at(payment->next);
+                qCWarning(lcCredit).noquote() << failed.script << "failed:" << done.error;
+                const QString text = t(u"Le serveur local n'a pas enregistré "_s + failed.french +
+                                           u". « OK » l'envoie à nouveau."_s,
+                                       u"لم يسجل الخادم المحلي "_s + failed.arabic +
+                                           u". اضغط «OK» لإعادة الإرسال."_s);
+                if (open)
+                    open->findChild<QLabel*>(u"error"_s)->setText(text);
+                else
+                    say(text);
+                return;
+            }
+            ++payment->next;
+            if (open)
+                runPayment(open, payment);
+        });
+}
+
+void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
+{
+    gedata();
+    const QString total = dialog->findChild<QLineEdit*>(u"totalField"_s)->text();
+    auto* ok = dialog->findChild<QPushButton*>(u"ok"_s);
+    ok->setEnabled(false);
+    const FormFields form{{u"nom"_s, id}, {u"cridi"_s, total}};
+    // A retry of the same total is the same write.
+    if (dialog->property("sentForm").toByteArray() != LocalServer::formBody(form)) {
+        dialog->setProperty("sentForm", LocalServer::formBody(form));
+        dialog->setProperty("sentKey", LocalServer::newWriteKey());
+    }
+    const QPointer<QDialog> open = dialog;
+    LocalServer::write(
+        QString::fromLatin1(credit::kSetPaid), form, dialog->property("sentKey").toByteArray(),
+        this, [this, open, id, total, ok](const WriteResult& done) {
+            if (!done.ok) {
+                qCWarning(lcCredit).noquote() << "cridi2.php failed:" << done.error;
+                if (open) {
+                    ok->setEnabled(true);
+                    open->findChild<QLabel*>(u"error"_s)
+                        ->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
+                                    u"لم يسجل الخادم المحلي المبلغ."_s));
+                }
+                return;
+            }
+            setPaidInTable(id, total);
+            if (open)
+                open->accept();
+            gedataaa();
+            emit written();
+        });
+}
+
+void cridi::setPaidInTable(const QString& id, const QString& total)
+{
+    const int i = positionOf(m_clientModel->rows(), id);
+    if (i < 0)
+        return;
+    ServerRow row = m_clientModel->rows().at(i);
+    row.insert(u"cridii"_s, total);
+    m_clientModel->replaceRow(i, row);
+}
+
+void cridi::deleteRow(int position)
+{
+    if (position < 0 || position >= m_clientModel->rows().size())
+        return;
+    const QString id = m_clientModel->rows().at(position).value(u"id");
+    LocalServer::write(QString::fromLatin1(credit::kDelete), {{u"nom"_s, id}},
+                       LocalServer::newWriteKey(), this, [this, id](const WriteResult& done) {
+                           if (!done.ok) {
+                               qCWarning(lcCredit).noquote() << "cridi3.php failed:" << done.error;
+                               say(t(u"Le serveur local n'a pas supprimé le crédit."_s,
+                                     u"لم يحذف الخادم المحلي الدين."_s));
+                               return;
+                           }
+                           say({});
+                           const int i = positionOf(m_clientModel->rows(), id);
+                           if (i >= 0)
+                               m_clientModel->removeRowAt(i);
+                           gedata();
+                           gedataaa();
+                           emit written();
+                       });
+}
+
+void cridi::printClient()
+{
+    printSlip(m_clientModel->rows());
+}
+
+void cridi::printAll()
+{
+    // The open rows are gathered from a fresh read, so the slip follows the payments.
+    gedataaa([this] {
+        const Result<credit::OpenRows> open = credit::openRows(testtt);
+        if (!open) {
+            qCWarning(lcCredit).noquote() << open.error();
+            say(t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + open.error());
+            emit printEnded();
+            return;
+        }
+        m_clientModel->setRows(open->rows);
+        m_area->setCurrentWidget(open->rows.isEmpty() ? m_allTable : m_clientTable);
+        m_clientOutstanding = double(open->outstanding);
+        m_clientPaid = double(open->paid);
+        redrawTotals();
+        printSlip(open->rows);
+    });
+}
+
+void cridi::printSlip(const QList<ServerRow>& rows)
+{
+    CreditSlipData data;
+    data.shopName = m_boutique;
+    data.shopPhone = m_shop.telephone;
+    data.link = m_shop.facebook;
+    data.logoPath = m_shop.logo;
+    data.seller = m_shop.user;
+    data.vendorPhone = outsideValue(Outside::VendorPhone);
+    data.rows = rows;
+    data.date = Clock::now();
+    printCreditSlip(data, this, [this](const PrintService::Ended& ended) {
+        if (ended.outcome == PrintService::Outcome::Failed) {
+            qCWarning(lcCredit).noquote() << "credit slip not printed:" << ended.error;
+            say(t(u"La fiche de crédit n'a pas pu être imprimée: "_s,
+                  u"تعذرت طباعة بطاقة الديون: "_s) +
+                ended.error);
+        }
+        emit printEnded();
+    });
+}
+
+} // namespace shop

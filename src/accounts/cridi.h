@@ -1,0 +1,114 @@
+#pragma once
+
+#include "records/localserver.h"
+#include "records/serverrow.h"
+#include "widgets/language.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+namespace shop {
+
+class ListModel;
+class ListTable;
+class SuggestionField;
+struct CreditSlipData;
+
+// The credit accounts: every credit row, or the rows of a client chosen by part of the client
+// key, with what each has paid and still owes; the outstanding and paid totals of all clients
+// and of the chosen client. A client's row can take a payment (which settles a row paid in one
+// go), a new paid total, or be deleted; the credit slip prints the client's rows or every open
+// row. Open to every user.
+class cridi : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit cridi(QWidget* parent = nullptr);
+    ~cridi() override;
+
+    SuggestionField* searchField() const { return m_search; }
+    ListTable* allTable() const { return m_allTable; }
+    ListTable* clientTable() const { return m_clientTable; }
+    // The table in sight: the client's rows once a client has some, every row before.
+    ListTable* shownTable() const;
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* message() const { return m_message; }
+    // 0 all-clients outstanding, 1 all-clients paid, 2 client outstanding, 3 client paid.
+    QLabel* totalLabel(int i) const { return m_totals[i]; }
+
+    // State.
+    const QList<ServerRow>& rows() const { return test; }
+    const QList<ServerRow>& allRows() const { return testtt; }
+    // The client table's rows, which the " Print" slip prints.
+    const QList<ServerRow>& clientRows() const;
+    bool listsLoaded() const { return m_testIn && m_testttIn; }
+
+    // A suggestion chosen: the rows of that client key in the list loaded last.
+    void chooseClient(const QString& telephone);
+    // The row menu's entries on row `position` of the client table.
+    QDialog* openPayment(int position);
+    QDialog* openPaidTotal(int position);
+    void deleteRow(int position);
+    // " Print" and " imprimer tout".
+    void printClient();
+    void printAll();
+
+signals:
+    void listsRead();
+    // A payment's posts, a new paid total or a delete have all been written.
+    void written();
+    // The print request of a slip has ended (printed, abandoned or refused).
+    void printEnded();
+
+private:
+    struct Payment;
+    void gedata();
+    void gedataaa(std::function<void()> then = {});
+    void redrawTotals();
+    void say(const QString& text);
+    QDialog* amountDialog(int position, bool payment);
+    void runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment);
+    void confirmPaidTotal(QDialog* dialog, const QString& id);
+    void setPaidInTable(const QString& id, const QString& total);
+    void printSlip(const QList<ServerRow>& rows);
+    QString t(const QString& french, const QString& arabic) const
+    {
+        return m_language.pick(french, arabic);
+    }
+
+    Language m_language;
+    QColor m_theme;
+    QString m_boutique;
+    struct ShopValues {
+        QString telephone, facebook, logo, user;
+    } m_shop;
+
+    QList<ServerRow> test;   // every credit row, reloaded after each choice and change
+    QList<ServerRow> testtt; // every credit row, for the all-clients totals
+    bool m_testIn = false, m_testttIn = false;
+    qint64 m_allOutstanding = 0, m_allPaid = 0;
+    double m_clientOutstanding = 0, m_clientPaid = 0;
+    QString m_totalText; // the paid-total dialog keeps its text from one opening to the next
+
+    SuggestionField* m_search = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_message = nullptr;
+    ListModel* m_allModel = nullptr;
+    ListModel* m_clientModel = nullptr;
+    ListTable* m_allTable = nullptr;
+    ListTable* m_clientTable = nullptr;
+    QStackedWidget* m_area = nullptr;
+    QLabel* m_totals[4] = {};
+};
+
+} // namespace shop

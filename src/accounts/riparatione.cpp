@@ -1,0 +1,363 @@
+#include "accounts/riparatione.h"
+
+#include "accounts/repairrules.h"
+#include "records/clock.h"
+#include "records/ripp.h"
+#include "records/salerecord.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/icons.h"
+#include "widgets/listtable.h"
+#include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/themecolour.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRepairs)
+
+namespace shop {
+namespace {
+
+bool repaired(const ServerRow& row)
+{
+    return row.value(u"etat") == u"oui";
+}
+
+QColor stateColour(const ServerRow& row)
+{
+    return repaired(row) ? QColor(0x43a047) : QColor(0xe53935);
+}
+
+SuggestionField::Source repairClients()
+{
+    return [](const QString& text, QObject* context, SuggestionField::Answer answer) {
+        ripp::userData::getuser(text, context, [answer](const ripp::userData::Answer& found) {
+            QList<Suggestion> rows;
+            if (found) {
+                for (const ripp::user& client : *found)
+                    rows.append({u"nom:" + client.nom + u"   ", client.phone, client.phone});
+            }
+            answer(rows);
+        });
+    };
+}
+
+} // namespace
+
+riparatione::riparatione(QWidget* parent)
+    : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
+{
+    setObjectName(QStringLiteral("riparatione"));
+    m_shopName =
+        PreferenceStore::instance().text(QString::fromLatin1(keys::boutique)).value_or(QString());
+    build();
+    gedata();
+    gedataaa();
+}
+
+// --- view ----------------------------------------------------------------------------------
+
+QWidget* riparatione::buildAppBar()
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, ThemeColour::read(PreferenceStore::instance()).colour());
+    bar->setPalette(palette);
+    auto* layout = new QHBoxLayout(bar);
+    auto* logout = new QToolButton;
+    logout->setObjectName(QStringLiteral("logout"));
+    logout->setIcon(icons::icon(QStringLiteral("logout"), Qt::white));
+    logout->setIconSize(QSize(28, 28));
+    logout->setAutoRaise(true);
+    connect(logout, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::instance())
+            nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName}});
+    });
+    auto* title = new QLabel(QStringLiteral("Reparation"));
+    QFont font = title->font();
+    font.setPixelSize(30);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    title->setFont(font);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(logout);
+    layout->addWidget(title, 1);
+    return bar;
+}
+
+void riparatione::build()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildAppBar());
+
+    auto* searchLine = new QHBoxLayout;
+    m_search = new SuggestionField;
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(QStringLiteral("Le Numèro de Telephone"));
+    m_search->setSource(repairClients());
+    connect(m_search, &SuggestionField::picked, this,
+            [this](const QVariant& phone) { pickPhone(phone.toString()); });
+    m_recherche = new QPushButton(QStringLiteral("recherche"));
+    m_recherche->setObjectName(QStringLiteral("recherche"));
+    m_recherche->setStyleSheet(
+        QStringLiteral("QPushButton { background: #43a047; color: white; }"));
+    connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
+    searchLine->addStretch(30);
+    searchLine->addWidget(m_search, 25);
+    searchLine->addSpacing(20);
+    searchLine->addWidget(m_recherche, 5);
+    searchLine->addStretch(35);
+    column->addLayout(searchLine);
+
+    m_nameLabel = new QLabel(QStringLiteral("Nom:"));
+    m_nameLabel->setObjectName(QStringLiteral("client"));
+    QFont big = m_nameLabel->font();
+    big.setPixelSize(35);
+    m_nameLabel->setFont(big);
+    column->addWidget(m_nameLabel);
+
+    m_model = new ListModel(
+        {
+            {QStringLiteral("Modele:"),
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }},
+            {QStringLiteral("Prix:"),
+             [](const ServerRow& row, int) { return row.value(u"prixt"); }},
+            {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },
+             1, stateColour},
+            {QStringLiteral("date_retour:"),
+             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2},
+            {QStringLiteral("Problem:"),
+             [](const ServerRow& row, int) { return row.value(u"problem"); }, 2},
+            {QStringLiteral("Opèration:"),
+             [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); }, 1,
+             stateColour},
+        },
+        false, this);
+    m_table = new ListTable(m_model);
+    m_table->setObjectName(QStringLiteral("repairs"));
+    connect(m_table, &ListTable::rowTapped, this, [this](int row, int column) {
+        if (column == Operation)
+            markDone(row);
+    });
+    auto* waiting = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
+    waiting->setAlignment(Qt::AlignCenter);
+    m_listStack = new QStackedWidget;
+    m_listStack->addWidget(waiting);
+    m_listStack->addWidget(m_table);
+    column->addWidget(m_listStack, 1);
+
+    auto* counts = new QHBoxLayout;
+    QFont countFont = font();
+    countFont.setPixelSize(40);
+    const auto countLabel = [&](const QString& name, const char* colour) {
+        auto* label = new QLabel;
+        label->setObjectName(name);
+        label->setFont(countFont);
+        label->setStyleSheet(u"color: " + QLatin1String(colour) + u';');
+        return label;
+    };
+    m_openLabel = countLabel(QStringLiteral("open"), "#e53935");
+    m_repairedLabel = countLabel(QStringLiteral("repaired"), "#43a047");
+    counts->addStretch();
+    counts->addWidget(m_openLabel);
+    counts->addSpacing(120);
+    counts->addWidget(m_repairedLabel);
+    counts->addStretch();
+    column->addLayout(counts);
+    redraw();
+}
+
+void riparatione::redraw()
+{
+    m_nameLabel->setText(u"Nom:" + m_clientName);
+    m_model->setRows(nom_de_produit);
+    m_openLabel->setText(u"nom reparer: " + QString::number(m_open));
+    m_repairedLabel->setText(u"reparer: " + QString::number(m_repaired));
+}
+
+// --- loads ---------------------------------------------------------------------------------
+
+void riparatione::gedata()
+{
+    LocalServer::read(
+        QString::fromLatin1(repair::kListScript), this, [this](const ReadResult& answer) {
+            if (!answer.ok())
+                qCWarning(lcRepairs).noquote() << "repartion.php not loaded:" << answer.error;
+            else
+                test = answer.rows;
+            // Without the server the list stays empty rather than waiting.
+            m_listStack->setCurrentWidget(m_table);
+            emit listLoaded();
+        });
+}
+
+void riparatione::gedataaa()
+{
+    LocalServer::read(QString::fromLatin1(repair::kListScript), this,
+                      [this](const ReadResult& answer) {
+                          if (answer.ok()) {
+                              const repair::Counts counts = repair::countRepairs(answer.rows);
+                              if (!counts.error.isEmpty())
+                                  qCWarning(lcRepairs).noquote()
+                                      << "repairs counted up to a bad row:" << counts.error;
+                              m_open = counts.open;
+                              m_repaired = counts.repaired;
+                          }
+                          redraw();
+                          emit counted();
+                      });
+}
+
+// --- choosing a client ---------------------------------------------------------------------
+
+void riparatione::recherche()
+{
+    nom_de_produit = repair::searchRows(test, m_search->text());
+    if (!nom_de_produit.isEmpty()) {
+        m_clientName = nom_de_produit.first().value(u"nom");
+        m_clientPhone = nom_de_produit.first().value(u"phone");
+    }
+    redraw();
+}
+
+void riparatione::pickPhone(const QString& phone)
+{
+    const repair::Choice choice = repair::pickRows(test, phone);
+    nom_de_produit = choice.rows;
+    if (!choice.error.isEmpty())
+        qCWarning(lcRepairs).noquote() << "pick stopped at a bad row:" << choice.error;
+    else if (!nom_de_produit.isEmpty()) {
+        m_clientName = nom_de_produit.first().value(u"nom");
+        m_clientPhone = nom_de_produit.first().value(u"phone");
+    }
+    redraw();
+}
+
+// --- marking a repair done -----------------------------------------------------------------
+
+QDialog* riparatione::markDone(int row)
+{
+    if (row < 0 || row >= nom_de_produit.size())
+        return nullptr;
+    const ServerRow repairRow = nom_de_produit.at(row);
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("markDone"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("vous être sûr que cette appareille est réparé")));
+    auto* message = new QLabel;
+    message->setObjectName(QStringLiteral("message"));
+    message->setWordWrap(true);
+    message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    message->hide();
+    layout->addWidget(message);
+    auto* buttons = new QHBoxLayout;
+    auto* yes = new QPushButton(QStringLiteral("oui"));
+    yes->setObjectName(QStringLiteral("oui"));
+    yes->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    auto* cancel = new QPushButton(QStringLiteral("anuler"));
+    cancel->setObjectName(QStringLiteral("anuler"));
+    cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));
+    buttons->addWidget(yes);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
+    connect(yes, &QPushButton::clicked, this,
+            [this, dialog, message, repairRow] { confirm(dialog, message, repairRow); });
+    dialog->open();
+    return dialog;
+}
+
+void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row)
+{
+    const QString id = row.value(u"id");
+    const auto tell = [this, message](const QString& french, const QString& arabic) {
+        message->setText(m_language.pick(french, arabic));
+        message->show();
+        emit markFinished();
+    };
+    auto found = m_deliveries.find(id);
+    if (found != m_deliveries.end() && found->lineStored) {
+        return tell(QStringLiteral("Cette réparation est déjà livrée."),
+                    QStringLiteral("تم تسليم هذا التصليح من قبل."));
+    }
+    if (found == m_deliveries.end()) {
+        if (repaired(row)) {
+            return tell(QStringLiteral("Cette réparation est déjà livrée."),
+                        QStringLiteral("تم تسليم هذا التصليح من قبل."));
+        }
+        const Result<FormFields> line =
+            repair::deliveryForm(row, m_clientName, m_clientPhone, Clock::now());
+        if (!line) {
+            qCWarning(lcRepairs).noquote() << "delivery refused:" << line.error();
+            return tell(QStringLiteral("Le coût, le prix et le bénéfice doivent être des montants "
+                                       "entiers : rien n'a été enregistré."),
+                        QStringLiteral("يجب أن تكون التكلفة والسعر والفائدة مبالغ صحيحة: لم "
+                                       "يسجل شيء."));
+        }
+        found = m_deliveries.insert(
+            id, {false, false, *line, LocalServer::newWriteKey(), LocalServer::newWriteKey()});
+    }
+    message->hide();
+    if (found->stateStored)
+        return postLine(dialog, message, id); // only the sale line is still missing
+    // The answers come back to the screen, which keeps how far the delivery went even when
+    // the dialog was closed meanwhile.
+    LocalServer::write(
+        QString::fromLatin1(repair::kStateScript), repair::stateForm(row), found->stateKey, this,
+        [this, dialog = QPointer(dialog), message = QPointer(message), id](const WriteResult& r) {
+            if (!r.ok) {
+                qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
+                if (message) {
+                    message->setText(
+                        m_language.pick(u"Le serveur n'a pas enregistré la réparation : réessayez.",
+                                        u"لم يسجل الخادم التصليح: أعد المحاولة."));
+                    message->show();
+                }
+                emit markFinished();
+                return;
+            }
+            m_deliveries[id].stateStored = true;
+            postLine(dialog, message, id);
+        });
+}
+
+void riparatione::postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id)
+{
+    const Delivery& delivery = m_deliveries[id];
+    LocalServer::write(
+        QString::fromLatin1(sale::kScript), delivery.line, delivery.lineKey, this,
+        [this, dialog, message, id](const WriteResult& r) {
+            if (!r.ok) {
+                qCWarning(lcRepairs).noquote() << "delivery line failed:" << r.error;
+                if (message) {
+                    message->setText(m_language.pick(
+                        u"La réparation est marquée, mais sa vente n'est pas enregistrée : "
+                        u"appuyez sur oui pour l'envoyer.",
+                        u"تم تعليم التصليح لكن لم يسجل بيعه: اضغط نعم لإرساله."));
+                    message->show();
+                }
+                emit markFinished();
+                return;
+            }
+            m_deliveries[id].lineStored = true;
+            redraw();
+            if (dialog)
+                dialog->close();
+            emit markFinished();
+        });
+}
+
+} // namespace shop

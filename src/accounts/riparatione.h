@@ -1,0 +1,98 @@
+#pragma once
+
+#include "records/localserver.h"
+#include "records/serverrow.h"
+#include "widgets/language.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace shop {
+
+class ListModel;
+class ListTable;
+class SuggestionField;
+
+// The repair list of a phone shop: a client's repair orders found by name ("recherche") or
+// picked from the proposals by phone, the open and repaired counts, and the money button that
+// marks a repair done and records its delivery as a sale line. The screen loads once when it
+// opens: a repair marked done keeps its marks and the counts until it is opened again.
+class riparatione : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit riparatione(QWidget* parent = nullptr);
+
+    // The list's columns, as its table declares them.
+    enum Column { Modele, Prix, Date, DateRetour, Problem, Operation };
+
+    SuggestionField* searchField() const { return m_search; }
+    QPushButton* searchButton() const { return m_recherche; }
+    ListTable* table() const { return m_table; }
+    QString clientName() const { return m_clientName; }
+    QString clientPhone() const { return m_clientPhone; }
+    const QList<ServerRow>& shown() const { return nom_de_produit; }
+    int openCount() const { return m_open; }
+    int repairedCount() const { return m_repaired; }
+
+    // "recherche" with the search field's text.
+    void recherche();
+    // A proposal of that phone picked.
+    void pickPhone(const QString& phone);
+    // The money button of a listed row: the dialog that marks it done.
+    QDialog* markDone(int row);
+
+signals:
+    void listLoaded();
+    void counted();
+    // The "oui" of a delivery dialog has had every answer it waited for.
+    void markFinished();
+
+private:
+    // How far the delivery of one row went in this screen's life.
+    struct Delivery {
+        bool stateStored = false; // modrip.php answered
+        bool lineStored = false;  // the delivery's sale line answered
+        FormFields line;
+        QByteArray stateKey;
+        QByteArray lineKey;
+    };
+
+    void build();
+    QWidget* buildAppBar();
+    void gedata();
+    void gedataaa();
+    void redraw();
+    void confirm(QDialog* dialog, QLabel* message, const ServerRow& row);
+    void postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id);
+
+    QList<ServerRow> test;           // every row of the first load
+    QList<ServerRow> nom_de_produit; // the chosen rows
+    int m_open = 0;
+    int m_repaired = 0;
+    QString m_clientName;
+    QString m_clientPhone;
+    QString m_shopName;
+    QHash<QString, Delivery> m_deliveries; // by row `id`
+
+    Language m_language;
+    SuggestionField* m_search = nullptr;
+    QPushButton* m_recherche = nullptr;
+    QLabel* m_nameLabel = nullptr;
+    QLabel* m_openLabel = nullptr;
+    QLabel* m_repairedLabel = nullptr;
+    QStackedWidget* m_listStack = nullptr;
+    ListModel* m_model = nullptr;
+    ListTable* m_table = nullptr;
+};
+
+} // namespace shop

@@ -1,0 +1,197 @@
+#include "admin/historique.h"
+
+#include "admin/archiverules.h"
+#include "admin/successdialog.h"
+#include "platform/filedialogs.h"
+#include "settings/outsidesettings.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/appbar.h"
+#include "widgets/backdrop.h"
+#include "widgets/icons.h"
+#include "widgets/language.h"
+#include "widgets/navigator.h"
+#include "widgets/themecolour.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcArchive, "shop.archive")
+
+namespace shop {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Tile {
+    const char* icon;
+    const char16_t* french;
+    const char16_t* arabic;
+    const char* screen;
+    bool replaces; // the sales table takes the archive's place; the others are pushed over it
+};
+constexpr Tile kTiles[] = {
+    {"point_of_sale", u"Vente", u"المبيعات", "vente_details", true},
+    {"inventory", u"Stock", u"المخزون", "stock", false},
+    {"build", u"réparations", u"الإصلاحات", "riparatione", false},
+    {"people", u"Clients", u"الزبائن", "ckientachat", false},
+    {"person_search", u"Utilisateur", u"المستخدمون", "sortie", false},
+    {"local_shipping", u"Fournisseur", u"الموردين", "fournisseur", false},
+};
+
+QToolButton* barButton(const QString& name, const QString& icon, const QColor& colour,
+                       const QString& tip)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, colour));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+historique::historique(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"historique"_s);
+    const PreferenceStore& store = PreferenceStore::instance();
+    m_boutique = store.text(QLatin1String(keys::boutique)).value_or(QString());
+    const QColor colour = ThemeColour::read(store).colour();
+    const Language language = Language::read(store);
+
+    auto* back = barButton(u"back"_s, u"arrow_back"_s, Qt::white, QString());
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator* navigator = Navigator::instance())
+            navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}});
+    });
+    auto* exporter = barButton(u"export"_s, u"upload_file"_s, QColor(0x4caf50), u"Export File"_s);
+    auto* importer = barButton(u"import"_s, u"download"_s, QColor(0xf44336), u"Import File"_s);
+    connect(exporter, &QToolButton::clicked, this, &historique::exportFiles);
+    connect(importer, &QToolButton::clicked, this, &historique::importFiles);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeAppBar(language.pick(u"historique", u"الأرشيف"), colour,
+                                 {back, exporter, importer}));
+    m_status = new QLabel;
+    m_status->setObjectName(u"status"_s);
+    m_status->setWordWrap(true);
+    m_status->hide();
+    layout->addWidget(m_status);
+
+    auto* backdrop = new Backdrop(QString());
+    layout->addWidget(backdrop, 1);
+    auto* tiles = new QWidget;
+    auto* grid = new QGridLayout(tiles);
+    grid->setHorizontalSpacing(40);
+    grid->setVerticalSpacing(40);
+    for (int i = 0; i < int(std::size(kTiles)); ++i) {
+        const Tile& t = kTiles[i];
+        auto* tile = new QToolButton;
+        tile->setObjectName(QString::fromLatin1(t.screen));
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setIcon(icons::icon(QString::fromLatin1(t.icon)));
+        tile->setIconSize(QSize(96, 96));
+        tile->setText(language.pick(t.french, t.arabic));
+        QFont font = tile->font();
+        font.setPointSize(20);
+        tile->setFont(font);
+        tile->setStyleSheet(u"QToolButton { background: %1; border-radius: 30px; padding: 12px; color: black; }"_s
+                                .arg(colour.name(QColor::HexArgb)));
+        const QString screen = QString::fromLatin1(t.screen);
+        const bool replaces = t.replaces;
+        connect(tile, &QToolButton::clicked, this, [screen, replaces] {
+            Navigator* navigator = Navigator::instance();
+            if (!navigator)
+                return;
+            if (replaces)
+                navigator->replace(screen);
+            else
+                navigator->push(screen);
+        });
+        grid->addWidget(tile, i / 3, i % 3);
+        m_tiles.append(tile);
+    }
+    backdrop->place(tiles, QRectF(0.22, 0.15, 0.60, 0.70));
+    setLayoutDirection(language.direction());
+}
+
+bool historique::copying() const
+{
+    return m_copier && m_copier->running();
+}
+
+void historique::exportFiles()
+{
+    if (copying())
+        return;
+    const QString database = outsideValue(Outside::ArchiveFolder);
+    const QStringList picked = chooseFilesToOpen(this, u"Export File"_s, {}, database);
+    if (picked.isEmpty())
+        return;
+    copyInto(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), picked);
+}
+
+void historique::importFiles()
+{
+    if (copying())
+        return;
+    const QString database = outsideValue(Outside::ArchiveFolder);
+    if (database.isEmpty()) {
+        m_status->setText(u"Dossier de la base de données non réglé (archive/folder dans settings.ini)"_s);
+        m_status->show();
+        return;
+    }
+    const QStringList picked = chooseFilesToOpen(this, u"Import File"_s, {});
+    if (picked.isEmpty())
+        return;
+    copyInto(database, picked);
+}
+
+void historique::copyInto(const QString& folder, const QStringList& picked)
+{
+    QList<archive::Copy> copies;
+    for (const QString& path : picked) {
+        const QString name = QFileInfo(path).fileName();
+        const std::optional<QString> target = archive::destination(folder, name);
+        if (!target) {
+            m_status->setText(u"Copie refusée : « %1 » ne peut pas aller dans %2"_s.arg(name, folder));
+            m_status->show();
+            emit passEnded(false);
+            return;
+        }
+        copies.append({path, *target});
+    }
+    m_copier = new archive::Copier(copies, this);
+    connect(m_copier, &archive::Copier::progress, this,
+            [this, total = copies.size()](int index, qint64 done, qint64 size) {
+                const int percent = size > 0 ? int(done * 100 / size) : 100;
+                m_status->setText(u"Copie %1/%2 : %3 %"_s.arg(index + 1).arg(total).arg(percent));
+                m_status->show();
+            });
+    connect(m_copier, &archive::Copier::finished, this,
+            [this](bool ok, int, const QString& error) {
+                m_copier->deleteLater();
+                if (ok) {
+                    m_status->hide();
+                    auto* dialog = new SuccessDialog(this);
+                    dialog->open();
+                } else {
+                    qCWarning(lcArchive).noquote() << "copy stopped:" << error;
+                    m_status->setText(u"Copie interrompue : "_s + error);
+                    m_status->show();
+                }
+                emit passEnded(ok);
+            });
+    m_copier->start();
+}
+
+} // namespace shop

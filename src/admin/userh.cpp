@@ -1,0 +1,246 @@
+#include "admin/userh.h"
+
+#include "admin/userform.h"
+#include "records/localserver.h"
+#include "widgets/backdrop.h"
+#include "widgets/icons.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcUserList, "shop.users")
+
+namespace shop {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr auto kMissing = u"actve votre exmp ou wapserveur";
+
+QToolButton* rowButton(const QString& name, const QString& icon, const QColor& colour)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(name);
+    button->setIcon(icons::icon(icon, colour));
+    button->setIconSize(QSize(20, 20));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QLabel* avatar()
+{
+    auto* label = new QLabel;
+    label->setPixmap(icons::icon(u"person"_s, Qt::white).pixmap(28, 28));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFixedSize(40, 40);
+    label->setStyleSheet(u"background: #ff5722; border-radius: 20px;"_s);
+    return label;
+}
+
+// A dialog that closes when the user taps outside it.
+QDialog* popup(QWidget* owner, double widthShare, double heightShare)
+{
+    auto* dialog = new QDialog(owner, Qt::Popup);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QSize window = owner->window()->size();
+    dialog->resize(int(window.width() * widthShare),
+                   heightShare > 0 ? int(window.height() * heightShare) : dialog->sizeHint().height());
+    dialog->move(owner->window()->geometry().center() - dialog->rect().center());
+    return dialog;
+}
+
+} // namespace
+
+userh::userh(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"userh"_s);
+    setLayoutDirection(Qt::LeftToRight); // French only, whatever the home's language
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* backdrop = new Backdrop(QString());
+    outer->addWidget(backdrop);
+
+    auto* card = new QFrame;
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(card);
+    auto* searchRow = new QHBoxLayout;
+    m_search = new QLineEdit;
+    m_search->setObjectName(u"search"_s);
+    m_search->setPlaceholderText(u"telephone"_s);
+    auto* recherch = new QPushButton(u"recherch"_s);
+    recherch->setObjectName(u"recherch"_s);
+    recherch->setStyleSheet(u"QPushButton { background: #4caf50; color: white; padding: 6px; }"_s);
+    connect(recherch, &QPushButton::clicked, this, &userh::redraw);
+    connect(m_search, &QLineEdit::returnPressed, this, &userh::redraw);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addWidget(recherch);
+    layout->addLayout(searchRow);
+    m_message = new QLabel;
+    m_message->setObjectName(u"message"_s);
+    m_message->setStyleSheet(u"color: #d32f2f;"_s);
+    m_message->hide();
+    layout->addWidget(m_message);
+    m_missing = new QLabel(QString::fromUtf16(kMissing));
+    m_missing->setObjectName(u"missing"_s);
+    layout->addWidget(m_missing);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->addStretch();
+    scroll->setWidget(m_list);
+    layout->addWidget(scroll, 1);
+    backdrop->place(card, QRectF(0.0, 0.0, 0.40, 0.90));
+
+    m_form = new UserForm(this);
+    m_form->hide();
+    connect(m_form, &UserForm::submitted, this,
+            [this](const users::UserFields& fields) { edit_user(fields, m_editedId); });
+
+    getdata();
+}
+
+void userh::getdata()
+{
+    LocalServer::read(u"user.php"_s, this, [this](const ReadResult& answer) {
+        m_failed = !answer.ok();
+        if (m_failed)
+            qCWarning(lcUserList).noquote() << "user.php not loaded:" << answer.error;
+        else
+            m_rows = answer.rows;
+        m_loaded = true;
+        redraw();
+        emit listRead();
+    });
+}
+
+void userh::redraw()
+{
+    m_missing->setVisible(!m_loaded || m_failed);
+    while (m_listLayout->count() > 1) {
+        QLayoutItem* item = m_listLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    if (!m_loaded || m_failed)
+        return;
+    const QList<ServerRow> shown = users::filterByCard(m_rows, m_search->text());
+    for (const ServerRow& row : shown) {
+        const int index = int(m_rows.indexOf(row));
+        auto* entry = new QWidget;
+        entry->setObjectName(u"user%1"_s.arg(index));
+        auto* line = new QHBoxLayout(entry);
+        line->addWidget(avatar());
+        line->addWidget(new QLabel(u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom")), 1);
+        auto* remove = rowButton(u"delete"_s, u"delete"_s, QColor(0xf44336));
+        auto* edit = rowButton(u"edit"_s, u"edit"_s, QColor(0xff9800));
+        auto* details = rowButton(u"details"_s, u"info"_s, QColor(0x2196f3));
+        const QString id = row.value(u"id_user");
+        connect(remove, &QToolButton::clicked, this, [this, id] { delet_user(id); });
+        connect(edit, &QToolButton::clicked, this, [this, index] { openEdit(index); });
+        connect(details, &QToolButton::clicked, this, [this, index] { openDetails(index); });
+        line->addWidget(remove);
+        line->addWidget(edit);
+        line->addWidget(details);
+        m_listLayout->insertWidget(m_listLayout->count() - 1, entry);
+        auto* divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        m_listLayout->insertWidget(m_listLayout->count() - 1, divider);
+    }
+}
+
+void userh::delet_user(const QString& idUser)
+{
+    // Deleting asks nothing: the administrator's press is the decision.
+    LocalServer::write(u"supuser.php"_s, users::deleteForm(idUser), LocalServer::newWriteKey(), this,
+                       [this](const WriteResult& result) { afterWrite(result, "supuser.php"); });
+}
+
+void userh::edit_user(const users::UserFields& fields, const QString& idUser)
+{
+    if (users::check(fields) != users::Refusal::None || idUser.isEmpty())
+        return;
+    m_form->setBusy(true);
+    LocalServer::write(u"modefie_user.php"_s, users::editForm(fields, idUser),
+                       LocalServer::newWriteKey(), this, [this](const WriteResult& result) {
+                           m_form->setBusy(false);
+                           if (result.ok)
+                               m_form->clear();
+                           else
+                               m_form->showMessage(u"Utilisateur non modifié : le serveur n'a pas répondu"_s);
+                           afterWrite(result, "modefie_user.php");
+                       });
+}
+
+void userh::afterWrite(const WriteResult& result, const char* script)
+{
+    if (result.ok) {
+        m_message->hide();
+        getdata(); // only once the change is stored, so the list never shows it undone
+    } else {
+        qCWarning(lcUserList).noquote() << script << result.error;
+        m_message->setText(u"Modification non enregistrée : le serveur n'a pas répondu"_s);
+        m_message->show();
+    }
+    emit written(result.ok);
+}
+
+QDialog* userh::openEdit(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    m_editedId = m_rows.at(row).value(u"id_user");
+    QDialog* dialog = popup(this, 0.40, 0);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(m_form);
+    m_form->show();
+    // The texts typed stay with the screen when the dialog closes.
+    connect(dialog, &QDialog::finished, this, [this] {
+        m_form->hide();
+        m_form->setParent(this);
+    });
+    m_editDialog = dialog;
+    dialog->show();
+    return dialog;
+}
+
+QDialog* userh::openDetails(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return nullptr;
+    const ServerRow& user = m_rows.at(row);
+    QDialog* dialog = popup(this, 0.45, 0.45);
+    dialog->setObjectName(u"details"_s);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* icon = new QLabel;
+    const int iconSize = int(window()->height() * 0.17);
+    icon->setPixmap(icons::icon(u"account_circle"_s, QColor(0x2196f3)).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    const QStringList lines = {
+        u"Nom: "_s + user.value(u"nom") + u" Prenom: "_s + user.value(u"prenom"),
+        u"téléphone: "_s + user.value(u"card") + u" Mot de pass: "_s + users::passwordMask(),
+        u"Role: "_s + user.value(u"role"),
+    };
+    for (const QString& text : lines) {
+        auto* label = new QLabel(text);
+        QFont font = label->font();
+        font.setPixelSize(qMax(10, int(window()->height() * 0.035)));
+        label->setFont(font);
+        label->setAlignment(Qt::AlignCenter);
+        layout->addWidget(label);
+    }
+    dialog->show();
+    return dialog;
+}
+
+} // namespace shop

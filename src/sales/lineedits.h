@@ -1,0 +1,46 @@
+#pragma once
+
+#include "records/localserver.h"
+#include "records/result.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The writes of the sales history's line actions: the bodies of the line edit, the re-date
+// and the delete, checked before anything is sent, and the posting of one body per selected
+// line.
+namespace shop::history {
+
+// `vente.php`: id, prixg, prixt, priixbini, stock, retour. The prices must be whole numbers
+// (the table reads `prixt` as one) and the quantity and return whole numbers of 0 or more;
+// `priixbini` is the sale price less the purchase price as a real's text ("300.0").
+// Fails when a text does not qualify, and then sets `bad` (when given) to the first such field.
+enum class EditField { Purchase, Sale, Return, Quantity };
+struct EditTexts {
+    QString purchase;
+    QString sale;
+    QString retour;
+    QString quantity;
+};
+Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, EditField* bad = nullptr);
+
+// `edit_time_vente.php`: id, yearr, mois, date, the year and month taken from the day. Only a
+// real day written yyyy-MM-dd is taken ("2024-3-5" and "2024-02-30" fail).
+Result<FormFields> redateForm(const QString& idd, const QString& day);
+
+// `supvente.php`: nom = the line's idd.
+FormFields deleteForm(const QString& idd);
+
+// Posts one body per line to `script`, all started at once, and calls `done` once every post
+// has answered, with the idds whose post failed (in the order given).
+struct LinePost {
+    QString idd;
+    FormFields fields;
+};
+void postEach(const QString& script, const QList<LinePost>& posts, QObject* context,
+              std::function<void(const QStringList& failed)> done);
+
+} // namespace shop::history

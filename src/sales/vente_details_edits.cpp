@@ -1,0 +1,246 @@
+// The sales history's line actions: edit, re-date and delete of the selected lines.
+#include "sales/vente_details.h"
+
+#include "platform/questionseam.h"
+#include "records/numbers.h"
+#include "widgets/daypicker.h"
+#include "widgets/icons.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace shop {
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* messageLine(QWidget* parent)
+{
+    auto* message = new QLabel(parent);
+    message->setObjectName(QStringLiteral("message"));
+    message->setStyleSheet(QStringLiteral("color: #D32F2F;"));
+    message->setWordWrap(true);
+    message->setMinimumWidth(340);
+    return message;
+}
+
+// Two idds name the same line when both read as the same whole number, or are the same text.
+bool sameIdd(const QString& a, const QString& b)
+{
+    const Result<qint64> x = parseWhole(a);
+    const Result<qint64> y = parseWhole(b);
+    return x && y ? *x == *y : a == b;
+}
+
+} // namespace
+
+QList<history::LinePost>
+vente_details::postsFor(const std::function<FormFields(const QString&)>& body) const
+{
+    QList<history::LinePost> posts;
+    for (const QString& idd : idd_user)
+        posts.append({idd, body(idd)});
+    return posts;
+}
+
+bool vente_details::settle(const QList<history::LinePost>& posts, const QStringList& failed)
+{
+    for (const history::LinePost& post : posts) {
+        if (!failed.contains(post.idd))
+            onSelectedRow(false, post.idd);
+    }
+    gedata();
+    emit actionDone();
+    if (failed.isEmpty())
+        return true;
+    const QString message =
+        m_language.pick(u"%1 ligne(s) non enregistrée(s) : elles restent sélectionnées.",
+                        u"لم يتم حفظ %1 سطر(أسطر)، وتبقى محددة.")
+            .arg(failed.size());
+    QuestionSeam::ask(this, Question{QString(), message, {QStringLiteral("OK")}}, [](int) {});
+    return false;
+}
+
+QDialog* vente_details::openLineEdit()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("lineEdit"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    const QString title = m_language.pick(u"modifier produit", u"تغير الخصائص");
+    dialog->setWindowTitle(title);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(title));
+    struct Field {
+        const char* name;
+        QString label;
+        QString history::EditTexts::*text;
+    };
+    const Field fields[] = {
+        {"purchase", m_language.pick(u"le prix gros", u"السعر بدون الربح"), &history::EditTexts::purchase},
+        {"sale", m_language.pick(u"le prix avec benefice", u"السعر مع الربح"), &history::EditTexts::sale},
+        {"return", m_language.pick(u"le prix de retour", u"السعرالإرجاع"), &history::EditTexts::retour},
+        {"quantity", m_language.pick(u"Quantité", u"الكمية"), &history::EditTexts::quantity},
+    };
+    for (const Field& field : fields) {
+        layout->addWidget(new QLabel(field.label));
+        auto* edit = new QLineEdit(m_editTexts.*field.text, dialog);
+        edit->setObjectName(QString::fromLatin1(field.name));
+        edit->setPlaceholderText(field.label);
+        const auto text = field.text;
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, text](const QString& typed) { m_editTexts.*text = typed; });
+        layout->addWidget(edit);
+    }
+    QLabel* message = messageLine(dialog);
+    layout->addWidget(message);
+    QPushButton* modifier = button(dialog, "modifier", m_language.pick(u"Modifier", u"تغير"));
+    layout->addWidget(modifier);
+    connect(modifier, &QPushButton::clicked, dialog, [this, dialog, message] {
+        // Every line gets the same texts; they are checked once, before anything is sent.
+        if (!history::lineEditForm(QString(), m_editTexts)) {
+            message->setText(m_language.pick(
+                u"Les prix doivent être des nombres entiers, la quantité et le retour des "
+                u"nombres entiers de 0 ou plus.",
+                u"يجب أن تكون الأسعار أعدادا صحيحة، والكمية والإرجاع أعدادا صحيحة من 0 فأكثر."));
+            dialog->adjustSize();
+            return;
+        }
+        message->clear();
+        const Question confirm{QString(),
+                               m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),
+                               {m_language.pick(u"Modifier", u"تغير"), m_language.pick(u"Anuler", u"إلغاء")}};
+        QuestionSeam::ask(dialog, confirm, [this, dialog](int answer) {
+            if (answer != 0 || idd_user.isEmpty())
+                return;
+            const history::EditTexts texts = m_editTexts;
+            const QList<history::LinePost> posts = postsFor([texts](const QString& idd) {
+                return history::lineEditForm(idd, texts).value();
+            });
+            history::postEach(QStringLiteral("vente.php"), posts, this,
+                              [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
+                                  if (!settle(posts, failed))
+                                      return;
+                                  m_editTexts = {};
+                                  if (dialog)
+                                      dialog->close();
+                              });
+        });
+    });
+    dialog->show();
+    return dialog;
+}
+
+QDialog* vente_details::openRedate()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("redate"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* row = new QHBoxLayout;
+    auto* day = new QLineEdit(m_redateDay, dialog);
+    day->setObjectName(QStringLiteral("day"));
+    day->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    connect(day, &QLineEdit::textChanged, this, [this](const QString& text) { m_redateDay = text; });
+    row->addWidget(day, 1);
+    QPushButton* calendar = button(dialog, "calendar", QString());
+    calendar->setIcon(icons::icon(QStringLiteral("date_range"), Qt::white));
+    calendar->setStyleSheet(QStringLiteral("QPushButton { background: #448AFF; border-radius: 12px;"
+                                           " padding: 4px 10px; }"));
+    row->addWidget(calendar);
+    layout->addLayout(row);
+    QLabel* message = messageLine(dialog);
+    layout->addWidget(message);
+    auto* actions = new QHBoxLayout;
+    QPushButton* anuler = button(dialog, "anuler", m_language.pick(u"Anuler", u"إلغاء"));
+    QPushButton* modifie = button(dialog, "modifie", m_language.pick(u"Modifie", u"تغير"));
+    actions->addStretch();
+    actions->addWidget(anuler);
+    actions->addWidget(modifie);
+    layout->addLayout(actions);
+
+    connect(calendar, &QPushButton::clicked, dialog, [dialog, day] {
+        auto* picker = new DayPicker(dialog, std::nullopt);
+        picker->calendar()->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
+        connect(picker, &DayPicker::chosen, day, [day, picker](const QDate& picked) {
+            day->setText(picked.toString(QStringLiteral("yyyy-MM-dd")));
+            picker->close();
+        });
+        picker->show();
+    });
+    connect(anuler, &QPushButton::clicked, dialog, [this, dialog] {
+        m_redateDay.clear();
+        dialog->close();
+    });
+    connect(modifie, &QPushButton::clicked, dialog, [this, dialog, message] {
+        if (idd_user.isEmpty()) {
+            m_redateDay.clear();
+            dialog->close();
+            return;
+        }
+        const QString picked = m_redateDay;
+        if (!history::redateForm(QString(), picked)) {
+            message->setText(m_language.pick(u"Choisissez un jour valide (aaaa-mm-jj).",
+                                             u"اختر يوما صحيحا (yyyy-MM-dd)."));
+            dialog->adjustSize();
+            return;
+        }
+        message->clear();
+        const QList<history::LinePost> posts = postsFor([picked](const QString& idd) {
+            return history::redateForm(idd, picked).value();
+        });
+        history::postEach(QStringLiteral("edit_time_vente.php"), posts, this,
+                          [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
+                              if (!settle(posts, failed))
+                                  return;
+                              m_redateDay.clear();
+                              if (dialog)
+                                  dialog->close();
+                          });
+    });
+    dialog->show();
+    return dialog;
+}
+
+void vente_details::deleteSelected()
+{
+    const Question confirm{QString(),
+                           m_language.pick(u"supprimer  ce produit ?", u"هل تريد حدف هذا المنتج"),
+                           {m_language.pick(u"supprimer", u"حدف"), m_language.pick(u"Anuler", u"إلغاء")}};
+    QuestionSeam::ask(this, confirm, [this](int answer) {
+        if (answer != 0 || idd_user.isEmpty())
+            return;
+        const QList<history::LinePost> posts = postsFor(&history::deleteForm);
+        history::postEach(QStringLiteral("supvente.php"), posts, this,
+                          [this, posts](const QStringList& failed) {
+                              for (const history::LinePost& post : posts) {
+                                  if (!failed.contains(post.idd))
+                                      removeLine(post.idd);
+                              }
+                              showRows(fil);
+                              settle(posts, failed);
+                          });
+    });
+}
+
+void vente_details::removeLine(const QString& idd)
+{
+    for (QList<ServerRow>* list : {&fil, &nom_de_produit}) {
+        list->removeIf([&idd](const ServerRow& line) { return sameIdd(line.value(u"idd"), idd); });
+    }
+}
+
+} // namespace shop

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "records/clientrow.h"
+#include "widgets/language.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDialog>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace shop {
+
+// Creates one client on the local server from six fields: name, phone, address and three
+// tax identifiers, all required, the last four digits only. The texts live in `texts`, which
+// the home screen keeps, so closing the dialog loses nothing; only a post that succeeded
+// empties them. The dialog stays open for the next client.
+class AddClientDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Field { Nom, Telephone, Adrasse, Nif, Nis, Rcn };
+
+    AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
+                    QWidget* parent = nullptr);
+
+    QLineEdit* field(Field which) const { return m_fields[which]; }
+    QLabel* error(Field which) const { return m_errors[which]; }
+    QPushButton* addButton() const { return m_add; }
+    QLabel* status() const { return m_status; }
+
+    // "ajouter": checks the six fields, then posts them.
+    void ajouter();
+
+signals:
+    // A post ended; ok tells whether the client was created.
+    void posted(bool ok);
+
+private:
+    QString& textOf(Field which) const;
+    void adddataaclient();
+
+    ClientRow& m_texts;
+    Language m_language;
+    std::array<QLineEdit*, 6> m_fields{};
+    std::array<QLabel*, 6> m_errors{};
+    QPushButton* m_add = nullptr;
+    QLabel* m_status = nullptr;
+    // Sent again when the same texts are retried after a failure; a new one once they change.
+    QByteArray m_writeKey;
+    bool m_posting = false;
+};
+
+} // namespace shop

@@ -1,0 +1,142 @@
+#include "shell/homeappbar.h"
+
+#include "widgets/icons.h"
+#include "widgets/marquee.h"
+#include "widgets/navigator.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+
+namespace shop {
+namespace {
+
+void pushScreen(const QString& name)
+{
+    if (Navigator* nav = Navigator::instance())
+        nav->push(name);
+}
+
+} // namespace
+
+QString HomeAppBar::bannerText(const Language& language, const QString& phone, const QString& page)
+{
+    if (language.isFrench())
+        return u"||TELEPHONE : " + phone + u"  FACEBOOK : " + page +
+               u" || BIENVENUE CHEZ NOUS PLM_INFO";
+    return u" الهاتف: " + phone + u"   " + page + u" :الفيسبوك || PLM_INFO :مرحبا بكم في  ";
+}
+
+HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(40);
+    setStyleSheet(QStringLiteral("#appBar { background: rgba(%1,%2,%3,%4); }")
+                      .arg(setup.accent.red())
+                      .arg(setup.accent.green())
+                      .arg(setup.accent.blue())
+                      .arg(setup.accent.alpha()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->size().width() : 1280;
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+
+    auto* leading = new QWidget;
+    // The leading area and the banner take their share of the screen's width when the window
+    // has room for it, and give it up in a narrow window.
+    leading->setMaximumWidth(screenWidth / 2);
+    leading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* leadingLayout = new QHBoxLayout(leading);
+    leadingLayout->setContentsMargins(0, 0, 0, 0);
+    m_banner = new Marquee(bannerText(setup.language, setup.vendorPhone, setup.vendorPage));
+    m_banner->setObjectName(QStringLiteral("banner"));
+    m_banner->setMaximumWidth(qRound(screenWidth * 0.27));
+    m_banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette white = m_banner->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    m_banner->setPalette(white);
+    leadingLayout->addWidget(m_banner);
+    leadingLayout->addStretch();
+    layout->addWidget(leading, 1);
+
+    auto* title = new QLabel(setup.boutique);
+    title->setObjectName(QStringLiteral("title"));
+    QFont titleFont(QStringLiteral("Staatliches"));
+    titleFont.setPixelSize(40);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(title, 1);
+
+    const Language& l = setup.language;
+    const QString remarque = l.pick(u"Remarque", u"تعليق");
+    connect(addPlace(Logout, QStringLiteral("logout"), {}), &QToolButton::clicked, this,
+            [] { pushScreen(QStringLiteral("inscription")); });
+    connect(addPlace(Recall, QStringLiteral("qr_code_scanner"),
+                     l.pick(u"Recupiration des bons", u"تحصيل القسائم الشراء")),
+            &QToolButton::clicked, this, &HomeAppBar::recallRequested);
+    QToolButton* bell = addPlace(LowStock, QStringLiteral("notifications"), remarque);
+    connect(bell, &QToolButton::clicked, this, [] { pushScreen(QStringLiteral("notifc")); });
+    m_lowStock = new CountBadge(bell);
+    m_lowStock->setObjectName(QStringLiteral("lowStockBadge"));
+    connect(
+        addPlace(AddClient, QStringLiteral("person_add"), l.pick(u"Ajouter Cleint", u"أضف الزبون")),
+        &QToolButton::clicked, this, &HomeAppBar::addClientRequested);
+    // Places 5 and 6 only for their shop kinds; an absent place takes no room.
+    if (setup.typedeboutique == u"telphone") {
+        connect(addPlace(Repairs, QStringLiteral("handyman"), l.pick(u"Rèparation", u"تصليح")),
+                &QToolButton::clicked, this, [] { pushScreen(QStringLiteral("riparatione")); });
+    } else {
+        m_places.append(nullptr);
+    }
+    if (setup.typedeboutique == u"Cosmitique") {
+        QToolButton* timer = addPlace(Expiry, QStringLiteral("timer"), remarque);
+        connect(timer, &QToolButton::clicked, this, [] { pushScreen(QStringLiteral("notifc1")); });
+        m_expiry = new CountBadge(timer);
+        m_expiry->setObjectName(QStringLiteral("expiryBadge"));
+    } else {
+        m_places.append(nullptr);
+    }
+    connect(addPlace(TodaySales, QStringLiteral("shopping_cart"),
+                     l.pick(u"Les ventes d'aujourd'hui", u"مبيعات اليوم")),
+            &QToolButton::clicked, this, &HomeAppBar::todaySalesRequested);
+    for (CountBadge* badge : {m_lowStock, m_expiry}) {
+        // Top-start corner: the top right on a right-to-left screen.
+        if (badge && setup.language.direction() == Qt::RightToLeft)
+            badge->move(badge->parentWidget()->width() - CountBadge::kSize, 0);
+    }
+}
+
+QToolButton* HomeAppBar::addPlace(Place which, const QString& icon, const QString& tooltip)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(QStringLiteral("place%1").arg(int(which)));
+    button->setIcon(icons::icon(icon, Qt::white));
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(40, 40);
+    button->setAutoRaise(true);
+    button->setToolTip(tooltip);
+    layout()->addWidget(button);
+    m_places.append(button);
+    return button;
+}
+
+QToolButton* HomeAppBar::place(Place which) const
+{
+    return m_places.value(int(which) - 1);
+}
+
+void HomeAppBar::showCounts(qsizetype lowStock, qsizetype expiry)
+{
+    m_lowStock->showCountSoon(lowStock);
+    if (m_expiry)
+        m_expiry->showCountSoon(expiry);
+}
+
+} // namespace shop

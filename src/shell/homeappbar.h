@@ -1,0 +1,64 @@
+#pragma once
+
+#include "widgets/countbadge.h"
+#include "widgets/language.h"
+
+#include <QColor>
+#include <QString>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+
+class QLabel;
+
+namespace shop {
+
+class Marquee;
+
+// The home screen's app bar: the shop name, the vendor's scrolling contact line, and the
+// action places 1 to 7 (logout, bon recall, low-stock alerts with their count, add client,
+// repairs for phone shops, expiry alerts with their count for cosmetics shops, today's sales).
+class HomeAppBar : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Setup {
+        QString boutique;
+        QString typedeboutique;
+        Language language = Language::arabic();
+        QColor accent;
+        QString vendorPhone;
+        QString vendorPage;
+    };
+    enum Place { Logout = 1, Recall, LowStock, AddClient, Repairs, Expiry, TodaySales };
+
+    explicit HomeAppBar(const Setup& setup, QWidget* parent = nullptr);
+
+    // The vendor's contact line in the screen's language.
+    static QString bannerText(const Language& language, const QString& phone, const QString& page);
+
+    // The button of a place; null when the shop kind does not show it.
+    QToolButton* place(Place which) const;
+    CountBadge* lowStockBadge() const { return m_lowStock; }
+    CountBadge* expiryBadge() const { return m_expiry; }
+    Marquee* banner() const { return m_banner; }
+
+    // The lengths of the home's low-stock and expiry lists, shown after a turn of the loop.
+    void showCounts(qsizetype lowStock, qsizetype expiry);
+
+signals:
+    // Places whose dialog or panel belongs to the home screen.
+    void recallRequested();
+    void addClientRequested();
+    void todaySalesRequested();
+
+private:
+    QToolButton* addPlace(Place which, const QString& icon, const QString& tooltip);
+
+    QList<QToolButton*> m_places; // index Place - 1
+    Marquee* m_banner = nullptr;
+    CountBadge* m_lowStock = nullptr;
+    CountBadge* m_expiry = nullptr;
+};
+
+} // namespace shop

@@ -1,0 +1,54 @@
+#include "widgets/appbar.h"
+
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace shop {
+
+using namespace Qt::StringLiterals;
+
+QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWidget*>& leading)
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(u"appBar"_s);
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, colour);
+    bar->setPalette(palette);
+    auto* layout = new QHBoxLayout(bar);
+    int leadingWidth = 0;
+    for (QWidget* w : leading) {
+        layout->addWidget(w);
+        leadingWidth += w->sizeHint().width() + layout->spacing();
+    }
+    auto* label = new QLabel(title);
+    label->setObjectName(u"title"_s);
+    QFont font = label->font();
+    font.setPointSize(30);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
+    label->setFont(font);
+    label->setStyleSheet(u"color: white;"_s);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label, 1);
+    layout->addSpacing(leadingWidth); // keeps the title centred on the bar
+    return bar;
+}
+
+QToolButton* makeBackButton()
+{
+    auto* back = new QToolButton;
+    back->setObjectName(u"back"_s);
+    back->setIcon(icons::icon(u"arrow_back"_s, Qt::white));
+    back->setAutoRaise(true);
+    QObject::connect(back, &QToolButton::clicked, back, [] {
+        if (Navigator* navigator = Navigator::instance())
+            navigator->pop();
+    });
+    return back;
+}
+
+} // namespace shop

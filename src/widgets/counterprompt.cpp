@@ -1,0 +1,79 @@
+#include "widgets/counterprompt.h"
+
+#include "widgets/language.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace shop {
+
+CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString& title,
+                             const QList<Field>& fields, const QString& button)
+    : QDialog(parent)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    if (parent)
+        setLayoutDirection(parent->layoutDirection());
+    auto* layout = new QVBoxLayout(this);
+    for (const Field& spec : fields) {
+        if (!spec.label.isEmpty())
+            layout->addWidget(new QLabel(spec.label));
+        auto* edit = new QLineEdit(spec.text);
+        edit->setPlaceholderText(spec.label);
+        if (spec.digitsOnly) {
+            edit->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        }
+        layout->addWidget(edit);
+        m_fields.append(edit);
+        // Enter in a field is the button, as in a form.
+        connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::submitted);
+    }
+    m_message = new QLabel;
+    m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    m_message->hide();
+    layout->addWidget(m_message);
+    m_button = new QPushButton(button);
+    m_button->setAutoDefault(false);
+    layout->addWidget(m_button, 0, Qt::AlignHCenter);
+    connect(m_button, &QPushButton::clicked, this, &CounterPrompt::submitted);
+    if (!m_fields.isEmpty())
+        m_fields.first()->setFocus();
+}
+
+QString CounterPrompt::text(int i) const
+{
+    return m_fields.at(i)->text();
+}
+
+void CounterPrompt::showMessage(const QString& message)
+{
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+}
+
+QString CounterPrompt::message() const
+{
+    return m_message->isVisible() ? m_message->text() : QString();
+}
+
+void openSizePrompt(QWidget* parent, const Language& language, bool picked,
+                    std::function<void(const QString& size)> apply)
+{
+    const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
+    const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
+    auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
+                                     {{label, {}, false}}, button);
+    QObject::connect(dialog, &CounterPrompt::submitted, parent, [dialog, apply = std::move(apply)] {
+        apply(dialog->text());
+        dialog->close();
+    });
+    dialog->open();
+}
+
+} // namespace shop

@@ -1,0 +1,62 @@
+#include "widgets/figurecard.h"
+
+#include "widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace shop {
+
+FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
+                       const QColor& fill, QWidget* parent)
+    : QFrame(parent), m_caption(new QLabel), m_figure(new QLabel)
+{
+    setObjectName(QStringLiteral("figureCard"));
+    setStyleSheet(QStringLiteral("#figureCard { background: rgba(%1, %2, %3, %4);"
+                                 " border-radius: 10px; }")
+                      .arg(fill.red())
+                      .arg(fill.green())
+                      .arg(fill.blue())
+                      .arg(fill.alpha()));
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    m_caption->setText(caption);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    top->addWidget(m_caption, 1);
+    if (!icon.isEmpty()) {
+        auto* glyph = new QLabel(icons::glyph(icon));
+        glyph->setFont(icons::font(22));
+        glyph->setStyleSheet(QStringLiteral("color: %1;").arg(iconColour.name()));
+        top->addWidget(glyph);
+    }
+    layout->addLayout(top);
+    m_figure->setObjectName(QStringLiteral("figure"));
+    QFont big = m_figure->font();
+    big.setPointSize(big.pointSize() + 6);
+    big.setBold(true);
+    m_figure->setFont(big);
+    layout->addWidget(m_figure);
+}
+
+void FigureCard::setFigure(const QString& figure)
+{
+    m_figure->setText(figure);
+}
+
+void FigureCard::setCaption(const QString& caption)
+{
+    m_caption->setText(caption);
+}
+
+QString FigureCard::caption() const
+{
+    return m_caption->text();
+}
+
+QString FigureCard::figure() const
+{
+    return m_figure->text();
+}
+
+} // namespace shop

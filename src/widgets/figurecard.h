@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+
+namespace shop {
+
+// A small card with a caption and an icon above one figure, in a filled colour. The screens
+// that show totals lay them out in rows. An empty icon name shows no icon.
+class FigureCard : public QFrame
+{
+    Q_OBJECT
+public:
+    FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
+               const QColor& fill, QWidget* parent = nullptr);
+    void setFigure(const QString& figure);
+    QString figure() const;
+    // Screens that hide a figure from some users change the caption too.
+    void setCaption(const QString& caption);
+    QString caption() const;
+
+private:
+    QLabel* m_caption;
+    QLabel* m_figure;
+};
+
+} // namespace shop

@@ -1,0 +1,377 @@
+#include "accounts/cridi.h"
+#include "creditfixtures.h"
+#include "fixtures.h"
+#include "pdfcheck.h"
+#include "platform/recordingprintservice.h"
+#include "records/clock.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "stockfixtures.h"
+#include "testenv.h"
+#include "widgets/listtable.h"
+#include "widgets/suggestionfield.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+// Karim owes on rows 1 (nothing paid), 2 (600 paid) and 3 (settled); Nadia's rows are
+// overpaid (5) and paid in a text that is not a whole number (4), which stops the sums.
+QList<QJsonObject> creditRows(const QString& paidOnFirst = "0", bool unreadable = true)
+{
+    QList<QJsonObject> rows{creditJson("1", "Karim", "900", paidOnFirst, "Karim"),
+                            creditJson("2", "Karim", "900", "600", "Karim"),
+                            creditJson("3", "Karim", "900", "900", "Karim B."),
+                            creditJson("5", "Nadia", "900", "1000", "Nadia")};
+    if (unreadable)
+        rows.append(creditJson("4", "Nadia", "900", "900.0", "Nadia"));
+    return rows;
+}
+
+QString cell(ListTable* table, int row, int column)
+{
+    return table->model()->index(row, column).data().toString();
+}
+
+QColor ground(ListTable* table, int row, int column)
+{
+    return table->model()->index(row, column).data(Qt::BackgroundRole).value<QColor>();
+}
+
+constexpr int kOwedInAll = 5;    // the all-rows table's "Crèdit:" column
+constexpr int kPaidInClient = 3; // the client table's "Versement" column
+constexpr int kOwedInClient = 4;
+
+} // namespace
+
+class TestCridi : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    RecordingPeer m_peer;
+    QDateTime m_now{QDate(2026, 12, 14), QTime(10, 37)};
+
+    std::unique_ptr<cridi> open()
+    {
+        auto screen = std::make_unique<cridi>();
+        if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }))
+            qWarning("the credit screen did not load");
+        return screen;
+    }
+
+    // The screen with Karim chosen and no request recorded.
+    std::unique_ptr<cridi> openKarim()
+    {
+        auto screen = open();
+        screen->chooseClient("Karim");
+        QTest::qWait(50); // the reload the choice started
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    static void click(QDialog* dialog, const char* button)
+    {
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        PreferenceStore::useFile(m_dir.filePath("p.json"));
+        PreferenceStore& prefs = PreferenceStore::instance();
+        prefs.setText(keys::langage, values::francer);
+        prefs.setText(keys::boutique, "Boutique Nour");
+        prefs.setText(keys::user, "Samir");
+        prefs.setText(keys::logo, writeLogo(m_dir));
+        pointServerAt(m_peer.baseUrl());
+        Clock::setFixed(m_now);
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows())});
+        for (const char* script : {"cridi2.php", "cridi3.php", "advente.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
+    }
+
+    void cleanupTestCase()
+    {
+        Clock::reset();
+        QTest::qWait(300);
+    }
+
+    void init()
+    {
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows())});
+        m_peer.clearRequests();
+    }
+
+    // Every row with what it owes: green only when the two texts are equal.
+    void allRowsAndTheirTotals()
+    {
+        auto screen = open();
+        QCOMPARE(screen->shownTable(), screen->allTable());
+        ListTable* table = screen->allTable();
+        QCOMPARE(table->model()->rowCount(), 5);
+        QCOMPARE(cell(table, 0, 0), "Karim");
+        QCOMPARE(cell(table, 0, 3), "900.0");
+        QCOMPARE(cell(table, 1, kOwedInAll), "300.0");
+        QCOMPARE(cell(table, 2, kOwedInAll), "0.0");
+        QCOMPARE(ground(table, 2, kOwedInAll), QColor(0x4c, 0xaf, 0x50));
+        QCOMPARE(cell(table, 3, kOwedInAll), "-100.0");
+        QCOMPARE(ground(table, 3, kOwedInAll), QColor(0xf4, 0x43, 0x36));
+        QCOMPARE(cell(table, 4, kOwedInAll), "0.0");
+        QCOMPARE(ground(table, 4, kOwedInAll), QColor(0xf4, 0x43, 0x36));
+        // The sums stop at the row paid "900.0".
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1100DA");
+        QCOMPARE(screen->totalLabel(1)->text(), "versement actuellement:2500DA");
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :0.0DA");
+        QCOMPARE(screen->totalLabel(3)->text(), "versement de client :0.0DA");
+    }
+
+    // One suggestion per row of a matching key; a choice shows every row of that key.
+    void chooseAClient()
+    {
+        auto screen = open();
+        QSignalSpy listed(screen->searchField(), &SuggestionField::suggestionsChanged);
+        QTest::keyClicks(screen->searchField(), "ARI");
+        QVERIFY(listed.wait());
+        const QList<Suggestion> offered = screen->searchField()->suggestions();
+        QCOMPARE(offered.size(), 3);
+        QCOMPARE(offered.first().title, "nom:Karim   ");
+        QCOMPARE(offered.first().subtitle, "Karim");
+        screen->searchField()->choose(1);
+        QCOMPARE(screen->shownTable(), screen->clientTable());
+        QCOMPARE(screen->clientRows().size(), 3);
+        QCOMPARE(screen->nameLabel()->text(), "Karim B.");
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :1200.0DA");
+        QCOMPARE(screen->totalLabel(3)->text(), "versement de client :1500.0DA");
+        QCOMPARE(screen->searchField()->text(), "ARI");
+
+        // A key with no row keeps the table and the name.
+        screen->chooseClient("Omar");
+        QCOMPARE(screen->shownTable(), screen->allTable());
+        QCOMPARE(screen->nameLabel()->text(), "Karim B.");
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :0.0DA");
+    }
+
+    void payment_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("posted");
+        QTest::addColumn<QString>("newTotal");
+        QTest::addColumn<QString>("shownPaid"); // empty: the dialog stays open
+        QTest::addColumn<QString>("shownOwed");
+        const QStringList partial{"cridi2.php", "advente.php"};
+        QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
+                                      << "300.0"
+                                      << "600.0";
+        QTest::newRow("900 on 900/0 settles")
+            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php", "cridi3.php"}
+            << "900"
+            << "0.0"
+            << "900.0";
+        QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
+                                        << "900.0"
+                                        << "0.0";
+        QTest::newRow("900 on 900/600") << 1 << "900" << QStringList() << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("negative total") << 0 << "-5" << QStringList() << ""
+                                        << ""
+                                        << "";
+        QTest::newRow("decimal") << 0 << "900.0" << QStringList() << ""
+                                 << ""
+                                 << "";
+        QTest::newRow("empty") << 0 << "" << QStringList() << ""
+                               << ""
+                               << "";
+    }
+    void payment()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, posted);
+        QFETCH(QString, newTotal);
+        QFETCH(QString, shownPaid);
+        QFETCH(QString, shownOwed);
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        QPointer<QDialog> dialog = screen->openPayment(position);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("idField")->text(),
+                 screen->clientRows().at(position).value(u"id"));
+        dialog->findChild<QLineEdit*>("paymentField")->setText(typed);
+        click(dialog, "ok");
+        if (posted.isEmpty()) {
+            QTest::qWait(100);
+            QCOMPARE(postedScripts(m_peer.requests()), QStringList());
+            QVERIFY(dialog && dialog->isVisible());
+            QVERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
+            return;
+        }
+        QVERIFY(written.wait());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(postedScripts(m_peer.requests()), posted);
+        const RecordedRequest setPaid = postsTo(m_peer.requests(), "cridi2.php").first();
+        QCOMPARE(formValue(setPaid, "nom"), screen->clientRows().at(position).value(u"id"));
+        QCOMPARE(formValue(setPaid, "cridi"), newTotal);
+        const QList<RecordedRequest> lines = postsTo(m_peer.requests(), "advente.php");
+        QCOMPARE(formKeys(lines.first()).size(), 17);
+        QCOMPARE(formValue(lines.first(), "verssement"), typed);
+        QCOMPARE(formValue(lines.first(), "numbon"), "0012457545421");
+        QCOMPARE(formValue(lines.first(), "unm"), QString::number(2LL * 37 * 2026 * 14 * 12));
+        QCOMPARE(formValue(lines.first(), "user"), "Samir");
+        if (lines.size() > 1) {
+            QCOMPARE(formKeys(lines.at(1)),
+                     QStringList({"id", "nomproduit", "prixg", "prixt", "priixbini", "time"}));
+            QCOMPARE(formValue(lines.at(1), "nomproduit"), "Tapis 1");
+            QCOMPARE(formValue(postsTo(m_peer.requests(), "cridi3.php").first(), "nom"), "1");
+        }
+        QCOMPARE(cell(screen->clientTable(), position, kPaidInClient), shownPaid);
+        QCOMPARE(cell(screen->clientTable(), position, kOwedInClient), shownOwed);
+        // The client figures stay those of the choice.
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :1200.0DA");
+    }
+
+    // A payment line the server refuses keeps the dialog; "OK" sends that line again only,
+    // as the same write.
+    void failedStepIsResumed()
+    {
+        auto screen = openKarim();
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        QSignalSpy written(screen.get(), &cridi::written);
+        QPointer<QDialog> dialog = screen->openPayment(0);
+        dialog->findChild<QLineEdit*>("paymentField")->setText("300");
+        click(dialog, "ok");
+        QVERIFY(m_peer.waitForRequests(3)); // the reload, the paid total, the line
+        QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
+        const QByteArray key =
+            postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key");
+        m_peer.clearRequests();
+        click(dialog, "ok");
+        QVERIFY(written.wait());
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList({"advente.php"}));
+        QCOMPARE(postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key"), key);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
+    }
+
+    // A paid total is a whole number from 0 to the price; the dialog keeps the last text.
+    void paidTotal()
+    {
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        QPointer<QDialog> dialog = screen->openPaidTotal(0);
+        auto* total = dialog->findChild<QLineEdit*>("totalField");
+        total->setText("1000");
+        click(dialog, "ok");
+        QTest::qWait(100);
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList());
+        QVERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
+        total->setText("450");
+        click(dialog, "ok");
+        QVERIFY(written.wait());
+        QTRY_VERIFY(!dialog);
+        const QList<RecordedRequest> posts = postsTo(m_peer.requests(), "cridi2.php");
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(formValue(posts.first(), "nom"), "1");
+        QCOMPARE(formValue(posts.first(), "cridi"), "450");
+        QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "450.0");
+        dialog = screen->openPaidTotal(1);
+        QCOMPARE(dialog->findChild<QLineEdit*>("totalField")->text(), "450");
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+    }
+
+    // A row whose paid total is not a whole number opens no dialog.
+    void unreadableRowOpensNothing()
+    {
+        auto screen = open();
+        screen->chooseClient("Nadia");
+        QCOMPARE(screen->clientRows().size(), 2);
+        QVERIFY(!screen->openPayment(1));
+        QVERIFY(screen->message()->isVisibleTo(screen.get()));
+    }
+
+    void deleteAtOnce()
+    {
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        screen->deleteRow(2);
+        QVERIFY(written.wait());
+        QCOMPARE(formValue(postsTo(m_peer.requests(), "cridi3.php").first(), "nom"), "3");
+        QCOMPARE(screen->clientRows().size(), 2);
+        QCOMPARE(screen->clientRows().at(0).value(u"id"), "1");
+        QCOMPARE(screen->clientRows().at(1).value(u"id"), "2");
+    }
+
+    // The client's slip: printed directly, A4, with the rows of the client table.
+    void printTheClient()
+    {
+        RecordingPrintService printer;
+        auto screen = openKarim();
+        screen->printClient();
+        QCOMPARE(printer.requests().size(), 1);
+        QCOMPARE(printer.requests().first().jobName, "Document");
+        QCOMPARE(printer.requests().first().format.pageSize().id(), QPageSize::A4);
+        const QString text = squeezed(pdfText(printer.lastDocument()));
+        QVERIFY2(text.contains("Karim Tapis 1 900 0 900"), qPrintable(text));
+        QVERIFY(text.contains("Karim Tapis 3 900 900 0"));
+        QVERIFY(text.contains("Crédit:1200.0 DA:"));
+    }
+
+    // " imprimer tout" reads the rows again: a payment made since the screen opened is in
+    // the open rows, the figures and the all-clients totals.
+    void printEveryOpenRowAfterAPayment()
+    {
+        RecordingPrintService printer;
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        QPointer<QDialog> dialog = screen->openPayment(0);
+        dialog->findChild<QLineEdit*>("paymentField")->setText("300");
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows("300", false))});
+        click(dialog, "ok");
+        QVERIFY(written.wait());
+        QTRY_COMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:800DA");
+        QSignalSpy printed(screen.get(), &cridi::printEnded);
+        screen->printAll();
+        QTRY_COMPARE(printer.requests().size(), 1);
+        QCOMPARE(screen->clientRows().size(), 2); // rows 1 and 2: the others are paid off
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :900.0DA");
+        QCOMPARE(screen->totalLabel(3)->text(), "versement de client :900.0DA");
+        const QString text = squeezed(pdfText(printer.lastDocument()));
+        QVERIFY2(text.contains("Karim Tapis 1 900 300 600"), qPrintable(text));
+        QVERIFY(text.contains("Crédit:900.0 DA:"));
+        QVERIFY(text.contains("Versement:900.0 DA:"));
+    }
+
+    // A slip that cannot be built is told, and nothing goes to the printer.
+    void unbuildableSlipIsTold()
+    {
+        RecordingPrintService printer;
+        PreferenceStore& prefs = PreferenceStore::instance();
+        const QString logo = prefs.text(keys::logo).value_or("");
+        prefs.setText(keys::logo, m_dir.filePath("moved.png"));
+        auto screen = openKarim();
+        prefs.setText(keys::logo, logo);
+        QSignalSpy printed(screen.get(), &cridi::printEnded);
+        screen->printClient();
+        QCOMPARE(printed.size(), 1);
+        QVERIFY(printer.requests().isEmpty());
+        QVERIFY(screen->message()->text().contains("moved.png"));
+    }
+};
+
+QTEST_MAIN(TestCridi)
+#include "tst_cridi.moc"

@@ -1,0 +1,314 @@
+#include "accounts/reparation2.h"
+#include "platform/questionseam.h"
+#include "recordingpeer.h"
+#include "records/clock.h"
+#include "repairfixtures.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+#include "widgets/counterprompt.h"
+#include "widgets/listtable.h"
+
+#include <QDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QJsonObject lot(const QString& codebar, const QString& name, const QString& prixg,
+                const QString& prixt, const QString& exp = "2027-01-01")
+{
+    return QJsonObject{{"codebar", codebar}, {"nomproduit", name},   {"prixg", prixg},
+                       {"prixt", prixt},     {"prixt2", prixt},      {"stock", "10"},
+                       {"exp", exp},         {"time", "2026-05-12"}, {"numfornuseur", "1"}};
+}
+
+QStringList cartCodes(const QList<ServerRow>& cart)
+{
+    QStringList out;
+    for (const ServerRow& line : cart)
+        out << line.value(u"codebar") + ':' + line.value(u"qt");
+    return out;
+}
+
+// The rip.php rows posted, as "problem prixg/prixt/priixbini total".
+QStringList rows(const QList<RecordedRequest>& posts)
+{
+    QStringList out;
+    for (const RecordedRequest& post : posts)
+        out << formValue(post, "problem") + ' ' + formValue(post, "prixg") + '/' +
+                   formValue(post, "prixt") + '/' + formValue(post, "priixbini") + ' ' +
+                   formValue(post, "total");
+    return out;
+}
+
+} // namespace
+
+class TestRepairIntake : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    std::unique_ptr<reparation2> intake()
+    {
+        auto screen = std::make_unique<reparation2>();
+        QSignalSpy loaded(screen.get(), &reparation2::loaded);
+        if (!loaded.wait(3000))
+            qWarning("the intake did not load");
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    void fill(reparation2& screen, const QString& total)
+    {
+        screen.nameField()->setText("Karim");
+        screen.returnDateField()->setText("lundi");
+        screen.totalField()->setText(total);
+        screen.modelField()->setText("A52");
+    }
+
+    QList<RecordedRequest> save(reparation2& screen)
+    {
+        QSignalSpy finished(&screen, &reparation2::saveFinished);
+        screen.saveButton()->click();
+        if (!finished.wait(3000))
+            qWarning("the save did not finish");
+        return m_peer.requestsTo("/torvane/rip.php");
+    }
+
+    void answerPrompt(reparation2& screen, const QString& name, const QString& text, int field = 0)
+    {
+        auto* prompt = screen.findChild<CounterPrompt*>(name);
+        QVERIFY(prompt);
+        prompt->field(field)->setText(text);
+        prompt->button()->click();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_peer.listen()); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        PreferenceStore::instance().setText("boutique", "Atelier");
+        Clock::setFixed(QDateTime(QDate(2026, 11, 20), QTime(0, 0, 0)));
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Ecran", "100", "150"),
+                                                                lot("B", "Vis", "20", "40"),
+                                                                lot("123", "Nappe", "5", "10"),
+                                                                lot("1234", "Batterie", "50", "90"),
+                                                                lot("9", "Colle", "3", "7.5")})});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveWrite("rip.php", Fixture{200, "ok"});
+        m_peer.clearRequests();
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { Clock::reset(); }
+
+    void emptyCartSavesTheOrderRowOnly()
+    {
+        auto screen = intake();
+        fill(*screen, "300");
+        const QList<RecordedRequest> posts = save(*screen);
+        QCOMPARE(rows(posts), QStringList({" 0.0/300.0/300.0 300"}));
+        // Even a save at midnight gets a bon number of its own.
+        QVERIFY(formValue(posts.first(), "numbon") != "0");
+        auto* sheet = screen->findChild<QDialog*>("repairSheet");
+        QVERIFY(sheet);
+        sheet->findChild<QPushButton*>("ok")->click();
+        QVERIFY(screen->nameField()->text().isEmpty());
+        QVERIFY(screen->totalField()->text().isEmpty());
+    }
+
+    // Two parts, one brought to 2 with +: one row per part with its unit prices, then the
+    // order row with the parts total, all under one bon; "ok" empties the intake.
+    void partsAndOrderUnderOneBon()
+    {
+        auto screen = intake();
+        screen->scanField()->setText("A");
+        screen->pick("B");
+        screen->tapLine(1, reparation2::Plus);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1", "B:2"}));
+        QCOMPARE(screen->partsTotal(), 230);
+        fill(*screen, "300");
+        const QList<RecordedRequest> posts = save(*screen);
+        QCOMPARE(posts.size(), 3);
+        QStringList sorted = rows(posts);
+        sorted.sort();
+        QCOMPARE(sorted, QStringList({"Ecran 100/150/50.0 0", "Vis 20/40/20.0 0",
+                                      "Vis 230.0/300.0/70.0 300"}));
+        QSet<QString> bons;
+        for (const RecordedRequest& post : posts)
+            bons << formValue(post, "numbon");
+        QCOMPARE(bons.size(), 1);
+        auto* sheet = screen->findChild<QDialog*>("repairSheet");
+        QVERIFY(sheet);
+        sheet->findChild<QPushButton*>("ok")->click();
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->partsTotal(), 0);
+    }
+
+    // A quantity set by tapping the row counts in the parts total posted at once.
+    void tappedQuantityReachesTheOrderRow()
+    {
+        auto screen = intake();
+        screen->scanField()->setText("B");
+        screen->tapLine(0, reparation2::Name);
+        answerPrompt(*screen, "lineQuantity", "3", 1);
+        QCOMPARE(screen->partsTotal(), 120);
+        fill(*screen, "200");
+        const QList<RecordedRequest> posts = save(*screen);
+        QVERIFY(rows(posts).contains("Vis 120.0/200.0/80.0 200"));
+    }
+
+    void badTotalPostsNothing_data()
+    {
+        QTest::addColumn<QString>("total");
+        QTest::newRow("letters") << "12a";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("empty") << "";
+    }
+
+    void badTotalPostsNothing()
+    {
+        QFETCH(QString, total);
+        auto screen = intake();
+        screen->scanField()->setText("A");
+        fill(*screen, total);
+        screen->saveButton()->click();
+        QTest::qWait(100);
+        QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
+        QVERIFY(!screen->locked());
+        QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
+        QVERIFY(!screen->message().isEmpty() || total.isEmpty());
+    }
+
+    // A row the server did not store: no sheet, the form locks, a second press while the
+    // posts travel does nothing, and "ajouter" sends only that row again, same bon and key.
+    void failedRowIsSentAloneAgain()
+    {
+        auto screen = intake();
+        screen->scanField()->setText("A");
+        fill(*screen, "300");
+        m_peer.serveNext("POST", "/torvane/rip.php", Fixture{500, "no"});
+        QSignalSpy finished(screen.get(), &reparation2::saveFinished);
+        screen->saveButton()->click();
+        screen->saveButton()->click(); // while posting: ignored
+        QVERIFY(finished.wait(3000));
+        QTest::qWait(50);
+        QCOMPARE(finished.size(), 1);
+        const QList<RecordedRequest> first = m_peer.requestsTo("/torvane/rip.php");
+        QCOMPARE(first.size(), 2);
+        QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
+        QVERIFY(screen->locked());
+        QVERIFY(!screen->message().isEmpty());
+        QVERIFY(screen->nameField()->isReadOnly());
+        screen->scanField()->setText("B"); // the cart is held too
+        QCOMPARE(screen->cart().size(), 1);
+
+        m_peer.clearRequests();
+        const QList<RecordedRequest> retry = save(*screen);
+        QCOMPARE(retry.size(), 1);
+        // The refused row is the first that reached the server, whichever it was.
+        QCOMPARE(retry.first().form, first.first().form);
+        QCOMPARE(retry.first().header("Idempotency-Key"), first.first().header("Idempotency-Key"));
+        QVERIFY(screen->findChild<QDialog*>("repairSheet"));
+        QVERIFY(!screen->locked());
+    }
+
+    void cartLines()
+    {
+        auto screen = intake();
+        // A shorter barcode enters as soon as it is typed; the rest stays in the field.
+        QTest::keyClicks(screen->scanField(), "1234");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"123:1"}));
+        QCOMPARE(screen->scanField()->text(), "4");
+        screen->scanField()->clear();
+        screen->scanField()->setText("A");
+        screen->tapLine(0, reparation2::Plus);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"123:2", "A:1"}));
+
+        // Entering a part already in the cart asks how many more; a result below 0 is refused.
+        screen->pick("123");
+        answerPrompt(*screen, "quantityPrompt", "-9");
+        QVERIFY(!screen->findChild<CounterPrompt*>("quantityPrompt")->message().isEmpty());
+        answerPrompt(*screen, "quantityPrompt", "2");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"123:4", "A:1"}));
+        QCOMPARE(screen->partsTotal(), 190);
+
+        // A price below the cost is refused; one above it changes the line.
+        screen->tapLine(0, reparation2::Edit);
+        answerPrompt(*screen, "priceDialog", "4");
+        QCOMPARE(screen->findChild<CounterPrompt*>("priceDialog")->message(), "Text est vide");
+        answerPrompt(*screen, "priceDialog", "12");
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), "12");
+        QCOMPARE(screen->cart().at(0).value(u"priixbini"), "7");
+        QCOMPARE(screen->partsTotal(), 198);
+
+        // − at quantity 1 removes the line; the cross removes one whatever its quantity.
+        screen->tapLine(1, reparation2::Minus);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"123:4"}));
+        screen->tapLine(0, reparation2::Remove);
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->partsTotal(), 0);
+
+        // A catalogue price that is not whole never enters.
+        screen->pick("9");
+        QVERIFY(screen->cart().isEmpty());
+    }
+
+    void serverDownEntersNothing()
+    {
+        pointServerAt(unusedBaseUrl());
+        reparation2 screen;
+        QTest::qWait(200);
+        screen.scanField()->setText("A");
+        screen.pick("B");
+        QVERIFY(screen.cart().isEmpty());
+        QCOMPARE(screen.scanField()->text(), "A");
+    }
+
+    // The expiry check: a lot whose `exp` is `date` months back within the year, month written
+    // with two digits, opens its own alert.
+    void expiryAlerts_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("months"); // -1: `date` unset
+        QTest::addColumn<int>("alerts");
+        QTest::newRow("20 November, 1 month") << QDate(2026, 11, 20) << 1 << 2;
+        QTest::newRow("20 March, 1 month") << QDate(2026, 3, 20) << 1 << 1;
+        QTest::newRow("unset") << QDate(2026, 11, 20) << -1 << 0;
+    }
+
+    void expiryAlerts()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, months);
+        QFETCH(int, alerts);
+        Clock::setFixed(QDateTime(today, QTime(9, 0)));
+        if (months >= 0)
+            PreferenceStore::instance().setWhole("date", months);
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("A", "Ecran", "100", "150", "2026-10-20"),
+                                                 lot("B", "Vis", "20", "40", "2026-10-20"),
+                                                 lot("C", "Colle", "3", "7", "2026-02-20"),
+                                                 lot("D", "Nappe", "3", "7", "2026-2-20")})});
+        auto screen = intake();
+        QCOMPARE(QuestionSeam::asked().size(), alerts);
+        for (const Question& asked : QuestionSeam::asked())
+            QCOMPARE(asked.text, "Certains produits ont expiré");
+    }
+};
+
+QTEST_MAIN(TestRepairIntake)
+#include "tst_repairintake.moc"

@@ -1,0 +1,186 @@
+#include "admin/archiverules.h"
+#include "admin/historique.h"
+#include "admin/successdialog.h"
+#include "platform/filedialogs.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+
+namespace {
+
+void write(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class TestArchive : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_database; // the archive's database folder
+    QTemporaryDir m_picked;   // where the user picks files
+
+    bool runImport(const QStringList& picked, historique& screen)
+    {
+        setOpenFilesHandler([picked](const QStringList&) { return picked; });
+        QSignalSpy ended(&screen, &historique::passEnded);
+        screen.importFiles();
+        if (picked.isEmpty())
+            return false;
+        if (!ended.wait(5000))
+            return false;
+        return ended.at(0).at(0).toBool();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        testing::usePreferencesInTempDir();
+        qputenv("SHOP_ARCHIVE_FOLDER", m_database.path().toUtf8());
+    }
+
+    void cleanup()
+    {
+        setOpenFilesHandler({});
+        for (const QString& name : QDir(m_database.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(m_database.filePath(name));
+    }
+
+    void destinationStaysInsideTheFolder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("database file") << "ibdata1" << true;
+        QTest::newRow("table file") << "vente.ibd" << true;
+        QTest::newRow("parent") << "../x" << false;
+        QTest::newRow("separator") << "a/b" << false;
+        QTest::newRow("backslash") << "a\\b" << false;
+        QTest::newRow("colon") << "a:b" << false;
+        QTest::newRow("device") << "CON" << false;
+        QTest::newRow("device with extension") << "lpt1.txt" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dots") << ".." << false;
+    }
+    void destinationStaysInsideTheFolder()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        const std::optional<QString> target = archive::destination(m_database.path(), name);
+        QCOMPARE(target.has_value(), accepted);
+        if (accepted)
+            QCOMPARE(QFileInfo(*target).absolutePath(), QFileInfo(m_database.path()).canonicalFilePath());
+    }
+
+    void aLinkLeadingOutIsRefused()
+    {
+        QTemporaryDir outside;
+        write(outside.filePath("secret"), "keep");
+        QVERIFY(QFile::link(outside.filePath("secret"), m_database.filePath("ibdata1")));
+        QVERIFY(!archive::destination(m_database.path(), "ibdata1").has_value());
+        QVERIFY(!archive::destination(m_picked.path() + "/missing-folder", "x").has_value());
+    }
+
+    void threeFilesCopyInOrderThenOneDialog()
+    {
+        write(m_picked.filePath("a"), "A");
+        write(m_picked.filePath("b"), QByteArray(9 * 1024 * 1024, 'b')); // several slices
+        write(m_picked.filePath("c"), "C");
+        write(m_database.filePath("b"), "old b"); // replaced without a question
+        historique screen;
+        QVERIFY(runImport({m_picked.filePath("a"), m_picked.filePath("b"), m_picked.filePath("c")},
+                          screen));
+        QCOMPARE(read(m_database.filePath("a")), QByteArray("A"));
+        QCOMPARE(read(m_database.filePath("b")).size(), 9 * 1024 * 1024);
+        QCOMPARE(read(m_database.filePath("c")), QByteArray("C"));
+        QCOMPARE(screen.findChildren<SuccessDialog*>().size(), 1);
+        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files).size(), 3); // no temporary left
+    }
+
+    void aFailureStopsAtThatFileAndKeepsTheOldOne()
+    {
+        // The second picked file cannot be read (it went away after the pick).
+        write(m_picked.filePath("one"), "1");
+        write(m_picked.filePath("three"), "3");
+        write(m_database.filePath("gone"), "old");
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("one"), m_picked.filePath("gone"),
+                            m_picked.filePath("three")},
+                           screen));
+        QCOMPARE(read(m_database.filePath("one")), QByteArray("1"));
+        QCOMPARE(read(m_database.filePath("gone")), QByteArray("old"));
+        QCOMPARE(read(m_database.filePath("three")), QByteArray("<missing>"));
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+        QVERIFY(screen.statusLabel()->text().contains(m_picked.filePath("gone")));
+
+        // A destination that cannot be replaced (a folder of that name) fails the same way
+        // and leaves no temporary file behind.
+        QDir(m_database.path()).mkdir("three");
+        archive::Copier copier({{m_picked.filePath("three"), m_database.filePath("three")}});
+        QSignalSpy finished(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(finished.wait());
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QDir(m_database.filePath("three")).removeRecursively();
+    }
+
+    void cancelCopiesNothing()
+    {
+        historique screen;
+        QVERIFY(!runImport({}, screen));
+        QVERIFY(QDir(m_database.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+    }
+
+    void theSameNameFromTwoFoldersEndsAsTheLater()
+    {
+        QDir(m_picked.path()).mkdir("first");
+        QDir(m_picked.path()).mkdir("second");
+        write(m_picked.filePath("first/x"), "first");
+        write(m_picked.filePath("second/x"), "second");
+        historique screen;
+        QVERIFY(runImport({m_picked.filePath("first/x"), m_picked.filePath("second/x")}, screen));
+        QCOMPARE(read(m_database.filePath("x")), QByteArray("second"));
+    }
+
+    void anUnsetDatabaseFolderIsRefused()
+    {
+        qunsetenv("SHOP_ARCHIVE_FOLDER");
+        historique screen;
+        bool asked = false;
+        setOpenFilesHandler([&](const QStringList&) { asked = true; return QStringList{"/etc/hostname"}; });
+        screen.importFiles();
+        qputenv("SHOP_ARCHIVE_FOLDER", m_database.path().toUtf8());
+        QVERIFY(!asked);
+        QVERIFY(!screen.statusLabel()->isHidden());
+    }
+
+    void theLiquidFillsAndTheWaveStops()
+    {
+        LiquidText text("Succès");
+        QCOMPARE(text.level(), 0.0);
+        QVERIFY(text.waving());
+        QTRY_VERIFY_WITH_TIMEOUT(text.level() >= 1.0, 8000);
+        QVERIFY(!text.waving());
+    }
+};
+
+QTEST_MAIN(TestArchive)
+#include "tst_archive.moc"

@@ -1,0 +1,305 @@
+#include "access/loginrules.h"
+#include "admin/paramaitre.h"
+#include "admin/sortie.h"
+#include "admin/userform.h"
+#include "admin/userh.h"
+#include "admin/userrules.h"
+#include "platform/passwordhash.h"
+#include "records/localserver.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "recordingpeer.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray json(const QJsonArray& rows)
+{
+    return QJsonDocument(rows).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject login(const QString& card, const QString& date, const QString& nom = "N")
+{
+    return {{"nom", nom}, {"prenom", "P"}, {"date", date}, {"card", card}};
+}
+
+QStringList formKeys(const RecordedRequest& request)
+{
+    QStringList k;
+    for (const auto& [key, value] : request.form)
+        k << key;
+    return k;
+}
+
+void fill(UserForm* form, const users::UserFields& f)
+{
+    form->setFields(f);
+}
+
+// A port nothing listens on: the server is down.
+QUrl deadServer()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+} // namespace
+
+class TestUsers : public QObject
+{
+    Q_OBJECT
+    RecordingPeer m_peer;
+
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
+            {"id_user", "4"}, {"nom", "Ali"}, {"prenom", "B"}, {"date", "1990"},
+            {"card", "0550123"}, {"mot_de_pass", "a-very-long-password"}, {"role", "plm"}}})});
+        m_peer.serveRead("show.php", Fixture{200, json({login("0550", "2026-12-01"),
+                                                        login("0550", "2026-12-01"),
+                                                        login("0660", "2026-12-02"),
+                                                        login("0550", "2026-12-03")})});
+        for (const char* script : {"utulisateur.php", "modefie_user.php", "supuser.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
+    }
+
+    void init() { m_peer.clearRequests(); }
+
+    // The new account carries only the five fields, its password as a hash, and can sign in.
+    void addPostsFiveFieldsWithAHashThatSignsIn()
+    {
+        paramaitre screen;
+        fill(screen.form(), {"Ali", "Ben", "12/3/90", "0661", "s3cret"});
+        screen.form()->ajouter()->click();
+        QVERIFY(m_peer.waitForRequests(1));
+        const RecordedRequest post = m_peer.requestsTo("/torvane/utulisateur.php").value(0);
+        QCOMPARE(formKeys(post), QStringList({"nom", "prenom", "date", "card", "mot_de_pass"}));
+        QCOMPARE(formValue(post, "date"), QString("12/3/90"));
+        const QString stored = formValue(post, "mot_de_pass");
+        QVERIFY(stored != "s3cret");
+        QVERIFY(passwordMatches("s3cret", stored));
+        ServerRow row;
+        row.insert("card", "0661");
+        row.insert("mot_de_pass", stored);
+        row.insert("role", "");
+        QVERIFY(findLogin({row}, "0661", "s3cret").has_value());
+        QVERIFY(!findLogin({row}, "0661", "other").has_value());
+        QTRY_VERIFY(screen.form()->field("nom")->text().isEmpty());
+    }
+
+    void emptyPhoneOrPasswordPostsNothing_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("refusedUnder");
+        QTest::newRow("no phone") << "" << "pw" << "cardUnder";
+        QTest::newRow("no password") << "0661" << "" << "mot_de_passUnder";
+    }
+    void emptyPhoneOrPasswordPostsNothing()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, password);
+        QFETCH(QString, refusedUnder);
+        paramaitre screen;
+        fill(screen.form(), {"Ali", "Ben", "", card, password});
+        screen.form()->ajouter()->click();
+        QTest::qWait(100);
+        QVERIFY(m_peer.requestsTo("/torvane/utulisateur.php").isEmpty());
+        auto* under = screen.form()->findChild<QLabel*>(refusedUnder);
+        QVERIFY(under->text().startsWith("enter votre"));
+        QCOMPARE(screen.form()->field("nom")->text(), QString("Ali"));
+    }
+
+    // Only a post the server accepted empties the form.
+    void failedAddKeepsTheFields_data()
+    {
+        QTest::addColumn<int>("status"); // 0: server down
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("server down") << 0 << false;
+        QTest::newRow("500") << 500 << false;
+        QTest::newRow("200") << 200 << true;
+    }
+    void failedAddKeepsTheFields()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, emptied);
+        if (status == 0)
+            pointServerAt(deadServer());
+        else
+            m_peer.serveNext("POST", "/torvane/utulisateur.php", Fixture{status, "x"});
+        paramaitre screen;
+        QSignalSpy posted(&screen, &paramaitre::posted);
+        fill(screen.form(), {"Ali", "Ben", "", "0661", "pw"});
+        screen.form()->ajouter()->click();
+        QVERIFY(posted.wait(10000));
+        pointServerAt(m_peer.baseUrl());
+        QCOMPARE(posted.at(0).at(0).toBool(), emptied);
+        QCOMPARE(screen.form()->field("card")->text().isEmpty(), emptied);
+        QCOMPARE(screen.form()->field("mot_de_pass")->text().isEmpty(), emptied);
+        QCOMPARE(screen.form()->findChild<QLabel*>("message")->isVisibleTo(screen.form()), !emptied);
+    }
+
+    void editAndDeleteSendTheirKeysAndReadTheListAgain()
+    {
+        userh screen;
+        QTRY_VERIFY(screen.loaded());
+        QCOMPARE(screen.rows().size(), 1);
+        m_peer.clearRequests();
+
+        screen.openEdit(0);
+        fill(screen.editForm(), {"Ali", "Ben", "", "0661", "pw"});
+        QSignalSpy written(&screen, &userh::written);
+        screen.editForm()->ajouter()->click();
+        QVERIFY(written.wait());
+        const RecordedRequest edit = m_peer.requestsTo("/torvane/modefie_user.php").value(0);
+        QCOMPARE(formKeys(edit), QStringList({"nom", "prenom", "date", "card", "mot_de_pass", "id_user"}));
+        QCOMPARE(formValue(edit, "id_user"), QString("4"));
+        QVERIFY(passwordMatches("pw", formValue(edit, "mot_de_pass")));
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/user.php").size(), 1);
+        QVERIFY(screen.editForm()->field("card")->text().isEmpty());
+
+        screen.delet_user("4");
+        QVERIFY(written.wait());
+        QCOMPARE(formKeys(m_peer.requestsTo("/torvane/supuser.php").value(0)), QStringList({"id_user"}));
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/user.php").size(), 2);
+    }
+
+    // The edit texts stay with the screen: a second row's dialog shows what was typed for the
+    // first; an empty password there posts nothing.
+    void editTextsOutliveTheirDialog()
+    {
+        userh screen;
+        QTRY_VERIFY(screen.loaded());
+        QDialog* first = screen.openEdit(0);
+        fill(screen.editForm(), {"typed", "", "", "0661", ""});
+        first->close();
+        QTest::qWait(20);
+        screen.openEdit(0);
+        QCOMPARE(screen.editForm()->field("nom")->text(), QString("typed"));
+        m_peer.clearRequests();
+        screen.editForm()->ajouter()->click();
+        QTest::qWait(100);
+        QVERIFY(m_peer.requestsTo("/torvane/modefie_user.php").isEmpty());
+    }
+
+    void detailsNeverShowThePassword()
+    {
+        userh screen;
+        QTRY_VERIFY(screen.loaded());
+        QDialog* details = screen.openDetails(0);
+        QString shown;
+        for (QLabel* label : details->findChildren<QLabel*>())
+            shown += label->text();
+        QVERIFY(!shown.contains("a-very-long"));
+        QVERIFY(shown.contains("Mot de pass: " + QString(8, QChar(0x2022))));
+        QCOMPARE(users::passwordMask().size(), 8);
+    }
+
+    void usersFilterByPartOfTheCard()
+    {
+        QList<ServerRow> rows(2);
+        rows[0].insert("card", "0550123");
+        rows[1].insert("card", "0660");
+        QCOMPARE(users::filterByCard(rows, "").size(), 2);
+        QCOMPARE(users::filterByCard(rows, "501").size(), 1);
+        QCOMPARE(users::filterByCard(rows, "9").size(), 0);
+    }
+
+    void monthsOfWork_data()
+    {
+        QTest::addColumn<int>("dates");
+        QTest::addColumn<QString>("months");
+        QTest::newRow("0") << 0 << "0.00";
+        QTest::newRow("1") << 1 << "0.03";
+        QTest::newRow("45") << 45 << "1.50";
+    }
+    void monthsOfWork()
+    {
+        QFETCH(int, dates);
+        QFETCH(QString, months);
+        QCOMPARE(loginlog::months(dates), months);
+    }
+
+    void loginLogSearchesOneExactCard()
+    {
+        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), "yes");
+        sortie screen;
+        QTRY_VERIFY(screen.searchable());
+        screen.searchField()->setText("0550");
+        screen.recherche();
+        QCOMPARE(screen.found().results.size(), 3);
+        QCOMPARE(screen.found().dates, QStringList({"2026-12-01", "2026-12-03"}));
+        QCOMPARE(screen.figure(1)->text(), QString("2"));
+        QCOMPARE(screen.figure(3)->text(), QString("0.07"));
+
+        // A second search replaces the first; a part or a space more finds nothing.
+        screen.searchField()->setText("0660");
+        screen.recherche();
+        QCOMPARE(screen.found().results.size(), 1);
+        for (const QString& text : QStringList{u"055"_s, u"0550 "_s, u" 0550"_s}) {
+            screen.searchField()->setText(text);
+            screen.recherche();
+            QVERIFY2(screen.found().results.isEmpty(), qPrintable(text));
+            QCOMPARE(screen.figure(3)->text(), QString("0.00"));
+        }
+
+        // A result's clear icon removes it and counts the dates again.
+        screen.searchField()->setText("0550");
+        screen.recherche();
+        screen.removeResult(2);
+        QCOMPARE(screen.found().dates, QStringList({"2026-12-01"}));
+        screen.reset();
+        QVERIFY(screen.found().results.isEmpty());
+        QVERIFY(screen.searchField()->text().isEmpty());
+        QTRY_COMPARE(screen.fullList()->count(), 4);
+    }
+
+    void loginLogFiguresAreMaskedForOthers()
+    {
+        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), "no");
+        sortie screen;
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(screen.figure(i)->text(), QString("benefices:00DA"));
+        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), "yes");
+    }
+
+    void loginLogWithTheServerDownSaysSo()
+    {
+        pointServerAt(deadServer());
+        sortie screen;
+        QSignalSpy read(&screen, &sortie::fullListRead);
+        QVERIFY(read.wait(10000));
+        pointServerAt(m_peer.baseUrl());
+        QCOMPARE(screen.fullList()->count(), 1);
+        QCOMPARE(screen.fullList()->item(0)->text(), QString("actve votre exmp ou wapserveur"));
+        screen.searchField()->setText("0550");
+        screen.recherche();
+        QVERIFY(screen.found().results.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestUsers)
+#include "tst_users.moc"

@@ -1,0 +1,151 @@
+#include "platform/questionseam.h"
+#include "sales/ckientachat.h"
+#include "sales/clientbons.h"
+#include "settings/preferencestore.h"
+#include "widgets/daypicker.h"
+#include "recordingpeer.h"
+#include "salesfixtures.h"
+#include "testenv.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+using bons::ClientBon;
+
+namespace {
+
+QVariantMap line(const QString& phone, const QString& numbon, const QString& date,
+                 const QString& prixt, const QString& qt, const QString& verssement = QStringLiteral("0"),
+                 const QString& cridi = QStringLiteral("0"))
+{
+    return {{"telephone", phone}, {"numbon", numbon}, {"date", date}, {"nomproduit", QString(u"P" + prixt)},
+            {"prixt", prixt},     {"qt", qt},         {"verssement", verssement}, {"cridi", cridi}};
+}
+
+QList<ServerRow> rows(const QList<QVariantMap>& maps)
+{
+    QList<ServerRow> out;
+    for (const QVariantMap& map : maps) {
+        ServerRow row;
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            row.insert(it.key(), it.value().toString());
+        out.append(row);
+    }
+    return out;
+}
+
+// Two bons of client 0550 (B1 on credit, B2 cash), one of another client, and bon "0" shared.
+QList<QVariantMap> sales()
+{
+    return {line("0550", "B1", "2024-03-05", "100", "1", "100", "700"),
+            line("0661", "B9", "2024-03-05", "70", "1"),
+            line("0550", "B2", "2024-03-06", "30", "2"),
+            line("0550", "B1", "2024-03-07", "250", "2", "150", "700"),
+            line("0550", "B1", "2024-03-07", "40", "5", "50", "700"),
+            line("0550", "0", "2024-03-08", "10", "1"),
+            line("0661", "0", "2024-03-08", "20", "1")};
+}
+
+} // namespace
+
+class TestClientBons : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("getvente.php", {200, jsonRows(sales())});
+        m_peer.serveWrite("supprimer_facture.php", {200, "ok", "text/plain"});
+    }
+
+    void bonsInOrderWithTheirSums()
+    {
+        const bons::ClientPurchases found = bons::clientPurchases(rows(sales()), "0550");
+        QCOMPARE(found.lines.size(), 5);
+        QVERIFY(found.error.isEmpty());
+        QCOMPARE(found.bons, (QList<ClientBon>{{"B1", 800, 300, "2024-03-05"},
+                                               {"B2", 60, 60, "2024-03-06"},
+                                               {"0", 10, 10, "2024-03-08"}}));
+        QCOMPARE(found.bons.at(0).credit(), 500);
+        QCOMPARE(found.bons.at(1).credit(), 0); // a cash bon owes nothing
+        QVERIFY(bons::clientPurchases(rows(sales()), "0770").bons.isEmpty());
+
+        const bons::ClientPurchases bad =
+            bons::clientPurchases(rows({line("1", "A", "d", "12.5", "1")}), "1");
+        QVERIFY(!bad.error.isEmpty());
+    }
+
+    void bonLinesAndSharedNumbers()
+    {
+        QCOMPARE(bons::bonLines(rows(sales()), "0").size(), 2); // the other client's line too
+        QVERIFY(bons::bonShared(rows(sales()), "0", "0550"));
+        QVERIFY(!bons::bonShared(rows(sales()), "B1", "0550"));
+    }
+
+    void screenListsOpensAndDeletes()
+    {
+        ckientachat screen;
+        QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+        screen.show();
+        QVERIFY(loaded.wait());
+        screen.chooseClient("Karim", "0550");
+        QCOMPARE(screen.table()->model()->rowCount(), 3);
+        QCOMPARE(screen.table()->model()->index(0, 2).data().toString(), QStringLiteral("500"));
+
+        QDialog* detail = screen.openBon(2);
+        QCOMPARE(detail->findChild<ListTable*>("bonLines")->model()->rowCount(), 2);
+        QCOMPARE(detail->findChild<QLabel*>("totals")->text(),
+                 QStringLiteral("Total :10 DA Crédit :0 DA"));
+        detail->close();
+
+        // Bon "0" also holds another client's sale: nothing is posted.
+        QuestionSeam::clearAsked();
+        screen.deleteBon(2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QVERIFY(QuestionSeam::asked().first().text.contains(QStringLiteral("d'autres clients")));
+        QTest::qWait(50);
+        QVERIFY(m_peer.requestsTo("/torvane/supprimer_facture.php").isEmpty());
+
+        QSignalSpy deleted(&screen, &ckientachat::bonDeleted);
+        QuestionSeam::setNextAnswer(0);
+        screen.deleteBon(1);
+        QVERIFY(deleted.wait());
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/supprimer_facture.php").first(), "numbon"),
+                 QStringLiteral("B2"));
+        QCOMPARE(screen.listed().size(), 2);
+        // A day pick no longer finds the deleted bon.
+        DayPicker* picker = screen.openDayPicker();
+        emit picker->calendar()->clicked(QDate(2024, 3, 6));
+        QVERIFY(screen.listed().isEmpty());
+    }
+
+    void pickedDayNarrowsTheBons()
+    {
+        ckientachat screen;
+        QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+        QVERIFY(loaded.wait());
+        screen.chooseClient("Karim", "0550");
+        DayPicker* picker = screen.openDayPicker();
+        emit picker->calendar()->clicked(QDate(2024, 3, 6));
+        QCOMPARE(screen.listed().size(), 1);
+        QCOMPARE(screen.listed().first().numbon, QStringLiteral("B2"));
+        screen.chooseClient("Karim", "0550");
+        QCOMPARE(screen.listed().size(), 3);
+    }
+
+private:
+    RecordingPeer m_peer;
+};
+
+QTEST_MAIN(TestClientBons)
+#include "tst_clientbons.moc"

@@ -1,0 +1,310 @@
+#include "sales/lineedits.h"
+#include "sales/salehistory.h"
+#include "widgets/language.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::history;
+
+namespace {
+
+// A sale line of `date` with the keys the period search reads.
+ServerRow line(const QString& date, const QString& prixt, const QString& qt,
+               const QString& verssement = QStringLiteral("0"), const QString& cridi = QStringLiteral("0"),
+               const QString& retour = QStringLiteral("0"))
+{
+    return {{"idd", "1"},         {"nomproduit", "Stylo"}, {"codebar", "A"},
+            {"date", date},       {"mois", date.left(7)},  {"yearr", date.left(4)},
+            {"prixt", prixt},     {"qt", qt},              {"prixg", "100"},
+            {"prixg2", "90"},     {"prixbene", "50"},      {"prixbene2", "60"},
+            {"verssement", verssement}, {"cridi", cridi},  {"retour", retour}};
+}
+
+ServerRow with(ServerRow row, const QString& key, const QString& value)
+{
+    row.insert(key, value);
+    return row;
+}
+
+ServerRow credit(const QString& date, const QString& prixt, const QString& cridii)
+{
+    return {{"date", date}, {"mois", date.left(7)}, {"year", date.left(4)},
+            {"prixt", prixt}, {"cridii", cridii}};
+}
+
+ServerRow product(const QString& name, const QString& codebar, const QString& qt)
+{
+    return {{"nomproduit", name}, {"codebar", codebar}, {"qt", qt}, {"prixt", "10"}};
+}
+
+// Best seller as the screen's rule states it, one sum over the shown rows per line.
+dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown)
+{
+    dash::Seller best{QString(), 0};
+    for (const ServerRow& l : lines) {
+        qint64 candidate = 0;
+        for (const ServerRow& s : shown) {
+            if (s.value(u"codebar") == l.value(u"codebar"))
+                candidate += s.value(u"qt").toLongLong();
+        }
+        if (candidate >= best.units)
+            best = {l.value(u"nomproduit"), candidate};
+    }
+    return best;
+}
+
+} // namespace
+
+class TestSaleHistory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void periodFindsItsLines_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<int>("found");
+        QTest::newRow("day") << "1998-09-21" << 1;
+        QTest::newRow("month") << "1998-09" << 2;
+        QTest::newRow("year") << "1998" << 3;
+        QTest::newRow("month without its zero") << "1998-9" << 0;
+        QTest::newRow("another year") << "1999" << 0;
+    }
+    void periodFindsItsLines()
+    {
+        QFETCH(QString, period);
+        QFETCH(int, found);
+        const QList<ServerRow> lines{line("1998-09-21", "10", "1"), line("1998-09-22", "10", "1"),
+                                     line("1998-10-01", "10", "1"), line("2000-09-21", "10", "1")};
+        const PeriodResult result = periodSearch(lines, {}, period);
+        QVERIFY(result.ok());
+        QCOMPARE(result.lines.size(), found);
+        QCOMPARE(result.figures.sales, 10.0 * found);
+    }
+
+    void periodSums_data()
+    {
+        QTest::addColumn<QList<ServerRow>>("lines");
+        QTest::addColumn<PeriodFigures>("expected");
+        const QString day = QStringLiteral("2024-03-05");
+        // profit 50, avg profit 60, wholesale 100, avg wholesale 90 per unit
+        QTest::newRow("cash sale counts price × qt")
+            << QList<ServerRow>{line(day, "150", "3")}
+            << PeriodFigures{450, 0, 150, 180, 300, 270, 0, 0};
+        QTest::newRow("credit line counts what was paid")
+            << QList<ServerRow>{line(day, "1000", "1", "200", "800")}
+            << PeriodFigures{200, 0, 50, 60, 100, 90, 200, 0};
+        QTest::newRow("a sale and its return: return off once")
+            << QList<ServerRow>{line(day, "300", "1"), line(day, "300", "1", "0", "0", "300")}
+            << PeriodFigures{300, 300, 50, 60, 100, 90, 0, 0};
+    }
+    void periodSums()
+    {
+        QFETCH(QList<ServerRow>, lines);
+        QFETCH(PeriodFigures, expected);
+        const PeriodResult result = periodSearch(lines, {}, QStringLiteral("2024-03-05"));
+        QVERIFY(result.ok());
+        QCOMPARE(result.figures, expected);
+    }
+
+    void creditRowsCountFromTheFirstOnEveryKey()
+    {
+        const QList<ServerRow> credits{credit("2024-03-05", "1000", "400"),
+                                       credit("2024-03-20", "500", "100"),
+                                       credit("2023-03-05", "70", "0")};
+        QCOMPARE(periodSearch({}, {credits.first()}, "2024-03-05").figures.credit, 600.0);
+        QCOMPARE(periodSearch({}, credits, "2024-03").figures.credit, 1000.0);
+        QCOMPARE(periodSearch({}, credits, "2024").figures.credit, 1000.0);
+        QCOMPARE(periodSearch({}, credits, "2023-03-05").figures.credit, 70.0);
+    }
+
+    void unreadableValueStopsAndNamesTheLine()
+    {
+        const QList<ServerRow> lines{line("2024-03-05", "100", "1"),
+                                     with(with(with(line("2024-03-05", "12,5", "1"), "idd", "77"),
+                                               "nomproduit", "Kebab"), "prixt", "12,5"),
+                                     line("2024-03-05", "100", "1")};
+        const PeriodResult result =
+            periodSearch(lines, {credit("2024-03-05", "10", "0")}, "2024-03-05");
+        QVERIFY(!result.ok());
+        QCOMPARE(result.stoppedIdd, QStringLiteral("77"));
+        QCOMPARE(result.stoppedProduct, QStringLiteral("Kebab"));
+        QCOMPARE(result.lines.size(), 2); // the stopping line was gathered before its sums
+        QCOMPARE(result.figures.sales, 100.0);
+        QCOMPARE(result.figures.credit, 0.0); // credit rows come after the lines
+    }
+
+    void bestSellerEqualsTheLiteralRule()
+    {
+        QRandomGenerator random(20);
+        for (int round = 0; round < 200; ++round) {
+            QList<ServerRow> lines;
+            const int count = random.bounded(0, 30);
+            for (int i = 0; i < count; ++i) {
+                const QString code = QString::number(random.bounded(0, 6));
+                lines.append(product(QStringLiteral("P%1-%2").arg(code).arg(i), code,
+                                     QString::number(random.bounded(-2, 5))));
+            }
+            QList<ServerRow> shown;
+            for (const ServerRow& row : lines) {
+                if (random.bounded(0, 3) > 0)
+                    shown.append(row);
+            }
+            // Now and then a shown row of a barcode no line carries (a line since deleted).
+            if (random.bounded(0, 4) == 0)
+                shown.append(product("gone", "9", QString::number(random.bounded(0, 12))));
+            const dash::Partial<dash::Seller> fast = bestSeller(lines, shown);
+            QVERIFY(fast.ok());
+            QCOMPARE(fast.value, literalBestSeller(lines, shown));
+        }
+    }
+
+    void bestSellerTiesAndNothingFound()
+    {
+        const QList<ServerRow> lines{product("Abricot", "A", "2"), product("Banane", "B", "2"),
+                                     product("Abricot 2", "A", "0")};
+        // A and B both sum 2: the later line of A wins.
+        QCOMPARE(bestSeller(lines, lines).value, (dash::Seller{"Abricot 2", 2}));
+        QCOMPARE(bestSeller(lines, {}).value, (dash::Seller{"Abricot 2", 0}));
+        QCOMPARE(bestSeller({}, {}).value, (dash::Seller{QString(), 0}));
+        const dash::Partial<dash::Seller> bad =
+            bestSeller(lines, {product("Banane", "B", "x")});
+        QVERIFY(!bad.ok());
+        QCOMPARE(bad.value, (dash::Seller{"Abricot", 0})); // stopped at the first B line
+    }
+
+    void textSearch()
+    {
+        const QList<ServerRow> lines{product("Abricot", "1", "2"), product("Banane", "2", "1"),
+                                     product("KEBAB", "3", "3")};
+        const TextSearch found = filterLines(lines, "nomproduit", "aB");
+        QCOMPARE(found.rows.size(), 2);
+        QCOMPARE(found.rows.at(0).value(u"nomproduit"), QStringLiteral("Abricot"));
+        QCOMPARE(found.rows.at(1).value(u"nomproduit"), QStringLiteral("KEBAB"));
+        QCOMPARE(found.total, 50.0);
+        QCOMPARE(found.count, 5);
+
+        const TextSearch cleared = filterLines(lines, "nomproduit", "");
+        QCOMPARE(cleared.rows.size(), 3);
+        QCOMPARE(cleared.total, 0.0);
+        QCOMPARE(cleared.count, 0);
+
+        // No line carries `categorie`: none matches.
+        QVERIFY(filterLines(lines, "categorie", "a").rows.isEmpty());
+
+        const TextSearch bad = filterLines({product("Abricot", "1", "1.5")}, "nomproduit", "a");
+        QVERIFY(!bad.ok());
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<ServerRow>("row");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        const ServerRow base = line("2024-03-05", "150", "3");
+        const QColor none, green(0x4CAF50), orange(0xFF5722), amber(0xFFC107), red(0xF44336);
+        QTest::newRow("total") << base << int(Cell::Total) << "450" << none;
+        QTest::newRow("total of a price that is not whole")
+            << with(base, "prixt", "12.5") << int(Cell::Total) << "12.5 × 3" << none;
+        QTest::newRow("one decimal") << with(base, "prixg2", "12.34") << int(Cell::AvgWholesale)
+                                     << "12.3" << none;
+        QTest::newRow("unreadable real as stored")
+            << with(base, "prixbene2", "") << int(Cell::AvgProfit) << "" << none;
+        QTest::newRow("credit owed") << with(base, "cridi", "200") << int(Cell::Credit)
+                                     << "    200" << orange;
+        QTest::newRow("credit owed: payment")
+            << with(base, "cridi", "200") << int(Cell::Payment) << "   0" << green;
+        QTest::newRow("paid: credit")
+            << with(base, "verssement", "500") << int(Cell::Credit) << "    0" << green;
+        QTest::newRow("paid: payment")
+            << with(base, "verssement", "500") << int(Cell::Payment) << "   500" << amber;
+        QTest::newRow("both 0") << base << int(Cell::Payment) << "   0" << green;
+        QTest::newRow("returned") << with(base, "retour", "300") << int(Cell::Return) << "300" << red;
+        QTest::newRow("not returned") << base << int(Cell::Return) << "0" << green;
+        QTest::newRow("bad credit has no colour")
+            << with(base, "cridi", "abc") << int(Cell::Credit) << "    abc" << none;
+        QTest::newRow("user") << with(base, "user", "Ali") << int(Cell::User) << "  Ali" << none;
+    }
+    void cells()
+    {
+        QFETCH(ServerRow, row);
+        QFETCH(int, cell);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QCOMPARE(cellText(row, Cell(cell)), text);
+        QCOMPARE(cellColour(row, Cell(cell)), colour);
+    }
+
+    void cards()
+    {
+        CardFigures f;
+        f.period.profit = 7;
+        f.period.sales = 7;
+        f.period.credit = 5;
+        f.searchTotal = 7;
+        const QList<CardText> french = cardTexts(f, true, Language::french());
+        QCOMPARE(french.at(0).value, QStringLiteral("7.00DA"));
+        QCOMPARE(french.at(2).caption, QStringLiteral("Bénéfices"));
+        QCOMPARE(french.at(2).value, QStringLiteral("7.00DA"));
+        QCOMPARE(french.at(8).value, QStringLiteral("fff"));
+        QCOMPARE(french.at(10).value, QStringLiteral("7.0"));
+        const QList<CardText> arabic = cardTexts(f, true, Language::arabic());
+        QCOMPARE(arabic.at(0).value, QStringLiteral("7.00DA"));
+        QCOMPARE(arabic.at(2).value, QStringLiteral("7.00"));
+        QCOMPARE(arabic.at(7).value, QStringLiteral("0.00DA"));
+
+        const QList<CardText> other = cardTexts(f, false, Language::french());
+        QCOMPARE(other.at(0).value, QStringLiteral("total:0.DA"));
+        QCOMPARE(other.at(0).caption, QStringLiteral("total:0.DA"));
+        QCOMPARE(other.at(1).value, QStringLiteral("sans benefices: 0.0DA"));
+        QCOMPARE(other.at(3).value, QStringLiteral("sans benefices: 0.0DA"));
+        for (int i : {2, 4, 8, 9, 10, 11})
+            QCOMPARE(other.at(i).value, QStringLiteral("benefices:00DA"));
+        QCOMPARE(other.at(5).caption, QStringLiteral("Crédit:"));
+        QCOMPARE(other.at(5).value, QStringLiteral("5.00DA"));
+        QCOMPARE(other.at(6).value, QStringLiteral("0.00DA"));
+        QCOMPARE(other.at(7).value, QStringLiteral("0.00DA"));
+    }
+
+    void lineEditBody_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // purchase, sale, return, quantity
+        QTest::addColumn<QString>("priixbini"); // empty: refused
+        QTest::addColumn<int>("badField");
+        QTest::newRow("whole prices") << QStringList{"1200", "1500", "0", "2"} << "300.0" << -1;
+        QTest::newRow("loss") << QStringList{"1500", "1200", "300", "0"} << "-300.0" << -1;
+        QTest::newRow("real price") << QStringList{"12.5", "1500", "0", "1"} << "" << int(EditField::Purchase);
+        QTest::newRow("empty sale price") << QStringList{"1200", "", "0", "1"} << "" << int(EditField::Sale);
+        QTest::newRow("negative return") << QStringList{"1200", "1500", "-1", "1"} << "" << int(EditField::Return);
+        QTest::newRow("negative quantity") << QStringList{"1200", "1500", "0", "-1"} << "" << int(EditField::Quantity);
+    }
+    void lineEditBody()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QString, priixbini);
+        QFETCH(int, badField);
+        EditField bad = EditField::Purchase;
+        const Result<FormFields> form =
+            lineEditForm("7", {texts[0], texts[1], texts[2], texts[3]}, &bad);
+        QCOMPARE(form.ok(), !priixbini.isEmpty());
+        if (!form) {
+            QCOMPARE(int(bad), badField);
+            return;
+        }
+        QCOMPARE(*form, (FormFields{{"id", "7"}, {"prixg", texts[0]}, {"prixt", texts[1]},
+                                    {"priixbini", priixbini}, {"stock", texts[3]}, {"retour", texts[2]}}));
+    }
+
+    void redateBody()
+    {
+        QCOMPARE(redateForm("7", "2024-03-05").value(),
+                 (FormFields{{"id", "7"}, {"yearr", "2024"}, {"mois", "2024-03"}, {"date", "2024-03-05"}}));
+        for (const char* bad : {"2024-3-5", "2024-02-30", "", "05-03-2024", "2024-03-05 "})
+            QVERIFY2(!redateForm("7", QString::fromLatin1(bad)), bad);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSaleHistory)
+#include "tst_salehistory.moc"

@@ -1,0 +1,220 @@
+#include "platform/questionseam.h"
+#include "sales/vente_details.h"
+#include "settings/preferencestore.h"
+#include "widgets/daypicker.h"
+#include "widgets/figurecard.h"
+#include "recordingpeer.h"
+#include "salesfixtures.h"
+#include "testenv.h"
+
+#include <QAbstractItemModelTester>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QVariantMap sale(const QString& idd, const QString& name, const QString& date, const QString& qt,
+                 const QString& prixt = QStringLiteral("100"))
+{
+    return {{"idd", idd},       {"nomproduit", name}, {"codebar", name},  {"date", date},
+            {"mois", date.left(7)}, {"yearr", date.left(4)}, {"prixt", prixt}, {"qt", qt},
+            {"prixg", "60"},    {"prixg2", "60"},     {"prixbene", "40"}, {"prixbene2", "40"},
+            {"verssement", "0"}, {"cridi", "0"},      {"retour", "0"},    {"timeid", date},
+            {"user", "Ali"}};
+}
+
+QList<QVariantMap> march()
+{
+    return {sale("1", "Abricot", "2024-03-05", "2"), sale("2", "Banane", "2024-03-05", "1"),
+            sale("3", "Kebab", "2024-03-05", "3"), sale("4", "Abricot", "2024-04-01", "9")};
+}
+
+QStringList names(const QList<ServerRow>& rows)
+{
+    QStringList list;
+    for (const ServerRow& row : rows)
+        list.append(row.value(u"nomproduit"));
+    return list;
+}
+
+} // namespace
+
+class TestVenteDetails : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        pointServerAt(m_peer.baseUrl());
+    }
+
+    void init()
+    {
+        PreferenceStore::instance().setText("langage", "Francer");
+        PreferenceStore::instance().setText("motdepass", "yes");
+        m_peer.serveRead("venteh.php", {200, jsonRows(march())});
+        m_peer.serveRead("crid1.php",
+                         {200, jsonRows({{{"date", "2024-03-05"}, {"mois", "2024-03"}, {"year", "2024"},
+                                      {"prixt", "1000"}, {"cridii", "250"}}})});
+        QuestionSeam::clearAsked();
+    }
+
+    std::unique_ptr<vente_details> open()
+    {
+        auto screen = std::make_unique<vente_details>();
+        QSignalSpy lines(screen.get(), &vente_details::linesLoaded);
+        QSignalSpy credits(screen.get(), &vente_details::creditsLoaded);
+        screen->resize(1280, 800);
+        screen->show();
+        if (lines.isEmpty())
+            lines.wait();
+        if (credits.isEmpty())
+            credits.wait();
+        return screen;
+    }
+
+    void search(vente_details& screen, const QString& period)
+    {
+        screen.dateSearchField()->setText(period);
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+    }
+
+    void periodSearchFillsTableAndCards()
+    {
+        auto screen = open();
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("fff"));
+        QCOMPARE(screen->table()->model()->rowCount(), 0);
+        search(*screen, "2024-03-05");
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QAbstractItemModelTester tester(screen->table()->model());
+        QCOMPARE(screen->table()->model()->rowCount(), 3);
+        QCOMPARE(screen->table()->model()->index(0, 3).data().toString(), QStringLiteral("200"));
+        QCOMPARE(screen->cards().at(0)->caption(), QStringLiteral("Ventes totales:"));
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("600.00DA"));
+        QCOMPARE(screen->cards().at(5)->figure(), QStringLiteral("750.00DA"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("Kebab"));
+        QCOMPARE(screen->cards().at(9)->figure(), QStringLiteral("3"));
+
+        // A tap on the date field empties the period; the best seller stays.
+        QTest::mouseClick(screen->dateSearchField(), Qt::LeftButton);
+        QCOMPARE(screen->table()->model()->rowCount(), 0);
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("0.00DA"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("Kebab"));
+        QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
+    }
+
+    void textSearchWithinThePeriod()
+    {
+        auto screen = open();
+        search(*screen, "2024");
+        QTest::keyClicks(screen->textSearchField(), "ab");
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Kebab", "Abricot"}));
+        QCOMPARE(screen->cards().at(10)->figure(), QStringLiteral("1400.0"));
+        QCOMPARE(screen->cards().at(11)->figure(), QStringLiteral("14"));
+        screen->textSearchField()->clear();
+        QCOMPARE(screen->shown().size(), 4);
+        QCOMPARE(screen->cards().at(10)->figure(), QStringLiteral("0.0"));
+        QCOMPARE(screen->cards().at(11)->figure(), QStringLiteral("0"));
+        screen->searchFieldBox()->setCurrentText("categorie");
+        QTest::keyClicks(screen->textSearchField(), "a");
+        QVERIFY(screen->shown().isEmpty());
+    }
+
+    void selectionFollowsLinesAcrossSearchesAndReloads()
+    {
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QAbstractItemModel* model = screen->table()->model();
+        QVERIFY(model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+        QVERIFY(model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(screen->selection(), (QStringList{"1", "2"}));
+        QVERIFY(model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(screen->selection(), (QStringList{"2"}));
+        QVERIFY(model->index(1, 1).data(Qt::BackgroundRole).isValid()); // highlighted
+        QVERIFY(!model->index(0, 1).data(Qt::BackgroundRole).isValid());
+
+        // Banane hidden by a text search, then shown again: still selected.
+        QTest::keyClicks(screen->textSearchField(), "ab");
+        QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        screen->textSearchField()->clear();
+        QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+
+        // A reload and a new search keep it too.
+        QSignalSpy lines(screen.get(), &vente_details::linesLoaded);
+        screen->gedata();
+        QVERIFY(lines.wait());
+        search(*screen, "2024-03-05");
+        QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+
+        // The heading box selects every shown row, then clears them; hidden ones stay.
+        QTest::keyClicks(screen->textSearchField(), "ab");
+        QTest::mouseClick(screen->headingCheckBox(), Qt::LeftButton);
+        QCOMPARE(screen->selection(), (QStringList{"2", "1", "3"}));
+        QVERIFY(screen->headingCheckBox()->isChecked());
+        QTest::mouseClick(screen->headingCheckBox(), Qt::LeftButton);
+        QCOMPARE(screen->selection(), (QStringList{"2"}));
+        QVERIFY(!screen->headingCheckBox()->isChecked());
+    }
+
+    void unreadableLineIsNamed()
+    {
+        QList<QVariantMap> rows = march();
+        rows[1]["prixt"] = "cent";
+        m_peer.serveRead("venteh.php", {200, jsonRows(rows)});
+        auto screen = open();
+        search(*screen, "2024");
+        search(*screen, "2024-03-05");
+        QCOMPARE(QuestionSeam::asked().size(), 2);
+        QVERIFY(QuestionSeam::asked().last().text.contains(QStringLiteral("2 (Banane)")));
+        QVERIFY(screen->shown().isEmpty()); // the table shows no partial period
+    }
+
+    void missingListsFindNothing()
+    {
+        m_peer.serveRead("venteh.php", {404, "<html>not found</html>", "text/html"});
+        m_peer.serveRead("crid1.php", {500, "oops", "text/plain"});
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QVERIFY(screen->shown().isEmpty());
+        QCOMPARE(screen->cards().at(5)->figure(), QStringLiteral("0.00DA"));
+    }
+
+    void dayPickerSearchesThePickedDay()
+    {
+        auto screen = open();
+        DayPicker* picker = screen->openDatePicker();
+        QCOMPARE(picker->calendar()->minimumDate(), QDate(1900, 1, 1));
+        emit picker->calendar()->clicked(QDate(2024, 3, 5));
+        QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
+        QCOMPARE(screen->shown().size(), 3);
+    }
+
+    void otherUsersSeeFixedTexts()
+    {
+        PreferenceStore::instance().setText("motdepass", "no");
+        PreferenceStore::instance().setText("langage", "Arabe");
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("total:0.DA"));
+        QCOMPARE(screen->cards().at(5)->figure(), QStringLiteral("750.00"));
+        QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
+    }
+
+private:
+    RecordingPeer m_peer;
+};
+
+QTEST_MAIN(TestVenteDetails)
+#include "tst_vente_details.moc"

@@ -1,0 +1,211 @@
+#include "platform/questionseam.h"
+#include "sales/vente_details.h"
+#include "settings/preferencestore.h"
+#include "widgets/daypicker.h"
+#include "recordingpeer.h"
+#include "testenv.h"
+
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+QByteArray lines()
+{
+    QJsonArray array;
+    for (const char* idd : {"11", "12", "13"}) {
+        array.append(QJsonObject{{"idd", idd},           {"nomproduit", QStringLiteral("P%1").arg(QLatin1String(idd))},
+                                 {"codebar", idd},       {"date", "2024-03-05"},
+                                 {"mois", "2024-03"},    {"yearr", "2024"},
+                                 {"prixt", "100"},       {"qt", "1"},
+                                 {"prixg", "60"},        {"prixg2", "60"},
+                                 {"prixbene", "40"},     {"prixbene2", "40"},
+                                 {"verssement", "0"},    {"cridi", "0"},
+                                 {"retour", "0"}});
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QStringList idds(const QList<ServerRow>& rows)
+{
+    QStringList list;
+    for (const ServerRow& row : rows)
+        list.append(row.value(u"idd"));
+    return list;
+}
+
+} // namespace
+
+class TestVenteDetailsEdits : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        PreferenceStore::instance().setText("langage", "Francer");
+        PreferenceStore::instance().setText("motdepass", "yes");
+        QVERIFY(m_peer.listen());
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("venteh.php", {200, lines()});
+        m_peer.serveRead("crid1.php", {200, "[]"});
+        for (const char* script : {"vente.php", "edit_time_vente.php", "supvente.php"})
+            m_peer.serveWrite(QString::fromLatin1(script), {200, "ok", "text/plain"});
+    }
+
+    void init()
+    {
+        QuestionSeam::clearAsked();
+        m_screen = std::make_unique<vente_details>();
+        QSignalSpy loaded(m_screen.get(), &vente_details::linesLoaded);
+        m_screen->show();
+        QVERIFY(loaded.wait());
+        m_screen->dateSearchField()->setText("2024-03-05");
+        m_screen->searchPeriod();
+        // Lines 12 and 11 selected, in that order.
+        m_screen->onSelectedRow(true, "12");
+        m_screen->onSelectedRow(true, "11");
+        m_peer.clearRequests();
+    }
+
+    void cleanup() { m_screen.reset(); }
+
+    void editPostsOneBodyPerLine()
+    {
+        QDialog* dialog = m_screen->openLineEdit();
+        QPointer<QDialog> alive(dialog);
+        const QStringList texts{"1200", "1500", "0", "2"};
+        const char* names[] = {"purchase", "sale", "return", "quantity"};
+        for (int i = 0; i < 4; ++i)
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))->setText(texts[i]);
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        dialog->findChild<QPushButton*>("modifier")->click();
+        QVERIFY(done.wait());
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/vente.php");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"}, {"prixg", "1200"},
+                                                                   {"prixt", "1500"}, {"priixbini", "300.0"},
+                                                                   {"stock", "2"}, {"retour", "0"}}));
+        QCOMPARE(formValue(posts.at(1), "id"), QStringLiteral("11"));
+        QVERIFY(m_screen->selection().isEmpty());
+        QTRY_VERIFY(!alive);
+    }
+
+    void badEditTextsPostNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("real price") << "sale" << "12.5";
+        QTest::newRow("empty price") << "purchase" << "";
+        QTest::newRow("negative quantity") << "quantity" << "-1";
+    }
+    void badEditTextsPostNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QDialog* dialog = m_screen->openLineEdit();
+        for (const char* name : {"purchase", "sale", "return", "quantity"})
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText("1");
+        dialog->findChild<QLineEdit*>(field)->setText(text);
+        dialog->findChild<QPushButton*>("modifier")->click();
+        QTest::qWait(50);
+        QVERIFY(QuestionSeam::asked().isEmpty()); // not even asked
+        QVERIFY(!dialog->findChild<QLabel*>("message")->text().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_peer.requests().size(), 0);
+        dialog->close();
+    }
+
+    void redateTakesOnlyAPickedOrWellWrittenDay()
+    {
+        QDialog* dialog = m_screen->openRedate();
+        auto* day = dialog->findChild<QLineEdit*>("day");
+        day->setText("2024-3-5");
+        dialog->findChild<QPushButton*>("modifie")->click();
+        QTest::qWait(50);
+        QCOMPARE(m_peer.requests().size(), 0);
+        QVERIFY(dialog->isVisible());
+
+        dialog->findChild<QPushButton*>("calendar")->click();
+        auto* picker = dialog->findChild<DayPicker*>();
+        QVERIFY(picker);
+        emit picker->calendar()->clicked(QDate(2024, 3, 5));
+        QCOMPARE(day->text(), QStringLiteral("2024-03-05"));
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        dialog->findChild<QPushButton*>("modifie")->click();
+        QVERIFY(done.wait());
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/edit_time_vente.php");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"}, {"yearr", "2024"},
+                                                                   {"mois", "2024-03"}, {"date", "2024-03-05"}}));
+        QVERIFY(m_screen->selection().isEmpty());
+    }
+
+    void failedPostKeepsItsLineSelected()
+    {
+        m_peer.serveNext("POST", "/torvane/edit_time_vente.php", {500, "no", "text/plain"});
+        QDialog* dialog = m_screen->openRedate();
+        dialog->findChild<QLineEdit*>("day")->setText("2024-03-06");
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        dialog->findChild<QPushButton*>("modifie")->click();
+        QVERIFY(done.wait());
+        // The first post to arrive was refused: its line alone stays selected.
+        const QString refused =
+            formValue(m_peer.requestsTo("/torvane/edit_time_vente.php").first(), "id");
+        QCOMPARE(m_screen->selection(), (QStringList{refused}));
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QVERIFY(QuestionSeam::asked().first().text.startsWith(QStringLiteral("1 ligne")));
+        QVERIFY(dialog->isVisible());
+        dialog->close();
+    }
+
+    void deleteTakesLinesOutOfTableAndSelection()
+    {
+        QTest::keyClicks(m_screen->textSearchField(), "P1"); // every line shown, apart
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        m_screen->deleteSelected();
+        QVERIFY(done.wait());
+        QCOMPARE(m_peer.requestsTo("/torvane/supvente.php").size(), 2);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/supvente.php").at(0), "nom"), QStringLiteral("12"));
+        QCOMPARE(idds(m_screen->shown()), (QStringList{"13"}));
+        QCOMPARE(idds(m_screen->periodLines()), (QStringList{"13"}));
+        QVERIFY(m_screen->selection().isEmpty());
+    }
+
+    void nothingSelectedPostsNothing()
+    {
+        m_screen->onSelectedRow(false, "12");
+        m_screen->onSelectedRow(false, "11");
+        QuestionSeam::setNextAnswer(0);
+        m_screen->deleteSelected();
+        QDialog* redate = m_screen->openRedate();
+        QPointer<QDialog> alive(redate);
+        redate->findChild<QLineEdit*>("day")->setText("2024-03-06");
+        redate->findChild<QPushButton*>("modifie")->click();
+        QTRY_VERIFY(!alive);
+        QTest::qWait(50);
+        QCOMPARE(m_peer.requests().size(), 0);
+    }
+
+private:
+    RecordingPeer m_peer;
+    std::unique_ptr<vente_details> m_screen;
+};
+
+QTEST_MAIN(TestVenteDetailsEdits)
+#include "tst_vente_details_edits.moc"
