@@ -1,3 +1,4 @@
+#include "counter/enter3.h"
 #include "counter/returns.h"
 #include "counterfixtures.h"
 #include "recordingpeer.h"
@@ -146,6 +147,26 @@ private slots:
         QCOMPARE(bon.client, "Karim");
         QCOMPARE(bon.lines.size(), 2);
         QTRY_VERIFY(!made->dialog());
+    }
+
+    // The second counter's button opens the bon entry; a bon typed lists its lines.
+    void secondCounterBonButton()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        enter3 counter;
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 3; }, 5000));
+        counter.findChild<QToolButton*>("retourDate")->click();
+        auto* entry = counter.findChild<QDialog*>("bonEntry");
+        QVERIFY(entry);
+        QTest::keyClicks(entry->findChild<QLineEdit*>("returnField"), "5551");
+        QDialog* bon = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            bon = counter.findChild<QDialog*>("bonDialog");
+            return bon != nullptr;
+        }));
+        QCOMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
+        bon->close();
     }
 
     void oneLoadAtATimeOneWaiting()
