@@ -24,11 +24,13 @@
 #include "records/cartrules.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/returns.h"
 #include "database.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
@@ -270,6 +272,72 @@ int main(int argc, char** argv)
         std::printf("sale of %lld lines: posted in %.1f ms, sale lines reloaded with them "
                     "after %.1f ms\n",
                     qlonglong(lines), posted, double(sale.nsecsElapsed()) / 1e6);
+    }
+    {
+        // The return and bon dialogs look their text up at every keystroke: each keystroke
+        // is timed, those that complete a sold barcode (and post its return) or a bon number
+        // (and open its dialog) included; a further run times the reloads of the sale lines
+        // that a fast scanner's bon keystrokes start.
+        shop::ReturnDesk* desk = counter.returnDesk();
+        if (!QTest::qWaitFor([&] { return !desk->returnLines().isEmpty(); }, 60000))
+            qFatal("the sale lines of the returns did not arrive");
+        const QList<shop::ServerRow>& sales = counter.sales();
+        const auto someLine = [&] {
+            return sales.at(qsizetype(QRandomGenerator::global()->bounded(sales.size())));
+        };
+        QList<double> returnKeys, bonKeys;
+        desk->openReturn(shop::returns::Quantity::Any);
+        for (int i = 0; i < scans; ++i) {
+            QLineEdit* field = desk->dialog()->findChild<QLineEdit*>(u"returnField"_s);
+            const QString code = someLine().value(u"codebar") + u'\n';
+            for (const QChar c : code) {
+                QElapsedTimer timer;
+                timer.start();
+                if (c == u'\n')
+                    QTest::keyClick(field, Qt::Key_Return);
+                else
+                    QTest::keyClick(field, c.toLatin1());
+                returnKeys.append(double(timer.nsecsElapsed()) / 1e6);
+            }
+            QTest::qWait(20);
+            field->clear();
+        }
+        desk->dialog()->close();
+        QTest::qWait(50);
+        for (int i = 0; i < scans; ++i) {
+            desk->openBon();
+            QLineEdit* field = desk->dialog()->findChild<QLineEdit*>(u"returnField"_s);
+            for (const QChar c : someLine().value(u"numbon")) {
+                if (desk->dialog()->objectName() != u"bonEntry")
+                    break;
+                QElapsedTimer timer;
+                timer.start();
+                QTest::keyClick(field, c.toLatin1());
+                bonKeys.append(double(timer.nsecsElapsed()) / 1e6);
+            }
+            if (desk->dialog())
+                desk->dialog()->close();
+            QTest::qWait(20);
+        }
+        // What each keystroke would cost walking the list in order instead of the index.
+        QList<double> walks;
+        for (int i = 0; i < scans; ++i) {
+            const QString code = someLine().value(u"codebar");
+            QElapsedTimer timer;
+            timer.start();
+            qsizetype found = 0;
+            for (const shop::ServerRow& line : desk->returnLines())
+                found += line.value(u"codebar") == code ? 1 : 0;
+            if (found == 0)
+                qFatal("a sold barcode was not found");
+            walks.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("return dialog with %lld sale lines: a keystroke median %.3f ms, max %.3f "
+                    "ms (a walk of the list instead: median %.2f ms); bon dialog: a keystroke "
+                    "median %.3f ms, max %.3f ms\n",
+                    qlonglong(desk->returnLines().size()), median(returnKeys),
+                    *std::max_element(returnKeys.begin(), returnKeys.end()), median(walks),
+                    median(bonKeys), *std::max_element(bonKeys.begin(), bonKeys.end()));
     }
     {
         // The second counter looks its scan field up at every keystroke: each keystroke is

@@ -8,6 +8,7 @@
 #include "counter/cartmodel.h"
 #include "records/cartrules.h"
 #include "counter/carttable.h"
+#include "counter/returns.h"
 #include "counter/rowloads.h"
 #include "records/salerecord.h"
 #include "counter/salebanner.h"
@@ -59,6 +60,7 @@ enter::enter(const QString& nomboutique, QWidget* parent)
     getmotdepass();
     getboutiquetype();
     build();
+    buildReturnDesk();
     redraw();
 
     m_keys = new CounterKeys(this, [this](CounterCommand c) { command(c); });
@@ -70,11 +72,11 @@ enter::enter(const QString& nomboutique, QWidget* parent)
     gedata([this](bool loaded) {
         if (!loaded)
             getventee();
-        gedata2();
+        m_returns->gedata2();
     });
     crididata();
     getdataclient();
-    getlistcridi();
+    m_returns->getlistcridi();
 
     QTimer::singleShot(0, this, [this] {
         focusScan();
@@ -228,14 +230,22 @@ void enter::getdataclient()
     loadRows(QStringLiteral("getclient.php"), this, &Clinet);
 }
 
-void enter::getlistcridi()
+void enter::buildReturnDesk()
 {
-    loadRows(QStringLiteral("crid1.php"), this, &cridilist);
-}
-
-void enter::gedata2()
-{
-    loadRows(QStringLiteral("venteh.php"), this, &ventelist2);
+    ReturnsHost host;
+    host.screen = this;
+    host.language = m_language;
+    host.clothing = clothing();
+    host.seller = [this] { return sale::Seller{m_user, {}, nomvente, telephonevente}; };
+    host.sales = [this]() -> const QList<ServerRow>& { return datavente; };
+    host.reloadSales = [this] { getventee(); };
+    host.catalogue = [this]() -> const QList<ServerRow>& { return test; };
+    host.reloadCatalogue = [this] { gedata(); };
+    host.focusScan = [this] { focusScan(); };
+    // A return line stored ends what the credit dialog kept of its client.
+    host.returnRecorded = [this] { m_creditName.clear(); };
+    host.reprint = [this](const sale::BonGathering& bon, qint64 number) { reprint(bon, number); };
+    m_returns = new ReturnDesk(std::move(host), ReturnDesk::Counter::First, this);
 }
 
 // --- the cart -----------------------------------------------------------------------------
@@ -450,6 +460,7 @@ void enter::command(CounterCommand command)
         clientSaleByPhone();
         break;
     case CounterCommand::ReturnDialog:
+        m_returns->openReturn(returns::Quantity::Any);
         break;
     }
 }

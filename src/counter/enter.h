@@ -30,6 +30,7 @@ namespace shop {
 class CartModel;
 class CartTable;
 class CounterPrompt;
+class ReturnDesk;
 class SuggestionField;
 
 // The sales counter: the seller scans a barcode into the scan field (Enter scans) or picks a
@@ -55,6 +56,8 @@ public:
     CartTable* cartTable() const { return m_table; }
     CartModel* cartModel() const { return m_model; }
     QToolButton* repairButton() const { return m_repair; }
+    // The returns, defects and bon recall of this counter.
+    ReturnDesk* returnDesk() const { return m_returns; }
 
     // State.
     const QList<ServerRow>& cart() const { return nom_de_produit; }
@@ -113,8 +116,6 @@ private:
     void setSales(const QList<ServerRow>& rows);
     void crididata();
     void getdataclient();
-    void getlistcridi();
-    void gedata2();
 
     // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
     // carries the current bon number.
@@ -143,6 +144,14 @@ private:
     // The ticket preview of `lines`; its "vente" button runs `sell` with the dialog.
     void openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
                      std::function<void(QDialog*)> sell);
+    // A sale ticket in a dialog with one button, which runs `pressed` with the dialog.
+    QDialog* ticketDialog(const QString& name, double total, const QList<ServerRow>& lines,
+                          double credit, const QString& client, const QString& phone, qint64 bon,
+                          const QString& button, const QColor& colour,
+                          std::function<void(QDialog*)> pressed);
+    // The ticket of a past purchase gathered by the bon recall.
+    void reprint(const sale::BonGathering& bon, qint64 number);
+    void buildReturnDesk();
 
     // The client sale: F4 by the client's phone, and "Vente Cleint" with its paper choice.
     void clientSaleByPhone();
@@ -178,8 +187,6 @@ private:
     QList<ServerRow> testt;      // the catalogue copy of the credit dialog
     QList<ServerRow> datavente;  // every sale line (venteh.php)
     QHash<QString, qsizetype> m_sold; // the last-piece rule's count of datavente, by barcode
-    QList<ServerRow> ventelist2; // the sale lines of the returns and the reprint
-    QList<ServerRow> cridilist;  // credit rows (crid1.php)
     QList<ServerRow> Clinet;     // clients (getclient.php)
     QStringList choix;           // product kinds (preference)
 
@@ -246,6 +253,8 @@ private:
     QToolButton* m_repair = nullptr;
     QLabel* m_banner = nullptr;
     CounterKeys* m_keys = nullptr;
+    // Holds the sale lines of the returns and the reprint (ventelist2) and the credit rows.
+    ReturnDesk* m_returns = nullptr;
 };
 
 } // namespace shop

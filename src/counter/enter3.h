@@ -30,6 +30,7 @@ namespace shop {
 class CartModel;
 class CartTable;
 class CountBadge;
+class ReturnDesk;
 class SuggestionField;
 
 // The second counter, opened over the first by F6: a cart, totals and offline queue of its
@@ -103,6 +104,9 @@ public:
     void returnDialog(returns::Quantity quantity);
     // "Problème": a defective item sent back to its supplier.
     void defectDialog();
+    // "retour un produit  avec date": a past purchase found by its bon number, its lines
+    // taken back one by one.
+    void bonReturn();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -216,6 +220,7 @@ private:
     QHash<QString, QToolButton*> m_places;
     CountBadge* m_stockBadge = nullptr;
     CountBadge* m_expiryBadge = nullptr;
+    ReturnDesk* m_bonDesk = nullptr; // made at the first return by bon
 };
 
 } // namespace shop

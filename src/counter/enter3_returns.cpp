@@ -4,6 +4,7 @@
 // once the server has taken what it posted.
 #include "counter/enter3.h"
 
+#include "counter/returns.h"
 #include "widgets/counterprompt.h"
 #include "records/clock.h"
 #include "records/salerecord.h"
@@ -138,6 +139,25 @@ void enter3::defectDialog()
             });
     dialog->open();
     dialog->field()->setFocus();
+}
+
+void enter3::bonReturn()
+{
+    if (!m_bonDesk) {
+        ReturnsHost host;
+        host.screen = this;
+        host.language = m_language;
+        host.clothing = clothing();
+        host.seller = [this] { return sale::Seller{m_user, {}, nomvente, telephonevente}; };
+        host.sales = [this]() -> const QList<ServerRow>& { return datavente; };
+        host.reloadSales = [this] { getventee(); };
+        host.catalogue = [this]() -> const QList<ServerRow>& { return test; };
+        host.reloadCatalogue = [this] { gedata(); };
+        host.focusScan = [this] { focusScan(); };
+        host.opening = [this] { getdataclient(); };
+        m_bonDesk = new ReturnDesk(std::move(host), ReturnDesk::Counter::Second, this);
+    }
+    m_bonDesk->openBon();
 }
 
 } // namespace shop

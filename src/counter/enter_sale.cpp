@@ -4,6 +4,7 @@
 #include "counter/enter.h"
 
 #include "counter/cartrecording.h"
+#include "counter/returns.h"
 #include "records/cartrules.h"
 #include "documents/code.h"
 #include "documents/elements.h"
@@ -261,29 +262,57 @@ void enter::showPreview()
 void enter::openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
                         std::function<void(QDialog*)> sell)
 {
+    const qint64 bon = bonNumberValue(seedbon).valueOr(0);
+    QDialog* dialog = ticketDialog(QStringLiteral("preview"), totalvente, lines, cridivente, name,
+                                   phone, bon,
+                                   m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")),
+                                   QColor(0xffb300), std::move(sell));
+    if (dialog)
+        dialog->resize(int(window()->width() * 0.3), int(window()->height() * 0.9));
+}
+
+QDialog* enter::ticketDialog(const QString& name, double total, const QList<ServerRow>& lines,
+                             double credit, const QString& client, const QString& phone,
+                             qint64 bon, const QString& button, const QColor& colour,
+                             std::function<void(QDialog*)> pressed)
+{
     if (nomboutique.isNull()) {
         qCWarning(lcCounter) << "no ticket preview: the counter was opened without a shop name";
-        return;
+        return nullptr;
     }
     auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("preview"));
+    dialog->setObjectName(name);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
-    const double paid = versementFor(totalvente, cridivente);
-    const qint64 bon = bonNumberValue(seedbon).valueOr(0);
-    QWidget* ticket = clothing() ? new codebou(nomboutique, totalvente, lines, paid, cridivente,
-                                               name, prenomcridi, phone, bon)
-                                 : new code(nomboutique, totalvente, lines, paid, cridivente, name,
+    const double paid = versementFor(total, credit);
+    QWidget* ticket = clothing() ? new codebou(nomboutique, total, lines, paid, credit, client,
+                                               prenomcridi, phone, bon)
+                                 : new code(nomboutique, total, lines, paid, credit, client,
                                             prenomcridi, phone, bon);
     layout->addWidget(ticket, 1);
-    auto* button = new QPushButton(m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")));
-    button->setObjectName(QStringLiteral("vente"));
-    button->setMinimumHeight(44);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
-    layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [dialog, sell] { sell(dialog); });
-    dialog->resize(int(window()->width() * 0.3), int(window()->height() * 0.9));
+    auto* action = new QPushButton(button);
+    action->setObjectName(QStringLiteral("vente"));
+    action->setMinimumHeight(44);
+    action->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: black; }").arg(colour.name()));
+    layout->addWidget(action);
+    connect(action, &QPushButton::clicked, this, [dialog, pressed] { pressed(dialog); });
     dialog->open();
+    return dialog;
+}
+
+void enter::reprint(const sale::BonGathering& bon, qint64 number)
+{
+    QDialog* dialog = ticketDialog(
+        QStringLiteral("reprint"), bon.total, bon.lines, bon.credit, bon.client, m_creditPhone,
+        number, m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")), QColor(0xe53935),
+        [this](QDialog* dialog) {
+            m_returns->gedata2();
+            focusScan();
+            dialog->close();
+        });
+    if (dialog)
+        dialog->resize(int(window()->width() * 0.15), int(window()->height() * 0.9));
 }
 
 void enter::afterSaleReset()

@@ -6,6 +6,7 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/returns.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
 #include "widgets/suggestionrows.h"
@@ -212,14 +213,16 @@ QWidget* enter::buildButtonRow()
     const QList<Action> actions{
         {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
          [this] { command(CounterCommand::RecordPrint); }},
-        {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047), {}},
+        {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
+         [this] { m_returns->openReturn(returns::Quantity::One); }},
         {"retourDate",
          u"retour un produit  avec date",
          u"إرجاع المنتج مع التاريخ",
          "date_range",
          QColor(0x6d4c41),
-         {}},
-        {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b), {}},
+         [this] { m_returns->openBon(); }},
+        {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b),
+         [this] { m_returns->openDefect(); }},
         {"reparation", u"Rèparation", u"تصليح", "handyman", QColor(0xf4511e),
          [this] {
              if (Navigator* nav = Navigator::instance();

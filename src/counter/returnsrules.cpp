@@ -60,8 +60,7 @@ qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const 
     return -1;
 }
 
-qsizetype defective(const QList<ServerRow>& catalogue, LineIndex& byCodebar,
-                    const QString& codebar)
+qsizetype defective(const QList<ServerRow>& catalogue, LineIndex& byCodebar, const QString& codebar)
 {
     const QList<qsizetype> at = byCodebar.positions(catalogue, codebar);
     return at.isEmpty() ? -1 : at.first();

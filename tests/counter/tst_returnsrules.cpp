@@ -11,11 +11,11 @@ namespace {
 ServerRow sold(const QString& idd, const QString& codebar, const QString& qt,
                const QString& retour = QStringLiteral("0"))
 {
-    return ServerRow{{"idd", idd},          {"id", "7"},         {"codebar", codebar},
-                     {"nomproduit", "Stylo"}, {"prixg", "800"},  {"prixt", "1200"},
-                     {"prixbene", "400"},   {"prixbene2", "390"}, {"prixg2", "790"},
-                     {"qt", qt},            {"retour", retour},  {"verssement", "0"},
-                     {"cridi", "0"},        {"taille", "XL"},    {"numbon", "5551"}};
+    return ServerRow{
+        {"idd", idd},      {"id", "7"},       {"codebar", codebar}, {"nomproduit", "Stylo"},
+        {"prixg", "800"},  {"prixt", "1200"}, {"prixbene", "400"},  {"prixbene2", "390"},
+        {"prixg2", "790"}, {"qt", qt},        {"retour", retour},   {"verssement", "0"},
+        {"cridi", "0"},    {"taille", "XL"},  {"numbon", "5551"}};
 }
 
 } // namespace
@@ -43,31 +43,51 @@ private slots:
         QVERIFY2(form.ok(), qPrintable(form.error()));
         QCOMPARE(form->size(), 19);
         const QList<QPair<QString, QString>> expected{
-            {"id", "7"},          {"nomproduit", "Stylo(R)"}, {"prixg", "800"},
-            {"prixt", "1200"},    {"priixbini", "400"},       {"priixbini2", "390"},
-            {"codebar", "111"},   {"time", "Tue, Mar 5, 2024"},
+            {"id", "7"},
+            {"nomproduit", "Stylo(R)"},
+            {"prixg", "800"},
+            {"prixt", "1200"},
+            {"priixbini", "400"},
+            {"priixbini2", "390"},
+            {"codebar", "111"},
+            {"time", "Tue, Mar 5, 2024"},
             {"unm", QString::number(3LL * 7 * 2024 * 5 * 3)},
-            {"user", "Amine"},    {"taille", taille},         {"numbon", "111"},
-            {"verssement", "0"},  {"cridi", "0"},             {"retour", "1200"},
-            {"qt", "2"},          {"nom", "Karim"},           {"telephone", "0550"},
+            {"user", "Amine"},
+            {"taille", taille},
+            {"numbon", "111"},
+            {"verssement", "0"},
+            {"cridi", "0"},
+            {"retour", "1200"},
+            {"qt", "2"},
+            {"nom", "Karim"},
+            {"telephone", "0550"},
             {"prixg2", "790"}};
         QCOMPARE(*form, expected);
     }
 
     void returnLineNamesTheMissingKey()
     {
-        const ServerRow line{{"idd", "41"}, {"codebar", "111"}, {"id", "7"}, {"prixg", "1"},
-                         {"prixt", "2"}};
+        const ServerRow line{
+            {"idd", "41"}, {"codebar", "111"}, {"id", "7"}, {"prixg", "1"}, {"prixt", "2"}};
         const Result<FormFields> form =
             sale::returnLineForm(line, 0, false, {}, QDateTime(QDate(2024, 1, 1), QTime()));
         QVERIFY(!form.ok());
         QVERIFY2(form.error().contains("prixbene"), qPrintable(form.error()));
         // A clothing shop's return needs the sold line's size.
-        const Result<FormFields> noSize = sale::returnLineForm(
-            ServerRow{{"idd", "1"}, {"id", "7"}, {"codebar", "1"}, {"nomproduit", "a"},
-                      {"prixg", "1"}, {"prixt", "2"}, {"prixbene", "1"}, {"prixbene2", "1"},
-                      {"prixg2", "1"}, {"qt", "1"}, {"verssement", "0"}, {"cridi", "0"}},
-            0, true, {}, QDateTime(QDate(2024, 1, 1), QTime()));
+        const Result<FormFields> noSize =
+            sale::returnLineForm(ServerRow{{"idd", "1"},
+                                           {"id", "7"},
+                                           {"codebar", "1"},
+                                           {"nomproduit", "a"},
+                                           {"prixg", "1"},
+                                           {"prixt", "2"},
+                                           {"prixbene", "1"},
+                                           {"prixbene2", "1"},
+                                           {"prixg2", "1"},
+                                           {"qt", "1"},
+                                           {"verssement", "0"},
+                                           {"cridi", "0"}},
+                                 0, true, {}, QDateTime(QDate(2024, 1, 1), QTime()));
         QVERIFY(!noSize.ok());
         QVERIFY(noSize.error().contains("taille"));
     }
@@ -80,8 +100,8 @@ private slots:
         QTest::addColumn<qsizetype>("expected");
         const int any = int(returns::Quantity::Any), one = int(returns::Quantity::One);
         const QList<ServerRow> twoAndOne{sold("1", "111", "2"), sold("2", "111", "1")};
-        QTest::newRow("return button takes quantity 1") << twoAndOne << one << QStringList{}
-                                                         << qsizetype(1);
+        QTest::newRow("return button takes quantity 1")
+            << twoAndOne << one << QStringList{} << qsizetype(1);
         QTest::newRow("F3 takes the first") << twoAndOne << any << QStringList{} << qsizetype(0);
         QTest::newRow("first already returned")
             << QList<ServerRow>{sold("1", "111", "1", "1200"), sold("2", "111", "1")} << any
@@ -94,12 +114,11 @@ private slots:
             << QStringList{} << qsizetype(1);
         QTest::newRow("returned here since the load")
             << twoAndOne << any << QStringList{"1"} << qsizetype(1);
-        QTest::newRow("all returned") << twoAndOne << any << QStringList{"1", "2"}
-                                      << qsizetype(-1);
-        QTest::newRow("only quantity 2") << QList<ServerRow>{sold("1", "111", "2")} << one
-                                         << QStringList{} << qsizetype(-1);
-        QTest::newRow("other barcode") << QList<ServerRow>{sold("1", "1111", "1")} << any
-                                       << QStringList{} << qsizetype(-1);
+        QTest::newRow("all returned") << twoAndOne << any << QStringList{"1", "2"} << qsizetype(-1);
+        QTest::newRow("only quantity 2")
+            << QList<ServerRow>{sold("1", "111", "2")} << one << QStringList{} << qsizetype(-1);
+        QTest::newRow("other barcode")
+            << QList<ServerRow>{sold("1", "1111", "1")} << any << QStringList{} << qsizetype(-1);
     }
 
     void whichLineIsReturned()
@@ -153,12 +172,15 @@ private slots:
 
     void defectTakesTheFirstRow()
     {
-        const QList<ServerRow> catalogue{
-            ServerRow{{"codebar", "77"}, {"nomproduit", "A"}},
-            ServerRow{{"codebar", "88"}, {"nomproduit", "Câble"}, {"prixg", "300"},
-                      {"nomfornuseur", "Sarl B&Co"}},
-            ServerRow{{"codebar", "88"}, {"nomproduit", "Câble 2"}, {"prixg", "310"},
-                      {"nomfornuseur", "X"}}};
+        const QList<ServerRow> catalogue{ServerRow{{"codebar", "77"}, {"nomproduit", "A"}},
+                                         ServerRow{{"codebar", "88"},
+                                                   {"nomproduit", "Câble"},
+                                                   {"prixg", "300"},
+                                                   {"nomfornuseur", "Sarl B&Co"}},
+                                         ServerRow{{"codebar", "88"},
+                                                   {"nomproduit", "Câble 2"},
+                                                   {"prixg", "310"},
+                                                   {"nomfornuseur", "X"}}};
         returns::LineIndex index(QStringLiteral("codebar"));
         const qsizetype at = returns::defective(catalogue, index, "88");
         QCOMPARE(at, qsizetype(1));

@@ -1,0 +1,494 @@
+#include "counter/returns.h"
+
+#include "records/clock.h"
+#include "records/datepatterns.h"
+#include "records/localserver.h"
+#include "records/numbers.h"
+#include "widgets/icons.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcCounter)
+
+namespace shop {
+namespace {
+
+QSize windowSize(const QWidget* screen)
+{
+    return screen ? screen->window()->size() : QSize(800, 600);
+}
+
+QLabel* cell(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPixelSize(20);
+    label->setFont(font);
+    // The cells of a row share its width equally, whatever they hold, so that the rows'
+    // columns line up with the header's.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+QFrame* divider()
+{
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: black;"));
+    return line;
+}
+
+} // namespace
+
+ReturnDesk::ReturnDesk(ReturnsHost host, Counter counter, QObject* parent)
+    : QObject(parent), m_host(std::move(host)), m_counter(counter)
+{
+}
+
+// --- loads --------------------------------------------------------------------------------
+
+void ReturnDesk::load(const QString& script, QList<ServerRow> ReturnDesk::*list, Load& state,
+                      std::function<void()> done)
+{
+    // Sale lines are the largest answer: while one load is on its way, further requests wait
+    // for it and share one more load, which brings the latest state however fast they come.
+    if (done)
+        state.waiting.append(std::move(done));
+    if (state.running) {
+        state.again = true;
+        return;
+    }
+    state.running = true;
+    state.again = false;
+    LocalServer::read(script, this,
+                      [this, script, list, &state,
+                       waiting = std::exchange(state.waiting, {})](const ReadResult& answer) {
+                          state.running = false;
+                          if (answer.ok())
+                              this->*list = answer.rows;
+                          else
+                              qCWarning(lcCounter).noquote()
+                                  << script << "not loaded:" << answer.error;
+                          if (state.again || !state.waiting.isEmpty())
+                              load(script, list, state, {});
+                          for (const auto& then : waiting)
+                              then();
+                      });
+}
+
+void ReturnDesk::gedata2(std::function<void()> done)
+{
+    load(QStringLiteral("venteh.php"), &ReturnDesk::ventelist2, m_linesLoad,
+         [this, done = std::move(done)] {
+             // Indexed once loaded, not at the next keystroke.
+             m_soldByCodebar.positions(ventelist2, QString());
+             m_linesByBon.positions(ventelist2, QString());
+             if (done)
+                 done();
+         });
+}
+
+void ReturnDesk::getlistcridi(std::function<void()> done)
+{
+    load(QStringLiteral("crid1.php"), &ReturnDesk::cridilist, m_creditLoad, std::move(done));
+}
+
+// --- the field dialogs --------------------------------------------------------------------
+
+QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, const QString& hint,
+                                 double width, double height, QLineEdit*& field)
+{
+    if (m_dialog)
+        m_dialog->close();
+    auto* dialog = new QDialog(m_host.screen);
+    dialog->setObjectName(name);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setLayoutDirection(m_host.language.direction());
+    auto* layout = new QVBoxLayout(dialog);
+    field = new QLineEdit;
+    field->setObjectName(QStringLiteral("returnField"));
+    field->setPlaceholderText(hint);
+    const QSize window = windowSize(m_host.screen);
+    if (width > 0)
+        field->setMinimumWidth(int(window.width() * width));
+    if (height > 0)
+        field->setMinimumHeight(int(window.height() * height));
+    layout->addWidget(field);
+    m_dialog = dialog;
+    dialog->open();
+    field->setFocus(Qt::OtherFocusReason);
+    return dialog;
+}
+
+void ReturnDesk::openReturn(returns::Quantity quantity)
+{
+    const bool f3 = quantity == returns::Quantity::Any;
+    QLineEdit* field = nullptr;
+    const Language& language = m_host.language;
+    fieldDialog(QStringLiteral("returnDialog"),
+                f3 ? QStringLiteral("Retour")
+                   : language.pick(u"Retour un  produit", u"إعادة منتوج"),
+                f3 ? language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج")
+                   : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
+                0.25, 0, field);
+    // Lines sold since the counter opened can be returned.
+    gedata2();
+    connect(field, &QLineEdit::textChanged, this,
+            [this, field, quantity] { tryReturn(field, quantity, false); });
+    connect(field, &QLineEdit::returnPressed, this,
+            [this, field, quantity] { tryReturn(field, quantity, true); });
+    if (f3 && m_host.focusScan)
+        m_host.focusScan();
+}
+
+void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter)
+{
+    const QString text = field->text();
+    // A scanner types a code one character at a time and ends it with Enter: a text that
+    // begins a longer sold barcode waits for the Enter, or the shorter product would be
+    // taken back in place of the longer one.
+    if (m_posting || text.isEmpty() || (!onEnter && !m_soldByCodebar.isWholeKey(ventelist2, text)))
+        return;
+    const qsizetype at =
+        returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
+    if (at < 0)
+        return;
+    m_posting = true;
+    QPointer<QLineEdit> kept(field);
+    takeBack(ventelist2.at(at), at, true, [this, kept](bool ok) {
+        m_posting = false;
+        if (!ok || !kept)
+            return;
+        kept->clear();
+        if (m_counter == Counter::Second && m_dialog)
+            m_dialog->close();
+    });
+}
+
+void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
+                          std::function<void(bool)> done)
+{
+    const QString idd = sold.value(u"idd");
+    const auto markReturned = [this, idd, done] {
+        // The sold line is marked on the server only once its return line is stored, so a
+        // failed first post leaves nothing half done.
+        sale::cri2(idd, this, [this, idd, done](const WriteResult& answer) {
+            if (!answer.ok) {
+                qCWarning(lcCounter).noquote()
+                    << "sold line" << idd << "not marked returned:" << answer.error;
+                done(false);
+                return;
+            }
+            m_lineKeys.remove(idd);
+            m_returned.insert(idd);
+            emit lineReturned(idd);
+            done(true);
+        });
+    };
+    if (!recordLine) {
+        markReturned();
+        return;
+    }
+    const Result<FormFields> form =
+        sale::returnLineForm(sold, position, m_host.clothing, m_host.seller(), Clock::now());
+    if (!form) {
+        qCWarning(lcCounter).noquote() << "return line of" << idd << "not sent:" << form.error();
+        done(false);
+        return;
+    }
+    // One key per sold line until it is marked returned: sending the return line again after
+    // a lost answer does not store it twice.
+    QByteArray& key = m_lineKeys[idd];
+    if (key.isEmpty())
+        key = LocalServer::newWriteKey();
+    LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
+                       [this, idd, done, markReturned](const WriteResult& answer) {
+                           if (!answer.ok) {
+                               qCWarning(lcCounter).noquote()
+                                   << "return line of" << idd << "not recorded:" << answer.error;
+                               done(false);
+                               return;
+                           }
+                           if (m_host.returnRecorded)
+                               m_host.returnRecorded();
+                           markReturned();
+                       });
+}
+
+void ReturnDesk::openDefect()
+{
+    if (m_host.opening)
+        m_host.opening();
+    QLineEdit* field = nullptr;
+    fieldDialog(QStringLiteral("defectDialog"), QString(),
+                m_host.language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج"),
+                0, 0.10, field);
+    m_catalogueByCodebar.positions(m_host.catalogue(), QString());
+    connect(field, &QLineEdit::textChanged, this, [this, field] { tryDefect(field, false); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { tryDefect(field, true); });
+}
+
+void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
+{
+    const QString text = field->text();
+    const QList<ServerRow>& catalogue = m_host.catalogue();
+    if (m_posting || text.isEmpty() ||
+        (!onEnter && !m_catalogueByCodebar.isWholeKey(catalogue, text)))
+        return;
+    const qsizetype at = returns::defective(catalogue, m_catalogueByCodebar, text);
+    if (at < 0)
+        return;
+    const Result<FormFields> form = sale::defectForm(catalogue.at(at));
+    if (!form) {
+        qCWarning(lcCounter).noquote() << "defect of" << text << "not sent:" << form.error();
+        return;
+    }
+    m_posting = true;
+    QPointer<QLineEdit> kept(field);
+    sale::addretour(*form, this, [this, kept, text](const WriteResult& answer) {
+        m_posting = false;
+        if (!answer.ok) {
+            qCWarning(lcCounter).noquote()
+                << "defect of" << text << "not recorded:" << answer.error;
+            return;
+        }
+        emit defectRecorded();
+        if (!kept)
+            return;
+        kept->clear();
+        if (m_dialog)
+            m_dialog->close();
+    });
+}
+
+// --- the bon ------------------------------------------------------------------------------
+
+void ReturnDesk::openBon()
+{
+    if (m_host.opening)
+        m_host.opening();
+    QLineEdit* field = nullptr;
+    fieldDialog(QStringLiteral("bonEntry"), QString(),
+                m_host.language.pick(u"enter le code bar de bon ", u"أدخل الرمز الشريطي للقسيمة"),
+                0, 0.10, field);
+    // The lines of a bon just recorded are found once this load has answered.
+    gedata2();
+    // Indexed now, so that the keystrokes only look up.
+    m_salesByBon.positions(m_host.sales(), QString());
+    connect(field, &QLineEdit::textChanged, this, [this, field] { lookUpBon(field); });
+}
+
+void ReturnDesk::lookUpBon(QLineEdit* field)
+{
+    // Each change asks for the latest sale lines and looks the text up in those held, as a
+    // scanner types: a purchase recorded a moment ago is found at a later character.
+    m_host.reloadSales();
+    const QString bon = field->text();
+    if (bon.isEmpty())
+        return;
+    const QList<ServerRow>& sales = m_host.sales();
+    QList<ServerRow> listbone;
+    for (const qsizetype at : m_salesByBon.positions(sales, bon))
+        listbone.append(sales.at(at));
+    if (listbone.isEmpty())
+        return;
+    if (m_dialog)
+        m_dialog->close();
+    showBon(bon, listbone);
+}
+
+void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
+{
+    const Language& language = m_host.language;
+    const QSize window = windowSize(m_host.screen);
+    auto* dialog = new QDialog(m_host.screen);
+    dialog->setObjectName(QStringLiteral("bonDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(language.pick(u"Le bon de client", u"قسيمة العميل"));
+    dialog->setLayoutDirection(language.direction());
+    dialog->resize(int(window.width() * 0.45), int(window.height() * 0.9));
+    auto* layout = new QVBoxLayout(dialog);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(cell(language.pick(u"Produit:", u"منتج")), 1);
+    if (m_host.clothing)
+        header->addWidget(cell(language.pick(u"Taille:", u"الحجم")), 1);
+    header->addWidget(cell(language.pick(u"Prix T:", u"السعر")), 1);
+    header->addWidget(cell(language.pick(u"D/V:", u"الوقت")), 1);
+    header->addWidget(cell(language.pick(u"Opèration:", u"عمليات")), 1);
+    layout->addLayout(header);
+    layout->addSpacing(int(window.height() * 0.02));
+    layout->addWidget(divider());
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumHeight(int(window.height() * 0.4));
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("bonRows"));
+    auto* rowsLayout = new QVBoxLayout(rows);
+    scroll->setWidget(rows);
+    layout->addWidget(scroll, 1);
+
+    // The bon's lines live with the dialog: whatever closes it, the next bon starts afresh.
+    struct Listed {
+        QList<ServerRow> lines;
+        QSet<QString> pending; // idd of the lines whose posts are on their way
+        std::function<void()> redraw;
+    };
+    auto listed = std::make_shared<Listed>();
+    listed->lines = lines;
+    QPointer<QDialog> alive(dialog);
+    listed->redraw = [this, rows, rowsLayout, alive, weak = std::weak_ptr<Listed>(listed)] {
+        const std::shared_ptr<Listed> listed = weak.lock();
+        if (!alive || !listed)
+            return;
+        // Later, not now: the row whose icon was pressed is still running its handler.
+        while (QLayoutItem* item = rowsLayout->takeAt(0)) {
+            if (QWidget* widget = item->widget()) {
+                widget->hide();
+                widget->deleteLater();
+            }
+            delete item;
+        }
+        const QString today = formatDate(Clock::today(), DatePattern::YearMonthDay);
+        for (qsizetype j = 0; j < listed->lines.size(); ++j) {
+            const ServerRow line = listed->lines.at(j);
+            auto* row = new QWidget;
+            auto* cells = new QHBoxLayout(row);
+            cells->addWidget(cell(line.value(u"nomproduit")), 1);
+            if (m_host.clothing)
+                cells->addWidget(cell(line.value(u"taille")), 1);
+            cells->addWidget(cell(line.value(u"prixt")), 1);
+            cells->addWidget(cell(line.value(u"date")), 1);
+            auto* remove = new QToolButton;
+            remove->setObjectName(QStringLiteral("returnLine"));
+            remove->setIcon(icons::icon(QStringLiteral("delete"), Qt::red));
+            remove->setEnabled(!listed->pending.contains(line.value(u"idd")));
+            auto* removeCell = new QWidget;
+            removeCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto* removeLayout = new QHBoxLayout(removeCell);
+            removeLayout->setContentsMargins(0, 0, 0, 0);
+            removeLayout->addWidget(remove, 0, Qt::AlignLeading);
+            cells->addWidget(removeCell, 1);
+            rowsLayout->addWidget(row);
+            rowsLayout->addWidget(divider());
+            connect(remove, &QToolButton::clicked, this, [this, listed, line, j, today] {
+                const QString idd = line.value(u"idd");
+                if (listed->pending.contains(idd))
+                    return;
+                listed->pending.insert(idd);
+                listed->redraw();
+                // A line sold today is only marked returned; an older one also gets its
+                // return line first.
+                const bool soldToday = line.value(u"date") == today;
+                takeBack(line, j, !soldToday, [this, listed, idd](bool ok) {
+                    listed->pending.remove(idd);
+                    if (ok) {
+                        m_host.reloadCatalogue();
+                        listed->lines.removeIf(
+                            [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
+                    }
+                    listed->redraw();
+                });
+            });
+        }
+        rowsLayout->addStretch();
+    };
+    listed->redraw();
+
+    auto* buttons = new QHBoxLayout;
+    auto* printButton = new QPushButton(icons::icon(QStringLiteral("print"), Qt::white),
+                                        language.pick(u"Print", u"طباعة"));
+    printButton->setObjectName(QStringLiteral("print"));
+    printButton->setLayoutDirection(Qt::RightToLeft); // the icon follows the text
+    printButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #1e88e5; color: white; padding: 6px; }"));
+    auto* ok = new QPushButton(language.pick(u"ok", u"نعم"));
+    ok->setObjectName(QStringLiteral("ok"));
+    for (QPushButton* button : {printButton, ok}) {
+        button->setMinimumWidth(int(window.width() * 0.15));
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, dialog, &QDialog::close);
+    connect(printButton, &QPushButton::clicked, this, [this, dialog, bon] {
+        dialog->close();
+        print(bon);
+    });
+    m_dialog = dialog;
+    dialog->open();
+}
+
+void ReturnDesk::print(const QString& bon)
+{
+    if (m_host.focusScan)
+        m_host.focusScan();
+    recall(bon, [this, bon](const sale::BonGathering& gathered) {
+        emit bonGathered(gathered);
+        if (!m_host.reprint || gathered.total <= 0)
+            return;
+        const Result<qint64> number = parseWhole(bon);
+        if (!number) {
+            qCWarning(lcCounter).noquote() << "no reprint of bon" << bon << ':' << number.error();
+            return;
+        }
+        m_host.reprint(gathered, *number);
+    });
+}
+
+void ReturnDesk::recall(const QString& bon, std::function<void(const sale::BonGathering&)> done)
+{
+    // The lines and credit rows as the server holds them now: a purchase or a credit made
+    // since the counter opened counts.
+    auto waiting = std::make_shared<int>(2);
+    const auto gather = [this, bon, waiting, done = std::move(done)] {
+        if (--*waiting == 0)
+            done(bonOf(bon));
+    };
+    gedata2(gather);
+    getlistcridi(gather);
+}
+
+sale::BonGathering ReturnDesk::bonOf(const QString& bon)
+{
+    // The bon's lines through the index, not a walk of every sale line at each keystroke.
+    QList<ServerRow> lines;
+    for (const qsizetype at : m_linesByBon.positions(ventelist2, bon))
+        lines.append(ventelist2.at(at));
+    return sale::gatherBon(lines, cridilist, bon);
+}
+
+sale::BonGathering ReturnDesk::gatherHeld(const QString& bon)
+{
+    gedata2();
+    return bonOf(bon);
+}
+
+void ReturnDesk::openRecall()
+{
+    QLineEdit* field = nullptr;
+    fieldDialog(
+        QStringLiteral("recallDialog"), QString(),
+        m_host.language.pick(u"enter le code bar de bon", u"أدخل الرمز الشريطي للقسيمة الشراء"), 0,
+        0.10, field);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& bon) {
+        const sale::BonGathering gathered = gatherHeld(bon);
+        emit bonGathered(gathered);
+        if (gathered.total > 0 && m_dialog)
+            m_dialog->close();
+    });
+}
+
+} // namespace shop

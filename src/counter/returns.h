@@ -1,0 +1,131 @@
+#pragma once
+
+#include "counter/returnsrules.h"
+#include "records/salerecord.h"
+#include "records/serverrow.h"
+#include "widgets/language.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QLineEdit;
+class QWidget;
+
+namespace shop {
+
+// What a counter lends its return, defect and bon dialogs.
+struct ReturnsHost {
+    QWidget* screen = nullptr; // the counter: parent of the dialogs, its window gives the sizes
+    Language language = Language::arabic();
+    bool clothing = false; // shop kind "vetement"
+    // The values of a sale line that come from the counter: seller, client name and phone.
+    std::function<sale::Seller()> seller;
+    // Every sale line (datavente) and its reload, for the bon lookup.
+    std::function<const QList<ServerRow>&()> sales;
+    std::function<void()> reloadSales;
+    // The catalogue (test) and its reload, which reloads the sale lines too.
+    std::function<const QList<ServerRow>&()> catalogue;
+    std::function<void()> reloadCatalogue;
+    std::function<void()> focusScan;
+    // Optional: a return line was recorded (the first counter empties its credit name).
+    std::function<void()> returnRecorded;
+    // Optional: the defect and bon buttons were pressed (the second counter reloads its
+    // clients then).
+    std::function<void()> opening;
+    // Optional: the gathered bon to reprint, its total above 0 and its number a whole number.
+    // Without it "Print" only gathers (the second counter prints nothing).
+    std::function<void(const sale::BonGathering& bon, qint64 number)> reprint;
+};
+
+// The returns of one counter: a sold product taken back by its barcode, a defective item
+// reported to its supplier, and a past purchase found by its bon number, whose lines can be
+// taken back one by one and whose ticket can be printed again.
+//
+// The desk keeps the counter's sale lines for returns (ventelist2) and its credit rows
+// (cridilist), each loaded one at a time with at most one further load waiting.
+class ReturnDesk : public QObject
+{
+    Q_OBJECT
+public:
+    // Which counter: the first keeps its return dialogs open for the next product.
+    enum class Counter { First, Second };
+
+    ReturnDesk(ReturnsHost host, Counter counter, QObject* parent = nullptr);
+
+    const QList<ServerRow>& returnLines() const { return ventelist2; }
+    const QList<ServerRow>& creditRows() const { return cridilist; }
+    // The sold lines taken back since the counter opened, by idd.
+    const QSet<QString>& returned() const { return m_returned; }
+
+    // Loads of ventelist2 and cridilist; `done` runs once that load has answered (or failed).
+    void gedata2(std::function<void()> done = {});
+    void getlistcridi(std::function<void()> done = {});
+
+    // The dialogs: "Retour" (F3, any quantity) or "Retour un  produit" (quantity 1).
+    void openReturn(returns::Quantity quantity);
+    void openDefect();
+    void openBon();
+
+    // Reloads the sale lines and credit rows, then gathers the bon once both have answered.
+    void recall(const QString& bon, std::function<void(const sale::BonGathering&)> done);
+    // The bon held in the lists as last loaded (a reload starts, not awaited).
+    sale::BonGathering gatherHeld(const QString& bon);
+    // The second counter's app-bar recall "Recupiration des bons": each change of its field
+    // gathers the bon typed; the dialog closes once one adds up to more than 0.
+    void openRecall();
+
+    // The dialog shown, if any (for tests and the manual check).
+    QDialog* dialog() const { return m_dialog; }
+
+signals:
+    // A sold line was taken back (both posts succeeded), by its idd.
+    void lineReturned(const QString& idd);
+    // A defect was recorded.
+    void defectRecorded();
+    // A bon was gathered for a reprint.
+    void bonGathered(const sale::BonGathering& bon);
+
+private:
+    struct Load {
+        bool running = false;
+        bool again = false;
+        QList<std::function<void()>> waiting;
+    };
+    void load(const QString& script, QList<ServerRow> ReturnDesk::*list, Load& state,
+              std::function<void()> done);
+
+    QDialog* fieldDialog(const QString& name, const QString& title, const QString& hint,
+                         double width, double height, QLineEdit*& field);
+    void tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter);
+    void takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
+                  std::function<void(bool ok)> done);
+    void tryDefect(QLineEdit* field, bool onEnter);
+    void lookUpBon(QLineEdit* field);
+    void showBon(const QString& bon, const QList<ServerRow>& lines);
+    void print(const QString& bon);
+    sale::BonGathering bonOf(const QString& bon);
+
+    ReturnsHost m_host;
+    Counter m_counter;
+    QList<ServerRow> ventelist2; // sale lines searched by the returns and the reprint
+    QList<ServerRow> cridilist;  // credit rows (crid1.php)
+    Load m_linesLoad, m_creditLoad;
+    returns::LineIndex m_soldByCodebar{QStringLiteral("codebar")};
+    returns::LineIndex m_catalogueByCodebar{QStringLiteral("codebar")};
+    returns::LineIndex m_salesByBon{QStringLiteral("numbon")};
+    returns::LineIndex m_linesByBon{QStringLiteral("numbon")};
+    QSet<QString> m_returned;              // idd of the lines taken back here
+    QHash<QString, QByteArray> m_lineKeys; // write key of each return line, by sold idd
+    bool m_posting = false;                // a return or defect is on its way
+    QPointer<QDialog> m_dialog;
+};
+
+} // namespace shop

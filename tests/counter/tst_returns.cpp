@@ -1,0 +1,361 @@
+#include "counter/enter.h"
+#include "counter/returns.h"
+#include "counterfixtures.h"
+#include "documents/code.h"
+#include "platform/connectivity.h"
+#include "recordingpeer.h"
+#include "records/clock.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+// A sale line as venteh.php answers it.
+QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
+                 const QString& numbon = QStringLiteral("5551"),
+                 const QString& date = QStringLiteral("2024-03-01"))
+{
+    return QJsonObject{
+        {"idd", idd},      {"id", "7"},       {"codebar", codebar}, {"nomproduit", "Stylo"},
+        {"prixg", "800"},  {"prixt", "1200"}, {"prixbene", "400"},  {"prixbene2", "390"},
+        {"prixg2", "790"}, {"qt", qt},        {"retour", "0"},      {"verssement", "0"},
+        {"cridi", "0"},    {"taille", "XL"},  {"numbon", numbon},   {"date", date},
+        {"etat", "treu"}};
+}
+
+const QByteArray kLine = "/torvane/advente.php";
+const QByteArray kMark = "/torvane/retour.php";
+const QByteArray kDefect = "/torvane/retourstock.php";
+
+QLineEdit* fieldOf(const ReturnDesk* desk)
+{
+    return desk->dialog() ? desk->dialog()->findChild<QLineEdit*>("returnField") : nullptr;
+}
+
+QList<QToolButton*> rowIcons(const ReturnDesk* desk)
+{
+    QList<QToolButton*> icons;
+    if (desk->dialog()) {
+        for (QToolButton* icon : desk->dialog()->findChildren<QToolButton*>("returnLine"))
+            if (!icon->parentWidget()->isHidden())
+                icons << icon;
+    }
+    return icons;
+}
+
+} // namespace
+
+// The first counter's returns: F3 and the return button, the defect report, the bon recall
+// with its returns and its reprint, each against a recording peer.
+class TestReturns : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    std::unique_ptr<enter> counter(const QList<QJsonObject>& sales)
+    {
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray(sales)});
+        auto screen = counterWithScans("Amal", {});
+        if (!QTest::qWaitFor(
+                [&] { return !screen->returnDesk()->returnLines().isEmpty() || sales.isEmpty(); }))
+            qWarning("the sale lines of the returns did not load");
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    // Opens the bon dialog of `bon` on the counter.
+    bool recallBon(enter& screen, const QString& bon)
+    {
+        ReturnDesk* desk = screen.returnDesk();
+        desk->openBon();
+        QLineEdit* field = fieldOf(desk);
+        if (!field)
+            return false;
+        QTest::keyClicks(field, bon);
+        return desk->dialog() && desk->dialog()->objectName() == u"bonDialog";
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        Connectivity::setForTests(Connectivity::Kind::Wifi);
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        PreferenceStore::instance().setText("user", "Amine");
+        PreferenceStore::instance().setText("telephone", "0550");
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150")})});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        m_peer.serveWrite("advente.php", Fixture{200, ""});
+        m_peer.serveWrite("retour.php", Fixture{200, ""});
+        m_peer.serveWrite("retourstock.php", Fixture{200, ""});
+        Clock::reset();
+    }
+
+    void cleanup()
+    {
+        Clock::reset();
+        QTest::qWait(50);
+    }
+
+    void whichLineEachDialogReturns_data()
+    {
+        QTest::addColumn<bool>("f3");
+        QTest::addColumn<QString>("idd");
+        QTest::newRow("return button: quantity 1") << false << "2";
+        QTest::newRow("F3: any quantity") << true << "1";
+    }
+
+    void whichLineEachDialogReturns()
+    {
+        QFETCH(bool, f3);
+        QFETCH(QString, idd);
+        auto screen = counter({sold("1", "111", "2"), sold("2", "111", "1")});
+        if (f3)
+            screen->command(CounterCommand::ReturnDialog);
+        else
+            screen->findChild<QToolButton*>("retour")->click();
+        ReturnDesk* desk = screen->returnDesk();
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), "111");
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.first().first().toString(), idd);
+        const QList<RecordedRequest> lines = m_peer.requestsTo(kLine);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(formValue(lines.first(), "nomproduit"), "Stylo(R)");
+        QCOMPARE(formValue(lines.first(), "retour"), "1200");
+        QCOMPARE(formValue(lines.first(), "numbon"), "111");
+        QCOMPARE(formValue(lines.first(), "user"), "Amine");
+        QCOMPARE(formValue(m_peer.requestsTo(kMark).value(0), "nom"), idd);
+        // The first counter keeps the dialog for the next product, its field emptied.
+        QVERIFY(desk->dialog());
+        QCOMPARE(fieldOf(desk)->text(), QString());
+    }
+
+    void failedPostsStopTheChain_data()
+    {
+        QTest::addColumn<int>("lineStatus");
+        QTest::addColumn<int>("markStatus");
+        QTest::addColumn<int>("marks");
+        QTest::newRow("return line refused: not marked") << 500 << 200 << 0;
+        QTest::newRow("mark refused: the line stays to return") << 200 << 500 << 1;
+    }
+
+    void failedPostsStopTheChain()
+    {
+        QFETCH(int, lineStatus);
+        QFETCH(int, markStatus);
+        QFETCH(int, marks);
+        auto screen = counter({sold("1", "111", "1")});
+        m_peer.serveNext("POST", kLine, Fixture{lineStatus, ""});
+        m_peer.serveNext("POST", kMark, Fixture{markStatus, ""});
+        screen->command(CounterCommand::ReturnDialog);
+        ReturnDesk* desk = screen->returnDesk();
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), "111");
+        QTRY_COMPARE(m_peer.requestsTo(kLine).size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(m_peer.requestsTo(kMark).size(), marks);
+        QCOMPARE(returned.size(), 0);
+        QCOMPARE(fieldOf(desk)->text(), "111");
+        // Enter tries again; now both posts succeed, and the return line goes under the same
+        // write key, so a server that stored the first one keeps one.
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QVERIFY(returned.wait(3000));
+        const QList<RecordedRequest> lines = m_peer.requestsTo(kLine);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0).header("Idempotency-Key"), lines.at(1).header("Idempotency-Key"));
+        // Taken back once: the same scan finds nothing more.
+        m_peer.clearRequests();
+        QTest::keyClicks(fieldOf(desk), "111");
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTest::qWait(200);
+        QVERIFY(m_peer.requestsTo(kLine).isEmpty());
+        QVERIFY(m_peer.requestsTo(kMark).isEmpty());
+    }
+
+    void shorterBarcodeWaitsForEnter()
+    {
+        auto screen = counter({sold("1", "12", "1"), sold("2", "123", "1")});
+        screen->command(CounterCommand::ReturnDialog);
+        ReturnDesk* desk = screen->returnDesk();
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), "123");
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.size(), 1);
+        QCOMPARE(returned.first().first().toString(), "2");
+        QTest::keyClicks(fieldOf(desk), "12");
+        QTest::qWait(200);
+        QCOMPARE(returned.size(), 1);
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.at(1).first().toString(), "1");
+        QCOMPARE(m_peer.requestsTo(kLine).size(), 2);
+    }
+
+    void defectPostsOnceForTheFirstRow()
+    {
+        QJsonObject second = lot("88", "Câble 2", "150");
+        second["nomfornuseur"] = "Other";
+        QJsonObject first = lot("88", "Câble", "150");
+        first["prixg"] = "300";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("8", "Court", "10"), first,
+                                                                second, lot("889", "Long", "1")})});
+        auto screen = counter({});
+        screen->findChild<QToolButton*>("probleme")->click();
+        ReturnDesk* desk = screen->returnDesk();
+        QSignalSpy recorded(desk, &ReturnDesk::defectRecorded);
+        // "8" and "88" begin longer barcodes: nothing is reported until Enter.
+        QTest::keyClicks(fieldOf(desk), "88");
+        QTest::qWait(200);
+        QVERIFY(m_peer.requestsTo(kDefect).isEmpty());
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QVERIFY(recorded.wait(3000));
+        QTRY_VERIFY(!desk->dialog());
+        const QList<RecordedRequest> posts = m_peer.requestsTo(kDefect);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().form, (QList<QPair<QString, QString>>{{"nomproduit", "Câble"},
+                                                                     {"codebar", "88"},
+                                                                     {"prixg", "300"},
+                                                                     {"nomfornuseur", "Atlas"}}));
+    }
+
+    void bonLinesAreReturnedOneByOne()
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(10, 7)));
+        auto screen =
+            counter({sold("1", "111", "1", "5551", "2024-03-04"),
+                     sold("2", "222", "1", "5551", "2024-03-05"),
+                     sold("3", "333", "1", "5551", "2024-03-04"), sold("4", "444", "1", "6000")});
+        QVERIFY(recallBon(*screen, "5551"));
+        ReturnDesk* desk = screen->returnDesk();
+        QCOMPARE(rowIcons(desk).size(), 3);
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        // The second line, sold today: only marked returned. A double press returns once.
+        QToolButton* icon = rowIcons(desk).at(1);
+        icon->click();
+        icon->click();
+        QVERIFY(returned.wait(3000));
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo(kMark).size(), 1);
+        QVERIFY(m_peer.requestsTo(kLine).isEmpty());
+        QTRY_COMPARE(rowIcons(desk).size(), 2);
+        // The former third, sold yesterday: its return line first, line number 2.
+        rowIcons(desk).at(1)->click();
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.at(1).first().toString(), "3");
+        const QList<RecordedRequest> lines = m_peer.requestsTo(kLine);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(formValue(lines.first(), "codebar"), "333");
+        QCOMPARE(formValue(lines.first(), "unm"), QString::number(2LL * 7 * 2024 * 5 * 3));
+        QCOMPARE(formValue(m_peer.requestsTo(kMark).at(1), "nom"), "3");
+        QTRY_COMPARE(rowIcons(desk).size(), 1);
+        // Closed by Escape: the next bon lists its own lines only.
+        QTest::keyClick(desk->dialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!desk->dialog());
+        QVERIFY(recallBon(*screen, "6000"));
+        QCOMPARE(rowIcons(desk).size(), 1);
+    }
+
+    void refusedMarkKeepsTheRow()
+    {
+        auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04")});
+        m_peer.serveNext("POST", kLine, Fixture{500, ""});
+        QVERIFY(recallBon(*screen, "5551"));
+        ReturnDesk* desk = screen->returnDesk();
+        rowIcons(desk).first()->click();
+        QTRY_COMPARE(m_peer.requestsTo(kLine).size(), 1);
+        QTest::qWait(200);
+        QVERIFY(m_peer.requestsTo(kMark).isEmpty());
+        QCOMPARE(rowIcons(desk).size(), 1);
+        QVERIFY(rowIcons(desk).first()->isEnabled());
+    }
+
+    void reprint_data()
+    {
+        QTest::addColumn<QString>("bon");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("credit");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QString>("client");
+        QTest::newRow("credit row 2000/500") << "5551" << 5000.0 << 1500.0 << 3500.0 << "Karim";
+        QTest::newRow("no credit after a credit bon") << "6000" << 1200.0 << 0.0 << 0.0 << "";
+        QTest::newRow("recorded since the counter opened") << "7000" << 1200.0 << 0.0 << 0.0 << "";
+    }
+
+    void reprint()
+    {
+        QFETCH(QString, bon);
+        QFETCH(double, total);
+        QFETCH(double, credit);
+        QFETCH(double, paid);
+        QFETCH(QString, client);
+        QJsonObject a = sold("1", "111", "2"), b = sold("2", "222", "1");
+        a["prixt"] = "1500";
+        b["prixt"] = "2000";
+        const QList<QJsonObject> atOpen{a, b, sold("3", "333", "1", "6000")};
+        auto screen = counter(atOpen);
+        // A credit bon reprinted first, so that the name it sets cannot stay.
+        m_peer.serveRead("crid1.php", Fixture{200, jsonArray({QJsonObject{{"numbon", "5551"},
+                                                                          {"nom", "Karim"},
+                                                                          {"prixt", "2000"},
+                                                                          {"cridii", "500"}}})});
+        ReturnDesk* desk = screen->returnDesk();
+        if (bon != u"5551") {
+            QVERIFY(recallBon(*screen, "5551"));
+            desk->dialog()->findChild<QPushButton*>("print")->click();
+            QTRY_VERIFY(screen->findChild<QDialog*>("reprint"));
+            delete screen->findChild<QDialog*>("reprint");
+        }
+        // The bon dialog finds a purchase in the lines the counter reloads; its print reloads
+        // the lines it gathers from.
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, jsonArray(atOpen + QList{sold("9", "999", "1", "7000")})});
+        QVERIFY(QTest::qWaitFor([&] { return recallBon(*screen, bon); }, 3000));
+        desk->dialog()->findChild<QPushButton*>("print")->click();
+        QTRY_VERIFY(screen->findChild<QDialog*>("reprint"));
+        const code* ticket = screen->findChild<QDialog*>("reprint")->findChild<code*>();
+        QVERIFY(ticket);
+        QCOMPARE(ticket->total, total);
+        QCOMPARE(ticket->cridi, credit);
+        QCOMPARE(ticket->verssement, paid);
+        QCOMPARE(ticket->nomclient, client);
+        QCOMPARE(ticket->numbon, bon.toLongLong());
+    }
+
+    void bonNotAWholeNumberPrintsNothing()
+    {
+        auto screen = counter({sold("1", "111", "1", "12ab")});
+        ReturnDesk* desk = screen->returnDesk();
+        QSignalSpy gathered(desk, &ReturnDesk::bonGathered);
+        QVERIFY(recallBon(*screen, "12ab"));
+        desk->dialog()->findChild<QPushButton*>("print")->click();
+        QVERIFY(gathered.wait(3000));
+        QTest::qWait(100);
+        QVERIFY(!screen->findChild<QDialog*>("reprint"));
+    }
+};
+
+QTEST_MAIN(TestReturns)
+#include "tst_returns.moc"

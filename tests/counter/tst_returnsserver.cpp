@@ -1,0 +1,85 @@
+// The counter's returns against a real shop-server that loses an answer.
+#include "counter/enter.h"
+#include "counter/returns.h"
+#include "platform/questionseam.h"
+#include "records/localserver.h"
+#include "serverprocess.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using Fate = ForwardingPeer::Fate;
+
+namespace {
+
+// The sale lines the server holds.
+QList<ServerRow> stored(QObject* context)
+{
+    std::optional<ReadResult> answer;
+    LocalServer::read(QStringLiteral("venteh.php"), context,
+                      [&answer](const ReadResult& result) { answer = result; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000) || !answer->ok())
+        return {};
+    return answer->rows;
+}
+
+} // namespace
+
+class TestReturnsServer : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    CounterOnServer m_shop;
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_shop.setUp(m_dir.path()));
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { m_shop.tearDown(); }
+
+    // The return line reaches the server but its answer is lost: the seller presses Enter
+    // again, and the server keeps one return line and marks the sold line once.
+    void lostAnswerStoresOneReturnLine()
+    {
+        auto counter = m_shop.counterWithCart(m_shop.between().baseUrl());
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+
+        m_shop.between().setRule(
+            [](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                return method == "POST" && path == "/torvane/advente.php" ? Fate::LoseAnswer
+                                                                          : Fate::Forward;
+            });
+        ReturnDesk* desk = counter->returnDesk();
+        counter->command(CounterCommand::ReturnDialog);
+        QVERIFY(QTest::qWaitFor([&] { return desk->returnLines().size() == 2; }, 5000));
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        auto* field = desk->dialog()->findChild<QLineEdit*>("returnField");
+        QTest::keyClicks(field, "111");
+        QTest::qWait(500);
+        QVERIFY(returned.isEmpty());
+        QCOMPARE(field->text(), "111");
+
+        m_shop.between().setRule({});
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(returned.wait(5000));
+        const QList<ServerRow> lines = stored(counter.get());
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.at(2).value(u"nomproduit").endsWith(u"(R)"), true);
+        QCOMPARE(lines.at(2).value(u"numbon"), "111");
+        QCOMPARE(lines.at(0).value(u"codebar"), "111");
+        QCOMPARE(lines.at(0).value(u"retour"), lines.at(0).value(u"prixt"));
+        QCOMPARE(lines.at(1).value(u"retour"), "0");
+    }
+};
+
+QTEST_MAIN(TestReturnsServer)
+#include "tst_returnsserver.moc"
