@@ -107,6 +107,8 @@ public:
     // "retour un produit  avec date": a past purchase found by its bon number, its lines
     // taken back one by one.
     void bonReturn();
+    // The desk behind the three: made at the first use.
+    ReturnDesk* returnDesk();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -167,16 +169,13 @@ private:
     QList<ServerRow> datavente;           // every sale line (venteh.php)
     QHash<QString, qsizetype> m_sold;     // the last-piece rule's count of datavente
     QList<ServerRow> testt;               // the catalogue copy of the credit dialog
-    QList<ServerRow> ventelist2;          // the sale lines of the returns and the recall
+    QList<ServerRow> ventelist2;          // the sale lines the recall gathers a bon from
     QList<ServerRow> cridilist;           // credit rows (crid1.php)
     QList<ServerRow> Clinet;              // clients (getclient.php)
     QList<ServerRow> reste;               // last pieces (alert rule)
     QList<ServerRow> reste2;              // products that expired N months ago today
     std::optional<qint64> m_months;       // N, the preference `date`
     QList<ServerRow> qtprod;              // the lines of the F4 client purchases
-    returns::LineIndex m_soldByCodebar{QStringLiteral("codebar")}; // over ventelist2
-    returns::LineIndex m_lotByCodebar{QStringLiteral("codebar")};  // over test
-    QSet<QString> m_returned;      // `idd` of the lines this counter took back
     QList<ServerRow> recupiration; // the lines of the recalled bon
     double m_recallTotal = 0.0;
     double m_recallOwed = 0.0;
@@ -220,7 +219,7 @@ private:
     QHash<QString, QToolButton*> m_places;
     CountBadge* m_stockBadge = nullptr;
     CountBadge* m_expiryBadge = nullptr;
-    ReturnDesk* m_bonDesk = nullptr; // made at the first return by bon
+    ReturnDesk* m_bonDesk = nullptr; // made at the first return, defect or return by bon
 };
 
 } // namespace shop

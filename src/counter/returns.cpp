@@ -126,10 +126,30 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     if (height > 0)
         field->setMinimumHeight(int(window.height() * height));
     layout->addWidget(field);
+    auto* message = new QLabel;
+    message->setObjectName(QStringLiteral("message"));
+    message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    message->setWordWrap(true);
+    message->hide();
+    layout->addWidget(message);
+    m_message = message;
     m_dialog = dialog;
     dialog->open();
     field->setFocus(Qt::OtherFocusReason);
     return dialog;
+}
+
+QString ReturnDesk::message() const
+{
+    return m_message && !m_message->isHidden() ? m_message->text() : QString();
+}
+
+void ReturnDesk::showFailure(const QString& text)
+{
+    if (!m_message)
+        return;
+    m_message->setText(text);
+    m_message->show();
 }
 
 void ReturnDesk::openReturn(returns::Quantity quantity)
@@ -169,7 +189,12 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
     QPointer<QLineEdit> kept(field);
     takeBack(ventelist2.at(at), at, true, [this, kept](bool ok) {
         m_posting = false;
-        if (!ok || !kept)
+        if (!ok) {
+            showFailure(m_host.language.pick(u"Le retour n'a pas été enregistré : réessayez.",
+                                             u"لم يتم تسجيل الإرجاع: أعد المحاولة."));
+            return;
+        }
+        if (!kept)
             return;
         kept->clear();
         if (m_counter == Counter::Second && m_dialog)
@@ -262,6 +287,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
         if (!answer.ok) {
             qCWarning(lcCounter).noquote()
                 << "defect of" << text << "not recorded:" << answer.error;
+            showFailure(m_host.language.pick(u"Le produit n'a pas été signalé : réessayez.",
+                                             u"لم يتم الإبلاغ عن المنتج: أعد المحاولة."));
             return;
         }
         emit defectRecorded();

@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <QLabel>
+
 class QDialog;
 class QLineEdit;
 class QWidget;
@@ -84,6 +86,8 @@ public:
 
     // The dialog shown, if any (for tests and the manual check).
     QDialog* dialog() const { return m_dialog; }
+    // Why the last post of the open dialog failed; empty when none did.
+    QString message() const;
 
 signals:
     // A sold line was taken back (both posts succeeded), by its idd.
@@ -94,6 +98,7 @@ signals:
     void bonGathered(const sale::BonGathering& bon);
 
 private:
+    void showFailure(const QString& text);
     struct Load {
         bool running = false;
         bool again = false;
@@ -126,6 +131,7 @@ private:
     QHash<QString, QByteArray> m_lineKeys; // write key of each return line, by sold idd
     bool m_posting = false;                // a return or defect is on its way
     QPointer<QDialog> m_dialog;
+    QPointer<QLabel> m_message; // under the field of the open dialog: why a post failed
 };
 
 } // namespace shop

@@ -1,3 +1,4 @@
+#include "counter/returns.h"
 #include "widgets/countbadge.h"
 #include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
@@ -15,6 +16,8 @@
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
+#include <QDialog>
+#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -696,11 +699,13 @@ private slots:
             screen->findChild<QToolButton*>("retour")->click();
         else
             screen->command(CounterCommand::ReturnDialog);
-        auto* dialog = screen->findChild<CounterPrompt*>("returnDialog");
+        auto* dialog = screen->findChild<QDialog*>("returnDialog");
         QVERIFY(dialog);
-        QPointer<CounterPrompt> open(dialog); // deleted once closed
+        QPointer<QDialog> open(dialog); // deleted once closed
+        QPointer<QLabel> message = dialog->findChild<QLabel*>("message");
+        QTRY_VERIFY(!screen->returnDesk()->returnLines().isEmpty());
         m_peer.clearRequests();
-        dialog->field()->setText("A");
+        dialog->findChild<QLineEdit*>("returnField")->setText("A");
         QTest::qWait(200);
         const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
         const QList<RecordedRequest> marks = m_peer.requestsTo("/torvane/retour.php");
@@ -716,7 +721,7 @@ private slots:
             QCOMPARE(formValue(marks[0], "nom"), idd);
         QCOMPARE(open && open->isVisible(), idd.isEmpty());
         if (open)
-            QCOMPARE(open->message().isEmpty(), status < 400);
+            QCOMPARE(message->isHidden(), status < 400);
     }
 
     void defect()
@@ -724,11 +729,11 @@ private slots:
         m_peer.serveWrite("retourstock.php", Fixture{200, "ok"});
         auto screen = counter();
         screen->findChild<QToolButton*>("probleme")->click();
-        auto* dialog = screen->findChild<CounterPrompt*>("defectDialog");
+        auto* dialog = screen->findChild<QDialog*>("defectDialog");
         QVERIFY(dialog);
-        QPointer<CounterPrompt> open(dialog);
+        QPointer<QDialog> open(dialog);
         m_peer.clearRequests();
-        dialog->field()->setText("B");
+        dialog->findChild<QLineEdit*>("returnField")->setText("B");
         QTRY_COMPARE(m_peer.requestsTo("/torvane/retourstock.php").size(), 1);
         QCOMPARE(m_peer.requestsTo("/torvane/retourstock.php").first().form,
                  (QList<QPair<QString, QString>>{{"nomproduit", "Cahier"},
