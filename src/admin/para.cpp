@@ -1,5 +1,6 @@
 #include "admin/para.h"
 
+#include "admin/updatecheck.h"
 #include "documents/myqr.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
@@ -140,6 +141,9 @@ para::para(QWidget* parent)
     connect(m_tiles[Kinds], &QToolButton::clicked, this, &para::kindsDialog);
     connect(m_tiles[SalesUpload], &QToolButton::clicked, this, &para::uploadSales);
     connect(m_tiles[StockUpload], &QToolButton::clicked, this, &para::uploadStock);
+    // The settings page's check also says when the program is up to date.
+    connect(m_tiles[Update], &QToolButton::clicked, this,
+            [this] { checkForUpdates(this, m_language, true); });
     connect(m_tiles[Theme], &QToolButton::clicked, this, [] { pushScreen("themee"); });
     connect(m_tiles[Langage], &QToolButton::clicked, this, &para::languageDialog);
     connect(m_tiles[Labels], &QToolButton::clicked, this, [] { pushScreen("barr"); });

@@ -15,7 +15,7 @@
 #include "shell/sidemenu.h"
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
-#include "shell/updatecheck.h"
+#include "admin/updatecheck.h"
 
 #include <QFrame>
 #include <QGuiApplication>

@@ -1,71 +1,20 @@
 #include "logcapture.h"
 #include "platform/questionseam.h"
-#include "shell/updatecheck.h"
+#include "admin/updatecheck.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
+#include "recordingpeer.h"
 
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
-#include <QSslCertificate>
 #include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
-#include <QSslSocket>
 #include <QStackedWidget>
 #include <QTest>
 
 using namespace shop;
+using namespace shop::testing;
 
 namespace {
-
-QByteArray fixture(const char* name)
-{
-    QFile file(QStringLiteral(":/shelltests/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", name);
-    return file.readAll();
-}
-
-// A manifest location over TLS: answers every GET with the same body.
-class ManifestServer : public QSslServer
-{
-public:
-    QByteArray body;
-    int requests = 0;
-
-    ManifestServer()
-    {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setLocalCertificate(QSslCertificate(fixture("manifest-test.crt")));
-        tls.setPrivateKey(QSslKey(fixture("manifest-test.key"), QSsl::Rsa));
-        setSslConfiguration(tls);
-        connect(this, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket* socket = nextPendingConnection())
-                serve(socket);
-        });
-        listen(QHostAddress::LocalHost);
-    }
-
-    QString url() const { return QStringLiteral("https://127.0.0.1:%1/manifest.json").arg(serverPort()); }
-
-private:
-    void serve(QTcpSocket* socket)
-    {
-        connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-            const QByteArray head = socket->property("head").toByteArray() + socket->readAll();
-            socket->setProperty("head", head);
-            if (!head.contains("\r\n\r\n") || socket->property("served").toBool())
-                return;
-            socket->setProperty("served", true);
-            ++requests;
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
-                          + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-};
 
 // The check ended: each way out leaves one console line.
 bool checkEnded()
@@ -85,7 +34,10 @@ bool checkEnded()
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<ManifestServer> m_server;
+    RecordingPeer m_peer;
+
+    void serveManifest(const QByteArray& body) { m_peer.serve("GET", "/manifest.json", Fixture{200, body}); }
+    int manifestRequests() const { return int(m_peer.requestsTo("/manifest.json").size()); }
 
     void runCheck(QWidget* parent, const Language& language, bool tellWhenUpToDate)
     {
@@ -97,22 +49,17 @@ class TestUpdateCheck : public QObject
 private slots:
     void initTestCase()
     {
-        // The test's own certificate stands in for a public authority; checks stay on.
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificate(QSslCertificate(fixture("manifest-test.crt")));
-        QSslConfiguration::setDefaultConfiguration(tls);
+        // The tests' own certificate stands in for a public authority; checks stay on.
+        QVERIFY(m_peer.listenTls());
         shop::testing::startLogCapture();
     }
 
     void init()
     {
-        m_server = std::make_unique<ManifestServer>();
-        QVERIFY(m_server->isListening());
-        qputenv("SHOP_MANIFEST_URL", m_server->url().toUtf8());
+        m_peer.clearRequests();
+        qputenv("SHOP_MANIFEST_URL", (m_peer.baseUrl().toString() + "/manifest.json").toUtf8());
         QuestionSeam::clearAsked();
     }
-
-    void cleanup() { m_server.reset(); }
 
     void home_data()
     {
@@ -138,10 +85,10 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, title);
-        m_server->body = body;
+        serveManifest(body);
         QWidget home;
         runCheck(&home, Language::french(), false);
-        QCOMPARE(m_server->requests, 1);
+        QCOMPARE(manifestRequests(), 1);
         if (title.isEmpty()) {
             QVERIFY(QuestionSeam::asked().isEmpty());
         } else {
@@ -153,7 +100,7 @@ private slots:
 
     void arabicTitle()
     {
-        m_server->body = R"({"version": 3.8, "name": "R"})";
+        serveManifest(R"({"version": 3.8, "name": "R"})");
         QWidget home;
         runCheck(&home, Language::arabic(), false);
         QCOMPARE(QuestionSeam::asked().size(), 1);
@@ -163,7 +110,7 @@ private slots:
     // The settings page's check also says when the program is up to date.
     void settingsPageTellsUpToDate()
     {
-        m_server->body = R"({"version": 3.7, "name": "Hiver"})";
+        serveManifest(R"({"version": 3.7, "name": "Hiver"})");
         QWidget page;
         runCheck(&page, Language::french(), true);
         QCOMPARE(QuestionSeam::asked().size(), 1);
@@ -194,7 +141,7 @@ private slots:
             given = args;
             return new QLabel;
         });
-        m_server->body = R"({"version": 3.8, "name": "R", "sha256": "ab12", "sig": "c2ln"})";
+        serveManifest(R"({"version": 3.8, "name": "R", "sha256": "ab12", "sig": "c2ln"})");
         QuestionSeam::setNextAnswer(button);
         runCheck(&stack, Language::french(), false);
         QTRY_COMPARE(created, opened);
@@ -212,27 +159,32 @@ private slots:
     // A plain http: location is refused before any request.
     void httpLocationSendsNothing()
     {
-        qputenv("SHOP_MANIFEST_URL", m_server->url().replace(QLatin1String("https:"), QLatin1String("http:")).toUtf8());
-        m_server->body = R"({"version": 9.0})";
+        qputenv("SHOP_MANIFEST_URL", m_peer.baseUrl().toString().replace("https:", "http:").toUtf8() + "/manifest.json");
+        serveManifest(R"({"version": 9.0})");
         QWidget home;
         runCheck(&home, Language::french(), false);
         QTest::qWait(50);
-        QCOMPARE(m_server->requests, 0);
+        QCOMPARE(manifestRequests(), 0);
         QVERIFY(QuestionSeam::asked().isEmpty());
     }
 
     // A certificate the program does not trust ends the check without a dialog.
     void untrustedCertificateEndsTheCheck()
     {
+        // A peer of its own: a session resumed with the shared one would skip the check.
+        RecordingPeer peer;
+        QVERIFY(peer.listenTls());
+        peer.serve("GET", "/manifest.json", Fixture{200, R"({"version": 9.0})"});
+        qputenv("SHOP_MANIFEST_URL", (peer.baseUrl().toString() + "/manifest.json").toUtf8());
         QSslConfiguration plain = QSslConfiguration::defaultConfiguration();
         const QSslConfiguration trusting = plain;
         plain.setCaCertificates(QSslConfiguration::systemCaCertificates());
         QSslConfiguration::setDefaultConfiguration(plain);
-        m_server->body = R"({"version": 9.0})";
         QWidget home;
         runCheck(&home, Language::french(), false);
         QSslConfiguration::setDefaultConfiguration(trusting);
         QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(peer.requestsTo("/manifest.json").size(), 0);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "updatecheck.h"
+#include "admin/updatecheck.h"
 
 #include "platform/loginnotice.h"
 #include "records/localserver.h"
