@@ -62,8 +62,8 @@ class TestReturnsSecond : public QObject
         auto made = std::make_unique<ReturnDesk>(std::move(host), ReturnDesk::Counter::Second);
         made->gedata2();
         made->getlistcridi();
-        if (!QTest::qWaitFor([&] { return !made->returnLines().isEmpty(); }))
-            qWarning("the sale lines did not load");
+        if (!QTest::qWaitFor([&] { return !made->returnLines().isEmpty() && !made->creditRows().isEmpty(); }))
+            qWarning("the sale lines or the credit rows did not load");
         m_peer.clearRequests();
         return made;
     }
