@@ -52,6 +52,7 @@ QToolButton* barButton(const QString& name, const QString& icon, const QColor& c
     button->setObjectName(name);
     button->setIcon(icons::icon(icon, colour));
     button->setToolTip(tip);
+    button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     return button;
 }
