@@ -49,4 +49,22 @@ inline QString startShopServer(QProcess& server, const QString& exe, const QStri
     return {};
 }
 
+// The same for a benchmark that cannot go on without it: a server that does not start ends the
+// benchmark with that message.
+inline QString requireShopServer(QProcess& server, const QString& exe, const QString& db)
+{
+    const QString url = startShopServer(server, exe, db);
+    if (url.isEmpty())
+        qFatal("shop-server did not start");
+    return url;
+}
+
+// Starts shop-server and points the program's local-server client (SHOP_SERVER_URL) at it.
+inline QString serveShopToProgram(QProcess& server, const QString& exe, const QString& db)
+{
+    const QString url = requireShopServer(server, exe, db);
+    qputenv("SHOP_SERVER_URL", url.toUtf8());
+    return url;
+}
+
 } // namespace shop::bench

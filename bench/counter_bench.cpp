@@ -132,10 +132,7 @@ int main(int argc, char** argv)
 
     QProcess server;
     const QString base =
-        shop::bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
-    if (base.isEmpty())
-        qFatal("shop-server did not start");
-    qputenv("SHOP_SERVER_URL", base.toUtf8());
+        shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
     // A sale line names its seller and the shop's phone.
     shop::PreferenceStore::instance().setText(u"user"_s, u"Bench"_s);

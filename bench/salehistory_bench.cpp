@@ -101,11 +101,7 @@ int main(int argc, char** argv)
         shop::bench::fillCredits(*db, parser.value(creditsOption).toInt());
     }
     QProcess server;
-    const QString base =
-        shop::bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
-    if (base.isEmpty())
-        qFatal("shop-server did not start");
-    qputenv("SHOP_SERVER_URL", base.toUtf8());
+    shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
     shop::PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
     shop::PreferenceStore::instance().setText(u"motdepass"_s, u"yes"_s);

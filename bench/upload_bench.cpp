@@ -46,12 +46,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     QProcess server;
-    const QString url = bench::startShopServer(server, QStringLiteral(SHOP_SERVER_EXE),
-                                               dir.filePath(QStringLiteral("shop.sqlite")));
-    if (url.isEmpty()) {
-        std::fprintf(stderr, "upload_bench: shop-server did not start\n");
-        return 1;
-    }
+    const QString url = bench::requireShopServer(server, QStringLiteral(SHOP_SERVER_EXE),
+                                                 dir.filePath(QStringLiteral("shop.sqlite")));
     qputenv("SHOP_CLOUD_ENDPOINT", url.toUtf8());
     qputenv("SHOP_CLOUD_PROJECT", "bench");
 

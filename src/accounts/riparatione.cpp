@@ -6,6 +6,7 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/appbar.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
@@ -68,13 +69,6 @@ riparatione::riparatione(QWidget* parent)
 
 QWidget* riparatione::buildAppBar()
 {
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAutoFillBackground(true);
-    QPalette palette = bar->palette();
-    palette.setColor(QPalette::Window, ThemeColour::read(PreferenceStore::instance()).colour());
-    bar->setPalette(palette);
-    auto* layout = new QHBoxLayout(bar);
     auto* logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logout"));
     logout->setIcon(icons::icon(QStringLiteral("logout"), Qt::white));
@@ -84,16 +78,8 @@ QWidget* riparatione::buildAppBar()
         if (Navigator* nav = Navigator::instance())
             nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName}});
     });
-    auto* title = new QLabel(QStringLiteral("Reparation"));
-    QFont font = title->font();
-    font.setPixelSize(30);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    title->setFont(font);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(logout);
-    layout->addWidget(title, 1);
-    return bar;
+    return makeAppBar(QStringLiteral("Reparation"),
+                      ThemeColour::read(PreferenceStore::instance()).colour(), {logout});
 }
 
 void riparatione::build()

@@ -1,6 +1,6 @@
 #include "documents/barr.h"
 
-#include "widgets/navigator.h"
+#include "widgets/appbar.h"
 #include "documents/labelsheet.h"
 
 #include <QDialog>
@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
@@ -48,27 +47,7 @@ barr::barr(QWidget* parent)
     m_prix->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_prix));
 
-    auto* bar = new QWidget;
-    bar->setAutoFillBackground(true);
-    bar->setStyleSheet(QStringLiteral("background: #FF5722;"));
-    auto* barLayout = new QHBoxLayout(bar);
-    auto* back = new QToolButton;
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [] {
-        if (Navigator* navigator = Navigator::instance())
-            navigator->pop();
-    });
-    auto* title = new QLabel(QStringLiteral("Code bar"));
-    QFont titleFont = title->font();
-    titleFont.setPointSize(30);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(back);
-    barLayout->addWidget(title, 1);
-    barLayout->addSpacing(back->sizeHint().width());
+    QWidget* bar = makeAppBar(QStringLiteral("Code bar"), QColor(0xFF5722), {makeBackButton()});
 
     m_ajouter->setStyleSheet(
         QStringLiteral("QPushButton { background: black; color: white; padding: 10px; }"));

@@ -4,7 +4,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/screensize.h"
-#include "widgets/navigator.h"
+#include "widgets/appbar.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
@@ -59,31 +58,7 @@ themee::themee(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }").arg(rgba(m_loaded)));
-    auto* barLayout = new QHBoxLayout(bar);
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("back"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [] {
-        if (Navigator* nav = Navigator::instance())
-            nav->pop();
-    });
-    barLayout->addWidget(back);
-    auto* title = new QLabel(QStringLiteral("Theme"));
-    title->setObjectName(QStringLiteral("title"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(30);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    title->setAlignment(Qt::AlignCenter);
-    barLayout->addWidget(title, 1);
-    barLayout->addSpacing(back->sizeHint().width());
-    layout->addWidget(bar);
+    layout->addWidget(makeAppBar(QStringLiteral("Theme"), m_loaded, {makeBackButton()}));
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -28,7 +28,7 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
     auto* label = new QLabel(title);
     label->setObjectName(u"title"_s);
     QFont font = label->font();
-    font.setPointSize(30);
+    font.setPixelSize(30);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     label->setFont(font);
     label->setStyleSheet(u"color: white;"_s);

@@ -10,7 +10,7 @@ class QWidget;
 namespace shop {
 
 // The bar at the top of a pushed screen: filled with the theme colour, a centred white title
-// (size 30, letter spacing 3) and the given controls before it.
+// (30 pixels, letter spacing 3) and the given controls before it.
 QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWidget*>& leading);
 
 // The back arrow of a pushed screen: closes it and shows the one beneath.
