@@ -10,7 +10,7 @@ QList<ServerRow> filter_list(const QList<ServerRow>& rows, const QString& key, c
     qsizetype hint = 0;
     for (const ServerRow& row : rows) {
         const QString* value = row.findText(key, hint);
-        if (value && value->contains(text, Qt::CaseInsensitive))
+        if (matchesSearch(value, text))
             kept.append(row);
     }
     return kept;

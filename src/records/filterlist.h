@@ -10,6 +10,13 @@ namespace shop {
 // The list searches of the home's today's sales and of the sales history: the rows, in their
 // order, whose text under `key` contains `text`, ignoring case. An empty text keeps every
 // row; a row without text under the key never matches a text.
+// The match of those searches for one row's value: it holds the text, ignoring case; a row with
+// no text under the key (null) never matches.
+inline bool matchesSearch(const QString* value, const QString& text)
+{
+    return value && value->contains(text, Qt::CaseInsensitive);
+}
+
 QList<ServerRow> filter_list(const QList<ServerRow>& rows, const QString& key, const QString& text);
 
 } // namespace shop

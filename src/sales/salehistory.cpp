@@ -1,5 +1,6 @@
 #include "sales/salehistory.h"
 
+#include "records/filterlist.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "widgets/language.h"
@@ -188,16 +189,14 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         search.rows = lines;
         return search;
     }
-    // Case-insensitive search compares the characters' simple case folding without copying
-    // each value, which is the lower-cased comparison for the shop's French and Arabic texts.
-    const QString wanted = text.toLower();
+    // The same match as the other list searches, with the sums of what it keeps in one pass.
     Column value(key), prixt(kPrixt), qt(kQt);
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             value.warm(lines[r + kAhead]);
         const QString* found = value.in(line);
-        if (!found || !found->contains(wanted, Qt::CaseInsensitive))
+        if (!matchesSearch(found, text))
             continue;
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
