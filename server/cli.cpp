@@ -9,6 +9,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -41,9 +42,11 @@ void say(const QString& text)
 
 QString defaultDatabase()
 {
-    const QString dir =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u"/shop-server"_s;
-    QDir().mkpath(dir);
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString dir = parent + u"/shop-server"_s;
+    // Owner-only whatever the umask: the folder holds the shop's database.
+    if (!QFileInfo::exists(dir) && QDir().mkpath(parent))
+        QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir + u"/shop.sqlite"_s;
 }
 

@@ -5,8 +5,11 @@
 
 #include <QAtomicInt>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QUrl>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -65,12 +68,37 @@ bool isFile(const QString& location)
     return location != u":memory:"_s && !location.startsWith(u"file:"_s);
 }
 
+constexpr QFileDevice::Permissions kGroupOrOther =
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+    QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+// A file an older build made readable by others (0644) is made owner-only, with the -wal and
+// -shm files beside it, and the console says so.
+void tightenExisting(const QString& path)
+{
+    for (const QString& file : QStringList{path, path + u"-wal"_s, path + u"-shm"_s}) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const QFileDevice::Permissions mode = QFile::permissions(file);
+        if (!(mode & kGroupOrOther))
+            continue;
+        if (QFile::setPermissions(file, mode & ~kGroupOrOther))
+            std::fputs(qPrintable(u"%1 was readable by other users; it is now readable by its "
+                                  "owner only\n"_s.arg(file)),
+                       stderr);
+        else
+            std::fputs(qPrintable(u"%1 is readable by other users and could not be made "
+                                  "owner-only\n"_s.arg(file)),
+                       stderr);
+    }
+}
+
 // The shop's data (sales, password hashes) is no one else's business on a shared machine.
 // SQLite gives its -wal and -shm files the mode of the database file.
 void createPrivately(const QString& path)
 {
     if (QFile::exists(path))
-        return;
+        return tightenExisting(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))

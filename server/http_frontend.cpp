@@ -1,5 +1,6 @@
 #include "http_frontend.h"
 
+#include "machine_names.h"
 #include "read_pool.h"
 #include "service.h"
 
@@ -170,6 +171,10 @@ Head parseHead(QByteArrayView head, qsizetype maxBody)
         } else if (lower == "host") {
             if (hasHost)
                 return refuse(400, u"more than one Host"_s);
+            // An empty Host names no server at all; letting it through would skip the check
+            // below that keeps rebound names out.
+            if (value.isEmpty())
+                return refuse(400, u"empty Host"_s);
             hasHost = true;
         }
         h.request.headers.append({name, value});
@@ -191,13 +196,19 @@ bool sameAddress(const QHostAddress& a, const QHostAddress& b)
 }
 
 // Whether `host` (a name or address, IPv6 without brackets) and `port` (-1 when not given)
-// name this server: the loopback names, or the address the connection came in on, with no
-// port or our own.
-bool isThisServer(const QString& host, int port, const QTcpSocket& socket)
+// name this server: the loopback names, one of this machine's own names, or the address the
+// connection came in on, with no port or our own.
+bool isThisServer(const QString& host, int port, const QTcpSocket& socket,
+                  const QSet<QString>& ownNames)
 {
     if (port != -1 && port != socket.localPort())
         return false;
     if (host.compare(u"localhost"_s, Qt::CaseInsensitive) == 0)
+        return true;
+    QString name = host.toLower();
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    if (!name.isEmpty() && ownNames.contains(name))
         return true;
     const QHostAddress address(host);
     return !address.isNull() &&
@@ -205,7 +216,8 @@ bool isThisServer(const QString& host, int port, const QTcpSocket& socket)
 }
 
 // A Host header ("127.0.0.1:8080", "[::1]", "localhost") that names this server.
-bool hostAllowed(const QByteArray& value, const QTcpSocket& socket)
+bool hostAllowed(const QByteArray& value, const QTcpSocket& socket,
+                 const QSet<QString>& ownNames)
 {
     QByteArray host = value;
     int port = -1;
@@ -227,17 +239,18 @@ bool hostAllowed(const QByteArray& value, const QTcpSocket& socket)
         if (!ok)
             return false;
     }
-    return isThisServer(QString::fromLatin1(host), port, socket);
+    return isThisServer(QString::fromLatin1(host), port, socket, ownNames);
 }
 
 // An Origin is what a browser adds to a page's cross-site request; the program sends none.
 // Only a page served by this very server may post here.
-bool originAllowed(const QByteArray& value, const QTcpSocket& socket)
+bool originAllowed(const QByteArray& value, const QTcpSocket& socket,
+                   const QSet<QString>& ownNames)
 {
     const QUrl origin = QUrl::fromEncoded(value, QUrl::StrictMode);
     if (!origin.isValid() || origin.scheme() != u"http"_s || !origin.path().isEmpty())
         return false;
-    return isThisServer(origin.host(), origin.port(80), socket);
+    return isThisServer(origin.host(), origin.port(80), socket, ownNames);
 }
 
 int defaultMaxConnections()
@@ -402,9 +415,9 @@ private:
             return close();
         const QByteArray host = request.header("host");
         const QByteArray origin = request.header("origin");
-        if (!host.isEmpty() && !hostAllowed(host, *m_socket))
+        if (!host.isEmpty() && !hostAllowed(host, *m_socket, m_front.m_ownNames))
             return answer(errorAnswer(403, u"this server answers only requests addressed to it"_s));
-        if (!origin.isEmpty() && !originAllowed(origin, *m_socket))
+        if (!origin.isEmpty() && !originAllowed(origin, *m_socket, m_front.m_ownNames))
             return answer(errorAnswer(403, u"requests from other sites are refused"_s));
         m_front.handle(this, std::move(request));
     }
@@ -454,7 +467,7 @@ HttpFrontend::HttpFrontend(Service& service, QObject* parent)
 
 HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* parent)
     : QObject(parent), m_service(service), m_limits(limits),
-      m_server(std::make_unique<QTcpServer>())
+      m_server(std::make_unique<QTcpServer>()), m_ownNames(machineNames())
 {
     if (m_limits.maxConnections <= 0)
         m_limits.maxConnections = defaultMaxConnections();

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <functional>
@@ -78,6 +79,9 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<ReadPool> m_readers;
     QList<Connection*> m_connections;
+    // This machine's names, looked up once at start (a name resolved per request could be
+    // pointed at us by any DNS server, which is what the Host check keeps out).
+    QSet<QString> m_ownNames;
     QTimer m_stallCheck;
     qint64 m_handled = 0;
 };

@@ -1,10 +1,12 @@
 // The HTTP front: who may talk to the server (Host, Origin), what it refuses on the wire, how
 // it keeps idle, stuck and non-reading clients from locking the shop out, and that long reads
 // run beside the writes.
+#include "machine_names.h"
 #include "row_sql.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
@@ -147,6 +149,10 @@ private slots:
         QTest::newRow("HTTP/1.0 without Host") << ""_ba << 200;
         QTest::newRow("own page") << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"_ba
                                   << 200;
+        QTest::newRow("this machine's name")
+            << "Host: " + QHostInfo::localHostName().toUtf8() + ":PORT\r\n" << 200;
+        QTest::newRow("this machine's name, upper case, no port")
+            << "Host: " + QHostInfo::localHostName().toUpper().toUtf8() + "\r\n" << 200;
         QTest::newRow("rebound name") << "Host: shop.attacker.example:PORT\r\n"_ba << 403;
         QTest::newRow("another port") << "Host: 127.0.0.1:1\r\n"_ba << 403;
         QTest::newRow("other address") << "Host: 192.0.2.7\r\n"_ba << 403;
@@ -165,6 +171,23 @@ private slots:
         const QByteArray version = headers.isEmpty() ? "HTTP/1.0" : "HTTP/1.1";
         client.send("GET /torvane/user.php " + version + "\r\n" + headers + "\r\n");
         QCOMPARE(client.status(), status);
+    }
+
+    // Names the hosts file gives to this machine's addresses are its own; others are not.
+    void machineNamesFromTheHostsFile()
+    {
+        QTemporaryDir dir;
+        QFile hosts(dir.filePath(u"hosts"_s));
+        QVERIFY(hosts.open(QIODevice::WriteOnly));
+        hosts.write("# static table\n127.0.0.1\tlocalhost\n127.0.1.1 ShopPC.example.lan shoppc "
+                    "# the PC\n::1 ip6-localhost ip6-loopback\n192.0.2.7 printer.example.lan\n");
+        hosts.close();
+        const QSet<QString> names = shop::server::machineNames(hosts.fileName());
+        for (const QString& own : {u"shoppc.example.lan"_s, u"shoppc"_s, u"ip6-localhost"_s,
+                                   QHostInfo::localHostName().toLower()})
+            QVERIFY2(names.contains(own), qPrintable(own));
+        QVERIFY(!names.contains(u"printer.example.lan"_s));
+        QVERIFY(!names.contains(u"#"_s));
     }
 
     void foreignPagePostDeletesNothing()
@@ -212,6 +235,10 @@ private slots:
             << 431;
         QTest::newRow("HTTP/1.1 without Host")
             << "GET /torvane/user.php HTTP/1.1\r\n\r\n"_ba << 400;
+        QTest::newRow("empty Host")
+            << "POST /torvane/addclient.php HTTP/1.1\r\nHost: \r\nContent-Length: 17\r\n\r\n"
+               "nom=A&telephone=1"_ba
+            << 400;
     }
     void refusedOnTheWire()
     {

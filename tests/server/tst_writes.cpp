@@ -3,9 +3,12 @@
 #include "server_fixture.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -14,6 +17,12 @@ using Pairs = ServerFixture::Pairs;
 namespace {
 
 const Pairs kClient{{u"nom"_s, u"Nadia"_s}, {u"telephone"_s, u"0550"_s}};
+
+QFileDevice::Permissions groupOrOther()
+{
+    return QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+}
 
 } // namespace
 
@@ -195,6 +204,51 @@ private slots:
             QVERIFY(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
             QVERIFY2(!(mode & groupOrOther), qPrintable(suffix));
         }
+    }
+
+    // A database file an older build made readable by others is made owner-only when the
+    // server opens it, with the -wal and -shm files beside it.
+    void olderLooseFileIsMadePrivate()
+    {
+        if (f.mariadb())
+            QSKIP("SQLite only");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"shop.sqlite"_s);
+        auto first = Database::open(path);
+        first->exec(
+            u"INSERT INTO `login_log` (`nom`, `prenom`, `date`, `card`) VALUES ('', '', '', '')"_s);
+        const auto loose = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const QStringList files{path, path + u"-wal"_s, path + u"-shm"_s};
+        for (const QString& file : files)
+            QVERIFY2(QFile::setPermissions(file, loose), qPrintable(file));
+        auto second = Database::open(path);
+        for (const QString& file : files) {
+            QVERIFY2(QFileInfo(file).permissions().testFlag(QFileDevice::ReadOwner),
+                     qPrintable(file));
+            QCOMPARE(QFileInfo(file).permissions() & groupOrOther(), QFileDevice::Permissions());
+        }
+    }
+
+    // The default data folder holds the database: owner-only whatever the umask.
+    void defaultFolderIsPrivateUnderAnyUmask()
+    {
+        if (f.mariadb())
+            QSKIP("SQLite only");
+        QTemporaryDir home;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, home.path());
+        p.setProcessEnvironment(env);
+        p.setChildProcessModifier([] { ::umask(0); });
+        p.start(QString::fromUtf8(SHOP_SERVER_EXE), {u"has-admin"_s});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 1); // no administrator yet, and the database opened
+        const QFileInfo folder(home.filePath(u"shop-server"_s));
+        QVERIFY(folder.isDir());
+        QVERIFY(folder.permissions().testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ExeOwner));
+        QCOMPARE(folder.permissions() & groupOrOther(), QFileDevice::Permissions());
     }
 };
 
