@@ -45,9 +45,17 @@ void paramaitre::adddata(const users::UserFields& fields)
 {
     if (m_posting || users::check(fields) != users::Refusal::None)
         return;
+    const std::optional<FormFields> form = users::addForm(fields);
+    if (!form) {
+        qCWarning(lcUsers) << "utulisateur.php not posted: the password could not be hashed";
+        m_form->showMessage(u"Utilisateur non ajouté : le mot de passe n'a pas pu être protégé. "
+                            "Rien n'a été envoyé."_s);
+        emit posted(false);
+        return;
+    }
     m_posting = true;
     m_form->setBusy(true);
-    LocalServer::write(u"utulisateur.php"_s, users::addForm(fields), LocalServer::newWriteKey(),
+    LocalServer::write(u"utulisateur.php"_s, *form, LocalServer::newWriteKey(),
                        this, [this](const WriteResult& result) {
                            m_posting = false;
                            m_form->setBusy(false);

@@ -169,9 +169,16 @@ void userh::edit_user(const users::UserFields& fields, const QString& idUser)
 {
     if (users::check(fields) != users::Refusal::None || idUser.isEmpty())
         return;
+    const std::optional<FormFields> form = users::editForm(fields, idUser);
+    if (!form) {
+        qCWarning(lcUserList) << "modefie_user.php not posted: the password could not be hashed";
+        m_form->showMessage(u"Utilisateur non modifié : le mot de passe n'a pas pu être protégé. "
+                            "Rien n'a été envoyé."_s);
+        emit written(false);
+        return;
+    }
     m_form->setBusy(true);
-    LocalServer::write(u"modefie_user.php"_s, users::editForm(fields, idUser),
-                       LocalServer::newWriteKey(), this, [this](const WriteResult& result) {
+    LocalServer::write(u"modefie_user.php"_s, *form, LocalServer::newWriteKey(), this, [this](const WriteResult& result) {
                            m_form->setBusy(false);
                            if (result.ok)
                                m_form->clear();

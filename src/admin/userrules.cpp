@@ -28,19 +28,23 @@ QString refusalText(Refusal refusal)
     return {};
 }
 
-FormFields addForm(const UserFields& fields)
+std::optional<FormFields> addForm(const UserFields& fields)
 {
-    return {{u"nom"_s, fields.nom},
-            {u"prenom"_s, fields.prenom},
-            {u"date"_s, fields.date},
-            {u"card"_s, fields.card},
-            {u"mot_de_pass"_s, hashPassword(fields.password)}};
+    const QString hash = hashPassword(fields.password);
+    if (hash.isEmpty())
+        return std::nullopt;
+    return FormFields{{u"nom"_s, fields.nom},
+                      {u"prenom"_s, fields.prenom},
+                      {u"date"_s, fields.date},
+                      {u"card"_s, fields.card},
+                      {u"mot_de_pass"_s, hash}};
 }
 
-FormFields editForm(const UserFields& fields, const QString& idUser)
+std::optional<FormFields> editForm(const UserFields& fields, const QString& idUser)
 {
-    FormFields form = addForm(fields);
-    form.append({u"id_user"_s, idUser});
+    std::optional<FormFields> form = addForm(fields);
+    if (form)
+        form->append({u"id_user"_s, idUser});
     return form;
 }
 

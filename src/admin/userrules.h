@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace shop::users {
 
 // The five texts of the add-user form and of a user's edit dialog.
@@ -21,10 +23,12 @@ Refusal check(const UserFields& fields);
 QString refusalText(Refusal refusal);
 
 // utulisateur.php: nom, prenom, date, card, mot_de_pass, in this order and nothing else (no
-// role: the program never makes an administrator). The password travels only as its hash.
-FormFields addForm(const UserFields& fields);
-// modefie_user.php: the same five, then id_user.
-FormFields editForm(const UserFields& fields, const QString& idUser);
+// role: the program never makes an administrator). The password travels only as its hash;
+// nothing when it could not be hashed (the machine short of memory), so an account is never
+// stored with an empty password.
+std::optional<FormFields> addForm(const UserFields& fields);
+// modefie_user.php: the same five, then id_user; nothing when the password could not be hashed.
+std::optional<FormFields> editForm(const UserFields& fields, const QString& idUser);
 // supuser.php: id_user alone.
 FormFields deleteForm(const QString& idUser);
 

@@ -12,6 +12,7 @@
 #include "testenv.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
 
 using namespace shop;
 using namespace shop::testing;
@@ -50,6 +53,28 @@ void fill(UserForm* form, const users::UserFields& f)
 {
     form->setFields(f);
 }
+
+// Holds the address space a little above what the process maps now, so that the password hash
+// (which asks for tens of megabytes at once) cannot get its memory; lifted when it goes.
+class ShortOfMemory
+{
+    rlimit m_saved{};
+
+public:
+    ShortOfMemory()
+    {
+        getrlimit(RLIMIT_AS, &m_saved);
+        QFile status(u"/proc/self/status"_s);
+        status.open(QIODevice::ReadOnly);
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("VmSize:");
+        const QByteArray kb = text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed();
+        rlimit low = m_saved;
+        low.rlim_cur = rlim_t(kb.split(' ').first().toLongLong() + 16 * 1024) * 1024;
+        setrlimit(RLIMIT_AS, &low);
+    }
+    ~ShortOfMemory() { setrlimit(RLIMIT_AS, &m_saved); }
+};
 
 } // namespace
 
@@ -149,6 +174,38 @@ private slots:
         QCOMPARE(screen.form()->field("card")->text().isEmpty(), emptied);
         QCOMPARE(screen.form()->field("mot_de_pass")->text().isEmpty(), emptied);
         QCOMPARE(screen.form()->findChild<QLabel*>("message")->isVisibleTo(screen.form()), !emptied);
+    }
+
+    // A password that cannot be hashed is never posted in its place: nothing is sent and the
+    // form says why, keeping what was typed.
+    void passwordThatCannotBeHashedPostsNothing_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("add") << false;
+        QTest::newRow("edit") << true;
+    }
+    void passwordThatCannotBeHashedPostsNothing()
+    {
+        QFETCH(bool, edit);
+        paramaitre adding;
+        userh list;
+        QTRY_VERIFY(list.loaded());
+        if (edit)
+            list.openEdit(0);
+        UserForm* form = edit ? list.editForm() : adding.form();
+        fill(form, {"Ali", "Ben", "", "0661", "s3cret"});
+        m_peer.clearRequests();
+        {
+            ShortOfMemory limit;
+            form->ajouter()->click();
+        }
+        QTest::qWait(200);
+        QVERIFY(m_peer.requestsTo(edit ? "/torvane/modefie_user.php" : "/torvane/utulisateur.php")
+                    .isEmpty());
+        auto* message = form->findChild<QLabel*>("message");
+        QVERIFY(message->isVisibleTo(form));
+        QVERIFY(message->text().contains(u"mot de passe"_s));
+        QCOMPARE(form->field("mot_de_pass")->text(), QString("s3cret"));
     }
 
     void editAndDeleteSendTheirKeysAndReadTheListAgain()
