@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sodium.h>
 #include <sys/resource.h>
@@ -34,6 +35,8 @@ using Parsed = std::optional<int>;
 
 // Whole-list reads served at once, each on its own database connection.
 constexpr int kReadThreads = 4;
+// Quiet time after a request before the SQLite log is folded into the database file.
+constexpr int kFoldLogAfterMs = 150;
 
 void say(const QString& text)
 {
@@ -228,6 +231,20 @@ int serveCommand(const QStringList& args)
     if (bound == 0) {
         say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));
         return Unusable;
+    }
+    // Committed writes can sit in the SQLite write-ahead log (shop.sqlite-wal) until the log is
+    // folded back into the file, and a copy of shop.sqlite alone (the archive's export, a
+    // backup) would miss them. So once requests have stopped for a moment, the log is folded
+    // in: a copy taken a second after the last sale holds it.
+    QTimer foldLog;
+    foldLog.setSingleShot(true);
+    foldLog.setInterval(kFoldLogAfterMs);
+    if (db->dialect() == Dialect::Sqlite) {
+        QObject::connect(&frontend, &HttpFrontend::handed, &foldLog, qOverload<>(&QTimer::start));
+        QObject::connect(&foldLog, &QTimer::timeout, &foldLog, [&db, &foldLog] {
+            if (!db->checkpoint())
+                foldLog.start(); // a reader held part of the log: try again shortly
+        });
     }
     // One line on stdout so that a caller that asked for port 0 learns the port.
     std::printf("listening on http://%s:%u\n", qPrintable(address.toString()), unsigned(bound));

@@ -144,6 +144,19 @@ QString Database::addConnection(const QString& location, bool mysql)
     return name;
 }
 
+bool Database::checkpoint() const
+{
+    if (m_dialect != Dialect::Sqlite)
+        return true;
+    try {
+        // Answers (busy, frames in the log, frames copied into the file).
+        QSqlQuery q = exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
+        return q.next() && q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+    } catch (const HttpError&) {
+        return false;
+    }
+}
+
 std::unique_ptr<Database> Database::open(const QString& location)
 {
     const bool mysql = location.startsWith(u"mysql://"_s);

@@ -66,6 +66,10 @@ public:
 
     // After a ConnectionLost: opens the connection again. Throws ConnectionLost if it cannot.
     void reconnect();
+    // SQLite: copies the committed pages of the write-ahead log into the database file without
+    // waiting for anyone. False when part of it could not be copied yet (a reader still needs
+    // it, or the database is busy); always true on MySQL.
+    bool checkpoint() const;
     bool lost() const { return m_lost; }
     // Throws ConnectionLost when `error` says the connection is gone, remembering it.
     void checkLost(const class QSqlError& error, bool atCommit = false) const;

@@ -544,6 +544,7 @@ bool HttpFrontend::closeIdlest()
 void HttpFrontend::handle(Connection* connection, Request request)
 {
     ++m_handled;
+    emit handed();
     const bool wholeListRead = request.method == "GET" && request.path.startsWith(u"/torvane/"_s);
     if (m_readers && wholeListRead) {
         QPointer<Connection> target(connection);

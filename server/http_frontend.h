@@ -66,6 +66,10 @@ public:
     // Requests handed to the service or a reader so far.
     qint64 requestsHandled() const { return m_handled; }
 
+signals:
+    // A request was handed to the service or a reader (on this object's thread).
+    void handed();
+
 private:
     friend class Connection;
     void acceptPending();

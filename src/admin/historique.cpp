@@ -13,6 +13,7 @@
 #include "widgets/navigator.h"
 #include "widgets/themecolour.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -138,7 +139,15 @@ void historique::exportFiles()
     const QStringList picked = chooseFilesToOpen(this, u"Export File"_s, {}, database);
     if (picked.isEmpty())
         return;
-    copyInto(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), picked);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A fresh account may have no Documents folder yet: the export makes it.
+    if (!QDir().mkpath(documents)) {
+        m_status->setText(u"Copie impossible : le dossier %1 ne peut pas être créé"_s.arg(documents));
+        m_status->show();
+        emit passEnded(false);
+        return;
+    }
+    copyInto(documents, picked);
 }
 
 void historique::importFiles()

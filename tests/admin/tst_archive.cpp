@@ -2,16 +2,22 @@
 #include "admin/historique.h"
 #include "admin/successdialog.h"
 #include "platform/filedialogs.h"
+#include "records/localserver.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace shop;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -170,6 +176,69 @@ private slots:
         qputenv("SHOP_ARCHIVE_FOLDER", m_database.path().toUtf8());
         QVERIFY(!asked);
         QVERIFY(!screen.statusLabel()->isHidden());
+    }
+
+    // shop-server keeps its database in SQLite's write-ahead mode, where the day's sales can sit
+    // in the -wal file beside the database. An export taken a second after the last sale,
+    // while the server runs, must still hold every sale. The Documents folder it goes to is
+    // made when missing.
+    void exportWhileTheServerRunsHoldsEverySale()
+    {
+        QTemporaryDir serverData;
+        QTemporaryDir home;
+        const QString databaseFile = serverData.filePath("shop.sqlite");
+        QProcess server;
+        server.start(QString::fromUtf8(SHOP_SERVER_EXE),
+                     {"--db", databaseFile, "--port", "0", "--sms-account", "x"});
+        QVERIFY(server.waitForStarted());
+        QString url;
+        QVERIFY(QTest::qWaitFor([&] {
+            server.waitForReadyRead(100);
+            const QByteArray line = server.readLine().trimmed();
+            if (line.startsWith("listening on "))
+                url = QString::fromLatin1(line.mid(13));
+            return !url.isEmpty() || server.state() != QProcess::Running;
+        }, 20000));
+        QVERIFY(!url.isEmpty());
+        testing::pointServerAt(QUrl(url));
+
+        const int sales = 13;
+        int stored = 0;
+        for (int i = 0; i < sales; ++i) {
+            const FormFields line{{"id", "1"}, {"nomproduit", u"Jean %1"_s.arg(i)},
+                                  {"prixg", "2000"}, {"prixt", "3200"},
+                                  {"priixbini", "1200"}, {"time", "x"}};
+            LocalServer::write("advente.php", line, LocalServer::newWriteKey(), this,
+                               [&stored](const WriteResult& result) { stored += result.ok; });
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(stored, sales, 10000);
+        QTest::qWait(1000);
+
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        historique screen;
+        setOpenFilesHandler([&](const QStringList&) { return QStringList{databaseFile}; });
+        QSignalSpy ended(&screen, &historique::passEnded);
+        screen.exportFiles();
+        const bool ok = ended.wait(10000) && ended.at(0).at(0).toBool();
+        qputenv("HOME", oldHome);
+        server.terminate();
+        server.waitForFinished();
+        QVERIFY2(ok, qPrintable(screen.statusLabel()->text()));
+
+        const QString copy = home.filePath("Documents/shop.sqlite");
+        QVERIFY(QFileInfo::exists(copy));
+        int counted = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
+            db.setDatabaseName(copy);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            if (q.exec("SELECT COUNT(*) FROM `sale_lines`") && q.next())
+                counted = q.value(0).toInt();
+        }
+        QSqlDatabase::removeDatabase("copy");
+        QCOMPARE(counted, sales);
     }
 
     void theLiquidFillsAndTheWaveStops()
