@@ -430,11 +430,14 @@ QDialog* cridi::amountDialog(int position, bool payment)
     auto chain = std::make_shared<Payment>();
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     // Closed half way through a payment: the posts still to send are lost, and the user is
-    // told so.
+    // told so. The client's rows are read again, so the table shows what the server now
+    // holds (a paid total already stored, a settled row already gone).
     connect(dialog, &QDialog::rejected, this, [this, chain] {
-        if (chain->next > 0 && chain->next < chain->posts.size())
+        if (chain->next > 0 && chain->next < chain->posts.size()) {
             say(t(u"Le versement n'a pas été enregistré en entier."_s,
                   u"لم يتم تسجيل الدفع بالكامل."_s));
+            gedataaa([this] { refreshClientRows(testtt); });
+        }
     });
     if (!payment)
         connect(amount, &QLineEdit::textChanged, this,
@@ -500,8 +503,11 @@ QDialog* cridi::amountDialog(int position, bool payment)
 void cridi::runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment)
 {
     if (payment->next >= payment->posts.size()) {
-        // A settled row stays in the table as it was; its credit row is gone from the server.
-        if (!payment->settles)
+        // A settled row's credit row is gone from the server: it leaves the client's table,
+        // so no second payment and no slip can take it for an open debt.
+        if (payment->settles)
+            dropClientRow(payment->id);
+        else
             setPaidInTable(payment->id, payment->total);
         dialog->accept();
         gedata();
@@ -578,6 +584,29 @@ void cridi::setPaidInTable(const QString& id, const QString& total)
     m_clientModel->replaceRow(i, row);
 }
 
+void cridi::dropClientRow(const QString& id)
+{
+    const int i = positionOf(m_clientModel->rows(), id);
+    if (i >= 0)
+        m_clientModel->removeRowAt(i);
+    // A client with no row left shows every row, as a choice with no row does.
+    if (m_clientModel->rows().isEmpty())
+        m_area->setCurrentWidget(m_allTable);
+}
+
+void cridi::refreshClientRows(const QList<ServerRow>& fresh)
+{
+    const QList<ServerRow> shown = m_clientModel->rows();
+    for (const ServerRow& row : shown) {
+        const QString id = row.value(u"id");
+        const int at = positionOf(fresh, id);
+        if (at < 0)
+            dropClientRow(id);
+        else
+            m_clientModel->replaceRow(positionOf(m_clientModel->rows(), id), fresh.at(at));
+    }
+}
+
 void cridi::deleteRow(int position)
 {
     if (position < 0 || position >= m_clientModel->rows().size())
@@ -592,9 +621,7 @@ void cridi::deleteRow(int position)
                                return;
                            }
                            say({});
-                           const int i = positionOf(m_clientModel->rows(), id);
-                           if (i >= 0)
-                               m_clientModel->removeRowAt(i);
+                           dropClientRow(id);
                            gedata();
                            gedataaa();
                            emit written();

@@ -80,6 +80,10 @@ private:
     void runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment);
     void confirmPaidTotal(QDialog* dialog, const QString& id);
     void setPaidInTable(const QString& id, const QString& total);
+    // Takes a row out of the client's table; every row is shown once none is left.
+    void dropClientRow(const QString& id);
+    // The client's rows as `fresh` (a new read) has them; rows gone from it leave the table.
+    void refreshClientRows(const QList<ServerRow>& fresh);
     void printSlip(const QList<ServerRow>& rows);
     QString t(const QString& french, const QString& arabic) const
     {

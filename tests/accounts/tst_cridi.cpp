@@ -174,11 +174,11 @@ private slots:
         QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
                                       << "300.0"
                                       << "600.0";
-        QTest::newRow("900 on 900/0 settles")
+        QTest::newRow("900 on 900/0 settles") // the settled row leaves the table: "-"
             << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php", "cridi3.php"}
             << "900"
-            << "0.0"
-            << "900.0";
+            << "-"
+            << "-";
         QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
                                         << "900.0"
                                         << "0.0";
@@ -205,10 +205,10 @@ private slots:
         QFETCH(QString, shownOwed);
         auto screen = openKarim();
         QSignalSpy written(screen.get(), &cridi::written);
+        const QString rowId = screen->clientRows().at(position).value(u"id");
         QPointer<QDialog> dialog = screen->openPayment(position);
         QVERIFY(dialog);
-        QCOMPARE(dialog->findChild<QLineEdit*>("idField")->text(),
-                 screen->clientRows().at(position).value(u"id"));
+        QCOMPARE(dialog->findChild<QLineEdit*>("idField")->text(), rowId);
         dialog->findChild<QLineEdit*>("paymentField")->setText(typed);
         click(dialog, "ok");
         if (posted.isEmpty()) {
@@ -222,7 +222,7 @@ private slots:
         QTRY_VERIFY(!dialog);
         QCOMPARE(postedScripts(m_peer.requests()), posted);
         const RecordedRequest setPaid = postsTo(m_peer.requests(), "cridi2.php").first();
-        QCOMPARE(formValue(setPaid, "nom"), screen->clientRows().at(position).value(u"id"));
+        QCOMPARE(formValue(setPaid, "nom"), rowId);
         QCOMPARE(formValue(setPaid, "cridi"), newTotal);
         const QList<RecordedRequest> lines = postsTo(m_peer.requests(), "advente.php");
         QCOMPARE(formKeys(lines.first()).size(), 17);
@@ -236,8 +236,13 @@ private slots:
             QCOMPARE(formValue(lines.at(1), "nomproduit"), "Tapis 1");
             QCOMPARE(formValue(postsTo(m_peer.requests(), "cridi3.php").first(), "nom"), "1");
         }
-        QCOMPARE(cell(screen->clientTable(), position, kPaidInClient), shownPaid);
-        QCOMPARE(cell(screen->clientTable(), position, kOwedInClient), shownOwed);
+        if (shownPaid == "-") {
+            for (const ServerRow& row : screen->clientRows())
+                QVERIFY(row.value(u"id") != rowId);
+        } else {
+            QCOMPARE(cell(screen->clientTable(), position, kPaidInClient), shownPaid);
+            QCOMPARE(cell(screen->clientTable(), position, kOwedInClient), shownOwed);
+        }
         // The client figures stay those of the choice.
         QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :1200.0DA");
     }
@@ -265,6 +270,66 @@ private slots:
         QCOMPARE(postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key"), key);
         QTRY_VERIFY(!dialog);
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
+    }
+
+    // A row settled in one payment is deleted on the server: it takes no second payment and
+    // the client's slip does not print it as owed.
+    void settledRowTakesNoSecondPaymentAndLeavesTheSlip()
+    {
+        RecordingPrintService printer;
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        QPointer<QDialog> dialog = screen->openPayment(0);
+        dialog->findChild<QLineEdit*>("paymentField")->setText("900");
+        click(dialog, "ok");
+        QVERIFY(written.wait());
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(screen->clientRows().size(), 2);
+        m_peer.clearRequests();
+        // Whatever row now stands first is another one: a payment there never names row 1.
+        dialog = screen->openPayment(0);
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QLineEdit*>("idField")->text() != "1");
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        screen->printClient();
+        QCOMPARE(printer.requests().size(), 1);
+        const QString text = squeezed(pdfText(printer.lastDocument()));
+        QVERIFY2(!text.contains("Tapis 1 "), qPrintable(text));
+        QVERIFY(postsTo(m_peer.requests(), "cridi2.php").isEmpty());
+    }
+
+    // "anuler" after part of a payment was stored: the row is read again from the server.
+    void paymentStoppedHalfWayReloadsTheRow()
+    {
+        auto screen = openKarim();
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        QPointer<QDialog> dialog = screen->openPayment(0);
+        dialog->findChild<QLineEdit*>("paymentField")->setText("300");
+        click(dialog, "ok");
+        QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
+        // The paid total was stored before the payment line failed.
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows("300"))});
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QTRY_COMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
+        QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "600.0");
+        QVERIFY(screen->message()->text().contains("en entier"));
+    }
+
+    // Deleting the client's last row shows every row again.
+    void deletingTheLastRowShowsEveryRow()
+    {
+        auto screen = openKarim();
+        QSignalSpy written(screen.get(), &cridi::written);
+        for (int left = 3; left > 0; --left) {
+            QCOMPARE(screen->shownTable(), screen->clientTable());
+            screen->deleteRow(0);
+            QVERIFY(written.wait());
+            QCOMPARE(screen->clientRows().size(), left - 1);
+        }
+        QCOMPARE(screen->shownTable(), screen->allTable());
     }
 
     // A paid total is a whole number from 0 to the price; the dialog keeps the last text.
