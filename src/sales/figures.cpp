@@ -197,12 +197,10 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
     // A lot is named by its barcode and its id together: ids are not unique across barcodes.
-    const auto keyOf = [](const QString& codebar, const QString& id) {
-        return codebar + QChar(u'\x1f') + id;
-    };
-    QHash<QString, qsizetype> lotAt;
+    // Lines are looked up by barcode first, so that the pass makes no key of its own.
+    QHash<QString, QList<qsizetype>> lotsOf;
     for (qsizetype i = 0; i < lots.size(); ++i)
-        lotAt.insert(keyOf(lots[i].codebar, lots[i].id), i);
+        lotsOf[lots[i].codebar].append(i);
     QList<double> units(lots.size(), 0.0);
     Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
         retour(kRetour);
@@ -211,11 +209,16 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
         if (r + kAhead < lines.size())
             codebar.warm(lines[r + kAhead]);
         const QString* lineCodebar = codebar.in(line);
-        const QString* lineId = lineCodebar ? id.in(line) : nullptr;
-        if (!lineId)
+        const auto candidates = lineCodebar ? lotsOf.constFind(*lineCodebar) : lotsOf.cend();
+        if (candidates == lotsOf.cend())
             continue;
-        const auto at = lotAt.constFind(keyOf(*lineCodebar, *lineId));
-        if (at == lotAt.cend())
+        const QString* lineId = id.in(line);
+        qsizetype at = -1;
+        for (const qsizetype i : *candidates) {
+            if (lineId && *lineId == lots[i].id)
+                at = i;
+        }
+        if (at < 0)
             continue;
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {
@@ -229,7 +232,7 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
             sums.error = count.error();
             break;
         }
-        units[*at] += *count;
+        units[at] += *count;
     }
     for (qsizetype i = 0; i < lots.size(); ++i) {
         sums.value[0] += lots[i].prixt * units[i];
