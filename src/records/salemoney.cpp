@@ -25,6 +25,8 @@ LineReturn lineReturn(const ServerRow& line, double retour, double qt)
 
 Result<LineReturn> lineReturn(const ServerRow& line)
 {
+    if (!line.contains(u"retour"))
+        return LineReturn{}; // older lines carry no return at all
     const Result<double> retour = parseReal(line.value(u"retour"));
     if (!retour)
         return Failure{retour.error()};

@@ -23,8 +23,9 @@ enum class LineKind {
 // looked at further.
 LineKind lineKind(const ServerRow& line, double retour);
 
-// The kind and the money given back: `retour` × `qt` of a returned line, 0 otherwise. Fails
-// when `retour` (or the `qt` of a returned line) does not read as a number.
+// The kind and the money given back: `retour` × `qt` of a returned line, 0 otherwise. A line
+// without `retour` is a sale; fails when `retour` (or the `qt` of a returned line) does not
+// read as a number.
 struct LineReturn {
     LineKind kind = LineKind::Sale;
     double givenBack = 0;

@@ -16,14 +16,12 @@ constexpr qsizetype kAhead = 16;
 Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
 {
     // A returned sale and the line that recorded its return bring nothing in and leave
-    // nothing owed. A line without `retour` (older lines) is a sale.
-    if (line.contains(u"retour")) {
-        const Result<sale::LineReturn> returned = sale::lineReturn(line);
-        if (!returned)
-            return Failure{returned.error()};
-        if (returned->kind != sale::LineKind::Sale)
-            return std::pair<qint64, qint64>{0, 0};
-    }
+    // nothing owed.
+    const Result<sale::LineReturn> returned = sale::lineReturn(line);
+    if (!returned)
+        return Failure{returned.error()};
+    if (returned->kind != sale::LineKind::Sale)
+        return std::pair<qint64, qint64>{0, 0};
     const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
     const Result<qint64> qt = prixt ? parseWhole(line.value(u"qt")) : prixt;
     const Result<qint64> price = qt ? multiplyWhole(*prixt, *qt) : qt;

@@ -213,9 +213,10 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
         if (candidates == lotsOf.cend())
             continue;
         const QString* lineId = id.in(line);
+        const QStringView lineIdText = lineId ? QStringView(*lineId) : QStringView();
         qsizetype at = -1;
         for (const qsizetype i : *candidates) {
-            if (lineId && *lineId == lots[i].id)
+            if (lineIdText == lots[i].id)
                 at = i;
         }
         if (at < 0)

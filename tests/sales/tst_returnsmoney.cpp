@@ -10,6 +10,7 @@
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "widgets/figurecard.h"
+#include "fixtures.h"
 #include "pdfcheck.h"
 #include "server_fixture.h"
 #include "testenv.h"
@@ -20,6 +21,7 @@
 #include <QPageSize>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -52,6 +54,7 @@ class TestReturnsMoney : public QObject
     Q_OBJECT
     ServerFixture m_server;
     QDateTime m_now;
+    QTemporaryDir m_dir;
 
     QList<ServerRow> sales()
     {
@@ -116,6 +119,8 @@ private slots:
         usePreferencesInTempDir();
         PreferenceStore::instance().setText("langage", "Francer");
         PreferenceStore::instance().setText("motdepass", "yes");
+        PreferenceStore::instance().setText("logo", writeLogo(m_dir));
+        PreferenceStore::instance().setText("facebook", "https://example.org/shop");
         m_server.start();
         pointServerAt(m_server.url(QString()));
 
@@ -194,8 +199,10 @@ private slots:
         QVERIFY(document);
         const Result<pdf::Document> built =
             document->_generatePdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
-        QVERIFY(built);
-        const QString text = pdfText(pdf::toPdf(*built).valueOr({}));
+        QVERIFY2(built, qPrintable(built ? QString() : built.error()));
+        const Result<QByteArray> bytes = pdf::toPdf(*built);
+        QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error()));
+        const QString text = pdfText(*bytes);
         QVERIFY2(text.contains(sheet), qPrintable(text));
         dialog->close();
     }

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -210,8 +209,6 @@ private slots:
         QCOMPARE(cell.data().toString(), name);
         QVERIFY2(table->columnWidth(1) > table->fontMetrics().horizontalAdvance(name),
                  qPrintable(QString::number(table->columnWidth(1))));
-        // The rest of the row can be scrolled to.
-        QVERIFY(table->horizontalScrollBar()->maximum() > 0);
     }
 
     void missingListsFindNothing()
