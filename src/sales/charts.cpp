@@ -9,7 +9,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
-#include <QGraphicsTextItem>
 #include <QLoggingCategory>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -132,13 +131,11 @@ void SalesChart::fitCaptions(const QRectF& plot)
         if (QFontMetricsF(font).horizontalAdvance(label) > QFontMetricsF(font).horizontalAdvance(widest))
             widest = label;
     }
-    QGraphicsTextItem frame;
-    frame.setPlainText(widest);
     int size = m_captionSize;
     for (; size > kSmallestCaption; --size) {
         font.setPixelSize(size);
-        frame.setFont(font);
-        if (frame.boundingRect().width() < room)
+        // The axis measures a caption with a pixel of margin on either side.
+        if (QFontMetricsF(font).horizontalAdvance(widest) + 2 < room)
             break;
     }
     if (font.pixelSize() != size)
