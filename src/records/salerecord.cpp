@@ -3,6 +3,7 @@
 #include "records/datepatterns.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 
 namespace shop::sale {
 namespace {
@@ -154,6 +155,10 @@ BonGathering gatherBon(const QList<ServerRow>& sales, const QList<ServerRow>& cr
         const std::optional<double> prixt = amount(line, u"prixt");
         const std::optional<double> qt = amount(line, u"qt");
         if (!prixt || !qt)
+            continue;
+        // A product taken back is no longer the client's: the ticket shows what was kept.
+        const std::optional<double> retour = amount(line, u"retour");
+        if (retour && lineKind(line, *retour) != LineKind::Sale)
             continue;
         bonGathering.total += *prixt * *qt;
         bonGathering.lines.append(line);

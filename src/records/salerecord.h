@@ -60,7 +60,7 @@ Result<FormFields> defectForm(const ServerRow& lot);
 void addretour(const FormFields& form, QObject* context, LocalServer::WriteCallback done);
 
 // A past purchase gathered for its reprint: its sale lines (numbon equal to the bon, in list
-// order) with the sum of prixt x qt, and what its credit rows still owe (sum of prixt -
+// order, leaving out the returned ones, see lineKind) with the sum of prixt x qt, and what its credit rows still owe (sum of prixt -
 // cridii) with the client name of the last of them. A line or credit row whose amounts do
 // not parse as real numbers is passed over.
 struct BonGathering {

@@ -8,6 +8,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QLoggingCategory>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -46,12 +47,14 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
     view->setBackgroundBrush(Qt::white);
     QFont captions = m_categories->labelsFont();
     captions.setPixelSize(captionSize);
+    m_captionSize = captionSize;
     m_categories->setLabelsFont(captions);
     // Every caption shows whole: a day's two digits are barely wider than its bar.
     m_categories->setTruncateLabels(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitCaptions(plot); });
 
     redraw();
     getdata();
@@ -111,6 +114,34 @@ void SalesChart::redraw()
     }
     m_values->setRange(0, qMax<qreal>(1, qreal(highest)));
     m_values->applyNiceNumbers();
+}
+
+void SalesChart::fitCaptions(const QRectF& plot)
+{
+    const QStringList labels = m_categories->categories();
+    if (labels.isEmpty() || plot.width() <= 0)
+        return;
+    // The axis hides a caption at either end whose text frame is wider than its bar's room,
+    // as the last day's is once a wide value axis has narrowed the bars: the captions take the
+    // largest size up to their own that keeps the widest of them within its room.
+    const qreal room = plot.width() / qreal(labels.size());
+    QString widest;
+    QFont font = m_categories->labelsFont();
+    for (const QString& label : labels) {
+        if (QFontMetricsF(font).horizontalAdvance(label) > QFontMetricsF(font).horizontalAdvance(widest))
+            widest = label;
+    }
+    int size = m_captionSize;
+    for (; size > kSmallestCaption; --size) {
+        font.setPixelSize(size);
+        // The axis measures a caption with a pixel of margin on either side.
+        if (QFontMetricsF(font).horizontalAdvance(widest) + 2 < room)
+            break;
+    }
+    if (font.pixelSize() != size)
+        font.setPixelSize(size);
+    if (m_categories->labelsFont().pixelSize() != size)
+        m_categories->setLabelsFont(font);
 }
 
 yearcharts::yearcharts(QWidget* parent)

@@ -44,8 +44,12 @@ private:
     void getdata();
     void calcule(const QList<ServerRow>& jour);
     void redraw();
+    // Keeps every caption shown when the bars narrow (a wide value axis, a small box).
+    void fitCaptions(const QRectF& plot);
+    static constexpr int kSmallestCaption = 5;
 
     QString m_script;
+    int m_captionSize = 0;
     BarRule m_rule;
     QList<dash::salery>& m_saldata;
     QBarSeries* m_series;

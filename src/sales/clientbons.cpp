@@ -1,6 +1,7 @@
 #include "sales/clientbons.h"
 
 #include "records/numbers.h"
+#include "records/salemoney.h"
 #include "sales/figures.h"
 
 #include <QHash>
@@ -14,6 +15,13 @@ constexpr qsizetype kAhead = 16;
 // What one line adds to its bon: its price and what was paid of it.
 Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
 {
+    // A returned sale and the line that recorded its return bring nothing in and leave
+    // nothing owed.
+    const Result<sale::LineReturn> returned = sale::lineReturn(line);
+    if (!returned)
+        return Failure{returned.error()};
+    if (returned->kind != sale::LineKind::Sale)
+        return std::pair<qint64, qint64>{0, 0};
     const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
     const Result<qint64> qt = prixt ? parseWhole(line.value(u"qt")) : prixt;
     const Result<qint64> price = qt ? multiplyWhole(*prixt, *qt) : qt;

@@ -11,11 +11,8 @@ namespace {
 
 using dash::ProductKeys;
 
-const QString kPrixt = QStringLiteral("prixt");
 const QString kPrixg = QStringLiteral("prixg");
-const QString kPrixg2 = QStringLiteral("prixg2");
 const QString kPriixbini = QStringLiteral("priixbini");
-const QString kQt = QStringLiteral("qt");
 const QString kStock = QStringLiteral("stock");
 
 // Logs why an answer's handling stopped; true when it did not.
@@ -95,7 +92,8 @@ void DashboardState::getall()
 void DashboardState::onCatalogue(const ReadResult& answer)
 {
     test = dash::productsOf(answer.rows);
-    const dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
+    dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
+    m_lots = std::move(catalogue.value.active);
     m_figures.nbproduit = catalogue.value.nbproduit;
     m_figures.totalstock = catalogue.value.totalstock;
     m_figures.grosstock = catalogue.value.grosstock;
@@ -137,8 +135,8 @@ void DashboardState::onMonthLines(const ReadResult& answer)
 
 void DashboardState::onAllLines(const ReadResult& answer)
 {
-    static const QList<ProductKeys> keys = {{kPrixt, kQt}, {kPrixg, kQt}, {kPrixg2, kQt}};
-    const auto sums = dash::sumProducts(answer.rows, keys, true);
+    // Asked only once the catalogue has come: its active lots are there.
+    const auto sums = dash::activeLotSales(m_lots, answer.rows);
     m_figures.totalvente = sums.value[0];
     m_figures.grosvente = sums.value[1];
     m_figures.grosvente2 = sums.value[2];

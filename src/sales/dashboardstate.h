@@ -18,7 +18,9 @@ struct DashboardFigures {
     double benestockanne = 0, grosstockanne = 0; // lots entered this year: profit, purchase value
     double benestockmois = 0, grosstockmois = 0; // lots entered this month
     double totalstock = 0, grosstock = 0, grosstock2 = 0; // active lots at three prices
-    double totalvente = 0, grosvente = 0, grosvente2 = 0; // every sale at the same prices
+    // What those lots sold themselves, at their prices (returns left out): the stock less
+    // these is what the shelves hold, as the stock screen counts it.
+    double totalvente = 0, grosvente = 0, grosvente2 = 0;
     qint64 cridiclient = 0;
     qint64 nbproduit = 0;
     qint64 users = 0; // user accounts, 0 until their rows arrive
@@ -89,6 +91,7 @@ private:
     DashboardFigures m_figures;
     std::optional<Language> m_language;
     std::optional<QList<dash::Product>> test; // the catalogue
+    QList<dash::ActiveLot> m_lots;            // its active lots
     std::optional<dash::Units> jour;          // this year's units per barcode
     std::optional<dash::Units> moisss;        // this month's
     int m_pending = 0;

@@ -1,6 +1,7 @@
 #include "sales/figures.h"
 
 #include "records/numbers.h"
+#include "records/salemoney.h"
 
 namespace shop::dash {
 namespace {
@@ -83,12 +84,16 @@ Result<bool> Column::isReturn(const ServerRow& line)
             return Failure{QString::fromUtf16(invalidDouble)};
         return false;
     }
-    if (const std::optional<PlainNumber> plain = plainNumber(*text))
-        return plain->digits > 0;
-    const Result<double> retour = parseReal(*text);
-    if (!retour)
-        return Failure{retour.error()};
-    return *retour > 0;
+    double retour = 0;
+    if (const std::optional<PlainNumber> plain = plainNumber(*text)) {
+        retour = realOf(*plain);
+    } else {
+        const Result<double> read = parseReal(*text);
+        if (!read)
+            return Failure{read.error()};
+        retour = *read;
+    }
+    return sale::lineKind(line, retour) != sale::LineKind::Sale;
 }
 
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
@@ -168,20 +173,74 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
             continue;
         ++f.nbproduit;
         std::optional<double> units; // read once, after the first price as the sums read it
+        double read[3] = {};
         for (qsizetype i = 0; i < 3; ++i) {
             const Result<double> price = prices[i].real(row);
             if (!price)
                 return figures.error = price.error(), figures;
             if (!units) {
-                const Result<double> read = stock.real(row);
-                if (!read)
-                    return figures.error = read.error(), figures;
-                units = *read;
+                const Result<double> count = stock.real(row);
+                if (!count)
+                    return figures.error = count.error(), figures;
+                units = *count;
             }
+            read[i] = *price;
             *totals[i] += *price * *units;
         }
+        f.active.append({row.value(u"codebar"), row.value(u"id"), read[0], read[1], read[2]});
     }
     return figures;
+}
+
+Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines)
+{
+    Partial<QList<double>> sums;
+    sums.value.fill(0.0, 3);
+    // A lot is named by its barcode and its id together: ids are not unique across barcodes.
+    // Lines are looked up by barcode first, so that the pass makes no key of its own.
+    QHash<QString, QList<qsizetype>> lotsOf;
+    for (qsizetype i = 0; i < lots.size(); ++i)
+        lotsOf[lots[i].codebar].append(i);
+    QList<double> units(lots.size(), 0.0);
+    Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
+        retour(kRetour);
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const ServerRow& line = lines[r];
+        if (r + kAhead < lines.size())
+            codebar.warm(lines[r + kAhead]);
+        const QString* lineCodebar = codebar.in(line);
+        const auto candidates = lineCodebar ? lotsOf.constFind(*lineCodebar) : lotsOf.cend();
+        if (candidates == lotsOf.cend())
+            continue;
+        const QString* lineId = id.in(line);
+        const QStringView lineIdText = lineId ? QStringView(*lineId) : QStringView();
+        qsizetype at = -1;
+        for (const qsizetype i : *candidates) {
+            if (lineIdText == lots[i].id)
+                at = i;
+        }
+        if (at < 0)
+            continue;
+        const Result<bool> returned = retour.isReturn(line);
+        if (!returned) {
+            sums.error = returned.error();
+            break;
+        }
+        if (*returned)
+            continue;
+        const Result<double> count = qt.real(line);
+        if (!count) {
+            sums.error = count.error();
+            break;
+        }
+        units[at] += *count;
+    }
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        sums.value[0] += lots[i].prixt * units[i];
+        sums.value[1] += lots[i].prixg * units[i];
+        sums.value[2] += lots[i].prixg2 * units[i];
+    }
+    return sums;
 }
 
 Partial<qint64> creditOwed(const QList<ServerRow>& credits)

@@ -11,8 +11,8 @@
 // and stops at the first value that does not parse: what it added before that row stays, and
 // the failure says why it stopped, so the caller can end the handling of that answer.
 //
-// A sale line whose `retour` is above 0 records a return: both the returned line and its
-// return line are left out of every sum, unit count and bar, so a returned sale counts 0.
+// A returned sale and its return line (sale::lineKind) are left out of every sum, unit count
+// and bar, so a returned sale counts 0.
 namespace shop::dash {
 
 // A partial result: the value reached and, when a row stopped the rule, why.
@@ -39,8 +39,8 @@ public:
     }
     Result<double> real(const ServerRow& row);  // "Invalid double" when missing or bad
     Result<qint64> whole(const ServerRow& row); // "Invalid number" when missing or bad
-    // Whether a sale line records a return (`retour` above 0); a line without the key is a
-    // plain sale. For the `retour` column.
+    // Whether a sale line is a returned sale or a return line (sale::lineKind); a line
+    // without the key is a plain sale. For the `retour` column.
     Result<bool> isReturn(const ServerRow& line);
 
 private:
@@ -57,6 +57,13 @@ struct ProductKeys {
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
                                    bool skipReturns);
 
+// An active lot as the current stock reads it: which sale lines are its own, and its prices.
+struct ActiveLot {
+    QString codebar;
+    QString id;
+    double prixt = 0, prixg = 0, prixg2 = 0;
+};
+
 // The catalogue figures: active rows ("treu") counted, then their stock valued at three
 // prices. A row is counted before its prices are read.
 struct CatalogueFigures {
@@ -64,8 +71,16 @@ struct CatalogueFigures {
     double totalstock = 0;
     double grosstock = 0;
     double grosstock2 = 0;
+    QList<ActiveLot> active; // the rows valued, in catalogue order
 };
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
+
+// What the active lots sold themselves, valued at each lot's prixt, prixg and prixg2: the
+// units of the sales that stand whose `codebar` and `id` are the lot's, as the stock screen
+// takes them off a lot's stock. Lines of older lots and returned sales count nothing, so the
+// stock less these is what the shelves hold. A matching line whose `qt` or `retour` does not
+// read stops the sums there.
+Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines);
 
 // What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row
 // lowers it.

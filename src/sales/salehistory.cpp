@@ -3,6 +3,7 @@
 #include "records/filterlist.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 #include "widgets/language.h"
 
 namespace shop::history {
@@ -31,26 +32,26 @@ struct LineColumns {
         const Result<double> owed = cridi.real(line);
         if (!owed)
             return Failure{owed.error()};
+        const Result<double> returned = retour.real(line);
+        if (!returned)
+            return Failure{returned.error()};
+        const Result<double> quantity = qt.real(line);
+        if (!quantity)
+            return Failure{quantity.error()};
+        // A returned sale brings in nothing and its money given back counts once; the
+        // return line that recorded it counts nothing.
+        if (sale::lineKind(line, *returned) != sale::LineKind::Sale) {
+            f.returns += sale::lineReturn(line, *returned, *quantity).givenBack;
+            return true;
+        }
         if (*paid > 0 || *owed > 0) {
             f.sales += *paid;
         } else {
             const Result<double> price = prixt.real(line);
-            const Result<double> quantity = price ? qt.real(line) : price;
-            if (!quantity)
-                return Failure{quantity.error()};
+            if (!price)
+                return Failure{price.error()};
             f.sales += *price * *quantity;
         }
-        const Result<double> returned = retour.real(line);
-        if (!returned)
-            return Failure{returned.error()};
-        if (*returned > 0)
-            f.sales -= *returned;
-        f.returns += *returned;
-        if (*returned > 0)
-            return true;
-        const Result<double> quantity = qt.real(line);
-        if (!quantity)
-            return Failure{quantity.error()};
         double* sums[] = {&f.profit, &f.avgCostProfit, &f.wholesale, &f.avgCostWholesale};
         Column* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
         for (int i = 0; i < 4; ++i) {

@@ -18,9 +18,9 @@ namespace shop::history {
 
 // The period's figures, all 0 before a search.
 struct PeriodFigures {
-    double sales = 0;            // takings, each return taken off once
-    double returns = 0;          // sum of `retour`
-    double profit = 0;           // prixbene × qt, lines without a return
+    double sales = 0;            // takings of the sales that stand (sale::LineKind::Sale)
+    double returns = 0;          // money given back for the returned sales, once each
+    double profit = 0;           // prixbene × qt, sales that stand
     double avgCostProfit = 0;    // prixbene2 × qt, same lines
     double wholesale = 0;        // prixg × qt, same lines
     double avgCostWholesale = 0; // prixg2 × qt, same lines
@@ -44,8 +44,9 @@ struct PeriodResult {
 
 // The lines whose `date`, `yearr` or `mois` equals `period` exactly (a line counts once per
 // key that matches), with their sums; then every credit row whose `date`, `year` or `mois`
-// equals it adds its `prixt` − `cridii`. A line counts `verssement` when it or `cridi` is
-// above 0, else `prixt` × `qt`, and then takes its `retour` off when that is above 0.
+// equals it adds its `prixt` − `cridii`. A sale that stands counts `verssement` when it or
+// `cridi` is above 0, else `prixt` × `qt`; a returned sale counts only the money given back
+// (sale::lineReturn), and a return line nothing, so the takings are what the shop kept.
 PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>& credits,
                           const QString& period);
 

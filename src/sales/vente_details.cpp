@@ -109,10 +109,14 @@ vente_details::vente_details(QWidget* parent) : QWidget(parent)
 void vente_details::gedata()
 {
     LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
-        if (answer.ok())
+        if (answer.ok()) {
             test = answer.rows;
-        else
+            // The period shown follows the lines as they now stand (after an edit, a
+            // re-date or a delete): table, cards and sheet together.
+            refreshPeriod();
+        } else {
             qCWarning(lcHistory).noquote() << "venteh.php" << answer.error;
+        }
         emit linesLoaded();
     });
 }
@@ -143,6 +147,8 @@ void vente_details::build()
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
             column.background = [cell](const ServerRow& line) { return history::cellColour(line, cell); };
+        // A name cut short would hide the "(R)" that marks a return line.
+        column.whole = cell == history::Cell::Product;
         columns.append(std::move(column));
     }
     m_model = new SaleLinesModel(std::move(columns),
@@ -301,6 +307,7 @@ bool vente_details::eventFilter(QObject* watched, QEvent* event)
 
 void vente_details::clearPeriod()
 {
+    m_period.reset();
     nom_de_produit.clear();
     m_figures.period = history::PeriodFigures{};
     showRows({});
@@ -309,15 +316,11 @@ void vente_details::clearPeriod()
 
 void vente_details::searchPeriod()
 {
-    nom_de_produit.clear();
-    m_figures.period = history::PeriodFigures{};
-    history::PeriodResult found =
-        history::periodSearch(test, cridit, date_search_input->text());
-    nom_de_produit = std::move(found.lines);
-    m_figures.period = found.figures;
+    const QString period = date_search_input->text();
+    history::PeriodResult found = history::periodSearch(test, cridit, period);
     if (!found.ok()) {
-        // The figures reached so far stay on the cards, but the table and the best seller
-        // keep the last complete search; the user learns which line stopped this one.
+        // The table, the cards and the sheet keep the last complete search, so that they
+        // show one period; the user learns which line stopped this one.
         const QString line = found.stoppedIdd.isEmpty()
                                  ? m_language.pick(u"une ligne de crédit", u"سطر دين")
                                  : QStringLiteral("%1 (%2)").arg(found.stoppedIdd, found.stoppedProduct);
@@ -326,17 +329,36 @@ void vente_details::searchPeriod()
                             u"توقف البحث: السطر %1 يحمل قيمة غير صالحة.")
                 .arg(line);
         qCWarning(lcHistory).noquote() << "period search stopped at" << line << found.error;
-        redrawCards();
         emit searchStopped(message);
         QuestionSeam::ask(this, Question{QString(), message, {QStringLiteral("OK")}}, [](int) {});
         return;
     }
+    m_period = period;
+    nom_de_produit = std::move(found.lines);
+    m_figures.period = found.figures;
     showRows(nom_de_produit);
     const dash::Partial<dash::Seller> best = history::bestSeller(test, fil);
     if (!best.ok())
         qCWarning(lcHistory).noquote() << "best seller stopped:" << best.error;
     m_figures.bestSeller = best.value;
     redrawCards();
+}
+
+void vente_details::refreshPeriod()
+{
+    if (!m_period)
+        return;
+    history::PeriodResult found = history::periodSearch(test, cridit, *m_period);
+    if (!found.ok()) {
+        qCWarning(lcHistory).noquote() << "period" << *m_period << "not refreshed:" << found.error;
+        return;
+    }
+    nom_de_produit = std::move(found.lines);
+    m_figures.period = found.figures;
+    const dash::Partial<dash::Seller> best = history::bestSeller(test, nom_de_produit);
+    m_figures.bestSeller = best.value;
+    // The text search, if any, narrows the refreshed period as it did the old one.
+    filter_list(m_textSearch->text());
 }
 
 void vente_details::filter_list(const QString& text)
@@ -464,6 +486,7 @@ QDialog* vente_details::openSalesSheet()
 
 DayPicker* vente_details::openDatePicker()
 {
+    m_period.reset();
     nom_de_produit.clear();
     auto* picker = new DayPicker(this, m_searchPick);
     m_picker = picker;
@@ -475,6 +498,7 @@ DayPicker* vente_details::openDatePicker()
         picker->close();
     });
     connect(picker->ok(), &QPushButton::clicked, this, [this, picker] {
+        m_period.reset();
         nom_de_produit.clear();
         m_figures.period = history::PeriodFigures{};
         date_search_input->clear();

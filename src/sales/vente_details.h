@@ -121,6 +121,8 @@ private:
     QWidget* searchRow();
     QWidget* cardGrid();
     void showRows(const QList<ServerRow>& rows);
+    // The period shown, searched again over the lines as they now stand.
+    void refreshPeriod();
     void redrawCards();
     void redrawHeadingBox();
     void pickDay(const QDate& day);
@@ -147,6 +149,7 @@ private:
     history::CardFigures m_figures;
     QString search_field = QStringLiteral("nomproduit");
     std::optional<QDate> m_searchPick;
+    std::optional<QString> m_period; // the period of the last complete search, while shown
 
     QLineEdit* date_search_input = nullptr;
     QLineEdit* m_textSearch = nullptr;

@@ -131,7 +131,15 @@ QDialog* vente_details::openLineEdit()
             });
             history::postEach(QStringLiteral("vente.php"), posts, this,
                               [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
-                                  if (!settle(posts, failed))
+                                  // The dialog closes on an edited line the table shows; one
+                                  // hidden by the text search leaves it open for the next.
+                                  bool shown = false;
+                                  for (const history::LinePost& post : posts) {
+                                      for (const ServerRow& line : std::as_const(fil))
+                                          shown = shown || (!failed.contains(post.idd) &&
+                                                            sameIdd(line.value(u"idd"), post.idd));
+                                  }
+                                  if (!settle(posts, failed) || !shown)
                                       return;
                                   m_editTexts = {};
                                   if (dialog)
@@ -230,7 +238,12 @@ void vente_details::deleteSelected()
                                   if (!failed.contains(post.idd))
                                       removeLine(post.idd);
                               }
-                              showRows(fil);
+                              // The cards and the sheet lose the deleted lines at once,
+                              // before the reload confirms it.
+                              if (m_period)
+                                  refreshPeriod();
+                              else
+                                  showRows(fil);
                               settle(posts, failed);
                           });
     });
@@ -238,7 +251,7 @@ void vente_details::deleteSelected()
 
 void vente_details::removeLine(const QString& idd)
 {
-    for (QList<ServerRow>* list : {&fil, &nom_de_produit}) {
+    for (QList<ServerRow>* list : {&fil, &nom_de_produit, &test}) {
         list->removeIf([&idd](const ServerRow& line) { return sameIdd(line.value(u"idd"), idd); });
     }
 }

@@ -1,5 +1,6 @@
 #include "todaypanel.h"
 
+#include "records/salemoney.h"
 #include "shell/vent.h"
 #include "shell/screensize.h"
 #include "widgets/icons.h"
@@ -230,7 +231,10 @@ void TodayPanel::showOffline()
                 m_reprint(numbon);
         });
         QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
-        clear->setEnabled(!m_sales.isReturning(row.value(u"idd")));
+        // A product already taken back, or the line recording it, is not offered again.
+        const Result<sale::LineReturn> kind = sale::lineReturn(row);
+        clear->setEnabled(!m_sales.isReturning(row.value(u"idd")) && kind &&
+                          kind->kind == sale::LineKind::Sale);
         connect(clear, &QToolButton::clicked, this, [this, row] { m_sales.returnLocal(row); });
         opsLayout->addWidget(print);
         opsLayout->addWidget(clear);

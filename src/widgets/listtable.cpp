@@ -1,7 +1,10 @@
 #include "widgets/listtable.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QSet>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -140,7 +143,8 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
     setSelectionMode(SingleSelection);
     setSortingEnabled(false);
     setWordWrap(false);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only a column whose texts are never cut can make the columns wider than the table.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -153,7 +157,34 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
         if (!(m_model->checkable() && index.column() == 0))
             emit rowTapped(index.row(), index.column() - m_model->firstColumn());
     });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        measureWhole();
+        shareWidths();
+    });
+    measureWhole();
     shareWidths();
+}
+
+void ListTable::measureWhole()
+{
+    m_widest.clear();
+    const QList<ListColumn>& columns = m_model->columns();
+    for (int i = 0; i < columns.size(); ++i) {
+        if (!columns.at(i).whole || !columns.at(i).text)
+            continue;
+        // Rows share few distinct texts (a period's lines name a few hundred products): each
+        // is measured once.
+        QSet<QString> texts;
+        const QList<ServerRow>& rows = m_model->rows();
+        for (int r = 0; r < rows.size(); ++r)
+            texts.insert(columns.at(i).text(rows.at(r), r));
+        const QFontMetrics metrics(font());
+        int widest = 0;
+        for (const QString& text : std::as_const(texts))
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        // The cell's own margins on either side of the text.
+        m_widest.insert(i, widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8);
+    }
 }
 
 void ListTable::resizeEvent(QResizeEvent* event)
@@ -177,7 +208,7 @@ void ListTable::shareWidths()
         const bool last = i + 1 == m_model->columns().size();
         const int w = last ? width - used
                            : width * std::max(1, m_model->columns().at(i).stretch) / total;
-        setColumnWidth(first + i, std::max(w, 1));
+        setColumnWidth(first + i, std::max({w, 1, m_widest.value(i, 0)}));
         used += w;
     }
 }

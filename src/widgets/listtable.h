@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,6 +21,9 @@ struct ListColumn {
     std::function<QString(const ServerRow& row, int position)> text;
     int stretch = 1; // share of the table's width
     std::function<QColor(const ServerRow& row)> background = {};
+    // Never cut: the column is at least as wide as its widest text, and the table then
+    // scrolls sideways.
+    bool whole = false;
 };
 
 // The rows of one server list under columns declared once, with an optional checkbox in
@@ -77,7 +81,9 @@ protected:
 
 private:
     void shareWidths();
+    void measureWhole();
     ListModel* m_model;
+    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole columns
 };
 
 } // namespace shop

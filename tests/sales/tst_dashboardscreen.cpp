@@ -8,6 +8,8 @@
 
 #include <QBarSeries>
 #include <QBarSet>
+#include <QChartView>
+#include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -159,6 +161,41 @@ private slots:
         QVERIFY(textOf(screen, "venteanne").endsWith(QStringLiteral("دج ")));
         QCOMPARE(textOf(screen, "ventemois"), QStringLiteral("المبلغ الإجمالي:0.00دج"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
+    }
+
+    void monthChartKeepsItsLastDay_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("hundreds") << "250";
+        QTest::newRow("millions") << "1250000"; // a wider value axis
+    }
+    void monthChartKeepsItsLastDay()
+    {
+        QFETCH(QString, amount);
+        pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead("mois.php", Fixture{200, json({saleOn("2026-04-30", amount, "1", "1")})});
+        auto screen = std::make_unique<state>();
+        auto* days = screen->findChild<moischarts*>();
+        QSignalSpy computed(days, &SalesChart::computed);
+        screen->resize(1366, 768);
+        screen->show();
+        QVERIFY(computed.wait());
+        QCOMPARE(days->amounts()[29], amount.toLongLong());
+        // Every day's caption under its bar, the first and the last included.
+        const auto* view = days->findChild<QChartView*>();
+        QVERIFY(view);
+        QStringList shown;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                shown.clear();
+                for (QGraphicsItem* item : view->scene()->items()) {
+                    const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                    if (text && text->isVisible())
+                        shown << text->toPlainText();
+                }
+                return shown.contains(QStringLiteral("31")) && shown.contains(QStringLiteral("1"));
+            }(),
+            2000);
     }
 
 private:

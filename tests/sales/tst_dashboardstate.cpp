@@ -87,7 +87,8 @@ DashboardFigures expectedShop()
     f.totalstock = 200 + 200 + 100;
     f.grosstock = 360;
     f.grosstock2 = 420;
-    f.totalvente = 1600;
+    // What the active lots sold, at each lot's own price (D's lot sells at 50).
+    f.totalvente = 100 * 5 + 100 * 9 + 50 * 2;
     f.grosvente = 960;
     f.grosvente2 = 1120;
     f.cridiclient = 600;
@@ -231,6 +232,36 @@ private slots:
         QCOMPARE(state.figures().benemois, 0.0);
         QCOMPARE(state.figures().totalvente, 0.0);
         QCOMPARE(state.figures().plusmois, (dash::Seller{"PB", 0}));
+    }
+
+    void currentStockIsWhatTheShelvesHold()
+    {
+        // Lot 1 of A sold 3 of its 10; the restock carried the 7 left into lot 2 with 5
+        // bought: 12. Lot 2 then sold 2, and one more that came back.
+        const auto withLot = [](ServerRow row, const QString& id) {
+            row.insert("id", id);
+            return row;
+        };
+        ServerRow old = withLot(lot("A", "false", "100"), "1");
+        old.insert("stock", "10");
+        ServerRow active = withLot(lot("A", "treu", "100"), "2");
+        active.insert("stock", "12");
+        ServerRow returned = withLot(sale("A", "1", "100"), "2");
+        returned.insert("nomproduit", "PA");
+        returned.insert("numbon", "5120");
+        ServerRow returnLine = withLot(sale("A", "1", "100"), "2");
+        returnLine.insert("nomproduit", "PA(R)");
+        returnLine.insert("numbon", "A");
+        PendingReads reads;
+        DashboardState state(reads.reader(), nullptr);
+        state.start();
+        reads.answer("vessale.php", rows({old, active}));
+        reads.answer("venteh.php", rows({withLot(sale("A", "3"), "1"), withLot(sale("A", "2"), "2"),
+                                         returned, returnLine}));
+        QCOMPARE(state.figures().totalstock, 1200.0);
+        QCOMPARE(state.figures().totalstock - state.figures().totalvente, 1000.0);
+        QCOMPARE(state.figures().grosstock - state.figures().grosvente, 600.0);
+        QCOMPARE(state.figures().grosstock2 - state.figures().grosvente2, 700.0);
     }
 };
 

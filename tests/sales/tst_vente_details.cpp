@@ -181,6 +181,36 @@ private slots:
         QVERIFY(screen->shown().isEmpty()); // the table shows no partial period
     }
 
+    void stoppedSearchKeepsOnePeriod()
+    {
+        QList<QVariantMap> rows = march();
+        rows.append(sale("5", "Datte", "2024-04-02", "1", "cent"));
+        m_peer.serveRead("venteh.php", {200, jsonRows(rows)});
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        search(*screen, "2024"); // stops at Datte, after Abricot of April was counted
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        // Table, cards and sheet all stay on the 5th of March.
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QCOMPARE(names(screen->periodLines()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("600.00DA"));
+        QCOMPARE(screen->cards().at(5)->figure(), QStringLiteral("750.00DA"));
+    }
+
+    void productNamesShowWhole()
+    {
+        const QString name = QStringLiteral("Chargeur rapide USB-C 25W noir(R)");
+        m_peer.serveRead("venteh.php", {200, jsonRows({sale("1", name, "2024-03-05", "1")})});
+        auto screen = open();
+        screen->resize(1366, 768);
+        search(*screen, "2024-03-05");
+        ListTable* table = screen->table();
+        const QModelIndex cell = table->model()->index(0, 1);
+        QCOMPARE(cell.data().toString(), name);
+        QVERIFY2(table->columnWidth(1) > table->fontMetrics().horizontalAdvance(name),
+                 qPrintable(QString::number(table->columnWidth(1))));
+    }
+
     void missingListsFindNothing()
     {
         m_peer.serveRead("venteh.php", {404, "<html>not found</html>", "text/html"});

@@ -2,6 +2,7 @@
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "widgets/daypicker.h"
+#include "widgets/figurecard.h"
 #include "recordingpeer.h"
 #include "testenv.h"
 
@@ -23,14 +24,17 @@ using namespace shop::testing;
 
 namespace {
 
-QByteArray lines()
+// The lines as the server holds them: `kept` of 11, 12 and 13, with the price and quantity
+// given.
+QByteArray lines(const QStringList& kept = {"11", "12", "13"}, const QString& price = "100",
+                 const QString& quantity = "1")
 {
     QJsonArray array;
-    for (const char* idd : {"11", "12", "13"}) {
-        array.append(QJsonObject{{"idd", idd},           {"nomproduit", QStringLiteral("P%1").arg(QLatin1String(idd))},
+    for (const QString& idd : kept) {
+        array.append(QJsonObject{{"idd", idd},           {"nomproduit", QStringLiteral("P%1").arg(idd)},
                                  {"codebar", idd},       {"date", "2024-03-05"},
                                  {"mois", "2024-03"},    {"yearr", "2024"},
-                                 {"prixt", "100"},       {"qt", "1"},
+                                 {"prixt", price},       {"qt", quantity},
                                  {"prixg", "60"},        {"prixg2", "60"},
                                  {"prixbene", "40"},     {"prixbene2", "40"},
                                  {"verssement", "0"},    {"cridi", "0"},
@@ -69,10 +73,15 @@ private slots:
     void init()
     {
         QuestionSeam::clearAsked();
+        m_peer.serveRead("venteh.php", {200, lines()});
         m_screen = std::make_unique<vente_details>();
         QSignalSpy loaded(m_screen.get(), &vente_details::linesLoaded);
+        QSignalSpy credits(m_screen.get(), &vente_details::creditsLoaded);
         m_screen->show();
-        QVERIFY(loaded.wait());
+        // Both loads in, so that no request of this screen's opening comes after the count
+        // is cleared.
+        QVERIFY(loaded.count() > 0 || loaded.wait());
+        QVERIFY(credits.count() > 0 || credits.wait());
         m_screen->dateSearchField()->setText("2024-03-05");
         m_screen->searchPeriod();
         // Lines 12 and 11 selected, in that order.
@@ -185,6 +194,53 @@ private slots:
         QCOMPARE(idds(m_screen->shown()), (QStringList{"13"}));
         QCOMPARE(idds(m_screen->periodLines()), (QStringList{"13"}));
         QVERIFY(m_screen->selection().isEmpty());
+    }
+
+    void cardsFollowEditsAndDeletes()
+    {
+        QCOMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("300.00DA"));
+        // A delete of two of the three lines: the cards follow at once.
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        m_peer.serveRead("venteh.php", {200, lines({"13"})});
+        QSignalSpy reloaded(m_screen.get(), &vente_details::linesLoaded);
+        QTest::mouseClick(m_screen->findChild<QPushButton*>("delete"), Qt::LeftButton);
+        QVERIFY(done.wait());
+        QCOMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("100.00DA"));
+        QCOMPARE(m_screen->cards().at(2)->figure(), QStringLiteral("40.00DA"));
+        QVERIFY(reloaded.count() > 0 || reloaded.wait());
+        QCOMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("100.00DA"));
+
+        // An edit of the line left: the cards follow once the lines are read again.
+        m_screen->onSelectedRow(true, "13");
+        QDialog* dialog = m_screen->openLineEdit();
+        const QStringList texts{"60", "500", "0", "2"};
+        const char* names[] = {"purchase", "sale", "return", "quantity"};
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i])), texts[i]);
+        m_peer.serveRead("venteh.php", {200, lines({"13"}, "500", "2")});
+        QSignalSpy loaded(m_screen.get(), &vente_details::linesLoaded);
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        QVERIFY(loaded.wait());
+        QCOMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("1000.00DA"));
+        QCOMPARE(m_screen->shown().first().value(u"qt"), QStringLiteral("2"));
+    }
+
+    void editOfHiddenLinesKeepsTheDialog()
+    {
+        QTest::keyClicks(m_screen->textSearchField(), "P13"); // 11 and 12, selected, hidden
+        QDialog* dialog = m_screen->openLineEdit();
+        for (const char* name : {"purchase", "sale", "return", "quantity"})
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QString::fromLatin1(name)), "1");
+        QSignalSpy done(m_screen.get(), &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        QVERIFY(done.wait());
+        QCOMPARE(m_peer.requestsTo("/torvane/vente.php").size(), 2);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit*>("sale")->text(), QStringLiteral("1"));
+        dialog->close();
     }
 
     void nothingSelectedPostsNothing()

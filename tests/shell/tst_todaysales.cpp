@@ -231,6 +231,25 @@ private slots:
         store.setText(QLatin1String(keys::typedeboutique), QString());
     }
 
+    // A product already taken back, and the line that recorded it, offer no second return.
+    void takenBackLinesAreNotOfferedAgain()
+    {
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, R"json([
+  {"idd": "1", "nomproduit": "abc shampoo", "prixt": "150", "qt": "1", "retour": "150", "numbon": "7", "codebar": "611"},
+  {"idd": "2", "nomproduit": "abc shampoo(R)", "prixt": "150", "qt": "1", "retour": "150", "numbon": "611", "codebar": "611"},
+  {"idd": "3", "nomproduit": "Gel ABC", "prixt": "90", "qt": "2", "retour": "0", "numbon": "8", "codebar": "613"}
+])json"});
+        Day day;
+        load(day);
+        day.panel.searchField()->setText(QStringLiteral("a"));
+        QTableWidget* list = day.panel.offlineList();
+        QTRY_COMPARE(list->rowCount(), 3);
+        QList<bool> offered;
+        for (int row = 0; row < 3; ++row)
+            offered << list->cellWidget(row, 6)->findChild<QToolButton*>(QStringLiteral("return"))->isEnabled();
+        QCOMPARE(offered, (QList<bool>{false, false, true}));
+    }
+
     void returns_data()
     {
         QTest::addColumn<bool>("online");
