@@ -73,8 +73,12 @@ class TestCridi : public QObject
     std::unique_ptr<cridi> openKarim()
     {
         auto screen = open();
+        // The choice starts a reload: once it is answered, no read of this case is still on
+        // its way to the peer, and the next read the screen starts is a request of its own.
+        QSignalSpy read(screen.get(), &cridi::listsRead);
         screen->chooseClient("Karim");
-        QTest::qWait(50); // the reload the choice started
+        if (!read.wait())
+            qWarning("the reload of the choice was not answered");
         m_peer.clearRequests();
         return screen;
     }
