@@ -1,4 +1,5 @@
 #include "counter/enter.h"
+#include "widgets/counterprompt.h"
 #include "counterfixtures.h"
 #include "pdfcheck.h"
 #include "platform/connectivity.h"
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -297,7 +299,7 @@ private slots:
 
         // "Vente" again: the next sale starts from an empty cart.
         QTest::qWait(50); // the answer of the message
-        screen->findChild<QPushButton*>("vente")->click();
+        QTest::mouseClick(screen->findChild<QToolButton*>("vente"), Qt::LeftButton);
         QTest::qWait(100);
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
     }
@@ -355,20 +357,28 @@ private slots:
     }
 
     // A product picked while the sale's posts are on their way is the next sale's: only what
-    // was posted leaves the cart.
+    // was posted leaves the cart, and a posted line raised meanwhile keeps what was added.
     void pickDuringThePostsStays()
     {
-        auto screen = counterWithCart();
+        auto screen = counterWithScans("Amal", {"A", "A", "A"});
+        m_peer.clearRequests();
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         screen->command(CounterCommand::RecordAndClear);
         QVERIFY(screen->busy());
-        screen->pick("A"); // a fourth Stylo
+        screen->pick("B");
+        screen->pick("A"); // its quantity prompt: two more Stylos
+        auto* prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
+        QVERIFY(prompt);
+        prompt->field()->setText("2");
+        prompt->button()->click();
         QVERIFY(finished.wait(3000));
-        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
-        QCOMPARE(screen->cart().size(), 1);
-        QCOMPARE(screen->cart().first().value(u"codebar"), "A");
-        QCOMPARE(screen->cart().first().value(u"qt"), "1");
-        QCOMPARE(screen->total(), 250.0);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/advente.php").first(), "qt"), "3");
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(screen->cart().at(0).value(u"codebar"), "A");
+        QCOMPARE(screen->cart().at(0).value(u"qt"), "2");
+        QCOMPARE(screen->cart().at(1).value(u"codebar"), "B");
+        QCOMPARE(screen->total(), 600.0);
     }
 
     void emptyCartPostsNothingAndStillPrints()

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
@@ -71,7 +72,7 @@ private slots:
         QVERIFY(counter->cart().isEmpty());
 
         QTest::qWait(50); // the answer of the message
-        counter->findChild<QPushButton*>("vente")->click();
+        QTest::mouseClick(counter->findChild<QToolButton*>("vente"), Qt::LeftButton);
         QCOMPARE(printer.requests().size(), 2); // an empty ticket
         printer.finish(PrintService::Outcome::Printed);
         QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
