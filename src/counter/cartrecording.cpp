@@ -1,7 +1,10 @@
 #include "counter/cartrecording.h"
 
 #include "platform/cloudstore.h"
+#include "records/cartrules.h"
 #include "records/clock.h"
+#include "records/numberformat.h"
+#include "records/numbers.h"
 #include "records/localserver.h"
 #include "widgets/language.h"
 
@@ -13,19 +16,58 @@ Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 
-void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
-              std::function<void(const ServerRow&, qint64)> recorded,
-              std::function<void(const QStringList&, const QStringList&)> done)
+CartRecorder::CartRecorder(CounterSale counter, QObject* parent)
+    : QObject(parent), m_counter(std::move(counter))
 {
+}
+
+bool CartRecorder::stored(const ServerRow& line) const
+{
+    const auto found = m_stored.constFind(line.value(u"codebar"));
+    return found != m_stored.cend() && *found == line;
+}
+
+void CartRecorder::record(const CartPost& post, const QStringList& unset,
+                          std::function<void(const RecordedSale&)> after)
+{
+    const Language& language = m_counter.language;
+    const RecordedSale sale{*m_counter.cart, post.seller.bonNumber};
+    // A price or quantity that is not a whole number would record a line that no total,
+    // ticket or statistic can read: nothing of the cart is sent.
+    if (const Result<bool> amounts = sale::checkAmounts(sale.lines); !amounts) {
+        qCWarning(lcCounter).noquote() << "sale not recorded:" << amounts.error();
+        m_counter.tell(notRecordedTitle(language),
+                       language.pick(u"Le prix ou la quantité d'une ligne n'est pas un nombre "
+                                     u"entier : rien n'a été enregistré.",
+                                     u"سعر أو كمية أحد الأسطر ليس عددا صحيحا: لم يسجل أي شيء."));
+        return;
+    }
+    if (!unset.isEmpty()) {
+        qCWarning(lcCounter).noquote()
+            << "sale not recorded: preference(s) not set:" << unset.join(u", ");
+        m_counter.tell(notRecordedTitle(language),
+                       language.pick(u"Le vendeur ou le téléphone de la boutique n'est pas réglé "
+                                     u": rien n'a été enregistré, le panier est gardé.",
+                                     u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
+        return;
+    }
+
     struct Pending {
         int remaining = 0;
         QStringList recorded, failed; // barcodes
     };
     auto pending = std::make_shared<Pending>();
-    pending->remaining = int(post.lines.size());
+    const auto answered = [this, pending, sale, after] {
+        if (--pending->remaining == 0)
+            finish(sale, pending->recorded, pending->failed, after);
+    };
+    m_busy = true;
+    pending->remaining = 1; // held until every post has started
     const QDateTime now = Clock::now();
-    for (qsizetype i = 0; i < post.lines.size(); ++i) {
-        const ServerRow& line = post.lines.at(i);
+    for (qsizetype i = 0; i < sale.lines.size(); ++i) {
+        const ServerRow& line = sale.lines.at(i);
+        if (stored(line))
+            continue; // a later command never posts it again
         const QString codebar = line.value(u"codebar");
         const qint64 lineNumber = i + 1;
         const std::optional<QString> size = sale::recordedSize(line, post.clothing, post.f1);
@@ -36,26 +78,85 @@ void postCart(const CartPost& post, sale::LineKeys& keys, QObject* context,
             qCWarning(lcCounter).noquote()
                 << "sale line" << lineNumber << "not sent:" << form.error();
             pending->failed.append(codebar);
-            --pending->remaining;
             continue;
         }
+        ++pending->remaining;
         LocalServer::write(
-            QString::fromLatin1(sale::kScript), *form, keys.keyFor(line), context,
-            [pending, line, codebar, lineNumber, recorded, done](const WriteResult& answer) {
+            QString::fromLatin1(sale::kScript), *form, m_keys.keyFor(line), this,
+            [this, pending, line, codebar, lineNumber, answered](const WriteResult& answer) {
                 if (answer.ok) {
                     pending->recorded.append(codebar);
-                    recorded(line, lineNumber);
+                    m_keys.forget(codebar);
+                    m_stored.insert(codebar, line);
+                    if (m_counter.recorded)
+                        m_counter.recorded(line, lineNumber);
                 } else {
                     qCWarning(lcCounter).noquote()
                         << "sale line" << lineNumber << "not recorded:" << answer.error;
                     pending->failed.append(codebar);
                 }
-                if (--pending->remaining == 0)
-                    done(pending->recorded, pending->failed);
+                answered();
             });
     }
-    if (pending->remaining == 0)
-        done(pending->recorded, pending->failed);
+    answered();
+}
+
+void CartRecorder::finish(const RecordedSale& sale, const QStringList& recorded,
+                          const QStringList& failed,
+                          const std::function<void(const RecordedSale&)>& after)
+{
+    m_busy = false;
+    // The reload of the sale lines runs once every post has answered, so that it holds the
+    // lines just stored (the next scan's last-piece warning counts them).
+    m_counter.reloadSales();
+    emit finished();
+    if (failed.isEmpty()) {
+        after(sale);
+        return;
+    }
+    // Nothing is lost: the lines the server took leave the cart, the others stay for a new
+    // try, and no ticket says the sale was made.
+    QList<ServerRow> taken;
+    for (const ServerRow& line : sale.lines) {
+        if (recorded.contains(line.value(u"codebar")))
+            taken.append(line);
+    }
+    leave(taken);
+    m_counter.redraw();
+    m_counter.tell(notRecordedTitle(m_counter.language),
+                   notRecordedText(m_counter.language, failed.size()));
+}
+
+void CartRecorder::leave(const QList<ServerRow>& sale)
+{
+    QList<ServerRow>& cart = *m_counter.cart;
+    for (const ServerRow& line : sale) {
+        const QString codebar = line.value(u"codebar");
+        forget(codebar);
+        const qsizetype at = cart::findProduct(cart, codebar);
+        if (at < 0)
+            continue;
+        // A product scanned again while the sale was recorded raised its line: what was added
+        // stays in the cart as a line of the next sale.
+        const Result<qint64> now = parseWhole(cart.at(at).value(u"qt"));
+        const Result<qint64> sold = parseWhole(line.value(u"qt"));
+        if (now && sold && *now > *sold)
+            cart[at].insert(QStringLiteral("qt"), formatWhole(*now - *sold));
+        else
+            cart.removeAt(at);
+    }
+}
+
+void CartRecorder::forget(const QString& codebar)
+{
+    m_stored.remove(codebar);
+    m_keys.forget(codebar);
+}
+
+void CartRecorder::clear()
+{
+    m_stored.clear();
+    m_keys.clear();
 }
 
 void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,

@@ -1,5 +1,7 @@
 #include "counter/clientsale.h"
 
+#include "records/cartrules.h"
+
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "widgets/language.h"
@@ -143,6 +145,17 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
             });
     }
     return posts;
+}
+
+void keepTicketLines(QList<ServerRow>& ticketLines, const QList<ServerRow>& cart)
+{
+    for (const ServerRow& line : cart) {
+        const qsizetype at = cart::findProduct(ticketLines, line.value(u"codebar"));
+        if (at < 0)
+            ticketLines.append(line);
+        else
+            ticketLines[at] = line;
+    }
 }
 
 std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,

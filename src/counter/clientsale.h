@@ -71,6 +71,10 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
                                             const QString& phone, sale::LineKeys* keys,
                                             QObject* context, std::function<void()> stored);
 
+// The ticket lines of the F4 previews (`qtprod`) are the cart's own records: a cart line they
+// hold already is taken as it now stands (a quantity raised since shows), the others are added.
+void keepTicketLines(QList<ServerRow>& ticketLines, const QList<ServerRow>& cart);
+
 // What the seller is told (title, text) when the preview's "vente" comes before the server
 // holds every line of the purchase; nothing once it does.
 std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,

@@ -87,6 +87,20 @@ FormFields creditForm(const QString& name, const Values& values, const QString& 
             {QStringLiteral("qut"), quantity}};
 }
 
+Result<Values> confirmedValues(const Values& values, const QString& total)
+{
+    const Result<qint64> amount = parseWhole(total);
+    if (!amount)
+        return Failure{amount.error()};
+    Values confirmed = values;
+    confirmed.prixt = formatWhole(*amount);
+    confirmed.total = confirmed.prixt;
+    // A purchase value that is no whole number keeps the profit as it was found.
+    if (const Result<qint64> cost = parseWhole(values.prixg))
+        confirmed.priixbini = formatWhole(*amount - *cost);
+    return confirmed;
+}
+
 Result<qint64> creditRise(const QString& total, const QString& payment)
 {
     const Result<qint64> amount = parseWhole(total);
@@ -294,7 +308,11 @@ void CreditDialog::confirm()
                             QStringLiteral("الدفع أكبر من الثمن الجملي")));
         return;
     }
-    emit confirmed(m_name->text(), m_values, m_payment->text(), *rise);
+    // The row carries the total confirmed, not the value the dialog was filled with.
+    const Result<credit::Values> values = credit::confirmedValues(m_values, m_total->text());
+    if (!values)
+        return; // creditRise has read the same total
+    emit confirmed(m_name->text(), *values, m_payment->text(), *rise);
 }
 
 void CreditDialog::post(const FormFields& form, std::function<void()> stored)

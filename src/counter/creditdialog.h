@@ -49,6 +49,11 @@ Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
 FormFields creditForm(const QString& name, const Values& values, const QString& payment,
                       const QString& numbon, const QString& quantity);
 
+// The values a confirmed credit row carries: the sale value is the total the seller confirmed
+// (the total field), and the profit that total less the purchase value, so that every reader
+// of the row owes what the counter's banner showed. Fails when the total is not a whole number.
+Result<Values> confirmedValues(const Values& values, const QString& total);
+
 // What the counter's credit total gains: the total field less the payment. Fails when either
 // is not a whole number or when the payment is above the total.
 Result<qint64> creditRise(const QString& total, const QString& payment);

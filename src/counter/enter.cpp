@@ -59,6 +59,17 @@ enter::enter(const QString& nomboutique, QWidget* parent)
     getboutique();
     getmotdepass();
     getboutiquetype();
+    m_sale = new CartRecorder({this, &nom_de_produit, m_language, [this] { redraw(); },
+                               [this] { getventee(); },
+                               [this](const QString& title, const QString& text) {
+                                   tellSeller(title, text);
+                               },
+                               [this](const ServerRow& line, qint64 lineNumber) {
+                                   m_creditName.clear();
+                                   copyStep(line, lineNumber);
+                               }},
+                              this);
+    connect(m_sale, &CartRecorder::finished, this, &enter::recordingFinished);
     build();
     buildReturnDesk();
     redraw();
@@ -232,16 +243,9 @@ void enter::getdataclient()
 
 void enter::buildReturnDesk()
 {
-    ReturnsHost host;
-    host.screen = this;
-    host.language = m_language;
-    host.clothing = clothing();
-    host.seller = [this] { return sale::Seller{m_user, {}, nomvente, telephonevente}; };
-    host.sales = [this]() -> const QList<ServerRow>& { return datavente; };
-    host.reloadSales = [this] { getventee(); };
-    host.catalogue = [this]() -> const QList<ServerRow>& { return test; };
-    host.reloadCatalogue = [this] { gedata(); };
-    host.focusScan = [this] { focusScan(); };
+    ReturnsHost host = returnsHost({this, m_language, clothing(), &m_user, &nomvente,
+                                    &telephonevente, &datavente, [this] { getventee(); }, &test,
+                                    [this] { gedata(); }, [this] { focusScan(); }});
     // A return line stored ends what the credit dialog kept of its client.
     host.returnRecorded = [this] { m_creditName.clear(); };
     host.reprint = [this](const sale::BonGathering& bon, qint64 number) { reprint(bon, number); };
@@ -457,7 +461,9 @@ void enter::command(CounterCommand command)
             recordAndPreview();
         break;
     case CounterCommand::ClientSale:
-        clientSaleByPhone();
+        // The F4 sale takes the cart as it stands: not while its lines are on their way.
+        if (!busy())
+            clientSaleByPhone();
         break;
     case CounterCommand::ReturnDialog:
         m_returns->openReturn(returns::Quantity::Any);

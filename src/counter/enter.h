@@ -2,7 +2,9 @@
 
 #include "widgets/language.h"
 #include "widgets/themecolour.h"
+#include "counter/cartrecording.h"
 #include "counter/cloudcopies.h"
+#include "documents/rollticket.h"
 #include "documents/invoice.h"
 #include "platform/printservice.h"
 #include "counter/keymap.h"
@@ -70,7 +72,7 @@ public:
     const QList<ServerRow>& offlineQueue() const { return m_cloud.listnomenvoi(); }
     QLabel* banner() const { return m_banner; }
     // A sale is being recorded or its ticket printed: sale commands wait for it to end.
-    bool busy() const { return m_recording || m_printing; }
+    bool busy() const { return m_sale->busy() || m_printing; }
     bool avecNom() const { return avecnom; }
     bool avecPrix() const { return avecprix; }
 
@@ -125,25 +127,29 @@ private:
     const QList<ServerRow>& data();
     void redraw();
 
-    // Recording a sale.
-    void recordCart(bool f1, std::function<void()> afterSale);
-    void finishRecording(const QStringList& recorded, const QStringList& failed,
-                         const std::function<void()>& afterSale);
+    // Recording a sale: `afterSale` runs with the sale once the server holds every line.
+    void recordCart(bool f1, std::function<void(const RecordedSale&)> afterSale);
     void copyStep(const ServerRow& line, qint64 lineNumber);
     void cloud(const ServerRow& line, qint64 lineNumber);
     void recordAndPrint();
     void recordKeep();
     void recordAndClear();
     void recordAndPreview();
-    // The roll ticket, or the A4 invoice of the client picked; once the print dialog has
-    // closed, the after-sale reset, then `then`.
-    void printTicket(std::function<void()> then = {});
-    void printInvoice(std::function<void()> then);
-    void printEnded(const PrintService::Ended& ended, const std::function<void()>& then);
-    void showPreview();
+    // The roll ticket, or the A4 invoice of the client picked, of a recorded sale; once the
+    // print job has ended, the after-sale reset, then `then`.
+    CounterTicketState ticketState(const RecordedSale& sale) const;
+    void printTicket(const RecordedSale& sale, std::function<void()> then = {});
+    void printInvoice(const RecordedSale& sale, std::function<void()> then);
+    // A print job of a recorded sale's document, started as often as the seller asks.
+    using PrintJob = std::function<void(PrintService::Done done)>;
+    void printSale(const RecordedSale& sale, const PrintJob& print, std::function<void()> then);
+    // The document did not print: the seller is told the sale is recorded and may print it
+    // again, with no post.
+    void notPrinted(const PrintJob& print, const QString& error);
+    void showPreview(const RecordedSale& sale);
     // The ticket preview of `lines`; its "vente" button runs `sell` with the dialog.
-    void openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
-                     std::function<void(QDialog*)> sell);
+    void openPreview(const QList<ServerRow>& lines, double total, qint64 bon, const QString& name,
+                     const QString& phone, std::function<void(QDialog*)> sell);
     // A sale ticket in a dialog with one button, which runs `pressed` with the dialog.
     QDialog* ticketDialog(const QString& name, double total, const QList<ServerRow>& lines,
                           double credit, const QString& client, const QString& phone, qint64 bon,
@@ -158,8 +164,10 @@ private:
     void clientPurchase();
     void venteClient();
     void paperDialog();
-    void afterSaleReset();
-    void fullReset();
+    // A recorded sale leaves the cart (a product scanned meanwhile stays).
+    void afterSaleReset(const RecordedSale& sale);
+    void fullReset(const RecordedSale& sale);
+    // The whole cart is emptied.
     void emptyCartReset();
     void quickSale();
     void manualEntry();
@@ -201,7 +209,7 @@ private:
     bool avecnom = true;
     bool avecprix = false;
     CloudCopies m_cloud;       // the connectivity flag and the offline queue
-    sale::LineKeys m_lineKeys; // the write key of each cart line that a recording sent
+    CartRecorder* m_sale = nullptr; // the recording of the cart: posts, stored lines
     QString nomvente = QStringLiteral("client");
     // The client texts the credit dialog keeps; none before its first credit.
     QString nomcridi, prenomcridi, m_creditPhone;
@@ -235,7 +243,6 @@ private:
     // Scans wait for their catalogue in the order of the Enter presses.
     QStringList m_pendingScans;
     bool m_scanning = false;
-    bool m_recording = false;
     bool m_printing = false;
     bool m_venteLoading = false;
     bool m_venteAgain = false;

@@ -52,6 +52,20 @@ enter3::enter3(QWidget* parent)
     setObjectName(QStringLiteral("enter3"));
     setLayoutDirection(m_language.direction());
     readPreferences();
+    m_sale = new CartRecorder(
+        {this, &nom_de_produit, m_language,
+         [this] {
+             fin();
+             redraw();
+         },
+         [this] { getventee(); },
+         [this](const QString& title, const QString& text) { tellSeller(title, text); },
+         [this](const ServerRow& line, qint64 lineNumber) {
+             for (const CloudCopies::Copy& copy : m_cloud.recorded(line, lineNumber))
+                 cloud(copy.line, copy.lineNumber);
+         }},
+        this);
+    connect(m_sale, &CartRecorder::finished, this, &enter3::recordingFinished);
     build();
     redraw();
     m_keys = new CounterKeys(
@@ -448,11 +462,13 @@ void enter3::modifiertaille(int row)
 void enter3::supprimerligne(int row)
 {
     focusScan();
+    const QString codebar = nom_de_produit.value(row).value(u"codebar");
     const Result<qint64> left = cart::removeLine(nom_de_produit, row, qint64(totalvente));
     if (!left) {
         badLine();
         return;
     }
+    m_sale->forget(codebar);
     const qint64 kept = *left;
     fin();
     totalvente = double(kept);

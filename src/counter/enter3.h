@@ -1,5 +1,6 @@
 #pragma once
 
+#include "counter/cartrecording.h"
 #include "counter/cloudcopies.h"
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
@@ -72,7 +73,7 @@ public:
     qint64 seed() const { return seedbon; }
     double total() const { return totalvente; }
     double credit() const { return cridivente; }
-    bool busy() const { return m_recording; }
+    bool busy() const { return m_sale->busy(); }
 
     // The catalogue pick of a suggestion with that barcode.
     void pick(const QString& codebar);
@@ -156,13 +157,16 @@ private:
     void tellSeller(const QString& title, const QString& text);
     void badLine();
 
-    // Recording: `afterSale` runs once every line is posted.
-    void record(bool f1, std::function<void()> afterSale);
+    // Recording: `afterSale` runs with the sale once the server holds every line of it.
+    void record(bool f1, std::function<void(const RecordedSale&)> afterSale);
+    // The sale leaves the cart (a product scanned meanwhile stays).
+    void saleDone(const RecordedSale& sale);
     void emptyCart();
+    // The figures of a finished sale back to zero.
+    void sellerReset();
     void nothingPrinted();
-    // The text dialog standing for the ticket preview: its "vente" empties the cart when
-    // `mayEmpty` (if given) agrees.
-    void preview(const QString& title, std::function<bool()> mayEmpty);
+    // What stands for a ticket preview: a dialog titled `title` with no ticket and no button.
+    void noTicket(const QString& title);
 
     QList<ServerRow> test;                // the catalogue (vessale.php)
     QHash<QString, qsizetype> m_barcodes; // the first catalogue row of each barcode
@@ -190,7 +194,7 @@ private:
     // A credit row was posted under the current bon number: the sale keeps it.
     bool m_bonHeld = false;
     CloudCopies m_cloud;
-    sale::LineKeys m_lineKeys;
+    CartRecorder* m_sale = nullptr; // the recording of the cart: posts, stored lines
 
     Language m_language;
     ThemeColour m_colour;
@@ -206,7 +210,6 @@ private:
     sale::LineKeys m_clientKeys; // write keys of the client-purchase lines
     ManualEntry::Kept m_manual;
 
-    bool m_recording = false;
     QLineEdit* m_scan = nullptr;
     QLabel* m_scanLine = nullptr;
     SuggestionField* m_search = nullptr;

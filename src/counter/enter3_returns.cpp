@@ -23,16 +23,9 @@ void enter3::bonReturn()
 ReturnDesk* enter3::returnDesk()
 {
     if (!m_bonDesk) {
-        ReturnsHost host;
-        host.screen = this;
-        host.language = m_language;
-        host.clothing = clothing();
-        host.seller = [this] { return sale::Seller{m_user, {}, nomvente, telephonevente}; };
-        host.sales = [this]() -> const QList<ServerRow>& { return datavente; };
-        host.reloadSales = [this] { getventee(); };
-        host.catalogue = [this]() -> const QList<ServerRow>& { return test; };
-        host.reloadCatalogue = [this] { gedata(); };
-        host.focusScan = [this] { focusScan(); };
+        ReturnsHost host = returnsHost({this, m_language, clothing(), &m_user, &nomvente,
+                                        &telephonevente, &datavente, [this] { getventee(); },
+                                        &test, [this] { gedata(); }, [this] { focusScan(); }});
         host.opening = [this] { getdataclient(); };
         m_bonDesk = new ReturnDesk(std::move(host), ReturnDesk::Counter::Second, this);
     }

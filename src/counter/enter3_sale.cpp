@@ -29,26 +29,29 @@ namespace shop {
 
 void enter3::command(CounterCommand command)
 {
-    if (m_recording)
-        return; // one sale at a time
+    if (busy())
+        return; // one sale at a time, and F4 waits for the lines to leave the cart
     focusScan();
     switch (command) {
     case CounterCommand::RecordAndClear:
-        record(true, [this] { emptyCart(); });
+        record(true, [this](const RecordedSale& sale) { saleDone(sale); });
         break;
     case CounterCommand::RecordPrint:
-        // Nothing prints here: once every line is posted the cart empties as after a ticket.
-        record(false, [this] {
-            emptyCart();
+        // Nothing prints here: once every line is posted the sale leaves the cart as after a
+        // ticket.
+        record(false, [this](const RecordedSale& sale) {
+            saleDone(sale);
             nothingPrinted();
         });
         break;
     case CounterCommand::RecordKeep:
-        record(false, [] {});
+        record(false, [](const RecordedSale&) {});
         break;
     case CounterCommand::RecordPreview:
-        record(false,
-               [this] { preview(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"), {}); });
+        // No ticket can be drawn here: the sale stays in the cart.
+        record(false, [this](const RecordedSale&) {
+            noTicket(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"));
+        });
         break;
     case CounterCommand::ClientSale:
         clientSaleByPhone();
@@ -62,67 +65,43 @@ void enter3::command(CounterCommand command)
     }
 }
 
-void enter3::record(bool f1, std::function<void()> afterSale)
+void enter3::record(bool f1, std::function<void(const RecordedSale&)> afterSale)
 {
     if (nom_de_produit.isEmpty()) {
         getventee();
-        afterSale();
+        afterSale({});
         return;
     }
-    if (const Result<bool> amounts = sale::checkAmounts(nom_de_produit); !amounts) {
-        qCWarning(lcCounter).noquote() << "sale not recorded:" << amounts.error();
-        badLine();
-        return;
-    }
-    if (!m_sellerUnset.isEmpty()) {
-        qCWarning(lcCounter).noquote()
-            << "sale not recorded: preference(s) not set:" << m_sellerUnset.join(u", ");
-        tellSeller(
-            m_language.pick(u"Vente non enregistrée", u"لم يتم تسجيل البيع"),
-            m_language.pick(u"Le vendeur ou le téléphone de la boutique n'est pas réglé : rien "
-                            u"n'a été enregistré, le panier est gardé.",
-                            u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
-        return;
-    }
-    m_recording = true;
-    const CartPost post{nom_de_produit,
-                        f1,
-                        clothing(),
-                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}};
-    postCart(
-        post, m_lineKeys, this,
-        [this](const ServerRow& line, qint64 lineNumber) {
-            for (const CloudCopies::Copy& copy : m_cloud.recorded(line, lineNumber))
-                cloud(copy.line, copy.lineNumber);
-        },
-        [this, afterSale](const QStringList& recorded, const QStringList& failed) {
-            m_recording = false;
-            for (const QString& codebar : recorded)
-                m_lineKeys.forget(codebar);
-            getventee();
-            emit recordingFinished();
-            if (failed.isEmpty()) {
-                afterSale();
-                return;
-            }
-            // The lines the server took leave the cart; the others stay for a new try.
-            nom_de_produit.removeIf(
-                [&](const ServerRow& line) { return recorded.contains(line.value(u"codebar")); });
-            fin();
-            redraw();
-            tellSeller(notRecordedTitle(m_language), notRecordedText(m_language, failed.size()));
-        });
+    m_sale->record({f1,
+                    clothing(),
+                    {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
+                   m_sellerUnset, std::move(afterSale));
+}
+
+void enter3::saleDone(const RecordedSale& sale)
+{
+    m_sale->leave(sale.lines);
+    if (nom_de_produit.isEmpty())
+        emptyCart();
+    else
+        sellerReset();
 }
 
 void enter3::emptyCart()
 {
+    m_sale->clear();
     nom_de_produit.clear();
-    element.clear();
-    totalvente = 0.0;
+    sellerReset();
+}
+
+void enter3::sellerReset()
+{
     cridivente = 0.0;
     versementvente = 0.0;
     qtprod.clear();
+    m_clientKeys.clear();
     m_bonHeld = false;
+    fin();
     focusScan();
     redraw();
 }
@@ -133,22 +112,12 @@ void enter3::nothingPrinted()
                m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."));
 }
 
-void enter3::preview(const QString& title, std::function<bool()> mayEmpty)
+void enter3::noTicket(const QString& title)
 {
-    // No ticket is drawn here: the preview is the sale's total in words, and its "vente"
-    // empties the cart like the first counter's preview.
-    QString text = sale::bannerText(totalvente, cridivente, m_language);
-    if (nomvente != u"client")
-        text += u'\n' + nomvente + u"  " + telephonevente;
-    text += u'\n' + m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء.");
-    QuestionSeam::ask(
-        this,
-        {title, text, {m_language.pick(u"vente", u"بيع"), m_language.pick(u"annuler", u"إلغاء")}},
-        [this, mayEmpty](int button) {
-            if (button == 0 && (!mayEmpty || mayEmpty()))
-                emptyCart();
-            focusScan();
-        });
+    // This counter has no shop name and so no ticket: the dialog shows none and offers no
+    // button, and the cart and totals stay as they are.
+    QuestionSeam::ask(this, {title, m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."), {}},
+                      [this](int) { focusScan(); });
 }
 
 // --- the client sales ----------------------------------------------------------------------
@@ -162,30 +131,18 @@ void enter3::clientSaleByPhone()
 
 void enter3::clientPurchase()
 {
-    auto posts = std::make_shared<clientsale::PurchasePosts>();
     if (nom_de_produit.isEmpty()) {
         emptyCart();
     } else {
-        posts = clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys,
-                                         this, [this] {
-                                             // The next reload fills them again.
-                                             datavente.clear();
-                                             m_sold.clear();
-                                         });
-        for (const ServerRow& line : std::as_const(nom_de_produit)) {
-            if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
-                qtprod.append(line);
-        }
+        clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys, this,
+                                 [this] {
+                                     // The next reload fills them again.
+                                     datavente.clear();
+                                     m_sold.clear();
+                                 });
+        clientsale::keepTicketLines(qtprod, nom_de_produit);
     }
-    preview(m_language.pick(u"Achat du client", u"مشتريات الزبون"), [this, posts] {
-        // The purchase is done only when the server holds every line of it.
-        if (const auto told = clientsale::unfinished(*posts, m_language)) {
-            tellSeller(told->first, told->second);
-            return false;
-        }
-        m_clientKeys.clear();
-        return true;
-    });
+    noTicket(m_language.pick(u"Achat du client", u"مشتريات الزبون"));
 }
 
 void enter3::venteClient()

@@ -3,6 +3,7 @@
 // the roll ticket or the A4 invoice.
 #include "counter/enter.h"
 
+#include "records/bonnumber.h"
 #include "records/cartrules.h"
 #include "counter/clientsale.h"
 #include "widgets/suggestionrows.h"
@@ -58,19 +59,18 @@ void enter::clientPurchase()
     } else {
         posts = clientsale::postPurchase(nom_de_produit, nomvente, telephonevente, &m_clientKeys,
                                          this, [this] { setSales({}); }); // reloaded next time
-        for (const ServerRow& line : std::as_const(nom_de_produit)) {
-            if (cart::findProduct(qtprod, line.value(u"codebar")) < 0)
-                qtprod.append(line);
-        }
+        clientsale::keepTicketLines(qtprod, nom_de_produit);
     }
-    openPreview(qtprod, nomvente, telephonevente, [this, posts](QDialog* dialog) {
+    openPreview(qtprod, totalvente, bonNumberValue(seedbon).valueOr(0), nomvente, telephonevente,
+                [this, posts](QDialog* dialog) {
         // The purchase is done only when the server holds every line of it.
         if (const auto told = clientsale::unfinished(*posts, m_language)) {
             tellSeller(told->first, told->second);
             return;
         }
         m_clientKeys.clear();
-        fullReset();
+        emptyCartReset();
+        focusScan();
         dialog->close();
     });
 }
@@ -115,11 +115,11 @@ void enter::paperDialog()
                 if (paper)
                     paper->close();
             };
-            recordCart(false, [this, a4, closePaper] {
+            recordCart(false, [this, a4, closePaper](const RecordedSale& sale) {
                 if (a4)
-                    printInvoice(closePaper);
+                    printInvoice(sale, closePaper);
                 else
-                    printTicket(closePaper);
+                    printTicket(sale, closePaper);
             });
         });
     };

@@ -47,7 +47,7 @@ void enter::supprimer(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    m_lineKeys.forget(nom_de_produit.at(row).value(u"codebar"));
+    m_sale->forget(nom_de_produit.at(row).value(u"codebar"));
     nom_de_produit.removeAt(row);
     redraw();
 }

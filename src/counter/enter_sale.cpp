@@ -65,77 +65,20 @@ void enter::tellSeller(const QString& title, const QString& text)
 
 // --- the recording ------------------------------------------------------------------------
 
-void enter::recordCart(bool f1, std::function<void()> afterSale)
+void enter::recordCart(bool f1, std::function<void(const RecordedSale&)> afterSale)
 {
     if (nom_de_produit.isEmpty()) {
         getventee();
         emptyCartReset();
-        afterSale();
+        afterSale({{}, bonNumber(seedbon).valueOr(QString())});
         return;
     }
-    // A price or quantity that is not a whole number would record a line that no total,
-    // ticket or statistic can read: nothing of the cart is sent.
-    if (const Result<bool> amounts = sale::checkAmounts(nom_de_produit); !amounts) {
-        qCWarning(lcCounter).noquote() << "sale not recorded:" << amounts.error();
-        tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
-                                   QStringLiteral("لم يتم تسجيل البيع")),
-                   m_language.pick(QStringLiteral("Le prix ou la quantité d'une ligne n'est pas un "
-                                                  "nombre entier : rien n'a été enregistré."),
-                                   QStringLiteral("سعر أو كمية أحد الأسطر ليس عددا صحيحا: لم "
-                                                  "يسجل أي شيء.")));
-        return;
-    }
-
-    if (!m_sellerUnset.isEmpty()) {
-        qCWarning(lcCounter).noquote()
-            << "sale not recorded: preference(s) not set:" << m_sellerUnset.join(u", ");
-        tellSeller(m_language.pick(QStringLiteral("Vente non enregistrée"),
-                                   QStringLiteral("لم يتم تسجيل البيع")),
-                   m_language.pick(QStringLiteral("Le vendeur ou le téléphone de la boutique "
-                                                  "n'est pas réglé : rien n'a été enregistré, "
-                                                  "le panier est gardé."),
-                                   QStringLiteral("البائع أو هاتف المحل غير محدد: لم يسجل أي "
-                                                  "شيء، بقيت السلة.")));
-        return;
-    }
-
-    m_recording = true;
-    const CartPost post{nom_de_produit,
-                        f1,
-                        clothing(),
-                        {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}};
-    setSales({}); // filled again by the reload when the recording ends
-    postCart(
-        post, m_lineKeys, this,
-        [this](const ServerRow& line, qint64 lineNumber) {
-            m_creditName.clear();
-            copyStep(line, lineNumber);
-        },
-        [this, afterSale](const QStringList& recorded, const QStringList& failed) {
-            finishRecording(recorded, failed, afterSale);
-        });
-}
-
-void enter::finishRecording(const QStringList& recorded, const QStringList& failed,
-                            const std::function<void()>& afterSale)
-{
-    m_recording = false;
-    for (const QString& codebar : recorded)
-        m_lineKeys.forget(codebar);
-    // The commands' reload of the sale lines runs once every post has answered, so that it
-    // holds the lines just stored (the next scan's last-piece warning counts them).
-    getventee();
-    emit recordingFinished();
-    if (failed.isEmpty()) {
-        afterSale();
-        return;
-    }
-    // Nothing is lost: the lines the server took leave the cart, the others stay for a new
-    // try, and no ticket says the sale was made.
-    nom_de_produit.removeIf(
-        [&](const ServerRow& line) { return recorded.contains(line.value(u"codebar")); });
-    redraw();
-    tellSeller(notRecordedTitle(m_language), notRecordedText(m_language, failed.size()));
+    m_sale->record({f1,
+                    clothing(),
+                    {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
+                   m_sellerUnset, std::move(afterSale));
+    if (m_sale->busy())
+        setSales({}); // filled again by the reload when the recording ends
 }
 
 // --- the cloud copy -----------------------------------------------------------------------
@@ -156,114 +99,143 @@ void enter::cloud(const ServerRow& line, qint64 lineNumber)
 
 // --- the commands -------------------------------------------------------------------------
 
-// The sale lines are reloaded when the recording ends (finishRecording), or at once for an
-// empty cart.
+// The sale lines are reloaded when the recording ends, or at once for an empty cart.
 void enter::recordAndPrint()
 {
     focusScan();
-    recordCart(false, [this] { printTicket(); });
+    recordCart(false, [this](const RecordedSale& sale) { printTicket(sale); });
 }
 
 void enter::recordKeep()
 {
     focusScan();
-    recordCart(false, [] {});
+    recordCart(false, [](const RecordedSale&) {});
 }
 
 void enter::recordAndClear()
 {
-    recordCart(true, [this] { fullReset(); });
+    recordCart(true, [this](const RecordedSale& sale) { fullReset(sale); });
 }
 
 void enter::recordAndPreview()
 {
-    recordCart(false, [this] { showPreview(); });
+    recordCart(false, [this](const RecordedSale& sale) { showPreview(sale); });
 }
 
-void enter::printTicket(std::function<void()> then)
+CounterTicketState enter::ticketState(const RecordedSale& sale) const
+{
+    CounterTicketState state;
+    state.nomboutique = nomboutique;
+    state.cart = sale.lines;
+    state.totalvente = double(cart::data(sale.lines).total);
+    state.cridivente = cridivente;
+    state.nomcridi = nomcridi;
+    state.shopPhone = m_shopPhone;
+    state.boutique = m_boutique;
+    state.facebook = m_facebook;
+    state.logo = m_logo;
+    state.user = m_user;
+    state.bonNumber = sale.numbon;
+    return state;
+}
+
+void enter::printTicket(const RecordedSale& sale, std::function<void()> then)
+{
+    // The ticket is of the sale recorded, whatever was scanned since.
+    const CounterTicketState state = ticketState(sale);
+    const bool sizes = clothing();
+    printSale(
+        sale,
+        [this, state, sizes](PrintService::Done done) {
+            printCounterTicket(sizes, [state] { return state; }, this, std::move(done));
+        },
+        std::move(then));
+}
+
+void enter::printInvoice(const RecordedSale& sale, std::function<void()> then)
+{
+    InvoiceData data;
+    data.shopName = nomboutique;
+    data.shopPhone = m_shopPhone;
+    data.shopAddress = m_adrasse;
+    data.shopNIF = m_NIF;
+    data.shopNIS = m_SIF;
+    data.shopRCN = m_RCN;
+    data.seller = m_user;
+    data.logoPath = m_logo;
+    data.qrContent = docs::shopVCard(m_boutique, m_shopPhone, m_facebook);
+    data.client = m_invoiceClient;
+    for (const ServerRow& row : sale.lines)
+        data.lines.append(TicketLine::fromRow(row));
+    data.sizes = clothing();
+    data.total = double(cart::data(sale.lines).total);
+    data.credit = cridivente;
+    data.versement = versementFor(data.total, cridivente);
+    data.bonNumber = sale.numbon;
+    printSale(
+        sale,
+        [this, data](PrintService::Done done) {
+            shop::printInvoice([data] { return data; }, this, std::move(done));
+        },
+        std::move(then));
+}
+
+void enter::printSale(const RecordedSale& sale, const PrintJob& print, std::function<void()> then)
 {
     m_printing = true;
-    printCounterTicket(
-        clothing(),
-        // Read when the print dialog asks for the document, as often as it asks.
-        [this] {
-            CounterTicketState state;
-            state.nomboutique = nomboutique;
-            state.cart = nom_de_produit;
-            state.totalvente = totalvente;
-            state.cridivente = cridivente;
-            state.nomcridi = nomcridi;
-            state.shopPhone = m_shopPhone;
-            state.boutique = m_boutique;
-            state.facebook = m_facebook;
-            state.logo = m_logo;
-            state.user = m_user;
-            state.bonNumber = bonNumber(seedbon).valueOr(QString());
-            return state;
-        },
-        this, [this, then](const PrintService::Ended& ended) { printEnded(ended, then); });
-}
-
-void enter::printInvoice(std::function<void()> then)
-{
-    m_printing = true;
-    shop::printInvoice(
-        [this] {
-            InvoiceData data;
-            data.shopName = nomboutique;
-            data.shopPhone = m_shopPhone;
-            data.shopAddress = m_adrasse;
-            data.shopNIF = m_NIF;
-            data.shopNIS = m_SIF;
-            data.shopRCN = m_RCN;
-            data.seller = m_user;
-            data.logoPath = m_logo;
-            data.qrContent = docs::shopVCard(m_boutique, m_shopPhone, m_facebook);
-            data.client = m_invoiceClient;
-            for (const ServerRow& row : nom_de_produit)
-                data.lines.append(TicketLine::fromRow(row));
-            data.sizes = clothing();
-            data.total = totalvente;
-            data.credit = cridivente;
-            data.versement = versementFor(totalvente, cridivente);
-            data.bonNumber = bonNumber(seedbon).valueOr(QString());
-            return data;
-        },
-        this, [this, then](const PrintService::Ended& ended) { printEnded(ended, then); });
-}
-
-void enter::printEnded(const PrintService::Ended& ended, const std::function<void()>& then)
-{
-    m_printing = false;
-    if (ended.outcome == PrintService::Outcome::Failed) {
-        qCWarning(lcCounter).noquote() << "ticket not printed:" << ended.error;
-        tellSeller(
-            m_language.pick(QStringLiteral("Ticket non imprimé"),
-                            QStringLiteral("لم تتم طباعة التذكرة")),
-            m_language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error +
-                                u"). La vente est enregistrée ; le panier est gardé.",
-                            u"تعذر تحضير التذكرة (" + ended.error + u"). البيع مسجل؛ بقيت السلة."));
-        return;
-    }
-    afterSaleReset();
-    if (then)
-        then();
-}
-
-void enter::showPreview()
-{
-    openPreview(nom_de_produit, nomcridi, m_creditPhone, [this](QDialog* dialog) {
-        getventee();
-        fullReset();
-        dialog->close();
+    print([this, sale, print, then](const PrintService::Ended& ended) {
+        m_printing = false;
+        // Whatever became of the paper, the sale is recorded: it leaves the cart, and the
+        // next command never posts its lines again.
+        afterSaleReset(sale);
+        if (then)
+            then();
+        if (ended.outcome == PrintService::Outcome::Failed)
+            notPrinted(print, ended.error);
     });
 }
 
-void enter::openPreview(const QList<ServerRow>& lines, const QString& name, const QString& phone,
+void enter::notPrinted(const PrintJob& print, const QString& error)
+{
+    qCWarning(lcCounter).noquote() << "ticket not printed:" << error;
+    QuestionSeam::ask(
+        this,
+        {m_language.pick(u"Ticket non imprimé", u"لم تتم طباعة التذكرة"),
+         m_language.pick(u"La vente est enregistrée, le ticket n'est pas imprimé (" + error +
+                             u"). « imprimer » le relance sans enregistrer la vente une "
+                             u"seconde fois.",
+                         u"البيع مسجل، ولم تتم طباعة التذكرة (" + error +
+                             u"). «طباعة» تعيد الطباعة دون تسجيل البيع مرة أخرى."),
+         {m_language.pick(u"imprimer", u"طباعة"), m_language.pick(u"oki", u"نعم")}},
+        [this, print](int button) {
+            focusScan();
+            if (button != 0 || m_printing)
+                return;
+            // The same document again: nothing is posted.
+            m_printing = true;
+            print([this, print](const PrintService::Ended& ended) {
+                m_printing = false;
+                if (ended.outcome == PrintService::Outcome::Failed)
+                    notPrinted(print, ended.error);
+            });
+        });
+}
+
+void enter::showPreview(const RecordedSale& sale)
+{
+    openPreview(sale.lines, double(cart::data(sale.lines).total), sale.numbon.toLongLong(),
+                nomcridi, m_creditPhone, [this, sale](QDialog* dialog) {
+                    getventee();
+                    fullReset(sale);
+                    dialog->close();
+                });
+}
+
+void enter::openPreview(const QList<ServerRow>& lines, double total, qint64 bon,
+                        const QString& name, const QString& phone,
                         std::function<void(QDialog*)> sell)
 {
-    const qint64 bon = bonNumberValue(seedbon).valueOr(0);
-    QDialog* dialog = ticketDialog(QStringLiteral("preview"), totalvente, lines, cridivente, name,
+    QDialog* dialog = ticketDialog(QStringLiteral("preview"), total, lines, cridivente, name,
                                    phone, bon,
                                    m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")),
                                    QColor(0xffb300), std::move(sell));
@@ -315,14 +287,12 @@ void enter::reprint(const sale::BonGathering& bon, qint64 number)
         dialog->resize(int(window()->width() * 0.15), int(window()->height() * 0.9));
 }
 
-void enter::afterSaleReset()
+void enter::afterSaleReset(const RecordedSale& sale)
 {
-    m_lineKeys.clear();
+    m_sale->leave(sale.lines);
     m_bonHeld = false;
     nomcridi.clear();
     getventee();
-    nom_de_produit.clear();
-    totalvente = 0.0;
     cridivente = 0.0;
     if (clothing())
         qtprod.clear();
@@ -330,14 +300,12 @@ void enter::afterSaleReset()
     focusScan();
 }
 
-void enter::fullReset()
+void enter::fullReset(const RecordedSale& sale)
 {
-    m_lineKeys.clear();
+    m_sale->leave(sale.lines);
     m_bonHeld = false;
     nomcridi.clear();
-    nom_de_produit.clear();
     qtprod.clear();
-    totalvente = 0.0;
     cridivente = 0.0;
     redraw();
     focusScan();
@@ -345,7 +313,7 @@ void enter::fullReset()
 
 void enter::emptyCartReset()
 {
-    m_lineKeys.clear();
+    m_sale->clear();
     m_bonHeld = false;
     nomcridi.clear();
     totalvente = 0.0;

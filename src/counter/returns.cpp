@@ -51,6 +51,25 @@ QFrame* divider()
 
 } // namespace
 
+ReturnsHost returnsHost(const CounterLists& counter)
+{
+    ReturnsHost host;
+    host.screen = counter.screen;
+    host.language = counter.language;
+    host.clothing = counter.clothing;
+    host.seller = [counter] {
+        return sale::Seller{*counter.user, {}, *counter.nomvente, *counter.telephonevente};
+    };
+    host.sales = [sales = counter.sales]() -> const QList<ServerRow>& { return *sales; };
+    host.reloadSales = counter.reloadSales;
+    host.catalogue = [catalogue = counter.catalogue]() -> const QList<ServerRow>& {
+        return *catalogue;
+    };
+    host.reloadCatalogue = counter.reloadCatalogue;
+    host.focusScan = counter.focusScan;
+    return host;
+}
+
 ReturnDesk::ReturnDesk(ReturnsHost host, Counter counter, QObject* parent)
     : QObject(parent), m_host(std::move(host)), m_counter(counter)
 {
@@ -163,8 +182,12 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
                 f3 ? language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج")
                    : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
                 0.25, 0, field);
-    // Lines sold since the counter opened can be returned.
-    gedata2();
+    // Lines sold since the counter opened can be returned. A barcode typed before they
+    // arrive is looked up once they have.
+    gedata2([this, kept = QPointer<QLineEdit>(field), quantity] {
+        if (kept)
+            tryReturn(kept, quantity, false);
+    });
     connect(field, &QLineEdit::textChanged, this,
             [this, field, quantity] { tryReturn(field, quantity, false); });
     connect(field, &QLineEdit::returnPressed, this,
@@ -327,8 +350,12 @@ void ReturnDesk::lookUpBon(QLineEdit* field)
         return;
     const QList<ServerRow>& sales = m_host.sales();
     QList<ServerRow> listbone;
-    for (const qsizetype at : m_salesByBon.positions(sales, bon))
-        listbone.append(sales.at(at));
+    for (const qsizetype at : m_salesByBon.positions(sales, bon)) {
+        // A line taken back already is not offered again: a second return of it would count
+        // its refund twice.
+        if (!returns::alreadyReturned(sales.at(at), m_returned))
+            listbone.append(sales.at(at));
+    }
     if (listbone.isEmpty())
         return;
     if (m_dialog)

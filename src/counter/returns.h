@@ -47,6 +47,23 @@ struct ReturnsHost {
     std::function<void(const sale::BonGathering& bon, qint64 number)> reprint;
 };
 
+// What both counters lend alike: their screen, language and shop kind, the seller's values
+// (members of `screen`), and their lists of sale lines and catalogue rows with their reloads.
+struct CounterLists {
+    QWidget* screen = nullptr;
+    Language language = Language::arabic();
+    bool clothing = false;
+    const QString* user = nullptr;
+    const QString* nomvente = nullptr;
+    const QString* telephonevente = nullptr;
+    const QList<ServerRow>* sales = nullptr;
+    std::function<void()> reloadSales;
+    const QList<ServerRow>* catalogue = nullptr;
+    std::function<void()> reloadCatalogue;
+    std::function<void()> focusScan;
+};
+ReturnsHost returnsHost(const CounterLists& counter);
+
 // The returns of one counter: a sold product taken back by its barcode, a defective item
 // reported to its supplier, and a past purchase found by its bon number, whose lines can be
 // taken back one by one and whose ticket can be printed again.

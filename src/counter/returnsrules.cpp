@@ -39,6 +39,12 @@ bool LineIndex::isWholeKey(const QList<ServerRow>& rows, const QString& text)
     return next == m_sorted.cend() || !next->startsWith(text);
 }
 
+bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned)
+{
+    const Result<double> retour = parseReal(line.value(u"retour"));
+    return (retour && *retour > 0) || returned.contains(line.value(u"idd"));
+}
+
 qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const QString& codebar,
                      Quantity quantity, const QSet<QString>& returned)
 {
@@ -49,11 +55,8 @@ qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const 
             if (!qt || *qt != 1)
                 continue;
         }
-        const std::optional<QString> retour = line.text(u"retour");
-        const Result<double> price = parseReal(retour.value_or(QString()));
-        if (!retour || !price || *price > 0)
-            continue;
-        if (returned.contains(line.value(u"idd")))
+        // A line whose `retour` cannot be read is not taken back either.
+        if (!parseReal(line.value(u"retour")) || alreadyReturned(line, returned))
             continue;
         return at;
     }

@@ -41,6 +41,10 @@ private:
 // Which sold lines a return takes: any quantity (F3), or quantity 1 only (the return button).
 enum class Quantity { Any, One };
 
+// The sold line was taken back already: its `retour` reads above 0, or its `idd` is among the
+// lines this counter has returned since it opened.
+bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned);
+
 // The first sold line of barcode `codebar` that can be returned, or -1: its `qt` is the
 // whole number 1 when `quantity` is One, its `retour` reads as a number not above 0, and
 // its `idd` is not among the lines this counter has already returned. A line whose `qt` or

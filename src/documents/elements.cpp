@@ -1,5 +1,7 @@
 #include "documents/elements.h"
 
+#include <QDebug>
+
 #include "records/numberformat.h"
 #include "records/numbers.h"
 
@@ -23,13 +25,22 @@ QString shopVCard(const QString& name, const QString& phone, const QString& link
            QStringLiteral("\nURL:") + link + QStringLiteral("\nEND:VCARD");
 }
 
+QImage shopLogo(const QString& logoPath)
+{
+    if (logoPath.isEmpty())
+        return {};
+    const Result<QImage> logo = pdf::loadPicture(logoPath);
+    if (!logo) {
+        qWarning().noquote() << "document printed without its logo:" << logo.error();
+        return {};
+    }
+    return *logo;
+}
+
 Result<std::vector<pdf::Node>> shopHeader(const QString& logoPath, const QString& shopName)
 {
-    const Result<QImage> logo = pdf::loadPicture(logoPath);
-    if (!logo)
-        return Failure{logo.error()};
     return std::vector<pdf::Node>{
-        pdf::picture(*logo, 60, 20),
+        pdf::picture(shopLogo(logoPath), 60, 20),
         pdf::text(QStringLiteral("---") + shopName + QStringLiteral("---"), 13)};
 }
 

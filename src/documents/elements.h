@@ -4,6 +4,7 @@
 #include "records/result.h"
 
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -20,8 +21,13 @@ enum class VCardPhone { Cell, Work };
 QString shopVCard(const QString& name, const QString& phone, const QString& link,
                   VCardPhone type = VCardPhone::Cell);
 
+// The shop's logo for a document. A shop may have registered without one: an unset path gives
+// an empty picture, and so does a file that cannot be read (with a console line), so that the
+// document is built with the logo's place left empty and still prints.
+QImage shopLogo(const QString& logoPath);
+
 // The logo read from `logoPath` in a box 60 points high, corners rounded with a radius of
-// 20, then "---" + name + "---" at 13 points. Fails when the logo cannot be read.
+// 20, then "---" + name + "---" at 13 points. Without a readable logo the box stays empty.
 Result<std::vector<pdf::Node>> shopHeader(const QString& logoPath, const QString& shopName);
 
 // 22 hyphens.

@@ -206,11 +206,9 @@ Result<pdf::Document> garanter::_generatePdf(const QPageLayout&) const
     const Result<QImage> badge = pdf::loadPicture(QString::fromLatin1(badgePath));
     if (!badge)
         return Failure{badge.error()};
-    const Result<QImage> logo = pdf::loadPicture(m_logo);
-    if (!logo)
-        return Failure{logo.error()};
+    const QImage logo = docs::shopLogo(m_logo);
 
-    const CouponValues values{*badge,     *logo,         nomboutique, nomarticle,
+    const CouponValues values{*badge,     logo,         nomboutique, nomarticle,
                               numfacture, prixvente,     m_saleDate,  m_dategarantie,
                               nomclient,  adrasseclient, telclient};
     const Node conditionsNode = conditionsBox();

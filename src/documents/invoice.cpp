@@ -47,14 +47,14 @@ Result<pdf::Document> invoiceDocument(const InvoiceData& data)
 {
     if (data.shopName.isNull())
         return Failure{QStringLiteral("the invoice has no shop name")};
-    const Result<QImage> logo = pdf::loadPicture(data.logoPath);
-    if (!logo)
-        return Failure{logo.error()};
+    const QImage logo = docs::shopLogo(data.logoPath);
 
     std::vector<pdf::Node> blocks;
     // The logo block at the left edge.
-    const double logoHeight = kBlockWidth * logo->height() / std::max(1, logo->width());
-    blocks.push_back(pdf::frame(pdf::column({pdf::picture(*logo, logoHeight, 10, kBlockWidth),
+    // Without a logo its block keeps a square place.
+    const double logoHeight =
+        logo.isNull() ? kBlockWidth : kBlockWidth * logo.height() / std::max(1, logo.width());
+    blocks.push_back(pdf::frame(pdf::column({pdf::picture(logo, logoHeight, 10, kBlockWidth),
                                              pdf::divider(), pdf::text(data.shopName, 15)}),
                                 kBlockWidth)
                          .aligned(pdf::Align::Start));

@@ -66,10 +66,7 @@ Result<pdf::Node> contactRow(const Style& style, const TicketData& data)
 {
     pdf::Node code = pdf::qr(data.qrContent, 40, 40);
     if (style.logoOverQr) {
-        const Result<QImage> logo = pdf::loadPicture(data.logoPath);
-        if (!logo)
-            return Failure{logo.error()};
-        code = pdf::stack({code, pdf::picture(*logo, 40, 0, 40)});
+        code = pdf::stack({code, pdf::picture(docs::shopLogo(data.logoPath), 40, 0, 40)});
     }
     return pdf::row({code, pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
                                         pdf::text(QStringLiteral(" boutique:  ") + data.shopName),

@@ -121,11 +121,19 @@ private slots:
         QVERIFY(squeezed(pages[1]).contains("Crédit:8000.0 DA:"));
     }
 
+    // A shop whose logo file is gone still has its slip, the logo's place empty.
+    void unreadableLogoLeavesItsPlaceEmpty()
+    {
+        CreditSlipData data = slip({creditRow("a", "900", "0")});
+        data.logoPath = m_dir.filePath("moved.png");
+        QVERIFY(creditSlipDocument(data).ok());
+        QVERIFY(squeezed(pdfText(pdfOf(data))).contains("Crédit:900.0 DA:"));
+    }
+
     void refused_data()
     {
         QTest::addColumn<int>("fault");
         QTest::newRow("no shop name") << 0;
-        QTest::newRow("unreadable logo") << 1;
         QTest::newRow("decimal paid total") << 2;
         QTest::newRow("price not a number") << 3;
     }
@@ -135,8 +143,6 @@ private slots:
         CreditSlipData data = slip({creditRow("a", "900", "0")});
         if (fault == 0)
             data.shopName = QString();
-        if (fault == 1)
-            data.logoPath = m_dir.filePath("moved.png");
         if (fault == 2)
             data.rows.append(creditRow("b", "900", "300.0"));
         if (fault == 3)

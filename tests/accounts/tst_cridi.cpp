@@ -425,8 +425,8 @@ private slots:
         QVERIFY(text.contains("Versement:900.0 DA:"));
     }
 
-    // A slip that cannot be built is told, and nothing goes to the printer.
-    void unbuildableSlipIsTold()
+    // A shop whose logo file is gone prints its slip all the same, the logo's place empty.
+    void slipWithoutLogoPrints()
     {
         RecordingPrintService printer;
         PreferenceStore& prefs = PreferenceStore::instance();
@@ -434,11 +434,10 @@ private slots:
         prefs.setText(keys::logo, m_dir.filePath("moved.png"));
         auto screen = openKarim();
         prefs.setText(keys::logo, logo);
-        QSignalSpy printed(screen.get(), &cridi::printEnded);
         screen->printClient();
-        QCOMPARE(printed.size(), 1);
-        QVERIFY(printer.requests().isEmpty());
-        QVERIFY(screen->message()->text().contains("moved.png"));
+        QCOMPARE(printer.requests().size(), 1);
+        QVERIFY(printer.requests().first().errors.isEmpty());
+        QVERIFY(screen->message()->text().isEmpty());
     }
 };
 

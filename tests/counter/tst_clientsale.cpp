@@ -1,5 +1,6 @@
 #include "counter/clientsale.h"
 #include "counter/enter.h"
+#include "documents/code.h"
 #include "counterfixtures.h"
 #include "documents/saleticket.h"
 #include "pdfcheck.h"
@@ -290,23 +291,23 @@ private slots:
         QVERIFY(decodeOne(m_printer->lastDocument(), "QRCode").contains("+213 0550123456"));
     }
 
+    // The sale is recorded before the paper: however the job ends, the cart empties and the
+    // paper dialog closes; a job that failed tells the seller, who may print it again.
     void printOutcomeDecidesTheCart_data()
     {
         QTest::addColumn<QString>("paper");
         QTest::addColumn<Outcome>("outcome");
-        QTest::addColumn<bool>("emptied");
-        QTest::newRow("ticket printed") << "ticket" << Outcome::Printed << true;
-        QTest::newRow("ticket abandoned") << "ticket" << Outcome::Abandoned << true;
-        QTest::newRow("ticket failed") << "ticket" << Outcome::Failed << false;
-        QTest::newRow("invoice abandoned") << "a4" << Outcome::Abandoned << true;
-        QTest::newRow("invoice failed") << "a4" << Outcome::Failed << false;
+        QTest::newRow("ticket printed") << "ticket" << Outcome::Printed;
+        QTest::newRow("ticket abandoned") << "ticket" << Outcome::Abandoned;
+        QTest::newRow("ticket failed") << "ticket" << Outcome::Failed;
+        QTest::newRow("invoice abandoned") << "a4" << Outcome::Abandoned;
+        QTest::newRow("invoice failed") << "a4" << Outcome::Failed;
     }
 
     void printOutcomeDecidesTheCart()
     {
         QFETCH(QString, paper);
         QFETCH(Outcome, outcome);
-        QFETCH(bool, emptied);
         auto screen = counterWithCart();
         QTest::qWait(100);
         QPointer<QDialog> dialog = pickClient(*screen, "0661");
@@ -323,27 +324,75 @@ private slots:
                          text.contains("NIF-SHOP"),
                      qPrintable(text));
         }
-        QuestionSeam::setNextAnswer(0);
+        QuestionSeam::setNextAnswer(1); // "oki"
         m_printer->finish(outcome);
-        QCOMPARE(screen->cart().isEmpty(), emptied);
-        QTRY_COMPARE(dialog.isNull(), emptied); // the paper dialog closes with the sale
+        QVERIFY(screen->cart().isEmpty());
+        QTRY_VERIFY(dialog.isNull()); // the paper dialog closes with the sale
+        QCOMPARE(QuestionSeam::asked().size(), outcome == Outcome::Failed ? 1 : 0);
+        QTest::qWait(50);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
     }
 
-    void invoiceWithoutItsLogoKeepsTheCart()
+    // A shop without a logo, or whose logo file is gone, has its A4 invoice all the same.
+    void invoiceWithoutItsLogoPrints()
     {
         PreferenceStore::instance().setText("logo", m_dir.filePath("missing.png"));
         auto screen = counterWithCart();
         QTest::qWait(100);
         QDialog* paper = pickClient(*screen, "0661");
         QVERIFY(paper);
-        QuestionSeam::setNextAnswer(0);
         QSignalSpy finished(screen.get(), &enter::recordingFinished);
         paper->findChild<QPushButton*>("a4")->click();
         QVERIFY(finished.wait(3000));
-        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
-        QCOMPARE(screen->cart().size(), 2);
-        QVERIFY(!screen->busy());
+        QCOMPARE(m_printer->requests().size(), 1);
+        QVERIFY(m_printer->requests().first().errors.isEmpty());
+        QVERIFY(pdfText(m_printer->lastDocument()).contains("Rue Karim"));
+        m_printer->finish(Outcome::Printed);
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QVERIFY(screen->cart().isEmpty());
+    }
+
+    // F4's ticket lines are the cart's own: a quantity raised by "+" after an earlier F4
+    // shows in the next preview.
+    void f4AfterPlusListsTheNewQuantity()
+    {
+        auto screen = counterWithCart();
+        const auto f4 = [&]() -> code* {
+            screen->command(CounterCommand::ClientSale);
+            auto* phone = screen->findChild<QLineEdit*>("clientPhone");
+            if (!phone)
+                return nullptr;
+            phone->clear();
+            QTest::keyClicks(phone, "0661");
+            auto* preview = screen->findChild<QDialog*>("preview");
+            return preview ? preview->findChild<code*>() : nullptr;
+        };
+        code* ticket = f4();
+        QVERIFY(ticket);
+        QCOMPARE(ticket->lignes.first().value(u"qt"), "3");
+        ticket->window()->close();
+        QTRY_VERIFY(!screen->findChild<QDialog*>("preview"));
+
+        screen->plus(0);
+        ticket = f4();
+        QVERIFY(ticket);
+        QCOMPARE(ticket->lignes.size(), 2);
+        QCOMPARE(ticket->lignes.first().value(u"qt"), "4");
+        QCOMPARE(ticket->total, 1100.0);
+        ticket->window()->close();
+    }
+
+    // F4 waits while a sale's lines are being recorded: they stay in the cart until then.
+    void f4WaitsForTheRecording()
+    {
+        auto screen = counterWithCart();
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        screen->command(CounterCommand::RecordAndClear);
+        QVERIFY(screen->busy());
+        QTest::keyClick(screen->scanField(), Qt::Key_F4);
+        QVERIFY(!screen->findChild<QLineEdit*>("clientPhone"));
+        QVERIFY(finished.wait(3000));
+        QVERIFY(m_peer.requestsTo("/torvane/addventeclient.php").isEmpty());
     }
 };
 

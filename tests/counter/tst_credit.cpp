@@ -228,10 +228,14 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<double>("credit");
         QTest::addColumn<QString>("cridi");
+        QTest::addColumn<QString>("prixt");     // the credit row's
+        QTest::addColumn<QString>("priixbini"); // the credit row's
         QTest::newRow("nothing paid") << "0"
-                                      << "" << 2000.0 << "1000";
+                                      << "" << 2000.0 << "1000" << "2000" << "400";
+        // The row carries the total the seller confirmed: every reader of it owes what the
+        // banner shows.
         QTest::newRow("total typed lower") << "500"
-                                           << "1800" << 1300.0 << "0";
+                                           << "1800" << 1300.0 << "0" << "1800" << "200";
     }
 
     void amountsOfTheConfirmation()
@@ -240,10 +244,16 @@ private slots:
         QFETCH(QString, total);
         QFETCH(double, credit);
         QFETCH(QString, cridi);
+        QFETCH(QString, prixt);
+        QFETCH(QString, priixbini);
         auto screen = counterWithCart();
         confirm(openCredit(*screen, 0), "Ali", payment, total);
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
-        QCOMPARE(formValue(m_peer.requestsTo("/torvane/cridi.php").first(), "prixt"), "2000");
+        const RecordedRequest row = m_peer.requestsTo("/torvane/cridi.php").first();
+        QCOMPARE(formValue(row, "prixt"), prixt);
+        QCOMPARE(formValue(row, "priixbini"), priixbini);
+        QCOMPARE(double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
+                 screen->credit());
         QCOMPARE(screen->credit(), credit);
         QCOMPARE(screen->cart().at(0).value(u"cridi"), cridi);
     }

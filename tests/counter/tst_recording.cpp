@@ -1,4 +1,5 @@
 #include "counter/enter.h"
+#include "widgets/counterprompt.h"
 #include "counterfixtures.h"
 #include "pdfcheck.h"
 #include "platform/connectivity.h"
@@ -25,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -201,19 +203,21 @@ private slots:
                  command == CounterCommand::RecordPreview);
     }
 
+    // The cart empties once the print job has ended, however it ended: the sale is recorded.
+    // A job that failed tells the seller so.
     void ticketFollowUpWaitsForThePrintJob_data()
     {
         QTest::addColumn<Outcome>("outcome");
-        QTest::addColumn<bool>("emptied");
-        QTest::newRow("printed") << Outcome::Printed << true;
-        QTest::newRow("dialog closed without printing") << Outcome::Abandoned << true;
-        QTest::newRow("printer refused") << Outcome::Failed << false;
+        QTest::addColumn<bool>("told");
+        QTest::newRow("printed") << Outcome::Printed << false;
+        QTest::newRow("dialog closed without printing") << Outcome::Abandoned << false;
+        QTest::newRow("printer refused") << Outcome::Failed << true;
     }
 
     void ticketFollowUpWaitsForThePrintJob()
     {
         QFETCH(Outcome, outcome);
-        QFETCH(bool, emptied);
+        QFETCH(bool, told);
         auto screen = counterWithCart();
         QSignalSpy reloaded(screen.get(), &enter::salesLoaded);
         record(*screen, CounterCommand::RecordPrint);
@@ -231,27 +235,150 @@ private slots:
         QCOMPARE(decodeOne(pdf, "Code128"), bonNumber(screen->seed()).value());
 
         m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(1); // "oki"
         m_printer->finish(outcome);
-        QCOMPARE(screen->cart().isEmpty(), emptied);
-        QCOMPARE(screen->total(), emptied ? 0.0 : 850.0);
+        QVERIFY(screen->cart().isEmpty());
+        QCOMPARE(screen->total(), 0.0);
         QVERIFY(!screen->busy());
-        QCOMPARE(!QuestionSeam::asked().isEmpty(), !emptied);
-        if (emptied)
-            QTRY_COMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 1);
+        QCOMPARE(!QuestionSeam::asked().isEmpty(), told);
+        if (told) {
+            QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
+            QCOMPARE(QuestionSeam::asked().first().buttons, QStringList({"imprimer", "oki"}));
+        }
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 1);
     }
 
-    void ticketThatCannotBeBuiltKeepsTheCart()
+    // A shop registered without a logo, or whose logo file is gone, sells and prints: the
+    // ticket's logo place stays empty.
+    void shopWithoutLogoSellsAndPrints_data()
     {
-        PreferenceStore::instance().setText("logo", m_dir.filePath("missing.png"));
+        QTest::addColumn<QString>("logo");
+        QTest::newRow("no logo") << QString();
+        QTest::newRow("logo file gone") << "missing.png";
+    }
+
+    void shopWithoutLogoSellsAndPrints()
+    {
+        QFETCH(QString, logo);
+        PreferenceStore::instance().setText("logo", logo.isEmpty() ? QString()
+                                                                   : m_dir.filePath(logo));
         auto screen = counterWithCart();
-        QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordPrint);
-        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(),
-                 2); // the sale itself is recorded
-        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
+        QCOMPARE(m_printer->requests().size(), 1);
+        QVERIFY(m_printer->requests().first().errors.isEmpty());
+        const QString text = pdfText(m_printer->lastDocument());
+        QVERIFY2(text.contains(QRegularExpression("Stylo +250 +3 +750")), qPrintable(text));
+        m_printer->finish(Outcome::Printed);
+        QVERIFY(screen->cart().isEmpty());
+        QVERIFY(QuestionSeam::asked().isEmpty());
+    }
+
+    // A ticket that did not print leaves the sale recorded once: the cart is empty, a later
+    // "Vente" posts nothing of it, and the seller prints the ticket again from the message.
+    void failedPrintIsNotRecordedAgain_data()
+    {
+        QTest::addColumn<QString>("shopName"); // null: a counter opened without one
+        QTest::newRow("printer refused") << "Amal";
+        QTest::newRow("ticket cannot be built") << QString();
+    }
+
+    void failedPrintIsNotRecordedAgain()
+    {
+        QFETCH(QString, shopName);
+        auto screen = counterWithCart(shopName);
+        QuestionSeam::setNextAnswer(1); // "oki"
+        record(*screen, CounterCommand::RecordPrint);
+        if (!shopName.isNull())
+            m_printer->finish(Outcome::Failed);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
+        QVERIFY(screen->cart().isEmpty());
         QVERIFY(!screen->busy());
+
+        // "Vente" again: the next sale starts from an empty cart.
+        QTest::qWait(50); // the answer of the message
+        QTest::mouseClick(screen->findChild<QToolButton*>("vente"), Qt::LeftButton);
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
+    }
+
+    void notPrintedTicketPrintsAgainWithoutAPost()
+    {
+        auto screen = counterWithCart();
+        record(*screen, CounterCommand::RecordPrint);
+        QuestionSeam::setNextAnswer(0); // "imprimer"
+        m_printer->finish(Outcome::Failed);
+        QTRY_COMPARE(m_printer->requests().size(), 2);
+        QVERIFY(screen->busy()); // the reprint's job is open
+        const QString text = pdfText(m_printer->lastDocument());
+        QVERIFY2(text.contains(QRegularExpression("Stylo +250 +3 +750")), qPrintable(text));
+        QVERIFY(text.contains("total:850.0 DA"));
+        m_printer->finish(Outcome::Printed);
+        QVERIFY(!screen->busy());
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
+        QVERIFY(screen->cart().isEmpty());
+    }
+
+    // Lines a command stored and left in the cart (Left Ctrl, a preview closed without its
+    // button) are not posted again by the next command, which still ends the sale.
+    void storedLinesAreNotPostedAgain_data()
+    {
+        QTest::addColumn<CounterCommand>("first");
+        QTest::addColumn<CounterCommand>("then");
+        QTest::newRow("Left Ctrl, then F1")
+            << CounterCommand::RecordKeep << CounterCommand::RecordAndClear;
+        QTest::newRow("Left Ctrl, then Right Ctrl")
+            << CounterCommand::RecordKeep << CounterCommand::RecordPrint;
+        QTest::newRow("preview closed, then F1")
+            << CounterCommand::RecordPreview << CounterCommand::RecordAndClear;
+    }
+
+    void storedLinesAreNotPostedAgain()
+    {
+        QFETCH(CounterCommand, first);
+        QFETCH(CounterCommand, then);
+        auto screen = counterWithCart();
+        record(*screen, first);
+        if (auto* preview = screen->findChild<QDialog*>("preview"))
+            preview->close();
+        QCOMPARE(screen->cart().size(), 2);
+        screen->command(then);
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
+        if (then == CounterCommand::RecordPrint) {
+            QCOMPARE(m_printer->requests().size(), 1);
+            QVERIFY(pdfText(m_printer->lastDocument()).contains("total:850.0 DA"));
+            m_printer->finish(Outcome::Printed);
+        }
+        QVERIFY(screen->cart().isEmpty());
+    }
+
+    // A product picked while the sale's posts are on their way is the next sale's: only what
+    // was posted leaves the cart, and a posted line raised meanwhile keeps what was added.
+    void pickDuringThePostsStays()
+    {
+        auto screen = counterWithScans("Amal", {"A", "A", "A"});
+        m_peer.clearRequests();
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        screen->command(CounterCommand::RecordAndClear);
+        QVERIFY(screen->busy());
+        screen->pick("B");
+        screen->pick("A"); // its quantity prompt: two more Stylos
+        auto* prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
+        QVERIFY(prompt);
+        prompt->field()->setText("2");
+        prompt->button()->click();
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/advente.php").first(), "qt"), "3");
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(screen->cart().at(0).value(u"codebar"), "A");
+        QCOMPARE(screen->cart().at(0).value(u"qt"), "2");
+        QCOMPARE(screen->cart().at(1).value(u"codebar"), "B");
+        QCOMPARE(screen->total(), 600.0);
     }
 
     void emptyCartPostsNothingAndStillPrints()
@@ -353,12 +480,12 @@ private slots:
         QCOMPARE(retry[0].header("Idempotency-Key") == key1, !changed);
         QVERIFY(retry[0].header("Idempotency-Key") != key0);
 
-        // Recorded now: the same line sold again is a new write.
+        // Recorded now: a later command does not post it again.
         m_peer.clearRequests();
-        record(*screen, CounterCommand::RecordKeep);
-        const QList<RecordedRequest> again = m_peer.requestsTo("/torvane/advente.php");
-        QCOMPARE(again.size(), 1);
-        QVERIFY(again[0].header("Idempotency-Key") != retry[0].header("Idempotency-Key"));
+        screen->command(CounterCommand::RecordKeep);
+        QTest::qWait(100);
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
+        QCOMPARE(screen->cart().size(), 1);
     }
 
     void lineThatCannotBeSentStaysAlone()
@@ -397,20 +524,21 @@ private slots:
         auto screen = counterWithCart();
         QCOMPARE(screen->connectivity(), "notoki");
         record(*screen, CounterCommand::RecordKeep);
-        record(*screen, CounterCommand::RecordKeep);
+        record(*screen, CounterCommand::RecordAndClear); // stored already: nothing more
         QTest::qWait(100);
         QVERIFY(m_peer.requestsTo(kVente).isEmpty());
-        QCOMPARE(screen->offlineQueue().size(), 4);
+        QCOMPARE(screen->offlineQueue().size(), 2);
 
         Connectivity::setForTests(Connectivity::Kind::Wifi);
         QCOMPARE(screen->connectivity(), "oki");
-        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 4);
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 2);
         QVERIFY(screen->offlineQueue().isEmpty());
         // The next sale copies its own lines only.
+        screen->pick("B");
         record(*screen, CounterCommand::RecordKeep);
-        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 6);
+        QTRY_COMPARE(m_peer.requestsTo(kVente).size(), 3);
         QTest::qWait(100);
-        QCOMPARE(m_peer.requestsTo(kVente).size(), 6);
+        QCOMPARE(m_peer.requestsTo(kVente).size(), 3);
     }
 
     void previewButtonEmptiesTheCart()

@@ -28,6 +28,17 @@ QJsonObject sold(const QString& idd, const QString& codebar, const QString& qt,
         {"cridi", "0"},    {"taille", "XL"},  {"numbon", numbon},   {"date", "2024-03-01"}};
 }
 
+// The same sold line as the counter holds it (datavente).
+ServerRow soldRow(const QString& idd, const QString& numbon, const QString& retour)
+{
+    ServerRow row;
+    const QJsonObject line = sold(idd, "333", "1", numbon);
+    for (auto it = line.begin(); it != line.end(); ++it)
+        row.insert(it.key(), it.value().toString());
+    row.insert(QStringLiteral("retour"), retour);
+    return row;
+}
+
 QLineEdit* fieldOf(const ReturnDesk& desk)
 {
     return desk.dialog() ? desk.dialog()->findChild<QLineEdit*>("returnField") : nullptr;
@@ -47,7 +58,7 @@ class TestReturnsSecond : public QObject
     QList<ServerRow> m_catalogue;
     int m_opened = 0;
 
-    std::unique_ptr<ReturnDesk> desk()
+    std::unique_ptr<ReturnDesk> desk(ReturnDesk::Counter counter = ReturnDesk::Counter::Second)
     {
         ReturnsHost host;
         host.screen = &m_screen;
@@ -59,7 +70,7 @@ class TestReturnsSecond : public QObject
         host.reloadCatalogue = [] {};
         host.focusScan = [] {};
         host.opening = [this] { ++m_opened; };
-        auto made = std::make_unique<ReturnDesk>(std::move(host), ReturnDesk::Counter::Second);
+        auto made = std::make_unique<ReturnDesk>(std::move(host), counter);
         made->gedata2();
         made->getlistcridi();
         if (!QTest::qWaitFor([&] { return !made->returnLines().isEmpty() && !made->creditRows().isEmpty(); }))
@@ -167,6 +178,67 @@ private slots:
         }));
         QCOMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
         bon->close();
+    }
+
+    // A line taken back from a bon is not offered again, on either counter: not when the bon
+    // is opened again, nor when the server marks it returned already. Its refund counts once.
+    void bonLineIsReturnedOnce_data()
+    {
+        QTest::addColumn<int>("counter");
+        QTest::newRow("first counter") << int(ReturnDesk::Counter::First);
+        QTest::newRow("second counter") << int(ReturnDesk::Counter::Second);
+    }
+
+    void bonLineIsReturnedOnce()
+    {
+        QFETCH(int, counter);
+        const QList<ServerRow> kept = m_sales;
+        m_sales = {soldRow("4", "7000", "1"), soldRow("5", "7000", "0"),
+                   soldRow("6", "7000", "0")};
+        auto made = desk(ReturnDesk::Counter(counter));
+        const auto openBon = [&]() -> QDialog* {
+            made->openBon();
+            QTest::keyClicks(fieldOf(*made), "7000");
+            return made->dialog() && made->dialog()->objectName() == "bonDialog" ? made->dialog()
+                                                                                : nullptr;
+        };
+        QDialog* bon = openBon();
+        QVERIFY(bon);
+        QList<QToolButton*> offered = bon->findChildren<QToolButton*>("returnLine");
+        QCOMPARE(offered.size(), 2); // not the line the server marks returned
+        QSignalSpy returned(made.get(), &ReturnDesk::lineReturned);
+        offered.first()->click();
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.first().first().toString(), "5");
+        bon->close();
+
+        bon = openBon();
+        QVERIFY(bon);
+        offered = bon->findChildren<QToolButton*>("returnLine");
+        QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1); // one return line
+        bon->close();
+        m_sales = kept;
+    }
+
+    // The second counter's first return: its desk asks for the sale lines when the dialog
+    // opens, and a barcode typed before they arrive is looked up once they have.
+    void firstReturnWaitsForTheLines()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        enter3 counter;
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 3; }, 5000));
+        m_peer.clearRequests();
+        QTest::keyClick(counter.scanField(), Qt::Key_F3);
+        QVERIFY(counter.returnDesk()->returnLines().isEmpty()); // on their way
+        QLineEdit* field = fieldOf(*counter.returnDesk());
+        QVERIFY(field);
+        QSignalSpy returned(counter.returnDesk(), &ReturnDesk::lineReturned);
+        QTest::keyClicks(field, "222");
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.first().first().toString(), "3");
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
     }
 
     void oneLoadAtATimeOneWaiting()

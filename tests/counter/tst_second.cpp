@@ -252,19 +252,26 @@ private slots:
         QTest::addColumn<double>("rise");
         QTest::addColumn<QString>("cridi");      // the line's, after
         QTest::addColumn<QString>("verssement"); // the line's, after
+        QTest::addColumn<QString>("total");      // typed over what the dialog shows, when set
         QTest::newRow("pays 50") << "50"
                                  << "" << QStringList({"300", "200", "100", "50", "2"}) << 250.0
                                  << "0"
-                                 << "50";
+                                 << "50" << "";
         QTest::newRow("pays nothing")
             << "0"
             << "" << QStringList({"300", "200", "100", "0", "2"}) << 300.0 << "150"
-            << "0";
+            << "0" << "";
         // An identifier takes the lot's reduced price, one unit.
         QTest::newRow("by id") << "0"
                                << "7" << QStringList({"90", "100", "-10", "0", "2"}) << 90.0
                                << "150"
-                               << "0";
+                               << "0" << "";
+        // The seller confirms the whole line's total over the unit price the identifier gave:
+        // the row carries that total, so that it owes what the banner shows.
+        QTest::newRow("by id, total typed")
+            << "100"
+            << "7" << QStringList({"300", "100", "200", "100", "2"}) << 200.0 << "0" << "100"
+            << "300";
     }
 
     void credit()
@@ -275,6 +282,7 @@ private slots:
         QFETCH(double, rise);
         QFETCH(QString, cridi);
         QFETCH(QString, verssement);
+        QFETCH(QString, total);
         auto screen = counterWithCart();
         screen->creditLine(0);
         auto* dialog = screen->findChild<CreditDialog*>();
@@ -294,6 +302,10 @@ private slots:
             QTest::keyClicks(dialog->productField(), identifier);
         }
         QCOMPARE(dialog->paymentField()->text(), payment); // a pick leaves the payment
+        if (!total.isEmpty()) {
+            dialog->totalField()->clear();
+            QTest::keyClicks(dialog->totalField(), total);
+        }
         QSignalSpy closed(dialog, &QObject::destroyed);
         dialog->creditButton()->click();
         QVERIFY(closed.wait(3000));
@@ -307,6 +319,10 @@ private slots:
         QCOMPARE(formValue(row, "nom"), "Karim");
         QCOMPARE(formValue(row, "telephone"), "Karim");
         QCOMPARE(screen->credit(), rise);
+        // What the credit screen, the recall and the dashboard read as owed.
+        QCOMPARE(double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
+                 rise);
+        QVERIFY(screen->banner()->text().contains(QString::number(rise, 'f', 2)));
         QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
         QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
     }
@@ -591,26 +607,25 @@ private slots:
     }
 
     // F4: the known phone typed takes the cart as the client's purchase, one line per cart
-    // line and no quantity; the preview's "vente" empties the cart once every line is stored.
+    // line and no quantity. This counter has no ticket to show: the dialog shows none and
+    // offers no button, and the cart and totals stay as they are.
     void clientSaleByPhone_data()
     {
         QTest::addColumn<int>("status");
-        QTest::addColumn<bool>("emptied");
-        QTest::newRow("stored") << 200 << true;
-        QTest::newRow("refused") << 500 << false;
+        QTest::newRow("stored") << 200;
+        QTest::newRow("refused") << 500;
     }
 
     void clientSaleByPhone()
     {
         QFETCH(int, status);
-        QFETCH(bool, emptied);
         QJsonObject client{{"nom", "Karim"}, {"numtelephone", "0661"}};
         QJsonObject longer{{"nom", "Nadia"}, {"numtelephone", "06612"}};
         m_peer.serveRead("getclient.php", Fixture{200, jsonArray({client, longer})});
         m_peer.serveWrite("addventeclient.php", Fixture{status, "x"});
         auto screen = counterWithCart();
         QTRY_COMPARE(screen->clients().size(), 2);
-        screen->command(CounterCommand::ClientSale);
+        QTest::keyClick(screen->scanField(), Qt::Key_F4);
         auto* phone = screen->findChild<QLineEdit*>("clientPhone");
         QVERIFY(phone);
         QTest::keyClicks(phone, "0661"); // the shorter phone is taken at once
@@ -619,14 +634,52 @@ private slots:
         QCOMPARE(formValue(line, "user"), "Karim");
         QCOMPARE(formValue(line, "phone"), "0661");
         QCOMPARE(line.form.size(), 9);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().last().title, "Achat du client");
+        QVERIFY(QuestionSeam::asked().last().buttons.isEmpty());
         QDialogButtonBox* preview = questionButtons(*screen);
         QVERIFY(preview);
+        QVERIFY(preview->buttons().isEmpty());
         QTest::qWait(100); // the posts answer
-        preview->buttons().first()->click();
-        QCOMPARE(screen->cart().isEmpty(), emptied);
-        if (!emptied)
-            QCOMPARE(QuestionSeam::asked().last().title, "Achat non enregistré");
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(screen->total(), 400.0);
         QVERIFY(posts().isEmpty()); // a client purchase, not a sale
+    }
+
+    // F5 records the cart; no ticket can be drawn here, so no preview either: the dialog
+    // shows none and offers no button, and the sale stays in the cart, stored.
+    void previewKeepsTheCart()
+    {
+        auto screen = counterWithCart();
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        QTest::keyClick(screen->scanField(), Qt::Key_F5);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QVERIFY(QuestionSeam::asked().last().buttons.isEmpty());
+        QCOMPARE(screen->cart().size(), 2);
+        QCOMPARE(screen->total(), 400.0);
+        // The lines stay, already stored: the next command does not post them again.
+        m_peer.clearRequests();
+        screen->command(CounterCommand::RecordAndClear);
+        QTest::qWait(100);
+        QVERIFY(posts().isEmpty());
+        QVERIFY(screen->cart().isEmpty());
+    }
+
+    // A product scanned while the sale's posts are on their way is the next sale's: only the
+    // posted lines leave the cart.
+    void scanDuringThePostsStays()
+    {
+        auto screen = counterWithCart();
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        QTest::keyClick(screen->scanField(), Qt::Key_F1);
+        QVERIFY(screen->busy());
+        QTest::keyClicks(screen->scanField(), "12");
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(posts().size(), 2);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"12:1"}));
+        QCOMPARE(screen->total(), 12.0);
     }
 
     // An operation on a line whose amounts are not whole numbers ends with one message, on

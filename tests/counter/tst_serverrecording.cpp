@@ -1,11 +1,14 @@
 // The counter's sale recording against a real shop-server that stops or loses a post.
 #include "counter/enter.h"
 #include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
 #include "serverprocess.h"
 #include "testenv.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
@@ -42,6 +45,36 @@ private slots:
         QVERIFY(m_shop.server().start());
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QVERIFY(counter->cart().isEmpty());
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+    }
+
+    // A shop registered without a logo sells with "Vente": its ticket prints. Whether the job
+    // then prints or the printer refuses it, "Vente" again stores nothing more: the server
+    // holds the sale once.
+    void saleOfAShopWithoutLogoIsStoredOnce_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("printed") << false;
+        QTest::newRow("printer refused the job") << true;
+    }
+
+    void saleOfAShopWithoutLogoIsStoredOnce()
+    {
+        QFETCH(bool, refused);
+        RecordingPrintService printer;
+        auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordPrint));
+        QCOMPARE(printer.requests().size(), 1);
+        QVERIFY(printer.requests().first().errors.isEmpty());
+        QuestionSeam::setNextAnswer(1); // "oki"
+        printer.finish(refused ? PrintService::Outcome::Failed : PrintService::Outcome::Printed);
+        QCOMPARE(QuestionSeam::asked().size(), refused ? 1 : 0);
+        QVERIFY(counter->cart().isEmpty());
+
+        QTest::qWait(50); // the answer of the message
+        QTest::mouseClick(counter->findChild<QToolButton*>("vente"), Qt::LeftButton);
+        QCOMPARE(printer.requests().size(), 2); // an empty ticket
+        printer.finish(PrintService::Outcome::Printed);
         QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
     }
 

@@ -1,5 +1,6 @@
 #include "documents/invoice.h"
 #include "fixtures.h"
+#include "logcapture.h"
 #include "pdfcheck.h"
 
 #include <QRegularExpression>
@@ -139,12 +140,36 @@ private slots:
         QVERIFY(embeddedFonts(pdf).contains(QStringLiteral("NotoNaskhArabic-Regular")));
     }
 
+    // A shop without a logo, or whose logo file is gone, still has its invoice: the logo's
+    // block is left empty.
+    void invoiceWithoutLogo_data()
+    {
+        QTest::addColumn<QString>("logo");
+        QTest::newRow("no logo") << "";
+        QTest::newRow("logo file gone") << "missing.png";
+    }
+
+    void invoiceWithoutLogo()
+    {
+        QFETCH(QString, logo);
+        InvoiceData data = invoice(1);
+        data.logoPath = logo.isEmpty() ? QString() : m_dir.filePath(logo);
+        shop::testing::capturedLog().clear();
+        shop::testing::startLogCapture();
+        const Result<pdf::Document> document = invoiceDocument(data);
+        shop::testing::stopLogCapture();
+        QVERIFY(document.ok());
+        const QString text = pdfText(*pdf::toPdf(*document));
+        QVERIFY2(text.contains(data.shopName), qPrintable(text));
+        QCOMPARE(shop::testing::capturedLog().join(u'\n').contains(u"missing.png"),
+                 !logo.isEmpty());
+    }
+
     void brokenInvoices_data()
     {
         QTest::addColumn<QString>("logo");
         QTest::addColumn<QString>("price");
         QTest::addColumn<bool>("shopName");
-        QTest::newRow("missing logo") << "missing.png" << "250" << true;
         QTest::newRow("price not whole") << "" << "12.5" << true;
         QTest::newRow("no shop name") << "" << "250" << false;
     }

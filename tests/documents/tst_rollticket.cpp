@@ -1,5 +1,6 @@
 #include "documents/rollticket.h"
 #include "fixtures.h"
+#include "logcapture.h"
 #include "pdfcheck.h"
 #include "platform/recordingprintservice.h"
 #include "records/clock.h"
@@ -29,6 +30,8 @@ private slots:
     void followUpRunsOnlyWhenTheJobEnds_data();
     void followUpRunsOnlyWhenTheJobEnds();
     void valuesAreReadWhenTheDialogAsks();
+    void ticketWithoutLogoPrints_data();
+    void ticketWithoutLogoPrints();
     void brokenTicketReportsItsError_data();
     void brokenTicketReportsItsError();
 
@@ -292,14 +295,52 @@ void TestRollTicket::valuesAreReadWhenTheDialogAsks()
         decodeOne(builds[1], QStringLiteral("QRCode")).contains(u"TEL;TYPE=CELL:+213 0550123456"));
 }
 
+void TestRollTicket::ticketWithoutLogoPrints_data()
+{
+    QTest::addColumn<bool>("reprint");
+    QTest::addColumn<QString>("logo"); // empty: the shop registered without one
+    QTest::addColumn<bool>("consoleLine");
+    QTest::newRow("counter, no logo") << false << QString() << false;
+    QTest::newRow("counter, logo file gone") << false << QStringLiteral("gone.png") << true;
+    QTest::newRow("reprint, no logo") << true << QString() << false;
+    QTest::newRow("reprint, logo file gone") << true << QStringLiteral("gone.png") << true;
+}
+
+// A shop may register without a logo: its tickets print with the logo's place left empty.
+void TestRollTicket::ticketWithoutLogoPrints()
+{
+    QFETCH(bool, reprint);
+    QFETCH(QString, logo);
+    QFETCH(bool, consoleLine);
+    const QString path = logo.isEmpty() ? QString() : m_dir.filePath(logo);
+    shop::testing::capturedLog().clear();
+    shop::testing::startLogCapture();
+    if (reprint) {
+        ReprintTicketState state = reprintState();
+        state.logo = path;
+        printReprintTicket(false, [&] { return state; }, m_context, [](const auto&) {});
+    } else {
+        CounterTicketState state = counterState();
+        state.logo = path;
+        printCounterTicket(false, [&] { return state; }, m_context, [](const auto&) {});
+    }
+    shop::testing::stopLogCapture();
+    QCOMPARE(m_service->requests().size(), 1);
+    QVERIFY(m_service->requests().first().errors.isEmpty());
+    const QByteArray pdf = m_service->lastDocument();
+    QCOMPARE(pdfFacts(pdf).pageSizes.value(0).width(), 210.0);
+    QVERIFY2(pdfText(pdf).contains(reprint ? QStringLiteral("coque") : QStringLiteral("chargeur")),
+             qPrintable(pdfText(pdf)));
+    const bool told = shop::testing::capturedLog().join(u'\n').contains(QStringLiteral("gone.png"));
+    QCOMPARE(told, consoleLine);
+}
+
 void TestRollTicket::brokenTicketReportsItsError_data()
 {
     QTest::addColumn<QString>("price");
     QTest::addColumn<QString>("logo");
     QTest::addColumn<bool>("hasShopName");
     QTest::addColumn<QString>("error");
-    QTest::newRow("missing logo") << QStringLiteral("250") << QStringLiteral("missing.png") << true
-                                  << QStringLiteral("missing.png");
     QTest::newRow("price with decimals")
         << QStringLiteral("150.5") << QString() << true << QStringLiteral("Invalid number");
     QTest::newRow("empty price") << QString() << QString() << true

@@ -40,6 +40,8 @@ private slots:
     void columnsAndCodes_data();
     void columnsAndCodes();
     void emptyPurchaseKeepsTitlesAndAmounts();
+    void ticketWithoutLogoIsShown_data();
+    void ticketWithoutLogoIsShown();
     void unbuildableTicketShowsTheError_data();
     void unbuildableTicketShowsTheError();
 
@@ -151,6 +153,31 @@ void TestSaleTicketScreens::emptyPurchaseKeepsTitlesAndAmounts()
             pdfFacts(shown(*one)).pageSizes.value(0).height());
 }
 
+void TestSaleTicketScreens::ticketWithoutLogoIsShown_data()
+{
+    QTest::addColumn<bool>("clothing");
+    QTest::addColumn<QString>("logo");
+    QTest::newRow("no logo") << false << QString();
+    QTest::newRow("logo file gone") << false << QStringLiteral("nowhere.png");
+    QTest::newRow("no logo, clothing") << true << QString();
+    QTest::newRow("logo file gone, clothing") << true << QStringLiteral("nowhere.png");
+}
+
+// A shop without a logo, or whose logo file is gone, still sees its ticket: the logo's place
+// is left empty.
+void TestSaleTicketScreens::ticketWithoutLogoIsShown()
+{
+    QFETCH(bool, clothing);
+    QFETCH(QString, logo);
+    PreferenceStore::instance().setText(QString::fromLatin1(keys::logo),
+                                        logo.isEmpty() ? QString() : m_dir.filePath(logo));
+    const auto screen =
+        make(clothing, {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))});
+    const QByteArray pdf = shown(*screen);
+    QVERIFY2(pdfText(pdf).contains(QStringLiteral("chargeur")), qPrintable(pdfText(pdf)));
+    QVERIFY(screen->preview()->errorMessage().isEmpty());
+}
+
 void TestSaleTicketScreens::unbuildableTicketShowsTheError_data()
 {
     QTest::addColumn<bool>("clothing");
@@ -159,10 +186,6 @@ void TestSaleTicketScreens::unbuildableTicketShowsTheError_data()
     QTest::addColumn<QString>("error");
     QTest::newRow("price with decimals")
         << false << QStringLiteral("150.5") << false << QStringLiteral("Invalid number: \"150.5\"");
-    QTest::newRow("missing logo") << false << QStringLiteral("150") << true
-                                  << QStringLiteral("nowhere.png");
-    QTest::newRow("missing logo, clothing")
-        << true << QStringLiteral("150") << true << QStringLiteral("nowhere.png");
 }
 
 void TestSaleTicketScreens::unbuildableTicketShowsTheError()

@@ -85,7 +85,7 @@ private slots:
     void couponsCarryTheSameValuesInTheArabicFace();
     void titleIsShapedRightToLeft();
     void longValuesStayInsideTheirBoxes();
-    void missingLogoShowsTheError();
+    void missingLogoLeavesItsPlaceEmpty();
 
     void qrCardDecodesToTheShopCard_data();
     void qrCardDecodesToTheShopCard();
@@ -288,16 +288,15 @@ void TestWarranty::longValuesStayInsideTheirBoxes()
     QVERIFY2(text.contains(QStringLiteral("…")), qPrintable(text));
 }
 
-void TestWarranty::missingLogoShowsTheError()
+void TestWarranty::missingLogoLeavesItsPlaceEmpty()
 {
     PreferenceStore::instance().setText(QString::fromLatin1(keys::logo),
                                         m_dir.filePath(QStringLiteral("gone.png")));
     const auto screen = certificate();
     PreferenceStore::instance().setText(QString::fromLatin1(keys::logo), m_logo);
-    shown(*screen);
-    QVERIFY(screen->preview()->pdf().isEmpty());
-    QVERIFY2(screen->preview()->errorMessage().contains(QStringLiteral("gone.png")),
-             qPrintable(screen->preview()->errorMessage()));
+    const QByteArray pdf = shown(*screen);
+    QVERIFY(!pdf.isEmpty());
+    QVERIFY(screen->preview()->errorMessage().isEmpty());
 }
 
 void TestWarranty::qrCardDecodesToTheShopCard_data()
