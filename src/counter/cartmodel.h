@@ -26,8 +26,9 @@ public:
     // a shorter cart resets the model.
     void setCart(const QList<ServerRow>& cart);
     void setHeaderColour(const QColor& colour) { m_header = colour; }
-    // The second counter's headings ("Nom du Produit:", "Quantité:") and its unit price read
-    // as a real number followed by a blank ("150.0 ").
+    // The second counter's headings ("Nom du Produit:", "Quantité:"), its product cell that
+    // holds the name alone, and its unit price read as a real number followed by a blank
+    // ("150.0 ").
     void setSecondCounter() { m_second = true; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

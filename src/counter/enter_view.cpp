@@ -6,6 +6,8 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/counterview.h"
+#include "widgets/scrollcolumn.h"
 #include "counter/returns.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
@@ -21,36 +23,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
-namespace {
-
-QLineEdit* outlinedField(QLineEdit* field)
-{
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 6px; }"));
-    return field;
-}
-
-} // namespace
 
 void enter::build()
 {
     auto* shares = new ScreenShares(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
     auto* card = new QFrame;
     card->setFrameShape(QFrame::StyledPanel);
-    scroll->setWidget(card);
-    auto* column = new QVBoxLayout(card);
+    QVBoxLayout* column = scrollingColumn(outer, card);
     column->setSpacing(0);
 
     column->addWidget(shares->gap(0, 0.01));
@@ -133,7 +118,7 @@ QWidget* enter::buildEntryRow()
     auto* scanTitle = new QLabel(scanLabel);
     scanTitle->setObjectName(QStringLiteral("scanLabel"));
     scanColumn->addWidget(scanTitle);
-    m_scan = outlinedField(new QLineEdit);
+    m_scan = outlinedField(new QLineEdit, 4);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
     m_scan->setPlaceholderText(scanLabel);
@@ -156,7 +141,7 @@ QWidget* enter::buildEntryRow()
     searchColumn->setSpacing(2);
     searchColumn->addWidget(new QLabel(QStringLiteral(" "))); // level with the scan field's label
     m_search = new SuggestionField;
-    outlinedField(m_search);
+    outlinedField(m_search, 4);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
@@ -201,16 +186,8 @@ QWidget* enter::buildEntryRow()
 QWidget* enter::buildButtonRow()
 {
     ScreenShares* shares = ScreenShares::of(this);
-    struct Action {
-        const char* name;
-        const char16_t* french;
-        const char16_t* arabic;
-        const char* icon;
-        QColor colour;
-        std::function<void()> run;
-    };
     const bool phoneShop = m_typedeboutique == QLatin1String("telphone");
-    const QList<Action> actions{
+    const QList<CounterAction> actions{
         {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
          [this] { command(CounterCommand::RecordPrint); }},
         {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
@@ -247,7 +224,7 @@ QWidget* enter::buildButtonRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(shares->gap(0.02, 0));
-    for (const Action& action : actions) {
+    for (const CounterAction& action : actions) {
         const QString name = QString::fromLatin1(action.name);
         if (name == u"reparation" && !phoneShop) {
             layout->addWidget(new QLabel);
@@ -256,13 +233,7 @@ QWidget* enter::buildButtonRow()
         }
         // A white icon of 3 % of W on its coloured box.
         QToolButton* button =
-            shares->roundButton(name, QString::fromLatin1(action.icon),
-                                m_language.pick(action.french, action.arabic), action.colour, 0.03);
-        connect(button, &QToolButton::clicked, this, [this, run = action.run] {
-            focusScan();
-            if (run)
-                run();
-        });
+            counterButton(shares, m_language, action, 0.03, [this] { focusScan(); });
         if (name == u"reparation")
             m_repair = button;
         layout->addWidget(button);
