@@ -99,8 +99,7 @@ void CartTable::setEmptyPicture(const QPixmap& picture)
         m_empty->setScaledContents(true);
         auto* centre = new QVBoxLayout(viewport());
         centre->addWidget(m_empty, 0, Qt::AlignCenter);
-        for (const auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-            connect(m_model, signal, this, &CartTable::showEmptyPicture);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &CartTable::showEmptyPicture);
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartTable::showEmptyPicture);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartTable::showEmptyPicture);
     }

@@ -104,13 +104,9 @@ QString CounterPrompt::lineUnder(int i) const
 
 void CounterPrompt::setButtonColour(const QColor& colour, int sides)
 {
-    m_button->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1, %2, %3, %4); "
-                                           "color: white; padding: 6px %5px; }")
-                                .arg(colour.red())
-                                .arg(colour.green())
-                                .arg(colour.blue())
-                                .arg(colour.alpha())
-                                .arg(sides));
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; padding: 6px %2px; }")
+            .arg(colour.name(), QString::number(sides)));
 }
 
 void CounterPrompt::focusField(int i)

@@ -46,7 +46,7 @@ public:
     QString message(int i) const;
     // The text of the line under field i: its message when one shows, else its helper line.
     QString lineUnder(int i) const;
-    // The button in that colour with white text, `sides` pixels inside it left and right.
+    // The button in that opaque colour with white text, `sides` pixels inside it left and right.
     void setButtonColour(const QColor& colour, int sides = 16);
     // The keyboard focus goes to field i when the dialog opens.
     void focusField(int i);

@@ -41,14 +41,13 @@ std::pair<int, int> edges(QWidget* widget, QWidget* to)
     return {left.x(), left.x() + widget->width()};
 }
 
-// Whether a line with that text shows in the dialog.
-bool showsLine(QWidget* dialog, const QString& text)
+// How many lines with that text show in the dialog.
+int linesShowing(QWidget* dialog, const QString& text)
 {
-    for (QLabel* label : dialog->findChildren<QLabel*>()) {
-        if (label->text() == text && !label->isHidden())
-            return true;
-    }
-    return false;
+    int n = 0;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        n += label->text() == text && !label->isHidden() ? 1 : 0;
+    return n;
 }
 
 } // namespace
@@ -151,13 +150,15 @@ private slots:
             QVERIFY2(labelEnd <= scanStart, qPrintable(QString("%1 > %2").arg(labelEnd).arg(scanStart)));
 
         const bool french = langage == "Francer";
-        const QString example = french ? "expl :25025115272752 " : "مثال:25025115272752 ";
+        const QString example = french ? QStringLiteral("expl :25025115272752 ")
+                                       : QStringLiteral("مثال:25025115272752 ");
         QCOMPARE(screen->scanLine()->text(), example);
         QTest::keyClicks(screen->scanField(), "Z");
         QCOMPARE(screen->scanLine()->text(), example);
         QTest::keyClick(screen->scanField(), Qt::Key_Backspace);
         QCOMPARE(screen->scanLine()->text(),
-                 french ? "Entez Code Bar Du Produit" : "أدخل الرمز الشريطي للمنتج");
+                 french ? QStringLiteral("Entez Code Bar Du Produit")
+                        : QStringLiteral("أدخل الرمز الشريطي للمنتج"));
     }
 
     // An empty cart shows the sale picture, 8 % of W wide; a line takes its place, its name
@@ -211,8 +212,8 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(dialog->field(0)->placeholderText(), "le ID de produit");
-        QVERIFY(showsLine(dialog, "ID de produit "));
-        QVERIFY(showsLine(dialog, "quantitè "));
+        QCOMPARE(linesShowing(dialog, "ID de produit "), 1);
+        QCOMPARE(linesShowing(dialog, "quantitè "), 1);
         const QColor button = middleColour(dialog->button());
         QVERIFY2(button.green() > button.red() + 40 && button.green() > button.blue() + 40,
                  qPrintable(button.name()));
@@ -239,7 +240,8 @@ private slots:
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(dialog->field()->actions().size(), 1);
-        QVERIFY(showsLine(dialog, "le prix avec benefice"));
+        // Its label, and the same text as the line under the field.
+        QCOMPARE(linesShowing(dialog, "le prix avec benefice"), 2);
         const QColor button = middleColour(dialog->button());
         QVERIFY2(button.blue() > button.red() + 40 && button.blue() > button.green() + 40,
                  qPrintable(button.name()));
@@ -248,7 +250,7 @@ private slots:
         QTest::mouseClick(dialog->button(), Qt::LeftButton);
         QCOMPARE(dialog->message(), "Text est vide");
         // Under the field, in place of its line.
-        QVERIFY(!showsLine(dialog, "le prix avec benefice"));
+        QCOMPARE(linesShowing(dialog, "le prix avec benefice"), 1);
         QCOMPARE(screen->cart().first().value(u"prixt"), "150");
     }
 
