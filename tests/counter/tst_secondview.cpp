@@ -133,14 +133,20 @@ private slots:
     }
 
     // "La Recherche Manuel :" stands 24 % of W after the first label, past the scan field,
-    // whichever way the screen reads; under the scan field, its example barcode.
-    void labelsAndScanLine_data() { language_data(); }
-    void labelsAndScanLine()
+    // whichever way the screen reads.
+    void labels_data() { language_data(); }
+    void labels()
     {
         QFETCH(QString, langage);
         PreferenceStore::instance().setText("langage", langage);
         enter3* screen = open();
-        auto* manual = screen->findChild<QLabel*>("manualLabel");
+        const bool french = langage == "Francer";
+        QLabel* manual = nullptr;
+        for (QLabel* label : screen->findChildren<QLabel*>()) {
+            if (label->text() == (french ? QStringLiteral("La Recherche Manuel :")
+                                         : QStringLiteral("بحث يدوي")))
+                manual = label;
+        }
         QVERIFY(manual);
         const auto [labelStart, labelEnd] = edges(manual, screen);
         const auto [scanStart, scanEnd] = edges(screen->scanField(), screen);
@@ -148,7 +154,15 @@ private slots:
             QVERIFY2(labelStart >= scanEnd, qPrintable(QString("%1 < %2").arg(labelStart).arg(scanEnd)));
         else
             QVERIFY2(labelEnd <= scanStart, qPrintable(QString("%1 > %2").arg(labelEnd).arg(scanStart)));
+    }
 
+    // Under the scan field, its example barcode; an emptied field says so there.
+    void scanLine_data() { language_data(); }
+    void scanLine()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText("langage", langage);
+        enter3* screen = open();
         const bool french = langage == "Francer";
         const QString example = french ? QStringLiteral("expl :25025115272752 ")
                                        : QStringLiteral("مثال:25025115272752 ");
@@ -161,25 +175,36 @@ private slots:
                         : QStringLiteral("أدخل الرمز الشريطي للمنتج"));
     }
 
-    // An empty cart shows the sale picture, 8 % of W wide; a line takes its place, its name
-    // alone in the first cell and a divider under it.
-    void cartList()
+    // An empty cart shows the sale picture, 8 % of W wide; a line takes its place.
+    void emptyCartPicture()
     {
         enter3* screen = open();
-        CartTable* table = screen->cartTable();
-        auto* picture = table->findChild<QLabel*>("emptyCart");
+        auto* picture = screen->cartTable()->findChild<QLabel*>("emptyCart");
         QVERIFY(picture);
         QVERIFY(!picture->pixmap().isNull());
         QVERIFY(picture->isVisible());
         QVERIFY(qAbs(picture->width() - qRound(1366 * 0.08)) <= 2);
-
         QTest::keyClicks(screen->scanField(), "A");
         QCOMPARE(screen->cart().size(), 1);
         QVERIFY(!picture->isVisible());
-        QCOMPARE(screen->cartModel()->index(0, CartModel::Product).data().toString(), "Stylo");
+        screen->supprimerligne(0);
+        QVERIFY(picture->isVisible());
+    }
 
+    // A line shows its name alone in the first cell, and a divider under it.
+    void cartRows()
+    {
+        enter3* screen = open();
+        QTest::keyClicks(screen->scanField(), "A");
+        QCOMPARE(screen->cartModel()->index(0, CartModel::Product).data().toString(), "Stylo");
+    }
+
+    void rowDivider()
+    {
+        enter3* screen = open();
+        QTest::keyClicks(screen->scanField(), "A");
         // The foot of the row is drawn black at 54 % over the white list: a grey near 117.
-        table->viewport()->repaint();
+        CartTable* table = screen->cartTable();
         const QImage image = table->viewport()->grab().toImage();
         const QRect cell = table->visualRect(screen->cartModel()->index(0, CartModel::Price));
         const QColor foot = image.pixelColor(cell.left() + 2, cell.bottom() - 1);
@@ -187,9 +212,6 @@ private slots:
         QVERIFY2(qAbs(foot.red() - 117) <= 12 && foot.red() == foot.blue(),
                  qPrintable(foot.name()));
         QVERIFY2(middle.red() > 200, qPrintable(middle.name()));
-
-        screen->supprimerligne(0);
-        QVERIFY(picture->isVisible());
     }
 
     // The back arrow of the app bar closes the counter's dialog.
