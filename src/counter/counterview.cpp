@@ -1,7 +1,12 @@
 #include "counter/counterview.h"
 
 #include "counter/screenshares.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
+#include "widgets/icons.h"
 #include "widgets/language.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +36,38 @@ QLineEdit* outlinedField(QLineEdit* field, int radius)
         QStringLiteral("QLineEdit { border: 1px solid black; border-radius: %1px; padding: 6px; }")
             .arg(radius));
     return field;
+}
+
+SuggestionField* productSearch(const Language& language, int radius, QObject* context,
+                               std::function<void(const QString& codebar)> pick)
+{
+    auto* search = new SuggestionField;
+    outlinedField(search, radius);
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(language.pick(u"le Nom  du produit", u"اسم المنتج"));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    search->setSource(productSuggestions(language));
+    QObject::connect(search, &SuggestionField::picked, context,
+                     [pick = std::move(pick)](const QVariant& codebar) { pick(codebar.toString()); });
+    return search;
+}
+
+void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
+                  std::function<void()> done)
+{
+    const QString codebar = cart.at(row).value(u"codebar");
+    const QString label = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
+    auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), label,
+                                     {{label, {}, false}}, language.pick(u"ok", u"نعم"));
+    // The line is found again by its barcode: the cart may have changed meanwhile.
+    QObject::connect(dialog, &CounterPrompt::submitted, screen,
+                     [dialog, codebar, &cart, done = std::move(done)] {
+                         if (const qsizetype at = cart::findProduct(cart, codebar); at >= 0)
+                             cart[at].insert(QStringLiteral("taille"), dialog->text());
+                         dialog->close();
+                         done();
+                     });
+    dialog->open();
 }
 
 void showScanLine(QLabel* line, const Language& language, bool empty)

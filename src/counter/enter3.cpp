@@ -426,18 +426,7 @@ void enter3::modifierprix(int row)
 
 void enter3::modifiertaille(int row)
 {
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    const QString label = nom_de_produit.at(row).text(u"taille").value_or(QStringLiteral("null"));
-    auto* dialog = new CounterPrompt(this, QStringLiteral("sizeDialog"), label,
-                                     {{label, {}, false}}, m_language.pick(u"ok", u"نعم"));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-        if (at >= 0)
-            nom_de_produit[at].insert(QStringLiteral("taille"), dialog->text());
-        dialog->close();
-        redraw();
-    });
-    dialog->open();
+    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
 }
 
 void enter3::supprimerligne(int row)

@@ -10,12 +10,10 @@
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "widgets/suggestionrows.h"
 #include "platform/questionseam.h"
 #include "records/alertrules.h"
 #include "records/clientrow.h"
 #include "records/clock.h"
-#include "records/localserver.h"
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "widgets/addclientdialog.h"
@@ -31,17 +29,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 namespace {
@@ -104,14 +99,7 @@ void enter3::build()
     entry->addWidget(scanBox, 0, Qt::AlignTop);
     entry->addWidget(shares->gap(0.07 * kW, 0));
 
-    m_search = new SuggestionField;
-    outlinedField(m_search, 7);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
-    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_search->setSource(productSuggestions(m_language));
-    connect(m_search, &SuggestionField::picked, this,
-            [this](const QVariant& codebar) { pick(codebar.toString()); });
+    m_search = productSearch(m_language, 7, this, [this](const QString& codebar) { pick(codebar); });
     entry->addWidget(shares->sized(m_search, 0.31 * kW, 0), 0, Qt::AlignTop);
     entry->addStretch();
     column->addLayout(entry);
@@ -119,9 +107,7 @@ void enter3::build()
 
     m_model = new CartModel(m_language, this);
     m_model->setSecondCounter();
-    QColor heading = m_colour.colour();
-    heading.setAlpha(76);
-    m_model->setHeaderColour(heading);
+    m_model->setHeaderColour(m_colour.colour());
     m_table = new CartTable(m_model, m_language, clothing(), nullptr, false);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setRowDividers(5, QColor(0, 0, 0, 138)); // black at 54 %

@@ -11,7 +11,6 @@
 #include "counter/returns.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "widgets/suggestionrows.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -57,9 +56,7 @@ void enter::build()
     column->addWidget(shares->gap(0, 0.01));
 
     m_model = new CartModel(m_language, this);
-    QColor heading = m_colour.colour();
-    heading.setAlpha(76);
-    m_model->setHeaderColour(heading);
+    m_model->setHeaderColour(m_colour.colour());
     m_table = new CartTable(m_model, m_language, clothing());
     connect(m_table, &CartTable::plus, this, &enter::plus);
     connect(m_table, &CartTable::minus, this, &enter::minus);
@@ -140,14 +137,7 @@ QWidget* enter::buildEntryRow()
     searchColumn->setContentsMargins(0, 0, 0, 0);
     searchColumn->setSpacing(2);
     searchColumn->addWidget(new QLabel(QStringLiteral(" "))); // level with the scan field's label
-    m_search = new SuggestionField;
-    outlinedField(m_search, 4);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
-    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_search->setSource(productSuggestions(m_language));
-    connect(m_search, &SuggestionField::picked, this,
-            [this](const QVariant& codebar) { pick(codebar.toString()); });
+    m_search = productSearch(m_language, 4, this, [this](const QString& codebar) { pick(codebar); });
     searchColumn->addWidget(m_search);
     searchColumn->addWidget(new QLabel(m_language.pick(u"le Nom  du produit", u"اسم المنتج")));
     searchColumn->addStretch();
