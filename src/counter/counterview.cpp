@@ -70,6 +70,17 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
     dialog->open();
 }
 
+void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
+                  std::function<void()> done)
+{
+    openSizePrompt(screen, language, picked,
+                   [&cart, done = std::move(done)](const QString& size) {
+                       if (!cart.isEmpty())
+                           cart.last().insert(QStringLiteral("taille"), size);
+                       done();
+                   });
+}
+
 void showScanLine(QLabel* line, const Language& language, bool empty)
 {
     if (empty) {

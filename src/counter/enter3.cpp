@@ -300,11 +300,7 @@ void enter3::quantityPrompt(qsizetype line)
 
 void enter3::sizePrompt(bool picked)
 {
-    // The size goes to the last line, the one a scan or pick just added (or the last one when
-    // it raised an earlier line).
-    openSizePrompt(this, m_language, picked, [this](const QString& size) {
-        if (!nom_de_produit.isEmpty())
-            nom_de_produit.last().insert(QStringLiteral("taille"), size);
+    openScanSize(this, m_language, picked, nom_de_produit, [this] {
         focusScan();
         redraw();
     });
