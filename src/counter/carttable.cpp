@@ -103,7 +103,17 @@ void CartTable::setEmptyPicture(const QPixmap& picture)
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartTable::showEmptyPicture);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartTable::showEmptyPicture);
     }
-    m_empty->setPixmap(picture);
+    // The picture is drawn in white for the coloured tiles of the menu: on the list it takes
+    // the text's colour, so that it shows on a light list and on a night one.
+    QPixmap tinted(picture.size());
+    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    QPainter painter(&tinted);
+    painter.drawPixmap(0, 0, picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), palette().color(QPalette::Text));
+    painter.end();
+    m_empty->setPixmap(tinted);
     showEmptyPicture();
 }
 

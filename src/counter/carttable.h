@@ -25,7 +25,8 @@ public:
 
     // Each row followed by a divider of that height and colour.
     void setRowDividers(int height, const QColor& colour);
-    // A picture in the middle of the list while the cart is empty; null until set.
+    // A picture in the middle of the list while the cart is empty, in the colour of the text
+    // (its own colours are not kept); null until set.
     void setEmptyPicture(const QPixmap& picture);
     QLabel* emptyPicture() const { return m_empty; }
 

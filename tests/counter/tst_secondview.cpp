@@ -184,6 +184,14 @@ private slots:
         QVERIFY(!picture->pixmap().isNull());
         QVERIFY(picture->isVisible());
         QVERIFY(qAbs(picture->width() - qRound(1366 * 0.08)) <= 2);
+        // Drawn where it stands, dark on the white list.
+        const QImage drawn = screen->cartTable()->viewport()->grab(picture->geometry()).toImage();
+        int dark = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                dark += drawn.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+        }
+        QVERIFY2(dark > drawn.width() * drawn.height() / 10, qPrintable(QString::number(dark)));
         QTest::keyClicks(screen->scanField(), "A");
         QCOMPARE(screen->cart().size(), 1);
         QVERIFY(!picture->isVisible());
