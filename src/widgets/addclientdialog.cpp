@@ -88,8 +88,12 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
             DigitsFilter::attach(edit);
         if (small) {
             edit->setStyleSheet(QStringLiteral(
-                "QLineEdit { background: #f44336; border: 1px solid black; border-radius: 7px;"
-                " padding: 6px; }"));
+                "QLineEdit { background: #f44336; color: black; border: 1px solid black;"
+                " border-radius: 7px; padding: 6px; }"));
+            // The hint stays readable on the red fill.
+            QPalette hint = edit->palette();
+            hint.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 200));
+            edit->setPalette(hint);
         }
         connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             textOf(Field(i)) = text;
@@ -110,6 +114,8 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
         m_errors[size_t(i)] = error;
         form->addSpacing(qRound(screenHeight * (i == 0 ? 0.04 : 0.01)));
     }
+    if (small)
+        setMinimumWidth(qRound(mainWindowSize(parent).width() * 0.3));
     // Next on the keyboard moves to the following field.
     for (int i = 0; i + 1 < m_count; ++i) {
         QLineEdit* next = m_fields[size_t(i + 1)];
@@ -130,6 +136,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
     form->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    m_fields[0]->setFocus(); // once it stands in the dialog
 }
 
 QString& AddClientDialog::textOf(Field which) const

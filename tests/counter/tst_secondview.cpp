@@ -299,7 +299,7 @@ private slots:
         auto* nameError = dialog->findChild<QLabel*>("error1");
         auto* phoneError = dialog->findChild<QLabel*>("error2");
         QVERIFY(nameError && phoneError);
-        name->setFocus();
+        QCOMPARE(dialog->focusWidget(), name); // the dialog opens on the name
         QTest::keyClicks(name, "Karim B");
         QTest::keyClick(name, Qt::Key_Return);
         QCOMPARE(dialog->focusWidget(), phone);
