@@ -13,6 +13,7 @@
 #include "settings/preferencestore.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
+#include "widgets/scrollcolumn.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
@@ -54,6 +55,13 @@ reparation2::reparation2(QWidget* parent)
     m_expiryMonths = store.whole(QString::fromLatin1(keys::date));
     build();
     redraw();
+    m_loads.salesAnswered = [this](bool ok) {
+        if (!ok)
+            return;
+        redraw();
+        cal2();
+        emit loaded();
+    };
     gedata();
     QTimer::singleShot(0, this, [this] { focusScan(); });
 }
@@ -64,13 +72,7 @@ void reparation2::build()
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* body = new QWidget;
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
+    QVBoxLayout* column = scrollingColumn(outer, new QWidget);
 
     auto* entry = new QHBoxLayout;
     m_search = new SuggestionField;
@@ -191,31 +193,13 @@ void reparation2::focusScan()
 
 void reparation2::gedata()
 {
-    LocalServer::read(QStringLiteral("vessale.php"), this, [this](const ReadResult& answer) {
-        if (!answer.ok()) {
-            // Nothing can be entered until the catalogue is in; no message, as at the counter.
-            qCWarning(lcRepairs).noquote() << "vessale.php not loaded:" << answer.error;
-            return;
-        }
-        test = answer.rows;
-        m_barcodes = cart::barcodeIndex(test);
-        getventee();
-    });
+    // Nothing can be entered until the catalogue is in; no message, as at the counter.
+    m_loads.loadCatalogue();
 }
 
 void reparation2::getventee()
 {
-    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
-        if (!answer.ok()) {
-            qCWarning(lcRepairs).noquote() << "venteh.php not loaded:" << answer.error;
-            return;
-        }
-        datavente = answer.rows;
-        m_sold = cart::soldCounts(datavente);
-        redraw();
-        cal2();
-        emit loaded();
-    });
+    m_loads.loadSales();
 }
 
 void reparation2::cal2()

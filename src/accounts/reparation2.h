@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/localserver.h"
+#include "records/rowloads.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
 
@@ -111,6 +112,7 @@ private:
     QHash<QString, qsizetype> m_barcodes; // the first catalogue row of each barcode
     QList<ServerRow> datavente;           // the sale lines (venteh.php)
     QHash<QString, qsizetype> m_sold;     // the last-piece count of each barcode
+    CatalogueLoads m_loads{this, {&test, &m_barcodes, &datavente, &m_sold}};
     QList<ServerRow> nom_de_produit;      // the cart
     QList<ServerRow> reste2;              // catalogue rows found by the expiry check
     qint64 m_partsTotal = 0;

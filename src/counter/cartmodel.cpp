@@ -60,6 +60,8 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         return {};
     switch (index.column()) {
     case Product:
+        if (m_second)
+            return line.value(u"nomproduit"); // the second counter's rows show the name alone
         // One isolated run, its direction taken from the name: in a right-to-left table a
         // Latin name keeps its number in front ("1- Savon") instead of the number drifting to
         // the far end ("Savon -1"), and an Arabic name reads right to left after its number.

@@ -25,9 +25,15 @@ public:
     // adds one line; rebuilding every line's buttons made each scan slower than the last);
     // a shorter cart resets the model.
     void setCart(const QList<ServerRow>& cart);
-    void setHeaderColour(const QColor& colour) { m_header = colour; }
-    // The second counter's headings ("Nom du Produit:", "Quantité:") and its unit price read
-    // as a real number followed by a blank ("150.0 ").
+    // The headings on the theme colour, at an opacity of 76 of 255 whatever the theme's own.
+    void setHeaderColour(QColor theme)
+    {
+        theme.setAlpha(76);
+        m_header = theme;
+    }
+    // The second counter's headings ("Nom du Produit:", "Quantité:"), its product cell that
+    // holds the name alone, and its unit price read as a real number followed by a blank
+    // ("150.0 ").
     void setSecondCounter() { m_second = true; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

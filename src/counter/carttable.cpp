@@ -5,8 +5,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace shop {
 namespace {
@@ -25,6 +28,32 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
             .arg(colour.name()));
     return button;
 }
+
+// Paints the cell, then the row's divider along its foot; the row is that much higher, so the
+// divider shows under the operation buttons too.
+class DividerDelegate : public QStyledItemDelegate
+{
+public:
+    DividerDelegate(int height, const QColor& colour, QObject* parent)
+        : QStyledItemDelegate(parent), m_height(height), m_colour(colour)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        cell.rect.setBottom(option.rect.bottom() - m_height);
+        QStyledItemDelegate::paint(painter, cell, index);
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom() - m_height + 1,
+                                option.rect.width(), m_height),
+                          m_colour);
+    }
+
+private:
+    int m_height;
+    QColor m_colour;
+};
 
 } // namespace
 
@@ -53,6 +82,45 @@ CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget
                 showQuantities(from.row(), to.row());
             });
     layButtons(0, m_model->rowCount() - 1);
+}
+
+void CartTable::setRowDividers(int height, const QColor& colour)
+{
+    setItemDelegate(new DividerDelegate(height, colour, this));
+    verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize() + height);
+}
+
+void CartTable::setEmptyPicture(const QPixmap& picture)
+{
+    if (!m_empty) {
+        m_empty = new QLabel;
+        m_empty->setObjectName(QStringLiteral("emptyCart"));
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setScaledContents(true);
+        auto* centre = new QVBoxLayout(viewport());
+        centre->addWidget(m_empty, 0, Qt::AlignCenter);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &CartTable::showEmptyPicture);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartTable::showEmptyPicture);
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartTable::showEmptyPicture);
+    }
+    // The picture is drawn in white for the coloured tiles of the menu: on the list it takes
+    // the text's colour, so that it shows on a light list and on a night one.
+    QPixmap tinted(picture.size());
+    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    tinted.fill(Qt::transparent);
+    QPainter painter(&tinted);
+    painter.drawPixmap(0, 0, picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(tinted.rect(), palette().color(QPalette::Text));
+    painter.end();
+    m_empty->setPixmap(tinted);
+    showEmptyPicture();
+}
+
+void CartTable::showEmptyPicture()
+{
+    if (m_empty)
+        m_empty->setVisible(m_model->rowCount() == 0);
 }
 
 void CartTable::showQuantities(int first, int last)

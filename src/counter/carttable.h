@@ -2,7 +2,10 @@
 
 #include "widgets/language.h"
 
+#include <QPixmap>
 #include <QTableView>
+
+class QLabel;
 
 namespace shop {
 
@@ -20,6 +23,13 @@ public:
     CartTable(CartModel* model, Language language, bool clothing, QWidget* parent = nullptr,
               bool warranty = true);
 
+    // Each row followed by a divider of that height and colour.
+    void setRowDividers(int height, const QColor& colour);
+    // A picture in the middle of the list while the cart is empty, in the colour of the text
+    // (its own colours are not kept); null until set.
+    void setEmptyPicture(const QPixmap& picture);
+    QLabel* emptyPicture() const { return m_empty; }
+
 signals:
     void plus(int row);
     void minus(int row);
@@ -35,7 +45,10 @@ private:
     // The quantity shown between the plus and minus buttons of rows first to last.
     void showQuantities(int first, int last);
 
+    void showEmptyPicture();
+
     CartModel* m_model;
+    QLabel* m_empty = nullptr;
     Language m_language;
     bool m_clothing;
     bool m_warranty;

@@ -6,10 +6,11 @@
 #include "widgets/suggestionfield.h"
 #include "records/bonnumber.h"
 #include "counter/cartmodel.h"
+#include "counter/counterview.h"
 #include "records/cartrules.h"
 #include "counter/carttable.h"
 #include "counter/returns.h"
-#include "counter/rowloads.h"
+#include "records/rowloads.h"
 #include "records/salerecord.h"
 #include "counter/salebanner.h"
 #include "widgets/suggestionrows.h"
@@ -80,6 +81,10 @@ enter::enter(const QString& nomboutique, QWidget* parent)
     // the largest answer, are asked for once the catalogue is in: a server that answers one
     // request at a time then gives the counter what it needs to take scans first, and the
     // two readers of the sale lines share one request (the catalogue's own reload of them).
+    m_loads.salesAnswered = [this](bool) {
+        redraw();
+        emit salesLoaded();
+    };
     gedata([this](bool loaded) {
         if (!loaded)
             getventee();
@@ -171,55 +176,12 @@ void enter::_checkConnectivityState()
 
 void enter::gedata(std::function<void(bool)> then)
 {
-    // One catalogue load at a time: whoever asks while one is on its way gets the next one,
-    // which starts when the current one has answered.
-    if (then)
-        m_catalogueNext.append(std::move(then));
-    if (m_catalogueLoading) {
-        m_catalogueAgain = true;
-        return;
-    }
-    m_catalogueLoading = true;
-    m_catalogueAgain = false;
-    LocalServer::read(
-        QStringLiteral("vessale.php"), this,
-        [this, waiting = std::exchange(m_catalogueNext, {})](const ReadResult& answer) {
-            m_catalogueLoading = false;
-            if (!answer.ok()) {
-                qCWarning(lcCounter).noquote() << "vessale.php not loaded:" << answer.error;
-            } else {
-                test = answer.rows;
-                getventee();
-            }
-            if (m_catalogueAgain || !m_catalogueNext.isEmpty())
-                gedata();
-            for (const auto& then : waiting)
-                then(answer.ok());
-        });
+    m_loads.loadCatalogue(std::move(then));
 }
 
 void enter::getventee()
 {
-    // The sale-line list is the program's largest answer: while one load is on its way, a
-    // further request waits for it and is made once, so the latest state still arrives.
-    if (m_venteLoading) {
-        m_venteAgain = true;
-        return;
-    }
-    m_venteLoading = true;
-    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
-        m_venteLoading = false;
-        if (answer.ok())
-            setSales(answer.rows);
-        else
-            qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
-        const bool again = std::exchange(m_venteAgain, false);
-        if (again)
-            getventee();
-        redraw();
-        if (!again)
-            emit salesLoaded();
-    });
+    m_loads.loadSales();
 }
 
 void enter::setSales(const QList<ServerRow>& rows)
@@ -386,15 +348,7 @@ void enter::keepScanText(const QString& barcode)
 
 void enter::showScanMessage(bool empty)
 {
-    if (empty) {
-        m_scanLine->setText(m_language.pick(QStringLiteral("Entez Code Bar Du Produit"),
-                                            QStringLiteral("أدخل الرمز الشريطي للمنتج")));
-        m_scanLine->setStyleSheet(QStringLiteral("color: #d32f2f;"));
-    } else {
-        m_scanLine->setText(m_language.pick(QStringLiteral("expl :25025115272752 "),
-                                            QStringLiteral("مثال:25025115272752 ")));
-        m_scanLine->setStyleSheet(QString());
-    }
+    showScanLine(m_scanLine, m_language, empty);
 }
 
 void enter::pick(const QString& codebar)

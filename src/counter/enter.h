@@ -9,6 +9,7 @@
 #include "platform/printservice.h"
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
+#include "records/rowloads.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
@@ -244,11 +245,7 @@ private:
     QStringList m_pendingScans;
     bool m_scanning = false;
     bool m_printing = false;
-    bool m_venteLoading = false;
-    bool m_venteAgain = false;
-    bool m_catalogueLoading = false;
-    bool m_catalogueAgain = false;
-    QList<std::function<void(bool)>> m_catalogueNext; // waiting for the next catalogue
+    CatalogueLoads m_loads{this, {&test, nullptr, &datavente, &m_sold}};
 
     QLineEdit* m_scan = nullptr;
     QLabel* m_scanLine = nullptr;

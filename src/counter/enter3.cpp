@@ -2,11 +2,12 @@
 
 #include "counter/cartmodel.h"
 #include "counter/cartrecording.h"
+#include "counter/counterview.h"
 #include "records/cartrules.h"
 #include "counter/carttable.h"
 #include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
-#include "counter/rowloads.h"
+#include "records/rowloads.h"
 #include "counter/salebanner.h"
 #include "widgets/suggestionrows.h"
 #include "platform/cloudstore.h"
@@ -21,6 +22,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
+#include "widgets/mainwindow.h"
 #include "widgets/suggestionfield.h"
 
 #include <QDialog>
@@ -71,6 +73,16 @@ enter3::enter3(QWidget* parent)
     m_keys = new CounterKeys(
         this, [this](CounterCommand c) { command(c); }, kSecondCounterKeys);
 
+    m_loads.catalogueAnswered = [this](bool ok) {
+        if (ok)
+            emit catalogueLoaded();
+    };
+    m_loads.salesAnswered = [this](bool ok) {
+        if (!ok)
+            return; // the badges keep their counts
+        calcule();
+        emit salesLoaded();
+    };
     // None of the loads is awaited. The sale lines are asked for at once and again once the
     // catalogue is in (the alert rules need both); two reads of one script on their way at the
     // same time share one request.
@@ -149,36 +161,12 @@ bool enter3::clothing() const
 
 void enter3::gedata()
 {
-    LocalServer::read(QStringLiteral("vessale.php"), this, [this](const ReadResult& answer) {
-        if (!answer.ok()) {
-            // The counter goes on with the catalogue it holds.
-            qCWarning(lcCounter).noquote() << "vessale.php not loaded:" << answer.error;
-            return;
-        }
-        test = answer.rows;
-        // Every keystroke looks its text up: an index, not a pass over the catalogue.
-        m_barcodes = cart::barcodeIndex(test);
-        getventee();
-        emit catalogueLoaded();
-    });
+    m_loads.loadCatalogue();
 }
 
 void enter3::getventee()
 {
-    LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
-        if (!answer.ok()) {
-            // The badges keep their counts.
-            qCWarning(lcCounter).noquote() << "venteh.php not loaded:" << answer.error;
-            return;
-        }
-        if (answer.rows.constData() != datavente.constData() ||
-            answer.rows.size() != datavente.size()) {
-            datavente = answer.rows;
-            m_sold = cart::soldCounts(datavente);
-        }
-        calcule();
-        emit salesLoaded();
-    });
+    m_loads.loadSales();
 }
 
 void enter3::crididata()
@@ -252,9 +240,7 @@ void enter3::focusScan()
 void enter3::scanChanged(const QString& text)
 {
     numbre();
-    m_scanLine->setText(
-        text.isEmpty() ? m_language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج")
-                       : QString());
+    showScanLine(m_scanLine, m_language, text.isEmpty());
     // A text that is no barcode waits for the next character.
     if (text.isEmpty() || !m_barcodes.contains(text))
         return;
@@ -328,11 +314,7 @@ void enter3::quantityPrompt(qsizetype line)
 
 void enter3::sizePrompt(bool picked)
 {
-    // The size goes to the last line, the one a scan or pick just added (or the last one when
-    // it raised an earlier line).
-    openSizePrompt(this, m_language, picked, [this](const QString& size) {
-        if (!nom_de_produit.isEmpty())
-            nom_de_produit.last().insert(QStringLiteral("taille"), size);
+    openScanSize(this, m_language, picked, nom_de_produit, [this] {
         focusScan();
         redraw();
     });
@@ -377,11 +359,18 @@ void enter3::modifierqt(int row)
 {
     focusScan();
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    auto* dialog =
-        new CounterPrompt(this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
-                          {{QStringLiteral("ID de produit"), codebar, false},
-                           {QStringLiteral("quantitè"), m_lineQuantityText, false}},
-                          QStringLiteral("ajouter"));
+    // The identifier only shows the line's barcode: what is typed goes to the quantity.
+    auto* dialog = new CounterPrompt(
+        this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
+        {{QStringLiteral("ID de produit"), codebar, false, QStringLiteral("le ID de produit"),
+          QStringLiteral("ID de produit ")},
+         {QStringLiteral("quantitè"), m_lineQuantityText, false, QStringLiteral("quantitè"),
+          QStringLiteral("quantitè ")}},
+        QStringLiteral("ajouter"));
+    const QSize window = mainWindowSize(this);
+    dialog->setButtonColour(QColor(0x43a047), qRound(window.width() * 0.03));
+    dialog->setMinimumHeight(qRound(window.height() * 0.4));
+    dialog->focusField(1);
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
         m_lineQuantityText = dialog->text(1);
         focusScan();
@@ -411,9 +400,11 @@ void enter3::modifierprix(int row)
     }
     const QString label = m_language.pick(u"le prix avec benefice", u"السعر مع الفائدة");
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    auto* dialog =
-        new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
-                          m_language.pick(u"modifier", u"تعديل"));
+    auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
+                                     {{label, *offered, true, label, label, QStringLiteral("payments")}},
+                                     m_language.pick(u"modifier", u"تعديل"));
+    dialog->setButtonColour(QColor(0x3f51b5)); // indigo
+    dialog->setMinimumHeight(qRound(mainWindowSize(this).height() * 0.4));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
         focusScan();
         const qsizetype at = cart::findProduct(nom_de_produit, codebar);
@@ -425,7 +416,7 @@ void enter3::modifierprix(int row)
             cart::changePrice(nom_de_produit[at], dialog->text(), qint64(totalvente));
         switch (changed.change) {
         case cart::PriceChange::Refused:
-            dialog->showMessage(m_language.pick(u"Text est vide", u"نص فارغ"));
+            dialog->showMessage(0, m_language.pick(u"Text est vide", u"نص فارغ"));
             return;
         case cart::PriceChange::Unchecked:
             dialog->close();
@@ -445,18 +436,7 @@ void enter3::modifierprix(int row)
 
 void enter3::modifiertaille(int row)
 {
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    const QString label = nom_de_produit.at(row).text(u"taille").value_or(QStringLiteral("null"));
-    auto* dialog = new CounterPrompt(this, QStringLiteral("sizeDialog"), label,
-                                     {{label, {}, false}}, m_language.pick(u"ok", u"نعم"));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-        if (at >= 0)
-            nom_de_produit[at].insert(QStringLiteral("taille"), dialog->text());
-        dialog->close();
-        redraw();
-    });
-    dialog->open();
+    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
 }
 
 void enter3::supprimerligne(int row)

@@ -5,6 +5,8 @@
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
 #include "counter/returnsrules.h"
+#include "records/clientrow.h"
+#include "records/rowloads.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
@@ -223,6 +225,8 @@ private:
     CountBadge* m_stockBadge = nullptr;
     CountBadge* m_expiryBadge = nullptr;
     ReturnDesk* m_bonDesk = nullptr; // made at the first return, defect or return by bon
+    CatalogueLoads m_loads{this, {&test, &m_barcodes, &datavente, &m_sold}};
+    ClientRow m_clientTexts; // the add-client dialog's texts, kept between two openings
 };
 
 } // namespace shop

@@ -5,17 +5,19 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/counterview.h"
+#include "widgets/scrollcolumn.h"
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "widgets/suggestionrows.h"
 #include "platform/questionseam.h"
 #include "records/alertrules.h"
 #include "records/clientrow.h"
 #include "records/clock.h"
-#include "records/localserver.h"
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
+#include "widgets/addclientdialog.h"
+#include "widgets/appbar.h"
 #include "widgets/countbadge.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -27,30 +29,20 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <memory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 namespace {
 
 constexpr double kW = 1 / 0.8; // a share of W, as a share of the counter's width
 constexpr double kH = 1 / 0.9; // a share of H, as a share of the counter's height
-
-QLineEdit* roundedField(QLineEdit* field)
-{
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 7px; padding: 6px; }"));
-    return field;
-}
 
 QLabel* sizedLabel(const QString& text, int pixels)
 {
@@ -70,22 +62,18 @@ void enter3::build()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(buildAppBar());
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto* body = new QWidget;
-    scroll->setWidget(body);
-    auto* column = new QVBoxLayout(body);
+    QVBoxLayout* column = scrollingColumn(outer, new QWidget);
     column->setSpacing(0);
 
+    // Each label after its gap: the second one 24 % of W after the end of the first.
     auto* labels = new QHBoxLayout;
     labels->setSpacing(0);
     labels->addWidget(shares->gap(0.02 * kW, 0));
-    labels->addWidget(shares->sized(
-        sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22), 0.24 * kW,
-        0));
-    labels->addWidget(sizedLabel(m_language.pick(u"La Recherche Manuel :", u"بحث يدوي"), 22));
+    labels->addWidget(sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22));
+    labels->addWidget(shares->gap(0.24 * kW, 0));
+    QLabel* manual = sizedLabel(m_language.pick(u"La Recherche Manuel :", u"بحث يدوي"), 22);
+    manual->setObjectName(QStringLiteral("manualLabel"));
+    labels->addWidget(manual);
     labels->addStretch();
     column->addLayout(labels);
     column->addWidget(shares->gap(0, 0.005 * kH));
@@ -96,7 +84,7 @@ void enter3::build()
     auto* scanBox = shares->sized(new QWidget, 0.3 * kW, 0);
     auto* scanColumn = new QVBoxLayout(scanBox);
     scanColumn->setContentsMargins(0, 0, 0, 0);
-    m_scan = roundedField(new QLineEdit);
+    m_scan = outlinedField(new QLineEdit, 7);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
     m_scan->setPlaceholderText(
@@ -106,19 +94,12 @@ void enter3::build()
     scanColumn->addWidget(m_scan);
     m_scanLine = new QLabel;
     m_scanLine->setObjectName(QStringLiteral("scanLine"));
-    m_scanLine->setStyleSheet(QStringLiteral("color: red;"));
+    showScanLine(m_scanLine, m_language, false);
     scanColumn->addWidget(m_scanLine);
     entry->addWidget(scanBox, 0, Qt::AlignTop);
     entry->addWidget(shares->gap(0.07 * kW, 0));
 
-    m_search = new SuggestionField;
-    roundedField(m_search);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
-    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_search->setSource(productSuggestions(m_language));
-    connect(m_search, &SuggestionField::picked, this,
-            [this](const QVariant& codebar) { pick(codebar.toString()); });
+    m_search = productSearch(m_language, 7, this, [this](const QString& codebar) { pick(codebar); });
     entry->addWidget(shares->sized(m_search, 0.31 * kW, 0), 0, Qt::AlignTop);
     entry->addStretch();
     column->addLayout(entry);
@@ -126,11 +107,19 @@ void enter3::build()
 
     m_model = new CartModel(m_language, this);
     m_model->setSecondCounter();
-    QColor heading = m_colour.colour();
-    heading.setAlpha(76);
-    m_model->setHeaderColour(heading);
+    m_model->setHeaderColour(m_colour.colour());
     m_table = new CartTable(m_model, m_language, clothing(), nullptr, false);
     m_table->setFrameShape(QFrame::NoFrame);
+    m_table->setRowDividers(5, QColor(0, 0, 0, 138)); // black at 54 %
+    m_table->setEmptyPicture(QPixmap(QStringLiteral(":/image/sale.png")));
+    shares->add([this](int w, int) {
+        // The picture 8 % of W wide, at its own proportions.
+        QLabel* picture = m_table->emptyPicture();
+        const QSize size = picture->pixmap().size();
+        const int width = qRound(w * 0.08 * kW);
+        if (!size.isEmpty())
+            picture->setFixedSize(width, width * size.height() / size.width());
+    });
     // The second counter's lines show no payment.
     m_table->setColumnHidden(CartModel::Paid, true);
     shares->add([this](int w, int) {
@@ -165,15 +154,7 @@ void enter3::build()
 
 QWidget* enter3::buildButtonRow()
 {
-    struct Action {
-        const char* name;
-        const char16_t* french;
-        const char16_t* arabic;
-        const char* icon;
-        QColor colour;
-        std::function<void()> run;
-    };
-    const Action actions[] = {
+    const CounterAction actions[] = {
         {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
          [this] { command(CounterCommand::RecordPrint); }},
         {"venteA4", u"Vente A4", u"بيعA4", "print", QColor(0xf4511e),
@@ -196,17 +177,10 @@ QWidget* enter3::buildButtonRow()
     ScreenShares* shares = ScreenShares::of(this);
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    for (const Action& action : actions) {
+    for (const CounterAction& action : actions) {
         // The first counter's buttons: a white icon of 3 % of W on its coloured box.
-        QToolButton* button = shares->roundButton(
-            QString::fromLatin1(action.name), QString::fromLatin1(action.icon),
-            m_language.pick(action.french, action.arabic), action.colour, 0.03 * kW);
-        connect(button, &QToolButton::clicked, this, [this, run = action.run] {
-            focusScan();
-            if (run)
-                run();
-        });
-        layout->addWidget(button);
+        layout->addWidget(
+            counterButton(shares, m_language, action, 0.03 * kW, [this] { focusScan(); }));
     }
     layout->addStretch();
     return row;
@@ -225,6 +199,11 @@ QWidget* enter3::buildAppBar()
                               .arg(m_colour.colour().blue())
                               .arg(m_colour.colour().alpha()));
     auto* places = new QHBoxLayout(appBar);
+    // The back arrow closes the counter's dialog; the first counter is there again.
+    places->addWidget(makeBackButton([this] {
+        if (window() != this)
+            window()->close();
+    }));
     places->addStretch();
     const auto place = [&](const char* name, const char* icon, const QString& tip,
                            std::function<void()> run) {
@@ -373,35 +352,13 @@ void enter3::recupe(const QString& numbon)
 void enter3::addClient()
 {
     focusScan();
-    const QString name = m_language.pick(u"le nom et prenom", u"الاسم الأول والاسم الأخير");
-    const QString phone = m_language.pick(u"Telphone", u"الهاتف");
-    auto* dialog = new CounterPrompt(
-        this, QStringLiteral("addClient"), m_language.pick(u"Ajouter Client", u"أضف الزبون"),
-        {{name, {}, false}, {phone, {}, true}}, m_language.pick(u"ajouter", u"إضافة"));
-    auto key = std::make_shared<QByteArray>(LocalServer::newWriteKey());
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        const ClientRow client{dialog->text(0), dialog->text(1), {}, {}, {}, {}};
-        if (client.nom.isEmpty() || client.numtelephone.isEmpty()) {
-            dialog->showMessage(m_language.pick(u"Text est vide", u"النص فارغ"));
-            return;
-        }
-        dialog->showMessage({});
-        LocalServer::write(
-            QStringLiteral("addclient.php"), client.addclientForm(ClientRow::Form::NameAndPhone),
-            *key, dialog, [this, dialog, key](const WriteResult& answer) {
-                if (!answer.ok) {
-                    // The fields stay filled: "ajouter" sends the same client.
-                    qCWarning(lcCounter).noquote() << "client not added:" << answer.error;
-                    dialog->showMessage(
-                        m_language.pick(u"Le client n'a pas été ajouté : réessayez.",
-                                        u"لم تتم إضافة الزبون: أعد المحاولة."));
-                    return;
-                }
-                *key = LocalServer::newWriteKey();
-                dialog->field(0)->clear();
-                dialog->field(1)->clear();
-                focusScan();
-            });
+    auto* dialog = new AddClientDialog(m_clientTexts, m_language, m_colour.colour(), this,
+                                       ClientRow::Form::NameAndPhone);
+    dialog->setObjectName(QStringLiteral("addClient"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &AddClientDialog::posted, this, [this](bool ok) {
+        if (ok)
+            focusScan();
     });
     dialog->open();
 }

@@ -2,6 +2,7 @@
 #include "counter/enter.h"
 
 #include "counter/cartrecording.h"
+#include "counter/counterview.h"
 #include "records/cartrules.h"
 #include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
@@ -104,19 +105,7 @@ void enter::modifierTaille(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    const std::optional<QString> size = nom_de_produit.at(row).text(u"taille");
-    const QString label = size.value_or(QStringLiteral("null"));
-    auto* dialog =
-        new CounterPrompt(this, QStringLiteral("sizeDialog"), label, {{label, {}, false}},
-                          m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")));
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
-        if (const qsizetype at = lineOf(codebar); at >= 0)
-            nom_de_produit[at].insert(QStringLiteral("taille"), dialog->text());
-        dialog->close();
-        redraw();
-    });
-    dialog->open();
+    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
 }
 
 void enter::garantie(int row)
@@ -246,11 +235,7 @@ void enter::missingProduct()
 
 void enter::sizePrompt(bool picked)
 {
-    // The size goes to the last line, the one a scan or pick just added (or the last one when
-    // it raised an earlier line).
-    openSizePrompt(this, m_language, picked, [this](const QString& size) {
-        if (!nom_de_produit.isEmpty())
-            nom_de_produit.last().insert(QStringLiteral("taille"), size);
+    openScanSize(this, m_language, picked, nom_de_produit, [this] {
         focusScan();
         redraw();
     });

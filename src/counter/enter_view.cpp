@@ -6,10 +6,11 @@
 
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
+#include "counter/counterview.h"
+#include "widgets/scrollcolumn.h"
 #include "counter/returns.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
-#include "widgets/suggestionrows.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
@@ -21,36 +22,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace shop {
-namespace {
-
-QLineEdit* outlinedField(QLineEdit* field)
-{
-    field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 6px; }"));
-    return field;
-}
-
-} // namespace
 
 void enter::build()
 {
     auto* shares = new ScreenShares(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-
     auto* card = new QFrame;
     card->setFrameShape(QFrame::StyledPanel);
-    scroll->setWidget(card);
-    auto* column = new QVBoxLayout(card);
+    QVBoxLayout* column = scrollingColumn(outer, card);
     column->setSpacing(0);
 
     column->addWidget(shares->gap(0, 0.01));
@@ -72,9 +56,7 @@ void enter::build()
     column->addWidget(shares->gap(0, 0.01));
 
     m_model = new CartModel(m_language, this);
-    QColor heading = m_colour.colour();
-    heading.setAlpha(76);
-    m_model->setHeaderColour(heading);
+    m_model->setHeaderColour(m_colour.colour());
     m_table = new CartTable(m_model, m_language, clothing());
     connect(m_table, &CartTable::plus, this, &enter::plus);
     connect(m_table, &CartTable::minus, this, &enter::minus);
@@ -133,7 +115,7 @@ QWidget* enter::buildEntryRow()
     auto* scanTitle = new QLabel(scanLabel);
     scanTitle->setObjectName(QStringLiteral("scanLabel"));
     scanColumn->addWidget(scanTitle);
-    m_scan = outlinedField(new QLineEdit);
+    m_scan = outlinedField(new QLineEdit, 4);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
     m_scan->setPlaceholderText(scanLabel);
@@ -155,14 +137,7 @@ QWidget* enter::buildEntryRow()
     searchColumn->setContentsMargins(0, 0, 0, 0);
     searchColumn->setSpacing(2);
     searchColumn->addWidget(new QLabel(QStringLiteral(" "))); // level with the scan field's label
-    m_search = new SuggestionField;
-    outlinedField(m_search);
-    m_search->setObjectName(QStringLiteral("search"));
-    m_search->setPlaceholderText(m_language.pick(u"le Nom  du produit", u"اسم المنتج"));
-    m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_search->setSource(productSuggestions(m_language));
-    connect(m_search, &SuggestionField::picked, this,
-            [this](const QVariant& codebar) { pick(codebar.toString()); });
+    m_search = productSearch(m_language, 4, this, [this](const QString& codebar) { pick(codebar); });
     searchColumn->addWidget(m_search);
     searchColumn->addWidget(new QLabel(m_language.pick(u"le Nom  du produit", u"اسم المنتج")));
     searchColumn->addStretch();
@@ -201,16 +176,8 @@ QWidget* enter::buildEntryRow()
 QWidget* enter::buildButtonRow()
 {
     ScreenShares* shares = ScreenShares::of(this);
-    struct Action {
-        const char* name;
-        const char16_t* french;
-        const char16_t* arabic;
-        const char* icon;
-        QColor colour;
-        std::function<void()> run;
-    };
     const bool phoneShop = m_typedeboutique == QLatin1String("telphone");
-    const QList<Action> actions{
+    const QList<CounterAction> actions{
         {"vente", u"Vente", u"بيع", "point_of_sale", QColor(0xffb300),
          [this] { command(CounterCommand::RecordPrint); }},
         {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
@@ -247,7 +214,7 @@ QWidget* enter::buildButtonRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(shares->gap(0.02, 0));
-    for (const Action& action : actions) {
+    for (const CounterAction& action : actions) {
         const QString name = QString::fromLatin1(action.name);
         if (name == u"reparation" && !phoneShop) {
             layout->addWidget(new QLabel);
@@ -256,13 +223,7 @@ QWidget* enter::buildButtonRow()
         }
         // A white icon of 3 % of W on its coloured box.
         QToolButton* button =
-            shares->roundButton(name, QString::fromLatin1(action.icon),
-                                m_language.pick(action.french, action.arabic), action.colour, 0.03);
-        connect(button, &QToolButton::clicked, this, [this, run = action.run] {
-            focusScan();
-            if (run)
-                run();
-        });
+            counterButton(shares, m_language, action, 0.03, [this] { focusScan(); });
         if (name == u"reparation")
             m_repair = button;
         layout->addWidget(button);

@@ -1,5 +1,7 @@
 #include "counter/returns.h"
 
+#include "widgets/mainwindow.h"
+
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/localserver.h"
@@ -26,7 +28,8 @@ namespace {
 
 QSize windowSize(const QWidget* screen)
 {
-    return screen ? screen->window()->size() : QSize(800, 600);
+    // The second counter stands in a dialog: its desk's dialogs are still shares of the window.
+    return mainWindowSize(screen);
 }
 
 QLabel* cell(const QString& text)

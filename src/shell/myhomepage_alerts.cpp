@@ -5,7 +5,7 @@
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
-#include "shell/addclientdialog.h"
+#include "widgets/addclientdialog.h"
 #include "shell/homeappbar.h"
 #include "widgets/language.h"
 

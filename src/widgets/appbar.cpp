@@ -38,14 +38,16 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
     return bar;
 }
 
-QToolButton* makeBackButton()
+QToolButton* makeBackButton(std::function<void()> goBack)
 {
     auto* back = new QToolButton;
     back->setObjectName(u"back"_s);
     back->setIcon(icons::icon(u"arrow_back"_s, Qt::white));
     back->setAutoRaise(true);
-    QObject::connect(back, &QToolButton::clicked, back, [] {
-        if (Navigator* navigator = Navigator::instance())
+    QObject::connect(back, &QToolButton::clicked, back, [goBack = std::move(goBack)] {
+        if (goBack)
+            goBack();
+        else if (Navigator* navigator = Navigator::instance())
             navigator->pop();
     });
     return back;

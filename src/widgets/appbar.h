@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <QToolButton>
+
+#include <functional>
 class QWidget;
 
 namespace shop {
@@ -13,7 +15,8 @@ namespace shop {
 // (30 pixels, letter spacing 3) and the given controls before it.
 QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWidget*>& leading);
 
-// The back arrow of a pushed screen: closes it and shows the one beneath.
-QToolButton* makeBackButton();
+// The back arrow of a pushed screen: closes it and shows the one beneath; or, when given,
+// runs `goBack` instead (a screen shown in a dialog closes its dialog).
+QToolButton* makeBackButton(std::function<void()> goBack = {});
 
 } // namespace shop

@@ -1,5 +1,6 @@
 #include "widgets/counterprompt.h"
 
+#include "widgets/icons.h"
 #include "widgets/language.h"
 
 #include <QLabel>
@@ -24,13 +25,20 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         if (!spec.label.isEmpty())
             layout->addWidget(new QLabel(spec.label));
         auto* edit = new QLineEdit(spec.text);
-        edit->setPlaceholderText(spec.label);
+        edit->setPlaceholderText(spec.hint.isEmpty() ? spec.label : spec.hint);
+        if (!spec.icon.isEmpty())
+            edit->addAction(icons::icon(spec.icon), QLineEdit::LeadingPosition);
         if (spec.digitsOnly) {
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]*")), edit));
         }
         layout->addWidget(edit);
         m_fields.append(edit);
+        auto* under = new QLabel;
+        under->setObjectName(QStringLiteral("under%1").arg(m_fields.size()));
+        layout->addWidget(under);
+        m_under.append({under, spec.helper, {}});
+        showUnder(int(m_fields.size()) - 1);
         // Enter in a field is the button, as in a form.
         connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::submitted);
     }
@@ -57,9 +65,53 @@ void CounterPrompt::showMessage(const QString& message)
     m_message->setVisible(!message.isEmpty());
 }
 
+void CounterPrompt::showMessage(int i, const QString& message)
+{
+    m_under[i].message = message;
+    showUnder(i);
+}
+
+void CounterPrompt::showUnder(int i)
+{
+    const Under& under = m_under.at(i);
+    const bool error = !under.message.isEmpty();
+    under.line->setText(error ? under.message : under.helper);
+    under.line->setStyleSheet(error ? QStringLiteral("color: #d32f2f;")
+                                    : QStringLiteral("color: gray;"));
+    under.line->setVisible(!under.line->text().isEmpty());
+}
+
 QString CounterPrompt::message() const
 {
-    return m_message->isVisible() ? m_message->text() : QString();
+    if (!m_message->isHidden())
+        return m_message->text();
+    for (const Under& under : m_under) {
+        if (!under.message.isEmpty())
+            return under.message;
+    }
+    return {};
+}
+
+QString CounterPrompt::message(int i) const
+{
+    return m_under.at(i).message;
+}
+
+QString CounterPrompt::lineUnder(int i) const
+{
+    return m_under.at(i).line->text();
+}
+
+void CounterPrompt::setButtonColour(const QColor& colour, int sides)
+{
+    m_button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; padding: 6px %2px; }")
+            .arg(colour.name(), QString::number(sides)));
+}
+
+void CounterPrompt::focusField(int i)
+{
+    m_fields.at(i)->setFocus();
 }
 
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,

@@ -435,22 +435,25 @@ private slots:
         auto screen = counter();
         m_peer.clearRequests();
         screen->findChild<QToolButton*>("addClient")->click();
-        auto* dialog = screen->findChild<CounterPrompt*>("addClient");
+        auto* dialog = screen->findChild<QDialog*>("addClient");
         QVERIFY(dialog);
-        dialog->field(1)->setText("0550111222");
-        dialog->button()->click();
+        auto* name = dialog->findChild<QLineEdit*>("field1");
+        auto* add = dialog->findChild<QPushButton*>("ajouter");
+        QVERIFY(name && add);
+        dialog->findChild<QLineEdit*>("field2")->setText("0550111222");
+        add->click();
         QTest::qWait(50);
         QVERIFY(m_peer.requests().isEmpty());
-        QCOMPARE(dialog->message(), "Text est vide");
+        QCOMPARE(dialog->findChild<QLabel*>("error1")->isHidden(), false);
 
-        dialog->field(0)->setText("Karim B");
-        dialog->button()->click();
+        name->setText("Karim B");
+        add->click();
         QTRY_COMPARE(m_peer.requests().size(), 1);
         const RecordedRequest& post = m_peer.requests().first();
         QCOMPARE(post.target, "/torvane/addclient.php");
         QCOMPARE(post.form,
                  (QList<QPair<QString, QString>>{{"nom", "Karim B"}, {"telephone", "0550111222"}}));
-        QTRY_VERIFY(dialog->text(0).isEmpty()); // emptied for the next client, still open
+        QTRY_VERIFY(name->text().isEmpty()); // emptied for the next client, still open
         QVERIFY(dialog->isVisible());
     }
 

@@ -1,6 +1,6 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "shell/addclientdialog.h"
+#include "widgets/addclientdialog.h"
 #include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
 #include "widgets/digitsfilter.h"

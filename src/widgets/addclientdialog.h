@@ -16,9 +16,10 @@ class QPushButton;
 namespace shop {
 
 // Creates one client on the local server from six fields: name, phone, address and three
-// tax identifiers, all required, the last four digits only. The texts live in `texts`, which
-// the home screen keeps, so closing the dialog loses nothing; only a post that succeeded
-// empties them. The dialog stays open for the next client.
+// tax identifiers, all required, the last four digits only; or, in the second counter's
+// smaller form, from the name and the phone alone. The texts live in `texts`, which the screen
+// keeps, so closing the dialog loses nothing; only a post that succeeded empties them. The
+// dialog stays open for the next client.
 class AddClientDialog : public QDialog
 {
     Q_OBJECT
@@ -26,14 +27,14 @@ public:
     enum Field { Nom, Telephone, Adrasse, Nif, Nis, Rcn };
 
     AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
-                    QWidget* parent = nullptr);
+                    QWidget* parent = nullptr, ClientRow::Form form = ClientRow::Form::AllKeys);
 
     QLineEdit* field(Field which) const { return m_fields[which]; }
     QLabel* error(Field which) const { return m_errors[which]; }
     QPushButton* addButton() const { return m_add; }
     QLabel* status() const { return m_status; }
 
-    // "ajouter": checks the six fields, then posts them.
+    // "ajouter": checks the fields, then posts them.
     void ajouter();
 
 signals:
@@ -46,6 +47,8 @@ private:
 
     ClientRow& m_texts;
     Language m_language;
+    ClientRow::Form m_form;
+    int m_count; // the fields shown, the first of the six
     std::array<QLineEdit*, 6> m_fields{};
     std::array<QLabel*, 6> m_errors{};
     QPushButton* m_add = nullptr;

@@ -1,10 +1,12 @@
-#include "shell/addclientdialog.h"
+#include "widgets/addclientdialog.h"
 
 #include "records/localserver.h"
 #include "widgets/digitsfilter.h"
 #include "widgets/icons.h"
+#include "widgets/mainwindow.h"
 
 #include <QDebug>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,13 +41,18 @@ constexpr std::array<FieldText, 6> kFields = {{
 } // namespace
 
 AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
-                                 QWidget* parent)
-    : QDialog(parent), m_texts(texts), m_language(language)
+                                 QWidget* parent, ClientRow::Form posted)
+    : QDialog(parent), m_texts(texts), m_language(language), m_form(posted),
+      m_count(posted == ClientRow::Form::NameAndPhone ? 2 : 6)
 {
     setObjectName(QStringLiteral("addClientDialog"));
     setLayoutDirection(language.direction());
+    const bool small = posted == ClientRow::Form::NameAndPhone;
+    // The home screen's form is a share of the screen; the second counter's, of its window.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->size().height() : 800;
+    const int screenHeight = small                ? mainWindowSize(parent).height()
+                             : screen != nullptr ? screen->size().height()
+                                                 : 800;
     const QString colour = QStringLiteral("rgba(%1,%2,%3,%4)")
                                .arg(accent.red())
                                .arg(accent.green())
@@ -61,11 +68,13 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(qRound(screenHeight * 0.8));
+    scroll->setFixedHeight(qRound(screenHeight * (small ? 0.38 : 0.8)));
+    if (small)
+        scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* form = new QVBoxLayout(content);
-    form->addSpacing(8);
-    for (int i = 0; i < 6; ++i) {
+    form->addSpacing(small ? qRound(screenHeight * 0.005) : 8);
+    for (int i = 0; i < m_count; ++i) {
         const FieldText& t = kFields[size_t(i)];
         const QString label = language.pick(t.french, t.arabicLabel);
         const QString help = language.pick(t.french, t.arabicHelp ? t.arabicHelp : t.arabicLabel);
@@ -77,6 +86,15 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
         edit->addAction(icons::icon(QString::fromLatin1(t.icon)), QLineEdit::LeadingPosition);
         if (i != Nom && i != Adrasse)
             DigitsFilter::attach(edit);
+        if (small) {
+            edit->setStyleSheet(QStringLiteral(
+                "QLineEdit { background: #f44336; color: black; border: 1px solid black;"
+                " border-radius: 7px; padding: 6px; }"));
+            // The hint stays readable on the red fill.
+            QPalette hint = edit->palette();
+            hint.setColor(QPalette::PlaceholderText, QColor(255, 255, 255, 200));
+            edit->setPalette(hint);
+        }
         connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             textOf(Field(i)) = text;
             m_writeKey.clear();
@@ -96,8 +114,10 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
         m_errors[size_t(i)] = error;
         form->addSpacing(qRound(screenHeight * (i == 0 ? 0.04 : 0.01)));
     }
+    if (small)
+        setMinimumWidth(qRound(mainWindowSize(parent).width() * 0.3));
     // Next on the keyboard moves to the following field.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i + 1 < m_count; ++i) {
         QLineEdit* next = m_fields[size_t(i + 1)];
         connect(m_fields[size_t(i)], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
@@ -116,6 +136,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
     form->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    m_fields[0]->setFocus(); // once it stands in the dialog
 }
 
 QString& AddClientDialog::textOf(Field which) const
@@ -140,7 +161,7 @@ QString& AddClientDialog::textOf(Field which) const
 void AddClientDialog::ajouter()
 {
     bool filled = true;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < m_count; ++i) {
         const bool empty = m_fields[size_t(i)]->text().isEmpty();
         m_errors[size_t(i)]->setVisible(empty);
         filled = filled && !empty;
@@ -155,12 +176,12 @@ void AddClientDialog::adddataaclient()
         m_writeKey = LocalServer::newWriteKey();
     m_posting = true;
     m_status->hide();
-    LocalServer::write(QStringLiteral("addclient.php"), m_texts.addclientForm(), m_writeKey, this,
+    LocalServer::write(QStringLiteral("addclient.php"), m_texts.addclientForm(m_form), m_writeKey, this,
                        [this](const WriteResult& result) {
                            m_posting = false;
                            if (result.ok) {
-                               for (QLineEdit* field : m_fields)
-                                   field->clear();
+                               for (int i = 0; i < m_count; ++i)
+                                   m_fields[size_t(i)]->clear();
                                m_writeKey.clear();
                            } else {
                                // The texts stay, so that "ajouter" can be pressed again.

@@ -1,0 +1,95 @@
+#include "counter/counterview.h"
+
+#include "counter/screenshares.h"
+#include "records/cartrules.h"
+#include "widgets/counterprompt.h"
+#include "widgets/icons.h"
+#include "widgets/language.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace shop {
+
+QToolButton* counterButton(ScreenShares* shares, const Language& language,
+                           const CounterAction& action, double iconShare,
+                           std::function<void()> focusScan)
+{
+    QToolButton* button = shares->roundButton(
+        QString::fromLatin1(action.name), QString::fromLatin1(action.icon),
+        language.pick(action.french, action.arabic), action.colour, iconShare);
+    QObject::connect(button, &QToolButton::clicked, button,
+                     [focus = std::move(focusScan), run = action.run] {
+                         focus();
+                         if (run)
+                             run();
+                     });
+    return button;
+}
+
+QLineEdit* outlinedField(QLineEdit* field, int radius)
+{
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: %1px; padding: 6px; }")
+            .arg(radius));
+    return field;
+}
+
+SuggestionField* productSearch(const Language& language, int radius, QObject* context,
+                               std::function<void(const QString& codebar)> pick)
+{
+    auto* search = new SuggestionField;
+    outlinedField(search, radius);
+    search->setObjectName(QStringLiteral("search"));
+    search->setPlaceholderText(language.pick(u"le Nom  du produit", u"اسم المنتج"));
+    search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    search->setSource(productSuggestions(language));
+    QObject::connect(search, &SuggestionField::picked, context,
+                     [pick = std::move(pick)](const QVariant& codebar) { pick(codebar.toString()); });
+    return search;
+}
+
+void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
+                  std::function<void()> done)
+{
+    const QString codebar = cart.at(row).value(u"codebar");
+    const QString label = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
+    auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), label,
+                                     {{label, {}, false}}, language.pick(u"ok", u"نعم"));
+    // The line is found again by its barcode: the cart may have changed meanwhile.
+    QObject::connect(dialog, &CounterPrompt::submitted, screen,
+                     [dialog, codebar, &cart, done = std::move(done)] {
+                         if (const qsizetype at = cart::findProduct(cart, codebar); at >= 0)
+                             cart[at].insert(QStringLiteral("taille"), dialog->text());
+                         dialog->close();
+                         done();
+                     });
+    dialog->open();
+}
+
+void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
+                  std::function<void()> done)
+{
+    openSizePrompt(screen, language, picked,
+                   [&cart, done = std::move(done)](const QString& size) {
+                       if (!cart.isEmpty())
+                           cart.last().insert(QStringLiteral("taille"), size);
+                       done();
+                   });
+}
+
+void showScanLine(QLabel* line, const Language& language, bool empty)
+{
+    if (empty) {
+        line->setText(language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج"));
+        line->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    } else {
+        line->setText(language.pick(u"expl :25025115272752 ", u"مثال:25025115272752 "));
+        line->setStyleSheet(QString());
+    }
+}
+
+} // namespace shop

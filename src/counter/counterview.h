@@ -1,0 +1,63 @@
+#pragma once
+
+#include "records/serverrow.h"
+
+#include <QColor>
+#include <QList>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QObject;
+class QWidget;
+class QToolButton;
+
+namespace shop {
+
+class Language;
+class ScreenShares;
+class SuggestionField;
+
+// What both counters lay alike: their outlined fields, the line under the scan field and the
+// buttons of their button rows.
+
+// One command of a counter's button row.
+struct CounterAction {
+    const char* name;
+    const char16_t* french;
+    const char16_t* arabic;
+    const char* icon;
+    QColor colour;
+    std::function<void()> run;
+};
+
+// The button of `action`: a white icon of `iconShare` of the width on its coloured box, the
+// pair of texts as its tooltip. A press returns the keyboard focus to the scan field first.
+QToolButton* counterButton(ScreenShares* shares, const Language& language,
+                           const CounterAction& action, double iconShare,
+                           std::function<void()> focusScan);
+
+// A field with a black outline of width 1 and that corner radius.
+QLineEdit* outlinedField(QLineEdit* field, int radius);
+
+// The type-ahead field of a counter, outlined with that corner radius: products by name or
+// price; a pick hands its barcode to `pick`, run with `context` alive.
+SuggestionField* productSearch(const Language& language, int radius, QObject* context,
+                               std::function<void(const QString& codebar)> pick);
+
+// The size dialog of line `row` of `cart`, which `screen` holds: its label is the line's size
+// ("null" when it has none); "ok" gives the line the size typed, the empty one too, closes the
+// dialog and runs `done`.
+void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
+                  std::function<void()> done);
+
+// The size prompt after a scan or pick: the size goes to the last line of `cart`, the one the
+// scan or pick just added (or the last one when it raised an earlier line); then `done` runs.
+void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
+                  std::function<void()> done);
+
+// The line under the scan field: the example barcode, or, for an empty field, its message in red.
+void showScanLine(QLabel* line, const Language& language, bool empty);
+
+} // namespace shop
