@@ -22,6 +22,7 @@
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -309,7 +310,7 @@ void enter3::quantityPrompt(qsizetype line)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::sizePrompt(bool picked)
@@ -385,7 +386,7 @@ void enter3::modifierqt(int row)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::modifierprix(int row)
@@ -411,7 +412,7 @@ void enter3::modifierprix(int row)
             cart::changePrice(nom_de_produit[at], dialog->text(), qint64(totalvente));
         switch (changed.change) {
         case cart::PriceChange::Refused:
-            dialog->showMessage(m_language.pick(u"Text est vide", u"نص فارغ"));
+            dialog->showMessage(priceRefusalMessage(nom_de_produit.at(at), dialog->text(), m_language));
             return;
         case cart::PriceChange::Unchecked:
             dialog->close();
@@ -426,7 +427,7 @@ void enter3::modifierprix(int row)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::modifiertaille(int row)
@@ -442,7 +443,7 @@ void enter3::modifiertaille(int row)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::supprimerligne(int row)
@@ -505,7 +506,7 @@ void enter3::manualEntry()
     auto* dialog =
         new ManualEntry(this, m_language, choix, &m_manual,
                         {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

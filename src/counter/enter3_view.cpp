@@ -20,6 +20,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -302,7 +303,7 @@ void enter3::pushOver(const QString& name)
                             dialog->close(); // the screen it stood over is gone
                             return;
                         }
-                        dialog->show();
+                        dialog->show(); // placed when it first opened
                         focusScan();
                     });
 }
@@ -354,7 +355,7 @@ void enter3::recall()
         if (m_recallTotal > 0)
             dialog->close();
     });
-    dialog->open();
+    openDialog(dialog);
     dialog->field()->setFocus();
 }
 
@@ -403,7 +404,7 @@ void enter3::addClient()
                 focusScan();
             });
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

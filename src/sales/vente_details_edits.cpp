@@ -5,6 +5,7 @@
 #include "records/numbers.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -139,7 +140,7 @@ QDialog* vente_details::openLineEdit()
                               });
         });
     });
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 
@@ -179,7 +180,7 @@ QDialog* vente_details::openRedate()
             day->setText(picked.toString(QStringLiteral("yyyy-MM-dd")));
             picker->close();
         });
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
     });
     connect(anuler, &QPushButton::clicked, dialog, [this, dialog] {
         m_redateDay.clear();
@@ -211,7 +212,7 @@ QDialog* vente_details::openRedate()
                                   dialog->close();
                           });
     });
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 

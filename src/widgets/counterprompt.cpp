@@ -1,8 +1,14 @@
 #include "widgets/counterprompt.h"
 
-#include "widgets/language.h"
+#include "records/cartrules.h"
+#include "records/serverrow.h"
 
+#include "widgets/language.h"
+#include "widgets/dialogplacement.h"
+
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -38,6 +44,9 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
     m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     m_message->hide();
     layout->addWidget(m_message);
+    // Wide enough to read what is typed, whatever the labels' length.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    setMinimumWidth(qRound((screen ? screen->availableGeometry().width() : 1280) * 0.25));
     m_button = new QPushButton(button);
     m_button->setAutoDefault(false);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
@@ -62,6 +71,19 @@ QString CounterPrompt::message() const
     return m_message->isVisible() ? m_message->text() : QString();
 }
 
+QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)
+{
+    switch (cart::refusalOf(line, typed)) {
+    case cart::PriceRefusal::Empty:
+        break;
+    case cart::PriceRefusal::TooLarge:
+        return language.pick(u"Nombre trop grand", u"العدد كبير جدا");
+    case cart::PriceRefusal::BelowCost:
+        return language.pick(u"Prix inférieur au prix d'achat", u"السعر أقل من سعر الشراء");
+    }
+    return language.pick(u"Text est vide", u"نص فارغ");
+}
+
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
                     std::function<void(const QString& size)> apply)
 {
@@ -73,7 +95,7 @@ void openSizePrompt(QWidget* parent, const Language& language, bool picked,
         apply(dialog->text());
         dialog->close();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop
