@@ -31,8 +31,12 @@ QScreen* screenOf(const QDialog* dialog)
 void addHeading(QDialog* dialog)
 {
     const QString title = dialog->windowTitle();
-    if (title.isEmpty() || dialogHeading(dialog))
+    if (title.trimmed().isEmpty() || dialogHeading(dialog))
         return;
+    // A dialog whose content already says its title (a prompt's label) needs no heading.
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().trimmed() == title.trimmed())
+            return;
     auto* heading = new QLabel(title);
     heading->setObjectName(QLatin1String(kHeading));
     heading->setWordWrap(true);

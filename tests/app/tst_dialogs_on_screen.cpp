@@ -167,7 +167,12 @@ class TestDialogsOnScreen : public QObject
         if (qEnvironmentVariableIsSet("SHOP_TEST_DARK"))
             store.setText(QLatin1String(keys::themeMode),
                           QStringLiteral(R"({"theme_mode":1,"default_theme_mode":0})"));
+        // By hand: SHOP_TEST_ONLY=enter,userh walks only those screens.
+        const QStringList only =
+            qEnvironmentVariable("SHOP_TEST_ONLY").split(u',', Qt::SkipEmptyParts);
         for (const ScreenOpening& opening : screensToWalk()) {
+            if (!only.isEmpty() && !only.contains(opening.name))
+                continue;
             QMainWindow window;
             MyApp root(&window, store);
             registerScreens(root.navigator());
@@ -177,11 +182,15 @@ class TestDialogsOnScreen : public QObject
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             settle();
+            if (!screen) // a screen that hands over to another at once (the login's first run)
+                screen = root.navigator().current();
             look(opening.name);
 
             // The triggers, counted once on the fresh screen.
             const auto buttons = [&screen] {
                 QList<QAbstractButton*> found;
+                if (!screen)
+                    return found;
                 for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
                     if (b->isVisibleTo(screen) && b->isEnabled() && b->window() == screen->window())
                         found.append(b);
@@ -189,6 +198,8 @@ class TestDialogsOnScreen : public QObject
             };
             const auto lists = [&screen] {
                 QList<QAbstractItemView*> found;
+                if (!screen)
+                    return found;
                 for (QAbstractItemView* v : screen->findChildren<QAbstractItemView*>())
                     if (v->isVisibleTo(screen) && v->model() && v->model()->rowCount() > 0 &&
                         v->window() == screen->window())
@@ -203,6 +214,8 @@ class TestDialogsOnScreen : public QObject
                 if (!screen || root.navigator().current() != screen || root.navigator().depth() != 1) {
                     screen = root.navigator().replace(opening.name, opening.args);
                     settle();
+                    if (!screen)
+                        screen = root.navigator().current();
                 }
                 const QString where = opening.name + u" trigger " + QString::number(t);
                 if (t < buttonCount) {
@@ -229,7 +242,8 @@ class TestDialogsOnScreen : public QObject
                     const int key = Qt::Key_F1 + int(t - buttonCount - listCount);
                     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
                                                                   : screen.data();
-                    QTest::keyClick(target, Qt::Key(key));
+                    if (target)
+                        QTest::keyClick(target, Qt::Key(key));
                 }
                 settle();
                 look(where);
@@ -287,7 +301,8 @@ private slots:
         walk(language);
         qInfo().noquote() << "dialogs opened:" << QStringList(m_seen.begin(), m_seen.end()).join(u", ");
         // The walk reaches the dialogs: a walk that opens none checks nothing.
-        QVERIFY2(m_seen.size() >= 10, qPrintable(QString::number(m_seen.size())));
+        if (!qEnvironmentVariableIsSet("SHOP_TEST_ONLY"))
+            QVERIFY2(m_seen.size() >= 10, qPrintable(QString::number(m_seen.size())));
         QVERIFY2(m_faults.isEmpty(), qPrintable(m_faults.join(u'\n')));
     }
 };

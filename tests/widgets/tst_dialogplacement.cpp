@@ -66,6 +66,15 @@ private slots:
         openDialog(dialog);
         QVERIFY(!dialogHeading(dialog));
         dialog->close();
+
+        // A prompt whose label already says its title gets no second one.
+        auto* prompt = new QDialog(&owner);
+        prompt->setAttribute(Qt::WA_DeleteOnClose);
+        prompt->setWindowTitle(QStringLiteral("la taille de produit"));
+        (new QVBoxLayout(prompt))->addWidget(new QLabel(QStringLiteral("la taille de produit")));
+        openDialog(prompt);
+        QVERIFY(!dialogHeading(prompt));
+        prompt->close();
     }
 
     // A content taller and wider than the screen, a share of the screen, a size the screen
