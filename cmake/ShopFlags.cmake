@@ -15,6 +15,11 @@ function(shop_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE shop_flags Qt6::Test ${T_LIBS})
+  # Widget tests check every dialog the program shows (tests/support/dialogwatch.cpp).
+  get_filename_component(_folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  if(TARGET shop_dialog_watch AND _folder MATCHES "^(access|accounts|admin|app|counter|documents|platform|sales|shell|stock|widgets)$")
+    target_link_libraries(${name} PRIVATE shop_dialog_watch)
+  endif()
   # Tests may build texts from string literals; other char* still needs an explicit decode.
   target_compile_options(${name} PRIVATE -UQT_NO_CAST_FROM_ASCII -DQT_RESTRICTED_CAST_FROM_ASCII)
   add_test(NAME ${name} COMMAND ${name})

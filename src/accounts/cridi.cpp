@@ -14,6 +14,7 @@
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/themecolour.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -496,7 +497,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
                 gedata();
                 runPayment(dialog, chain);
             });
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

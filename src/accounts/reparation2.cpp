@@ -17,6 +17,7 @@
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -304,7 +305,7 @@ void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void reparation2::badLine(const QString& why)
@@ -386,7 +387,7 @@ void reparation2::linePrice(int row)
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         switch (cart::changePrice(line, dialog->text())) {
         case cart::PriceChange::Refused:
-            return m_language.pick(u"Text est vide", u"نص فارغ");
+            return priceRefusalMessage(line, dialog->text(), m_language);
         case cart::PriceChange::Unchecked:
             dialog->close();
             badLine(QStringLiteral("prixg is not a whole number"));
@@ -521,7 +522,7 @@ void reparation2::openSheet()
     });
     if (QWidget* top = window())
         dialog->resize(int(top->width() * 0.6), int(top->height() * 0.9));
-    dialog->open();
+    openDialog(dialog);
 }
 
 void reparation2::clearOrder()

@@ -12,6 +12,7 @@
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/themecolour.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -262,7 +263,7 @@ QDialog* riparatione::markDone(int row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     connect(yes, &QPushButton::clicked, this,
             [this, dialog, message, repairRow] { confirm(dialog, message, repairRow); });
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

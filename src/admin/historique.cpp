@@ -12,6 +12,7 @@
 #include "widgets/language.h"
 #include "widgets/navigator.h"
 #include "widgets/themecolour.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -89,7 +90,7 @@ historique::historique(QWidget* parent) : QWidget(parent)
     m_status->hide();
     layout->addWidget(m_status);
 
-    auto* backdrop = new Backdrop(QString());
+    auto* backdrop = new Backdrop(QStringLiteral(":/image/archive.png"));
     layout->addWidget(backdrop, 1);
     auto* tiles = new QWidget;
     auto* grid = new QGridLayout(tiles);
@@ -193,7 +194,7 @@ void historique::copyInto(const QString& folder, const QStringList& picked)
                 if (ok) {
                     m_status->hide();
                     auto* dialog = new SuccessDialog(this);
-                    dialog->open();
+                    openDialog(dialog);
                 } else {
                     qCWarning(lcArchive).noquote() << "copy stopped:" << error;
                     m_status->setText(u"Copie interrompue : "_s + error);

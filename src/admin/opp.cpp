@@ -24,7 +24,7 @@ opp::opp(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
     layout->addWidget(makeAppBar(u"paramaitre"_s, colour, {makeBackButton()}));
 
-    auto* backdrop = new Backdrop(QString());
+    auto* backdrop = new Backdrop(QStringLiteral(":/image/persone.png"));
     layout->addWidget(backdrop, 1);
     auto* card = new QFrame;
     card->setFrameShape(QFrame::StyledPanel);

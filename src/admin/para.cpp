@@ -8,9 +8,11 @@
 #include "settings/preferencestore.h"
 #include "widgets/fonts.h"
 #include "widgets/navigator.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QDialog>
+#include <QIcon>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -220,13 +222,18 @@ void para::showUploadEnd(const uploads::Counts& counts)
 {
     QDialog* dialog = newDialog(QString());
     dialog->setObjectName(QStringLiteral("uploadEnd"));
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("uploadPicture"));
+    picture->setPixmap(QIcon(QStringLiteral(":/image/upload.png")).pixmap(80, 80));
+    picture->setAlignment(Qt::AlignCenter);
+    dialog->layout()->addWidget(picture);
     auto* text = new QLabel(uploads::summary(counts, m_language.isFrench()));
     text->setObjectName(QStringLiteral("counts"));
     text->setAlignment(Qt::AlignCenter);
     dialog->layout()->addWidget(text);
     QPushButton* oki = addButton(dialog, m_language.pick(u"OKI", u"نعم"), QStringLiteral("oki"));
     connect(oki, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    openDialog(dialog);
 }
 
 void para::adddate(qint64 months)
@@ -309,7 +316,7 @@ void para::thresholdDialog(const QString& title, const QString& label,
         m_threshold->clear();
         dialog->accept();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void para::kindsDialog()
@@ -321,7 +328,7 @@ void para::kindsDialog()
         addListt();
         dialog->accept();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void para::languageDialog()
@@ -337,7 +344,7 @@ void para::languageDialog()
     dialog->layout()->addWidget(choice);
     QPushButton* ok = addButton(dialog, m_language.pick(u"ok", u"نعم"), QStringLiteral("ok"));
     connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    openDialog(dialog);
 }
 
 void para::showQrCard()

@@ -28,7 +28,7 @@ paramaitre::paramaitre(bool withBack, QWidget* parent) : QWidget(parent)
         const QColor colour = ThemeColour::read(PreferenceStore::instance()).colour();
         layout->addWidget(makeAppBar(QString(), colour, {makeBackButton()}));
     }
-    auto* backdrop = new Backdrop(QString());
+    auto* backdrop = new Backdrop(QStringLiteral(":/image/work.png"));
     layout->addWidget(backdrop, 1);
     auto* card = new QFrame;
     card->setFrameShape(QFrame::StyledPanel);

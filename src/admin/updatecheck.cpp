@@ -7,6 +7,7 @@
 #include "platform/questionseam.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -65,7 +66,7 @@ void showUpdateScreen(QWidget* parent, const VersionManifest& manifest, const La
     title->setStyleSheet(QStringLiteral("color: black;"));
     layout->addWidget(title);
     layout->addWidget(screen, 1);
-    dialog->open();
+    openDialog(dialog);
 }
 
 // The text of the value of `key` in the outermost object of a valid JSON text, as written
@@ -184,6 +185,7 @@ void offerNewVersion(QWidget* parent, const VersionManifest& manifest, const Lan
     question.title = versionTitle(language, manifest, QStringLiteral("la nouvelle version "),
                                   QStringLiteral("  الحديث الجديد "));
     question.text = language.pick(kNotesFrench, kNotesArabic);
+    question.textBox = QSizeF(0.30, 0.20);
     question.buttons = {language.pick(u"Oui", u"نعم"), language.pick(u"Non", u"رجوع")};
     QPointer<QWidget> guard(parent);
     QuestionSeam::ask(parent, question, [guard, manifest, language](int button) {
@@ -204,6 +206,20 @@ void tellUpToDate(QWidget* parent, const VersionManifest& manifest, const Langua
 
 void checkForUpdates(QWidget* parent, const Language& language, bool tellWhenUpToDate)
 {
+    if (tellWhenUpToDate && outsideValue(Outside::ManifestUrl).isEmpty()) {
+        // Asked for by hand: say why nothing can be checked rather than stay silent.
+        qInfo().noquote() << QString(u"update check: no manifest location set ("
+                                     + outsideEnvName(Outside::ManifestUrl) + u')');
+        Question question;
+        question.title = language.pick(u"Misa a jour", u"تحديث البرنامج");
+        question.text = language.pick(
+            u"La vérification des mises à jour n'est pas configurée (adresse de la version "
+            u"non définie).",
+            u"التحقق من التحديثات غير مُعدّ (عنوان النسخة غير محدد).");
+        question.buttons = {language.pick(u"ok", u"نعم")};
+        QuestionSeam::ask(parent, question, [](int) {});
+        return;
+    }
     QPointer<QWidget> guard(parent);
     fetchManifest(parent, [guard, language, tellWhenUpToDate](std::optional<VersionManifest> manifest) {
         if (!manifest || !guard)

@@ -4,6 +4,7 @@
 #include "records/localserver.h"
 #include "widgets/backdrop.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -46,15 +47,11 @@ QLabel* avatar()
     return label;
 }
 
-// A dialog that closes when the user taps outside it.
-QDialog* popup(QWidget* owner, double widthShare, double heightShare)
+// A dialog that closes when the user taps outside it (sized and placed as it opens).
+QDialog* popup(QWidget* owner)
 {
     auto* dialog = new QDialog(owner, Qt::Popup);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QSize window = owner->window()->size();
-    dialog->resize(int(window.width() * widthShare),
-                   heightShare > 0 ? int(window.height() * heightShare) : dialog->sizeHint().height());
-    dialog->move(owner->window()->geometry().center() - dialog->rect().center());
     return dialog;
 }
 
@@ -66,7 +63,7 @@ userh::userh(QWidget* parent) : QWidget(parent)
     setLayoutDirection(Qt::LeftToRight); // French only, whatever the home's language
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* backdrop = new Backdrop(QString());
+    auto* backdrop = new Backdrop(QStringLiteral(":/image/sans.png"));
     outer->addWidget(backdrop);
 
     auto* card = new QFrame;
@@ -206,7 +203,7 @@ QDialog* userh::openEdit(int row)
     if (row < 0 || row >= m_rows.size())
         return nullptr;
     m_editedId = m_rows.at(row).value(u"id_user");
-    QDialog* dialog = popup(this, 0.40, 0);
+    QDialog* dialog = popup(this);
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(m_form);
     m_form->show();
@@ -216,7 +213,7 @@ QDialog* userh::openEdit(int row)
         m_form->setParent(this);
     });
     m_editDialog = dialog;
-    dialog->show();
+    openDialog(dialog, {0.40, 0}, DialogOpening::Modeless);
     return dialog;
 }
 
@@ -225,7 +222,7 @@ QDialog* userh::openDetails(int row)
     if (row < 0 || row >= m_rows.size())
         return nullptr;
     const ServerRow& user = m_rows.at(row);
-    QDialog* dialog = popup(this, 0.45, 0.45);
+    QDialog* dialog = popup(this);
     dialog->setObjectName(u"details"_s);
     auto* layout = new QVBoxLayout(dialog);
     auto* icon = new QLabel;
@@ -246,7 +243,7 @@ QDialog* userh::openDetails(int row)
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }
-    dialog->show();
+    openDialog(dialog, {0.45, 0.45}, DialogOpening::Modeless);
     return dialog;
 }
 

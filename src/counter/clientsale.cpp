@@ -9,6 +9,7 @@
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -78,7 +79,7 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
                          dialog->close();
                          taken();
                      });
-    dialog->open();
+    openDialog(dialog);
     phone->setFocus();
 }
 
@@ -112,7 +113,7 @@ void openClientDialog(QWidget* parent, const Language& language, const QList<Ser
             dialog->close();
             taken(picked);
         });
-    dialog->open();
+    openDialog(dialog);
     search->setFocus();
 }
 

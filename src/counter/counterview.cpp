@@ -3,6 +3,7 @@
 #include "counter/screenshares.h"
 #include "records/cartrules.h"
 #include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "widgets/suggestionfield.h"
@@ -67,7 +68,7 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
                          dialog->close();
                          done();
                      });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,

@@ -5,6 +5,7 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/numiro.h"
+#include "widgets/dialogplacement.h"
 
 #include <QHBoxLayout>
 #include <QLoggingCategory>
@@ -256,7 +257,7 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
         dialog->setValues(values->value_or(credit::Values{}));
         dialog->m_payment->setText(QStringLiteral("0"));
     }
-    dialog->QDialog::open();
+    openDialog(dialog);
     return dialog;
 }
 

@@ -22,6 +22,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/mainwindow.h"
 #include "widgets/suggestionfield.h"
 
@@ -309,7 +310,7 @@ void enter3::quantityPrompt(qsizetype line)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::sizePrompt(bool picked)
@@ -388,7 +389,7 @@ void enter3::modifierqt(int row)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::modifierprix(int row)
@@ -416,7 +417,8 @@ void enter3::modifierprix(int row)
             cart::changePrice(nom_de_produit[at], dialog->text(), qint64(totalvente));
         switch (changed.change) {
         case cart::PriceChange::Refused:
-            dialog->showMessage(0, m_language.pick(u"Text est vide", u"نص فارغ"));
+            dialog->showMessage(
+                0, priceRefusalMessage(nom_de_produit.at(at), dialog->text(), m_language));
             return;
         case cart::PriceChange::Unchecked:
             dialog->close();
@@ -431,7 +433,7 @@ void enter3::modifierprix(int row)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter3::modifiertaille(int row)
@@ -501,7 +503,7 @@ void enter3::manualEntry()
     auto* dialog =
         new ManualEntry(this, m_language, choix, &m_manual,
                         {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

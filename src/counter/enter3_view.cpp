@@ -22,6 +22,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -281,7 +282,7 @@ void enter3::pushOver(const QString& name)
                             dialog->close(); // the screen it stood over is gone
                             return;
                         }
-                        dialog->show();
+                        dialog->show(); // placed when it first opened
                         focusScan();
                     });
 }
@@ -333,7 +334,7 @@ void enter3::recall()
         if (m_recallTotal > 0)
             dialog->close();
     });
-    dialog->open();
+    openDialog(dialog);
     dialog->field()->setFocus();
 }
 
@@ -360,7 +361,7 @@ void enter3::addClient()
         if (ok)
             focusScan();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

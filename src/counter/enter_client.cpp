@@ -11,6 +11,7 @@
 #include "records/clock.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -126,7 +127,7 @@ void enter::paperDialog()
     choice("ticket", m_language.pick(QStringLiteral("TICKET"), QStringLiteral("تذكرة")), false);
     choice("a4", m_language.pick(QStringLiteral(" papier A4"), QStringLiteral("ورق A4")), true);
     layout->addLayout(buttons);
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

@@ -12,6 +12,7 @@
 #include "records/numbers.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -85,8 +86,7 @@ void enter::modifier(int row)
             redraw();
             break;
         case cart::PriceChange::Refused:
-            dialog->showMessage(
-                m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("نص فارغ")));
+            dialog->showMessage(priceRefusalMessage(nom_de_produit.at(at), dialog->text(), m_language));
             break;
         case cart::PriceChange::Unchecked:
             // The purchase price is no whole number: nothing to check the price against.
@@ -97,7 +97,7 @@ void enter::modifier(int row)
         focusScan();
     });
     dialog->resize(dialog->width(), int(window()->height() * 0.4));
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter::modifierTaille(int row)
@@ -147,7 +147,7 @@ void enter::garantie(int row)
                            {QStringLiteral("telephone"), m_buyerPhone}});
     });
     form->resize(form->width(), int(window()->height() * 0.35));
-    form->open();
+    openDialog(form);
 }
 
 void enter::creditLine(int row)
@@ -269,7 +269,7 @@ void enter::quantityPrompt(const QString& codebar)
         dialog->close();
         redraw();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

@@ -17,6 +17,7 @@
 #include "records/bonnumber.h"
 #include "records/clock.h"
 #include "records/salerecord.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -53,7 +54,7 @@ void enter::manualEntry()
         new ManualEntry(this, m_language, choix, &m_manual,
                         {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
     connect(dialog, &ManualEntry::recorded, this, [this] { m_creditName.clear(); });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void enter::tellSeller(const QString& title, const QString& text)
@@ -269,7 +270,7 @@ QDialog* enter::ticketDialog(const QString& name, double total, const QList<Serv
         QStringLiteral("QPushButton { background: %1; color: black; }").arg(colour.name()));
     layout->addWidget(action);
     connect(action, &QPushButton::clicked, this, [dialog, pressed] { pressed(dialog); });
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

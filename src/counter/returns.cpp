@@ -7,6 +7,7 @@
 #include "records/localserver.h"
 #include "records/numbers.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -156,7 +157,7 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     layout->addWidget(message);
     m_message = message;
     m_dialog = dialog;
-    dialog->open();
+    openDialog(dialog);
     field->setFocus(Qt::OtherFocusReason);
     return dialog;
 }
@@ -485,7 +486,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         print(bon);
     });
     m_dialog = dialog;
-    dialog->open();
+    openDialog(dialog);
 }
 
 void ReturnDesk::print(const QString& bon)

@@ -2,6 +2,7 @@
 
 #include "widgets/appbar.h"
 #include "documents/labelsheet.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -124,7 +125,7 @@ void barr::showLabels()
     layout->addWidget(anuler, 0, Qt::AlignRight);
     dialog->resize(window()->size() * 0.8);
     m_dialog = dialog;
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

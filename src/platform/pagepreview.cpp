@@ -215,8 +215,18 @@ double PagePreview::fittingZoom() const
         tallest * zoom + pages * 2 * m_settings.pageMargin + 2 * m_settings.padding;
     if (height <= view.height())
         return std::max(zoom, 0.01);
+    // The first page whole in the view, as a card or a sheet is looked at; a long roll or a
+    // page that would shrink to less than half the view's width is shown as wide as the view
+    // and scrolled instead.
     const int bar = m_scroll->verticalScrollBar()->sizeHint().width();
-    return std::max((view.width() - bar - around) / widest, 0.01);
+    const double besideBar = std::max((view.width() - bar - around) / widest, 0.01);
+    const double firstHeight = pages > 0 ? m_document->pagePointSize(0).height() : 0;
+    if (firstHeight > 0) {
+        const double whole = (view.height() - around) / firstHeight;
+        if (whole < besideBar && whole >= zoom / 2)
+            return std::max(whole, 0.01);
+    }
+    return besideBar;
 }
 
 void PagePreview::renderPages()

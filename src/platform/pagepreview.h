@@ -31,7 +31,8 @@ struct PreviewSettings {
     double padding = 8;
 };
 
-// A print preview: shows the pages of a document as wide as the view (rendered anew, sharp
+// A print preview: shows the pages of a document fitted to the view - the first page whole,
+// or as wide as the view for a long roll - (rendered anew, sharp
 // at the screen's pixel ratio, whenever the view changes size or screen), with a toolbar to
 // print it, share it and switch the proposed format between portrait and landscape. The
 // document is laid out anew each time the preview needs it (first showing, a change of format

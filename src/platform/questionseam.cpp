@@ -1,6 +1,10 @@
 #include "platform/questionseam.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -52,8 +56,22 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
         layout->addWidget(icon, 0, Qt::AlignHCenter);
     }
     auto* text = new QLabel(question.text, dialog);
+    text->setObjectName(QStringLiteral("questionText"));
     text->setWordWrap(true);
-    layout->addWidget(text);
+    if (question.textBox.isEmpty()) {
+        layout->addWidget(text);
+    } else {
+        auto* box = new QScrollArea(dialog);
+        box->setObjectName(QStringLiteral("questionTextBox"));
+        box->setWidgetResizable(true);
+        box->setWidget(text);
+        text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+        const QScreen* screen = parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        const QSize free = screen ? screen->availableGeometry().size() : QSize(1280, 800);
+        box->setFixedSize(qRound(free.width() * question.textBox.width()),
+                          qRound(free.height() * question.textBox.height()));
+        layout->addWidget(box, 0, Qt::AlignHCenter);
+    }
     auto* buttons = new QDialogButtonBox(dialog);
     for (qsizetype i = 0; i < question.buttons.size(); ++i) {
         QPushButton* button = buttons->addButton(question.buttons[i], QDialogButtonBox::ActionRole);
@@ -65,7 +83,7 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
                      [answered = std::move(answered)](int result) {
                          answered(result >= kFirstButton ? result - kFirstButton : -1);
                      });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void QuestionSeam::setNextAnswer(int button)

@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ struct Question {
     QStringList buttons; // left to right
     QIcon icon = {};     // shown above the text when set, `iconSize` pixels square
     int iconSize = 0;
+    // A long text in a scrolling box of these shares of the screen (width, height); empty:
+    // the text as a plain paragraph.
+    QSizeF textBox = {};
 };
 
 // Questions that tests can answer. ask() shows a dialog window-modal over parent and returns

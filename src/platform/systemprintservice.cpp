@@ -1,4 +1,5 @@
 #include "platform/printservice.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QFileDialog>
@@ -59,7 +60,7 @@ public:
                                   {Outcome::Failed, QStringLiteral("the printer refused the job")});
                 finish(guard, done, {Outcome::Printed, {}});
             });
-        dialog->open();
+        openDialog(dialog);
     }
 
     void share(const QByteArray& pdf, const QString& fileName, QObject* context, Done done) override
@@ -83,7 +84,7 @@ public:
                                  return finish(guard, done, {Outcome::Failed, file.errorString()});
                              finish(guard, done, {Outcome::Printed, {}});
                          });
-        dialog->open();
+        openDialog(dialog);
     }
 };
 

@@ -226,6 +226,13 @@ PriceChange changePrice(ServerRow& line, QStringView typed)
     return PriceChange::Changed;
 }
 
+PriceRefusal refusalOf(const ServerRow& line, QStringView typed)
+{
+    if (typed.isEmpty())
+        return PriceRefusal::Empty;
+    return parseWhole(typed) ? PriceRefusal::BelowCost : PriceRefusal::TooLarge;
+}
+
 Total data(const Cart& cart)
 {
     Total sum;

@@ -70,6 +70,14 @@ enum class PriceChange {
 };
 PriceChange changePrice(ServerRow& line, QStringView typed);
 
+// Why the price dialog refused a typed price, so that the seller is told what to change.
+enum class PriceRefusal {
+    Empty,     // nothing typed
+    TooLarge,  // digits beyond the largest whole number (a 20-digit number)
+    BelowCost, // below the line's purchase price `prixg`
+};
+PriceRefusal refusalOf(const ServerRow& line, QStringView typed);
+
 // The second counter keeps its total instead of summing the cart at each redraw: its delete
 // and price change move the total by the line's amount, so the total seen before stays the
 // base. A line whose amounts do not parse fails and changes nothing.

@@ -8,6 +8,7 @@
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcBons, "shop.bons")
@@ -101,16 +103,23 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
         else
             openBon(position);
     });
-    layout->addWidget(m_table, 1);
+    m_area = new QStackedWidget;
+    auto* missing = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
+    missing->setObjectName(QStringLiteral("missing"));
+    missing->setAlignment(Qt::AlignCenter);
+    m_area->addWidget(missing);
+    m_area->addWidget(m_table);
+    layout->addWidget(m_area, 1);
     gedata();
 }
 
 void ckientachat::gedata()
 {
     LocalServer::read(QStringLiteral("getvente.php"), this, [this](const ReadResult& answer) {
-        if (answer.ok())
+        if (answer.ok()) {
             test = answer.rows;
-        else
+            m_area->setCurrentWidget(m_table);
+        } else
             qCWarning(lcBons).noquote() << "getvente.php" << answer.error;
         emit linesLoaded();
     });
@@ -177,7 +186,7 @@ QDialog* ckientachat::openBon(int position)
                               formatWhole(bon.credit()) + u" DA");
     totals->setObjectName(QStringLiteral("totals"));
     layout->addWidget(totals);
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 
@@ -236,7 +245,7 @@ DayPicker* ckientachat::openDayPicker()
         pickDay(day);
         picker->close();
     });
-    picker->show();
+    openDialog(picker, {}, DialogOpening::Modeless);
     return picker;
 }
 

@@ -12,6 +12,7 @@
 
 class QDialog;
 class QLabel;
+class QStackedWidget;
 
 namespace shop {
 
@@ -62,6 +63,7 @@ private:
     QLabel* m_phone = nullptr;
     ListModel* m_model = nullptr;
     ListTable* m_table = nullptr;
+    QStackedWidget* m_area = nullptr; // the "start the server" text until the lines arrive
 };
 
 } // namespace shop

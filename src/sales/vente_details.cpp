@@ -7,6 +7,7 @@
 #include "widgets/daypicker.h"
 #include "widgets/figurecard.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -480,7 +481,7 @@ QDialog* vente_details::openSalesSheet()
     layout->addWidget(new facture(shop_name, p.sales, nom_de_produit, p.profit, p.wholesale,
                                   p.payments, p.returns, p.credit));
     dialog->resize(std::max(600, width() * 8 / 10), std::max(500, height() * 9 / 10));
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 
@@ -508,7 +509,7 @@ DayPicker* vente_details::openDatePicker()
         setPeriodText(*m_searchPick);
         picker->close();
     });
-    picker->show();
+    openDialog(picker, {}, DialogOpening::Modeless);
     getcridi();
     // The table shows the (emptied) period lines once the credit rows are in.
     connect(this, &vente_details::creditsLoaded, picker, [this] { showRows(nom_de_produit); },

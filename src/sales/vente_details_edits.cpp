@@ -5,6 +5,7 @@
 #include "records/numbers.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -147,7 +148,7 @@ QDialog* vente_details::openLineEdit()
                               });
         });
     });
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 
@@ -187,7 +188,7 @@ QDialog* vente_details::openRedate()
             day->setText(picked.toString(QStringLiteral("yyyy-MM-dd")));
             picker->close();
         });
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
     });
     connect(anuler, &QPushButton::clicked, dialog, [this, dialog] {
         m_redateDay.clear();
@@ -219,7 +220,7 @@ QDialog* vente_details::openRedate()
                                   dialog->close();
                           });
     });
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 

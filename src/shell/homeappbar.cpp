@@ -33,40 +33,36 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("appBar"));
     setAttribute(Qt::WA_StyledBackground);
-    setMinimumHeight(40);
+    setFixedHeight(kHeight);
     setStyleSheet(QStringLiteral("#appBar { background: rgba(%1,%2,%3,%4); }")
                       .arg(setup.accent.red())
                       .arg(setup.accent.green())
                       .arg(setup.accent.blue())
                       .arg(setup.accent.alpha()));
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenWidth = screen ? screen->size().width() : 1280;
-
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
 
     auto* leading = new QWidget;
-    // The leading area and the banner take their share of the screen's width when the window
-    // has room for it, and give it up in a narrow window.
-    leading->setMaximumWidth(screenWidth / 2);
+    m_leading = leading;
+    // The leading area and the banner take their share of the bar's width (resizeEvent).
     leading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* leadingLayout = new QHBoxLayout(leading);
     leadingLayout->setContentsMargins(0, 0, 0, 0);
     m_banner = new Marquee(bannerText(setup.language, setup.vendorPhone, setup.vendorPage));
     m_banner->setObjectName(QStringLiteral("banner"));
-    m_banner->setMaximumWidth(qRound(screenWidth * 0.27));
-    m_banner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_banner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     QPalette white = m_banner->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_banner->setPalette(white);
     leadingLayout->addWidget(m_banner);
     leadingLayout->addStretch();
-    layout->addWidget(leading, 1);
+    layout->addWidget(leading);
 
     auto* title = new QLabel(setup.boutique);
     title->setObjectName(QStringLiteral("title"));
     QFont titleFont(QStringLiteral("Staatliches"));
     titleFont.setPixelSize(40);
+    title->setMinimumHeight(0);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: white;"));
@@ -111,6 +107,14 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
         if (badge && setup.language.direction() == Qt::RightToLeft)
             badge->move(badge->parentWidget()->width() - CountBadge::kSize, 0);
     }
+}
+
+void HomeAppBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Half the bar for the leading area, 27 % of it for the banner in there.
+    m_leading->setFixedWidth(width() / 2);
+    m_banner->setFixedWidth(qRound(width() * 0.27));
 }
 
 QToolButton* HomeAppBar::addPlace(Place which, const QString& icon, const QString& tooltip)

@@ -22,6 +22,8 @@ class HomeAppBar : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 40;
+
     struct Setup {
         QString boutique;
         QString typedeboutique;
@@ -52,11 +54,15 @@ signals:
     void addClientRequested();
     void todaySalesRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QToolButton* addPlace(Place which, const QString& icon, const QString& tooltip);
 
     QList<QToolButton*> m_places; // index Place - 1
     Marquee* m_banner = nullptr;
+    QWidget* m_leading = nullptr;
     CountBadge* m_lowStock = nullptr;
     CountBadge* m_expiry = nullptr;
 };

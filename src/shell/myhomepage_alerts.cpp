@@ -8,6 +8,7 @@
 #include "widgets/addclientdialog.h"
 #include "shell/homeappbar.h"
 #include "widgets/language.h"
+#include "widgets/dialogplacement.h"
 
 namespace shop {
 
@@ -45,7 +46,7 @@ void MyHomePage::openAddClient()
     auto* dialog = new AddClientDialog(m_clientTexts, Language::read(PreferenceStore::instance()),
                                        m_accent, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

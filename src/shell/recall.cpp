@@ -8,6 +8,7 @@
 #include "settings/preferencekeys.h"
 #include "shell/screensize.h"
 #include "widgets/language.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -119,7 +120,7 @@ void BonRecall::open(const Language& language)
     layout->addWidget(field);
     // The scanner types one character at a time: each one is a lookup.
     connect(field, &QLineEdit::textChanged, this, &BonRecall::lookup);
-    m_entry->open();
+    openDialog(m_entry);
 }
 
 void BonRecall::lookup(const QString& text)
@@ -166,7 +167,7 @@ void BonRecall::showTicket(qint64 numbon)
     okButton->setStyleSheet(QStringLiteral("background: red; color: white;"));
     layout->addWidget(okButton, 0, Qt::AlignRight);
     connect(okButton, &QPushButton::clicked, this, &BonRecall::ok);
-    m_ticket->open();
+    openDialog(m_ticket);
 }
 
 void BonRecall::ok()

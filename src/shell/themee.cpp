@@ -7,6 +7,7 @@
 #include "widgets/appbar.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
+#include "widgets/dialogplacement.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -131,7 +132,7 @@ void themee::pickColour()
     gotItButton->setObjectName(QStringLiteral("gotIt"));
     connect(gotItButton, &QPushButton::clicked, this, &themee::gotIt);
     layout->addWidget(buttons);
-    m_dialog->open();
+    openDialog(m_dialog);
 }
 
 void themee::gotIt()

@@ -13,6 +13,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -344,7 +345,7 @@ void add::supplierDialog()
         m_fournisseur->setText(m_supplierName);
         dialog->accept();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void add::pickDay()
@@ -359,7 +360,7 @@ void add::pickDay()
         picker->accept();
     });
     connect(picker, &DayPicker::cleared, this, [this] { m_exp->clear(); });
-    picker->open();
+    openDialog(picker);
 }
 
 void add::clearForm(bool keepExp)

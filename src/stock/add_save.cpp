@@ -9,6 +9,7 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "stock/stockwidgets.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -61,7 +62,7 @@ void add::askQuantity()
         dialog->accept();
         showLabels(*labels);
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 void add::showLabels(qint64 labels)
@@ -96,7 +97,7 @@ void add::showLabels(qint64 labels)
     m_labelAjouter = button;
     m_labelMessage = message;
     dialog->resize(window()->size() * 0.8);
-    dialog->open();
+    openDialog(dialog);
 }
 
 QString add::labelMessage() const

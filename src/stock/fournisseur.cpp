@@ -9,6 +9,7 @@
 #include "stock/stockwidgets.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/dialogplacement.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -206,7 +207,7 @@ QWidget* fournisseur::editRow(int row)
                                dialog->accept();
                            });
     });
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

@@ -15,6 +15,7 @@
 #include "widgets/suggestionfield.h"
 #include "widgets/switch.h"
 #include "widgets/themecolour.h"
+#include "widgets/dialogplacement.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -173,7 +174,7 @@ stock::stock(QWidget* parent)
         auto* box = new QVBoxLayout(dialog);
         box->addWidget(entry);
         dialog->resize(int(window()->width() * 0.9), window()->height());
-        dialog->open();
+        openDialog(dialog);
     });
     searchRow->addWidget(addButton);
     layout->addLayout(searchRow);
@@ -472,7 +473,7 @@ QDialog* stock::openDateFilter()
     });
     connect(picker, &DayPicker::cleared, picker, &QDialog::reject);
     connect(picker->cancel(), &QPushButton::clicked, picker, &QDialog::reject);
-    picker->open();
+    openDialog(picker);
     return picker;
 }
 
@@ -513,7 +514,7 @@ void stock::modeDialog(const QDate& day)
     buttons->addWidget(oui);
     buttons->addWidget(nom);
     layout->addLayout(buttons);
-    dialog->open();
+    openDialog(dialog);
 }
 
 void stock::switchLot(int position)
@@ -696,7 +697,7 @@ QDialog* stock::showSales(int position)
     connect(back, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(back, 0, Qt::AlignRight);
     dialog->resize(int(window()->width() * 0.83), int(window()->height() * 0.35));
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 
@@ -774,7 +775,7 @@ QDialog* stock::editLot(int position)
         }
         saveEdit(dialog, position, edit);
     });
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

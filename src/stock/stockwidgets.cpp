@@ -5,6 +5,7 @@
 #include "records/localserver.h"
 #include "stock/purchaserules.h"
 #include "widgets/icons.h"
+#include "widgets/dialogplacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -119,7 +120,7 @@ QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString&
     QObject::connect(anuler, &QPushButton::clicked, dialog, &QDialog::reject);
     layout->addWidget(anuler, 0, Qt::AlignRight);
     dialog->resize(parent->window()->size() * 0.8);
-    dialog->open();
+    openDialog(dialog);
     return dialog;
 }
 

@@ -1,9 +1,14 @@
 #include "widgets/counterprompt.h"
 
+#include "records/cartrules.h"
+#include "records/serverrow.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -46,6 +51,9 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
     m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     m_message->hide();
     layout->addWidget(m_message);
+    // Wide enough to read what is typed, whatever the labels' length.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    setMinimumWidth(qRound((screen ? screen->availableGeometry().width() : 1280) * 0.25));
     m_button = new QPushButton(button);
     m_button->setAutoDefault(false);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
@@ -114,6 +122,19 @@ void CounterPrompt::focusField(int i)
     m_fields.at(i)->setFocus();
 }
 
+QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)
+{
+    switch (cart::refusalOf(line, typed)) {
+    case cart::PriceRefusal::Empty:
+        break;
+    case cart::PriceRefusal::TooLarge:
+        return language.pick(u"Nombre trop grand", u"العدد كبير جدا");
+    case cart::PriceRefusal::BelowCost:
+        return language.pick(u"Prix inférieur au prix d'achat", u"السعر أقل من سعر الشراء");
+    }
+    return language.pick(u"Text est vide", u"نص فارغ");
+}
+
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
                     std::function<void(const QString& size)> apply)
 {
@@ -125,7 +146,7 @@ void openSizePrompt(QWidget* parent, const Language& language, bool picked,
         apply(dialog->text());
         dialog->close();
     });
-    dialog->open();
+    openDialog(dialog);
 }
 
 } // namespace shop

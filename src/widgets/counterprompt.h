@@ -69,6 +69,11 @@ private:
 };
 
 class Language;
+class ServerRow;
+
+// The price dialogs' message for a refused price: empty, too large a number, or below the
+// purchase price, each said as it is.
+QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language);
 
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
 // then the prompt closes. A pick's button reads "oki" in both languages; a scan's is translated.

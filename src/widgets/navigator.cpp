@@ -1,4 +1,5 @@
 #include "navigator.h"
+#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QStackedWidget>
@@ -85,7 +86,7 @@ QDialog* Navigator::showAsDialog(QWidget* screen, const QString& title)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(screen);
     dialog->setModal(true);
-    dialog->show();
+    openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }
 

@@ -249,7 +249,10 @@ private slots:
         // A price below the cost is refused; one above it changes the line.
         screen->tapLine(0, reparation2::Edit);
         answerPrompt(*screen, "priceDialog", "4");
-        QCOMPARE(screen->findChild<CounterPrompt*>("priceDialog")->message(), "Text est vide");
+        QCOMPARE(screen->findChild<CounterPrompt*>("priceDialog")->message(),
+                 "Prix inférieur au prix d'achat");
+        answerPrompt(*screen, "priceDialog", "99999999999999999999");
+        QCOMPARE(screen->findChild<CounterPrompt*>("priceDialog")->message(), "Nombre trop grand");
         answerPrompt(*screen, "priceDialog", "12");
         QCOMPARE(screen->cart().at(0).value(u"prixt"), "12");
         QCOMPARE(screen->cart().at(0).value(u"priixbini"), "7");

@@ -1,4 +1,5 @@
 #include "admin/para.h"
+#include "platform/questionseam.h"
 #include "documents/myqr.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -6,7 +7,9 @@
 #include "testenv.h"
 #include "widgets/navigator.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +51,7 @@ private slots:
     void kinds();
     void languageChangesWhenThePageOpensAgain();
     void tilesOpenTheirScreens();
+    void updateTileWithoutManifestSaysSo();
 
 private:
     QStackedWidget m_stack;
@@ -219,8 +223,8 @@ void TestPara::tilesOpenTheirScreens()
     page.tiles()[Theme]->click();
     page.tiles()[Labels]->click();
     QCOMPARE(m_pushed, (QStringList{"themee", "barr"}));
-    // The uploads and the update check do nothing yet.
-    for (int inert : {4, 5, 9}) {
+    // The uploads open no dialog of the page.
+    for (int inert : {4, 5}) {
         page.tiles()[inert]->click();
         QVERIFY(!page.dialog());
     }
@@ -230,6 +234,29 @@ void TestPara::tilesOpenTheirScreens()
     QPointer<QDialog> dialog = page.dialog();
     QVERIFY(dialog && dialog->findChild<My_qr*>());
     dialog->close();
+}
+
+// "Misa a jour" on a program whose update check has no manifest location says so, in a
+// dialog, instead of doing nothing.
+void TestPara::updateTileWithoutManifestSaysSo()
+{
+    qputenv("SHOP_MANIFEST_URL", "");
+    QuestionSeam::clearAsked();
+    para page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(page.tiles()[9], Qt::LeftButton);
+    QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+    const QString said = QuestionSeam::asked().first().text;
+    QVERIFY2(said.contains(u"n'est pas configurée") || said.contains(u"غير مُعدّ"),
+             qPrintable(QuestionSeam::asked().first().text));
+    QDialog* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            shown = d;
+    QVERIFY(shown);
+    shown->close();
+    qunsetenv("SHOP_MANIFEST_URL");
 }
 
 QTEST_MAIN(TestPara)

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSslConfiguration>
 #include <QStackedWidget>
 #include <QTest>
@@ -105,6 +107,23 @@ private slots:
         runCheck(&home, Language::arabic(), false);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().title, QStringLiteral("  R 3.8  الحديث الجديد "));
+    }
+
+    // The offer's notes stand in a scrolling box of 30 % by 20 % of the screen, so that the
+    // long text never pushes the buttons off the screen.
+    void offerNotesScrollInTheirBox()
+    {
+        serveManifest(R"({"version": 3.8, "name": "R"})");
+        QWidget home;
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        checkForUpdates(&home, Language::french(), false);
+        QScrollArea* box = nullptr;
+        QTRY_VERIFY((box = home.findChild<QScrollArea*>(QStringLiteral("questionTextBox"))));
+        const QSize free = home.screen()->availableGeometry().size();
+        QCOMPARE(box->size(), QSize(qRound(free.width() * 0.30), qRound(free.height() * 0.20)));
+        QVERIFY(box->widget()->findChild<QLabel*>() || qobject_cast<QLabel*>(box->widget()));
+        box->window()->close();
     }
 
     // The settings page's check also says when the program is up to date.

@@ -522,9 +522,16 @@ private slots:
         auto* dialog = screen->findChild<CounterPrompt*>("priceDialog");
         QVERIFY(dialog);
         QCOMPARE(dialog->field()->text(), "90"); // the reduced price
-        dialog->field()->setText("59");          // below the purchase price of 60
-        dialog->button()->click();
-        QCOMPARE(dialog->message(), "Text est vide");
+        // Each refusal says what is wrong with the typed price.
+        const auto typeAndPress = [dialog](const QString& typed) {
+            dialog->field()->clear();
+            QTest::keyClicks(dialog->field(), typed);
+            QTest::mouseClick(dialog->button(), Qt::LeftButton);
+            return dialog->message();
+        };
+        QCOMPARE(typeAndPress("59"), "Prix inférieur au prix d'achat"); // purchase price 60
+        QCOMPARE(typeAndPress("12345678901234567890"), "Nombre trop grand");
+        QCOMPARE(typeAndPress(""), "Text est vide");
         QCOMPARE(screen->cart().first().value(u"prixt"), "150");
         dialog->field()->setText("60");
         dialog->button()->click();

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(price);
         price->field()->setText("1");
         price->button()->click();
-        QCOMPARE(price->message(), "Text est vide");
+        QCOMPARE(price->message(), "Prix inférieur au prix d'achat");
         price->field()->setText("180");
         price->button()->click();
         QCOMPARE(screen->total(), 460.0);

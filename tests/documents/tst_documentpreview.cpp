@@ -1,5 +1,6 @@
 #include "documents/code.h"
 #include "documents/labelsheet.h"
+#include "documents/myqr.h"
 #include "fixtures.h"
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
@@ -36,6 +37,7 @@ private slots:
 
     void pagesFillTheViewWidth_data();
     void pagesFillTheViewWidth();
+    void cardOpensWholeInAWideView();
     void longDocumentKeepsPicturesOfPagesNearTheView();
 
 private:
@@ -99,15 +101,21 @@ void TestDocumentPreview::pagesFillTheViewWidth()
             return false;
         }
         const QPixmap page = shown.first()->pixmap();
-        const double room = scroll->viewport()->width() - around;
-        const double width = page.deviceIndependentSize().width();
-        why = QStringLiteral("page %1 px wide (%2 device px) in room for %3 px")
-                  .arg(width)
+        const QSizeF room = QSizeF(scroll->viewport()->size()) - QSizeF(around, around);
+        const QSizeF size = page.deviceIndependentSize();
+        why = QStringLiteral("page %1 x %2 px (%3 device px wide) in room for %4 x %5 px")
+                  .arg(size.width())
+                  .arg(size.height())
                   .arg(page.width())
-                  .arg(room);
-        // As wide as the view less the page's margin, sharp at the screen's ratio, never
-        // wider than the view, on white paper.
-        return width > room - 2 && width <= room && page.devicePixelRatio() == 2 &&
+                  .arg(room.width())
+                  .arg(room.height());
+        // Fitted: the first page whole in the view (its width or its height filling it) or,
+        // for a long roll, as wide as the view; sharp at the screen's ratio, never wider than
+        // the view, on white paper.
+        const bool fillsWidth = size.width() > room.width() - 2 && size.width() <= room.width();
+        const bool fillsHeight = size.height() > room.height() - 2 &&
+                                 size.height() <= room.height() && size.width() <= room.width();
+        return (fillsWidth || fillsHeight) && page.devicePixelRatio() == 2 &&
                scroll->horizontalScrollBar()->maximum() == 0 &&
                page.toImage().pixelColor(1, 1) == QColor(Qt::white);
     };
@@ -117,6 +125,28 @@ void TestDocumentPreview::pagesFillTheViewWidth()
     dialog.resize(800, 700);
     QTRY_VERIFY2(fills(why), qPrintable(why));
     QVERIFY(scroll->viewport()->width() > 700);
+}
+
+// The shop's QR card in a dialog wider than high: the whole card shows, not its top half.
+void TestDocumentPreview::cardOpensWholeInAWideView()
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* screen = new My_qr;
+    layout->addWidget(screen, 1);
+    dialog.resize(900, 500);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* scroll = screen->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    QTRY_COMPARE(scroll->findChildren<QLabel*>(QStringLiteral("page")).size(), 1);
+    const QLabel* page = scroll->findChildren<QLabel*>(QStringLiteral("page")).first();
+    QTRY_VERIFY(!page->pixmap().isNull());
+    QVERIFY2(page->height() <= scroll->viewport()->height(),
+             qPrintable(QStringLiteral("page %1 high in a view %2 high")
+                            .arg(page->height())
+                            .arg(scroll->viewport()->height())));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 void TestDocumentPreview::longDocumentKeepsPicturesOfPagesNearTheView()

@@ -92,6 +92,35 @@ private slots:
         QVERIFY(!bons::bonShared(rows(sales()), "B1", "0550"));
     }
 
+    // Until the sale lines have arrived the bon area says to start the local server, and
+    // keeps saying so when they never come.
+    void areaWaitsForTheLines()
+    {
+        {
+            ckientachat screen;
+            QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+            screen.show();
+            auto* missing = screen.findChild<QLabel*>("missing");
+            QVERIFY(missing);
+            QVERIFY(missing->isVisible());
+            QCOMPARE(missing->text(), QStringLiteral("actve votre exmp ou wapserveur"));
+            QVERIFY(!screen.table()->isVisible());
+            QVERIFY(loaded.wait());
+            QVERIFY(screen.table()->isVisible());
+            QVERIFY(!missing->isVisible());
+        }
+        RecordingPeer stopped;
+        QVERIFY(stopped.listen());
+        stopped.serveRead("getvente.php", {500, "down"});
+        pointServerAt(stopped.baseUrl());
+        ckientachat screen;
+        QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+        screen.show();
+        QVERIFY(loaded.wait());
+        QVERIFY(screen.findChild<QLabel*>("missing")->isVisible());
+        pointServerAt(m_peer.baseUrl());
+    }
+
     void screenListsOpensAndDeletes()
     {
         ckientachat screen;

@@ -207,6 +207,30 @@ private slots:
         QCOMPARE(bar->banner()->text(), banner);
     }
 
+    // The bar is 40 high and its banner 27 % of its width, in both languages and whatever
+    // the window's width.
+    void barMeasures_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<int>("width");
+        QTest::newRow("French 1366") << "Francer" << 1366;
+        QTest::newRow("Arabic 1280") << "arabe" << 1280;
+    }
+    void barMeasures()
+    {
+        QFETCH(QString, langage);
+        QFETCH(int, width);
+        store().setText(keys::langage, langage);
+        MyHomePage home;
+        home.resize(width, 700);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        HomeAppBar* bar = home.appBar();
+        QTRY_COMPARE(bar->width() > 0, true);
+        QCOMPARE(bar->height(), 40);
+        QTRY_COMPARE(bar->banner()->width(), qRound(bar->width() * 0.27));
+    }
+
     void placesPushTheirScreens()
     {
         store().setText(keys::typedeboutique, "telphone");
