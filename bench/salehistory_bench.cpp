@@ -124,6 +124,9 @@ int main(int argc, char** argv)
     });
     std::printf("decoding %lld sale lines (%.1f MB): median %.0f ms\n", qlonglong(lines.size()),
                 double(body.size()) / 1e6, median(decoding));
+    shop::bench::figure("decoding the sale lines", median(decoding), "ms");
+    shop::bench::figure("sale lines decoded and held, RSS", shop::bench::residentMb(), "MB");
+    lines.clear();
 
     // The screen, loaded from the server.
     shop::vente_details screen;
@@ -159,6 +162,7 @@ int main(int argc, char** argv)
                 qlonglong(found.lines.size()), qPrintable(best.value.name),
                 qlonglong(best.value.units), median(searching), median(periodOnly),
                 median(sellerOnly));
+    shop::bench::figure("sales history year search + best seller", median(searching), "ms");
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;
@@ -167,6 +171,7 @@ int main(int argc, char** argv)
     });
     std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30)\n",
                 qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke));
+    shop::bench::figure("text-search keystroke", median(keystroke), "ms");
 
     // First paint of the period: search, then paint the window once.
     screen.resize(1280, 800);
@@ -208,6 +213,7 @@ int main(int argc, char** argv)
                 qlonglong(screen.lines().size()), qlonglong(purchases.lines.size()),
                 qlonglong(purchases.bons.size()), median(picking), qlonglong(detail.size()),
                 median(opening));
+    shop::bench::figure("client pick", median(picking), "ms");
 
     // The sales sheet of 5,000 lines.
     shop::SalesSheetData sheet;
@@ -234,6 +240,8 @@ int main(int argc, char** argv)
                 "data in %.0f ms, the rest writing the PDF)\n",
                 qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
                 median(laying));
+    shop::bench::figure("sales sheet", median(sheetTimes), "ms");
+    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentMb(), "MB");
 
     server.terminate();
     server.waitForFinished(5000);
