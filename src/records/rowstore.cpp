@@ -105,6 +105,9 @@ qsizetype RowStore::rowCount() const
 
 void RowStore::countRows()
 {
+    m_numbers.reset(new std::atomic<const Numbers*>[keys.size()]);
+    for (qsizetype c = 0; c < keys.size(); ++c)
+        m_numbers[c].store(nullptr);
     m_firstRows.clear();
     qsizetype count = 0;
     for (const Chunk& chunk : chunks) {
@@ -113,40 +116,48 @@ void RowStore::countRows()
     }
 }
 
+RowStore::~RowStore()
+{
+    if (m_numbers) {
+        for (qsizetype c = 0; c < keys.size(); ++c)
+            delete m_numbers[c].load();
+    }
+}
+
 const QList<QList<RowStore::Number>>& RowStore::numbers(qsizetype column) const
 {
+    if (const Numbers* ready = m_numbers[column].load(std::memory_order_acquire))
+        return *ready;
     QMutexLocker lock(&m_numbersLock);
-    if (m_numbers.size() < keys.size())
-        m_numbers.resize(keys.size());
-    if (!m_numbers[column]) {
-        auto numbers = std::make_shared<QList<QList<Number>>>();
-        numbers->reserve(chunks.size());
-        const qsizetype width = keys.size();
-        for (quint32 k = 0; k < quint32(chunks.size()); ++k) {
-            const Chunk& chunk = chunks[k];
-            QList<Number>& out = numbers->emplace_back();
-            out.resize(chunk.rows);
-            // A text that repeats down the column is parsed once.
-            quint32 lastCell = kMissing;
-            Number last;
-            for (quint32 r = 0; r < chunk.rows; ++r) {
-                const quint32 cell = chunk.cells[qsizetype(r) * width + column];
-                if (cell == kMissing)
-                    continue;
-                if (cell == kNotText) {
-                    out[r].flags = Number::Present;
-                    continue;
-                }
-                if (cell != lastCell) {
-                    last = numberOf(view(k, cell));
-                    lastCell = cell;
-                }
-                out[r] = last;
+    if (const Numbers* ready = m_numbers[column].load(std::memory_order_acquire))
+        return *ready;
+    auto* numbers = new Numbers;
+    numbers->reserve(chunks.size());
+    const qsizetype width = keys.size();
+    for (quint32 k = 0; k < quint32(chunks.size()); ++k) {
+        const Chunk& chunk = chunks[k];
+        QList<Number>& out = numbers->emplace_back();
+        out.resize(chunk.rows);
+        // A text that repeats down the column is parsed once.
+        quint32 lastCell = kMissing;
+        Number last;
+        for (quint32 r = 0; r < chunk.rows; ++r) {
+            const quint32 cell = chunk.cells[qsizetype(r) * width + column];
+            if (cell == kMissing)
+                continue;
+            if (cell == kNotText) {
+                out[r].flags = Number::Present;
+                continue;
             }
+            if (cell != lastCell) {
+                last = numberOf(view(k, cell));
+                lastCell = cell;
+            }
+            out[r] = last;
         }
-        m_numbers[column] = std::move(numbers);
     }
-    return *m_numbers[column];
+    m_numbers[column].store(numbers, std::memory_order_release);
+    return *numbers;
 }
 
 // --- building --------------------------------------------------------------------------------

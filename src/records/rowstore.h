@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,11 +94,19 @@ public:
         return std::static_pointer_cast<const T>(kept);
     }
 
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
 private:
+    using Numbers = QList<QList<Number>>;
     QList<qsizetype> m_firstRows; // by chunk
     mutable QHash<QString, std::shared_ptr<const void>> m_attached;
     mutable QMutex m_numbersLock;
-    mutable QList<std::shared_ptr<const QList<QList<Number>>>> m_numbers; // by column
+    // By column, set once (under the lock) and read without it: every number a screen sums
+    // goes through here.
+    std::unique_ptr<std::atomic<const Numbers*>[]> m_numbers;
 };
 
 // Builds a store row by row. For the decoders: a reader keeps one builder per piece of the
