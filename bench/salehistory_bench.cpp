@@ -126,6 +126,24 @@ int main(int argc, char** argv)
                 double(body.size()) / 1e6, median(decoding));
     shop::bench::figure("decoding the sale lines", median(decoding), "ms");
     shop::bench::figure("sale lines decoded and held, RSS", shop::bench::residentMb(), "MB");
+    if (const shop::RowStore* store = lines.isEmpty() ? nullptr : lines.first().store()) {
+        // What the store holds, and what its texts would take as UTF-8 instead of UTF-16.
+        qsizetype units = 0, cells = 0, utf8 = 0;
+        for (const shop::RowStore::Chunk& chunk : store->chunks) {
+            units += chunk.texts.size();
+            cells += chunk.cells.size();
+            for (qsizetype at = 0; at < chunk.texts.size();) {
+                const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
+                const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
+                utf8 += head + text.toUtf8().size() + 1;
+                at += head + text.size() + 1;
+            }
+        }
+        std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
+                    "row handles %.1f MB\n",
+                    qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
+                    double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
+    }
     lines.clear();
 
     // The screen, loaded from the server.

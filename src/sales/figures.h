@@ -38,10 +38,13 @@ public:
     }
     // The same text, seen in place.
     std::optional<QStringView> view(const ServerRow& row) { return row.findText(m_key, m_hint); }
-    // Starts bringing a row's value into the cache, for a row that will be read soon: the
-    // rows of a list lie apart in memory, and their loads overlap only when asked early.
+    // Starts bringing a row's value into the cache, for a row that will be read soon: rows the
+    // program built lie apart in memory, and their loads overlap only when asked early. The
+    // rows of an answer lie side by side already.
     void warm(const ServerRow& row)
     {
+        if (row.store())
+            return;
         if (const std::optional<QStringView> text = view(row))
             __builtin_prefetch(text->data());
     }
