@@ -5,6 +5,20 @@
 #include <algorithm>
 
 namespace shop {
+namespace {
+
+// The cell of `key` in a decoded row, the key looked for first at column `hint`, which is then
+// set to where it was found; kMissing when no row of the answer has the key.
+quint32 cellOf(const RowStore& store, quint32 chunk, quint32 row, QStringView key, qsizetype& hint)
+{
+    const qsizetype column = store.column(key, hint);
+    if (column < 0)
+        return RowStore::kMissing;
+    hint = column;
+    return store.cells(chunk, row)[column];
+}
+
+} // namespace
 
 ServerRow::ServerRow(std::initializer_list<std::pair<QString, QString>> texts)
 {
@@ -104,36 +118,19 @@ bool ServerRow::isText(QStringView key) const
 
 std::optional<QString> ServerRow::text(QStringView key) const
 {
-    if (m_store) {
-        const quint32 at = cell(key);
-        if (at >= RowStore::kNotText)
-            return std::nullopt;
-        return m_store->text(m_chunk, at);
-    }
-    const Field* field = find(key);
-    if (!field || !field->isText)
-        return std::nullopt;
-    return field->text;
+    qsizetype hint = -1;
+    return text(key, hint);
 }
 
 QString ServerRow::value(QStringView key) const
 {
-    if (m_store) {
-        const quint32 at = cell(key);
-        return at >= RowStore::kNotText ? QString() : m_store->text(m_chunk, at);
-    }
-    const Field* field = find(key);
-    return field ? field->text : QString();
+    return text(key).value_or(QString());
 }
 
 std::optional<QStringView> ServerRow::findText(QStringView key, qsizetype& hint) const
 {
     if (m_store) {
-        const qsizetype column = m_store->column(key, hint);
-        if (column < 0)
-            return std::nullopt;
-        hint = column;
-        const quint32 at = m_store->cells(m_chunk, m_row)[column];
+        const quint32 at = cellOf(*m_store, m_chunk, m_row, key, hint);
         if (at >= RowStore::kNotText)
             return std::nullopt;
         return m_store->view(m_chunk, at);
@@ -155,11 +152,7 @@ std::optional<QStringView> ServerRow::findText(QStringView key, qsizetype& hint)
 std::optional<QString> ServerRow::text(QStringView key, qsizetype& hint) const
 {
     if (m_store) {
-        const qsizetype column = m_store->column(key, hint);
-        if (column < 0)
-            return std::nullopt;
-        hint = column;
-        const quint32 at = m_store->cells(m_chunk, m_row)[column];
+        const quint32 at = cellOf(*m_store, m_chunk, m_row, key, hint);
         if (at >= RowStore::kNotText)
             return std::nullopt;
         return m_store->text(m_chunk, at);
