@@ -82,12 +82,13 @@ public:
     void countRows();
 
     // Something a reader works out once per answer (an index of its rows by a key), kept with
-    // the store: `make` runs on the first call for `name`. What it keeps must not hold rows
-    // of this store (they would keep the store alive): keep row places instead.
+    // the store: `make` runs on the first call for `name` (it may read numbers, not call
+    // attached). What it keeps must not hold rows of this store (they would keep the store
+    // alive): keep row places instead.
     template <class T, class Make>
     std::shared_ptr<const T> attached(const QString& name, Make make) const
     {
-        QMutexLocker lock(&m_numbersLock);
+        QMutexLocker lock(&m_attachedLock);
         std::shared_ptr<const void>& kept = m_attached[name];
         if (!kept)
             kept = std::make_shared<const T>(make());
@@ -103,6 +104,7 @@ private:
     using Numbers = QList<QList<Number>>;
     QList<qsizetype> m_firstRows; // by chunk
     mutable QHash<QString, std::shared_ptr<const void>> m_attached;
+    mutable QMutex m_attachedLock;
     mutable QMutex m_numbersLock;
     // By column, set once (under the lock) and read without it: every number a screen sums
     // goes through here.
