@@ -6,7 +6,12 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
 
 // Small helpers every benchmark uses.
 namespace shop::bench {
@@ -19,6 +24,29 @@ inline double median(QList<double> values)
     std::sort(values.begin(), values.end());
     const qsizetype n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The process's resident memory now, and the most it has held so far, in MB.
+inline double residentMb()
+{
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+inline double peakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// One row of the figures a large shop's lists are held to, in one form across benchmarks
+// (`./dev bench | grep '^figure'` gathers them).
+inline void figure(const char* name, double value, const char* unit)
+{
+    std::printf("figure | %s | %.1f %s\n", name, value, unit);
+    std::fflush(stdout);
 }
 
 // A loopback port nothing listens on right now, for a server the benchmark starts.

@@ -158,6 +158,9 @@ int main(int argc, char** argv)
                 qlonglong(counter.catalogue().size()), qlonglong(counter.sales().size()),
                 catalogueIn, double(opening.nsecsElapsed()) / 1e9);
     QTest::qWait(200);
+    shop::bench::figure("counter holding its sale lines, RSS", shop::bench::residentMb(), "MB");
+    shop::bench::figure("counter holding its sale lines, peak RSS", shop::bench::peakResidentMb(),
+                        "MB");
 
     const int scans = std::max(1, parser.value(scansOption).toInt());
     {
@@ -269,6 +272,7 @@ int main(int argc, char** argv)
         std::printf("sale of %lld lines: posted in %.1f ms, sale lines reloaded with them "
                     "after %.1f ms\n",
                     qlonglong(lines), posted, double(sale.nsecsElapsed()) / 1e6);
+        shop::bench::figure("sale lines back after a sale", double(sale.nsecsElapsed()) / 1e6, "ms");
     }
     {
         // The return and bon dialogs look their text up at every keystroke: each keystroke

@@ -35,8 +35,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -141,6 +139,8 @@ int main(int argc, char** argv)
             qFatal("the dashboard did not complete");
         openings.append(double(timer.nsecsElapsed()) / 1e6);
         if (run == 0) {
+            shop::bench::figure("dashboard, first opening to final figures", openings.last(), "ms");
+            shop::bench::figure("dashboard, RSS with its lists held", shop::bench::residentMb(), "MB");
             const shop::DashboardFigures& f = screen.figures().figures();
             std::printf("first opening: final figures and bars after %.0f ms (year turnover %.0f, "
                         "month turnover %.0f, %lld products, best seller of the year %s)\n",
@@ -164,9 +164,8 @@ int main(int argc, char** argv)
                 qlonglong(answers[u"mois.php"_s].rows.size()), median(computing),
                 *std::min_element(computing.begin(), computing.end()));
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.0f MB\n", double(usage.ru_maxrss) / 1024.0);
+    shop::bench::figure("dashboard computations", median(computing), "ms");
+    shop::bench::figure("dashboard, peak memory", shop::bench::peakResidentMb(), "MB");
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -124,6 +124,27 @@ int main(int argc, char** argv)
     });
     std::printf("decoding %lld sale lines (%.1f MB): median %.0f ms\n", qlonglong(lines.size()),
                 double(body.size()) / 1e6, median(decoding));
+    shop::bench::figure("decoding the sale lines", median(decoding), "ms");
+    shop::bench::figure("sale lines decoded and held, RSS", shop::bench::residentMb(), "MB");
+    if (const shop::RowStore* store = lines.isEmpty() ? nullptr : lines.first().store()) {
+        // What the store holds, and what its texts would take as UTF-8 instead of UTF-16.
+        qsizetype units = 0, cells = 0, utf8 = 0;
+        for (const shop::RowStore::Chunk& chunk : store->chunks) {
+            units += chunk.texts.size();
+            cells += chunk.cells.size();
+            for (qsizetype at = 0; at < chunk.texts.size();) {
+                const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
+                const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
+                utf8 += head + text.toUtf8().size() + 1;
+                at += head + text.size() + 1;
+            }
+        }
+        std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
+                    "row handles %.1f MB\n",
+                    qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
+                    double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
+    }
+    lines.clear();
 
     // The screen, loaded from the server.
     shop::vente_details screen;
@@ -159,6 +180,7 @@ int main(int argc, char** argv)
                 qlonglong(found.lines.size()), qPrintable(best.value.name),
                 qlonglong(best.value.units), median(searching), median(periodOnly),
                 median(sellerOnly));
+    shop::bench::figure("sales history year search + best seller", median(searching), "ms");
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;
@@ -167,6 +189,7 @@ int main(int argc, char** argv)
     });
     std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30)\n",
                 qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke));
+    shop::bench::figure("text-search keystroke", median(keystroke), "ms");
 
     // First paint of the period: search, then paint the window once.
     screen.resize(1280, 800);
@@ -208,6 +231,7 @@ int main(int argc, char** argv)
                 qlonglong(screen.lines().size()), qlonglong(purchases.lines.size()),
                 qlonglong(purchases.bons.size()), median(picking), qlonglong(detail.size()),
                 median(opening));
+    shop::bench::figure("client pick", median(picking), "ms");
 
     // The sales sheet of 5,000 lines.
     shop::SalesSheetData sheet;
@@ -234,6 +258,8 @@ int main(int argc, char** argv)
                 "data in %.0f ms, the rest writing the PDF)\n",
                 qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
                 median(laying));
+    shop::bench::figure("sales sheet", median(sheetTimes), "ms");
+    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentMb(), "MB");
 
     server.terminate();
     server.waitForFinished(5000);

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImageReader>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 // Resources of a static library are registered by name, outside any namespace.
@@ -226,13 +229,30 @@ QStringList families(Face face)
     return {family(face), QString::fromLatin1(arabicFamily)};
 }
 
+// A long document sets thousands of texts in a few faces and sizes: each font, its metrics and
+// each text's width are worked out once (per thread) instead of for every text, which is where
+// writing a long sheet spent its time.
+struct FaceSize {
+    Face face;
+    double size;
+    bool operator==(const FaceSize&) const = default;
+};
+size_t qHash(const FaceSize& key, size_t seed = 0)
+{
+    return qHashMulti(seed, int(key.face), key.size);
+}
+
 QFont makeFont(Face face, double pointSize)
 {
+    thread_local QHash<FaceSize, QFont> fonts;
+    const auto known = fonts.constFind(FaceSize{face, pointSize});
+    if (known != fonts.cend())
+        return *known;
     QFont font;
     font.setFamilies(families(face));
     font.setPointSizeF(pointSize);
     font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+    return *fonts.insert(FaceSize{face, pointSize}, font);
 }
 
 // Text is measured against a 72-dpi PDF device, so one font pixel is one point.
@@ -250,7 +270,39 @@ QPaintDevice& measuringDevice()
 
 QFontMetricsF metrics(Face face, double size)
 {
-    return QFontMetricsF(makeFont(face, size), &measuringDevice());
+    thread_local QHash<FaceSize, QFontMetricsF> known;
+    const auto found = known.constFind(FaceSize{face, size});
+    if (found != known.cend())
+        return *found;
+    return *known.insert(FaceSize{face, size},
+                         QFontMetricsF(makeFont(face, size), &measuringDevice()));
+}
+
+// The width of one line of text, measured once per face, size and text.
+double advance(Face face, double size, const QString& text)
+{
+    struct Key {
+        FaceSize font;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept
+        {
+            return qHashMulti(0, int(key.font.face), key.font.size, key.text);
+        }
+    };
+    thread_local std::unordered_map<Key, double, KeyHash> widths;
+    // Only one document's texts at a time are worth keeping.
+    if (widths.size() > 200000)
+        widths.clear();
+    Key key{FaceSize{face, size}, text};
+    const auto found = widths.find(key);
+    if (found != widths.end())
+        return found->second;
+    const double width = metrics(face, size).horizontalAdvance(text);
+    widths.emplace(std::move(key), width);
+    return width;
 }
 
 // A text runs in the direction of its first strong letter, whatever the program's own layout
@@ -389,7 +441,7 @@ private:
             const QFontMetricsF fm = metrics(node.face, node.size);
             if (node.text.isEmpty())
                 return QSizeF(0, fm.height());
-            const double natural = fm.horizontalAdvance(node.text);
+            const double natural = advance(node.face, node.size, node.text);
             if (natural <= maxWidth && !node.text.contains(QLatin1Char('\n')))
                 return QSizeF(natural, lineHeight(fm, node));
             const QRectF wrapped =
@@ -477,9 +529,8 @@ private:
             item.color = fit.color;
             item.flags = textFlags(fit);
             // A line that fits is never wrapped, whatever the rounding of its width.
-            const QFontMetricsF fm = metrics(fit.face, fit.size);
             if (!fit.text.contains(QLatin1Char('\n')) &&
-                fm.horizontalAdvance(fit.text) <= rect.width() + 0.01)
+                advance(fit.face, fit.size, fit.text) <= rect.width() + 0.01)
                 item.flags &= ~Qt::TextWordWrap;
             out.append(item);
             return;
@@ -739,13 +790,25 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
         painter.scale(dotsPerPoint, device.logicalDpiY() / 72.0);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        // Pen and font are set when they change, not for every text.
+        std::optional<QColor> pen;
+        std::optional<FaceSize> font;
         for (const Item& item : page.items) {
             switch (item.kind) {
-            case Item::Kind::Text:
-                painter.setPen(item.color.isValid() ? item.color : QColor(Qt::black));
-                painter.setFont(makeFont(item.face, item.size * 72.0 / device.logicalDpiY()));
+            case Item::Kind::Text: {
+                const QColor colour = item.color.isValid() ? item.color : QColor(Qt::black);
+                if (pen != colour) {
+                    painter.setPen(colour);
+                    pen = colour;
+                }
+                const FaceSize wanted{item.face, item.size * 72.0 / device.logicalDpiY()};
+                if (font != wanted) {
+                    painter.setFont(makeFont(wanted.face, wanted.size));
+                    font = wanted;
+                }
                 painter.drawText(item.rect, item.flags, item.text);
                 break;
+            }
             case Item::Kind::Fill: {
                 QPainterPath path;
                 for (const QRectF& bar : item.bars)
@@ -755,6 +818,7 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
             }
             case Item::Kind::Line:
                 painter.setPen(QPen(Qt::black, item.strokeWidth));
+                pen.reset();
                 painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
                 break;
             case Item::Kind::Image: {
@@ -769,6 +833,7 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
                 break;
             }
             case Item::Kind::Frame: {
+                pen.reset();
                 painter.setPen(item.stroke.isValid() ? QPen(item.stroke, item.strokeWidth)
                                                      : QPen(Qt::NoPen));
                 painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));

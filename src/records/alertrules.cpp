@@ -15,7 +15,7 @@ const QString kExp = QStringLiteral("exp");
 // Units left (stock less sold), or none with a console line when `stock` is not whole.
 std::optional<qint64> unitsLeft(const ServerRow& product, qsizetype sold, qsizetype& stockHint)
 {
-    const QString* text = product.findText(kStock, stockHint);
+    const std::optional<QStringView> text = product.findText(kStock, stockHint);
     const Result<qint64> stock = text ? parseWhole(*text) : Result<qint64>(Failure{});
     qint64 left = 0;
     if (!stock || qSubOverflow(*stock, qint64(sold), &left)) {
@@ -60,7 +60,7 @@ QList<ServerRow> withExp(const QList<ServerRow>& catalogue, const std::optional<
         return selected;
     qsizetype hint = 0;
     for (const ServerRow& product : catalogue) {
-        const QString* exp = product.findText(kExp, hint);
+        const std::optional<QStringView> exp = product.findText(kExp, hint);
         if (exp && *exp == *target)
             selected.append(product);
     }
@@ -79,7 +79,7 @@ SoldCounts soldCounts(const QList<ServerRow>& catalogue, const QList<ServerRow>&
     QList<std::pair<qsizetype, qsizetype>> spans(catalogue.size(), {-1, 0}); // in `codes`
     qsizetype hint = 0;
     for (qsizetype i = 0; i < catalogue.size(); ++i) {
-        if (const QString* codebar = catalogue[i].findText(kCodebar, hint)) {
+        if (const std::optional<QStringView> codebar = catalogue[i].findText(kCodebar, hint)) {
             spans[i] = {codes.size(), codebar->size()};
             codes += *codebar;
         }
@@ -96,7 +96,7 @@ SoldCounts soldCounts(const QList<ServerRow>& catalogue, const QList<ServerRow>&
     SoldCounts sold(catalogue.size(), 0);
     hint = 0;
     for (const ServerRow& line : sales) {
-        const QString* codebar = line.findText(kCodebar, hint);
+        const std::optional<QStringView> codebar = line.findText(kCodebar, hint);
         if (!codebar)
             continue;
         const auto row = rowOf.constFind(QStringView(*codebar));

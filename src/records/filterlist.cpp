@@ -9,7 +9,7 @@ QList<ServerRow> filter_list(const QList<ServerRow>& rows, const QString& key, c
     QList<ServerRow> kept;
     qsizetype hint = 0;
     for (const ServerRow& row : rows) {
-        const QString* value = row.findText(key, hint);
+        const std::optional<QStringView> value = row.findText(key, hint);
         if (matchesSearch(value, text))
             kept.append(row);
     }

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace shop {
 
 // The list searches of the home's today's sales and of the sales history: the rows, in their
@@ -12,7 +14,7 @@ namespace shop {
 // row; a row without text under the key never matches a text.
 // The match of those searches for one row's value: it holds the text, ignoring case; a row with
 // no text under the key (null) never matches.
-inline bool matchesSearch(const QString* value, const QString& text)
+inline bool matchesSearch(std::optional<QStringView> value, const QString& text)
 {
     return value && value->contains(text, Qt::CaseInsensitive);
 }

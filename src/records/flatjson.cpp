@@ -4,6 +4,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <numeric>
 
 namespace shop {
 namespace {
@@ -11,80 +12,65 @@ namespace {
 class FlatArrayReader
 {
 public:
-    FlatArrayReader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
-    explicit FlatArrayReader(const QByteArray& bytes)
-        : FlatArrayReader(bytes.constData(), bytes.constData() + bytes.size())
+    FlatArrayReader(const char* begin, const char* end, RowStoreBuilder& out)
+        : m_p(begin), m_end(end), m_out(out)
     {
     }
 
-    std::optional<QList<ServerRow>> read()
+    bool read()
     {
-        QList<ServerRow> rows;
         skipSpace();
         if (!take('['))
-            return std::nullopt;
+            return false;
         skipSpace();
         if (!take(']')) {
-            if (!readRun(rows) || !take(']'))
-                return std::nullopt;
+            if (!readRun() || !take(']'))
+                return false;
         }
         skipSpace();
-        if (m_p != m_end)
-            return std::nullopt;
-        return rows;
+        return m_p == m_end;
     }
 
     // A run of objects that fills the whole range: a piece of an array's inside.
-    std::optional<QList<ServerRow>> readPiece()
-    {
-        QList<ServerRow> rows;
-        if (!readRun(rows) || m_p != m_end)
-            return std::nullopt;
-        return rows;
-    }
+    bool readPiece() { return readRun() && m_p == m_end; }
 
 private:
     // Objects separated by commas.
-    bool readRun(QList<ServerRow>& rows)
+    bool readRun()
     {
         do {
             skipSpace();
-            ServerRow row;
-            if (!readObject(row))
+            if (!readObject())
                 return false;
-            rows.append(std::move(row));
             skipSpace();
         } while (take(','));
         return true;
     }
 
-    bool readObject(ServerRow& row)
+    bool readObject()
     {
         if (!take('{'))
             return false;
-        row.reserve(m_keys.size());
+        m_out.beginRow();
         skipSpace();
-        if (take('}'))
+        if (take('}')) {
+            m_out.endRow();
             return true;
+        }
         qsizetype position = 0;
-        bool sameLayout = true;
         do {
             skipSpace();
             const char* keyStart = m_p;
-            QString key;
-            if (!readString(key, /*asKey=*/true, position))
+            if (!skipStringToken())
                 return false;
-            if (position < m_keyBytes.size() && m_keyBytes[position] == QByteArrayView(keyStart, m_p - keyStart)) {
-                key = m_keys[position]; // the previous row's copy of the same key
-            } else {
-                sameLayout = false;
-                if (position < m_keys.size()) {
-                    m_keys[position] = key;
-                    m_keyBytes[position] = QByteArray(keyStart, m_p - keyStart);
-                } else {
-                    m_keys.append(key);
-                    m_keyBytes.append(QByteArray(keyStart, m_p - keyStart));
-                }
+            const QByteArrayView rawKey(keyStart, m_p - keyStart);
+            qsizetype column = m_out.columnOfRaw(rawKey, position);
+            if (column < 0) {
+                m_p = keyStart;
+                QString key;
+                if (!readString(key))
+                    return false;
+                column = m_out.addColumn(key, rawKey, position);
             }
             skipSpace();
             if (!take(':'))
@@ -92,44 +78,102 @@ private:
             skipSpace();
             if (m_p < m_end && *m_p == '"') {
                 // Values repeat down a column ("0", "treu", today's date, the seller): a text
-                // equal to the previous row's at this position shares its copy.
+                // equal to the previous row's in the same column shares its copy.
                 const char* valueStart = m_p;
                 if (!skipStringToken())
                     return false;
                 const QByteArrayView raw(valueStart, m_p - valueStart);
-                if (position >= m_values.size())
-                    m_values.resize(position + 1);
-                LastValue& last = m_values[position];
-                if (last.raw != raw) {
+                if (!m_out.setSameAsPrevious(column, raw)) {
                     m_p = valueStart;
-                    QString text;
-                    if (!readString(text, false, position))
+                    if (!readValue(column))
                         return false;
-                    last.raw = raw;
-                    last.text = text;
+                    m_out.notePrevious(column, raw);
                 }
-                row.append(key, last.text, true);
             } else {
-                if (!skipValue(0))
+                // A key twice in one object fails here or in setText: the general reader
+                // then decides.
+                if (!skipValue(0) || !m_out.setNotText(column))
                     return false;
-                row.append(key, QString(), false);
             }
             ++position;
             skipSpace();
         } while (take(','));
         if (!take('}'))
             return false;
-        // A row laid out like the previous one has no repeated key; any other row is checked.
-        if (!sameLayout || position != m_lastCount) {
-            const QStringList keys = row.keys();
-            for (qsizetype i = 0; i < keys.size(); ++i) {
-                for (qsizetype j = i + 1; j < keys.size(); ++j) {
-                    if (keys[i] == keys[j])
-                        return false;
-                }
+        m_out.endRow();
+        return true;
+    }
+
+    // Reads a text value into the store.
+    bool readValue(qsizetype column)
+    {
+        const char* start = m_p + 1;
+        bool plain = true;
+        if (!scanString(plain))
+            return false;
+        const QByteArrayView raw(start, m_p - 1 - start);
+        if (plain)
+            return m_out.setLatin1(column, raw);
+        QString text;
+        if (!decodeText(raw, text))
+            return false;
+        return m_out.setText(column, text);
+    }
+
+    // Moves past a string token, checking its characters; plain when it is ASCII without
+    // escapes.
+    bool scanString(bool& plain)
+    {
+        if (!take('"'))
+            return false;
+        while (m_p < m_end && *m_p != '"') {
+            const auto c = static_cast<unsigned char>(*m_p);
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                plain = false;
+                if (++m_p == m_end)
+                    return false;
+            } else if (c >= 0x80) {
+                plain = false;
             }
+            ++m_p;
         }
-        m_lastCount = position;
+        return take('"');
+    }
+
+    // Reads a string token.
+    bool readString(QString& out)
+    {
+        const char* start = m_p + 1;
+        bool plain = true;
+        if (!scanString(plain))
+            return false;
+        const QByteArrayView raw(start, m_p - 1 - start);
+        if (plain) {
+            out = QString::fromLatin1(raw);
+            return true;
+        }
+        return decodeText(raw, out);
+    }
+
+    // The inside of a string token with escapes or non-ASCII bytes.
+    static bool decodeText(QByteArrayView raw, QString& out)
+    {
+        if (!raw.contains('\\')) {
+            out = QString::fromUtf8(raw);
+        } else {
+            QByteArray unescaped;
+            if (!unescape(raw, unescaped))
+                return false;
+            out = QString::fromUtf8(unescaped);
+        }
+        // fromUtf8 replaces bad sequences; a replacement character the text did not hold
+        // means the bytes were not UTF-8.
+        if (out.contains(QChar::ReplacementCharacter) && !raw.contains("\xEF\xBF\xBD")
+            && !raw.contains("\\ufffd") && !raw.contains("\\uFFFD")) {
+            return false;
+        }
         return true;
     }
 
@@ -144,52 +188,6 @@ private:
             ++m_p;
         }
         return take('"');
-    }
-
-    // Reads a string token; a key is only decoded when it differs from the interned one.
-    bool readString(QString& out, bool asKey, qsizetype position)
-    {
-        if (!take('"'))
-            return false;
-        const char* start = m_p;
-        bool escaped = false;
-        bool highBit = false;
-        while (m_p < m_end && *m_p != '"') {
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c < 0x20)
-                return false;
-            if (c == '\\') {
-                escaped = true;
-                if (++m_p == m_end)
-                    return false;
-            } else if (c >= 0x80) {
-                highBit = true;
-            }
-            ++m_p;
-        }
-        if (m_p == m_end)
-            return false;
-        const QByteArrayView raw(start, m_p - start);
-        ++m_p; // closing quote
-        if (asKey && position < m_keyBytes.size()
-            && QByteArrayView(m_keyBytes[position]).sliced(1, m_keyBytes[position].size() - 2) == raw) {
-            return true; // the caller takes the interned copy
-        }
-        if (!escaped) {
-            out = QString::fromUtf8(raw);
-        } else {
-            QByteArray unescaped;
-            if (!unescape(raw, unescaped))
-                return false;
-            out = QString::fromUtf8(unescaped);
-        }
-        // fromUtf8 replaces bad sequences; a replacement character the text did not hold
-        // means the bytes were not UTF-8.
-        if (highBit && out.contains(QChar::ReplacementCharacter) && !raw.contains("\xEF\xBF\xBD")
-            && !raw.contains("\\ufffd") && !raw.contains("\\uFFFD")) {
-            return false;
-        }
-        return true;
     }
 
     static bool hexValue(QByteArrayView digits, char32_t& value)
@@ -259,7 +257,7 @@ private:
         const char c = *m_p;
         if (c == '"') {
             QString ignored;
-            return readString(ignored, false, -1);
+            return readString(ignored);
         }
         if (c == '[' || c == '{') {
             const char close = c == '[' ? ']' : '}';
@@ -271,7 +269,7 @@ private:
                 skipSpace();
                 if (c == '{') {
                     QString ignored;
-                    if (!readString(ignored, false, -1))
+                    if (!readString(ignored))
                         return false;
                     skipSpace();
                     if (!take(':'))
@@ -333,14 +331,7 @@ private:
 
     const char* m_p;
     const char* m_end;
-    QStringList m_keys;          // the keys of the previous row, by position
-    QList<QByteArray> m_keyBytes; // the same, as the quoted bytes of the answer
-    qsizetype m_lastCount = -1;
-    struct LastValue {
-        QByteArrayView raw; // the quoted token in the answer, which outlives the reader
-        QString text;
-    };
-    QList<LastValue> m_values; // the previous text value at each position
+    RowStoreBuilder& m_out;
 };
 
 // Answers this large are read in pieces on several threads.
@@ -393,16 +384,33 @@ QList<Piece> cut(const char* begin, const char* end)
 
 } // namespace
 
+QList<ServerRow> rowsOf(const QExplicitlySharedDataPointer<RowStore>& store)
+{
+    QList<ServerRow> rows;
+    rows.reserve(store->rowCount());
+    for (quint32 k = 0; k < quint32(store->chunks.size()); ++k) {
+        for (quint32 r = 0; r < store->chunks[k].rows; ++r)
+            rows.emplace_back(store, k, r);
+    }
+    return rows;
+}
+
 std::optional<QList<ServerRow>> readFlatArray(const QByteArray& utf8)
 {
     const char* begin = utf8.constData();
     const char* end = begin + utf8.size();
+    const auto whole = [&utf8]() -> std::optional<QList<ServerRow>> {
+        QList<RowStoreBuilder> one(1);
+        if (!FlatArrayReader(utf8.constData(), utf8.constData() + utf8.size(), one[0]).read())
+            return std::nullopt;
+        return rowsOf(RowStoreBuilder::join(one));
+    };
     while (begin < end && isSpace(*begin))
         ++begin;
     while (end > begin && isSpace(end[-1]))
         --end;
     if (end - begin < 2 * kPiece || *begin != '[' || end[-1] != ']')
-        return FlatArrayReader(utf8).read();
+        return whole();
 
     // Each piece is read on its own thread. The first begins where the array's first object
     // does; a piece read whole, as complete objects, from a true object's start ends where
@@ -410,21 +418,18 @@ std::optional<QList<ServerRow>> readFlatArray(const QByteArray& utf8)
     // fell inside a text therefore makes the piece before it fail, and the whole answer is
     // read again in one piece, which also finds any real fault.
     const QList<Piece> pieces = cut(begin + 1, end - 1);
-    QList<std::optional<QList<ServerRow>>> read =
-        QtConcurrent::blockingMapped(pieces, [](const Piece& piece) {
-            return FlatArrayReader(piece.begin, piece.end).readPiece();
-        });
-    qsizetype total = 0;
-    for (const auto& rows : read) {
-        if (!rows)
-            return FlatArrayReader(utf8).read();
-        total += rows->size();
+    QList<RowStoreBuilder> built(pieces.size());
+    RowStoreBuilder* const out = built.data();
+    QList<qsizetype> indexes(pieces.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    const QList<bool> read = QtConcurrent::blockingMapped(indexes, [&pieces, out](qsizetype i) {
+        return FlatArrayReader(pieces[i].begin, pieces[i].end, out[i]).readPiece();
+    });
+    if (read.contains(false)) {
+        built.clear();
+        return whole();
     }
-    QList<ServerRow> rows;
-    rows.reserve(total);
-    for (auto& piece : read)
-        std::move(piece->begin(), piece->end(), std::back_inserter(rows));
-    return rows;
+    return rowsOf(RowStoreBuilder::join(built));
 }
 
 } // namespace shop

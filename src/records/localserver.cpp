@@ -152,7 +152,8 @@ void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int stat
     answerWaiters(url, flight, result);
 }
 
-void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNetworkReply* reply)
+void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNetworkReply* reply,
+                  QByteArray& received)
 {
     const int status = statusOf(reply);
     if (status == 0 || transportFailed(reply)) {
@@ -175,7 +176,8 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         answerWaiters(url, flight, result);
         return;
     }
-    const QByteArray body = reply->readAll();
+    received += reply->readAll();
+    const QByteArray body = std::exchange(received, {});
     const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
     const QByteArray etag = reply->rawHeader("ETag");
     if (body.size() < kDecodeOnWorker) {
@@ -300,8 +302,20 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
     if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
         request.setRawHeader("If-None-Match", kept->etag);
     QNetworkReply* reply = network().get(request);
-    whenFinished(reply, &network(),
-                 [key, flight](QNetworkReply* reply) { readFinished(key, flight, reply); });
+    // The answer is taken as it arrives, into one array of its announced size: a large shop's
+    // list would otherwise lie in the reply's buffer and in a copy of it at once.
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QNetworkReply::readyRead, &network(), [reply, received] {
+        if (received->isEmpty()) {
+            const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (size > 0 && size < (qint64(1) << 32))
+                received->reserve(size);
+        }
+        *received += reply->readAll();
+    });
+    whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
+        readFinished(key, flight, reply, *received);
+    });
 }
 
 void LocalServer::write(const QString& script, const FormFields& fields, const QByteArray& key,

@@ -92,34 +92,24 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
         return Failure{document.error()};
     const QJsonArray array = document->array();
 
-    // Rows repeat the same keys, and a JSON object keeps its keys sorted, so the key at a
-    // position is nearly always the previous row's: reuse that copy of its text.
-    QStringList lastKeys;
-    QList<ServerRow> rows;
-    rows.reserve(array.size());
+    RowStoreBuilder builder;
     for (const QJsonValue& element : array) {
         if (!element.isObject())
-            return Failure{QStringLiteral("answer element %1 is not an object").arg(rows.size())};
+            return Failure{QStringLiteral("answer element %1 is not an object").arg(builder.rowCount())};
         const QJsonObject object = element.toObject();
-        ServerRow row;
-        row.reserve(object.size());
-        qsizetype position = 0;
-        for (auto it = object.constBegin(); it != object.constEnd(); ++it, ++position) {
-            QString key = it.key();
-            if (position < lastKeys.size() && lastKeys[position] == key)
-                key = lastKeys[position];
-            else if (position < lastKeys.size())
-                lastKeys[position] = key;
-            else
-                lastKeys.append(key);
+        builder.beginRow();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            const qsizetype column = builder.columnOf(it.key());
             const QJsonValue value = it.value();
             if (value.isString())
-                row.append(key, value.toString(), true);
+                builder.setText(column, value.toString());
             else
-                row.append(key, QString(), false);
+                builder.setNotText(column);
         }
-        rows.append(std::move(row));
+        builder.endRow();
     }
+    QList<RowStoreBuilder> one{std::move(builder)};
+    const QList<ServerRow> rows = rowsOf(RowStoreBuilder::join(one));
     return rows;
 }
 

@@ -39,39 +39,104 @@ Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
 
 } // namespace
 
-ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& phone)
+namespace {
+
+// One client's purchases by line place: what a pick hands out, worked out once per answer.
+struct Kept {
+    QList<qsizetype> places;
+    QList<ClientBon> bons;
+    QString error;
+};
+
+// The lines of `places`, grouped in bons and summed. `places` are the client's lines, in order.
+template <class Places> Kept purchasesAt(const QList<ServerRow>& lines, const Places& places)
 {
-    ClientPurchases found;
+    Kept kept;
     QHash<QString, qsizetype> positions;
-    dash::Column telephone(QStringLiteral("telephone"));
-    for (qsizetype r = 0; r < lines.size(); ++r) {
+    qsizetype bonHint = 0, dateHint = 0;
+    for (const qsizetype r : places) {
         const ServerRow& line = lines[r];
-        if (r + kAhead < lines.size())
-            telephone.warm(lines[r + kAhead]);
-        const QString* owner = telephone.in(line);
-        if (!owner || *owner != phone)
-            continue;
-        found.lines.append(line);
-        const QString numbon = line.value(u"numbon");
+        kept.places.append(r);
+        const QString numbon = line.text(u"numbon", bonHint).value_or(QString());
         if (!positions.contains(numbon)) {
-            positions.insert(numbon, found.bons.size());
-            found.bons.append({numbon, 0, 0, line.value(u"date")});
+            positions.insert(numbon, kept.bons.size());
+            kept.bons.append({numbon, 0, 0, line.text(u"date", dateHint).value_or(QString())});
         }
     }
-    for (const ServerRow& line : std::as_const(found.lines)) {
+    for (const qsizetype r : std::as_const(kept.places)) {
+        const ServerRow& line = lines[r];
         const Result<std::pair<qint64, qint64>> amounts = lineAmounts(line);
         if (!amounts) {
-            found.error = amounts.error();
+            kept.error = amounts.error();
             break;
         }
-        ClientBon& bon = found.bons[positions.value(line.value(u"numbon"))];
+        ClientBon& bon = kept.bons[positions.value(line.text(u"numbon", bonHint).value_or(QString()))];
         if (qAddOverflow(bon.total, amounts->first, &bon.total) ||
             qAddOverflow(bon.paid, amounts->second, &bon.paid)) {
-            found.error = QString::fromUtf16(invalidNumber);
+            kept.error = QString::fromUtf16(invalidNumber);
             break;
         }
     }
+    return kept;
+}
+
+ClientPurchases handedOut(const QList<ServerRow>& lines, const Kept& kept)
+{
+    ClientPurchases found;
+    found.lines.reserve(kept.places.size());
+    for (const qsizetype r : kept.places)
+        found.lines.append(lines[r]);
+    found.bons = kept.bons;
+    found.error = kept.error;
     return found;
+}
+
+// The places of each phone's lines in one answer, and the purchases of the phones picked so
+// far: a large shop's list is walked once, not on every pick.
+class ClientIndex
+{
+public:
+    explicit ClientIndex(const QList<ServerRow>& lines)
+    {
+        qsizetype hint = 0;
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            if (const std::optional<QString> phone = lines[r].text(u"telephone", hint))
+                m_places[*phone].append(r);
+        }
+    }
+    const Kept& purchases(const QList<ServerRow>& lines, const QString& phone) const
+    {
+        const auto known = m_picked.constFind(phone);
+        if (known != m_picked.cend())
+            return *known;
+        return *m_picked.insert(phone, purchasesAt(lines, m_places.value(phone)));
+    }
+
+private:
+    QHash<QString, QList<qsizetype>> m_places;
+    mutable QHash<QString, Kept> m_picked; // on the UI thread only, as every pick
+};
+
+} // namespace
+
+ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& phone)
+{
+    if (const RowStore* answer = wholeAnswer(lines)) {
+        const std::shared_ptr<const ClientIndex> index = answer->attached<ClientIndex>(
+            QStringLiteral("bons::clientPurchases"), [&lines] { return ClientIndex(lines); });
+        return handedOut(lines, index->purchases(lines, phone));
+    }
+    // A list that is not a whole answer (rows the program built): walked as it is.
+    QList<qsizetype> places;
+    dash::Column telephone(QStringLiteral("telephone"));
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        if (r + kAhead < lines.size())
+            telephone.warm(lines[r + kAhead]);
+        const std::optional<QStringView> owner = telephone.view(lines[r]);
+        if (owner && *owner == phone)
+            places.append(r);
+    }
+    return handedOut(lines, purchasesAt(lines, places));
 }
 
 QList<ServerRow> bonLines(const QList<ServerRow>& lines, const QString& numbon)
@@ -82,7 +147,7 @@ QList<ServerRow> bonLines(const QList<ServerRow>& lines, const QString& numbon)
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             bon.warm(lines[r + kAhead]);
-        const QString* number = bon.in(line);
+        const std::optional<QStringView> number = bon.view(line);
         if (number && *number == numbon)
             found.append(line);
     }

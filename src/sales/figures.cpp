@@ -12,88 +12,36 @@ constexpr qsizetype kAhead = 16;
 const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
 
-// The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with
-// at most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the
-// same value for these (an integer below 2^53 divided by an exact power of ten is correctly
-// rounded); any other text goes to them. `point` is where the '.' stood from the end, 0 when
-// none.
-struct PlainNumber {
-    qint64 digits = 0;
-    int point = 0;
-};
-
-std::optional<PlainNumber> plainNumber(const QString& text)
-{
-    const qsizetype size = text.size();
-    const QChar* c = text.constData();
-    const bool negative = size > 0 && c[0] == u'-';
-    qsizetype i = negative ? 1 : 0;
-    if (size - i < 1 || size - i > 16 || c[i] == u'.' || c[size - 1] == u'.')
-        return std::nullopt;
-    PlainNumber n;
-    int digits = 0;
-    for (; i < size; ++i) {
-        const char16_t d = c[i].unicode();
-        if (d == u'.' && n.point == 0) {
-            n.point = int(size - i - 1);
-            continue;
-        }
-        if (d < u'0' || d > u'9' || ++digits > 15)
-            return std::nullopt;
-        n.digits = n.digits * 10 + (d - u'0');
-    }
-    if (negative)
-        n.digits = -n.digits;
-    return n;
-}
-
-double realOf(const PlainNumber& n)
-{
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    return double(n.digits) / kTens[n.point];
-}
-
 } // namespace
 
+// The numbers come parsed once per answer (RowStore::numbers), with the strict parsers'
+// results.
 Result<double> Column::real(const ServerRow& row)
 {
-    const QString* text = in(row);
-    if (!text)
+    const RowStore::Number number = row.number(m_key, m_hint);
+    if (!(number.flags & RowStore::Number::Real))
         return Failure{QString::fromUtf16(invalidDouble)};
-    if (const std::optional<PlainNumber> plain = plainNumber(*text))
-        return realOf(*plain);
-    return parseReal(*text);
+    return number.value;
 }
 
 Result<qint64> Column::whole(const ServerRow& row)
 {
-    const QString* text = in(row);
-    if (!text)
-        return Failure{QString::fromUtf16(invalidNumber)};
-    if (const std::optional<PlainNumber> plain = plainNumber(*text); plain && plain->point == 0)
-        return plain->digits;
-    return parseWhole(*text);
+    const RowStore::Number number = row.number(m_key, m_hint);
+    if (number.flags & RowStore::Number::Whole)
+        return qint64(number.value);
+    if (number.flags & RowStore::Number::WholeBig)
+        return parseWhole(*row.findText(m_key, m_hint));
+    return Failure{QString::fromUtf16(invalidNumber)};
 }
 
 Result<bool> Column::isReturn(const ServerRow& line)
 {
-    const QString* text = in(line);
-    if (!text) {
-        if (line.contains(m_key))
-            return Failure{QString::fromUtf16(invalidDouble)};
+    const RowStore::Number number = line.number(m_key, m_hint);
+    if (!(number.flags & RowStore::Number::Present))
         return false;
-    }
-    double retour = 0;
-    if (const std::optional<PlainNumber> plain = plainNumber(*text)) {
-        retour = realOf(*plain);
-    } else {
-        const Result<double> read = parseReal(*text);
-        if (!read)
-            return Failure{read.error()};
-        retour = *read;
-    }
-    return sale::lineKind(line, retour) != sale::LineKind::Sale;
+    if (!(number.flags & RowStore::Number::Real))
+        return Failure{QString::fromUtf16(invalidDouble)};
+    return sale::lineKind(line, number.value) != sale::LineKind::Sale;
 }
 
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
@@ -168,7 +116,7 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
     CatalogueFigures& f = figures.value;
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
     for (const ServerRow& row : catalogue) {
-        const QString* active = etat.in(row);
+        const std::optional<QStringView> active = etat.view(row);
         if (!active || *active != kActive)
             continue;
         ++f.nbproduit;

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The dashboard's figures as plain rules over server rows. Each rule reads its rows in order
 // and stops at the first value that does not parse: what it added before that row stays, and
 // the failure says why it stopped, so the caller can end the handling of that answer.
@@ -28,14 +30,23 @@ class Column
 {
 public:
     explicit Column(QString key) : m_key(std::move(key)) {}
-    // Null when the key is missing or not text.
-    const QString* in(const ServerRow& row) { return row.findText(m_key, m_hint); }
-    // Starts bringing a row's value into the cache, for a row that will be read soon: the
-    // rows of a list lie apart in memory, and their loads overlap only when asked early.
+    // Null when the key is missing or not text; valid until the next call.
+    const QString* in(const ServerRow& row)
+    {
+        m_text = row.text(m_key, m_hint);
+        return m_text ? &*m_text : nullptr;
+    }
+    // The same text, seen in place.
+    std::optional<QStringView> view(const ServerRow& row) { return row.findText(m_key, m_hint); }
+    // Starts bringing a row's value into the cache, for a row that will be read soon: rows the
+    // program built lie apart in memory, and their loads overlap only when asked early. The
+    // rows of an answer lie side by side already.
     void warm(const ServerRow& row)
     {
-        if (const QString* text = in(row))
-            __builtin_prefetch(text->constData());
+        if (row.store())
+            return;
+        if (const std::optional<QStringView> text = view(row))
+            __builtin_prefetch(text->data());
     }
     Result<double> real(const ServerRow& row);  // "Invalid double" when missing or bad
     Result<qint64> whole(const ServerRow& row); // "Invalid number" when missing or bad
@@ -46,6 +57,7 @@ public:
 private:
     QString m_key;
     qsizetype m_hint = 0;
+    std::optional<QString> m_text;
 };
 
 // The sum over rows of a × b, both read as reals. With skipReturns, lines whose `retour` is

@@ -89,13 +89,13 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
             // Texts of another length are told apart without reading them: only a key whose
             // text has the period's length is loaded ahead.
             for (Column* key : {&date, &yearr, &mois}) {
-                const QString* ahead = key->in(lines[r + kAhead]);
+                const std::optional<QStringView> ahead = key->view(lines[r + kAhead]);
                 if (ahead && ahead->size() == period.size())
-                    __builtin_prefetch(ahead->constData());
+                    __builtin_prefetch(ahead->data());
             }
         }
         for (Column* key : {&date, &yearr, &mois}) {
-            const QString* value = key->in(line);
+            const std::optional<QStringView> value = key->view(line);
             if (!value || *value != period)
                 continue;
             result.lines.append(line);
@@ -112,7 +112,7 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
         creditMonth(QStringLiteral("mois")), prixt(kPrixt), cridii(QStringLiteral("cridii"));
     for (const ServerRow& credit : credits) {
         for (Column* key : {&creditDate, &year, &creditMonth}) {
-            const QString* value = key->in(credit);
+            const std::optional<QStringView> value = key->view(credit);
             if (!value || *value != period)
                 continue;
             const Result<double> price = prixt.real(credit);
@@ -196,8 +196,7 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             value.warm(lines[r + kAhead]);
-        const QString* found = value.in(line);
-        if (!matchesSearch(found, text))
+        if (!matchesSearch(value.view(line), text))
             continue;
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;

@@ -22,7 +22,7 @@ QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& n
     QList<ServerRow> list_att;
     qsizetype hint = 0;
     for (const ServerRow& line : venteau) {
-        const QString* bon = line.findText(u"numbon", hint);
+        const std::optional<QStringView> bon = line.findText(u"numbon", hint);
         if (bon && *bon == numbon)
             list_att.append(line);
     }

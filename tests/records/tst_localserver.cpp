@@ -325,6 +325,8 @@ void LocalServerTest::notModifiedHandsBackTheKeptRows()
     QCOMPARE(second->status, 200); // what the kept rows came with: the search loaders need it
     QCOMPARE(second->rows, first->rows);
     QCOMPARE(second->rows.constData(), first->rows.constData()); // the same rows, not a copy
+    QVERIFY(second->rows.first().store()); // held in the answer's one store
+    QCOMPARE(second->rows.first().store(), first->rows.first().store());
 
     // The server changed the list: the new rows come, and are the ones kept from now on.
     m_peer.serveRead(u"vessale.php"_s, Fixture{200, R"([{"codebar":"A","prixt":"300"}])",

@@ -1,6 +1,8 @@
+#include "records/numbers.h"
 #include "records/rowdecoder.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,6 +40,9 @@ private slots:
     void rowsKeepServerOrderAndEveryKey();
     void sameRowsAsTheGeneralReader_data();
     void sameRowsAsTheGeneralReader();
+    void numbersParsedOnceMatchTheStrictParsers_data();
+    void numbersParsedOnceMatchTheStrictParsers();
+    void writtenRowLeavesTheAnswerAlone();
     void lastElement_data();
     void lastElement();
 };
@@ -208,6 +213,12 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("invalid utf-8") << QByteArray("[{\"nom\":\"\xc3\x28\"}]");
     QTest::newRow("non-text values") << QByteArray(R"([{"n":12,"r":-1.5e3,"t":true,"f":false,"z":null,"o":{"x":[1,"2"]},"l":[]}])");
     QTest::newRow("keys change between rows") << QByteArray(R"([{"a":"1","b":"2"},{"b":"3","c":"4"},{"a":"5"}])");
+    QTest::newRow("keys in another order") << QByteArray(R"([{"a":"1","b":"2","c":"3"},{"c":"4","a":"5","b":"6"},{"b":"7","c":"8","a":"9"}])");
+    QTest::newRow("Arabic, repeated and changing")
+        << u"[{\"nom\":\"محمد\",\"v\":\"شاي\"},{\"nom\":\"محمد\",\"v\":\"قهوة\"},{\"v\":\"قهوة\",\"nom\":\"أمين\"}]"_s.toUtf8();
+    QTest::newRow("same text, then escaped the same") << QByteArray(R"([{"a":"x"},{"a":"\u0078"},{"a":"x"}])");
+    QTest::newRow("text, then not text, then text") << QByteArray(R"([{"a":"1"},{"a":1},{"a":"1"},{"a":null}])");
+    QTest::newRow("empty texts") << QByteArray(R"([{"a":"","b":""},{"a":"","b":"x"}])");
     QTest::newRow("escaped key") << QByteArray(R"([{"\u0061":"1"},{"a":"2"}])");
     QTest::newRow("key twice") << QByteArray(R"([{"a":"1","a":"2"}])");
     QTest::newRow("empty array") << QByteArray("[]");
@@ -251,6 +262,10 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("large, an element not an object") << large("x", R"("2")");
     QTest::newRow("large, a key twice in a middle piece") << large("x", R"({"a":"1","a":"2"})");
     QTest::newRow("large, trailing comma") << large("x", {}, ",");
+    QTest::newRow("large, keys in another order in a middle piece")
+        << large("x", R"({"qt":"2","nom":"y","extra":"z","idd":"-1"})");
+    QTest::newRow("large, a long text")
+        << large("x", "{\"nom\":\"" + QByteArray(70000, 'l') + "\"}");
 }
 
 void RowDecoderTest::sameRowsAsTheGeneralReader()
@@ -277,17 +292,129 @@ void RowDecoderTest::sameRowsAsTheGeneralReader()
     if (!expectOk)
         return;
     QCOMPARE(rows->size(), expected.size());
+    QHash<QString, qsizetype> hints; // one per key across rows, as the list readers keep them
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const ServerRow& row = rows->at(i);
         QCOMPARE(row.size(), expected[i].size());
+        QStringList keys = row.keys();
+        keys.sort();
+        QCOMPARE(keys, expected[i].keys());
         for (auto it = expected[i].cbegin(); it != expected[i].cend(); ++it) {
             QVERIFY2(row.contains(it.key()), qPrintable(it.key()));
-            if (it.value().isNull())
+            const std::optional<QStringView> seen = row.findText(it.key(), hints[it.key()]);
+            if (it.value().isNull()) {
                 QVERIFY(!row.isText(it.key()));
-            else
+                QVERIFY(!seen);
+                QCOMPARE(row.value(it.key()), QString());
+            } else {
                 QCOMPARE(row.text(it.key()), it.value().toString());
+                QCOMPARE(row.value(it.key()), it.value().toString());
+                QVERIFY(seen);
+                QCOMPARE(seen->toString(), it.value().toString());
+            }
         }
+        QVERIFY(!row.contains(u"absent"));
+        QVERIFY(!row.findText(u"absent", hints[u"absent"_s]));
+        // A row equals itself copied out of the answer (the first write copies it).
+        ServerRow own = row;
+        own.reserve(row.size());
+        QVERIFY(own == row);
+        QVERIFY(!own.store());
     }
+    // All rows of one answer share one key table.
+    for (const ServerRow& row : rows.value())
+        QCOMPARE(row.store(), rows->first().store());
+}
+
+// The number columns are read once per answer; each value must be what the strict parsers
+// make of its text, for the short cut's texts and for the others.
+void RowDecoderTest::numbersParsedOnceMatchTheStrictParsers_data()
+{
+    QTest::addColumn<QByteArray>("value"); // the JSON value under "n"
+    for (const char* v : {R"("150")", R"("133.5")", R"("-3")", R"("-0")", R"("0.25")", R"(" 12")",
+                          R"("1e3")", R"(".5")", R"("12abc")", R"("")", R"("1.")", R"("٣")",
+                          R"("9007199254740993")", R"("123456789012345678")",
+                          R"("99999999999999999999")", R"("1234567890123456")", R"("nan")",
+                          "12", "null", "true"})
+        QTest::newRow(v) << QByteArray(v);
+}
+
+void RowDecoderTest::numbersParsedOnceMatchTheStrictParsers()
+{
+    QFETCH(QByteArray, value);
+    const QByteArray body = "[{\"n\":" + value + "},{\"x\":\"1\"},{\"n\":" + value + "}]";
+    const Result<QList<ServerRow>> rows = decodeRows(body, "utf-8");
+    QVERIFY(rows.ok());
+    // The same value in a row the program built, and in the decoded rows.
+    ServerRow built;
+    if (value.startsWith('"'))
+        built.insert(u"n"_s, *rows->first().text(u"n"));
+    else
+        built.insertNonText(u"n"_s);
+    for (const ServerRow& row : {rows->at(0), rows->at(2), built}) {
+        qsizetype hint = 0;
+        const RowStore::Number number = row.number(u"n", hint);
+        QVERIFY(number.flags & RowStore::Number::Present);
+        const std::optional<QString> text = row.text(u"n");
+        QCOMPARE(bool(number.flags & RowStore::Number::Text), text.has_value());
+        const Result<double> real = text ? parseReal(*text) : Result<double>(Failure{});
+        QCOMPARE(bool(number.flags & RowStore::Number::Real), real.ok());
+        if (real)
+            QCOMPARE(number.value, *real);
+        const Result<qint64> whole = text ? parseWhole(*text) : Result<qint64>(Failure{});
+        const bool exact = number.flags & RowStore::Number::Whole;
+        QCOMPARE(exact || (number.flags & RowStore::Number::WholeBig), whole.ok());
+        if (exact)
+            QCOMPARE(qint64(number.value), *whole);
+    }
+    qsizetype hint = 0;
+    QCOMPARE(rows->at(1).number(u"n", hint).flags, quint8(0)); // missing
+}
+
+// A counter sets keys on a catalogue row it read: the row reads back what was written, and
+// neither the answer's other rows nor the row as the answer holds it change.
+void RowDecoderTest::writtenRowLeavesTheAnswerAlone()
+{
+    const Result<QList<ServerRow>> decoded = decodeRows(fixture(u"catalogue.json"_s), "utf-8");
+    QVERIFY(decoded.ok());
+    const QList<ServerRow> answer = decoded.value();
+    const QList<ServerRow> before = [&answer] {
+        QList<ServerRow> copies;
+        for (const ServerRow& row : answer) {
+            ServerRow own = row;
+            own.reserve(row.size()); // copied out: no longer tied to the answer
+            copies.append(own);
+        }
+        return copies;
+    }();
+
+    ServerRow line = answer.at(1);
+    const QString name = line.value(u"nomproduit");
+    line.insert(u"qt"_s, u"3"_s);
+    line.insert(u"prixt"_s, u"999"_s);
+    line.insertNonText(u"exp"_s);
+    QCOMPARE(line.text(u"qt"), u"3"_s);
+    QCOMPARE(line.text(u"prixt"), u"999"_s);
+    QVERIFY(line.contains(u"exp") && !line.isText(u"exp"));
+    QCOMPARE(line.value(u"nomproduit"), name);
+    qsizetype hint = 0;
+    QCOMPARE(line.number(u"prixt", hint).value, 999.0);
+    QCOMPARE(line.size(), before.at(1).size() + 1);
+
+    for (qsizetype i = 0; i < answer.size(); ++i) {
+        QVERIFY(answer.at(i) == before.at(i));
+        QVERIFY(answer.at(i).store() == answer.first().store());
+    }
+    QVERIFY(!(line == answer.at(1)));
+
+    // A text read from the answer stays valid after the answer is gone.
+    QString kept;
+    {
+        const Result<QList<ServerRow>> gone = decodeRows(fixture(u"catalogue.json"_s), "utf-8");
+        kept = gone->at(3).value(u"nomfornuseur");
+    }
+    kept.append(u'!');
+    QCOMPARE(kept, u"مورد الجزائر!"_s);
 }
 
 QTEST_GUILESS_MAIN(RowDecoderTest)

@@ -1,0 +1,335 @@
+#include "records/rowstore.h"
+
+#include "records/numbers.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cmath>
+
+namespace shop {
+namespace {
+
+constexpr quint32 kLongText = 0x8000; // a first length unit with this bit: a second one follows
+
+// The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with at
+// most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the same
+// value for these (an integer below 2^53 divided by an exact power of ten is correctly
+// rounded); any other text goes to them.
+bool plainNumber(QStringView text, RowStore::Number& number)
+{
+    const qsizetype size = text.size();
+    const char16_t* c = text.utf16();
+    const bool negative = size > 0 && c[0] == u'-';
+    qsizetype i = negative ? 1 : 0;
+    if (size - i < 1 || size - i > 16 || c[i] == u'.' || c[size - 1] == u'.')
+        return false;
+    qint64 digits = 0;
+    int point = 0;
+    int count = 0;
+    for (; i < size; ++i) {
+        const char16_t d = c[i];
+        if (d == u'.' && point == 0) {
+            point = int(size - i - 1);
+            continue;
+        }
+        if (d < u'0' || d > u'9' || ++count > 15)
+            return false;
+        digits = digits * 10 + (d - u'0');
+    }
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    number.value = double(negative ? -digits : digits) / kTens[point];
+    number.flags |= RowStore::Number::Real;
+    if (point == 0)
+        number.flags |= RowStore::Number::Whole;
+    return true;
+}
+
+RowStore::Number numberOf(QStringView text)
+{
+    RowStore::Number number;
+    number.flags = RowStore::Number::Present | RowStore::Number::Text;
+    if (plainNumber(text, number))
+        return number;
+    if (const Result<double> real = parseReal(text)) {
+        number.value = *real;
+        number.flags |= RowStore::Number::Real;
+    }
+    if (const Result<qint64> whole = parseWhole(text)) {
+        constexpr qint64 exact = qint64(1) << 53;
+        if ((number.flags & RowStore::Number::Real) && *whole <= exact && *whole >= -exact
+            && number.value == double(*whole))
+            number.flags |= RowStore::Number::Whole;
+        else
+            number.flags |= RowStore::Number::WholeBig;
+    }
+    return number;
+}
+
+} // namespace
+
+qsizetype RowStore::column(QStringView key, qsizetype hint) const
+{
+    if (hint >= 0 && hint < keys.size() && keys[hint] == key)
+        return hint;
+    for (qsizetype c = 0; c < keys.size(); ++c) {
+        if (keys[c] == key)
+            return c;
+    }
+    return -1;
+}
+
+QStringView RowStore::view(quint32 chunk, quint32 start) const
+{
+    const char16_t* at = reinterpret_cast<const char16_t*>(chunks[chunk].texts.constData()) + start;
+    qsizetype size = at[0];
+    if (size & kLongText) {
+        size = ((size & ~qsizetype(kLongText)) << 16) | at[1];
+        return QStringView(at + 2, size);
+    }
+    return QStringView(at + 1, size);
+}
+
+QString RowStore::text(quint32 chunk, quint32 start) const
+{
+    // A copy of its own: a string sharing the block would count the whole block as its
+    // capacity, and the first append to it would allocate that much again.
+    return view(chunk, start).toString();
+}
+
+qsizetype RowStore::rowCount() const
+{
+    return chunks.isEmpty() ? 0 : m_firstRows.last() + chunks.last().rows;
+}
+
+void RowStore::countRows()
+{
+    m_numbers.reset(new std::atomic<const Numbers*>[keys.size()]);
+    for (qsizetype c = 0; c < keys.size(); ++c)
+        m_numbers[c].store(nullptr);
+    m_firstRows.clear();
+    qsizetype count = 0;
+    for (const Chunk& chunk : chunks) {
+        m_firstRows.append(count);
+        count += chunk.rows;
+    }
+}
+
+RowStore::~RowStore()
+{
+    if (m_numbers) {
+        for (qsizetype c = 0; c < keys.size(); ++c)
+            delete m_numbers[c].load();
+    }
+}
+
+const QList<QList<RowStore::Number>>& RowStore::numbers(qsizetype column) const
+{
+    if (const Numbers* ready = m_numbers[column].load(std::memory_order_acquire))
+        return *ready;
+    QMutexLocker lock(&m_numbersLock);
+    if (const Numbers* ready = m_numbers[column].load(std::memory_order_acquire))
+        return *ready;
+    auto* numbers = new Numbers;
+    numbers->reserve(chunks.size());
+    const qsizetype width = keys.size();
+    for (quint32 k = 0; k < quint32(chunks.size()); ++k) {
+        const Chunk& chunk = chunks[k];
+        QList<Number>& out = numbers->emplace_back();
+        out.resize(chunk.rows);
+        // A text that repeats down the column is parsed once.
+        quint32 lastCell = kMissing;
+        Number last;
+        for (quint32 r = 0; r < chunk.rows; ++r) {
+            const quint32 cell = chunk.cells[qsizetype(r) * width + column];
+            if (cell == kMissing)
+                continue;
+            if (cell == kNotText) {
+                out[r].flags = Number::Present;
+                continue;
+            }
+            if (cell != lastCell) {
+                last = numberOf(view(k, cell));
+                lastCell = cell;
+            }
+            out[r] = last;
+        }
+    }
+    m_numbers[column].store(numbers, std::memory_order_release);
+    return *numbers;
+}
+
+// --- building --------------------------------------------------------------------------------
+
+RowStoreBuilder::RowStoreBuilder() = default;
+
+qsizetype RowStoreBuilder::columnOfRaw(QByteArrayView rawKey, qsizetype position)
+{
+    if (position < m_rawKeyAt.size() && m_rawKeyAt[position] == rawKey)
+        return m_columnAt[position];
+    return -1;
+}
+
+qsizetype RowStoreBuilder::addColumn(const QString& key, QByteArrayView rawKey, qsizetype position)
+{
+    const qsizetype column = columnOf(key);
+    if (position >= m_rawKeyAt.size()) {
+        m_rawKeyAt.resize(position + 1);
+        m_columnAt.resize(position + 1);
+    }
+    m_rawKeyAt[position] = rawKey.toByteArray();
+    m_columnAt[position] = column;
+    return column;
+}
+
+qsizetype RowStoreBuilder::columnOf(const QString& key)
+{
+    const qsizetype known = m_keys.indexOf(key);
+    if (known >= 0)
+        return known;
+    // A new column: the rows so far do not have it.
+    const qsizetype width = m_keys.size();
+    m_keys.append(key);
+    m_previous.append(Previous{});
+    m_row.append(RowStore::kMissing);
+    const auto widen = [width](RowStore::Chunk& chunk) {
+        QList<quint32> cells;
+        cells.reserve(qsizetype(chunk.rows) * (width + 1));
+        for (quint32 r = 0; r < chunk.rows; ++r) {
+            const quint32* row = chunk.cells.constData() + qsizetype(r) * width;
+            cells.append(QList<quint32>(row, row + width));
+            cells.append(RowStore::kMissing);
+        }
+        chunk.cells = std::move(cells);
+    };
+    for (RowStore::Chunk& chunk : m_chunks)
+        widen(chunk);
+    widen(m_chunk);
+    return width;
+}
+
+void RowStoreBuilder::beginRow()
+{
+    if (quint32(m_chunk.texts.size()) >= RowStore::kMaxStart / 2)
+        closeChunk();
+    m_row.fill(RowStore::kMissing);
+}
+
+bool RowStoreBuilder::take(qsizetype column, quint32 cell)
+{
+    if (m_row[column] != RowStore::kMissing)
+        return false;
+    m_row[column] = cell;
+    return true;
+}
+
+quint32 RowStoreBuilder::startText(qsizetype size)
+{
+    const quint32 start = quint32(m_chunk.texts.size());
+    if (size < qsizetype(kLongText)) {
+        m_chunk.texts.append(QChar(char16_t(size)));
+    } else {
+        m_chunk.texts.append(QChar(char16_t(kLongText | (size >> 16))));
+        m_chunk.texts.append(QChar(char16_t(size & 0xFFFF)));
+    }
+    return start;
+}
+
+bool RowStoreBuilder::setText(qsizetype column, QStringView text)
+{
+    if (m_row[column] != RowStore::kMissing)
+        return false;
+    const quint32 start = startText(text.size());
+    m_chunk.texts.append(text);
+    m_chunk.texts.append(QChar(u'\0'));
+    m_row[column] = start;
+    m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
+    return true;
+}
+
+bool RowStoreBuilder::setLatin1(qsizetype column, QByteArrayView text)
+{
+    if (m_row[column] != RowStore::kMissing)
+        return false;
+    const quint32 start = startText(text.size());
+    m_chunk.texts.append(QLatin1StringView(text.data(), text.size()));
+    m_chunk.texts.append(QChar(u'\0'));
+    m_row[column] = start;
+    m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
+    return true;
+}
+
+bool RowStoreBuilder::setNotText(qsizetype column)
+{
+    m_previous[column] = Previous{};
+    return take(column, RowStore::kNotText);
+}
+
+bool RowStoreBuilder::setSameAsPrevious(qsizetype column, QByteArrayView raw)
+{
+    const Previous& previous = m_previous[column];
+    if (previous.cell >= RowStore::kNotText || previous.chunk != quint32(m_chunks.size())
+        || previous.raw.isNull() || previous.raw != raw)
+        return false;
+    return take(column, previous.cell);
+}
+
+void RowStoreBuilder::notePrevious(qsizetype column, QByteArrayView raw)
+{
+    m_previous[column].raw = raw;
+}
+
+void RowStoreBuilder::endRow()
+{
+    m_chunk.cells.append(m_row);
+    ++m_chunk.rows;
+    ++m_rowCount;
+}
+
+void RowStoreBuilder::closeChunk()
+{
+    if (m_chunk.rows == 0)
+        return;
+    m_chunk.texts.squeeze();
+    m_chunk.cells.squeeze();
+    m_chunks.append(std::exchange(m_chunk, {}));
+}
+
+QExplicitlySharedDataPointer<RowStore> RowStoreBuilder::join(QList<RowStoreBuilder>& pieces)
+{
+    QExplicitlySharedDataPointer<RowStore> store(new RowStore);
+    for (RowStoreBuilder& piece : pieces) {
+        for (const QString& key : std::as_const(piece.m_keys)) {
+            if (!store->keys.contains(key))
+                store->keys.append(key);
+        }
+    }
+    const qsizetype width = store->keys.size();
+    for (RowStoreBuilder& piece : pieces) {
+        piece.closeChunk();
+        const bool sameColumns = piece.m_keys == store->keys;
+        QList<qsizetype> to; // the piece's columns in the store's
+        if (!sameColumns) {
+            for (const QString& key : std::as_const(piece.m_keys))
+                to.append(store->keys.indexOf(key));
+        }
+        for (RowStore::Chunk& chunk : piece.m_chunks) {
+            if (!sameColumns) {
+                const qsizetype from = piece.m_keys.size();
+                QList<quint32> cells(qsizetype(chunk.rows) * width, RowStore::kMissing);
+                for (quint32 r = 0; r < chunk.rows; ++r) {
+                    for (qsizetype c = 0; c < from; ++c)
+                        cells[qsizetype(r) * width + to[c]] = chunk.cells[qsizetype(r) * from + c];
+                }
+                chunk.cells = std::move(cells);
+            }
+            store->chunks.append(std::move(chunk));
+        }
+        piece.m_chunks.clear();
+    }
+    store->countRows();
+    return store;
+}
+
+} // namespace shop
