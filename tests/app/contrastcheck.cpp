@@ -1,5 +1,7 @@
 #include "contrastcheck.h"
 
+#include "widgets/icons.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -268,6 +270,12 @@ void readHeader(Reader& reader, QHeaderView* header)
     }
 }
 
+// Qt's own buttons draw only their text and icon; a button class of ours paints itself.
+bool isPlainButton(const QWidget* w)
+{
+    return QByteArray(w->metaObject()->className()).startsWith('Q');
+}
+
 bool hasChildWidgets(const QWidget* w)
 {
     for (const QObject* child : w->children()) {
@@ -298,6 +306,8 @@ QList<ContrastFinding> lowContrast(QWidget* window, int* checked)
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (!label->pixmap().isNull())
                 reader.icon(w, label->contentsRect(), name(w) + u" picture");
+            else if (label->font().family() == QLatin1String(icons::kFamily))
+                reader.icon(w, label->contentsRect(), name(w) + u" icon glyph");
             else if (!label->text().trimmed().isEmpty())
                 reader.text(w, label->contentsRect(), meant, name(w) + shown(label->text()));
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
@@ -306,7 +316,7 @@ QList<ContrastFinding> lowContrast(QWidget* window, int* checked)
                 reader.text(w, inside, meant, name(w) + shown(button->text()));
             else if (!button->icon().isNull())
                 reader.icon(w, inside, name(w) + u" icon");
-            else if (!hasChildWidgets(button))
+            else if (!hasChildWidgets(button) && isPlainButton(button))
                 reader.nothingDrawn(name(w) + u" shows neither text nor icon");
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             const bool placeholder = edit->text().isEmpty();
