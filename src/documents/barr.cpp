@@ -30,7 +30,7 @@ QWidget* field(QLineEdit* edit, const QString& label, const QString& hint, const
         QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 8px; }"));
     layout->addWidget(edit);
     auto* helpLabel = new QLabel(help);
-    helpLabel->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    helpLabel->setStyleSheet(QStringLiteral("font-size: 11px;")); // in the theme's text colour: grey does not read on either ground
     layout->addWidget(helpLabel);
     return box;
 }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSet>
 #include <QTableView>
 
@@ -270,10 +272,11 @@ void readHeader(Reader& reader, QHeaderView* header)
     }
 }
 
-// Qt's own buttons draw only their text and icon; a button class of ours paints itself.
+// Push and tool buttons draw only their text and icon; a check box draws its box, and a
+// button class of ours paints itself.
 bool isPlainButton(const QWidget* w)
 {
-    return QByteArray(w->metaObject()->className()).startsWith('Q');
+    return qobject_cast<const QPushButton*>(w) || qobject_cast<const QToolButton*>(w);
 }
 
 bool hasChildWidgets(const QWidget* w)
