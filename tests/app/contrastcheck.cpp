@@ -1,6 +1,7 @@
 #include "contrastcheck.h"
 
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -23,17 +24,6 @@ namespace {
 
 constexpr double kText = 4.5;
 constexpr double kIcon = 3.0;
-
-double channel(int value)
-{
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& c)
-{
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
 
 // A colour with some transparency, as it shows over `under`.
 QColor over(const QColor& colour, const QColor& under)
@@ -289,13 +279,6 @@ bool hasChildWidgets(const QWidget* w)
 }
 
 } // namespace
-
-double contrastRatio(const QColor& a, const QColor& b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 QList<ContrastFinding> lowContrast(QWidget* window, int* checked)
 {

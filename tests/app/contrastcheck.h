@@ -12,9 +12,6 @@ class QWidget;
 // sampled from a grab of the whole window.
 namespace shop::testing {
 
-// WCAG 2 contrast ratio of two opaque colours, 1 to 21.
-double contrastRatio(const QColor& a, const QColor& b);
-
 struct ContrastFinding {
     QString what;       // class, object name and text of the item
     QColor foreground;  // as drawn

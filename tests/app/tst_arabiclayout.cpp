@@ -38,6 +38,15 @@ std::pair<qreal, qreal> span(QTextLayout& layout, int from, int to)
     return {low, high};
 }
 
+// A screen in a window of the size the shop's screen has.
+void show(QMainWindow& window, QWidget* screen)
+{
+    window.setCentralWidget(screen);
+    window.resize(1366, 768);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+}
+
 } // namespace
 
 class TestArabicLayout : public QObject
@@ -62,10 +71,7 @@ private slots:
     {
         QMainWindow window;
         auto* screen = new vente_details;
-        window.setCentralWidget(screen);
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        show(window, screen);
         QHeaderView* header = screen->table()->horizontalHeader();
         QCheckBox* box = screen->headingCheckBox();
         const auto boxColumn = [header] {
@@ -87,10 +93,7 @@ private slots:
     {
         QMainWindow window;
         auto* screen = new add;
-        window.setCentralWidget(screen);
-        window.resize(1366, 768);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        show(window, screen);
         QLabel* first = nullptr;
         for (QLabel* label : screen->findChildren<QLabel*>()) {
             if (label->text() == u"إسم المنتوج")
