@@ -202,7 +202,7 @@ cridi::cridi(QWidget* parent)
     // The heading row takes the theme colour at a fixed alpha byte of 76, whatever the
     // opacity preference says.
     const QString tableStyle =
-        u"QTableView { font-size: 15px; font-weight: 500; color: black; }"
+        u"QTableView { font-size: 15px; font-weight: 500; }"
         " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); }"_s
             .arg(m_theme.red())
             .arg(m_theme.green())

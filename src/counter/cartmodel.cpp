@@ -62,10 +62,10 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
     case Product:
         if (m_second)
             return line.value(u"nomproduit"); // the second counter's rows show the name alone
-        // One isolated run, its direction taken from the name: in a right-to-left table a
-        // Latin name keeps its number in front ("1- Savon") instead of the number drifting to
-        // the far end ("Savon -1"), and an Arabic name reads right to left after its number.
-        return QString(u'\u2068' + QString::number(index.row() + 1) + u"- " +
+        // The number starts the line in the table's own direction (at the right in Arabic)
+        // and the name follows it as one isolated run, its direction taken from itself: the
+        // Latin or Arabic words of a name never pull the number to the far end of the line.
+        return QString(QString::number(index.row() + 1) + u"- \u2068" +
                        line.value(u"nomproduit") + u'\u2069');
     case Price:
         if (m_second) {

@@ -1,11 +1,11 @@
 #include "documents/barr.h"
 
 #include "widgets/appbar.h"
+#include "widgets/icons.h"
 #include "documents/labelsheet.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,12 +26,12 @@ QWidget* field(QLineEdit* edit, const QString& label, const QString& hint, const
     layout->setSpacing(2);
     layout->addWidget(new QLabel(label));
     edit->setPlaceholderText(hint);
-    edit->addAction(QIcon::fromTheme(icon), QLineEdit::LeadingPosition);
+    edit->addAction(icons::icon(icon), QLineEdit::LeadingPosition);
     edit->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 8px; }"));
     layout->addWidget(edit);
     auto* helpLabel = new QLabel(help);
-    helpLabel->setStyleSheet(QStringLiteral("color: gray; font-size: 11px;"));
+    helpLabel->setStyleSheet(QStringLiteral("font-size: 11px;")); // in the theme's text colour: grey does not read on either ground
     layout->addWidget(helpLabel);
     return box;
 }
@@ -60,13 +60,13 @@ barr::barr(QWidget* parent)
     formLayout->setContentsMargins(0, 0, 0, 0);
     formLayout->addWidget(field(m_codebar, QStringLiteral("code bar de produit"),
                                 QStringLiteral("code bar de produit"),
-                                QStringLiteral("code bar produit "), QStringLiteral("edit-paste")));
+                                QStringLiteral("code bar produit "), QStringLiteral("content_paste")));
     formLayout->addWidget(field(m_nom, QStringLiteral("le nom de produit"),
                                 QStringLiteral("le nom de produit"),
-                                QStringLiteral("le nom de produit"), QStringLiteral("edit-paste")));
+                                QStringLiteral("le nom de produit"), QStringLiteral("content_paste")));
     formLayout->addWidget(field(
         m_prix, QStringLiteral("le prix avec benefice"), QStringLiteral("le prix avec benefice"),
-        QStringLiteral("le prix avec benefice"), QStringLiteral("wallet-open")));
+        QStringLiteral("le prix avec benefice"), QStringLiteral("attach_money")));
     auto* gap = new QWidget;
     gap->setObjectName(QStringLiteral("gap"));
     formLayout->addWidget(gap);

@@ -18,12 +18,17 @@ Result<pdf::Document> MyApp::_generatePdf(const QPageLayout&) const
 {
     qDebug().noquote() << "qt:" << qt;
     const QString vcard = docs::shopVCard(m_prefs.boutique, m_prefs.telephone, m_prefs.facebook);
+    // A label is one page and the printer drops what leaves it. The codes keep their sizes;
+    // the two names are kept to the room left beside and above them (at most 11 points for
+    // the product, the QR code's height for the shop), shrinking and then cut short, so that
+    // a long or an Arabic name can never push the QR code off the bottom of the label.
     const pdf::Node label = pdf::column({
-        pdf::text(nomproduit, 7),
+        pdf::text(nomproduit, 7).within(11, 4),
         pdf::code128(codebar, 86, 15),
         pdf::text(QStringLiteral("Prix:") + prixt + QStringLiteral(" DA"), 11),
         pdf::text(textexp, 4.2),
-        pdf::row({pdf::qr(vcard, 19, 15.5), pdf::text(QStringLiteral(" ") + m_prefs.boutique, 10)}),
+        pdf::row({pdf::qr(vcard, 19, 15.5),
+                  pdf::text(QStringLiteral(" ") + m_prefs.boutique, 10).flexed(1).within(15.5, 4)}),
     });
 
     pdf::Page page;

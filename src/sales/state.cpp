@@ -105,7 +105,7 @@ QWidget* state::card(QWidget* content, double fw, double fh)
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(QStringLiteral("#card { background: white; border-radius: 12px; }"));
+    card->setStyleSheet(QStringLiteral("#card { background: palette(base); border-radius: 12px; }"));
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 7);
@@ -169,7 +169,7 @@ QWidget* state::largeCard(bool year)
     QWidget* chart = year ? static_cast<QWidget*>(new yearcharts) : new moischarts;
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("chartBox"));
-    box->setStyleSheet(QStringLiteral("#chartBox { background: white; border-radius: 12px; }"));
+    box->setStyleSheet(QStringLiteral("#chartBox { background: palette(base); border-radius: 12px; }"));
     column(box)->addWidget(chart);
     layout->addWidget(box);
     // The box is 0.135 w high whatever the screen's height.
@@ -210,7 +210,7 @@ QWidget* state::largeCard(bool year)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: white; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: palette(base); }"));
     return card(scroll, 0.35, 0.6);
 }
 

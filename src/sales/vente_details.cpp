@@ -175,6 +175,10 @@ void vente_details::build()
     // The box only shows the state; a click goes through each row's handler.
     m_headingBox->setFocusPolicy(Qt::NoFocus);
     connect(m_headingBox, &QCheckBox::clicked, this, [this] { toggleAllShown(); });
+    // Right to left, the box's column lies at the header's far end: the box follows every
+    // change of the header's width, which comes after the screen's own resize.
+    header->viewport()->installEventFilter(this);
+    connect(header, &QHeaderView::sectionResized, this, [this] { redrawHeadingBox(); });
     connect(m_model, &SaleLinesModel::toggled, this, [this](int position, bool selected) {
         onSelectedRow(selected, fil.at(position).value(kIdd));
     });
@@ -303,6 +307,9 @@ bool vente_details::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == date_search_input && event->type() == QEvent::MouseButtonPress)
         clearPeriod();
+    if (m_table && watched == m_table->horizontalHeader()->viewport() &&
+        event->type() == QEvent::Resize)
+        redrawHeadingBox();
     return QWidget::eventFilter(watched, event);
 }
 

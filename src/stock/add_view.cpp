@@ -35,11 +35,16 @@ QWidget* windowShare(QWidget* widget, double width, double height)
     return widget;
 }
 
+// A heading or a cell of the purchase list: centred in its column with a margin each side, so
+// that neighbouring texts never run into each other (a right-to-left text would otherwise
+// hug the edge next to its neighbour's text).
 QLabel* cell(const QString& text, int stretch = 1)
 {
     auto* label = new QLabel(text);
     label->setProperty("stretch", stretch);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(4, 0, 4, 0);
     return label;
 }
 

@@ -2,6 +2,7 @@
 
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,11 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
     font.setPixelSize(30);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     label->setFont(font);
-    label->setStyleSheet(u"color: white;"_s);
+    followInk(bar, colour, [bar, label](const QColor& ink) {
+        label->setStyleSheet(u"color: %1;"_s.arg(ink.name()));
+        if (auto* back = bar->findChild<QToolButton*>(u"back"_s))
+            back->setIcon(icons::icon(u"arrow_back"_s, ink));
+    });
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label, 1);
     layout->addSpacing(leadingWidth); // keeps the title centred on the bar

@@ -11,8 +11,9 @@ class QWidget;
 
 namespace shop {
 
-// The bar at the top of a pushed screen: filled with the theme colour, a centred white title
-// (30 pixels, letter spacing 3) and the given controls before it.
+// The bar at the top of a pushed screen: filled with the theme colour, a centred title (30
+// pixels, letter spacing 3) and the given controls before it. The title and the back arrow
+// are white, or black where white would not read on the colour (inkOn).
 QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWidget*>& leading);
 
 // The back arrow of a pushed screen: closes it and shows the one beneath; or, when given,

@@ -1,6 +1,7 @@
 #include "widgets/figurecard.h"
 
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,10 @@ FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor
     if (!icon.isEmpty()) {
         auto* glyph = new QLabel(icons::glyph(icon));
         glyph->setFont(icons::font(22));
-        glyph->setStyleSheet(QStringLiteral("color: %1;").arg(iconColour.name()));
+        followInk(this, fill, [glyph, iconColour, fill](const QColor&) {
+            glyph->setStyleSheet(
+                QStringLiteral("color: %1;").arg(readableOn(iconColour, fill, 3.0).name()));
+        });
         top->addWidget(glyph);
     }
     layout->addLayout(top);

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -49,7 +51,7 @@ public:
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
-        QColor c = mode == QIcon::Selected ? m_selected : m_colour;
+        QColor c = ink(mode);
         if (mode == QIcon::Disabled)
             c.setAlphaF(0.38f);
         painter->save();
@@ -70,7 +72,7 @@ public:
     {
         const QString key = u"shop-icon:%1:%2:%3:%4x%5@%6"_s.arg(m_text)
                                 .arg(mode)
-                                .arg((mode == QIcon::Selected ? m_selected : m_colour).rgba())
+                                .arg(ink(mode).rgba())
                                 .arg(size.width())
                                 .arg(size.height())
                                 .arg(scale);
@@ -90,6 +92,14 @@ public:
     QIconEngine* clone() const override { return new GlyphEngine(m_text, m_colour, m_selected); }
 
 private:
+    // The colour painted: the theme's text colour when the icon was given none.
+    QColor ink(QIcon::Mode mode) const
+    {
+        if (mode == QIcon::Selected)
+            return m_selected;
+        return m_colour.isValid() ? m_colour : QGuiApplication::palette().color(QPalette::Text);
+    }
+
     QString m_text;
     QColor m_colour;
     QColor m_selected;
@@ -130,7 +140,9 @@ QStringList usedNames()
             u"money"_s, u"change_circle"_s,
             // the home app bar, the alert pages, the add-client dialog and the repair list
             u"logout"_s, u"notifications"_s, u"timer"_s, u"shopping_cart"_s, u"arrow_back"_s,
-            u"cabin"_s, u"event_note"_s};
+            u"cabin"_s, u"event_note"_s,
+            // the manual label screen's fields
+            u"content_paste"_s};
 }
 
 std::optional<char32_t> codepoint(const QString& name)

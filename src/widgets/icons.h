@@ -30,7 +30,9 @@ QString glyph(const QString& name);
 
 // An icon painting the glyph in `colour` at whatever size a view asks, crisp at the screen's
 // pixel ratio. A selected item shows it in `selected` (white by default); a disabled one greyed.
-QIcon icon(const QString& name, const QColor& colour = Qt::black,
+// Without a colour it takes the text colour of the theme shown when it is painted, so that it
+// reads on the fields and pages of the light and the dark theme alike.
+QIcon icon(const QString& name, const QColor& colour = QColor(),
            const QColor& selected = Qt::white);
 
 } // namespace shop::icons

@@ -1,5 +1,7 @@
 #include "widgets/listtable.h"
 
+#include "widgets/theme.h"
+
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -91,6 +93,14 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     }
     const ListColumn& column = m_columns.at(index.column() - firstColumn());
     const ServerRow& row = m_rows.at(position);
+    if (role == Qt::ForegroundRole) {
+        // A cell with a ground of its own (a model's override included) gets the ink that
+        // reads on it; the theme's text colour is meant for the theme's own ground.
+        const QVariant ground = this->data(index, Qt::BackgroundRole);
+        if (ground.canConvert<QColor>() && ground.value<QColor>().isValid())
+            return inkOn(ground.value<QColor>());
+        return {};
+    }
     switch (role) {
     case Qt::DisplayRole:
         return column.text ? column.text(row, position) : QString();

@@ -15,7 +15,8 @@
 namespace shop {
 
 // One column of a list of server rows: its title, the text of a cell and, when set, the
-// cell's background. The functions are called only for the cells being painted.
+// cell's background (its text then takes the ink that reads on it). The functions are called
+// only for the cells being painted.
 struct ListColumn {
     QString title;
     std::function<QString(const ServerRow& row, int position)> text;

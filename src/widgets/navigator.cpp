@@ -31,6 +31,13 @@ void Navigator::registerScreen(const QString& name, Factory factory)
     m_factories.insert(name, std::move(factory));
 }
 
+QStringList Navigator::screenNames() const
+{
+    QStringList names = m_factories.keys();
+    names.sort();
+    return names;
+}
+
 QWidget* Navigator::create(const QString& name, const QVariantMap& args) const
 {
     const auto it = m_factories.constFind(name);

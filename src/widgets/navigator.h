@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -31,6 +32,8 @@ public:
 
     void registerScreen(const QString& name, Factory factory);
     bool hasScreen(const QString& name) const { return m_factories.contains(name); }
+    // The names of every registered screen, sorted.
+    QStringList screenNames() const;
     // A new screen of that name; nullptr (and a console line) when none is registered.
     QWidget* create(const QString& name, const QVariantMap& args = {}) const;
 

@@ -4,10 +4,16 @@
 #include "settings/preferencestore.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStyle>
 #include <QStyleFactory>
+
+#include <algorithm>
+#include <cmath>
+#include <QWidget>
 
 namespace shop {
 namespace {
@@ -78,6 +84,112 @@ void applyTheme(bool dark)
     if (QApplication::style()->name() != QLatin1String("fusion"))
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
+    // A widget with a style sheet of its own has its palette fixed from the theme shown when
+    // the sheet was applied, and passes it on to its children: fields, cards and bars would
+    // keep the other theme's text or ground. Applying each sheet again reads the new theme.
+    const QList<QWidget*> widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        if (!widget->styleSheet().isEmpty()) {
+            widget->setPalette(QPalette());
+            widget->setStyleSheet(widget->styleSheet());
+        }
+    }
+}
+
+namespace {
+
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor shownOver(const QColor& fill, const QColor& under)
+{
+    const double a = fill.alphaF();
+    const auto mix = [a](int top, int bottom) { return qRound(top * a + bottom * (1 - a)); };
+    return QColor(mix(fill.red(), under.red()), mix(fill.green(), under.green()),
+                  mix(fill.blue(), under.blue()));
+}
+
+QColor inkOn(const QColor& fill)
+{
+    const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+    return contrastRatio(Qt::white, ground) >= contrastRatio(Qt::black, ground)
+               ? QColor(Qt::white)
+               : QColor(Qt::black);
+}
+
+QColor readableOn(const QColor& wanted, const QColor& fill, double ratio)
+{
+    const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+    const QColor opaque(wanted.red(), wanted.green(), wanted.blue());
+    const int target = inkOn(fill) == QColor(Qt::black) ? 0 : 255;
+    QColor c = opaque;
+    for (int step = 1; step <= 20 && contrastRatio(c, ground) < ratio; ++step) {
+        const double t = step / 20.0;
+        const auto towards = [&](int from) { return qRound(from + (target - from) * t); };
+        c = QColor(towards(opaque.red()), towards(opaque.green()), towards(opaque.blue()));
+    }
+    return c;
+}
+
+namespace {
+
+// Applies the ink again when the application's palette (the theme) changes.
+class InkFollower : public QObject
+{
+public:
+    InkFollower(QWidget* host, const QColor& fill, std::function<void(const QColor&)> apply)
+        : QObject(host), m_fill(fill), m_apply(std::move(apply))
+    {
+        host->installEventFilter(this);
+        refresh();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange ||
+            event->type() == QEvent::PaletteChange)
+            refresh();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void refresh()
+    {
+        const QColor ink = inkOn(m_fill);
+        if (ink == m_ink)
+            return;
+        m_ink = ink;
+        m_apply(ink);
+    }
+
+    QColor m_fill;
+    std::function<void(const QColor&)> m_apply;
+    QColor m_ink;
+};
+
+} // namespace
+
+void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply)
+{
+    new InkFollower(host, fill, std::move(apply));
 }
 
 bool paletteIsDark(const QPalette& palette)

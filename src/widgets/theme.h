@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace shop {
 
 class PreferenceStore;
@@ -51,6 +53,26 @@ private:
 
 // Applies a theme to the whole application: Fusion style with our palette.
 void applyTheme(bool dark);
+
+// WCAG contrast ratio of two colours (their alpha ignored), from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// The colour a fill with some transparency shows over `under`.
+QColor shownOver(const QColor& fill, const QColor& under);
+
+// The ink (white or black) for texts and icons on `fill`, which may be see-through, as it
+// shows over the window of the theme applied now: the one that stands out more. The theme
+// colour the user picks can be light or dark; a fixed white on it does not read on a light
+// pick, nor on a see-through fill over the light window.
+QColor inkOn(const QColor& fill);
+
+// `wanted`, made darker or lighter (towards inkOn(fill)) only as far as it takes to stand
+// out `ratio` to one on `fill` over the window of the theme applied now: a red stays red.
+QColor readableOn(const QColor& wanted, const QColor& fill, double ratio = 4.5);
+
+// Calls `apply` with inkOn(fill) now and again each time the theme changes while `host`
+// lives, for texts and icons drawn on a fill of the host's own.
+void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply);
 
 // Whether a palette is a dark one: its window colour is dark.
 bool paletteIsDark(const QPalette& palette);

@@ -14,10 +14,12 @@ using namespace shop;
 
 namespace {
 
-// A product cell's text: number and name in one run set apart from the cell's direction.
+// A product cell's text: the number in the cell's direction, then the name as a run set apart
+// from it ("1- Stylo").
 QString isolated(const QString& text)
 {
-    return QChar(0x2068) + text + QChar(0x2069);
+    const qsizetype cut = text.indexOf(QLatin1String("- ")) + 2;
+    return text.left(cut) + QChar(0x2068) + text.mid(cut) + QChar(0x2069);
 }
 
 } // namespace
@@ -97,9 +99,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("numberAtLeft");
         QTest::newRow("fr, Latin name") << true << "Savon Palmolive" << true;
-        QTest::newRow("ar, Latin name") << false << "Savon Palmolive" << true;
+        // The number starts the line in the screen's reading direction, whatever the name.
+        QTest::newRow("ar, Latin name") << false << "Savon Palmolive" << false;
         QTest::newRow("ar, Arabic name") << false << "صابون" << false;
-        QTest::newRow("fr, Arabic name") << true << "صابون" << false;
+        QTest::newRow("fr, Arabic name") << true << "صابون" << true;
+        QTest::newRow("ar, Latin then Arabic") << false << "JBL سماعة بلوتو" << false;
+        QTest::newRow("ar, Arabic then Latin") << false << "سماعة بلوتو JBL" << false;
     }
 
     void numberStaysInFrontOfTheName()

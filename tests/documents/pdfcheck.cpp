@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <algorithm>
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -48,16 +51,13 @@ QString popplerOutput(const QString& tool, QStringList arguments, const QByteArr
 
 } // namespace
 
-QString pdfText(const QByteArray& pdf)
+namespace {
+
+// pdftotext gives shaped Arabic as the presentation forms of its glyphs (the initial, medial
+// and final shapes of each letter), each run between direction marks: fold both back to the
+// letters as typed.
+QString typedLetters(const QString& text)
 {
-    const QString text =
-        popplerOutput(QStringLiteral("pdftotext"),
-                      {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                       QStringLiteral("%file"), QStringLiteral("-")},
-                      pdf);
-    // pdftotext gives shaped Arabic as the presentation forms of its glyphs (the initial,
-    // medial and final shapes of each letter), each run between direction marks: fold both
-    // back to the letters as typed.
     QString typed;
     typed.reserve(text.size());
     for (const QChar c : text) {
@@ -70,6 +70,46 @@ QString pdfText(const QByteArray& pdf)
             presentationForm ? QString(c).normalized(QString::NormalizationForm_KC) : QString(c);
     }
     return typed;
+}
+
+} // namespace
+
+QString pdfText(const QByteArray& pdf)
+{
+    const QString text =
+        popplerOutput(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                       QStringLiteral("%file"), QStringLiteral("-")},
+                      pdf);
+    return typedLetters(text);
+}
+
+QList<PlacedWord> pdfWords(const QByteArray& pdf, int page)
+{
+    // -bbox writes an XHTML page: one <word xMin=".." yMin=".." xMax=".." yMax="..">text</word>
+    // a word, in points from the page's top left.
+    const QString pageNumber = QString::number(page + 1);
+    const QString html = popplerOutput(
+        QStringLiteral("pdftotext"),
+        {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+         QStringLiteral("-f"), pageNumber, QStringLiteral("-l"), pageNumber,
+         QStringLiteral("%file"), QStringLiteral("-")},
+        pdf);
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    QList<PlacedWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+            .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+            .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+            .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.append({typedLetters(text), QRectF(from, to)});
+    }
+    return words;
 }
 
 QStringList embeddedFonts(const QByteArray& pdf)
@@ -115,7 +155,8 @@ QImage renderPage(const QByteArray& pdf, int page, double dotsPerPoint)
 
 QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page)
 {
-    const QImage image = renderPage(pdf, page);
+    constexpr double dotsPerPoint = 8;
+    const QImage image = renderPage(pdf, page, dotsPerPoint);
     QList<Decoded> found;
     if (image.isNull())
         return found;
@@ -128,10 +169,19 @@ QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page)
         hints.setFormats(format);
         hints.setTryHarder(true);
         const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-        if (result.isValid())
-            found.append({QString::fromStdString(ZXing::ToString(result.format())),
-                          QString::fromStdString(result.text()),
-                          QString::fromStdString(result.ecLevel())});
+        if (!result.isValid())
+            continue;
+        double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+        for (const ZXing::PointI& corner : result.position()) {
+            left = std::min(left, corner.x / dotsPerPoint);
+            top = std::min(top, corner.y / dotsPerPoint);
+            right = std::max(right, corner.x / dotsPerPoint);
+            bottom = std::max(bottom, corner.y / dotsPerPoint);
+        }
+        const QRectF box(QPointF(left, top), QPointF(right, bottom));
+        found.append({QString::fromStdString(ZXing::ToString(result.format())),
+                      QString::fromStdString(result.text()),
+                      QString::fromStdString(result.ecLevel()), box});
     }
     return found;
 }

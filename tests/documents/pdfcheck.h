@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,14 @@ PdfFacts pdfFacts(const QByteArray& pdf);
 // comes out in the order it is seen, its Arabic words each as typed.)
 QString pdfText(const QByteArray& pdf);
 
+// The words of a page with their boxes in points from the page's top left, as pdftotext
+// finds them (an Arabic word as its shaped glyphs, folded back to the letters typed).
+struct PlacedWord {
+    QString text;
+    QRectF box;
+};
+QList<PlacedWord> pdfWords(const QByteArray& pdf, int page = 0);
+
 // The fonts embedded in the document, by name without a subset's tag
 // ("LiberationSans", "NotoNaskhArabic-Regular").
 QStringList embeddedFonts(const QByteArray& pdf);
@@ -33,6 +42,7 @@ struct Decoded {
     QString format; // "QRCode", "Code128"
     QString text;
     QString ecLevel; // QR codes: "L", "M", ...
+    QRectF box;      // where the symbol lies on the page, in points
 };
 // The QR code and the Code 128 found on a page (one of each at most).
 QList<Decoded> decodeBarcodes(const QByteArray& pdf, int page = 0);

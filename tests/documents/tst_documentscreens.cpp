@@ -59,6 +59,8 @@ private slots:
     void labelSheetPages();
     void labelSheetContent();
     void labelWithUnencodableBarcodeShowsTheError();
+    void labelKeepsNameAndCodeInside_data();
+    void labelKeepsNameAndCodeInside();
     void manualLabelScreenShowsTheTypedLabel();
 
 private:
@@ -209,6 +211,81 @@ void TestDocumentScreens::labelWithUnencodableBarcodeShowsTheError()
                             QStringLiteral("450"), 1, 1);
     QVERIFY(shown(sheet).isEmpty());
     QVERIFY(sheet.preview()->errorMessage().startsWith(u"barcode: "));
+}
+
+void TestDocumentScreens::labelKeepsNameAndCodeInside_data()
+{
+    QTest::addColumn<QString>("shop");
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<bool>("wholeName"); // false: the name may be cut, never the code
+    QTest::newRow("mixed Arabic and Latin shop name")
+        << QStringLiteral("Amel Phone متجر الأمل") << QStringLiteral("Chargeur") << true;
+    QTest::newRow("short name") << QStringLiteral("Nour") << QStringLiteral("Chargeur") << true;
+    QTest::newRow("Arabic shop and product")
+        << QStringLiteral("متجر الأمل للهواتف") << QStringLiteral("سماعة بلوتوث JBL") << true;
+    QTest::newRow("long product name")
+        << QStringLiteral("Amel Phone متجر الأمل")
+        << QStringLiteral("Chargeur rapide USB-C 65W avec câble tressé de deux mètres noir") << false;
+    QTest::newRow("very long shop name")
+        << QStringLiteral("Etablissement Amel Phone et accessoires متجر الأمل للهواتف والإكسسوارات")
+        << QStringLiteral("Chargeur") << false;
+}
+
+// A label is one 110 x 60 page: what does not fit on it is lost on the printer.
+void TestDocumentScreens::labelKeepsNameAndCodeInside()
+{
+    QFETCH(QString, shop);
+    QFETCH(QString, product);
+    QFETCH(bool, wholeName);
+    PreferenceStore& store = PreferenceStore::instance();
+    store.setText(QString::fromLatin1(keys::boutique), shop);
+    labelsheet::MyApp sheet(product, QStringLiteral("exp: 2026-05-01"),
+                            QStringLiteral("6130001234567"), QStringLiteral("4500"), 1, 1);
+    store.setText(QString::fromLatin1(keys::boutique), QStringLiteral("Nour"));
+    const QByteArray pdf = shown(sheet);
+    QVERIFY(sheet.preview()->errorMessage().isEmpty());
+    QCOMPARE(pdfFacts(pdf).pageSizes, QList<QSizeF>{QSizeF(110, 60)});
+    const QRectF page(0, 0, 110, 60);
+
+    // Both codes read back whole, and lie on the page.
+    QString vcard;
+    QRectF qrBox;
+    for (const Decoded& code : decodeBarcodes(pdf)) {
+        QVERIFY2(page.contains(code.box), qPrintable(code.format + u" outside the label"));
+        if (code.format == u"QRCode") {
+            vcard = code.text;
+            qrBox = code.box;
+        }
+    }
+    QVERIFY2(vcard.contains(u"N:" + shop + u'\n'), qPrintable(u"QR code unread: " + vcard));
+    QCOMPARE(decodeOne(pdf, QStringLiteral("Code128")), QStringLiteral("6130001234567"));
+
+    // Every word printed lies on the page, and none over the QR code.
+    const QList<PlacedWord> words = pdfWords(pdf);
+    QVERIFY(!words.isEmpty());
+    for (const PlacedWord& word : words) {
+        QVERIFY2(page.adjusted(-0.5, -0.5, 0.5, 0.5).contains(word.box),
+                 qPrintable(QStringLiteral("\"%1\" at %2,%3 %4x%5 leaves the label")
+                                .arg(word.text)
+                                .arg(word.box.x())
+                                .arg(word.box.y())
+                                .arg(word.box.width())
+                                .arg(word.box.height())));
+        QVERIFY2(!word.box.adjusted(0.5, 0.5, -0.5, -0.5).intersects(qrBox),
+                 qPrintable(u'"' + word.text + u"\" lies over the QR code"));
+    }
+    const QString text = squeezed(pdfText(pdf));
+    for (const QString& expected : {QStringLiteral("Prix:4500 DA"), QStringLiteral("exp: 2026-05-01")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + u" not in\n" + text));
+    if (wholeName) {
+        // (Words with the lam-alef ligature are left out: the writer maps that glyph to no
+        // letter, so it never reads back.)
+        static const QRegularExpression lamAlef(QStringLiteral("ل[اأإآ]"));
+        for (const QString& word : QString(shop + u' ' + product).split(u' ')) {
+            if (!word.contains(lamAlef))
+                QVERIFY2(text.contains(word), qPrintable(word + u" not in\n" + text));
+        }
+    }
 }
 
 void TestDocumentScreens::manualLabelScreenShowsTheTypedLabel()

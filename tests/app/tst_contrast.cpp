@@ -1,0 +1,197 @@
+// Every registered screen, in the light and the dark theme, with lists that hold rows: each
+// visible text must stand out from what is drawn under it (4.5:1), each icon 3:1.
+#include "app/myapp.h"
+#include "app/screens.h"
+#include "contrastcheck.h"
+#include "records/clock.h"
+#include "records/localserver.h"
+#include "server_fixture.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "shopfill.h"
+#include "testenv.h"
+#include "widgets/fonts.h"
+#include "widgets/navigator.h"
+#include "widgets/theme.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStackedWidget>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kNow{QDate(2026, 3, 15), QTime(10, 20, 30)};
+
+// The values the screens that take some are opened with.
+QVariantMap argsFor(const QString& screen)
+{
+    if (screen == u"enter")
+        return {{u"nomboutique"_s, u"Amel Phone متجر الأمل"_s}};
+    if (screen == u"paramaitre")
+        return {{u"back"_s, true}};
+    if (screen == u"garanter")
+        return {{u"nomproduit"_s, u"JBL سماعة بلوتو"_s}, {u"boutique"_s, u"Amel Phone"_s},
+                {u"prixt"_s, u"4500"_s}, {u"numbon"_s, u"611226"_s}, {u"nom"_s, u"Karim"_s},
+                {u"adrasse"_s, u"Oran"_s}, {u"telephone"_s, u"0550123456"_s}};
+    return {};
+}
+
+bool networkIdle()
+{
+    const auto replies = LocalServer::network().findChildren<QNetworkReply*>();
+    for (const QNetworkReply* reply : replies) {
+        if (reply->isRunning())
+            return false;
+    }
+    return QThreadPool::globalInstance()->activeThreadCount() == 0;
+}
+
+// Loads chain one after another: the screen is settled when no request has been on its way
+// for a few turns of the event loop in a row.
+bool settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    int quiet = 0;
+    while (quiet < 5 && timer.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        quiet = networkIdle() ? quiet + 1 : 0;
+    }
+    return quiet >= 5;
+}
+
+} // namespace
+
+class TestContrast : public QObject
+{
+    Q_OBJECT
+    ServerFixture m_server;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<MyApp> m_app;
+
+    QStringList check(const QString& screen, bool dark)
+    {
+        applyTheme(dark);
+        settle();
+        m_window->repaint();
+        int checked = 0;
+        const QList<ContrastFinding> found = lowContrast(m_window.get(), &checked);
+        QStringList lines;
+        for (const ContrastFinding& f : found) {
+            lines << (screen + (dark ? u" dark: "_s : u" light: "_s) + describe(f));
+            qInfo().noquote() << lines.last();
+        }
+        qInfo().noquote() << screen << (dark ? "dark" : "light") << checked << "items checked,"
+                          << found.size() << "too faint";
+        return lines;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        registerFonts();
+        QVERIFY(m_server.prepareBackend().isEmpty());
+        m_server.start();
+        bench::fillShop(m_server.db(), 8, 2, 80);
+        bench::fillCredits(m_server.db(), 12);
+        bench::datePeriods(m_server.db(), kNow.date(), 40, 20, 6, 3);
+        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s}, {u"nomproduit"_s, u"Galaxy A12"_s},
+                                      {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"3000"_s},
+                                      {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611226"_s},
+                                      {u"date_retour"_s, u"2026-03-20"_s},
+                                      {u"telephone"_s, u"Karim"_s}, {u"problem"_s, u"شاشة"_s},
+                                      {u"total"_s, u"3000"_s}});
+        m_server.write(u"utulisateur.php"_s,
+                       {{u"nom"_s, u"Amine"_s}, {u"prenom"_s, u"Saidi"_s}, {u"date"_s, u"1990"_s},
+                        {u"card"_s, u"0661000000"_s}, {u"mot_de_pass"_s, u"x"_s}});
+        m_server.write(u"historique.php"_s, {{u"nom"_s, u"Amine"_s}, {u"prenom"_s, u"Saidi"_s},
+                                             {u"card"_s, u"0661000000"_s}});
+        m_server.write(u"addclient.php"_s, {{u"nom"_s, u"Karim"_s}, {u"telephone"_s, u"0770000001"_s}});
+        pointServerAt(m_server.url(u"/"_s));
+        Clock::setFixed(kNow);
+
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::langage), QLatin1String(values::arabe));
+        store.setText(QLatin1String(keys::boutique), u"Amel Phone متجر الأمل"_s);
+        store.setText(QLatin1String(keys::telephone), u"0550123456"_s);
+        store.setText(QLatin1String(keys::motdepass), QLatin1String(values::yes));
+        store.setText(QLatin1String(keys::user), u"Amine"_s);
+        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
+
+        m_window = std::make_unique<QMainWindow>();
+        m_app = std::make_unique<MyApp>(m_window.get(), store);
+        registerScreens(m_app->navigator());
+        m_window->resize(1366, 768);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_app->navigator().replace(new QWidget);
+        settle();
+        m_app.reset();
+        m_window.reset();
+        m_server.stop();
+    }
+
+    void everyTextStandsOut_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QStackedWidget stack;
+        Navigator names(&stack);
+        registerScreens(names);
+        for (const QString& name : names.screenNames()) {
+            if (name == u"banner")
+                continue; // a browser engine's page: its colours are the page's own
+            QTest::newRow(qPrintable(name)) << name;
+        }
+    }
+
+    // Built in one theme, read, switched to the other while open, read again; then the same
+    // starting from the other theme.
+    void everyTextStandsOut()
+    {
+        QFETCH(QString, screen);
+        QStringList found;
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QWidget* page = m_app->navigator().create(screen, argsFor(screen));
+            QVERIFY(page);
+            m_app->navigator().replace(page);
+            QVERIFY2(settle(), "the screen's loads never ended");
+            found << check(screen, startDark) << check(screen, !startDark);
+        }
+        found.removeDuplicates();
+        // Screens that still draw white or coloured texts on fixed colours of their own (the
+        // home app bar and side menu, the counters' totals banner, green and red buttons, red
+        // and green totals): each needs the ink of the shared theme code (inkOn, readableOn,
+        // followInk) at its own place. Listed here until then; a screen that passes must
+        // leave the list.
+        static const QStringList kStillFaint{
+            u"MyHomePage"_s, u"add"_s,       u"ckientachat"_s, u"cridi"_s,       u"enter"_s,
+            u"enter3"_s,     u"historique"_s, u"notifc"_s,     u"notifc1"_s,     u"opp"_s,
+            u"paramaitre"_s, u"pro"_s,       u"reparation2"_s, u"riparatione"_s, u"sortie"_s,
+            u"state"_s,      u"stop"_s,      u"themee"_s,      u"update"_s,      u"userh"_s,
+            u"vente_details"_s};
+        if (kStillFaint.contains(screen))
+            QEXPECT_FAIL("", "texts on fixed colours in the screen's own code", Continue);
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
+                                            (found.size() > 60 ? u"\n…"_s : QString())));
+    }
+};
+
+QTEST_MAIN(TestContrast)
+#include "tst_contrast.moc"
