@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -99,6 +100,24 @@ QPalette platformPalette()
     const QPalette platform = QGuiApplication::palette();
     QGuiApplication::setPalette(ours);
     return platform;
+}
+
+namespace {
+QPointer<ThemeSwitcher>& running_switcher()
+{
+    static QPointer<ThemeSwitcher> switcher;
+    return switcher;
+}
+} // namespace
+
+ThemeSwitcher* ThemeSwitcher::instance()
+{
+    return running_switcher();
+}
+
+void ThemeSwitcher::setInstance(ThemeSwitcher* switcher)
+{
+    running_switcher() = switcher;
 }
 
 ThemeSwitcher::ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,

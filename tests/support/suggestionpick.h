@@ -1,0 +1,58 @@
+#pragma once
+
+// Picks a row of a suggestion field's drop-down as a person does: a click into the field,
+// the text typed, a click on the listed row. Header only: it needs the widgets library, which
+// every screen test links.
+
+#include "widgets/suggestionfield.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace shop::testing {
+
+// Takes the focus away from the field as a click elsewhere does: the window's other focusable
+// control gets it (a plain one is added when the window has none).
+inline void focusElsewhere(SuggestionField* field)
+{
+    QWidget* other = field->nextInFocusChain();
+    while (other && other != field && !(other->isVisible() && other->focusPolicy() & Qt::ClickFocus))
+        other = other->nextInFocusChain();
+    if (!other || other == field)
+        return;
+    other->setFocus(Qt::MouseFocusReason);
+}
+
+// Types text into the field (replacing what it holds), waits for the drop-down and clicks row
+// `row`. Returns false (with a test warning) when no drop-down with that row showed.
+inline bool pickSuggestion(SuggestionField* field, const QString& text, int row)
+{
+    QWidget* window = field->window();
+    if (!window->isVisible())
+        window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        qWarning("pickSuggestion: the field's window is not active");
+        return false;
+    }
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    field->selectAll();
+    QSignalSpy listed(field, &SuggestionField::suggestionsChanged);
+    QTest::keyClicks(field, text);
+    QAbstractItemView* popup = field->completer()->popup();
+    if (!QTest::qWaitFor([&] {
+            return popup->isVisible() && field->text() == text && popup->model()->rowCount() > row;
+        })) {
+        qWarning("pickSuggestion: no drop-down with row %d for \"%s\"", row, qUtf8Printable(text));
+        return false;
+    }
+    const QRect place = popup->visualRect(popup->model()->index(row, 0));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, place.center());
+    return true;
+}
+
+} // namespace shop::testing
