@@ -73,6 +73,8 @@ private:
     void getboutiquelist();
     void getall();
     QWidget* buildHeader();
+    QWidget* buildCompactLogo();
+    void openProfile();
     void recomputeAlerts();
     void showClock();
 
@@ -104,6 +106,7 @@ private:
     QLabel* m_dateLabel = nullptr;
     QLabel* m_userLabel = nullptr;
     LogoButton* m_logo = nullptr;
+    LogoButton* m_compactLogo = nullptr;
     QTimer* m_timer = nullptr;
     TodaySales* m_today = nullptr;
     TodayPanel* m_todayPanel = nullptr;

@@ -16,4 +16,8 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
 // The back arrow of a pushed screen: closes it and shows the one beneath.
 QToolButton* makeBackButton();
 
+// A screen that has no way back of its own (it is also a page of the home screen, or always
+// pushed) under an app bar with the back arrow. The holder carries the screen's object name.
+QWidget* withBackBar(QWidget* screen, const QColor& colour);
+
 } // namespace shop
