@@ -5,6 +5,7 @@
 #include "records/numbers.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
+#include "widgets/tapoutside.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -79,6 +80,7 @@ QDialog* vente_details::openLineEdit()
     dialog->setObjectName(QStringLiteral("lineEdit"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    closeOnTapOutside(dialog);
     const QString title = m_language.pick(u"modifier produit", u"تغير الخصائص");
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
@@ -149,6 +151,7 @@ QDialog* vente_details::openRedate()
     dialog->setObjectName(QStringLiteral("redate"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    closeOnTapOutside(dialog);
     auto* layout = new QVBoxLayout(dialog);
     auto* row = new QHBoxLayout;
     auto* day = new QLineEdit(m_redateDay, dialog);

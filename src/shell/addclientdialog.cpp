@@ -1,10 +1,9 @@
 #include "shell/addclientdialog.h"
 
-#include "records/localserver.h"
+#include "shell/clientdraft.h"
 #include "widgets/digitsfilter.h"
 #include "widgets/icons.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,9 +37,9 @@ constexpr std::array<FieldText, 6> kFields = {{
 
 } // namespace
 
-AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
-                                 QWidget* parent)
-    : QDialog(parent), m_texts(texts), m_language(language)
+AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
+                                 const QColor& accent, QWidget* parent)
+    : QDialog(parent), m_draft(draft), m_language(language)
 {
     setObjectName(QStringLiteral("addClientDialog"));
     setLayoutDirection(language.direction());
@@ -79,7 +78,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
             DigitsFilter::attach(edit);
         connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             textOf(Field(i)) = text;
-            m_writeKey.clear();
+            m_draft.edited();
         });
         form->addWidget(edit);
         m_fields[size_t(i)] = edit;
@@ -107,6 +106,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
     m_add->setAutoDefault(false);
     m_add->setStyleSheet(u"background: " + colour + u"; color: white;");
     connect(m_add, &QPushButton::clicked, this, &AddClientDialog::ajouter);
+    connect(&m_draft, &ClientDraft::posted, this, &AddClientDialog::answered);
     form->addWidget(m_add);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("status"));
@@ -120,19 +120,20 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
 
 QString& AddClientDialog::textOf(Field which) const
 {
+    ClientRow& texts = m_draft.texts;
     switch (which) {
     case Nom:
-        return m_texts.nom;
+        return texts.nom;
     case Telephone:
-        return m_texts.numtelephone;
+        return texts.numtelephone;
     case Adrasse:
-        return m_texts.adrasse;
+        return texts.adrasse;
     case Nif:
-        return m_texts.NIF;
+        return texts.NIF;
     case Nis:
-        return m_texts.NIS;
+        return texts.NIS;
     case Rcn:
-        return m_texts.RCN;
+        return texts.RCN;
     }
     Q_UNREACHABLE();
 }
@@ -145,34 +146,29 @@ void AddClientDialog::ajouter()
         m_errors[size_t(i)]->setVisible(empty);
         filled = filled && !empty;
     }
-    if (filled && !m_posting)
+    if (filled && !m_draft.posting())
         adddataaclient();
 }
 
 void AddClientDialog::adddataaclient()
 {
-    if (m_writeKey.isEmpty())
-        m_writeKey = LocalServer::newWriteKey();
-    m_posting = true;
     m_status->hide();
-    LocalServer::write(QStringLiteral("addclient.php"), m_texts.addclientForm(), m_writeKey, this,
-                       [this](const WriteResult& result) {
-                           m_posting = false;
-                           if (result.ok) {
-                               for (QLineEdit* field : m_fields)
-                                   field->clear();
-                               m_writeKey.clear();
-                           } else {
-                               // The texts stay, so that "ajouter" can be pressed again.
-                               qWarning().noquote() << "addclient.php:" << result.error;
-                               m_status->setText(m_language.pick(
-                                   u"Le client n'est pas enregistré sur le serveur local. "
-                                   u"Réessayez.",
-                                   u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
-                               m_status->show();
-                           }
-                           emit posted(result.ok);
-                       });
+    m_draft.post();
+}
+
+void AddClientDialog::answered(bool ok)
+{
+    if (ok) {
+        for (QLineEdit* field : m_fields)
+            field->clear();
+    } else {
+        // The texts stay, so that "ajouter" can be pressed again.
+        m_status->setText(m_language.pick(
+            u"Le client n'est pas enregistré sur le serveur local. Réessayez.",
+            u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
+        m_status->show();
+    }
+    emit posted(ok);
 }
 
 } // namespace shop

@@ -9,6 +9,7 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "settings/outsidesettings.h"
+#include "shell/clientdraft.h"
 #include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/recall.h"
@@ -47,7 +48,7 @@ QString clockText(const QTime& t)
 
 } // namespace
 
-MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
+MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new ClientDraft(this))
 {
     setObjectName(QStringLiteral("MyHomePage"));
     getall();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/clientrow.h"
 #include "records/serverrow.h"
 
 #include <QColor>
@@ -17,6 +16,7 @@ class QTimer;
 namespace shop {
 
 class BonRecall;
+class ClientDraft;
 class HomeAppBar;
 class LogoButton;
 class SideMenu;
@@ -96,7 +96,7 @@ private:
     QList<ServerRow> m_reste;
     QList<ServerRow> m_reste2;
     // The add-client dialog's six texts, kept until a post succeeds.
-    ClientRow m_clientTexts;
+    ClientDraft* m_clientDraft; // the add-client texts, kept between openings
 
     QTime m_clockValue;
     HomeAppBar* m_appBar = nullptr;

@@ -6,6 +6,7 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "shell/addclientdialog.h"
+#include "shell/clientdraft.h"
 #include "shell/homeappbar.h"
 #include "widgets/language.h"
 
@@ -42,7 +43,7 @@ void MyHomePage::recomputeAlerts()
 
 void MyHomePage::openAddClient()
 {
-    auto* dialog = new AddClientDialog(m_clientTexts, Language::read(PreferenceStore::instance()),
+    auto* dialog = new AddClientDialog(*m_clientDraft, Language::read(PreferenceStore::instance()),
                                        m_accent, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
