@@ -159,6 +159,18 @@ private slots:
     }
 
     // A quantity set by tapping the row counts in the parts total posted at once.
+    // Parts picked from the drop-down one after the other, with a + press between them (the
+    // field loses the focus each time).
+    void partsPickedFromTheDropDown()
+    {
+        auto screen = intake();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "Ecran", 0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1"}));
+        screen->tapLine(0, reparation2::Plus);
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "Vis", 0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+    }
+
     void tappedQuantityReachesTheOrderRow()
     {
         auto screen = intake();
@@ -312,3 +324,4 @@ private slots:
 
 QTEST_MAIN(TestRepairIntake)
 #include "tst_repairintake.moc"
+#include "suggestionpick.h"

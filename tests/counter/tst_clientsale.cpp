@@ -67,10 +67,9 @@ class TestClientSale : public QObject
         auto* search = screen.findChild<SuggestionField*>("clientSearch");
         if (!search)
             return nullptr;
-        QTest::keyClicks(search, typed);
-        if (!QTest::qWaitFor([&] { return !search->suggestions().isEmpty(); }))
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        if (!testing::pickSuggestion(search, typed, 0))
             return nullptr;
-        search->choose(0);
         return screen.findChild<QDialog*>("paperDialog");
     }
 
@@ -349,3 +348,4 @@ private slots:
 
 QTEST_MAIN(TestClientSale)
 #include "tst_clientsale.moc"
+#include "suggestionpick.h"

@@ -408,12 +408,12 @@ private slots:
     {
         auto screen = open();
         SuggestionField* field = screen->searchField();
-        QTest::keyClicks(field, "cah");
-        QTRY_COMPARE(field->suggestions().size(), 1);
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        QVERIFY(testing::pickSuggestion(field, "cah", 0));
+        QCOMPARE(field->suggestions().size(), 1);
         QCOMPARE(field->suggestions().first().title, " Cahier / prix: 20 DA ");
         // One search at a time: "c", then the latest text, each fetching the catalogue.
         QCOMPARE(requestsTo("/torvane/vessale.php"), 2);
-        field->choose(0);
         QCOMPARE(lines(*screen), QStringList{"B:1"});
         QCOMPARE(field->text(), "cah");
     }
@@ -587,3 +587,4 @@ private slots:
 
 QTEST_MAIN(TestCounterScreen)
 #include "tst_screen.moc"
+#include "suggestionpick.h"

@@ -14,20 +14,9 @@
 
 namespace shop::testing {
 
-// Takes the focus away from the field as a click elsewhere does: the window's other focusable
-// control gets it (a plain one is added when the window has none).
-inline void focusElsewhere(SuggestionField* field)
-{
-    QWidget* other = field->nextInFocusChain();
-    while (other && other != field && !(other->isVisible() && other->focusPolicy() & Qt::ClickFocus))
-        other = other->nextInFocusChain();
-    if (!other || other == field)
-        return;
-    other->setFocus(Qt::MouseFocusReason);
-}
-
-// Types text into the field (replacing what it holds), waits for the drop-down and clicks row
-// `row`. Returns false (with a test warning) when no drop-down with that row showed.
+// Clicks into the field, takes the focus away as a click elsewhere does, clicks into it again,
+// types text (replacing what it holds), waits for the drop-down and clicks row `row`. Returns
+// false (with a test warning) when no drop-down with that row showed.
 inline bool pickSuggestion(SuggestionField* field, const QString& text, int row)
 {
     QWidget* window = field->window();
@@ -38,6 +27,9 @@ inline bool pickSuggestion(SuggestionField* field, const QString& text, int row)
         qWarning("pickSuggestion: the field's window is not active");
         return false;
     }
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus(Qt::MouseFocusReason);
+    field->clearFocus();
     QTest::mouseClick(field, Qt::LeftButton);
     field->setFocus(Qt::MouseFocusReason);
     field->selectAll();
