@@ -7,6 +7,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "stockfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
@@ -373,4 +374,3 @@ private slots:
 
 QTEST_MAIN(TestCridi)
 #include "tst_cridi.moc"
-#include "suggestionpick.h"

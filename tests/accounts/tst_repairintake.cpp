@@ -4,6 +4,7 @@
 #include "records/clock.h"
 #include "repairfixtures.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/counterprompt.h"
 #include "widgets/listtable.h"
@@ -163,6 +164,7 @@ private slots:
     // field loses the focus each time).
     void partsPickedFromTheDropDown()
     {
+        PreferenceStore::instance().setText("type_de_recherche", "nom");
         auto screen = intake();
         QVERIFY(testing::pickSuggestion(screen->searchField(), "Ecran", 0));
         QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1"}));
@@ -324,4 +326,3 @@ private slots:
 
 QTEST_MAIN(TestRepairIntake)
 #include "tst_repairintake.moc"
-#include "suggestionpick.h"

@@ -3,6 +3,7 @@
 #include "records/clock.h"
 #include "repairfixtures.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -225,4 +226,3 @@ private slots:
 
 QTEST_MAIN(TestRepairList)
 #include "tst_repairlist.moc"
-#include "suggestionpick.h"

@@ -9,6 +9,7 @@
 #include "recordingpeer.h"
 #include "records/clock.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/suggestionfield.h"
 
@@ -348,4 +349,3 @@ private slots:
 
 QTEST_MAIN(TestClientSale)
 #include "tst_clientsale.moc"
-#include "suggestionpick.h"

@@ -11,6 +11,7 @@
 #include "platform/questionseam.h"
 #include "records/localserver.h"
 #include "recordingpeer.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -587,4 +588,3 @@ private slots:
 
 QTEST_MAIN(TestCounterScreen)
 #include "tst_screen.moc"
-#include "suggestionpick.h"

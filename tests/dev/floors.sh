@@ -5,29 +5,23 @@
 set -u
 src=${1:?usage: floors.sh SRC_DIR}
 
-floor() {
-  case "$1" in
-    settings) echo 0 ;;
-    records) echo 1 ;;
-    widgets | platform) echo 2 ;;
-    documents) echo 3 ;;
-    access | counter | stock | sales | accounts | admin) echo 4 ;;
-    shell) echo 5 ;;
-    app) echo 6 ;;
-    *) echo -1 ;;
-  esac
-}
+declare -A floor=(
+  [settings]=0 [records]=1 [widgets]=2 [platform]=2 [documents]=3
+  [access]=4 [counter]=4 [stock]=4 [sales]=4 [accounts]=4 [admin]=4
+  [shell]=5 [app]=6
+)
 
 bad=0
 checked=0
 for dir in "$src"/*/; do
   from=$(basename "$dir")
-  from_floor=$(floor "$from")
+  from_floor=${floor[$from]:--1}
   [ "$from_floor" -ge 0 ] || continue
   while IFS=: read -r file line text; do
-    to=$(sed -E 's/^#include "([a-z]+)\/.*/\1/' <<<"$text")
+    [[ $text =~ ^#include\ \"([a-z]+)/ ]] || continue
+    to=${BASH_REMATCH[1]}
     [ "$to" = "$from" ] && continue
-    to_floor=$(floor "$to")
+    to_floor=${floor[$to]:--1}
     [ "$to_floor" -ge 0 ] || continue
     checked=$((checked + 1))
     # widgets and platform share a floor and may use each other.

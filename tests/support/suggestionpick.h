@@ -36,8 +36,9 @@ inline bool pickSuggestion(SuggestionField* field, const QString& text, int row)
     QSignalSpy listed(field, &SuggestionField::suggestionsChanged);
     QTest::keyClicks(field, text);
     QAbstractItemView* popup = field->completer()->popup();
+    // The list is replaced only by the answer for the text now in the field.
     if (!QTest::qWaitFor([&] {
-            return popup->isVisible() && field->text() == text && popup->model()->rowCount() > row;
+            return !listed.isEmpty() && popup->isVisible() && popup->model()->rowCount() > row;
         })) {
         qWarning("pickSuggestion: no drop-down with row %d for \"%s\"", row, qUtf8Printable(text));
         return false;
