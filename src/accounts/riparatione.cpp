@@ -77,7 +77,8 @@ QWidget* riparatione::buildAppBar()
     logout->setAutoRaise(true);
     connect(logout, &QToolButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::instance())
-            nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName}});
+            nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName},
+                                                {QStringLiteral("back"), true}});
     });
     return makeAppBar(QStringLiteral("Reparation"),
                       ThemeColour::read(PreferenceStore::instance()).colour(), {logout});

@@ -72,7 +72,7 @@ historique::historique(QWidget* parent) : QWidget(parent)
     auto* back = barButton(u"back"_s, u"arrow_back"_s, Qt::white, QString());
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = Navigator::instance())
-            navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}});
+            navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}, {u"back"_s, true}});
     });
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, QColor(0x4caf50), u"Export File"_s);
     auto* importer = barButton(u"import"_s, u"download"_s, QColor(0xf44336), u"Import File"_s);
@@ -118,7 +118,7 @@ historique::historique(QWidget* parent) : QWidget(parent)
             if (replaces)
                 navigator->replace(screen);
             else
-                navigator->push(screen);
+                navigator->push(screen, {{u"back"_s, true}});
         });
         grid->addWidget(tile, i / 3, i % 3);
         m_tiles.append(tile);

@@ -46,7 +46,7 @@ opp::opp(QWidget* parent) : QWidget(parent)
     });
     connect(m_list, &QPushButton::clicked, this, [] {
         if (Navigator* navigator = Navigator::instance())
-            navigator->push(u"userh"_s);
+            navigator->push(u"userh"_s, {{u"back"_s, true}});
     });
 }
 

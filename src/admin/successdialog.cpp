@@ -1,5 +1,7 @@
 #include "admin/successdialog.h"
 
+#include "widgets/tapoutside.h"
+
 #include <QDialogButtonBox>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +79,7 @@ void LiquidText::paintEvent(QPaintEvent*)
 
 SuccessDialog::SuccessDialog(QWidget* parent) : QDialog(parent)
 {
+    closeOnTapOutside(this);
     setObjectName(u"success"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);

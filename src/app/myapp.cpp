@@ -33,6 +33,7 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     Navigator::setInstance(m_navigator);
 
     m_switcher = new ThemeSwitcher(store, ThemeMode::Light, [this] { return m_systemDark; }, this);
+    ThemeSwitcher::setInstance(m_switcher);
     connect(m_switcher, &ThemeSwitcher::themeChanged, this, [](bool dark) { applyTheme(dark); });
     applyTheme(m_switcher->isDark());
 

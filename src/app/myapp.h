@@ -29,7 +29,7 @@ public:
     Navigator& navigator() { return *m_navigator; }
     ThemeSwitcher& themeSwitcher() { return *m_switcher; }
 
-    // The running root application (the theme page toggles its switcher).
+    // The running root application.
     static MyApp* instance();
 
     // Shows the first screen: `ins` when registered, else an empty page.

@@ -15,7 +15,10 @@
 #include "admin/paramaitre.h"
 #include "admin/sortie.h"
 #include "admin/userh.h"
+#include "settings/preferencestore.h"
+#include "widgets/appbar.h"
 #include "widgets/navigator.h"
+#include "widgets/themecolour.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/examplebrowser.h"
@@ -33,6 +36,20 @@
 #include "stock/stock.h"
 
 namespace shop {
+namespace {
+
+QColor themeColour()
+{
+    return ThemeColour::read(PreferenceStore::instance()).colour();
+}
+
+// Screens that are also home pages get their back arrow only when pushed with "back".
+QWidget* pushedWithBack(QWidget* screen, const QVariantMap& args)
+{
+    return args.value(QStringLiteral("back")).toBool() ? withBackBar(screen, themeColour()) : screen;
+}
+
+} // namespace
 
 void registerScreens(Navigator& navigator)
 {
@@ -43,7 +60,7 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("MyHomePage"),
                              [](const QVariantMap&) { return new MyHomePage; });
     navigator.registerScreen(QStringLiteral("enter"), [](const QVariantMap& a) {
-        return new enter(a.value(QStringLiteral("nomboutique")).toString());
+        return pushedWithBack(new enter(a.value(QStringLiteral("nomboutique")).toString()), a);
     });
     navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
@@ -61,7 +78,9 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("fournisseur"),
                              [](const QVariantMap&) { return new fournisseur; });
     navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
-    navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) { return new enter2; });
+    navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) {
+        return withBackBar(new enter2, themeColour()); // always pushed
+    });
     navigator.registerScreen(QStringLiteral("themee"), [](const QVariantMap&) { return new themee; });
     navigator.registerScreen(QStringLiteral("update"), [](const QVariantMap& a) {
         return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
@@ -79,8 +98,10 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("paramaitre"), [](const QVariantMap& a) {
         return new paramaitre(a.value(QStringLiteral("back")).toBool());
     });
-    navigator.registerScreen(QStringLiteral("userh"), [](const QVariantMap&) { return new userh; });
-    navigator.registerScreen(QStringLiteral("sortie"), [](const QVariantMap&) { return new sortie; });
+    navigator.registerScreen(QStringLiteral("userh"),
+                             [](const QVariantMap& a) { return pushedWithBack(new userh, a); });
+    navigator.registerScreen(QStringLiteral("sortie"),
+                             [](const QVariantMap& a) { return pushedWithBack(new sortie, a); });
     navigator.registerScreen(QStringLiteral("historique"),
                              [](const QVariantMap&) { return new historique; });
     navigator.registerScreen(QStringLiteral("reparation2"),

@@ -22,6 +22,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
+#include "widgets/clientdraft.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/mainwindow.h"
 #include "widgets/suggestionfield.h"
@@ -54,6 +55,8 @@ enter3::enter3(QWidget* parent)
 {
     setObjectName(QStringLiteral("enter3"));
     setLayoutDirection(m_language.direction());
+    m_clientDraft = new ClientDraft(this);
+    m_clientDraft->form = ClientRow::Form::NameAndPhone;
     readPreferences();
     m_sale = new CartRecorder(
         {this, &nom_de_produit, m_language,

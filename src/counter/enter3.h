@@ -30,6 +30,8 @@ class QToolButton;
 
 namespace shop {
 
+class ClientDraft;
+
 class CartModel;
 class CartTable;
 class CountBadge;
@@ -226,7 +228,7 @@ private:
     CountBadge* m_expiryBadge = nullptr;
     ReturnDesk* m_bonDesk = nullptr; // made at the first return, defect or return by bon
     CatalogueLoads m_loads{this, {&test, &m_barcodes, &datavente, &m_sold}};
-    ClientRow m_clientTexts; // the add-client dialog's texts, kept between two openings
+    ClientDraft* m_clientDraft; // the add-client texts and their post, kept between openings
 };
 
 } // namespace shop

@@ -353,8 +353,7 @@ void enter3::recupe(const QString& numbon)
 void enter3::addClient()
 {
     focusScan();
-    auto* dialog = new AddClientDialog(m_clientTexts, m_language, m_colour.colour(), this,
-                                       ClientRow::Form::NameAndPhone);
+    auto* dialog = new AddClientDialog(*m_clientDraft, m_language, m_colour.colour(), this);
     dialog->setObjectName(QStringLiteral("addClient"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &AddClientDialog::posted, this, [this](bool ok) {

@@ -6,6 +6,7 @@
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/tapoutside.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -80,6 +81,7 @@ QDialog* vente_details::openLineEdit()
     dialog->setObjectName(QStringLiteral("lineEdit"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    closeOnTapOutside(dialog);
     const QString title = m_language.pick(u"modifier produit", u"تغير الخصائص");
     dialog->setWindowTitle(title);
     auto* layout = new QVBoxLayout(dialog);
@@ -158,6 +160,7 @@ QDialog* vente_details::openRedate()
     dialog->setObjectName(QStringLiteral("redate"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    closeOnTapOutside(dialog);
     auto* layout = new QVBoxLayout(dialog);
     auto* row = new QHBoxLayout;
     auto* day = new QLineEdit(m_redateDay, dialog);

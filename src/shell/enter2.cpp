@@ -132,9 +132,10 @@ void enter2::open(const QString& screen, bool gated)
         return;
     const bool admin = m_motdepass == QLatin1String(values::yes);
     if (screen == QLatin1String(kCounter) || (gated && !admin))
-        nav->push(QLatin1String(kCounter), {{QStringLiteral("nomboutique"), m_boutique}});
+        nav->push(QLatin1String(kCounter),
+                  {{QStringLiteral("nomboutique"), m_boutique}, {QStringLiteral("back"), true}});
     else
-        nav->push(screen);
+        nav->push(screen, {{QStringLiteral("back"), true}});
 }
 
 } // namespace shop

@@ -9,6 +9,7 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "settings/outsidesettings.h"
+#include "widgets/clientdraft.h"
 #include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/recall.h"
@@ -47,7 +48,7 @@ QString clockText(const QTime& t)
 
 } // namespace
 
-MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
+MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new ClientDraft(this))
 {
     setObjectName(QStringLiteral("MyHomePage"));
     getall();
@@ -72,7 +73,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent)
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     m_menu = new SideMenu(language, m_accent);
-    m_menu->setHeader(buildHeader());
+    m_menu->setHeader(buildHeader(), buildCompactLogo());
     body->addWidget(m_menu);
     m_pages = new QStackedWidget;
     body->addWidget(m_pages, 1);
@@ -166,10 +167,7 @@ QWidget* MyHomePage::buildHeader()
     m_logo->setFill(logoFill);
     m_logo->setFixedSize(qRound(screenSize.width() * 0.06), qRound(screenSize.height() * 0.06));
     m_logo->setPicture(m_logoPath);
-    connect(m_logo, &LogoButton::clicked, this, [] {
-        if (Navigator* nav = Navigator::instance())
-            nav->push(QStringLiteral("pro"));
-    });
+    connect(m_logo, &LogoButton::clicked, this, &MyHomePage::openProfile);
     row->addWidget(m_logo);
     m_userLabel = spacedLabel(20);
     m_userLabel->setObjectName(QStringLiteral("user"));
@@ -185,6 +183,26 @@ QWidget* MyHomePage::buildHeader()
     layout->addWidget(m_dateLabel);
     showClock();
     return card;
+}
+
+// The profile editor is reached only through the logo, so the compact menu keeps one.
+QWidget* MyHomePage::buildCompactLogo()
+{
+    m_compactLogo = new LogoButton;
+    m_compactLogo->setObjectName(QStringLiteral("compactLogo"));
+    QColor fill = m_accent;
+    fill.setAlpha(alphaByte(250));
+    m_compactLogo->setFill(fill);
+    m_compactLogo->setFixedSize(44, 44);
+    m_compactLogo->setPicture(m_logoPath);
+    connect(m_compactLogo, &LogoButton::clicked, this, &MyHomePage::openProfile);
+    return m_compactLogo;
+}
+
+void MyHomePage::openProfile()
+{
+    if (Navigator* nav = Navigator::instance())
+        nav->push(QStringLiteral("pro"));
 }
 
 void MyHomePage::showClock()

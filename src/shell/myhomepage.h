@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/clientrow.h"
 #include "records/serverrow.h"
 
 #include <QColor>
@@ -17,6 +16,7 @@ class QTimer;
 namespace shop {
 
 class BonRecall;
+class ClientDraft;
 class HomeAppBar;
 class LogoButton;
 class SideMenu;
@@ -73,6 +73,8 @@ private:
     void getboutiquelist();
     void getall();
     QWidget* buildHeader();
+    QWidget* buildCompactLogo();
+    void openProfile();
     void recomputeAlerts();
     void showClock();
 
@@ -94,7 +96,7 @@ private:
     QList<ServerRow> m_reste;
     QList<ServerRow> m_reste2;
     // The add-client dialog's six texts, kept until a post succeeds.
-    ClientRow m_clientTexts;
+    ClientDraft* m_clientDraft; // the add-client texts, kept between openings
 
     QTime m_clockValue;
     HomeAppBar* m_appBar = nullptr;
@@ -104,6 +106,7 @@ private:
     QLabel* m_dateLabel = nullptr;
     QLabel* m_userLabel = nullptr;
     LogoButton* m_logo = nullptr;
+    LogoButton* m_compactLogo = nullptr;
     QTimer* m_timer = nullptr;
     TodaySales* m_today = nullptr;
     TodayPanel* m_todayPanel = nullptr;

@@ -5,10 +5,11 @@
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
-#include "widgets/addclientdialog.h"
 #include "shell/homeappbar.h"
-#include "widgets/language.h"
+#include "widgets/addclientdialog.h"
+#include "widgets/clientdraft.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/language.h"
 
 namespace shop {
 
@@ -43,7 +44,7 @@ void MyHomePage::recomputeAlerts()
 
 void MyHomePage::openAddClient()
 {
-    auto* dialog = new AddClientDialog(m_clientTexts, Language::read(PreferenceStore::instance()),
+    auto* dialog = new AddClientDialog(*m_clientDraft, Language::read(PreferenceStore::instance()),
                                        m_accent, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     openDialog(dialog);

@@ -40,7 +40,14 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setCheckable(true);
         item->setAutoRaise(true);
-        connect(item, &QToolButton::clicked, this, [this, i] { select(i); });
+        connect(item, &QToolButton::clicked, this, [this, i] {
+            // The page shown stays as it is (a counter keeps its cart): only the press's
+            // unchecking of the item is undone.
+            if (i == m_selected)
+                m_items[i]->setChecked(true);
+            else
+                select(i);
+        });
         m_items.append(item);
         m_layout->addWidget(item);
     }
@@ -50,11 +57,16 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     setCompact(false);
 }
 
-void SideMenu::setHeader(QWidget* header)
+void SideMenu::setHeader(QWidget* header, QWidget* compactHeader)
 {
     m_header = header;
     m_layout->insertWidget(0, header);
     header->setVisible(!m_compact);
+    m_compactHeader = compactHeader;
+    if (compactHeader) {
+        m_layout->insertWidget(1, compactHeader, 0, Qt::AlignHCenter);
+        compactHeader->setVisible(m_compact);
+    }
 }
 
 void SideMenu::select(int index)
@@ -83,6 +95,8 @@ void SideMenu::setCompact(bool compact)
     }
     if (m_header)
         m_header->setVisible(!compact);
+    if (m_compactHeader)
+        m_compactHeader->setVisible(compact);
     restyle();
 }
 

@@ -19,7 +19,9 @@ class SideMenu : public QWidget
 public:
     SideMenu(const Language& language, const QColor& accent, QWidget* parent = nullptr);
 
-    void setHeader(QWidget* header);
+    // The header over the items while the menu is open, and the narrow one (or none) shown in
+    // its place while it is compact.
+    void setHeader(QWidget* header, QWidget* compactHeader = nullptr);
     int selectedIndex() const { return m_selected; }
     bool isCompact() const { return m_compact; }
     QToolButton* item(int index) const { return m_items.value(index); }
@@ -40,6 +42,7 @@ private:
     QList<QToolButton*> m_items;
     QVBoxLayout* m_layout;
     QWidget* m_header = nullptr;
+    QWidget* m_compactHeader = nullptr;
     QColor m_accent;
     int m_selected = 0;
     bool m_compact = false;

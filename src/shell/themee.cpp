@@ -1,6 +1,5 @@
 #include "themee.h"
 
-#include "app/myapp.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/screensize.h"
@@ -84,8 +83,8 @@ themee::themee(QWidget* parent) : QWidget(parent)
     showPickerColour();
 
     connect(m_night, &QPushButton::clicked, this, [] {
-        if (MyApp* app = MyApp::instance())
-            app->themeSwitcher().toggle();
+        if (ThemeSwitcher* switcher = ThemeSwitcher::instance())
+            switcher->toggle();
     });
     connect(m_colourButton, &QPushButton::clicked, this, &themee::pickColour);
 }

@@ -1,11 +1,10 @@
 #include "widgets/addclientdialog.h"
 
-#include "records/localserver.h"
+#include "widgets/clientdraft.h"
 #include "widgets/digitsfilter.h"
 #include "widgets/icons.h"
 #include "widgets/mainwindow.h"
 
-#include <QDebug>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -40,14 +39,14 @@ constexpr std::array<FieldText, 6> kFields = {{
 
 } // namespace
 
-AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
-                                 QWidget* parent, ClientRow::Form posted)
-    : QDialog(parent), m_texts(texts), m_language(language), m_form(posted),
-      m_count(posted == ClientRow::Form::NameAndPhone ? 2 : 6)
+AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
+                                 const QColor& accent, QWidget* parent)
+    : QDialog(parent), m_draft(draft), m_language(language),
+      m_count(draft.form == ClientRow::Form::NameAndPhone ? 2 : 6)
 {
     setObjectName(QStringLiteral("addClientDialog"));
     setLayoutDirection(language.direction());
-    const bool small = posted == ClientRow::Form::NameAndPhone;
+    const bool small = draft.form == ClientRow::Form::NameAndPhone;
     // The home screen's form is a share of the screen; the second counter's, of its window.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int screenHeight = small                ? mainWindowSize(parent).height()
@@ -97,7 +96,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
         }
         connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) {
             textOf(Field(i)) = text;
-            m_writeKey.clear();
+            m_draft.edited();
         });
         form->addWidget(edit);
         m_fields[size_t(i)] = edit;
@@ -127,6 +126,7 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
     m_add->setAutoDefault(false);
     m_add->setStyleSheet(u"background: " + colour + u"; color: white;");
     connect(m_add, &QPushButton::clicked, this, &AddClientDialog::ajouter);
+    connect(&m_draft, &ClientDraft::posted, this, &AddClientDialog::answered);
     form->addWidget(m_add);
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("status"));
@@ -141,19 +141,20 @@ AddClientDialog::AddClientDialog(ClientRow& texts, const Language& language, con
 
 QString& AddClientDialog::textOf(Field which) const
 {
+    ClientRow& texts = m_draft.texts;
     switch (which) {
     case Nom:
-        return m_texts.nom;
+        return texts.nom;
     case Telephone:
-        return m_texts.numtelephone;
+        return texts.numtelephone;
     case Adrasse:
-        return m_texts.adrasse;
+        return texts.adrasse;
     case Nif:
-        return m_texts.NIF;
+        return texts.NIF;
     case Nis:
-        return m_texts.NIS;
+        return texts.NIS;
     case Rcn:
-        return m_texts.RCN;
+        return texts.RCN;
     }
     Q_UNREACHABLE();
 }
@@ -166,34 +167,29 @@ void AddClientDialog::ajouter()
         m_errors[size_t(i)]->setVisible(empty);
         filled = filled && !empty;
     }
-    if (filled && !m_posting)
+    if (filled && !m_draft.posting())
         adddataaclient();
 }
 
 void AddClientDialog::adddataaclient()
 {
-    if (m_writeKey.isEmpty())
-        m_writeKey = LocalServer::newWriteKey();
-    m_posting = true;
     m_status->hide();
-    LocalServer::write(QStringLiteral("addclient.php"), m_texts.addclientForm(m_form), m_writeKey, this,
-                       [this](const WriteResult& result) {
-                           m_posting = false;
-                           if (result.ok) {
-                               for (int i = 0; i < m_count; ++i)
-                                   m_fields[size_t(i)]->clear();
-                               m_writeKey.clear();
-                           } else {
-                               // The texts stay, so that "ajouter" can be pressed again.
-                               qWarning().noquote() << "addclient.php:" << result.error;
-                               m_status->setText(m_language.pick(
-                                   u"Le client n'est pas enregistré sur le serveur local. "
-                                   u"Réessayez.",
-                                   u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
-                               m_status->show();
-                           }
-                           emit posted(result.ok);
-                       });
+    m_draft.post();
+}
+
+void AddClientDialog::answered(bool ok)
+{
+    if (ok) {
+        for (int i = 0; i < m_count; ++i)
+            m_fields[size_t(i)]->clear();
+    } else {
+        // The texts stay, so that "ajouter" can be pressed again.
+        m_status->setText(m_language.pick(
+            u"Le client n'est pas enregistré sur le serveur local. Réessayez.",
+            u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
+        m_status->show();
+    }
+    emit posted(ok);
 }
 
 } // namespace shop

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "records/clientrow.h"
 #include "widgets/language.h"
 
-#include <QByteArray>
 #include <QColor>
 #include <QDialog>
 
@@ -15,19 +13,22 @@ class QPushButton;
 
 namespace shop {
 
+class ClientDraft;
+
 // Creates one client on the local server from six fields: name, phone, address and three
 // tax identifiers, all required, the last four digits only; or, in the second counter's
-// smaller form, from the name and the phone alone. The texts live in `texts`, which the screen
-// keeps, so closing the dialog loses nothing; only a post that succeeded empties them. The
-// dialog stays open for the next client.
+// smaller form, from the name and the phone alone (the draft's form). The texts and their post
+// live in the draft, which the screen keeps, so closing the dialog loses nothing; only a post
+// that succeeded empties them, even one that ends after the dialog closed. The dialog stays
+// open for the next client.
 class AddClientDialog : public QDialog
 {
     Q_OBJECT
 public:
     enum Field { Nom, Telephone, Adrasse, Nif, Nis, Rcn };
 
-    AddClientDialog(ClientRow& texts, const Language& language, const QColor& accent,
-                    QWidget* parent = nullptr, ClientRow::Form form = ClientRow::Form::AllKeys);
+    AddClientDialog(ClientDraft& draft, const Language& language, const QColor& accent,
+                    QWidget* parent = nullptr);
 
     QLineEdit* field(Field which) const { return m_fields[which]; }
     QLabel* error(Field which) const { return m_errors[which]; }
@@ -44,18 +45,15 @@ signals:
 private:
     QString& textOf(Field which) const;
     void adddataaclient();
+    void answered(bool ok);
 
-    ClientRow& m_texts;
+    ClientDraft& m_draft;
     Language m_language;
-    ClientRow::Form m_form;
     int m_count; // the fields shown, the first of the six
     std::array<QLineEdit*, 6> m_fields{};
     std::array<QLabel*, 6> m_errors{};
     QPushButton* m_add = nullptr;
     QLabel* m_status = nullptr;
-    // Sent again when the same texts are retried after a failure; a new one once they change.
-    QByteArray m_writeKey;
-    bool m_posting = false;
 };
 
 } // namespace shop

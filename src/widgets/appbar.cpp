@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace shop {
 
@@ -56,6 +57,19 @@ QToolButton* makeBackButton(std::function<void()> goBack)
             navigator->pop();
     });
     return back;
+}
+
+QWidget* withBackBar(QWidget* screen, const QColor& colour)
+{
+    auto* holder = new QWidget;
+    holder->setObjectName(screen->objectName());
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeAppBar(QString(), colour, {makeBackButton()}));
+    layout->addWidget(screen, 1);
+    holder->setFocusProxy(screen);
+    return holder;
 }
 
 } // namespace shop

@@ -20,4 +20,8 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
 // runs `goBack` instead (a screen shown in a dialog closes its dialog).
 QToolButton* makeBackButton(std::function<void()> goBack = {});
 
+// A screen that has no way back of its own (it is also a page of the home screen, or always
+// pushed) under an app bar with the back arrow. The holder carries the screen's object name.
+QWidget* withBackBar(QWidget* screen, const QColor& colour);
+
 } // namespace shop

@@ -1,5 +1,8 @@
 #include "widgets/daypicker.h"
 
+#include "records/clock.h"
+#include "widgets/tapoutside.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -10,14 +13,15 @@ namespace shop {
 DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
     : QDialog(parent), m_calendar(new QCalendarWidget),
       m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("CANCEL"))),
-      m_selection(selection)
+      m_selection(selection ? *selection : Clock::today())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
+    closeOnTapOutside(this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
-    if (selection)
-        m_calendar->setSelectedDate(*selection);
+    // The calendar always shows one day as selected: that day is the selection.
+    m_calendar->setSelectedDate(*m_selection);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_calendar);
     auto* buttons = new QHBoxLayout;
@@ -25,21 +29,32 @@ DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     layout->addLayout(buttons);
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& day) {
-        m_selection = day;
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+        m_selection = m_calendar->selectedDate();
         emit selectionChanged(m_selection);
+    });
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate& day) {
+        if (m_selection != day) {
+            m_selection = day;
+            emit selectionChanged(m_selection);
+        }
         emit chosen(day);
     });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        if (m_selection)
+        if (m_selection && m_selection->isValid())
             emit chosen(*m_selection);
         else
             emit cleared();
     });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_selection.reset();
-        emit selectionChanged(m_selection);
-    });
+    // "CANCEL" clears a range selection, which a one-day calendar does not use: nothing changes.
+}
+
+void DayPicker::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A selection the screen did not give (today's, marked by the calendar) is told now that
+    // the screen listens.
+    emit selectionChanged(m_selection);
 }
 
 } // namespace shop

@@ -11,9 +11,11 @@ class QPushButton;
 namespace shop {
 
 // The single-day month calendar shown as a dialog with "OK" and "CANCEL". The screen handles
-// the chosen day: choosing a day or "OK" with one selected emit chosen(); "OK" with none
-// selected emits cleared(); "CANCEL" clears the selection. The selection is the screen's, so
-// it is given when the dialog opens.
+// the chosen day: clicking a day, or "OK", emit chosen() with the day shown as selected,
+// whether it was marked by mouse or by keyboard; "OK" with no valid day emits cleared().
+// "CANCEL" leaves the marked day as it is (a one-day calendar has no range to clear). The
+// selection is the screen's, so it is given when the dialog opens; with none, the calendar
+// marks today, and the screen hears of it as the dialog shows. A tap outside closes it.
 class DayPicker : public QDialog
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ signals:
     void chosen(const QDate& day);
     void cleared();
     void selectionChanged(const std::optional<QDate>& selection);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QCalendarWidget* m_calendar;

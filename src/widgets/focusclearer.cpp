@@ -10,9 +10,11 @@ bool FocusClearer::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         auto* target = static_cast<QWidget*>(watched);
-        // Controls that take focus on a click handle it themselves.
+        // Controls that take focus on a click handle it themselves; a click on a part of the
+        // focused control (a field's eye or clear button) is no click away from it.
         if (!(target->focusPolicy() & Qt::ClickFocus)) {
-            if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == target->window())
+            if (QWidget* focused = QApplication::focusWidget(); focused
+                && focused->window() == target->window() && !focused->isAncestorOf(target))
                 focused->clearFocus();
         }
     }

@@ -2,6 +2,7 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -14,7 +15,22 @@ QPointer<Navigator>& current_instance()
 }
 } // namespace
 
-Navigator::Navigator(QStackedWidget* stack, QObject* parent) : QObject(parent), m_stack(stack) {}
+Navigator::Navigator(QStackedWidget* stack, QObject* parent) : QObject(parent), m_stack(stack)
+{
+    if (!stack)
+        return;
+    // Only while a screen is pushed, so Escape stays free for the first screen's own use.
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), stack, this, &Navigator::pop,
+                             Qt::WindowShortcut);
+    m_escape->setEnabled(false);
+}
+
+void Navigator::changed()
+{
+    if (m_escape)
+        m_escape->setEnabled(m_stack && m_stack->count() > 1);
+    emit currentChanged(m_stack ? m_stack->currentWidget() : nullptr);
+}
 
 Navigator* Navigator::instance()
 {
@@ -54,7 +70,7 @@ void Navigator::push(QWidget* screen)
         return;
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
-    emit currentChanged(screen);
+    changed();
 }
 
 void Navigator::pop()
@@ -65,7 +81,7 @@ void Navigator::pop()
     m_stack->removeWidget(top);
     top->deleteLater();
     m_stack->setCurrentIndex(m_stack->count() - 1);
-    emit currentChanged(m_stack->currentWidget());
+    changed();
 }
 
 void Navigator::replace(QWidget* screen)
@@ -79,7 +95,7 @@ void Navigator::replace(QWidget* screen)
         m_stack->removeWidget(old);
         old->deleteLater();
     }
-    emit currentChanged(screen);
+    changed();
 }
 
 QDialog* Navigator::showAsDialog(QWidget* screen, const QString& title)

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QDialog;
+class QShortcut;
 class QStackedWidget;
 class QWidget;
 
@@ -17,7 +18,8 @@ namespace shop {
 
 // The stack of screens in the main window. Screens reach each other through it by name, so a
 // screen never includes the header of a screen in a sibling folder; main() registers the
-// factories. Only constructor values (the args map) cross between screens.
+// factories. Only constructor values (the args map) cross between screens. Escape closes a
+// pushed screen, as its back arrow does.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -58,7 +60,10 @@ signals:
     void currentChanged(QWidget* screen);
 
 private:
+    void changed();
+
     QPointer<QStackedWidget> m_stack;
+    QPointer<QShortcut> m_escape;
     QHash<QString, Factory> m_factories;
 };
 

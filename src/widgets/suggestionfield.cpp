@@ -71,7 +71,10 @@ SuggestionField::SuggestionField(QWidget* parent)
     m_completer->setMaxVisibleItems(8);
     m_completer->popup()->setItemDelegate(new TwoLineDelegate(m_completer->popup()));
     setCompleter(m_completer);
-    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+    // The completer is the context, not the field: QLineEdit drops every connection from its
+    // completer to itself when it loses the focus, and a pick after a click elsewhere would
+    // then do nothing.
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), m_completer,
             [this](const QModelIndex& index) { choose(index.data(RowRole).toInt()); });
     connect(this, &QLineEdit::textEdited, this, &SuggestionField::ask);
 }

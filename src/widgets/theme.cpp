@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -211,6 +212,24 @@ QPalette platformPalette()
     const QPalette platform = QGuiApplication::palette();
     QGuiApplication::setPalette(ours);
     return platform;
+}
+
+namespace {
+QPointer<ThemeSwitcher>& running_switcher()
+{
+    static QPointer<ThemeSwitcher> switcher;
+    return switcher;
+}
+} // namespace
+
+ThemeSwitcher* ThemeSwitcher::instance()
+{
+    return running_switcher();
+}
+
+void ThemeSwitcher::setInstance(ThemeSwitcher* switcher)
+{
+    running_switcher() = switcher;
 }
 
 ThemeSwitcher::ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,

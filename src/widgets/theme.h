@@ -29,6 +29,11 @@ public:
     ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIsDark systemIsDark,
                   QObject* parent = nullptr);
 
+    // The switcher of the running program (set by the root application), so that a screen can
+    // toggle the theme without reaching up to the application.
+    static ThemeSwitcher* instance();
+    static void setInstance(ThemeSwitcher* switcher);
+
     ThemeMode mode() const { return m_mode; }
     ThemeMode defaultMode() const { return m_default; }
     bool isDark() const;

@@ -1,5 +1,6 @@
 #include "access/inscription.h"
 #include "access/loginrules.h"
+#include "widgets/focusclearer.h"
 #include "widgets/navigator.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -8,6 +9,7 @@
 #include "recordingpeer.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 
 using namespace shop;
@@ -305,6 +308,37 @@ private slots:
         eye->trigger();
         QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Password);
         QVERIFY(sameIcon(eye->icon(), QStringLiteral("visibility"), screen));
+    }
+
+    // The eye is a part of the password field: a click on it leaves the focus in the field,
+    // so Enter still logs in.
+    void enterLogsInAfterTheEyeWasClicked()
+    {
+        FocusClearer clearer;
+        qApp->installEventFilter(&clearer);
+        inscription* screen = openLogin();
+        m_stack->resize(1366, 768);
+        m_stack->show();
+        m_stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        QTRY_VERIFY(screen->userListLoaded());
+        QTest::mouseClick(screen->phoneField(), Qt::LeftButton);
+        QTest::keyClicks(screen->phoneField(), "0550");
+        QTest::mouseClick(screen->passwordField(), Qt::LeftButton);
+        QTest::keyClicks(screen->passwordField(), "secret");
+        auto* eye = screen->passwordField()->findChild<QAction*>(QStringLiteral("eye"));
+        QToolButton* eyeButton = nullptr;
+        for (QToolButton* each : screen->passwordField()->findChildren<QToolButton*>())
+            if (each->defaultAction() == eye)
+                eyeButton = each;
+        QVERIFY(eyeButton);
+        QTest::mouseClick(eyeButton, Qt::LeftButton);
+        QCOMPARE(screen->passwordField()->echoMode(), QLineEdit::Normal);
+        // The key goes where the keyboard sends it: the focused control, else the window.
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_stack.get();
+        QTest::keyClick(keys, Qt::Key_Return);
+        QTRY_COMPARE(m_nav->current()->objectName(), QStringLiteral("MyHomePage"));
+        qApp->removeEventFilter(&clearer);
     }
 
     void fieldsCarryPersonAndLockIcons()

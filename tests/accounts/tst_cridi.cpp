@@ -7,6 +7,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "stockfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
@@ -144,14 +145,12 @@ private slots:
     void chooseAClient()
     {
         auto screen = open();
-        QSignalSpy listed(screen->searchField(), &SuggestionField::suggestionsChanged);
-        QTest::keyClicks(screen->searchField(), "ARI");
-        QVERIFY(listed.wait());
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "ARI", 1));
         const QList<Suggestion> offered = screen->searchField()->suggestions();
         QCOMPARE(offered.size(), 3);
         QCOMPARE(offered.first().title, "nom:Karim   ");
         QCOMPARE(offered.first().subtitle, "Karim");
-        screen->searchField()->choose(1);
         QCOMPARE(screen->shownTable(), screen->clientTable());
         QCOMPARE(screen->clientRows().size(), 3);
         QCOMPARE(screen->nameLabel()->text(), "Karim B.");

@@ -4,6 +4,7 @@
 #include "records/clock.h"
 #include "repairfixtures.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/counterprompt.h"
 #include "widgets/listtable.h"
@@ -159,6 +160,19 @@ private slots:
     }
 
     // A quantity set by tapping the row counts in the parts total posted at once.
+    // Parts picked from the drop-down one after the other, with a + press between them (the
+    // field loses the focus each time).
+    void partsPickedFromTheDropDown()
+    {
+        PreferenceStore::instance().setText("type_de_recherche", "nom");
+        auto screen = intake();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "Ecran", 0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1"}));
+        screen->tapLine(0, reparation2::Plus);
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "Vis", 0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:2", "B:1"}));
+    }
+
     void tappedQuantityReachesTheOrderRow()
     {
         auto screen = intake();

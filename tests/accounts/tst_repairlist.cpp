@@ -3,6 +3,7 @@
 #include "records/clock.h"
 #include "repairfixtures.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -94,14 +95,11 @@ private slots:
 
         // A proposal, one per stored row whose phone holds the text, picks that phone's order
         // rows only.
-        QSignalSpy proposed(screen->searchField(), &SuggestionField::suggestionsChanged);
-        screen->searchField()->clear();
-        QTest::keyClicks(screen->searchField(), "066");
-        QVERIFY(proposed.wait(3000) || !proposed.isEmpty());
-        QTRY_COMPARE(screen->searchField()->suggestions().size(), 1);
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "066", 0));
+        QCOMPARE(screen->searchField()->suggestions().size(), 1);
         QCOMPARE(screen->searchField()->suggestions().first().title, "nom:Sara   ");
         QCOMPARE(screen->searchField()->suggestions().first().subtitle, "0661");
-        screen->searchField()->choose(0);
         QCOMPARE(ids(screen->shown()), QStringList({"3"}));
         QCOMPARE(screen->clientName(), "Sara");
         QCOMPARE(screen->clientPhone(), "0661");

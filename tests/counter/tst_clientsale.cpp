@@ -10,6 +10,7 @@
 #include "recordingpeer.h"
 #include "records/clock.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/suggestionfield.h"
 
@@ -68,10 +69,9 @@ class TestClientSale : public QObject
         auto* search = screen.findChild<SuggestionField*>("clientSearch");
         if (!search)
             return nullptr;
-        QTest::keyClicks(search, typed);
-        if (!QTest::qWaitFor([&] { return !search->suggestions().isEmpty(); }))
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        if (!testing::pickSuggestion(search, typed, 0))
             return nullptr;
-        search->choose(0);
         return screen.findChild<QDialog*>("paperDialog");
     }
 

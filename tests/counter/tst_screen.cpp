@@ -11,6 +11,7 @@
 #include "platform/questionseam.h"
 #include "records/localserver.h"
 #include "recordingpeer.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QCheckBox>
@@ -408,12 +409,12 @@ private slots:
     {
         auto screen = open();
         SuggestionField* field = screen->searchField();
-        QTest::keyClicks(field, "cah");
-        QTRY_COMPARE(field->suggestions().size(), 1);
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        QVERIFY(testing::pickSuggestion(field, "cah", 0));
+        QCOMPARE(field->suggestions().size(), 1);
         QCOMPARE(field->suggestions().first().title, " Cahier / prix: 20 DA ");
         // One search at a time: "c", then the latest text, each fetching the catalogue.
         QCOMPARE(requestsTo("/torvane/vessale.php"), 2);
-        field->choose(0);
         QCOMPARE(lines(*screen), QStringList{"B:1"});
         QCOMPARE(field->text(), "cah");
     }

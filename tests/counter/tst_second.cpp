@@ -12,6 +12,7 @@
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -414,12 +415,18 @@ private slots:
     // posted, and nothing is printed.
     void clientSale()
     {
+        m_peer.serveRead("client.php",
+                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
+                                                             {"numtelephone", "0661000000"},
+                                                             {"NIF", ""}, {"NIS", ""}, {"RCN", ""},
+                                                             {"adrasse", ""}}})});
         auto screen = counterWithCart();
         screen->findChild<QToolButton*>("venteClient")->click();
         auto* search = screen->findChild<SuggestionField*>("clientSearch");
         QVERIFY(search);
         QSignalSpy finished(screen.get(), &enter3::recordingFinished);
-        emit search->picked(QVariantMap{{"nom", "Karim"}, {"numtelephone", "0661000000"}});
+        // Picked from the drop-down by a click, after the field once lost the focus.
+        QVERIFY(testing::pickSuggestion(search, "0661", 0));
         QVERIFY(finished.wait(3000));
         const QList<RecordedRequest> sent = posts();
         QCOMPARE(sent.size(), 2);

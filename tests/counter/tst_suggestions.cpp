@@ -1,8 +1,12 @@
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 
+#include "suggestionpick.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -73,7 +77,53 @@ private slots:
         QCOMPARE(picked.at(0).at(0).toString(), "614");
         QCOMPARE(field.text(), "sty");
     }
+
+    // A click elsewhere between two picks: the second pick, by mouse or by keyboard, still
+    // reaches the screen.
+    void picksAfterTheFieldLostTheFocus_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+
+    void picksAfterTheFieldLostTheFocus()
+    {
+        QFETCH(bool, byMouse);
+        QWidget window;
+        auto* field = new SuggestionField;
+        auto* other = new QLineEdit;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        field->setSource([](const QString& text, QObject*, SuggestionField::Answer answer) {
+            answer(QList<Suggestion>{{text + "1", QString(), QVariant(text + "1")},
+                                     {text + "2", QString(), QVariant(text + "2")}});
+        });
+        QSignalSpy picked(field, &SuggestionField::picked);
+        QVERIFY(testing::pickSuggestion(field, "ab", 0));
+        QCOMPARE(picked.count(), 1);
+
+        QTest::mouseClick(other, Qt::LeftButton);
+        QTRY_VERIFY(other->hasFocus());
+        if (byMouse) {
+            QVERIFY(testing::pickSuggestion(field, "cd", 1));
+        } else {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTRY_VERIFY(field->hasFocus());
+            field->clear();
+            QTest::keyClicks(field, "cd");
+            QAbstractItemView* popup = field->completer()->popup();
+            QTRY_VERIFY(popup->isVisible());
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+        QCOMPARE(picked.count(), 2);
+        QCOMPARE(picked.at(1).at(0).toString(), "cd2");
+    }
 };
+
 
 QTEST_MAIN(TestSuggestions)
 #include "tst_suggestions.moc"

@@ -1,4 +1,5 @@
 #include "platform/questionseam.h"
+#include "records/clock.h"
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "widgets/daypicker.h"
@@ -8,6 +9,7 @@
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -229,6 +231,20 @@ private slots:
         emit picker->calendar()->clicked(QDate(2024, 3, 5));
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
         QCOMPARE(screen->shown().size(), 3);
+    }
+
+    // "OK" takes the day marked with the keyboard: it goes into the search text.
+    void okTakesTheDayMarkedByKeyboard()
+    {
+        Clock::setFixed(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+        auto screen = open();
+        DayPicker* picker = screen->openDatePicker();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::keyClick(picker->calendar()->findChild<QAbstractItemView*>(), Qt::Key_Right);
+        QTest::mouseClick(picker->cancel(), Qt::LeftButton);
+        QTest::mouseClick(picker->ok(), Qt::LeftButton);
+        QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
+        Clock::reset();
     }
 
     void otherUsersSeeFixedTexts()

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -205,7 +206,30 @@ private slots:
         QCOMPARE(dialog->field(AddClientDialog::Nis)->text(), "42");
         QVERIFY(!dialog->error(AddClientDialog::Telephone)->isVisible());
     }
+    // A dialog closed while its post runs: the post still completes in the home screen's
+    // keeping, the texts empty, and the next "ajouter" posts nothing twice.
+    void dialogClosedWhilePosting()
+    {
+        MyHomePage home;
+        AddClientDialog* dialog = open(home);
+        QVERIFY(dialog);
+        fill(dialog, {"Amel", "0661", "Oran", "1", "2", "3"});
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        QPointer<AddClientDialog> closed = dialog;
+        dialog->close();
+        QTRY_VERIFY(closed.isNull());
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/addclient.php").size(), 1);
+
+        dialog = open(home);
+        QVERIFY(dialog);
+        QTRY_COMPARE(fieldTexts(dialog), QStringList(6, QString()));
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        // Empty fields: "ajouter" asks for the texts and posts nothing.
+        QVERIFY(dialog->error(AddClientDialog::Nom)->isVisible());
+        QCOMPARE(m_peer.requestsTo("/torvane/addclient.php").size(), 1);
+    }
 };
+
 
 QTEST_MAIN(TestAddClient)
 #include "tst_addclient.moc"

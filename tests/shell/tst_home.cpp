@@ -159,6 +159,27 @@ private slots:
         QTRY_VERIFY(first.isNull());
     }
 
+    // A click on the item already selected keeps its page (a counter keeps its cart) and
+    // leaves the item selected.
+    void clickOnTheSelectedItemKeepsThePage()
+    {
+        MyHomePage home;
+        home.resize(1366, 768);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        QPointer<QWidget> counter = home.currentPage();
+        QTest::mouseClick(home.sideMenu()->item(0), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!counter.isNull());
+        QCOMPARE(home.currentPage(), counter.data());
+        QVERIFY(home.sideMenu()->item(0)->isChecked());
+        QCOMPARE(home.sideMenu()->selectedIndex(), 0);
+        // Another item still changes the page.
+        QTest::mouseClick(home.sideMenu()->item(3), Qt::LeftButton);
+        QVERIFY(home.currentPage() != counter.data());
+        QVERIFY(!home.sideMenu()->item(0)->isChecked());
+    }
+
     void clock_data()
     {
         QTest::addColumn<QTime>("time");
@@ -194,6 +215,31 @@ private slots:
         QTRY_VERIFY(!home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 300);
         QCOMPARE(home.sideMenu()->item(0)->toolTip(), QString());
+    }
+
+    // The compact menu keeps a logo, the only way to the profile editor.
+    void compactMenuKeepsTheLogo()
+    {
+        auto* home = new MyHomePage;
+        m_nav->push(home);
+        m_stack->resize(600, 500);
+        m_stack->show();
+        QTRY_VERIFY(home->sideMenu()->isCompact());
+        QVERIFY(!home->logoButton()->isVisible());
+        LogoButton* logo = nullptr;
+        for (LogoButton* each : home->sideMenu()->findChildren<LogoButton*>())
+            if (each->isVisible())
+                logo = each;
+        QVERIFY(logo);
+        QVERIFY(home->sideMenu()->rect().contains(logo->geometry()));
+        QTest::mouseClick(logo, Qt::LeftButton);
+        QCOMPARE(m_nav->current()->objectName(), QStringLiteral("pro"));
+        QCOMPARE(m_nav->depth(), 2);
+        m_nav->pop();
+        m_stack->resize(1000, 500);
+        QTRY_VERIFY(!home->sideMenu()->isCompact());
+        QVERIFY(!logo->isVisible());
+        QVERIFY(home->logoButton()->isVisible());
     }
 
     void labelsFollowLanguage_data()

@@ -1,6 +1,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/themee.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
 #include <QDialog>
@@ -73,7 +74,23 @@ private slots:
         QVERIFY(!store.contains(QLatin1String(keys::red)));
         QCOMPARE(page.pickerColour(), QColor(1, 2, 3, 4));
     }
+    // The night button toggles the running program's theme switcher: light, dark, system.
+    void nightButtonTogglesTheRunningSwitcher()
+    {
+        ThemeSwitcher switcher(PreferenceStore::instance(), ThemeMode::Light, [] { return false; });
+        ThemeSwitcher::setInstance(&switcher);
+        themee page;
+        page.show();
+        QPushButton* night = page.nightButton();
+        QVERIFY(night);
+        QTest::mouseClick(night, Qt::LeftButton);
+        QCOMPARE(switcher.mode(), ThemeMode::Dark);
+        QTest::mouseClick(night, Qt::LeftButton);
+        QCOMPARE(switcher.mode(), ThemeMode::System);
+        ThemeSwitcher::setInstance(nullptr);
+    }
 };
+
 
 QTEST_MAIN(TestThemee)
 #include "tst_themee.moc"

@@ -1,0 +1,146 @@
+#include "records/clock.h"
+#include "widgets/daypicker.h"
+#include "widgets/tapoutside.h"
+
+#include <QAbstractItemView>
+#include <QCalendarWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace shop;
+
+namespace {
+
+// A screen with a button, for taps outside the dialogs opened over it.
+struct Screen {
+    QWidget window;
+    QPushButton* button = new QPushButton(QStringLiteral("beneath"));
+    int clicks = 0;
+
+    Screen()
+    {
+        (new QVBoxLayout(&window))->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, button, [this] { ++clicks; });
+        window.resize(800, 600);
+        window.show();
+        window.activateWindow();
+    }
+};
+
+} // namespace
+
+class TestDayPicker : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0))); }
+    void cleanup() { Clock::reset(); }
+
+    // "OK" takes the day the calendar shows as selected, however it was marked.
+    void okTakesTheMarkedDay_data()
+    {
+        QTest::addColumn<bool>("given");   // a selection handed to the picker
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("none given: today") << false << QList<int>{} << QDate(2026, 12, 14);
+        QTest::newRow("given") << true << QList<int>{} << QDate(2026, 3, 5);
+        QTest::newRow("keyboard from today") << false << QList<int>{Qt::Key_Right, Qt::Key_Down}
+                                             << QDate(2026, 12, 22);
+        QTest::newRow("keyboard from given") << true << QList<int>{Qt::Key_Left}
+                                             << QDate(2026, 3, 4);
+    }
+
+    void okTakesTheMarkedDay()
+    {
+        QFETCH(bool, given);
+        QFETCH(QList<int>, keys);
+        QFETCH(QDate, day);
+        Screen screen;
+        std::optional<QDate> held; // the screen's copy of the selection
+        if (given)
+            held = QDate(2026, 3, 5);
+        auto* picker = new DayPicker(&screen.window, held);
+        connect(picker, &DayPicker::selectionChanged, picker,
+                [&held](const std::optional<QDate>& d) { held = d; });
+        QSignalSpy chosen(picker, &DayPicker::chosen);
+        QSignalSpy cleared(picker, &DayPicker::cleared);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QWidget* days = picker->calendar()->findChild<QAbstractItemView*>();
+        QVERIFY(days);
+        for (int key : keys)
+            QTest::keyClick(days, Qt::Key(key));
+        QTest::mouseClick(picker->ok(), Qt::LeftButton);
+        QCOMPARE(cleared.count(), 0);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toDate(), day);
+        QCOMPARE(held, std::optional<QDate>(day));
+        delete picker;
+    }
+
+    // "CANCEL" leaves the marked day marked, and the dialog open.
+    void cancelKeepsTheDay()
+    {
+        Screen screen;
+        auto* picker = new DayPicker(&screen.window, QDate(2026, 3, 5));
+        std::optional<QDate> held = QDate(2026, 3, 5);
+        connect(picker, &DayPicker::selectionChanged, picker,
+                [&held](const std::optional<QDate>& d) { held = d; });
+        QSignalSpy chosen(picker, &DayPicker::chosen);
+        picker->show();
+        QTest::mouseClick(picker->cancel(), Qt::LeftButton);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->calendar()->selectedDate(), QDate(2026, 3, 5));
+        QCOMPARE(held, std::optional<QDate>(QDate(2026, 3, 5)));
+        QTest::mouseClick(picker->ok(), Qt::LeftButton);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toDate(), QDate(2026, 3, 5));
+        delete picker;
+    }
+
+    // A tap outside the picker closes it and reaches nothing beneath; a tap inside does not.
+    void tapOutsideClosesThePicker()
+    {
+        Screen screen;
+        QVERIFY(QTest::qWaitForWindowActive(&screen.window));
+        QPointer<DayPicker> picker = new DayPicker(&screen.window, std::nullopt);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::mouseClick(picker->cancel(), Qt::LeftButton);
+        QVERIFY(picker->isVisible());
+        QTest::mouseClick(screen.button, Qt::LeftButton);
+        QTRY_VERIFY(picker.isNull());
+        QCOMPARE(screen.clicks, 0);
+        // With the picker gone, the screen takes taps again.
+        QTest::mouseClick(screen.button, Qt::LeftButton);
+        QCOMPARE(screen.clicks, 1);
+    }
+
+    // Stacked dialogs: a tap on the lower one closes only the one over it.
+    void tapOnTheDialogBeneathClosesOnlyTheTopOne()
+    {
+        Screen screen;
+        auto* lower = new QDialog(&screen.window);
+        lower->setAttribute(Qt::WA_DeleteOnClose);
+        closeOnTapOutside(lower);
+        auto* field = new QPushButton(QStringLiteral("in the lower dialog"));
+        (new QVBoxLayout(lower))->addWidget(field);
+        lower->show();
+        QPointer<QDialog> lowerAlive = lower;
+        QPointer<DayPicker> picker = new DayPicker(lower, std::nullopt);
+        picker->show();
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTRY_VERIFY(picker.isNull());
+        QVERIFY(lowerAlive && lower->isVisible());
+        QTest::mouseClick(screen.button, Qt::LeftButton);
+        QTRY_VERIFY(lowerAlive.isNull());
+        QCOMPARE(screen.clicks, 0);
+    }
+};
+
+QTEST_MAIN(TestDayPicker)
+#include "tst_daypicker.moc"
