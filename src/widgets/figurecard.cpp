@@ -24,6 +24,9 @@ FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor
     m_caption->setText(caption);
     m_caption->setObjectName(QStringLiteral("caption"));
     top->addWidget(m_caption, 1);
+    // A card made without caption and icon is its figure alone.
+    if (caption.isEmpty() && icon.isEmpty())
+        m_caption->hide();
     if (!icon.isEmpty()) {
         auto* glyph = new QLabel(icons::glyph(icon));
         glyph->setFont(icons::font(22));
@@ -47,6 +50,8 @@ void FigureCard::setFigure(const QString& figure)
 void FigureCard::setCaption(const QString& caption)
 {
     m_caption->setText(caption);
+    if (!caption.isEmpty())
+        m_caption->setVisible(true);
 }
 
 QString FigureCard::caption() const
