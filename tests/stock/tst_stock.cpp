@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -497,7 +498,7 @@ private slots:
         auto screen = openAndSearch();
         screen->show();
         pickFromMenu(screen->lotTable(), 2, "Modifier");
-        auto* edit = screen->findChild<QDialog*>("editLot");
+        QPointer<QDialog> edit = screen->findChild<QDialog*>("editLot");
         QVERIFY(edit);
         auto* qtac = edit->findChild<QLineEdit*>("qtac");
         qtac->clear();
@@ -505,8 +506,8 @@ private slots:
         QuestionSeam::setNextAnswer(answer);
         QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
         QVERIFY(m_peer.waitForRequests(answer == 0 ? 2 : 1));
-        QTRY_VERIFY(edit->findChild<QLineEdit*>("nomproduit")->text().isEmpty());
-        QVERIFY(edit->isVisible());
+        QTRY_VERIFY(!edit || edit->findChild<QLineEdit*>("nomproduit")->text().isEmpty());
+        QVERIFY(edit && edit->isVisible());
         QCOMPARE(qtac->text(), "9");
         QVERIFY(edit->findChild<QLineEdit*>("prixg")->text().isEmpty());
         QCOMPARE(screen->lots().at(2).value(u"qtac"), "5");
