@@ -100,6 +100,8 @@ void add::gedata(std::function<void()> then)
         }
         getlast([this, then, ok = answer.ok()] {
             --m_catalogueReads;
+            if (std::exchange(m_catalogueAgain, false) && (!m_catalogueIn || !m_nextId))
+                gedata();
             checkLoaded();
             redrawMadeUpCard();
             if (then && ok)
@@ -137,6 +139,9 @@ void add::getdatat_produit()
         else
             qCWarning(lcPurchase).noquote() << "vented.php not loaded:" << answer.error;
         m_lotsIn = answer.ok() || m_lotsIn;
+        // A press asked for it while it was on its way: once more.
+        if (std::exchange(m_lotsAgain, false) && !answer.ok())
+            getdatat_produit();
         checkLoaded();
     });
 }
@@ -152,6 +157,9 @@ void add::gedaata()
         else
             qCWarning(lcPurchase).noquote() << "venteh.php not loaded:" << answer.error;
         m_salesIn = answer.ok() || m_salesIn;
+        // A press asked for it while it was on its way: once more.
+        if (std::exchange(m_salesAgain, false) && !answer.ok())
+            gedaata();
         checkLoaded();
     });
 }
@@ -164,13 +172,25 @@ bool add::loaded() const
 void add::reloadMissing()
 {
     // A list whose reload failed is read again; the save waits for it rather than work from a
-    // list that a save has made wrong.
-    if ((!m_catalogueIn || !m_nextId) && m_catalogueReads == 0)
-        gedata();
-    if (!m_salesIn && m_saleReads == 0)
-        gedaata();
-    if (!m_lotsIn && m_lotReads == 0)
-        getdatat_produit();
+    // list that a save has made wrong. A read on its way is read once more if it fails.
+    if (!m_catalogueIn || !m_nextId) {
+        if (m_catalogueReads == 0)
+            gedata();
+        else
+            m_catalogueAgain = true;
+    }
+    if (!m_salesIn) {
+        if (m_saleReads == 0)
+            gedaata();
+        else
+            m_salesAgain = true;
+    }
+    if (!m_lotsIn) {
+        if (m_lotReads == 0)
+            getdatat_produit();
+        else
+            m_lotsAgain = true;
+    }
 }
 
 void add::checkLoaded()

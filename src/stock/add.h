@@ -160,6 +160,7 @@ private:
     purchase::BarcodeIndex List_de_produit;  // every lot (vented.php)
     bool m_catalogueIn = false, m_salesIn = false, m_lotsIn = false;
     int m_catalogueReads = 0, m_saleReads = 0, m_lotReads = 0; // reads on their way
+    bool m_catalogueAgain = false, m_salesAgain = false, m_lotsAgain = false; // asked meanwhile
     bool m_catalogueStale = false; // a save changed the catalogue since it was read
     bool m_lookupEarly = false; // a lookup ran before the lists had all arrived
     std::optional<qint64> m_nextId;

@@ -87,8 +87,10 @@ class TestStock : public QObject
     std::unique_ptr<stock> openAndSearch()
     {
         auto screen = open();
+        m_peer.waitForRequests(4); // the opening's reads
+        m_peer.clearRequests();
         screen->barcodeField()->setText("613");
-        QTest::qWait(50); // the reloads the search started
+        m_peer.waitForRequests(2); // the two reloads the search started
         m_peer.clearRequests();
         return screen;
     }
