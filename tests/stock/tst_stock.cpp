@@ -87,7 +87,8 @@ class TestStock : public QObject
     std::unique_ptr<stock> openAndSearch()
     {
         auto screen = open();
-        m_peer.waitForRequests(4); // the opening's reads
+        // The opening's last read answered, so no read of it comes in after the clearing.
+        QTest::qWaitFor([&] { return !screen->wholeStock().isEmpty(); });
         m_peer.clearRequests();
         screen->barcodeField()->setText("613");
         m_peer.waitForRequests(2); // the two reloads the search started
