@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -623,9 +624,22 @@ private:
         }
     }
 
+    // A symbol is encoded once per document: a label sheet repeats the same two on every page.
+    const Result<barcode::Shape>& encoded(Node::Kind kind, const QString& text)
+    {
+        auto& shapes = kind == Node::Kind::Qr ? m_qrShapes : m_code128Shapes;
+        auto found = shapes.find(text);
+        if (found == shapes.end())
+            found = shapes.emplace(text, kind == Node::Kind::Qr ? barcode::qrCode(text)
+                                                                : barcode::code128(text))
+                        .first;
+        return found->second;
+    }
+    std::map<QString, Result<barcode::Shape>> m_qrShapes, m_code128Shapes;
+
     void placeQr(const Node& node, const QRectF& rect, QList<Item>& out)
     {
-        const Result<barcode::Shape> shape = barcode::qrCode(node.text);
+        const Result<barcode::Shape>& shape = encoded(node.kind, node.text);
         if (!shape)
             return fail(shape.error());
         const QRectF area = fitted(QSizeF(shape->width, shape->height), rect);
@@ -640,7 +654,7 @@ private:
 
     void placeCode128(const Node& node, const QRectF& rect, QList<Item>& out)
     {
-        const Result<barcode::Shape> shape = barcode::code128(node.text);
+        const Result<barcode::Shape>& shape = encoded(node.kind, node.text);
         if (!shape)
             return fail(shape.error());
         const double textSize = rect.height() / 5;
@@ -777,7 +791,8 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
     QPainter painter;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         const LaidOutPage& page = pages[i];
-        device.setPageLayout(pageLayoutFor(page.size));
+        if (i == 0 || page.size != pages[i - 1].size)
+            device.setPageLayout(pageLayoutFor(page.size));
         if (i == 0) {
             if (!painter.begin(&device))
                 return false;

@@ -123,6 +123,9 @@ Result<qint64> decodeLastElement(const QByteArray& body, QByteArrayView charset)
     if (array.isEmpty() || !array.first().isObject())
         return invalid;
     const QJsonValue value = array.first().toObject().value(QStringLiteral("MAX(idd)"));
+    // A server whose lot table is empty answers null: no lot yet, as 0 says.
+    if (value.isNull())
+        return qint64(0);
     if (value.isString())
         return parseWhole(value.toString());
     if (!value.isDouble())

@@ -23,8 +23,8 @@ QByteArray charsetOf(QByteArrayView contentType);
 Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView charset);
 
 // The answer of lastelment.php, [{"MAX(idd)": N}]: the one read whose value is a JSON
-// number. N must be a whole number within 64 bits (a text holding one is also taken);
-// anything else fails with "Invalid number".
+// number. N must be a whole number within 64 bits (a text holding one is also taken); a null
+// N (a server without lots) reads as 0; anything else fails with "Invalid number".
 Result<qint64> decodeLastElement(const QByteArray& body, QByteArrayView charset);
 
 } // namespace shop

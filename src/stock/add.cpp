@@ -88,16 +88,21 @@ add::~add() = default;
 void add::gedata(std::function<void()> then)
 {
     m_catalogueIn = false;
+    ++m_catalogueReads;
     LocalServer::read(u"vessale.php"_s, this, [this, then](const ReadResult& answer) {
         if (answer.ok()) {
             test = purchase::BarcodeIndex(answer.rows);
             m_catalogueIn = true;
+            m_catalogueStale = false;
         } else {
-            // The kept catalogue still serves the lookup.
-            m_catalogueIn = !test.rows().isEmpty() || m_catalogueIn;
+            // The kept catalogue still serves the lookup, unless a save has changed it.
+            m_catalogueIn = !m_catalogueStale && !test.rows().isEmpty();
             qCWarning(lcPurchase).noquote() << "vessale.php not loaded:" << answer.error;
         }
         getlast([this, then, ok = answer.ok()] {
+            --m_catalogueReads;
+            if (std::exchange(m_catalogueAgain, false) && (!m_catalogueIn || !m_nextId))
+                gedata();
             checkLoaded();
             redrawMadeUpCard();
             if (then && ok)
@@ -127,12 +132,17 @@ void add::getlast(std::function<void()> then)
 void add::getdatat_produit()
 {
     m_lotsIn = false;
+    ++m_lotReads;
     LocalServer::read(u"vented.php"_s, this, [this](const ReadResult& answer) {
+        --m_lotReads;
         if (answer.ok())
             List_de_produit = purchase::BarcodeIndex(answer.rows);
         else
             qCWarning(lcPurchase).noquote() << "vented.php not loaded:" << answer.error;
         m_lotsIn = answer.ok() || m_lotsIn;
+        // A press asked for it while it was on its way: once more.
+        if (std::exchange(m_lotsAgain, false) && !answer.ok())
+            getdatat_produit();
         checkLoaded();
     });
 }
@@ -140,12 +150,17 @@ void add::getdatat_produit()
 void add::gedaata()
 {
     m_salesIn = false;
+    ++m_saleReads;
     LocalServer::read(u"venteh.php"_s, this, [this](const ReadResult& answer) {
+        --m_saleReads;
         if (answer.ok())
             testd = purchase::BarcodeIndex(answer.rows);
         else
             qCWarning(lcPurchase).noquote() << "venteh.php not loaded:" << answer.error;
         m_salesIn = answer.ok() || m_salesIn;
+        // A press asked for it while it was on its way: once more.
+        if (std::exchange(m_salesAgain, false) && !answer.ok())
+            gedaata();
         checkLoaded();
     });
 }
@@ -153,6 +168,30 @@ void add::gedaata()
 bool add::loaded() const
 {
     return m_catalogueIn && m_salesIn && m_lotsIn && m_nextId.has_value();
+}
+
+void add::reloadMissing()
+{
+    // A list whose reload failed is read again; the save waits for it rather than work from a
+    // list that a save has made wrong. A read on its way is read once more if it fails.
+    if (!m_catalogueIn || !m_nextId) {
+        if (m_catalogueReads == 0)
+            gedata();
+        else
+            m_catalogueAgain = true;
+    }
+    if (!m_salesIn) {
+        if (m_saleReads == 0)
+            gedaata();
+        else
+            m_salesAgain = true;
+    }
+    if (!m_lotsIn) {
+        if (m_lotReads == 0)
+            getdatat_produit();
+        else
+            m_lotsAgain = true;
+    }
 }
 
 void add::checkLoaded()
@@ -230,14 +269,37 @@ void add::makeUpBarcode()
         }
         const QString codebar = free->codebar;
         if (free->n == *m_nextId) {
-            m_codebar->setText(codebar);
+            writeMadeUp(codebar);
             return;
         }
         // The next id's barcode is already a product's: say so, then write a free one.
         QuestionSeam::ask(this, {QString(), t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
                                  {t(u"oki"_s, u"نعم"_s)}},
-                          [this, codebar](int) { m_codebar->setText(codebar); });
+                          [this, codebar](int) { writeMadeUp(codebar); });
     });
+}
+
+void add::writeMadeUp(const QString& codebar)
+{
+    // A made-up barcode is a product the catalogue lacks: what an earlier lookup found (its
+    // stock, its lots, its prices) must not go into this lot.
+    m_codebar->setText(codebar);
+    m_lookup = {};
+    m_newProduct = true;
+}
+
+void add::recheckMadeUp()
+{
+    // After a restock the card shows the barcode of the new next id; when a product already
+    // carries it, the card moves on to a free one and says so.
+    redrawMadeUpCard();
+    if (!m_nextId)
+        return;
+    const Result<purchase::MadeUp> free = purchase::freeMadeUpBarcode(*m_nextId, test);
+    if (free && free->n != *m_nextId)
+        QuestionSeam::ask(this, {QString(), t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
+                                 {t(u"oki"_s, u"نعم"_s)}},
+                          [this](int) { redrawMadeUpCard(); });
 }
 
 void add::redrawMadeUpCard()
@@ -280,9 +342,12 @@ void add::redrawFigures()
 
 void add::deleteListRow(int row)
 {
-    if (row < 0 || row >= m_listRows.size())
-        return;
-    const ServerRow lot = m_listRows.at(row);
+    if (row >= 0 && row < m_listRows.size())
+        deleteListLot(m_listRows.at(row));
+}
+
+void add::deleteListLot(const ServerRow& lot)
+{
     const Result<double> prixg = parseReal(lot.value(u"prixg"));
     const Result<double> qtac = parseReal(lot.value(u"qtac"));
     const std::optional<double> amount =
@@ -301,27 +366,27 @@ void add::deleteListRow(int row)
     });
 }
 
-void add::printListRow(int row)
+void add::printListLot(const ServerRow& lot)
 {
-    if (row < 0 || row >= m_listRows.size())
-        return;
-    const ServerRow& lot = m_listRows.at(row);
     showLotLabel(this, lot.value(u"nomproduit"), lot.value(u"exp"), lot.value(u"codebar"),
                  lot.value(u"prixt"), m_typedeboutique == QLatin1String(values::shopCosmetics));
 }
 
-void add::showListMenu(int row, QWidget* anchor)
+void add::showListMenu(const ServerRow& lot, QWidget* anchor)
 {
+    // The menu keeps the lot it was opened on: the list may be read again (and its rows move)
+    // before an entry is chosen or the deletion confirmed.
     auto* menu = new QMenu(this);
+    menu->setObjectName(u"listMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(u"   Code bar"_s, this, [this, row] { printListRow(row); });
-    menu->addAction(u"     Supprimer"_s, this, [this, row] {
+    menu->addAction(u"   Code bar"_s, this, [this, lot] { printListLot(lot); });
+    menu->addAction(u"     Supprimer"_s, this, [this, lot] {
         QuestionSeam::ask(this,
                           {QString(), t(u"vous avez supprimer"_s, u"هل تريد حذف هذا المنتوج"_s),
                            {t(u"oui"_s, u"نعم"_s), t(u"Nom"_s, u"لا"_s)}},
-                          [this, row](int answer) {
+                          [this, lot](int answer) {
                               if (answer == 0)
-                                  deleteListRow(row);
+                                  deleteListLot(lot);
                           });
     });
     menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));

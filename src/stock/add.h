@@ -83,8 +83,9 @@ public:
     void ajouter();
     // "autre Facture".
     void autreFacture();
-    // The purchase list's "Supprimer", confirmed, for the row at that position.
+    // The purchase list's "Supprimer", confirmed, for the row at that position / for that lot.
     void deleteListRow(int row);
+    void deleteListLot(const ServerRow& lot);
 
 signals:
     // The catalogue, the lots and the sale lines have all arrived since the last save.
@@ -121,6 +122,7 @@ private:
     void gedaata();
     void getdata();
     void listAnswered(const ReadResult& answer);
+    void reloadMissing();
     void checkLoaded();
 
     // The save.
@@ -133,6 +135,7 @@ private:
     void roadFailed(const QString& why);
     void roadSaved();
     void recheckMadeUp();
+    void writeMadeUp(const QString& codebar);
 
     // Drawing.
     void build();
@@ -141,8 +144,8 @@ private:
     void redrawFigures();
     void redrawList();
     void redrawMadeUpCard();
-    void showListMenu(int row, QWidget* anchor);
-    void printListRow(int row);
+    void showListMenu(const ServerRow& lot, QWidget* anchor);
+    void printListLot(const ServerRow& lot);
     void supplierDialog();
     void pickDay();
     void clearForm(bool keepExp);
@@ -156,6 +159,9 @@ private:
     purchase::BarcodeIndex testd;            // every sale line (venteh.php)
     purchase::BarcodeIndex List_de_produit;  // every lot (vented.php)
     bool m_catalogueIn = false, m_salesIn = false, m_lotsIn = false;
+    int m_catalogueReads = 0, m_saleReads = 0, m_lotReads = 0; // reads on their way
+    bool m_catalogueAgain = false, m_salesAgain = false, m_lotsAgain = false; // asked meanwhile
+    bool m_catalogueStale = false; // a save changed the catalogue since it was read
     bool m_lookupEarly = false; // a lookup ran before the lists had all arrived
     std::optional<qint64> m_nextId;
     QList<ServerRow> m_listRows;             // get_add.php

@@ -39,6 +39,8 @@ void add::ajouter()
             }
         }
     }
+    if (!loaded())
+        reloadMissing(); // ready, if it can be, by the label dialog's "ajouter"
     if (failing.isEmpty())
         askQuantity();
 }
@@ -57,6 +59,12 @@ void add::askQuantity()
         const Result<qint64> labels = parseWhole(dialog->text());
         if (!labels) {
             dialog->showMessage(0, u"Text is empty"_s);
+            return;
+        }
+        // A barcode scanned into this field by mistake would ask for millions of labels.
+        if (*labels > purchase::kMostLabels) {
+            dialog->showMessage(0, t(u"%1 étiquettes au plus."_s, u"%1 ملصق على الأكثر."_s)
+                                       .arg(purchase::kMostLabels));
             return;
         }
         dialog->accept();
@@ -122,6 +130,7 @@ void add::startRoad()
         return;
     }
     if (!loaded()) {
+        reloadMissing();
         tell(t(u"Les listes ne sont pas encore chargées: attendez un instant et réessayez."_s,
                u"القوائم لم تُحمَّل بعد: انتظر قليلا ثم أعد المحاولة."_s));
         return;
@@ -230,15 +239,22 @@ void add::roadSaved()
     CloudStore::add(u"stock"_s, road.cloud, this);
     clearForm(road.restock);
     m_newProduct = true;
+    // This lot's id is taken and the catalogue has changed: neither serves another save until
+    // read again, so a failed reload cannot give the next lot the same id.
+    m_nextId.reset();
+    m_catalogueStale = true;
     redrawFigures();
+    redrawMadeUpCard();
     // The sale lines are read again too: the restock switched some off.
     gedaata();
     getdatat_produit();
     getdata();
-    gedata([this] {
+    gedata([this, restock = road.restock] {
         if (m_labelDialog)
             m_labelDialog->accept();
         m_road.reset();
+        if (restock)
+            recheckMadeUp();
         emit roadEnded(true);
     });
 }

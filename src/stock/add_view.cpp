@@ -369,7 +369,8 @@ void add::redrawList()
         menu->setObjectName(u"rowMenu"_s);
         menu->setIcon(icons::icon(u"more_vert"_s));
         menu->setAutoRaise(true);
-        connect(menu, &QToolButton::clicked, this, [this, i, menu] { showListMenu(i, menu); });
+        connect(menu, &QToolButton::clicked, this,
+                [this, lot, menu] { showListMenu(lot, menu); });
         layout->addWidget(menu, 1, Qt::AlignLeft);
         m_listLayout->addWidget(row);
     }

@@ -28,6 +28,27 @@ BarcodeIndex::BarcodeIndex(const QList<ServerRow>& rows) : m_rows(rows)
         m_index[rows.at(i).value(u"codebar")].append(i);
 }
 
+void BarcodeIndex::change(const QString& codebar, QStringView key, const QString& value,
+                          const std::function<void(ServerRow&)>& apply)
+{
+    for (qsizetype i : m_index.value(codebar)) {
+        if (m_rows.at(i).value(key) == value)
+            apply(m_rows[i]);
+    }
+}
+
+void BarcodeIndex::remove(const QString& codebar, QStringView key, const QString& value)
+{
+    QList<ServerRow> kept;
+    kept.reserve(m_rows.size());
+    for (const ServerRow& row : std::as_const(m_rows)) {
+        if (row.value(u"codebar") != codebar || row.value(key) != value)
+            kept.append(row);
+    }
+    if (kept.size() != m_rows.size())
+        *this = BarcodeIndex(kept);
+}
+
 Result<bool> isReturn(const ServerRow& line)
 {
     const QString retour = line.value(u"retour");
@@ -298,14 +319,14 @@ Result<SupplierFigures> supplierFigures(const QList<ServerRow>& supplierLines,
 
 Result<FormFields> supplierEditForm(const SupplierEdit& edit)
 {
+    // A negative price is refused as the stock screen's edit refuses it.
     const Result<qint64> prixg = parseWhole(edit.prixg);
     const Result<qint64> prixt = parseWhole(edit.prixt);
-    if (!prixg || !prixt)
-        return Failure{u"the prices must be whole numbers"_s};
-    if (!parseWhole(edit.prixt2))
-        return Failure{u"the reduced price must be a whole number"_s};
+    if (!isWholeNotNegative(edit.prixg) || !isWholeNotNegative(edit.prixt) ||
+        !isWholeNotNegative(edit.prixt2))
+        return Failure{u"Les prix doivent être des nombres entiers de 0 ou plus."_s};
     if (!isWholeNotNegative(edit.stock))
-        return Failure{u"the stock must be a whole number of 0 or more"_s};
+        return Failure{u"Le stock doit être un nombre entier de 0 ou plus."_s};
     return FormFields{
         {u"codebar"_s, edit.codebar},
         {u"id"_s, edit.id},

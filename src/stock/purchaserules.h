@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 #include <optional>
 
 // The plain rules of the purchase entry and the suppliers' products: the barcode lookup,
@@ -45,6 +47,13 @@ public:
     const QList<ServerRow>& rows() const { return m_rows; }
     // Positions of the rows whose `codebar` is exactly the text, in the server's order.
     QList<qsizetype> positions(const QString& codebar) const { return m_index.value(codebar); }
+    // Keeps the held rows in step with a change the screen made on the server, until the next
+    // load: `apply` runs on each row of `codebar` whose `key` holds `value`; it must leave the
+    // barcode as it is.
+    void change(const QString& codebar, QStringView key, const QString& value,
+                const std::function<void(ServerRow&)>& apply);
+    // Drops the rows of `codebar` whose `key` holds `value` (a lot deleted on the server).
+    void remove(const QString& codebar, QStringView key, const QString& value);
 
 private:
     QList<ServerRow> m_rows;
@@ -69,6 +78,9 @@ enum class Field { Codebar, Nomproduit, Qt, Prixg, Prixt, Prixt2 };
 // and the three prices must be whole numbers of 0 or more (the lookup can bring a stored
 // price that is not), and the sale and reduced prices must not be below the purchase price.
 QList<Field> checkForm(const FormTexts& form);
+
+// The most labels one purchase prints at once.
+inline constexpr qint64 kMostLabels = 1000;
 
 // The made-up barcode of next id n: n × 1999 × 1998 × 9 as decimal text.
 Result<QString> madeUpBarcode(qint64 n);
@@ -128,8 +140,8 @@ struct SupplierFigures {
 Result<SupplierFigures> supplierFigures(const QList<ServerRow>& supplierLines,
                                         const ServerRow& lot);
 
-// The supplier edit's post (modproduit.php, 8 keys): prices and reduced price whole numbers,
-// stock a whole number of 0 or more; `priixbini` as real text. Fails with what is wrong.
+// The supplier edit's post (modproduit.php, 8 keys): prices, reduced price and stock whole
+// numbers of 0 or more; `priixbini` as real text. Fails with what is wrong, for the user.
 struct SupplierEdit {
     QString codebar, id, nomproduit, prixg, prixt, stock, prixt2;
 };

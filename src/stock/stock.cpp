@@ -256,9 +256,9 @@ stock::stock(QWidget* parent)
 
     auto* cards = new QHBoxLayout;
     const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue(), 40);
-    m_cards[0] = new FigureCard(t(u"Lot"_s, u"الحصة"_s), u"inventory"_s, Qt::darkGreen, fill);
-    m_cards[1] = new FigureCard(t(u"Période"_s, u"الفترة"_s), u"date_range"_s, Qt::darkBlue, fill);
-    m_cards[2] = new FigureCard(t(u"Ventes"_s, u"المبيعات"_s), u"attach_money"_s, Qt::darkRed, fill);
+    // Each card is its three lines of figures, with no caption over them.
+    for (FigureCard*& card : m_cards)
+        card = new FigureCard(QString(), QString(), QColor(), fill);
     for (FigureCard* card : m_cards)
         cards->addWidget(card, 1);
     layout->addLayout(cards);
@@ -522,12 +522,18 @@ void stock::switchLot(int position)
     const QList<ServerRow>& rows = m_lotModel->rows();
     if (position < 0 || position >= rows.size())
         return;
-    const stockrules::SwitchPlan plan = stockrules::switchPlan(rows, position);
+    const ServerRow pressed = rows.at(position);
+    const QString codebar = pressed.value(u"codebar");
+    // Every held lot of the barcode goes off, listed or not: a date filter lists only some.
+    const QList<ServerRow> lots = stockrules::heldLots(test, rows, codebar);
+    qsizetype at = 0;
+    while (at < lots.size() && lots.at(at).value(u"idd") != pressed.value(u"idd"))
+        ++at;
+    const stockrules::SwitchPlan plan = stockrules::switchPlan(lots, at);
     if (plan.on.isEmpty()) {
         say(plan.error);
         return;
     }
-    const ServerRow pressed = rows.at(position);
     const QString idd = plan.on;
     // Rows are found again by idd when an answer comes: the list may have changed meanwhile.
     const auto rowOf = [this](const QString& idd) -> int {
@@ -538,39 +544,40 @@ void stock::switchLot(int position)
         }
         return -1;
     };
+    // What the server stored shows in the listed row and is kept in the held lots.
+    const auto setEtat = [this, codebar, rowOf](const QString& idd, const QString& etat) {
+        if (const int i = rowOf(idd); i >= 0) {
+            ServerRow row = m_lotModel->rows().at(i);
+            row.insert(u"etat"_s, etat);
+            m_lotModel->replaceRow(i, row);
+        }
+        test.change(codebar, u"idd", idd, [&etat](ServerRow& row) { row.insert(u"etat"_s, etat); });
+    };
     QStringList offIdds;
     for (qsizetype i : plan.off)
-        offIdds << rows.at(i).value(u"idd");
+        offIdds << lots.at(i).value(u"idd");
     const QString error = plan.error;
     LocalServer::write(
         u"modeprod.php"_s, {{u"id"_s, idd}}, LocalServer::newWriteKey(), this,
-        [this, idd, offIdds, error, rowOf](const WriteResult& done) {
+        [this, idd, offIdds, error, setEtat](const WriteResult& done) {
             if (!done.ok) {
                 qCWarning(lcStockScreen).noquote() << "modeprod.php failed:" << done.error;
                 say(t(u"Le serveur local n'a pas activé le lot."_s, u"لم يتم تفعيل الحصة."_s));
                 return;
             }
-            if (const int i = rowOf(idd); i >= 0) {
-                ServerRow row = m_lotModel->rows().at(i);
-                row.insert(u"etat"_s, u"treu"_s);
-                m_lotModel->replaceRow(i, row);
-            }
+            setEtat(idd, u"treu"_s);
             if (!error.isEmpty())
                 say(error);
             for (const QString& other : offIdds) {
                 LocalServer::write(u"modetat3.php"_s, {{u"id"_s, other}, {u"etat"_s, u"false"_s}},
                                    LocalServer::newWriteKey(), this,
-                                   [this, other, rowOf](const WriteResult& off) {
+                                   [other, setEtat](const WriteResult& off) {
                                        if (!off.ok) {
                                            qCWarning(lcStockScreen).noquote()
                                                << "modetat3.php failed:" << off.error;
                                            return;
                                        }
-                                       if (const int i = rowOf(other); i >= 0) {
-                                           ServerRow row = m_lotModel->rows().at(i);
-                                           row.insert(u"etat"_s, u"false"_s);
-                                           m_lotModel->replaceRow(i, row);
-                                       }
+                                       setEtat(other, u"false"_s);
                                    });
             }
         });
@@ -589,14 +596,21 @@ void stock::deleteLot(int position)
             if (answer != 0)
                 return;
             const QString idd = lot.value(u"idd");
-            const std::optional<ServerRow> next = purchase::handover(m_lotModel->rows(), lot);
-            shop::deleteLot(this, m_lotModel->rows(), lot, [this, idd, next](bool deleted) {
+            const QString codebar = lot.value(u"codebar");
+            // The active lot hands over to the newest other lot of its barcode, listed or not.
+            const QList<ServerRow> lots = stockrules::heldLots(test, m_lotModel->rows(), codebar);
+            const std::optional<ServerRow> next = purchase::handover(lots, lot);
+            shop::deleteLot(this, lots, lot, [this, idd, codebar, next](bool deleted) {
                 if (!deleted) {
                     say(t(u"Le serveur local n'a pas supprimé le lot."_s,
                           u"لم يتم حذف الحصة."_s));
                     return;
                 }
                 say({});
+                test.remove(codebar, u"idd", idd);
+                if (next)
+                    test.change(codebar, u"idd", next->value(u"idd"),
+                                [](ServerRow& row) { row.insert(u"etat"_s, u"treu"_s); });
                 QList<ServerRow> rows = m_lotModel->rows();
                 for (qsizetype i = rows.size() - 1; i >= 0; --i) {
                     if (rows.at(i).value(u"idd") == idd)
@@ -781,11 +795,17 @@ QDialog* stock::editLot(int position)
 
 void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& edit)
 {
-    // The average reads the edited lot with its new prices.
-    QList<ServerRow> rows = m_lotModel->rows();
-    rows[position] = stockrules::editedRow(rows.at(position), edit, 0);
-    const Result<stockrules::Average> average =
-        stockrules::calcule_m(rows, position, edit.codebar);
+    // The average reads the edited lot with its new prices, over the barcode's lots up to it,
+    // listed or not.
+    QList<ServerRow> lots = stockrules::heldLots(test, m_lotModel->rows(), edit.codebar);
+    const ServerRow& listed = m_lotModel->rows().at(position);
+    qsizetype k = 0;
+    while (k < lots.size() && lots.at(k).value(u"idd") != listed.value(u"idd"))
+        ++k;
+    if (k == lots.size())
+        lots.append(listed);
+    lots[k] = stockrules::editedRow(lots.at(k), edit, 0);
+    const Result<stockrules::Average> average = stockrules::calcule_m(lots, k, edit.codebar);
     auto* error = dialog->findChild<QLabel*>(u"error"_s);
     if (!average) {
         qCWarning(lcStockScreen).noquote() << average.error();
@@ -803,27 +823,38 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
                                  u"لم يتم حفظ التعديل."_s));
                 return;
             }
-            // Only what the server stored is shown.
+            // Only what the server stored is shown, and kept for the next average.
             for (int i = 0; i < m_lotModel->rows().size(); ++i) {
                 const ServerRow& row = m_lotModel->rows().at(i);
                 if (row.value(u"id") == edit.id && row.value(u"codebar") == edit.codebar)
                     m_lotModel->replaceRow(i, stockrules::editedRow(row, edit, mean));
             }
+            test.change(edit.codebar, u"id", edit.id, [&edit, mean](ServerRow& row) {
+                row = stockrules::editedRow(row, edit, mean);
+            });
+            // Either answer closes the question only: the edit dialog stays, emptied but for
+            // its quantity, until its own "annuler".
+            const auto reset = [dialog] {
+                for (const char* key : {"nomproduit", "prixg", "prixt", "stock", "prixt2"}) {
+                    if (auto* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(key)))
+                        field->clear();
+                }
+            };
             QuestionSeam::ask(
                 dialog,
                 {QString(),
                  t(u"Voulez-vous modifier les propriétés de vente"_s,
                    u"هل تريد تغيير خصائص المبيعات"_s),
                  {t(u" modifier "_s, u" تغيير "_s), t(u"annuler"_s, u"إلغاء"_s)}},
-                [this, dialog, edit, mean](int answer) {
+                [this, dialog, edit, mean, reset](int answer) {
                     if (answer != 0) {
-                        dialog->accept();
+                        reset();
                         return;
                     }
                     const FormFields salesForm = stockrules::editVenteForm(edit, mean);
                     LocalServer::write(
                         u"edit_vente.php"_s, salesForm, retryKey(dialog, "sales", salesForm),
-                        dialog, [this, dialog](const WriteResult& sales) {
+                        dialog, [this, dialog, reset](const WriteResult& sales) {
                             if (!sales.ok) {
                                 qCWarning(lcStockScreen).noquote()
                                     << "edit_vente.php failed:" << sales.error;
@@ -832,7 +863,7 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
                                       u"لم يتم تعديل المبيعات."_s));
                                 return;
                             }
-                            dialog->accept();
+                            reset();
                         });
                 });
         });

@@ -3,6 +3,8 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 
+#include <QSet>
+
 namespace shop::stockrules {
 
 using namespace Qt::StringLiterals;
@@ -115,6 +117,23 @@ Result<LotFigures> lotFigures(const QList<ServerRow>& lines, const ServerRow& lo
     return figures;
 }
 
+QList<ServerRow> heldLots(const purchase::BarcodeIndex& held, const QList<ServerRow>& listed,
+                          const QString& codebar)
+{
+    QList<ServerRow> lots;
+    QSet<QString> idds;
+    for (qsizetype i : held.positions(codebar)) {
+        const ServerRow& lot = held.rows().at(i);
+        lots.append(lot);
+        idds.insert(lot.value(u"idd"));
+    }
+    for (const ServerRow& lot : listed) {
+        if (lot.value(u"codebar") == codebar && !idds.contains(lot.value(u"idd")))
+            lots.append(lot);
+    }
+    return lots;
+}
+
 Result<Average> calcule_m(const QList<ServerRow>& lots, qsizetype k, const QString& codebar)
 {
     Average average;
@@ -154,7 +173,6 @@ ServerRow editedRow(ServerRow row, const LotEdit& edit, double average)
     row.insert(u"prixt"_s, edit.prixt);
     row.insert(u"stock"_s, edit.stock);
     row.insert(u"prixt2"_s, edit.prixt2);
-    row.insert(u"qtac"_s, edit.qtac);
     row.insert(u"priixbini"_s, margin(edit));
     row.insert(u"prixg2"_s, formatReal(average));
     row.insert(u"prixbini2"_s, averageMargin(edit, average));

@@ -50,8 +50,15 @@ struct LotFigures {
 };
 Result<LotFigures> lotFigures(const QList<ServerRow>& lines, const ServerRow& lot);
 
-// calcule_m: the average purchase price over the listed lots 0 to k of the edited barcode
-// (a filtered list mixes products; only the edited one counts).
+// Every lot of `codebar` that the screen holds: the loaded lots in the server's order (oldest
+// first), then the listed ones that are not among them (stocked since the load). The switch,
+// the delete's handover and the average work over these, not over the listed rows alone: a
+// date filter lists only some of a product's lots.
+QList<ServerRow> heldLots(const purchase::BarcodeIndex& held, const QList<ServerRow>& listed,
+                          const QString& codebar);
+
+// calcule_m: the average purchase price over the lots 0 to k of the edited barcode (the held
+// lots of the barcode; other barcodes' rows, if any, do not count).
 struct Average {
     qint64 count = 0, prixtSum = 0, prixgSum = 0;
     double value() const { return count == 0 ? 0.0 : double(prixgSum) / double(count); }
@@ -66,6 +73,7 @@ struct LotEdit {
 // quantity of 0 or more. Fails with a message for the user, in the screen's language.
 Result<bool> checkLotEdit(const LotEdit& edit, const Language& language);
 // The edited lot as the kept row shows it, with the priced keys the server computes from it.
+// Its `qtac` stays as it was listed.
 ServerRow editedRow(ServerRow row, const LotEdit& edit, double average);
 // The 11 keys of modproduit.php and the 8 of edit_vente.php. Only for a checked edit.
 FormFields modproduitForm(const LotEdit& edit, double average);

@@ -25,6 +25,9 @@ FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor
     m_caption->setText(caption);
     m_caption->setObjectName(QStringLiteral("caption"));
     top->addWidget(m_caption, 1);
+    // A card made without caption and icon is its figure alone.
+    if (caption.isEmpty() && icon.isEmpty())
+        m_caption->hide();
     if (!icon.isEmpty()) {
         auto* glyph = new QLabel(icons::glyph(icon));
         glyph->setFont(icons::font(22));
@@ -51,6 +54,8 @@ void FigureCard::setFigure(const QString& figure)
 void FigureCard::setCaption(const QString& caption)
 {
     m_caption->setText(caption);
+    if (!caption.isEmpty())
+        m_caption->setVisible(true);
 }
 
 QString FigureCard::caption() const

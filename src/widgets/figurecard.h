@@ -9,7 +9,8 @@ class QLabel;
 namespace shop {
 
 // A small card with a caption and an icon above one figure, in a filled colour. The screens
-// that show totals lay them out in rows. An empty icon name shows no icon.
+// that show totals lay them out in rows. An empty icon name shows no icon; with no caption
+// and no icon the card shows its figure alone.
 class FigureCard : public QFrame
 {
     Q_OBJECT

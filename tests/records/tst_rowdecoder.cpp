@@ -179,7 +179,8 @@ void RowDecoderTest::lastElement_data()
     QTest::newRow("fraction") << QByteArray(R"j([{"MAX(idd)": 4.5}])j") << false << qint64(0);
     QTest::newRow("beyond 64 bits")
         << QByteArray(R"j([{"MAX(idd)": 1e30}])j") << false << qint64(0);
-    QTest::newRow("null") << QByteArray(R"j([{"MAX(idd)": null}])j") << false << qint64(0);
+    QTest::newRow("null when no lot") << QByteArray(R"j([{"MAX(idd)": null}])j") << true << qint64(0);
+    QTest::newRow("key missing") << QByteArray(R"j([{"idd": 4}])j") << false << qint64(0);
     QTest::newRow("text not a number")
         << QByteArray(R"j([{"MAX(idd)": "x"}])j") << false << qint64(0);
     QTest::newRow("missing key") << QByteArray(R"j([{"idd": 3}])j") << false << qint64(0);

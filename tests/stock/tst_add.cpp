@@ -1,3 +1,5 @@
+#include "documents/labelsheet.h"
+#include "platform/pagepreview.h"
 #include "platform/questionseam.h"
 #include "records/clock.h"
 #include "records/localserver.h"
@@ -9,14 +11,18 @@
 #include "testenv.h"
 
 #include <QCalendarWidget>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
+#include <ctime>
 
 using namespace shop;
 using namespace shop::testing;
@@ -392,6 +398,189 @@ private slots:
         // The supplier stays for the next lot of the invoice; the new product's expiry goes.
         QCOMPARE(screen->fournisseurField()->text(), "Atlas");
         QVERIFY(screen->expField()->text().isEmpty());
+    }
+
+    // The card's barcode after a lookup that found "A": a new product, nothing of "A" in it.
+    void aMadeUpBarcodeAfterAFoundLookupIsANewProduct()
+    {
+        auto screen = openScreen();
+        type(screen->codebarField(), "A");
+        QVERIFY(!screen->newProduct());
+        QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton);
+        const QString made = purchase::madeUpBarcode(12).value();
+        QTRY_COMPARE(screen->codebarField()->text(), made);
+        QVERIFY(screen->newProduct());
+        type(screen->nomField(), "Savon");
+        QVERIFY(openLabels(*screen, QString(), "6", "30", "40"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList{"addclass.php"});
+        const RecordedRequest post = postsTo(m_peer.requests(), "addclass.php").first();
+        QCOMPARE(formValue(post, "codebar"), made);
+        QCOMPARE(formValue(post, "stock"), "6");
+        QCOMPARE(formValue(post, "prixg2"), "30");
+        QCOMPARE(formValue(post, "priixbini2"), "10.0");
+    }
+
+    void aListMenuActsOnTheLotItWasOpenedOn_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("delete") << "     Supprimer";
+        QTest::newRow("label") << "   Code bar";
+    }
+    // The menu is opened on lot 21; the list is read again (22 now first) before the entry.
+    void aListMenuActsOnTheLotItWasOpenedOn()
+    {
+        QFETCH(QString, entry);
+        m_peer.serveRead("get_add.php", Fixture{200, rowsJson({lotRow("21", "C21", "10"),
+                                                               lotRow("22", "C22", "10")})});
+        auto screen = openScreen();
+        QTRY_COMPARE(screen->listRows().size(), 2);
+        QTRY_COMPARE(screen->purchaseList()->findChildren<QToolButton*>("rowMenu").size(), 2);
+        QToolButton* first = screen->purchaseList()->findChildren<QToolButton*>("rowMenu").first();
+        QTest::mouseClick(first, Qt::LeftButton);
+        auto* menu = screen->findChild<QMenu*>("listMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        m_peer.serveRead("get_add.php", Fixture{200, rowsJson({lotRow("22", "C22", "10"),
+                                                               lotRow("21", "C21", "10")})});
+        QTRY_COMPARE_WITH_TIMEOUT(screen->listRows().first().value(u"idd"), "22", 3000);
+        QAction* action = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == entry)
+                action = a;
+        }
+        QVERIFY(action);
+        m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        if (entry.contains("Supprimer")) {
+            QTRY_COMPARE(postsTo(m_peer.requests(), "suppro.php").size(), 1);
+            QCOMPARE(formValue(postsTo(m_peer.requests(), "suppro.php").first(), "nom"), "21");
+        } else {
+            auto* dialog = screen->findChild<QDialog*>("labelDialog");
+            QVERIFY(dialog);
+            auto* sheet = dialog->findChild<labelsheet::MyApp*>();
+            QVERIFY(sheet);
+            QCOMPARE(sheet->codebar, "C21");
+        }
+    }
+
+    // A server without any lot answers null for the largest lot number: the first lot is 1.
+    void theFirstPurchaseOfAShopSaves()
+    {
+        for (const char* script : {"vessale.php", "vented.php", "venteh.php", "get_add.php"})
+            m_peer.serveRead(QString::fromLatin1(script), Fixture{200, "[]"});
+        m_peer.serveRead("lastelment.php", Fixture{200, R"j([{"MAX(idd)": null}])j"});
+        auto screen = openScreen();
+        QVERIFY(screen->loaded());
+        QCOMPARE(screen->nextId(), std::optional<qint64>(1));
+        QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton);
+        QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(1).value());
+        QVERIFY(openLabels(*screen, QString(), "4", "10", "20"));
+        m_peer.clearRequests();
+        QVERIFY(save(*screen));
+        QCOMPARE(formValue(postsTo(m_peer.requests(), "addclass.php").first(), "id"), "1");
+    }
+
+    void aFailedReloadIsReadAgainByTheNextPress_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("sale lines") << "venteh.php";
+        QTest::newRow("lots") << "vented.php";
+        QTest::newRow("catalogue") << "vessale.php";
+        QTest::newRow("largest lot number") << "lastelment.php";
+    }
+    // The reload after a save fails: the next save reads it again, and the next lot never
+    // gets the id of the one just saved.
+    void aFailedReloadIsReadAgainByTheNextPress()
+    {
+        QFETCH(QString, script);
+        const QByteArray target = "/torvane/" + script.toLatin1();
+        const auto posts = [this] { return postsTo(m_peer.requests(), "addclass.php"); };
+        const auto asked = [this, target] {
+            for (const RecordedRequest& r : m_peer.requests()) {
+                if (r.target == target)
+                    return true;
+            }
+            return false;
+        };
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "N7", "3", "10", "20"));
+        m_peer.serveRead("lastelment.php", Fixture{200, R"j([{"MAX(idd)": 12}])j"});
+        m_peer.clearRequests();
+        m_peer.serveNext("GET", target, Fixture{500, "down"});
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QTRY_COMPARE(posts().size(), 1);
+        QTRY_VERIFY(asked());
+        // Without the catalogue the label dialog stays open: the user closes it.
+        if (script == "vessale.php")
+            QTest::keyClick(screen->labelDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!screen->labelDialog());
+        m_peer.clearRequests();
+
+        QVERIFY(openLabels(*screen, "N8", "2", "10", "20"));
+        QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        QTRY_VERIFY(!screen->labelMessage().isEmpty() || !posts().isEmpty());
+        if (posts().isEmpty()) {
+            // Told to wait while the list is read again; the next press saves.
+            QTRY_VERIFY(screen->loaded());
+            QTest::mouseClick(screen->labelAjouter(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(posts().size(), 1);
+        QCOMPARE(formValue(posts().first(), "id"), "13");
+        QVERIFY(asked()); // read again
+    }
+
+    // After a restock, a product already carrying the new next id's made-up barcode is told.
+    void aRestockRechecksTheMadeUpBarcode()
+    {
+        auto screen = openScreen();
+        QVERIFY(openLabels(*screen, "A", "20", "140", "180"));
+        const QString taken = purchase::madeUpBarcode(13).value();
+        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({lotRow("12", "A", "140", "25"),
+                                                               lotRow("9", taken, "10")})});
+        m_peer.serveRead("lastelment.php", Fixture{200, R"j([{"MAX(idd)": 12}])j"});
+        QuestionSeam::setNextAnswer(0);
+        QVERIFY(save(*screen));
+        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().text, "le code bar exist deja ");
+        QVERIFY(screen->codebarField()->text().isEmpty());
+        QCOMPARE(screen->findChild<BarcodeView*>()->text(), purchase::madeUpBarcode(14).value());
+    }
+
+    // A barcode scanned into the label count (digits, then Enter) is refused, not printed.
+    void theLabelCountIsBounded()
+    {
+        auto screen = openScreen();
+        type(screen->codebarField(), "N9");
+        type(screen->nomField(), "Lait");
+        for (QLineEdit* field : {screen->qtField(), screen->prixgField(), screen->prixtField(),
+                                 screen->prixt2Field()})
+            type(field, "10");
+        QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
+        auto* prompt = static_cast<FormPrompt*>(screen->quantityDialog());
+        QVERIFY(prompt);
+        QTest::keyClicks(prompt->field(), "6130000000123");
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QCOMPARE(prompt->message(0), "1000 étiquettes au plus.");
+        QVERIFY(!screen->labelDialog());
+        prompt->field()->clear();
+        QTest::keyClicks(prompt->field(), "1000");
+        // The work is measured in processor time: a busy test machine stretches the wall clock.
+        const std::clock_t start = std::clock();
+        QElapsedTimer opened;
+        opened.start();
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QVERIFY(screen->labelDialog());
+        auto* sheet = screen->labelDialog()->findChild<labelsheet::MyApp*>();
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->preview()->isBuilding() && !sheet->preview()->pdf().isEmpty());
+        const double cpuMs = 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
+        qInfo("1000 labels shown: %.0f ms of processor time, %lld ms on the clock", cpuMs,
+              qint64(opened.elapsed()));
+        QVERIFY2(cpuMs < 2000, qPrintable(QString::number(cpuMs)));
+        QCOMPARE(sheet->preview()->pageCount(), 1000);
     }
 
     void autreFactureEmptiesTheInvoice()

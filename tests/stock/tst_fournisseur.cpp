@@ -112,19 +112,36 @@ private slots:
                  (QList<QPair<QString, QString>>{{"nom", "A"}}));
     }
 
+    void anEditPostsWholePricesOnly_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("real purchase price") << 1 << "12.5";
+        QTest::newRow("negative purchase price") << 1 << "-5";
+        QTest::newRow("negative sale price") << 2 << "-200";
+        QTest::newRow("negative reduced price") << 4 << "-1";
+        QTest::newRow("negative stock") << 3 << "-3";
+    }
     void anEditPostsWholePricesOnly()
     {
+        QFETCH(int, field);
+        QFETCH(QString, typed);
         auto screen = openAndPick();
         auto* dialog = static_cast<FormPrompt*>(screen->editRow(1));
         QCOMPARE(dialog->text(1), "160");
-        dialog->field(1)->setText("12.5");
+        const QString kept = dialog->text(field);
+        dialog->field(field)->clear();
+        QTest::keyClicks(dialog->field(field), typed);
         QTest::mouseClick(dialog->button(), Qt::LeftButton);
         QTest::qWait(100);
         QVERIFY(postedScripts(m_peer.requests()).isEmpty());
         QVERIFY(!dialog->message(4).isEmpty());
         QVERIFY(dialog->isVisible());
 
-        dialog->field(1)->setText("100");
+        dialog->field(field)->clear();
+        QTest::keyClicks(dialog->field(field), kept);
+        dialog->field(1)->clear();
+        QTest::keyClicks(dialog->field(1), "100");
         QTest::mouseClick(dialog->button(), Qt::LeftButton);
         QTRY_COMPARE(postedScripts(m_peer.requests()), QStringList{"modproduit.php"});
         const RecordedRequest post = m_peer.requests().last();

@@ -8,15 +8,19 @@
 #include "testenv.h"
 #include "widgets/listtable.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace shop;
 using namespace shop::testing;
@@ -83,10 +87,54 @@ class TestStock : public QObject
     std::unique_ptr<stock> openAndSearch()
     {
         auto screen = open();
+        // The opening's last read answered, so no read of it comes in after the clearing.
+        QTest::qWaitFor([&] { return !screen->wholeStock().isEmpty(); });
+        m_peer.clearRequests();
         screen->barcodeField()->setText("613");
-        QTest::qWait(50); // the reloads the search started
+        m_peer.waitForRequests(2); // the two reloads the search started
         m_peer.clearRequests();
         return screen;
+    }
+
+    // The screen shown, as a person sees it, with the lots of one day listed through the
+    // date button, the picker and "Avec jour".
+    std::unique_ptr<stock> openOnDay(const QDate& day)
+    {
+        auto screen = open();
+        screen->resize(1366, 700);
+        screen->show();
+        QTest::mouseClick(screen->findChild<QPushButton*>("dateButton"), Qt::LeftButton);
+        auto* picker = screen->findChild<DayPicker*>("dayPicker");
+        picker->calendar()->setSelectedDate(day);
+        emit picker->calendar()->clicked(day); // the day tapped in the calendar
+        auto* mode = screen->findChild<QDialog*>("dateMode");
+        QTest::mouseClick(mode->findChild<QRadioButton*>("mode1"), Qt::LeftButton);
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    static void clickCell(ListTable* table, int row, int column)
+    {
+        const QRect cell = table->visualRect(table->model()->index(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Opens a lot's menu (its last cell) and picks the entry whose text holds `entry`.
+    static void pickFromMenu(ListTable* table, int row, const QString& entry)
+    {
+        QTimer::singleShot(0, table, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction* action : menu->actions()) {
+                if (action->text().contains(entry)) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        clickCell(table, row, table->model()->columnCount() - 1);
     }
 
 private slots:
@@ -100,7 +148,9 @@ private slots:
                                           lot("5", "77", "900", "treu", "2", "2026-11-02"),
                                           lot("2", "613", "110", "false", "6"),
                                           lot("3", "613", "130", "treu", "5"),
-                                          unreadableLot()});
+                                          unreadableLot(),
+                                          lot("11", "614", "100", "false", "3", "2025-03-01"),
+                                          lot("12", "614", "120", "treu", "4", "2025-04-01")});
         m_peer.serveRead("vented.php", Fixture{200, lots});
         m_peer.serveRead("stock.php", Fixture{200, lots});
         m_peer.serveRead("venteh.php", Fixture{200, rowsJson({line("L1", "2", "0"),
@@ -123,7 +173,7 @@ private slots:
     void barcodeSearchPerKeystroke()
     {
         auto screen = open();
-        QCOMPARE(screen->wholeStock().size(), 5);
+        QCOMPARE(screen->wholeStock().size(), 7);
         QCOMPARE(PreferenceStore::instance().text(keys::type_de_recherche).value_or(""), "nom");
         QTest::keyClicks(screen->barcodeField(), "61");
         QVERIFY(screen->lots().isEmpty());
@@ -365,6 +415,119 @@ private slots:
             QCOMPARE(key(m_peer.requests().at(1)), key(m_peer.requests().at(0)));
             QTRY_COMPARE(screen->lots().at(2).value(u"prixg"), "150");
         }
+    }
+
+    void afterADateFilterEveryLotOfTheBarcodeCounts_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("scripts");
+        QTest::addColumn<QStringList>("ids");
+        // Lot 11 listed alone: switched on, the active lot 12 (not listed) goes off.
+        QTest::newRow("switch") << QDate(2025, 3, 1) << "switch"
+                                << QStringList{"modeprod.php", "modetat3.php"}
+                                << QStringList{"11", "12"};
+        // The active lot 12 listed alone: deleting it turns lot 11 on first.
+        QTest::newRow("delete") << QDate(2025, 4, 1) << "delete"
+                                << QStringList{"modeprod.php", "suppro.php"}
+                                << QStringList{"11", "12"};
+        // Lot 12 edited to 150: the average runs over lot 11 (100) too.
+        QTest::newRow("average") << QDate(2025, 4, 1) << "edit"
+                                 << QStringList{"modproduit.php", "edit_vente.php"}
+                                 << QStringList{"L12", "L12"};
+    }
+    void afterADateFilterEveryLotOfTheBarcodeCounts()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, operation);
+        QFETCH(QStringList, scripts);
+        QFETCH(QStringList, ids);
+        auto screen = openOnDay(day);
+        QCOMPARE(screen->lots().size(), 1);
+        if (operation == "switch") {
+            clickCell(screen->lotTable(), 0, 0);
+        } else if (operation == "delete") {
+            QuestionSeam::setNextAnswer(0);
+            pickFromMenu(screen->lotTable(), 0, "Supprimer");
+        } else {
+            pickFromMenu(screen->lotTable(), 0, "Modifier");
+            auto* edit = screen->findChild<QDialog*>("editLot");
+            QVERIFY(edit);
+            auto* prixg = edit->findChild<QLineEdit*>("prixg");
+            prixg->clear();
+            QTest::keyClicks(prixg, "150");
+            QuestionSeam::setNextAnswer(0);
+            QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        }
+        QVERIFY(m_peer.waitForRequests(int(scripts.size())));
+        QTest::qWait(50);
+        QCOMPARE(postedScripts(m_peer.requests()), scripts);
+        for (int i = 0; i < ids.size(); ++i) {
+            const RecordedRequest& post = m_peer.requests().at(i);
+            QCOMPARE(formValue(post, scripts[i] == "suppro.php" ? QStringLiteral("nom") : QStringLiteral("id")), ids[i]);
+        }
+        if (operation == "edit") {
+            QCOMPARE(formValue(m_peer.requests().at(0), "prixg2"), "125.0");
+            QCOMPARE(formValue(m_peer.requests().at(1), "prixg2"), "125.0");
+        }
+    }
+
+    // Two deletes in a row: the second hands over to a lot that still exists.
+    void aSecondDeleteHandsOverToALotStillThere()
+    {
+        auto screen = openAndSearch();
+        QuestionSeam::setNextAnswer(0);
+        screen->deleteLot(1); // lot 2, inactive
+        QTRY_COMPARE(screen->lots().size(), 2);
+        m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(0);
+        screen->deleteLot(1); // lot 3, active: lot 1 goes on, not the deleted lot 2
+        QTRY_COMPARE(screen->lots().size(), 1);
+        QCOMPARE(postedScripts(m_peer.requests()), (QStringList{"modeprod.php", "suppro.php"}));
+        QCOMPARE(formValue(m_peer.requests().first(), "id"), "1");
+    }
+
+    void theEditDialogOutlivesItsQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("modifier") << 0;
+        QTest::newRow("annuler") << 1;
+    }
+    // Either answer closes the question only; the edit dialog stays, emptied but for its
+    // quantity, and the kept row keeps its listed quantity.
+    void theEditDialogOutlivesItsQuestion()
+    {
+        QFETCH(int, answer);
+        auto screen = openAndSearch();
+        screen->show();
+        pickFromMenu(screen->lotTable(), 2, "Modifier");
+        QPointer<QDialog> edit = screen->findChild<QDialog*>("editLot");
+        QVERIFY(edit);
+        auto* qtac = edit->findChild<QLineEdit*>("qtac");
+        qtac->clear();
+        QTest::keyClicks(qtac, "9");
+        QuestionSeam::setNextAnswer(answer);
+        QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        QVERIFY(m_peer.waitForRequests(answer == 0 ? 2 : 1));
+        QTRY_VERIFY(!edit || edit->findChild<QLineEdit*>("nomproduit")->text().isEmpty());
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(qtac->text(), "9");
+        QVERIFY(edit->findChild<QLineEdit*>("prixg")->text().isEmpty());
+        QCOMPARE(screen->lots().at(2).value(u"qtac"), "5");
+        QTest::mouseClick(edit->findChild<QPushButton*>("annuler"), Qt::LeftButton);
+        QTRY_VERIFY(!screen->findChild<QDialog*>("editLot"));
+    }
+
+    // Each card is its three lines, with no caption of its own.
+    void theCardsAreTheirThreeLines()
+    {
+        auto screen = open();
+        screen->show();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(screen->card(i)->figure().count('\n'), 2);
+            QVERIFY(!screen->card(i)->findChild<QLabel*>("caption")->isVisible());
+        }
+        QVERIFY(screen->card(1)->figure().startsWith(" Temp:"));
     }
 
     void salesOfALot()
