@@ -425,7 +425,7 @@ void add::pickDay()
         picker->accept();
     });
     connect(picker, &DayPicker::cleared, this, [this] { m_exp->clear(); });
-    openDialog(picker);
+    openDialog(picker, {}, DialogOpening::Modeless); // a tap outside closes it
 }
 
 void add::clearForm(bool keepExp)

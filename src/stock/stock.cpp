@@ -473,7 +473,7 @@ QDialog* stock::openDateFilter()
     });
     connect(picker, &DayPicker::cleared, picker, &QDialog::reject);
     connect(picker->cancel(), &QPushButton::clicked, picker, &QDialog::reject);
-    openDialog(picker);
+    openDialog(picker, {}, DialogOpening::Modeless); // a tap outside closes it
     return picker;
 }
 

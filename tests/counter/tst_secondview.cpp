@@ -8,6 +8,7 @@
 #include "settings/preferencestore.h"
 #include "testenv.h"
 #include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,7 +78,7 @@ class TestSecondCounterView : public QObject
         QSignalSpy loaded(m_screen, &enter3::catalogueLoaded);
         layout->addWidget(m_screen);
         m_dialog->resize(qRound(1366 * 0.8), qRound(768 * 0.9));
-        m_dialog->show();
+        openDialog(m_dialog, {}, DialogOpening::Modeless);
         if (!QTest::qWaitForWindowExposed(m_dialog) || !loaded.wait(3000))
             qWarning("the second counter did not open");
         return m_screen;
@@ -276,9 +277,9 @@ private slots:
         QVERIFY2(button.blue() > button.red() + 40 && button.blue() > button.green() + 40,
                  qPrintable(button.name()));
 
-        dialog->field()->setText("99");
+        dialog->field()->setText("99"); // below the purchase price
         QTest::mouseClick(dialog->button(), Qt::LeftButton);
-        QCOMPARE(dialog->message(), "Text est vide");
+        QCOMPARE(dialog->message(), "Prix inférieur au prix d'achat");
         // Under the field, in place of its line.
         QCOMPARE(linesShowing(dialog, "le prix avec benefice"), 1);
         QCOMPARE(screen->cart().first().value(u"prixt"), "150");

@@ -88,7 +88,8 @@ class TestStock : public QObject
     {
         auto screen = open();
         // The opening's last read answered, so no read of it comes in after the clearing.
-        QTest::qWaitFor([&] { return !screen->wholeStock().isEmpty(); });
+        if (!QTest::qWaitFor([&] { return !screen->wholeStock().isEmpty(); }))
+            qWarning("the stock screen's lots did not arrive");
         m_peer.clearRequests();
         screen->barcodeField()->setText("613");
         m_peer.waitForRequests(2); // the two reloads the search started

@@ -1,5 +1,6 @@
 #include "records/clock.h"
 #include "widgets/daypicker.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/tapoutside.h"
 
 #include <QAbstractItemView>
@@ -67,7 +68,7 @@ private slots:
                 [&held](const std::optional<QDate>& d) { held = d; });
         QSignalSpy chosen(picker, &DayPicker::chosen);
         QSignalSpy cleared(picker, &DayPicker::cleared);
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QWidget* days = picker->calendar()->findChild<QAbstractItemView*>();
         QVERIFY(days);
@@ -90,7 +91,7 @@ private slots:
         connect(picker, &DayPicker::selectionChanged, picker,
                 [&held](const std::optional<QDate>& d) { held = d; });
         QSignalSpy chosen(picker, &DayPicker::chosen);
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
         QTest::mouseClick(picker->cancel(), Qt::LeftButton);
         QVERIFY(picker->isVisible());
         QCOMPARE(picker->calendar()->selectedDate(), QDate(2026, 3, 5));
@@ -107,7 +108,7 @@ private slots:
         Screen screen;
         QVERIFY(QTest::qWaitForWindowActive(&screen.window));
         QPointer<DayPicker> picker = new DayPicker(&screen.window, std::nullopt);
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QTest::mouseClick(picker->cancel(), Qt::LeftButton);
         QVERIFY(picker->isVisible());
@@ -128,10 +129,10 @@ private slots:
         closeOnTapOutside(lower);
         auto* field = new QPushButton(QStringLiteral("in the lower dialog"));
         (new QVBoxLayout(lower))->addWidget(field);
-        lower->show();
+        openDialog(lower, {}, DialogOpening::Modeless);
         QPointer<QDialog> lowerAlive = lower;
         QPointer<DayPicker> picker = new DayPicker(lower, std::nullopt);
-        picker->show();
+        openDialog(picker, {}, DialogOpening::Modeless);
         QVERIFY(QTest::qWaitForWindowExposed(picker));
         QTest::mouseClick(field, Qt::LeftButton);
         QTRY_VERIFY(picker.isNull());
