@@ -54,31 +54,42 @@ start() {
       --skip-test-db "${user_args[@]}" >"$dir/install.log" 2>&1 \
       || { tail -n 20 "$dir/install.log" >&2; fail "mariadb-install-db failed"; }
   fi
-  local port tries=0
-  while :; do
-    port=$((20000 + RANDOM % 30000))
-    port_in_use "$port" || break
-    tries=$((tries + 1))
-    [ $tries -lt 50 ] || fail "no free port found"
-  done
-  : >"$errlog"
-  mkdir -p "$dir/tmp"
-  nohup mariadbd --no-defaults "${user_args[@]}" --datadir="$data" --socket="$sock" \
-    --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$pidfile" \
-    --log-error="$errlog" --tmpdir="$dir/tmp" --innodb-buffer-pool-size=64M \
-    --innodb-flush-log-at-trx-commit=2 >"$dir/mariadbd.out" 2>&1 </dev/null &
-  local pid=$!
-  for _ in $(seq 1 120); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      fail "mariadbd exited during start"
+  # Ports below Linux's ephemeral range (32768 and up), so that no outgoing connection of this
+  # machine holds the one picked. A port taken between the check and the bind is simply
+  # replaced by another: the server is started again.
+  local port pid started=0 attempt
+  for attempt in 1 2 3 4 5; do
+    local tries=0
+    while :; do
+      port=$((20000 + RANDOM % 12000))
+      port_in_use "$port" || break
+      tries=$((tries + 1))
+      [ $tries -lt 50 ] || fail "no free port found"
+    done
+    : >"$errlog"
+    mkdir -p "$dir/tmp"
+    nohup mariadbd --no-defaults "${user_args[@]}" --datadir="$data" --socket="$sock" \
+      --port="$port" --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$pidfile" \
+      --log-error="$errlog" --tmpdir="$dir/tmp" --innodb-buffer-pool-size=64M \
+      --innodb-flush-log-at-trx-commit=2 >"$dir/mariadbd.out" 2>&1 </dev/null &
+    pid=$!
+    for _ in $(seq 1 120); do
+      kill -0 "$pid" 2>/dev/null || break
+      if mariadb-admin --no-defaults --protocol=socket --socket="$sock" -uroot ping >/dev/null 2>&1; then
+        started=1
+        break
+      fi
+      sleep 0.25
+    done
+    [ $started -eq 1 ] && break
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      fail "mariadbd did not answer within 30 seconds"
     fi
-    if mariadb-admin --no-defaults --protocol=socket --socket="$sock" -uroot ping >/dev/null 2>&1; then
-      break
-    fi
-    sleep 0.25
+    grep -q "Address already in use" "$errlog" || fail "mariadbd exited during start"
+    echo "mariadb.sh: port $port was taken meanwhile; trying another" >&2
   done
-  mariadb-admin --no-defaults --protocol=socket --socket="$sock" -uroot ping >/dev/null 2>&1 \
-    || { kill "$pid" 2>/dev/null || true; fail "mariadbd did not answer within 30 seconds"; }
+  [ $started -eq 1 ] || fail "mariadbd could not bind a port in five tries"
   client -e "CREATE DATABASE IF NOT EXISTS shop_test CHARACTER SET utf8mb4;
              CREATE USER IF NOT EXISTS 'shop'@'127.0.0.1';
              GRANT ALL PRIVILEGES ON shop_test.* TO 'shop'@'127.0.0.1';" >&2 \
