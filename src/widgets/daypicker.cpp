@@ -16,7 +16,6 @@ DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
       m_selection(selection ? *selection : Clock::today())
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
     closeOnTapOutside(this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
