@@ -200,7 +200,8 @@ void SalesChart::fitValues(const QRectF& plot)
     // The axis shares the plot's height among its ticks and writes "..." for every label
     // whose height, with its padding above and below, exceeds its share: a short box takes
     // fewer ticks.
-    const qreal share = labelFrame(m_values->labelsFont(), QStringLiteral("0")).height() + 2 * kLabelPadding;
+    const qreal share =
+        labelFrame(m_values->labelsFont(), QStringLiteral("0")).height() + 2 * kLabelPadding;
     const int ticks = qBound(2, int(plot.height() / share), kMostTicks);
     if (ticks == m_ticks)
         return;

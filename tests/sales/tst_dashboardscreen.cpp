@@ -178,7 +178,8 @@ private slots:
         QTest::newRow("empty month, home at 1366x768, Arabic") << "" << QSize(1066, 728) << "arabe";
         QTest::newRow("hundreds, home at 1280x800") << "250" << QSize(980, 760) << "Francer";
         // A wider value axis.
-        QTest::newRow("millions, home at 1366x768, Arabic") << "1250000" << QSize(1066, 728) << "arabe";
+        QTest::newRow("millions, home at 1366x768, Arabic")
+            << "1250000" << QSize(1066, 728) << "arabe";
         QTest::newRow("millions, home at 1280x800") << "1250000" << QSize(980, 760) << "Francer";
         QTest::newRow("millions, whole screen") << "1250000" << QSize(1366, 768) << "Francer";
     }
@@ -190,9 +191,10 @@ private slots:
         PreferenceStore::instance().setText("langage", language);
         Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
         pointServerAt(m_peer.baseUrl());
-        const QList<QVariantMap> lines = amount.isEmpty()
-            ? QList<QVariantMap>{}
-            : QList<QVariantMap>{saleOn("2026-12-30", amount, "1", "1"), saleOn("2026-12-31", "1", "1", "1")};
+        const QList<QVariantMap> lines =
+            amount.isEmpty() ? QList<QVariantMap>{}
+                             : QList<QVariantMap>{saleOn("2026-12-30", amount, "1", "1"),
+                                                  saleOn("2026-12-31", "1", "1", "1")};
         m_peer.serveRead("mois.php", Fixture{200, json(lines)});
         moischarts::saldata().clear();
         auto screen = std::make_unique<state>();
@@ -209,29 +211,41 @@ private slots:
         QStringList days31;
         for (int d = 1; d <= 31; ++d)
             days31 << QString::number(d);
-        // Every day's caption under its bar, and the value labels whole, once laid out.
-        const auto shown = [&] {
+        // The captions under the plot, or the value labels beside it, as shown.
+        const auto shown = [&](bool captions) {
+            const QRectF plot = view->chart()->plotArea();
             QStringList texts;
             for (QGraphicsItem* item : view->scene()->items()) {
                 const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-                if (text && text->isVisible() && !text->toPlainText().isEmpty())
+                if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                    continue;
+                const QPointF at = text->sceneBoundingRect().center();
+                if (captions ? at.x() > plot.left() && at.y() > plot.bottom()
+                             : at.x() < plot.left())
                     texts << text->toPlainText();
             }
+            texts.sort();
             return texts;
         };
+        // Every day's caption under its bar, and the value labels whole, each value once.
         const auto whole = [&] {
-            const QStringList texts = shown();
-            for (const QString& day : days31) {
-                if (!texts.contains(day))
-                    return false;
-            }
-            return !texts.contains(QStringLiteral("...")) && texts.size() > 31 + 1;
+            QStringList captions = shown(true);
+            std::sort(captions.begin(), captions.end(),
+                      [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+            QStringList values = shown(false);
+            return captions == days31 && values.size() >= 2 &&
+                   !values.contains(QStringLiteral("...")) && values.removeDuplicates() == 0;
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(whole(), qPrintable(shown().join(u' ')), 2000);
+        const auto seen = [&] {
+            return (shown(true) + QStringList{QStringLiteral("|")} + shown(false))
+                .join(u' ')
+                .toLocal8Bit();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(whole(), seen().constData(), 2000);
         // And it stays so once every pending layout has run.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        QVERIFY2(whole(), qPrintable(shown().join(u' ')));
+        QVERIFY2(whole(), seen().constData());
     }
 
 private:
