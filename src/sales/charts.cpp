@@ -2,20 +2,40 @@
 
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "widgets/fonts.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QFontMetricsF>
+#include <QGraphicsTextItem>
 #include <QLoggingCategory>
+#include <QTextDocument>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcCharts, "shop.charts")
 
 namespace shop {
+
+namespace {
+
+// The frame the chart library gives an axis label: the text laid out as rich text with half a
+// pixel of margin on each side. Measured the same way, what fits here fits there.
+QSizeF labelFrame(const QFont& font, const QString& text)
+{
+    QGraphicsTextItem item;
+    item.document()->setDocumentMargin(0.5);
+    item.setFont(font);
+    item.setHtml(text);
+    return item.boundingRect().size();
+}
+
+// The gap the library keeps between an axis label and its neighbours, on each side.
+constexpr qreal kLabelPadding = 4;
+
+} // namespace
 
 SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& saldata,
                        const QColor& colour, int captionSize, QWidget* parent)
@@ -45,7 +65,10 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
     auto* view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setBackgroundBrush(Qt::white);
-    QFont captions = m_categories->labelsFont();
+    // The captions in the program's condensed face: 31 day numbers fit under bars a third
+    // narrower than the chart's default face needs, at a size that stays readable.
+    registerFonts();
+    QFont captions(QStringLiteral("Oswald"));
     captions.setPixelSize(captionSize);
     m_captionSize = captionSize;
     m_categories->setLabelsFont(captions);
@@ -54,7 +77,7 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
-    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitCaptions(plot); });
+    connect(chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) { fitLabels(plot); });
 
     redraw();
     getdata();
@@ -112,36 +135,78 @@ void SalesChart::redraw()
         m_set->remove(0, m_set->count());
         m_set->append(heights);
     }
-    m_values->setRange(0, qMax<qreal>(1, qreal(highest)));
-    m_values->applyNiceNumbers();
+    m_highest = highest;
+    applyRange();
+    // The first bars often come after the first layout, and an empty period leaves the plot
+    // area as it was: no change of it would fit the new captions.
+    fitLabels(m_series->chart()->plotArea());
+}
+
+void SalesChart::applyRange()
+{
+    // Each tick a whole number of dinars, also in an empty period; the nice round values may
+    // take more ticks than asked, then fewer are asked.
+    const qreal top = qMax(qreal(m_ticks - 1), qreal(m_highest));
+    for (int ticks = m_ticks; ticks >= 2; --ticks) {
+        m_values->setTickCount(ticks);
+        m_values->setRange(0, top);
+        m_values->applyNiceNumbers();
+        if (m_values->tickCount() <= m_ticks)
+            break;
+    }
+}
+
+void SalesChart::fitLabels(const QRectF& plot)
+{
+    if (plot.width() <= 0 || plot.height() <= 0)
+        return;
+    fitCaptions(plot);
+    fitValues(plot);
 }
 
 void SalesChart::fitCaptions(const QRectF& plot)
 {
     const QStringList labels = m_categories->categories();
-    if (labels.isEmpty() || plot.width() <= 0)
+    if (labels.isEmpty())
         return;
-    // The axis hides a caption at either end whose text frame is wider than its bar's room,
-    // as the last day's is once a wide value axis has narrowed the bars: the captions take the
+    // The axis hides a caption at either end whose frame is wider than its bar's room, as the
+    // last day's is once a wide value axis has narrowed the bars: the captions take the
     // largest size up to their own that keeps the widest of them within its room.
     const qreal room = plot.width() / qreal(labels.size());
-    QString widest;
     QFont font = m_categories->labelsFont();
+    font.setPixelSize(m_captionSize);
+    QString widest;
+    qreal widestWidth = -1;
     for (const QString& label : labels) {
-        if (QFontMetricsF(font).horizontalAdvance(label) > QFontMetricsF(font).horizontalAdvance(widest))
+        const qreal width = labelFrame(font, label).width();
+        if (width > widestWidth) {
             widest = label;
+            widestWidth = width;
+        }
     }
     int size = m_captionSize;
     for (; size > kSmallestCaption; --size) {
         font.setPixelSize(size);
-        // The axis measures a caption with a pixel of margin on either side.
-        if (QFontMetricsF(font).horizontalAdvance(widest) + 2 < room)
+        if (labelFrame(font, widest).width() < room)
             break;
     }
-    if (font.pixelSize() != size)
-        font.setPixelSize(size);
+    font.setPixelSize(size);
     if (m_categories->labelsFont().pixelSize() != size)
         m_categories->setLabelsFont(font);
+}
+
+void SalesChart::fitValues(const QRectF& plot)
+{
+    // The axis shares the plot's height among its ticks and writes "..." for every label
+    // whose height, with its padding above and below, exceeds its share: a short box takes
+    // fewer ticks.
+    const qreal share =
+        labelFrame(m_values->labelsFont(), QStringLiteral("0")).height() + 2 * kLabelPadding;
+    const int ticks = qBound(2, int(plot.height() / share), kMostTicks);
+    if (ticks == m_ticks)
+        return;
+    m_ticks = ticks;
+    applyRange();
 }
 
 yearcharts::yearcharts(QWidget* parent)

@@ -44,9 +44,16 @@ private:
     void getdata();
     void calcule(const QList<ServerRow>& jour);
     void redraw();
+    // Fits both axes' labels to the plot area: run on each change of the plot area and on new
+    // bars, whose captions and range change the labels while the plot area may stay put.
+    void fitLabels(const QRectF& plot);
     // Keeps every caption shown when the bars narrow (a wide value axis, a small box).
     void fitCaptions(const QRectF& plot);
+    // Keeps every value label whole when the plot is low (a short box).
+    void fitValues(const QRectF& plot);
+    void applyRange();
     static constexpr int kSmallestCaption = 5;
+    static constexpr int kMostTicks = 5;
 
     QString m_script;
     int m_captionSize = 0;
@@ -56,6 +63,9 @@ private:
     QBarSet* m_set;
     QBarCategoryAxis* m_categories;
     QValueAxis* m_values;
+    qint64 m_highest = 0;
+    // The most value labels the plot's height holds.
+    int m_ticks = kMostTicks;
 };
 
 // One bar per month of the current year, in the series' default colour.

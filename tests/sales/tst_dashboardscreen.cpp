@@ -70,7 +70,11 @@ private slots:
         QVERIFY(m_peer.listen());
     }
 
-    void init() { PreferenceStore::instance().setText("langage", "Francer"); }
+    void init()
+    {
+        PreferenceStore::instance().setText("langage", "Francer");
+        Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+    }
 
     // Runs first: the chart classes start the program with no bars.
     void serverDownShowsStartingValues()
@@ -163,39 +167,85 @@ private slots:
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
     }
 
-    void monthChartKeepsItsLastDay_data()
+    // The month chart as the home shows it: beside the side menu (300 px), under the app bar,
+    // on the first opening of a run (no bars yet: they come after the first layout).
+    void monthChartShowsEveryLabelWhole_data()
     {
         QTest::addColumn<QString>("amount");
-        QTest::newRow("hundreds") << "250";
-        QTest::newRow("millions") << "1250000"; // a wider value axis
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("empty month, home at 1366x768") << "" << QSize(1066, 728) << "Francer";
+        QTest::newRow("empty month, home at 1366x768, Arabic") << "" << QSize(1066, 728) << "arabe";
+        QTest::newRow("hundreds, home at 1280x800") << "250" << QSize(980, 760) << "Francer";
+        // A wider value axis.
+        QTest::newRow("millions, home at 1366x768, Arabic")
+            << "1250000" << QSize(1066, 728) << "arabe";
+        QTest::newRow("millions, home at 1280x800") << "1250000" << QSize(980, 760) << "Francer";
+        QTest::newRow("millions, whole screen") << "1250000" << QSize(1366, 768) << "Francer";
     }
-    void monthChartKeepsItsLastDay()
+    void monthChartShowsEveryLabelWhole()
     {
         QFETCH(QString, amount);
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        PreferenceStore::instance().setText("langage", language);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
         pointServerAt(m_peer.baseUrl());
-        m_peer.serveRead("mois.php", Fixture{200, json({saleOn("2026-04-30", amount, "1", "1")})});
+        const QList<QVariantMap> lines =
+            amount.isEmpty() ? QList<QVariantMap>{}
+                             : QList<QVariantMap>{saleOn("2026-12-30", amount, "1", "1"),
+                                                  saleOn("2026-12-31", "1", "1", "1")};
+        m_peer.serveRead("mois.php", Fixture{200, json(lines)});
+        moischarts::saldata().clear();
         auto screen = std::make_unique<state>();
         auto* days = screen->findChild<moischarts*>();
         QSignalSpy computed(days, &SalesChart::computed);
-        screen->resize(1366, 768);
+        screen->resize(size);
         screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
         QVERIFY(computed.wait());
+        QCOMPARE(days->amounts().size(), 31);
         QCOMPARE(days->amounts()[29], amount.toLongLong());
-        // Every day's caption under its bar, the first and the last included.
         const auto* view = days->findChild<QChartView*>();
         QVERIFY(view);
-        QStringList shown;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                shown.clear();
-                for (QGraphicsItem* item : view->scene()->items()) {
-                    const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
-                    if (text && text->isVisible())
-                        shown << text->toPlainText();
-                }
-                return shown.contains(QStringLiteral("31")) && shown.contains(QStringLiteral("1"));
-            }(),
-            2000);
+        QStringList days31;
+        for (int d = 1; d <= 31; ++d)
+            days31 << QString::number(d);
+        // The captions under the plot, or the value labels beside it, as shown.
+        const auto shown = [&](bool captions) {
+            const QRectF plot = view->chart()->plotArea();
+            QStringList texts;
+            for (QGraphicsItem* item : view->scene()->items()) {
+                const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                    continue;
+                const QPointF at = text->sceneBoundingRect().center();
+                if (captions ? at.x() > plot.left() && at.y() > plot.bottom()
+                             : at.x() < plot.left())
+                    texts << text->toPlainText();
+            }
+            texts.sort();
+            return texts;
+        };
+        // Every day's caption under its bar, and the value labels whole, each value once.
+        const auto whole = [&] {
+            QStringList captions = shown(true);
+            std::sort(captions.begin(), captions.end(),
+                      [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+            QStringList values = shown(false);
+            return captions == days31 && values.size() >= 2 &&
+                   !values.contains(QStringLiteral("...")) && values.removeDuplicates() == 0;
+        };
+        const auto seen = [&] {
+            return (shown(true) + QStringList{QStringLiteral("|")} + shown(false))
+                .join(u' ')
+                .toLocal8Bit();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(whole(), seen().constData(), 2000);
+        // And it stays so once every pending layout has run.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY2(whole(), seen().constData());
     }
 
 private:
