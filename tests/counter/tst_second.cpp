@@ -426,6 +426,7 @@ private slots:
     // cart as its scan would.
     void productPickedFromTheDropDown()
     {
+        PreferenceStore::instance().setText("type_de_recherche", "nom");
         auto screen = counter();
         QVERIFY(testing::pickSuggestion(screen->searchField(), "cah", 0));
         QCOMPARE(cartCodes(screen->cart()), QStringList({"B:1"}));
