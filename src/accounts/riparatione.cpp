@@ -55,20 +55,20 @@ SuggestionField::Source repairClients()
 
 } // namespace
 
-riparatione::riparatione(QWidget* parent)
+riparatione::riparatione(bool withBack, QWidget* parent)
     : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
 {
     setObjectName(QStringLiteral("riparatione"));
     m_shopName =
         PreferenceStore::instance().text(QString::fromLatin1(keys::boutique)).value_or(QString());
-    build();
+    build(withBack);
     gedata();
     gedataaa();
 }
 
 // --- view ----------------------------------------------------------------------------------
 
-QWidget* riparatione::buildAppBar()
+QWidget* riparatione::buildAppBar(bool withBack)
 {
     auto* logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logout"));
@@ -80,15 +80,18 @@ QWidget* riparatione::buildAppBar()
             nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName},
                                                 {QStringLiteral("back"), true}});
     });
+    QList<QWidget*> leading{logout};
+    if (withBack)
+        leading.prepend(makeBackButton());
     return makeAppBar(QStringLiteral("Reparation"),
-                      ThemeColour::read(PreferenceStore::instance()).colour(), {logout});
+                      ThemeColour::read(PreferenceStore::instance()).colour(), leading);
 }
 
-void riparatione::build()
+void riparatione::build(bool withBack)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(buildAppBar());
+    column->addWidget(buildAppBar(withBack));
 
     auto* searchLine = new QHBoxLayout;
     m_search = new SuggestionField;

@@ -30,7 +30,8 @@ class riparatione : public QWidget
 {
     Q_OBJECT
 public:
-    explicit riparatione(QWidget* parent = nullptr);
+    // withBack: pushed over another screen, its bar leads with a back arrow before the logout.
+    explicit riparatione(bool withBack = false, QWidget* parent = nullptr);
 
     // The list's columns, as its table declares them.
     enum Column { Modele, Prix, Date, DateRetour, Problem, Operation };
@@ -67,8 +68,8 @@ private:
         QByteArray lineKey;
     };
 
-    void build();
-    QWidget* buildAppBar();
+    void build(bool withBack);
+    QWidget* buildAppBar(bool withBack);
     void gedata();
     void gedataaa();
     void redraw();

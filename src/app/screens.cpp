@@ -70,14 +70,18 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("vente_details"),
                              [](const QVariantMap&) { return new vente_details; });
-    navigator.registerScreen(QStringLiteral("ckientachat"),
-                             [](const QVariantMap&) { return new ckientachat; });
+    navigator.registerScreen(QStringLiteral("ckientachat"), [](const QVariantMap& a) {
+        return pushedWithBack(new ckientachat, a);
+    });
     navigator.registerScreen(QStringLiteral("banner"),
                              [](const QVariantMap&) { return new ExampleBrowser; });
-    navigator.registerScreen(QStringLiteral("add"), [](const QVariantMap&) { return new add; });
-    navigator.registerScreen(QStringLiteral("fournisseur"),
-                             [](const QVariantMap&) { return new fournisseur; });
-    navigator.registerScreen(QStringLiteral("stock"), [](const QVariantMap&) { return new stock; });
+    navigator.registerScreen(QStringLiteral("add"),
+                             [](const QVariantMap& a) { return pushedWithBack(new add, a); });
+    navigator.registerScreen(QStringLiteral("fournisseur"), [](const QVariantMap& a) {
+        return pushedWithBack(new fournisseur, a);
+    });
+    navigator.registerScreen(QStringLiteral("stock"),
+                             [](const QVariantMap& a) { return pushedWithBack(new stock, a); });
     navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) {
         return withBackBar(new enter2, themeColour()); // always pushed
     });
@@ -86,7 +90,8 @@ void registerScreens(Navigator& navigator)
         return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
                                               a.value(QStringLiteral("sig")).toByteArray()});
     });
-    navigator.registerScreen(QStringLiteral("cridi"), [](const QVariantMap&) { return new cridi; });
+    navigator.registerScreen(QStringLiteral("cridi"),
+                             [](const QVariantMap& a) { return pushedWithBack(new cridi, a); });
     navigator.registerScreen(QStringLiteral("garanter"), [](const QVariantMap& a) {
         const auto value = [&a](const char* key) { return a.value(QLatin1String(key)).toString(); };
         return new garanter(value("nomproduit"), value("boutique"), value("prixt"), value("numbon"),
@@ -106,8 +111,9 @@ void registerScreens(Navigator& navigator)
                              [](const QVariantMap&) { return new historique; });
     navigator.registerScreen(QStringLiteral("reparation2"),
                              [](const QVariantMap&) { return new reparation2; });
-    navigator.registerScreen(QStringLiteral("riparatione"),
-                             [](const QVariantMap&) { return new riparatione; });
+    navigator.registerScreen(QStringLiteral("riparatione"), [](const QVariantMap&) {
+        return new riparatione(true); // always pushed: from the home bar, the archive, a counter
+    });
 }
 
 } // namespace shop

@@ -17,6 +17,8 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -392,12 +394,20 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setMinimumHeight(int(window.height() * 0.4));
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("bonRows"));
     auto* rowsLayout = new QVBoxLayout(rows);
     scroll->setWidget(rows);
-    layout->addWidget(scroll, 1);
+    // Until the rows are drawn the list says to start the local server.
+    auto* area = new QStackedWidget;
+    area->setObjectName(QStringLiteral("bonArea"));
+    area->setMinimumHeight(int(window.height() * 0.4));
+    auto* waiting = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
+    waiting->setObjectName(QStringLiteral("waiting"));
+    waiting->setAlignment(Qt::AlignCenter);
+    area->addWidget(waiting);
+    area->addWidget(scroll);
+    layout->addWidget(area, 1);
 
     // The bon's lines live with the dialog: whatever closes it, the next bon starts afresh.
     struct Listed {
@@ -408,10 +418,11 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto listed = std::make_shared<Listed>();
     listed->lines = lines;
     QPointer<QDialog> alive(dialog);
-    listed->redraw = [this, rows, rowsLayout, alive, weak = std::weak_ptr<Listed>(listed)] {
+    listed->redraw = [this, area, scroll, rowsLayout, alive, weak = std::weak_ptr<Listed>(listed)] {
         const std::shared_ptr<Listed> listed = weak.lock();
         if (!alive || !listed)
             return;
+        area->setCurrentWidget(scroll);
         // Later, not now: the row whose icon was pressed is still running its handler.
         while (QLayoutItem* item = rowsLayout->takeAt(0)) {
             if (QWidget* widget = item->widget()) {
@@ -464,7 +475,6 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         }
         rowsLayout->addStretch();
     };
-    listed->redraw();
 
     auto* buttons = new QHBoxLayout;
     auto* printButton = new QPushButton(icons::icon(QStringLiteral("print"), Qt::white),
@@ -487,6 +497,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     });
     m_dialog = dialog;
     openDialog(dialog);
+    // The rows are drawn once the dialog is up, so that a long bon does not hold it back.
+    QTimer::singleShot(0, dialog, [listed] { listed->redraw(); });
 }
 
 void ReturnDesk::print(const QString& bon)

@@ -32,7 +32,18 @@ private slots:
                                       {"historique", "sortie", "sortie"},
                                       {"historique", "back", "enter"},
                                       {"riparatione", "logout", "enter"},
-                                      {"opp", "", "enter2"}};
+                                      {"opp", "", "enter2"},
+                                      // The repair list as the home bar and a counter push it.
+                                      {"opp", "", "riparatione"},
+                                      // The archive's tiles.
+                                      {"historique", "riparatione", "riparatione"},
+                                      {"historique", "stock", "stock"},
+                                      {"historique", "ckientachat", "ckientachat"},
+                                      {"historique", "fournisseur", "fournisseur"},
+                                      // The tile menu's.
+                                      {"enter2", "Ajouter produit", "add"},
+                                      {"enter2", "Dettes de clients", "cridi"},
+                                      {"enter2", "List de clients", "ckientachat"}};
         for (const QStringList& way : ways) {
             const QString name = way[0] + " > " + way[2];
             QTest::newRow(qPrintable(name + " (arrow)")) << way[0] << way[1] << way[2] << false;

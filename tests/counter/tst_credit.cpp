@@ -9,6 +9,7 @@
 #include "records/bonnumber.h"
 #include "records/clock.h"
 #include "settings/preferencestore.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QImage>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QJsonObject>
 
 using namespace shop;
 using namespace shop::testing;
@@ -220,6 +222,24 @@ private slots:
         QCOMPARE(screen->credit(), 1500.0);
         QCOMPARE(screen->cart().at(0).value(u"verssement"), "500");
         QCOMPARE(screen->cart().at(0).value(u"cridi"), "0");
+    }
+
+    // A client of the credit list picked in the drop-down, after the field once lost the
+    // focus, names the credit that is posted.
+    void aClientPickedFromTheDropDownNamesTheCredit()
+    {
+        m_peer.serveRead("crid1.php",
+                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
+                                                             {"prenom", "B"},
+                                                             {"telephone", "0661000000"}}})});
+        auto screen = counterWithCart();
+        CreditDialog* dialog = openCredit(*screen, 0);
+        QVERIFY(dialog);
+        QVERIFY(testing::pickSuggestion(dialog->clientSearch(), "0661", 0));
+        QCOMPARE(dialog->nameField()->text(), "Karim");
+        dialog->creditButton()->click();
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/cridi.php").first(), "nom"), "Karim");
     }
 
     void amountsOfTheConfirmation_data()

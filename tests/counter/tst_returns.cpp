@@ -9,9 +9,11 @@
 #include "testenv.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -85,7 +87,12 @@ class TestReturns : public QObject
         if (!field)
             return false;
         QTest::keyClicks(field, bon);
-        return desk->dialog() && desk->dialog()->objectName() == u"bonDialog";
+        QDialog* dialog = desk->dialog();
+        if (!dialog || dialog->objectName() != u"bonDialog")
+            return false;
+        // The rows are drawn once the dialog is up.
+        auto* area = dialog->findChild<QStackedWidget*>("bonArea");
+        return area && QTest::qWaitFor([area] { return area->currentIndex() == 1; });
     }
 
 private slots:
@@ -276,6 +283,26 @@ private slots:
         QTRY_VERIFY(!desk->dialog());
         QVERIFY(recallBon(*screen, "6000"));
         QCOMPARE(rowIcons(desk).size(), 1);
+    }
+
+    // The bon's list says to start the local server until its rows are drawn; then the rows
+    // take its place.
+    void bonListSaysToStartTheServerUntilItsRowsAreDrawn()
+    {
+        auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04"),
+                               sold("2", "222", "1", "5551", "2024-03-04")});
+        ReturnDesk* desk = screen->returnDesk();
+        desk->openBon();
+        QTest::keyClicks(fieldOf(desk), "5551");
+        QVERIFY(desk->dialog());
+        QCOMPARE(desk->dialog()->objectName(), "bonDialog");
+        auto* waiting = desk->dialog()->findChild<QLabel*>("waiting");
+        QVERIFY(waiting);
+        QCOMPARE(waiting->text(), "actve votre exmp ou wapserveur");
+        QVERIFY(waiting->isVisible());
+        QVERIFY(rowIcons(desk).isEmpty());
+        QTRY_COMPARE(rowIcons(desk).size(), 2);
+        QVERIFY(!waiting->isVisible());
     }
 
     void refusedMarkKeepsTheRow()

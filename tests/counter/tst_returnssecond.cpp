@@ -176,7 +176,7 @@ private slots:
             bon = counter.findChild<QDialog*>("bonDialog");
             return bon != nullptr;
         }));
-        QCOMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
+        QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
         bon->close();
     }
 
@@ -204,8 +204,9 @@ private slots:
         };
         QDialog* bon = openBon();
         QVERIFY(bon);
+        // Not the line the server marks returned.
+        QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
         QList<QToolButton*> offered = bon->findChildren<QToolButton*>("returnLine");
-        QCOMPARE(offered.size(), 2); // not the line the server marks returned
         QSignalSpy returned(made.get(), &ReturnDesk::lineReturned);
         offered.first()->click();
         QVERIFY(returned.wait(3000));

@@ -297,7 +297,12 @@ private slots:
         QVERIFY(!dialog->messages().isEmpty());
 
         if (identifier.isEmpty()) {
-            emit dialog->clientSearch()->picked(QVariant("Karim"));
+            // Picked in the drop-down, after the field once lost the focus.
+            m_peer.serveRead("crid1.php",
+                             Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
+                                                                 {"prenom", ""},
+                                                                 {"telephone", "0661"}}})});
+            QVERIFY(testing::pickSuggestion(dialog->clientSearch(), "0661", 0));
         } else {
             dialog->productField()->clear();
             QTest::keyClicks(dialog->productField(), identifier);
@@ -310,8 +315,14 @@ private slots:
         QSignalSpy closed(dialog, &QObject::destroyed);
         dialog->creditButton()->click();
         QVERIFY(closed.wait(3000));
-        QCOMPARE(m_peer.requests().size(), 1);
-        const RecordedRequest& row = m_peer.requests().first();
+        // One write, the credit row (the pick's search only reads).
+        QList<RecordedRequest> writes;
+        for (const RecordedRequest& r : m_peer.requests()) {
+            if (r.method != "GET")
+                writes << r;
+        }
+        QCOMPARE(writes.size(), 1);
+        const RecordedRequest& row = writes.first();
         QCOMPARE(row.target, "/torvane/cridi.php");
         QStringList values;
         for (const char* key : {"prixt", "prixg", "priixbini", "cridi", "qut"})
@@ -409,6 +420,16 @@ private slots:
         QTRY_COMPARE(posts().size(), 1);
         QCOMPARE(formValue(posts()[0], "priixbini"), "20");
         QVERIFY(first.cart().isEmpty());
+    }
+
+    // A product picked in the drop-down, after the field once lost the focus, goes into the
+    // cart as its scan would.
+    void productPickedFromTheDropDown()
+    {
+        PreferenceStore::instance().setText("type_de_recherche", "nom");
+        auto screen = counter();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "cah", 0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"B:1"}));
     }
 
     // A picked client buys the cart: the lines carry the client, the cart empties once

@@ -5,6 +5,7 @@
 #include "widgets/daypicker.h"
 #include "recordingpeer.h"
 #include "salesfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QCalendarWidget>
@@ -66,6 +67,8 @@ private slots:
         pointServerAt(m_peer.baseUrl());
         m_peer.serveRead("getvente.php", {200, jsonRows(sales())});
         m_peer.serveWrite("supprimer_facture.php", {200, "ok", "text/plain"});
+        m_peer.serveRead("getclient.php", {200, jsonRows({{{"nom", "Karim"}, {"numtelephone", "0550"}},
+                                                           {{"nom", "Sami"}, {"numtelephone", "0661"}}})});
     }
 
     void bonsInOrderWithTheirSums()
@@ -127,7 +130,9 @@ private slots:
         QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
         screen.show();
         QVERIFY(loaded.wait());
-        screen.chooseClient("Karim", "0550");
+        // The client picked in the drop-down, after the field once lost the focus.
+        QVERIFY(pickSuggestion(screen.clientField(), "055", 0));
+        QCOMPARE(screen.clientText(), QStringLiteral("Nom:Karim Telephone:0550"));
         QCOMPARE(screen.table()->model()->rowCount(), 3);
         QCOMPARE(screen.table()->model()->index(0, 2).data().toString(), QStringLiteral("500"));
 

@@ -8,6 +8,7 @@
 #include "stock/purchaserules.h"
 #include "stock/stockwidgets.h"
 #include "stockfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QCalendarWidget>
@@ -156,6 +157,21 @@ private slots:
         QTest::mouseClick(screen->madeUpCard(), Qt::LeftButton); // reloads the catalogue
         QTRY_COMPARE(screen->codebarField()->text(), purchase::madeUpBarcode(12).value());
         QCOMPARE(screen->prixtField()->text(), "999");
+    }
+
+    // A product and a supplier picked in their drop-downs, each after the field once lost the
+    // focus: the product fills the form as its scan would, the supplier goes into the lot.
+    void picksFromTheDropDownsFillTheForm()
+    {
+        PreferenceStore::instance().setText("type_de_recherche", "nom");
+        auto screen = openScreen();
+        QVERIFY(testing::pickSuggestion(screen->catalogueSearch(), "lait q", 0));
+        QCOMPARE(screen->codebarField()->text(), "Q");
+        QCOMPARE(screen->nomField()->text(), "Lait Q");
+        QCOMPARE(screen->prixgField()->text(), "99.5");
+        QVERIFY(!screen->newProduct());
+        QVERIFY(testing::pickSuggestion(screen->supplierSearch(), "atl", 0));
+        QCOMPARE(screen->fournisseurField()->text(), "Atlas");
     }
 
     void aScanBeforeTheListsIsLookedUpAgain()

@@ -4,6 +4,7 @@
 #include "stock/fournisseur.h"
 #include "stock/stockwidgets.h"
 #include "stockfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 
 #include <QDialog>
@@ -59,6 +60,11 @@ private slots:
         QJsonObject old = lotRow("7", "A", "150", "10", "false");
         m_peer.serveRead("vented.php",
                          Fixture{200, rowsJson({old, lotRow("8", "B", "10"), lotRow("9", "A", "160")})});
+        // The search offers the catalogue's suppliers: "A" of "Atlas", "B" of "Bachir".
+        QJsonObject other = lotRow("8", "B", "10");
+        other["nomfornuseur"] = "Bachir";
+        other["numfornuseur"] = "0777";
+        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({other, lotRow("9", "A", "160")})});
         m_peer.serveRead("venteh.php",
                          Fixture{200, rowsJson({sale("7", "0661", "200", "50"),
                                                 sale("7", "0661", "200", "50"),
@@ -88,6 +94,19 @@ private slots:
         QCOMPARE(screen->figuresLabel(1)->text(), "Quantité Rest: 7 ");
         QCOMPARE(screen->figuresLabel(2)->text(), "Total vendue:650.0DA");
         QCOMPARE(screen->figuresLabel(3)->text(), "Bènèfices: 200.0DA ");
+    }
+
+    // The supplier's product picked in the drop-down, after the field once lost the focus,
+    // lists that product's lots and that supplier's sales.
+    void aPickFromTheDropDownListsTheLots()
+    {
+        auto screen = std::make_unique<fournisseur>();
+        screen->resize(1366, 700);
+        QVERIFY(QTest::qWaitFor([&] { return screen->listsLoaded(); }));
+        QVERIFY(testing::pickSuggestion(screen->searchField(), "atl", 0));
+        QCOMPARE(screen->table()->rowCount(), 2);
+        QCOMPARE(screen->table()->item(0, 1)->text(), "150DA");
+        QCOMPARE(screen->supplierLines().size(), 4);
     }
 
     void viderAsksFirst()

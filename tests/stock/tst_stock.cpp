@@ -5,6 +5,7 @@
 #include "stock/stock.h"
 #include "stock/stockwidgets.h"
 #include "stockfixtures.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
 
@@ -202,6 +203,20 @@ private slots:
         QVERIFY(screen->message()->isVisibleTo(screen.get()));
         QCOMPARE(screen->message()->text(), "Entez Code Bar Du Produit");
         QCOMPARE(screen->lots().size(), 3);
+    }
+
+    // A product picked by its name in the drop-down, after the field once lost the focus,
+    // lists every lot of its barcode as a scan would.
+    void aNamePickedFromTheDropDownListsItsLots()
+    {
+        PreferenceStore::instance().setText(keys::type_de_recherche, values::searchByName);
+        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({lot("3", "613", "130", "treu", "5"),
+                                                                lot("12", "614", "120", "treu", "4")})});
+        auto screen = open();
+        screen->resize(1366, 700);
+        QVERIFY(testing::pickSuggestion(screen->nameField(), "lait 614", 0));
+        QCOMPARE(idds(screen->lots()), QStringList({"11", "12"}));
+        QCOMPARE(screen->quantitySum(), 7);
     }
 
     // An unreadable cell shows its text; a tap stopped by one says so.
