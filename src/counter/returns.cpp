@@ -189,9 +189,10 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
                    : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
                 0.25, 0, field);
     // Lines sold since the counter opened can be returned. A barcode typed before they
-    // arrive is looked up once they have.
-    gedata2([this, kept = QPointer<QLineEdit>(field), quantity] {
-        if (kept)
+    // arrive is looked up once they have, unless the seller's own try came first: a failed
+    // try stands until the seller tries again.
+    gedata2([this, kept = QPointer<QLineEdit>(field), quantity, tries = m_tries] {
+        if (kept && m_tries == tries)
             tryReturn(kept, quantity, false);
     });
     connect(field, &QLineEdit::textChanged, this,
@@ -215,6 +216,7 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
     if (at < 0)
         return;
     m_posting = true;
+    ++m_tries;
     QPointer<QLineEdit> kept(field);
     takeBack(ventelist2.at(at), at, true, [this, kept](bool ok) {
         m_posting = false;

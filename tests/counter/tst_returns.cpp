@@ -2,9 +2,11 @@
 #include "counter/returns.h"
 #include "counterfixtures.h"
 #include "documents/code.h"
+#include "logcapture.h"
 #include "platform/connectivity.h"
 #include "recordingpeer.h"
 #include "records/clock.h"
+#include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
 
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -200,6 +203,32 @@ private slots:
         QTest::qWait(200);
         QVERIFY(m_peer.requestsTo(kLine).isEmpty());
         QVERIFY(m_peer.requestsTo(kMark).isEmpty());
+    }
+
+    void failedReturnIsNotSentAgainWhenTheLinesArrive()
+    {
+        // The lines asked for when the dialog opens come back after the seller's own try
+        // failed: the failure stands until the seller tries again.
+        auto screen = counter({sold("1", "111", "1")});
+        LocalServer::setTransferTimeouts(std::chrono::milliseconds(1500), std::chrono::seconds(5));
+        const auto restore = qScopeGuard([] {
+            LocalServer::setTransferTimeouts(std::chrono::seconds(30), std::chrono::seconds(5));
+            stopLogCapture();
+        });
+        Fixture late;
+        late.stuck = true;
+        m_peer.serveNext("GET", "/torvane/venteh.php", late);
+        m_peer.serveNext("POST", kLine, Fixture{500, ""});
+        startLogCapture();
+        screen->command(CounterCommand::ReturnDialog);
+        ReturnDesk* desk = screen->returnDesk();
+        QTest::keyClicks(fieldOf(desk), "111");
+        QTRY_COMPARE(m_peer.requestsTo(kLine).size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(capturedLog().join(u'\n').contains(u"venteh.php not loaded"),
+                                 10000);
+        QTest::qWait(200);
+        QCOMPARE(m_peer.requestsTo(kLine).size(), 1);
+        QCOMPARE(fieldOf(desk)->text(), "111");
     }
 
     void shorterBarcodeWaitsForEnter()
