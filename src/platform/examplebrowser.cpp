@@ -3,11 +3,13 @@
 #include "platform/bannerengine.h"
 #include "platform/questionseam.h"
 #include "settings/outsidesettings.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
@@ -100,6 +102,48 @@ ExampleBrowser::ExampleBrowser(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_notInitialised);
 
     QTimer::singleShot(0, this, &ExampleBrowser::initPlatformState);
+}
+
+bool ExampleBrowser::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        // After the turn that changed the theme: the host's card takes its ground from its
+        // style sheet only once the sheet is applied again.
+        if (!m_inkDue) {
+            m_inkDue = true;
+            QTimer::singleShot(0, this, [this] {
+                m_inkDue = false;
+                inkNotInitialised();
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void ExampleBrowser::inkNotInitialised()
+{
+    // The banner fills nothing of its own: the text lies on the host's card, or on the window
+    // of the theme shown when the card has no ground of its own. The banner's light palette
+    // would write it black on the dark theme's window.
+    if (!m_notInitialised)
+        return; // still being built
+    QColor ground = QGuiApplication::palette().color(QPalette::Window);
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)) {
+            ground = shownOver(w->palette().color(w->backgroundRole()), ground);
+            break;
+        }
+    }
+    const QString sheet = QStringLiteral("color: %1;").arg(inkOn(ground).name());
+    if (m_notInitialised->styleSheet() != sheet)
+        m_notInitialised->setStyleSheet(sheet);
 }
 
 ExampleBrowser::~ExampleBrowser()

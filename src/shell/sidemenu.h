@@ -35,6 +35,12 @@ signals:
     void selected(int index);
 
 private:
+    struct Inks {
+        QColor selected;
+        QColor other;
+    };
+    // The label and icon colours that read on the menu's ground in the theme shown now.
+    Inks inks() const;
     // Paints each item's icon in the colour of its label.
     void recolour();
     void restyle();

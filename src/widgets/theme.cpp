@@ -193,6 +193,54 @@ void followInk(QWidget* host, const QColor& fill, std::function<void(const QColo
     new InkFollower(host, fill, std::move(apply));
 }
 
+namespace {
+
+// Runs its task again when the window colour of the application's palette (the theme) is
+// another than at its last run; a task that restyles its host causes no second run.
+class ThemeFollower : public QObject
+{
+public:
+    ThemeFollower(QWidget* host, std::function<void()> apply) : QObject(host), m_apply(std::move(apply))
+    {
+        host->installEventFilter(this);
+        refresh();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange ||
+            event->type() == QEvent::PaletteChange)
+            refresh();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void refresh()
+    {
+        const QColor window = QGuiApplication::palette().color(QPalette::Window);
+        if (window == m_window)
+            return;
+        m_window = window;
+        m_apply();
+    }
+
+    std::function<void()> m_apply;
+    QColor m_window;
+};
+
+} // namespace
+
+void followTheme(QWidget* host, std::function<void()> apply)
+{
+    new ThemeFollower(host, std::move(apply));
+}
+
+QString readableTextSheet(const QColor& wanted)
+{
+    return QStringLiteral("color: %1;").arg(readableOn(wanted, Qt::transparent).name());
+}
+
 bool paletteIsDark(const QPalette& palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;

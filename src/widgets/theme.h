@@ -79,6 +79,14 @@ QColor readableOn(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 // lives, for texts and icons drawn on a fill of the host's own.
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply);
 
+// Calls `apply` now and again each time the theme shown changes while `host` lives, for
+// colours worked out from the theme's window (readableOn over a see-through or no fill).
+void followTheme(QWidget* host, std::function<void()> apply);
+
+// The style sheet text "color: c;" with `wanted` made readable on the window of the theme
+// applied now (readableOn over no fill of its own): a red message stays red in both themes.
+QString readableTextSheet(const QColor& wanted);
+
 // Whether a palette is a dark one: its window colour is dark.
 bool paletteIsDark(const QPalette& palette);
 
