@@ -84,8 +84,7 @@ SideMenu::Inks SideMenu::inks() const
     const QColor selectedGround = shownOver(m_accent, menuGround);
 
     Inks inks;
-    inks.selected = contrastRatio(kSelectedInk, selectedGround) >= 4.5 ? kSelectedInk
-                                                                       : inkOn(selectedGround);
+    inks.selected = keptOrInk(kSelectedInk, selectedGround);
     // The other items: black at 54 % where it reads, else the ground's own ink at 54 %,
     // deepened as far as it takes on the plain and the hovered ground alike.
     if (contrastRatio(shownOver(kInk, menuGround), menuGround) >= 4.5 &&

@@ -236,9 +236,30 @@ void followTheme(QWidget* host, std::function<void()> apply)
     new ThemeFollower(host, std::move(apply));
 }
 
+QColor keptOrInk(const QColor& wanted, const QColor& fill)
+{
+    const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+    if (wanted.isValid() && contrastRatio(shownOver(wanted, ground), ground) >= 4.5)
+        return wanted;
+    return inkOn(fill);
+}
+
+QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QString& more)
+{
+    // Without a border of its own the style draws its raised button, lightened from the fill,
+    // and the ink would be worked out for a colour that is not shown.
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
+        .arg(fill.name(), keptOrInk(wanted, fill).name(), more);
+}
+
 QString readableTextSheet(const QColor& wanted)
 {
     return QStringLiteral("color: %1;").arg(readableOn(wanted, Qt::transparent).name());
+}
+
+void followReadableText(QWidget* widget, const QColor& wanted)
+{
+    followTheme(widget, [widget, wanted] { widget->setStyleSheet(readableTextSheet(wanted)); });
 }
 
 bool paletteIsDark(const QPalette& palette)
