@@ -99,7 +99,7 @@ ExampleBrowser::ExampleBrowser(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_notInitialised);
+    layout->addWidget(m_notInitialised, 0, Qt::AlignCenter);
 
     QTimer::singleShot(0, this, &ExampleBrowser::initPlatformState);
 }
@@ -131,7 +131,9 @@ void ExampleBrowser::inkNotInitialised()
 {
     // The banner fills nothing of its own: the text lies on the host's card, or on the window
     // of the theme shown when the card has no ground of its own. The banner's light palette
-    // would write it black on the dark theme's window.
+    // would write it black on the dark theme's window. A host may also lay the banner over a
+    // picture, where no ink reads everywhere: the text sits on a plate of that same ground,
+    // which does not show on a plain card or window.
     if (!m_notInitialised)
         return; // still being built
     QColor ground = QGuiApplication::palette().color(QPalette::Window);
@@ -141,7 +143,9 @@ void ExampleBrowser::inkNotInitialised()
             break;
         }
     }
-    const QString sheet = QStringLiteral("color: %1;").arg(inkOn(ground).name());
+    const QString sheet =
+        QStringLiteral("color: %1; background: %2; padding: 4px 12px; border-radius: 6px;")
+            .arg(inkOn(ground).name(), ground.name());
     if (m_notInitialised->styleSheet() != sheet)
         m_notInitialised->setStyleSheet(sheet);
 }
@@ -270,6 +274,7 @@ void ExampleBrowser::releaseView()
     layout()->removeWidget(card);
     delete card; // with the view and the progress bar
     layout()->addWidget(m_notInitialised);
+    layout()->setAlignment(m_notInitialised, Qt::AlignCenter);
     compositeView();
 }
 
