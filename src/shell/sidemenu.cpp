@@ -98,6 +98,12 @@ SideMenu::Inks SideMenu::inks() const
     return inks;
 }
 
+QColor SideMenu::ink(int index) const
+{
+    const Inks chosen = inks();
+    return index == m_selected ? chosen.selected : chosen.other;
+}
+
 void SideMenu::setHeader(QWidget* header, QWidget* compactHeader)
 {
     m_header = header;
