@@ -151,12 +151,14 @@ QColor readableOn(const QColor& wanted, const QColor& fill, double ratio)
 
 namespace {
 
-// Applies the ink again when the application's palette (the theme) changes.
-class InkFollower : public QObject
+// Runs its task again, with the colour `key` gives, when a palette change (the theme) makes
+// that colour another than at the last run; a task that restyles its host causes no second run.
+class PaletteFollower : public QObject
 {
 public:
-    InkFollower(QWidget* host, const QColor& fill, std::function<void(const QColor&)> apply)
-        : QObject(host), m_fill(fill), m_apply(std::move(apply))
+    PaletteFollower(QWidget* host, std::function<QColor()> key,
+                    std::function<void(const QColor&)> apply)
+        : QObject(host), m_key(std::move(key)), m_apply(std::move(apply))
     {
         host->installEventFilter(this);
         refresh();
@@ -174,66 +176,30 @@ protected:
 private:
     void refresh()
     {
-        const QColor ink = inkOn(m_fill);
-        if (ink == m_ink)
+        const QColor now = m_key();
+        if (now == m_last)
             return;
-        m_ink = ink;
-        m_apply(ink);
+        m_last = now;
+        m_apply(now);
     }
 
-    QColor m_fill;
+    std::function<QColor()> m_key;
     std::function<void(const QColor&)> m_apply;
-    QColor m_ink;
+    QColor m_last;
 };
 
 } // namespace
 
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply)
 {
-    new InkFollower(host, fill, std::move(apply));
+    new PaletteFollower(host, [fill] { return inkOn(fill); }, std::move(apply));
 }
-
-namespace {
-
-// Runs its task again when the window colour of the application's palette (the theme) is
-// another than at its last run; a task that restyles its host causes no second run.
-class ThemeFollower : public QObject
-{
-public:
-    ThemeFollower(QWidget* host, std::function<void()> apply) : QObject(host), m_apply(std::move(apply))
-    {
-        host->installEventFilter(this);
-        refresh();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ApplicationPaletteChange ||
-            event->type() == QEvent::PaletteChange)
-            refresh();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    void refresh()
-    {
-        const QColor window = QGuiApplication::palette().color(QPalette::Window);
-        if (window == m_window)
-            return;
-        m_window = window;
-        m_apply();
-    }
-
-    std::function<void()> m_apply;
-    QColor m_window;
-};
-
-} // namespace
 
 void followTheme(QWidget* host, std::function<void()> apply)
 {
-    new ThemeFollower(host, std::move(apply));
+    new PaletteFollower(
+        host, [] { return QGuiApplication::palette().color(QPalette::Window); },
+        [apply = std::move(apply)](const QColor&) { apply(); });
 }
 
 QColor keptOrInk(const QColor& wanted, const QColor& fill)
