@@ -1,6 +1,7 @@
 #include "pro.h"
 
 #include "widgets/backdrop.h"
+#include "widgets/icons.h"
 #include "widgets/logobutton.h"
 #include "access/shopprofileform.h"
 #include "widgets/navigator.h"
@@ -29,7 +30,8 @@ pro::pro(QWidget* parent) : QWidget(parent)
     auto* barLayout = new QHBoxLayout(bar);
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("back"));
-    back->setArrowType(Qt::LeftArrow);
+    // The arrow in the theme's text colour: the bar has no ground of its own.
+    back->setIcon(icons::icon(QStringLiteral("arrow_back")));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [] {
         if (Navigator* nav = Navigator::instance())

@@ -11,6 +11,7 @@
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
 #include "widgets/dialogplacement.h"
 
@@ -47,6 +48,9 @@ constexpr Tile kTiles[] = {
     {"local_shipping", u"Fournisseur", u"الموردين", "fournisseur", false},
 };
 
+const QColor kExportGreen(0x4caf50);
+const QColor kImportRed(0xf44336);
+
 QToolButton* barButton(const QString& name, const QString& icon, const QColor& colour,
                        const QString& tip)
 {
@@ -74,8 +78,13 @@ historique::historique(QWidget* parent) : QWidget(parent)
         if (Navigator* navigator = Navigator::instance())
             navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}, {u"back"_s, true}});
     });
-    auto* exporter = barButton(u"export"_s, u"upload_file"_s, QColor(0x4caf50), u"Export File"_s);
-    auto* importer = barButton(u"import"_s, u"download"_s, QColor(0xf44336), u"Import File"_s);
+    auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);
+    auto* importer = barButton(u"import"_s, u"download"_s, kImportRed, u"Import File"_s);
+    // Green and red, made only as much darker or lighter as it takes to show on the bar.
+    followTheme(exporter, [exporter, importer, colour] {
+        exporter->setIcon(icons::icon(u"upload_file"_s, readableOn(kExportGreen, colour, 3.0)));
+        importer->setIcon(icons::icon(u"download"_s, readableOn(kImportRed, colour, 3.0)));
+    });
     connect(exporter, &QToolButton::clicked, this, &historique::exportFiles);
     connect(importer, &QToolButton::clicked, this, &historique::importFiles);
 

@@ -4,6 +4,7 @@
 #include "widgets/appbar.h"
 #include "widgets/backdrop.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
 #include <QFrame>
@@ -31,7 +32,8 @@ opp::opp(QWidget* parent) : QWidget(parent)
     auto* cardLayout = new QVBoxLayout(card);
     m_add = new QPushButton(u"ajouter persone"_s);
     m_add->setObjectName(u"ajouterPersone"_s);
-    m_add->setStyleSheet(u"QPushButton { background: #ffc107; padding: 12px; }"_s);
+    // The amber is light in either theme: its text takes the ink that reads on it.
+    m_add->setStyleSheet(filledButtonSheet(QColor(0xffc107), QColor(), u"padding: 12px;"_s));
     m_list = new QPushButton(u"le nembre persone"_s);
     m_list->setObjectName(u"nembrePersone"_s);
     m_list->setStyleSheet(u"QPushButton { background: black; color: white; padding: 12px; }"_s);

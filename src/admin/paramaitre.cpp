@@ -32,6 +32,9 @@ paramaitre::paramaitre(bool withBack, QWidget* parent) : QWidget(parent)
     layout->addWidget(backdrop, 1);
     auto* card = new QFrame;
     card->setFrameShape(QFrame::StyledPanel);
+    // A raised card has a ground of its own, the theme's: the texts on it are written in the
+    // theme's text colour, which the light picture behind would not show in the dark theme.
+    card->setAutoFillBackground(true);
     auto* cardLayout = new QVBoxLayout(card);
     m_form = new UserForm;
     cardLayout->addWidget(m_form);

@@ -5,6 +5,7 @@
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
 #include <QEvent>
@@ -92,7 +93,7 @@ sortie::sortie(QWidget* parent) : QWidget(parent)
     m_search->installEventFilter(new TapWatcher(this, [this] { reset(); }));
     auto* button = new QPushButton(u"recherche"_s);
     button->setObjectName(u"recherche"_s);
-    button->setStyleSheet(u"QPushButton { background: #4caf50; color: white; padding: 6px; }"_s);
+    button->setStyleSheet(filledButtonSheet(QColor(0x4caf50), Qt::white, u"padding: 6px;"_s));
     connect(button, &QPushButton::clicked, this, &sortie::recherche);
     connect(m_search, &QLineEdit::returnPressed, this, &sortie::recherche);
     searchRow->addWidget(m_search, 1);

@@ -5,6 +5,7 @@
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
 #include <QDialog>
@@ -34,7 +35,7 @@ update::update(const installer::Expected& expected, QWidget* parent)
     layout->addWidget(m_bar);
     m_reason = new QLabel;
     m_reason->setObjectName(u"reason"_s);
-    m_reason->setStyleSheet(u"color: #d32f2f;"_s);
+    followReadableText(m_reason, QColor(0xd32f2f));
     m_reason->setWordWrap(true);
     m_reason->hide();
     layout->addWidget(m_reason);

@@ -1,6 +1,7 @@
 #include "admin/userform.h"
 
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +58,7 @@ UserForm::UserForm(QWidget* parent) : QWidget(parent)
     }
     m_ajouter = new QPushButton(u"ajouter"_s);
     m_ajouter->setObjectName(u"ajouter"_s);
-    m_ajouter->setStyleSheet(u"QPushButton { background: #673ab7; color: white; padding: 8px; }"_s);
+    m_ajouter->setStyleSheet(filledButtonSheet(QColor(0x673ab7), Qt::white, u"padding: 8px;"_s));
     connect(m_ajouter, &QPushButton::clicked, this, [this] {
         const users::UserFields typed = fields();
         const users::Refusal refusal = users::check(typed);
@@ -69,7 +70,7 @@ UserForm::UserForm(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_ajouter);
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
-    m_message->setStyleSheet(u"color: #d32f2f;"_s);
+    followReadableText(m_message, QColor(0xd32f2f));
     m_message->setWordWrap(true);
     m_message->hide();
     layout->addWidget(m_message);
@@ -114,7 +115,7 @@ void UserForm::showRefusal(users::Refusal refusal)
                              || (refusal == users::Refusal::EmptyPassword
                                  && qstrcmp(f.key, "mot_de_pass") == 0);
         f.under->setText(refused ? users::refusalText(refusal) : f.underText);
-        f.under->setStyleSheet(refused ? u"color: #d32f2f;"_s : QString());
+        f.under->setStyleSheet(refused ? readableTextSheet(QColor(0xd32f2f)) : QString());
     }
 }
 

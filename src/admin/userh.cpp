@@ -5,6 +5,7 @@
 #include "widgets/backdrop.h"
 #include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -31,7 +32,10 @@ QToolButton* rowButton(const QString& name, const QString& icon, const QColor& c
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, colour));
+    // The colour, darkened or lightened only as far as it takes to show on the theme's ground.
+    followTheme(button, [button, icon, colour] {
+        button->setIcon(icons::icon(icon, readableOn(colour, Qt::transparent, 3.0)));
+    });
     button->setIconSize(QSize(20, 20));
     button->setAutoRaise(true);
     return button;
@@ -75,7 +79,7 @@ userh::userh(QWidget* parent) : QWidget(parent)
     m_search->setPlaceholderText(u"telephone"_s);
     auto* recherch = new QPushButton(u"recherch"_s);
     recherch->setObjectName(u"recherch"_s);
-    recherch->setStyleSheet(u"QPushButton { background: #4caf50; color: white; padding: 6px; }"_s);
+    recherch->setStyleSheet(filledButtonSheet(QColor(0x4caf50), Qt::white, u"padding: 6px;"_s));
     connect(recherch, &QPushButton::clicked, this, &userh::redraw);
     connect(m_search, &QLineEdit::returnPressed, this, &userh::redraw);
     searchRow->addWidget(m_search, 1);
@@ -83,7 +87,7 @@ userh::userh(QWidget* parent) : QWidget(parent)
     layout->addLayout(searchRow);
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
-    m_message->setStyleSheet(u"color: #d32f2f;"_s);
+    followReadableText(m_message, QColor(0xd32f2f));
     m_message->hide();
     layout->addWidget(m_message);
     m_missing = new QLabel(QString::fromUtf16(kMissing));
@@ -227,7 +231,8 @@ QDialog* userh::openDetails(int row)
     auto* layout = new QVBoxLayout(dialog);
     auto* icon = new QLabel;
     const int iconSize = int(window()->height() * 0.17);
-    icon->setPixmap(icons::icon(u"account_circle"_s, QColor(0x2196f3)).pixmap(iconSize, iconSize));
+    icon->setPixmap(icons::icon(u"account_circle"_s, readableOn(QColor(0x2196f3), Qt::transparent, 3.0))
+                        .pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     const QStringList lines = {

@@ -3,11 +3,13 @@
 #include "platform/bannerengine.h"
 #include "platform/questionseam.h"
 #include "settings/outsidesettings.h"
+#include "widgets/theme.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
@@ -97,9 +99,55 @@ ExampleBrowser::ExampleBrowser(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_notInitialised);
+    layout->addWidget(m_notInitialised, 0, Qt::AlignCenter);
 
     QTimer::singleShot(0, this, &ExampleBrowser::initPlatformState);
+}
+
+bool ExampleBrowser::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        // After the turn that changed the theme: the host's card takes its ground from its
+        // style sheet only once the sheet is applied again.
+        if (!m_inkDue) {
+            m_inkDue = true;
+            QTimer::singleShot(0, this, [this] {
+                m_inkDue = false;
+                inkNotInitialised();
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void ExampleBrowser::inkNotInitialised()
+{
+    // The banner fills nothing of its own: the text lies on the host's card, or on the window
+    // of the theme shown when the card has no ground of its own. The banner's light palette
+    // would write it black on the dark theme's window. A host may also lay the banner over a
+    // picture, where no ink reads everywhere: the text sits on a plate of that same ground,
+    // which does not show on a plain card or window.
+    if (!m_notInitialised)
+        return; // still being built
+    QColor ground = QGuiApplication::palette().color(QPalette::Window);
+    for (const QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (w->autoFillBackground() || w->testAttribute(Qt::WA_StyledBackground)) {
+            ground = shownOver(w->palette().color(w->backgroundRole()), ground);
+            break;
+        }
+    }
+    const QString sheet =
+        QStringLiteral("color: %1; background: %2; padding: 4px 12px; border-radius: 6px;")
+            .arg(inkOn(ground).name(), ground.name());
+    if (m_notInitialised->styleSheet() != sheet)
+        m_notInitialised->setStyleSheet(sheet);
 }
 
 ExampleBrowser::~ExampleBrowser()
@@ -226,6 +274,7 @@ void ExampleBrowser::releaseView()
     layout()->removeWidget(card);
     delete card; // with the view and the progress bar
     layout()->addWidget(m_notInitialised);
+    layout()->setAlignment(m_notInitialised, Qt::AlignCenter);
     compositeView();
 }
 

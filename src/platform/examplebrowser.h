@@ -31,7 +31,12 @@ public:
     // The address the page last reported.
     QUrl lastUrl() const { return m_lastUrl; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // Writes "Not Initialized" in the ink that reads on what lies under the banner.
+    void inkNotInitialised();
     void initPlatformState();
     void compositeView();
     void _onPermissionRequested(const QUrl& origin, int feature, const QString& name);
@@ -44,6 +49,7 @@ private:
     QProgressBar* m_progress = nullptr;
     QUrl m_lastUrl;
     bool m_loading = false;
+    bool m_inkDue = false;
 };
 
 } // namespace shop

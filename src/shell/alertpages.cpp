@@ -7,8 +7,10 @@
 #include "settings/preferencestore.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>
@@ -27,7 +29,6 @@ AlertPage::AlertPage(const QString& name, std::optional<qint64> setting, QWidget
     setObjectName(name);
     setLayoutDirection(Qt::LeftToRight);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(name));
     auto* layout = new QVBoxLayout(this);
     auto* back = new QToolButton;
     back->setObjectName(QStringLiteral("back"));
@@ -47,9 +48,20 @@ AlertPage::AlertPage(const QString& name, std::optional<qint64> setting, QWidget
     m_list->setObjectName(QStringLiteral("rows"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    // A divider of height 5, black at 54 %, after each row.
-    m_list->setStyleSheet(QStringLiteral(
-        "QListWidget::item { border-bottom: 5px solid rgba(0,0,0,138); padding: 8px; }"));
+    // A white page with a divider of height 5, black at 54 %, after each row; in the dark
+    // theme the page takes the theme's ground and the dividers white, so that the rows, which
+    // are written in the theme's text colour, read on it.
+    followTheme(this, [this, name] {
+        const QColor page = QGuiApplication::palette().color(QPalette::Base);
+        const QColor divider = inkOn(page);
+        setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(name, page.name()));
+        m_list->setStyleSheet(
+            QStringLiteral("QListWidget::item { border-bottom: 5px solid rgba(%1,%2,%3,138); "
+                           "padding: 8px; }")
+                .arg(divider.red())
+                .arg(divider.green())
+                .arg(divider.blue()));
+    });
     QFont rowFont = m_list->font();
     rowFont.setPixelSize(20);
     m_list->setFont(rowFont);

@@ -3,6 +3,7 @@
 #include "widgets/icons.h"
 #include "widgets/marquee.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -51,9 +52,6 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     m_banner = new Marquee(bannerText(setup.language, setup.vendorPhone, setup.vendorPage));
     m_banner->setObjectName(QStringLiteral("banner"));
     m_banner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    QPalette white = m_banner->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    m_banner->setPalette(white);
     leadingLayout->addWidget(m_banner);
     leadingLayout->addStretch();
     layout->addWidget(leading);
@@ -65,7 +63,6 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     title->setMinimumHeight(0);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 3);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
     title->setAlignment(Qt::AlignCenter);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(title, 1);
@@ -102,6 +99,16 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     connect(addPlace(TodaySales, QStringLiteral("shopping_cart"),
                      l.pick(u"Les ventes d'aujourd'hui", u"مبيعات اليوم")),
             &QToolButton::clicked, this, &HomeAppBar::todaySalesRequested);
+    // The banner, the name and the icons are white, or black where white would not read on
+    // the theme colour (a light colour, or the see-through one over the light window).
+    followInk(this, setup.accent, [this, title, icons = m_icons](const QColor& ink) {
+        QPalette banner = m_banner->palette();
+        banner.setColor(QPalette::WindowText, ink);
+        m_banner->setPalette(banner);
+        title->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+        for (auto it = icons.cbegin(); it != icons.cend(); ++it)
+            it.key()->setIcon(icons::icon(it.value(), ink));
+    });
     for (CountBadge* badge : {m_lowStock, m_expiry}) {
         // Top-start corner: the top right on a right-to-left screen.
         if (badge && setup.language.direction() == Qt::RightToLeft)
@@ -121,7 +128,7 @@ QToolButton* HomeAppBar::addPlace(Place which, const QString& icon, const QStrin
 {
     auto* button = new QToolButton;
     button->setObjectName(QStringLiteral("place%1").arg(int(which)));
-    button->setIcon(icons::icon(icon, Qt::white));
+    m_icons.insert(button, icon);
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
     button->setAutoRaise(true);

@@ -4,6 +4,7 @@
 #include "widgets/language.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QTimer>
 #include <QToolButton>
@@ -61,6 +62,8 @@ private:
     QToolButton* addPlace(Place which, const QString& icon, const QString& tooltip);
 
     QList<QToolButton*> m_places; // index Place - 1
+    // Each place's button and the name of its icon, painted in the ink of the bar.
+    QHash<QToolButton*, QString> m_icons;
     Marquee* m_banner = nullptr;
     QWidget* m_leading = nullptr;
     CountBadge* m_lowStock = nullptr;

@@ -4,6 +4,9 @@
 #include "widgets/themecolour.h"
 #include "shell/homepages.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
 
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -11,9 +14,16 @@
 namespace shop {
 namespace {
 
-// The selected item's label and icon are white; the others black at 54 % opacity.
+// The selected item's label and icon are white; the others black at 54 % opacity. On a ground
+// where these do not read (a light theme colour, the dark theme under a see-through menu) they
+// take the ink that does: the other of black and white, at the same opacity where that reads.
 const QColor kSelectedInk(Qt::white);
 const QColor kInk(0, 0, 0, 138);
+
+QColor windowColour()
+{
+    return QGuiApplication::palette().color(QPalette::Window);
+}
 
 QString rgba(const QColor& c)
 {
@@ -53,8 +63,45 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     }
     m_layout->addStretch();
     m_items.first()->setChecked(true);
-    recolour();
     setCompact(false);
+    // The inks depend on the theme's window under the see-through menu.
+    followTheme(this, [this] {
+        recolour();
+        restyle();
+    });
+}
+
+SideMenu::Inks SideMenu::inks() const
+{
+    QColor background = m_accent;
+    background.setAlpha(alphaByte(220));
+    QColor hover = m_accent;
+    hover.setAlpha(alphaByte(200));
+    // The menu's ground is the theme colour at low opacity over the window; the hovered and
+    // the selected item's, the theme colour again over that.
+    const QColor menuGround = shownOver(background, windowColour());
+    const QColor hoverGround = shownOver(hover, menuGround);
+    const QColor selectedGround = shownOver(m_accent, menuGround);
+
+    Inks inks;
+    inks.selected = keptOrInk(kSelectedInk, selectedGround);
+    // The other items: black at 54 % where it reads, else the ground's own ink at 54 %,
+    // deepened as far as it takes on the plain and the hovered ground alike.
+    if (contrastRatio(shownOver(kInk, menuGround), menuGround) >= 4.5 &&
+        contrastRatio(shownOver(kInk, hoverGround), hoverGround) >= 4.5) {
+        inks.other = kInk;
+    } else {
+        QColor ink = inkOn(menuGround);
+        ink.setAlpha(kInk.alpha());
+        inks.other = readableOn(readableOn(shownOver(ink, menuGround), menuGround), hoverGround);
+    }
+    return inks;
+}
+
+QColor SideMenu::ink(int index) const
+{
+    const Inks chosen = inks();
+    return index == m_selected ? chosen.selected : chosen.other;
 }
 
 void SideMenu::setHeader(QWidget* header, QWidget* compactHeader)
@@ -102,8 +149,9 @@ void SideMenu::setCompact(bool compact)
 
 void SideMenu::recolour()
 {
+    const Inks chosen = inks();
     for (int i = 0; i < m_items.size(); ++i) {
-        const QColor ink = i == m_selected ? kSelectedInk : kInk;
+        const QColor ink = i == m_selected ? chosen.selected : chosen.other;
         m_items[i]->setIcon(icons::icon(QString::fromLatin1(homePage(i).icon), ink, ink));
     }
 }
@@ -114,14 +162,15 @@ void SideMenu::restyle()
     background.setAlpha(alphaByte(220));
     QColor hover = m_accent;
     hover.setAlpha(alphaByte(200));
+    const Inks ink = inks();
     setStyleSheet(QStringLiteral(
         "#sideMenu { background: %1; }"
         "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
         "  text-align: left; padding-left: 12px; }"
         "#sideMenu QToolButton:hover { background: %2; }"
         "#sideMenu QToolButton:checked { background: %3; color: %5; }")
-                      .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(kInk),
-                           rgba(kSelectedInk)));
+                      .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other),
+                           rgba(ink.selected)));
 }
 
 } // namespace shop

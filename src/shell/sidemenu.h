@@ -25,6 +25,8 @@ public:
     int selectedIndex() const { return m_selected; }
     bool isCompact() const { return m_compact; }
     QToolButton* item(int index) const { return m_items.value(index); }
+    // The colour of item i's label and icon in the theme shown now.
+    QColor ink(int index) const;
 
     // Highlights item i and announces it.
     void select(int index);
@@ -35,6 +37,12 @@ signals:
     void selected(int index);
 
 private:
+    struct Inks {
+        QColor selected;
+        QColor other;
+    };
+    // The label and icon colours that read on the menu's ground in the theme shown now.
+    Inks inks() const;
     // Paints each item's icon in the colour of its label.
     void recolour();
     void restyle();

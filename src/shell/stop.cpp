@@ -3,6 +3,7 @@
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "settings/preferencestore.h"
+#include "widgets/theme.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,14 +16,16 @@ namespace {
 
 // Size of the warning sign, in pixels.
 constexpr int kSignSize = 300;
+const QColor kRed(0xF4, 0x43, 0x36);
 
-QLabel* whiteLabel(const QString& text, const QFont& font)
+// White on the red, or black where white would not read on it (the message's text).
+QLabel* inkedLabel(const QString& text, const QFont& font, const QColor& ink)
 {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
     label->setFont(font);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
+    pal.setColor(QPalette::WindowText, ink);
     label->setPalette(pal);
     return label;
 }
@@ -37,16 +40,18 @@ stop::stop(QWidget* parent) : QWidget(parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    QLabel* sign = whiteLabel(icons::glyph(QStringLiteral("dangerous")), icons::font(kSignSize));
+    // The sign, an icon, shows white on the red; the message's white would not read on it.
+    QLabel* sign = inkedLabel(icons::glyph(QStringLiteral("dangerous")), icons::font(kSignSize),
+                              Qt::white);
     sign->setObjectName(QStringLiteral("sign"));
     layout->addWidget(sign);
 
     QFont font = this->font();
     const QScreen* screen = QGuiApplication::primaryScreen();
     font.setPixelSize(qMax(12, qRound((screen ? screen->size().width() : 1280) * 0.05)));
-    m_text = whiteLabel(lang.pick(QStringLiteral("Vous n'êtes pas autorisé à entrer"),
+    m_text = inkedLabel(lang.pick(QStringLiteral("Vous n'êtes pas autorisé à entrer"),
                                   QStringLiteral("غير مسموح لك بالدخول")),
-                        font);
+                        font, keptOrInk(Qt::white, kRed));
     m_text->setObjectName(QStringLiteral("message"));
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
@@ -60,7 +65,7 @@ QString stop::message() const
 
 void stop::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), QColor(0xF4, 0x43, 0x36));
+    QPainter(this).fillRect(rect(), kRed);
 }
 
 } // namespace shop

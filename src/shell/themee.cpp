@@ -25,6 +25,15 @@ QString rgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+// The caption is white on the button's colour, or black where white does not read on it (a
+// light or see-through colour over the light window).
+void inkCaption(QPushButton* button, const QColor& fill)
+{
+    if (auto* caption = button->findChild<QLabel*>(QStringLiteral("caption")))
+        caption->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
+                                   .arg(keptOrInk(Qt::white, fill).name()));
+}
+
 QPushButton* bigButton(const QString& text, const QString& name)
 {
     auto* button = new QPushButton;
@@ -41,7 +50,7 @@ QPushButton* bigButton(const QString& text, const QString& name)
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setObjectName(QStringLiteral("caption"));
     auto* layout = new QVBoxLayout(button);
     layout->addWidget(label);
     return button;
@@ -70,7 +79,8 @@ themee::themee(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout;
     row->addSpacing(qRound(screen.width() * 0.10));
     m_night = bigButton(QStringLiteral("Mode Nuit"), QStringLiteral("night"));
-    m_night->setStyleSheet(QStringLiteral("background: %1;").arg(rgba(m_loaded)));
+    // A flat box: the style's raised button would lighten the colour under the caption.
+    m_night->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(rgba(m_loaded)));
     row->addWidget(m_night);
     row->addSpacing(qRound(screen.width() * 0.10));
     m_colourButton = bigButton(QStringLiteral("la Couleur du Theme"), QStringLiteral("colour"));
@@ -80,7 +90,11 @@ themee::themee(QWidget* parent) : QWidget(parent)
     bodyLayout->addStretch();
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
-    showPickerColour();
+    // Both captions lie on see-through colours over the window of the theme shown.
+    followTheme(this, [this] {
+        inkCaption(m_night, m_loaded);
+        showPickerColour();
+    });
 
     connect(m_night, &QPushButton::clicked, this, [] {
         if (ThemeSwitcher* switcher = ThemeSwitcher::instance())
@@ -104,6 +118,7 @@ void themee::showPickerColour()
 {
     m_colourButton->setStyleSheet(
         QStringLiteral("border-radius: 20px; background: %1;").arg(rgba(m_picker)));
+    inkCaption(m_colourButton, m_picker);
 }
 
 void themee::pickColour()

@@ -6,6 +6,7 @@
 #include "platform/cloudstore.h"
 #include "records/clock.h"
 #include "records/numberformat.h"
+#include "widgets/theme.h"
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "stock/stockwidgets.h"
@@ -88,7 +89,7 @@ void add::showLabels(qint64 labels)
     layout->addWidget(sheet, 1);
     auto* message = new QLabel;
     message->setObjectName(u"message"_s);
-    message->setStyleSheet(u"color: #d32f2f;"_s);
+    followReadableText(message, QColor(0xd32f2f));
     message->setWordWrap(true);
     message->hide();
     layout->addWidget(message);

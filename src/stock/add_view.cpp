@@ -11,6 +11,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -53,8 +54,9 @@ QLabel* cell(const QString& text, int stretch = 1)
 void add::build()
 {
     const QColor accent = m_colour.colour();
+    // White texts on the theme colour, or black where white would not read on it.
     const QString buttonStyle =
-        u"QPushButton { background: rgba(%1, %2, %3, %4); color: white; padding: 8px;"
+        u"QPushButton { background: rgba(%1, %2, %3, %4); color: %5; padding: 8px;"
         u" border-radius: 6px; }"_s.arg(accent.red())
             .arg(accent.green())
             .arg(accent.blue())
@@ -119,8 +121,7 @@ void add::build()
     column->addLayout(formRow);
 
     auto* buttons = new QHBoxLayout;
-    m_ajouterFournisseur = new QPushButton(icons::icon(u"add_shopping_cart"_s, Qt::white),
-                                           t(u"Ajouter Fourniseur"_s, u"إضافة المورد"_s));
+    m_ajouterFournisseur = new QPushButton(t(u"Ajouter Fourniseur"_s, u"إضافة المورد"_s));
     m_ajouterFournisseur->setObjectName(u"ajouterFournisseur"_s);
     m_autreFacture = new QPushButton(t(u"autre Facture"_s, u"فاتورة جديد"_s));
     m_autreFacture->setObjectName(u"autreFacture"_s);
@@ -129,10 +130,13 @@ void add::build()
     QFont big = m_ajouter->font();
     big.setPointSize(20);
     m_ajouter->setFont(big);
-    for (QPushButton* button : {m_ajouterFournisseur, m_autreFacture, m_ajouter}) {
-        button->setStyleSheet(buttonStyle);
+    for (QPushButton* button : {m_ajouterFournisseur, m_autreFacture, m_ajouter})
         buttons->addWidget(button);
-    }
+    followInk(this, accent, [this, buttonStyle](const QColor& ink) {
+        m_ajouterFournisseur->setIcon(icons::icon(u"add_shopping_cart"_s, ink));
+        for (QPushButton* button : {m_ajouterFournisseur, m_autreFacture, m_ajouter})
+            button->setStyleSheet(buttonStyle.arg(ink.name()));
+    });
     connect(m_ajouterFournisseur, &QPushButton::clicked, this, &add::supplierDialog);
     connect(m_autreFacture, &QPushButton::clicked, this, &add::autreFacture);
     connect(m_ajouter, &QPushButton::clicked, this, &add::ajouter);
@@ -223,7 +227,7 @@ QWidget* add::buildForm()
             digitsOnly(edit);
         auto* message = new QLabel;
         message->setObjectName(name + u"Message"_s);
-        message->setStyleSheet(u"color: #d32f2f;"_s);
+        followReadableText(message, QColor(0xd32f2f));
         message->hide();
         layout->addWidget(new QLabel(label));
         layout->addWidget(edit);

@@ -151,12 +151,14 @@ QColor readableOn(const QColor& wanted, const QColor& fill, double ratio)
 
 namespace {
 
-// Applies the ink again when the application's palette (the theme) changes.
-class InkFollower : public QObject
+// Runs its task again, with the colour `key` gives, when a palette change (the theme) makes
+// that colour another than at the last run; a task that restyles its host causes no second run.
+class PaletteFollower : public QObject
 {
 public:
-    InkFollower(QWidget* host, const QColor& fill, std::function<void(const QColor&)> apply)
-        : QObject(host), m_fill(fill), m_apply(std::move(apply))
+    PaletteFollower(QWidget* host, std::function<QColor()> key,
+                    std::function<void(const QColor&)> apply)
+        : QObject(host), m_key(std::move(key)), m_apply(std::move(apply))
     {
         host->installEventFilter(this);
         refresh();
@@ -174,23 +176,56 @@ protected:
 private:
     void refresh()
     {
-        const QColor ink = inkOn(m_fill);
-        if (ink == m_ink)
+        const QColor now = m_key();
+        if (now == m_last)
             return;
-        m_ink = ink;
-        m_apply(ink);
+        m_last = now;
+        m_apply(now);
     }
 
-    QColor m_fill;
+    std::function<QColor()> m_key;
     std::function<void(const QColor&)> m_apply;
-    QColor m_ink;
+    QColor m_last;
 };
 
 } // namespace
 
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply)
 {
-    new InkFollower(host, fill, std::move(apply));
+    new PaletteFollower(host, [fill] { return inkOn(fill); }, std::move(apply));
+}
+
+void followTheme(QWidget* host, std::function<void()> apply)
+{
+    new PaletteFollower(
+        host, [] { return QGuiApplication::palette().color(QPalette::Window); },
+        [apply = std::move(apply)](const QColor&) { apply(); });
+}
+
+QColor keptOrInk(const QColor& wanted, const QColor& fill)
+{
+    const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+    if (wanted.isValid() && contrastRatio(shownOver(wanted, ground), ground) >= 4.5)
+        return wanted;
+    return inkOn(fill);
+}
+
+QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QString& more)
+{
+    // Without a border of its own the style draws its raised button, lightened from the fill,
+    // and the ink would be worked out for a colour that is not shown.
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
+        .arg(fill.name(), keptOrInk(wanted, fill).name(), more);
+}
+
+QString readableTextSheet(const QColor& wanted)
+{
+    return QStringLiteral("color: %1;").arg(readableOn(wanted, Qt::transparent).name());
+}
+
+void followReadableText(QWidget* widget, const QColor& wanted)
+{
+    followTheme(widget, [widget, wanted] { widget->setStyleSheet(readableTextSheet(wanted)); });
 }
 
 bool paletteIsDark(const QPalette& palette)

@@ -79,6 +79,27 @@ QColor readableOn(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 // lives, for texts and icons drawn on a fill of the host's own.
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply);
 
+// `wanted` where it stands out 4.5 to one on `fill` (over the window of the theme applied now),
+// else inkOn(fill): a white text on a colour stays white wherever white reads on it. An invalid
+// `wanted` gives inkOn(fill).
+QColor keptOrInk(const QColor& wanted, const QColor& fill);
+
+// The style sheet of a flat push button filled with the opaque `fill` and written in
+// keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule.
+QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QString& more = {});
+
+// Calls `apply` now and again each time the theme shown changes while `host` lives, for
+// colours worked out from the theme's window (readableOn over a see-through or no fill).
+void followTheme(QWidget* host, std::function<void()> apply);
+
+// The style sheet text "color: c;" with `wanted` made readable on the window of the theme
+// applied now (readableOn over no fill of its own): a red message stays red in both themes.
+QString readableTextSheet(const QColor& wanted);
+
+// Gives `widget` (a message on the window's ground) the style sheet readableTextSheet(wanted)
+// now and again each time the theme changes.
+void followReadableText(QWidget* widget, const QColor& wanted);
+
 // Whether a palette is a dark one: its window colour is dark.
 bool paletteIsDark(const QPalette& palette);
 

@@ -9,6 +9,7 @@
 #include "shell/rd.h"
 #include "shell/sidemenu.h"
 #include "shell/stop.h"
+#include "widgets/theme.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -30,6 +31,12 @@ class TestHome : public QObject
     QVariantMap m_counterArgs;
 
     PreferenceStore& store() { return PreferenceStore::instance(); }
+
+    // How the menu's style sheet writes a colour.
+    static QString colourText(const QColor& c)
+    {
+        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    }
 
 private slots:
     void init()
@@ -99,7 +106,8 @@ private slots:
         QTest::newRow("settings") << 11 << "settings";
     }
 
-    // Each item shows its Material icon: white while selected, black at 54 % otherwise.
+    // Each item shows its Material icon in the colour of its label, which changes as the item
+    // is selected.
     void menuIcons()
     {
         QFETCH(int, index);
@@ -111,12 +119,55 @@ private slots:
         const auto expected = [&](const QColor& ink) {
             return icons::icon(icon, ink).pixmap(QSize(24, 24)).toImage();
         };
-        const QColor black54(0, 0, 0, 138);
-        home.sideMenu()->select(index == 0 ? 1 : 0);
-        QCOMPARE(drawn(), expected(black54));
-        home.sideMenu()->select(index);
-        QCOMPARE(drawn(), expected(Qt::white));
-        QVERIFY(drawn() != expected(black54));
+        SideMenu* menu = home.sideMenu();
+        menu->select(index == 0 ? 1 : 0);
+        const QColor other = menu->ink(index);
+        QCOMPARE(drawn(), expected(other));
+        menu->select(index);
+        QCOMPARE(drawn(), expected(menu->ink(index)));
+        QVERIFY(drawn() != expected(other));
+        QVERIFY(menu->styleSheet().contains(colourText(menu->ink(index))));
+    }
+
+    // The selected item is written white where white reads on the theme colour, black where it
+    // does not (the light default orange); the others black at 54 % where that reads, deeper
+    // where not. A menu built in one theme and switched to the other takes the inks of a menu
+    // built in that theme.
+    void menuInks_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("purple");
+        QTest::addColumn<QColor>("selected");
+        QTest::newRow("light, default orange") << false << false << QColor(Qt::black);
+        QTest::newRow("light, deep purple") << false << true << QColor(Qt::white);
+        QTest::newRow("dark, default orange") << true << false << QColor(Qt::black);
+        QTest::newRow("dark, deep purple") << true << true << QColor(Qt::white);
+    }
+
+    void menuInks()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, purple);
+        QFETCH(QColor, selected);
+        if (purple) {
+            store().setWhole(QLatin1String(keys::red), 0x67);
+            store().setWhole(QLatin1String(keys::green), 0x3a);
+            store().setWhole(QLatin1String(keys::blue), 0xb7);
+            store().setReal(QLatin1String(keys::alpha), 1.0);
+        }
+        applyTheme(!dark);
+        MyHomePage switched;
+        applyTheme(dark);
+        MyHomePage built;
+        for (SideMenu* menu : {switched.sideMenu(), built.sideMenu()}) {
+            QCOMPARE(menu->ink(0), selected);
+            const QColor other = menu->ink(1);
+            QCOMPARE(other.lightness() > 128, dark);
+            QVERIFY(menu->styleSheet().contains(colourText(selected)));
+        }
+        QCOMPARE(switched.sideMenu()->ink(1), built.sideMenu()->ink(1));
+        QCOMPARE(switched.sideMenu()->styleSheet(), built.sideMenu()->styleSheet());
+        applyTheme(false);
     }
 
     void everyMenuIconIsAGlyphOfTheFont()

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -125,6 +126,63 @@ private slots:
         QCOMPARE(lightPalette().color(QPalette::Highlight), QColor(0x67, 0x3A, 0xB7));
         QCOMPARE(darkPalette().color(QPalette::Highlight), QColor(0xFF, 0xC1, 0x07));
         QVERIFY(darkPalette().color(QPalette::Window).lightness() < 128);
+    }
+
+    // A text colour of the screen's is kept wherever it reads on its fill, over the window of
+    // the theme shown; elsewhere the fill's own ink takes its place.
+    void keptOrInk_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QColor>("wanted");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("expected");
+        const QColor accent = QColor::fromRgb(240, 142, 12, shop::alphaByte(100));
+        QTest::newRow("white on deep purple") << false << QColor(Qt::white) << QColor(0x673ab7)
+                                              << QColor(Qt::white);
+        QTest::newRow("white on green") << false << QColor(Qt::white) << QColor(0x4caf50)
+                                        << QColor(Qt::black);
+        QTest::newRow("white on see-through accent, light") << false << QColor(Qt::white)
+                                                            << accent << QColor(Qt::black);
+        QTest::newRow("white on see-through accent, dark") << true << QColor(Qt::white) << accent
+                                                           << QColor(Qt::white);
+        QTest::newRow("no colour on amber") << true << QColor() << QColor(0xffc107)
+                                            << QColor(Qt::black);
+    }
+
+    void keptOrInk()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QColor, wanted);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, expected);
+        applyTheme(dark);
+        QCOMPARE(shop::keptOrInk(wanted, fill), expected);
+        applyTheme(false);
+    }
+
+    // A red message stays red and readable on the window of whichever theme is shown, also
+    // after a switch while it is open; restyling it does not run the follower again.
+    void readableTextFollowsTheTheme()
+    {
+        const QColor red(0xd32f2f);
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QLabel label(QStringLiteral("refusé"));
+            int runs = 0;
+            followTheme(&label, [&runs] { ++runs; });
+            followReadableText(&label, red);
+            for (const bool dark : {startDark, !startDark, startDark}) {
+                applyTheme(dark);
+                const QColor window = QGuiApplication::palette().color(QPalette::Window);
+                const QString sheet = label.styleSheet();
+                QVERIFY2(sheet.startsWith(QStringLiteral("color: #")), qPrintable(sheet));
+                const QColor shown(sheet.mid(7, 7));
+                QVERIFY2(contrastRatio(shown, window) >= 4.5, qPrintable(sheet));
+                QVERIFY(shown.red() > shown.green() && shown.red() > shown.blue());
+            }
+            QCOMPARE(runs, 3);
+        }
+        applyTheme(false);
     }
 
     void alphaByte_data()
