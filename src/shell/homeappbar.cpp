@@ -40,12 +40,13 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
                       .arg(setup.accent.green())
                       .arg(setup.accent.blue())
                       .arg(setup.accent.alpha()));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 0, 4, 0);
+    auto* bar = new QHBoxLayout(this);
+    bar->setContentsMargins(4, 0, 4, 0);
+    bar->setSpacing(0);
 
+    // Half the bar for the leading area, the other half for the name and the places; the
+    // banner takes its own share of the bar's width in there (resizeEvent).
     auto* leading = new QWidget;
-    m_leading = leading;
-    // The leading area and the banner take their share of the bar's width (resizeEvent).
     leading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* leadingLayout = new QHBoxLayout(leading);
     leadingLayout->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +55,13 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     m_banner->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     leadingLayout->addWidget(m_banner);
     leadingLayout->addStretch();
-    layout->addWidget(leading);
+    bar->addWidget(leading, 1);
+    auto* trailing = new QWidget;
+    trailing->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_trailing = new QHBoxLayout(trailing);
+    m_trailing->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(trailing, 1);
+    QHBoxLayout* layout = m_trailing;
 
     auto* title = new QLabel(setup.boutique);
     title->setObjectName(QStringLiteral("title"));
@@ -119,8 +126,7 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
 void HomeAppBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Half the bar for the leading area, 27 % of it for the banner in there.
-    m_leading->setFixedWidth(width() / 2);
+    // 27 % of the bar for the banner, in the leading half.
     m_banner->setFixedWidth(qRound(width() * 0.27));
 }
 
@@ -133,7 +139,7 @@ QToolButton* HomeAppBar::addPlace(Place which, const QString& icon, const QStrin
     button->setFixedSize(40, 40);
     button->setAutoRaise(true);
     button->setToolTip(tooltip);
-    layout()->addWidget(button);
+    m_trailing->addWidget(button);
     m_places.append(button);
     return button;
 }

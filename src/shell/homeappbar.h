@@ -12,6 +12,8 @@
 
 class QLabel;
 
+class QHBoxLayout;
+
 namespace shop {
 
 class Marquee;
@@ -65,7 +67,7 @@ private:
     // Each place's button and the name of its icon, painted in the ink of the bar.
     QHash<QToolButton*, QString> m_icons;
     Marquee* m_banner = nullptr;
-    QWidget* m_leading = nullptr;
+    QHBoxLayout* m_trailing = nullptr; // the name and the places
     CountBadge* m_lowStock = nullptr;
     CountBadge* m_expiry = nullptr;
 };

@@ -229,6 +229,15 @@ private slots:
         QTRY_COMPARE(bar->width() > 0, true);
         QCOMPARE(bar->height(), 40);
         QTRY_COMPARE(bar->banner()->width(), qRound(bar->width() * 0.27));
+        // The banner lies on the bar, in its leading half, clear of the shop's name.
+        const QRect banner(bar->banner()->mapTo(bar, QPoint()), bar->banner()->size());
+        auto* title = bar->findChild<QLabel*>(QStringLiteral("title"));
+        const QRect name(title->mapTo(bar, QPoint()), title->size());
+        QVERIFY2(bar->rect().contains(banner), qPrintable(QDebug::toString(banner)));
+        const bool rightToLeft = langage == u"arabe";
+        QVERIFY(rightToLeft ? banner.left() >= width / 2 : banner.right() < width / 2);
+        QVERIFY2(!banner.intersects(name),
+                 qPrintable(QDebug::toString(banner) + QDebug::toString(name)));
     }
 
     void placesPushTheirScreens()
