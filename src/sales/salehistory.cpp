@@ -85,7 +85,9 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
     Column date(QStringLiteral("date")), yearr(QStringLiteral("yearr")), mois(QStringLiteral("mois"));
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
-        if (r + kAhead < lines.size()) {
+        // The lines of one decoded answer lie side by side already; lines the program built
+        // lie apart, and have their texts loaded ahead.
+        if (r + kAhead < lines.size() && !lines[r + kAhead].store()) {
             // Texts of another length are told apart without reading them: only a key whose
             // text has the period's length is loaded ahead.
             for (Column* key : {&date, &yearr, &mois}) {
