@@ -9,6 +9,11 @@
 
 namespace shop {
 
+// Whether `text` holds `part`, ignoring case: what QStringView::contains(part,
+// Qt::CaseInsensitive) answers, found without its per-character overhead (a keystroke searches
+// the texts of a whole year of sale lines).
+bool containsIgnoringCase(QStringView text, QStringView part);
+
 // The list searches of the home's today's sales and of the sales history: the rows, in their
 // order, whose text under `key` contains `text`, ignoring case. An empty text keeps every
 // row; a row without text under the key never matches a text.
@@ -16,7 +21,7 @@ namespace shop {
 // no text under the key (null) never matches.
 inline bool matchesSearch(std::optional<QStringView> value, const QString& text)
 {
-    return value && value->contains(text, Qt::CaseInsensitive);
+    return value && containsIgnoringCase(*value, text);
 }
 
 QList<ServerRow> filter_list(const QList<ServerRow>& rows, const QString& key, const QString& text);

@@ -71,8 +71,13 @@ RowStore::Number numberOf(QStringView text)
 
 qsizetype RowStore::column(QStringView key, qsizetype hint) const
 {
-    if (hint >= 0 && hint < keys.size() && keys[hint] == key)
-        return hint;
+    // Every value a long pass reads comes through here: the hinted key is compared in line.
+    if (hint >= 0 && hint < keys.size()) {
+        const QString& known = keys[hint];
+        if (known.size() == key.size()
+            && std::equal(key.begin(), key.end(), reinterpret_cast<const char16_t*>(known.constData())))
+            return hint;
+    }
     for (qsizetype c = 0; c < keys.size(); ++c) {
         if (keys[c] == key)
             return c;

@@ -109,7 +109,8 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
 
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
 {
-    Column etat(kEtat), stock(QStringLiteral("stock"));
+    Column etat(kEtat), stock(QStringLiteral("stock")), codebar(QStringLiteral("codebar")),
+        id(QStringLiteral("id"));
     Column prices[] = {Column(QStringLiteral("prixt")), Column(QStringLiteral("prixg")),
                        Column(QStringLiteral("prixg2"))};
     Partial<CatalogueFigures> figures;
@@ -135,7 +136,10 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
             read[i] = *price;
             *totals[i] += *price * *units;
         }
-        f.active.append({row.value(u"codebar"), row.value(u"id"), read[0], read[1], read[2]});
+        const QString* code = codebar.in(row);
+        const QString* lotId = id.in(row);
+        f.active.append({code ? *code : QString(), lotId ? *lotId : QString(), read[0], read[1],
+                         read[2]});
     }
     return figures;
 }
@@ -145,10 +149,17 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
     // A lot is named by its barcode and its id together: ids are not unique across barcodes.
-    // Lines are looked up by barcode first, so that the pass makes no key of its own.
-    QHash<QString, QList<qsizetype>> lotsOf;
-    for (qsizetype i = 0; i < lots.size(); ++i)
-        lotsOf[lots[i].codebar].append(i);
+    // Lines are looked up by barcode first, and read in place, so that the pass over every
+    // line makes no string of its own. Each barcode's lots form a chain: the first lot in the
+    // hash, the next ones in `nextLot`.
+    QHash<QStringView, qsizetype> lotsOf;
+    lotsOf.reserve(lots.size());
+    QList<qsizetype> nextLot(lots.size(), -1);
+    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
+        const QStringView code(lots[i].codebar);
+        nextLot[i] = lotsOf.value(code, -1);
+        lotsOf.insert(code, i);
+    }
     QList<double> units(lots.size(), 0.0);
     Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
         retour(kRetour);
@@ -156,14 +167,13 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             codebar.warm(lines[r + kAhead]);
-        const QString* lineCodebar = codebar.in(line);
+        const std::optional<QStringView> lineCodebar = codebar.view(line);
         const auto candidates = lineCodebar ? lotsOf.constFind(*lineCodebar) : lotsOf.cend();
         if (candidates == lotsOf.cend())
             continue;
-        const QString* lineId = id.in(line);
-        const QStringView lineIdText = lineId ? QStringView(*lineId) : QStringView();
+        const QStringView lineIdText = id.view(line).value_or(QStringView());
         qsizetype at = -1;
-        for (const qsizetype i : *candidates) {
+        for (qsizetype i = *candidates; i >= 0; i = nextLot[i]) {
             if (lineIdText == lots[i].id)
                 at = i;
         }
@@ -233,7 +243,12 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
     Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
         prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
     PeriodFigures period;
-    Units& units = period.units;
+    // The units are summed by the barcodes' texts in place (the lines outlive the pass), and
+    // copied out once per barcode at the end: a year holds far more lines than barcodes.
+    struct {
+        QHash<QStringView, qint64> sold;
+        QHash<QStringView, QString> bad;
+    } units;
     Partial<QList<double>>& sums = period.sums;
     sums.value = {0.0, 0.0};
     const auto stopSums = [&sums](const QString& error) {
@@ -246,8 +261,7 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
             for (Column* column : {&codebarColumn, &qt, &prixbene, &prixt, &retour})
                 column->warm(lines[r + kAhead]);
         }
-        const QString* found = codebarColumn.in(line);
-        const QString codebar = found ? *found : QString();
+        const QStringView codebar = codebarColumn.view(line).value_or(QStringView());
         const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {
@@ -283,6 +297,11 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
         }
         sums.value[1] += *price * *quantity;
     }
+    period.units.sold.reserve(units.sold.size());
+    for (auto it = units.sold.cbegin(); it != units.sold.cend(); ++it)
+        period.units.sold.insert(it.key().toString(), it.value());
+    for (auto it = units.bad.cbegin(); it != units.bad.cend(); ++it)
+        period.units.bad.insert(it.key().toString(), it.value());
     return period;
 }
 

@@ -85,7 +85,9 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
     Column date(QStringLiteral("date")), yearr(QStringLiteral("yearr")), mois(QStringLiteral("mois"));
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
-        if (r + kAhead < lines.size()) {
+        // The lines of one decoded answer lie side by side already; lines the program built
+        // lie apart, and have their texts loaded ahead.
+        if (r + kAhead < lines.size() && !lines[r + kAhead].store()) {
             // Texts of another length are told apart without reading them: only a key whose
             // text has the period's length is loaded ahead.
             for (Column* key : {&date, &yearr, &mois}) {
@@ -131,11 +133,15 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
 {
     // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
     // the sums, which is what summing the shown rows again for every line would give.
-    dash::Units units;
+    // Barcodes are read in place: both lists outlive the pass, and most lines share a barcode
+    // with others.
+    struct {
+        QHash<QStringView, qint64> sold;
+        QHash<QStringView, QString> bad;
+    } units;
     Column codebar(kCodebar), qt(kQt);
     for (const ServerRow& row : shown) {
-        const QString* found = codebar.in(row);
-        const QString key = found ? *found : QString();
+        const QStringView key = codebar.view(row).value_or(QStringView());
         if (units.bad.contains(key))
             continue;
         const Result<qint64> count = qt.whole(row);
@@ -154,8 +160,7 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
         for (const qint64 count : std::as_const(units.sold))
             top = std::max(top, count);
         for (qsizetype r = lines.size() - 1; r >= 0; --r) {
-            const QString* found = codebar.in(lines[r]);
-            if (units.sold.value(found ? *found : QString(), 0) == top) {
+            if (units.sold.value(codebar.view(lines[r]).value_or(QStringView()), 0) == top) {
                 const QString* text = name.in(lines[r]);
                 return {dash::Seller{text ? *text : QString(), top}, {}};
             }
@@ -167,8 +172,7 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
     for (qsizetype r = 0; r < lines.size(); ++r) {
         if (r + kAhead < lines.size())
             codebar.warm(lines[r + kAhead]);
-        const QString* found = codebar.in(lines[r]);
-        const QString key = found ? *found : QString();
+        const QStringView key = codebar.view(lines[r]).value_or(QStringView());
         if (const auto bad = units.bad.constFind(key); bad != units.bad.cend()) {
             best.error = *bad;
             break;
