@@ -10,6 +10,7 @@
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
@@ -17,6 +18,7 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -176,13 +178,15 @@ cridi::cridi(QWidget* parent)
     top->addWidget(m_search, 1);
 
     const auto printButton = [this](const QString& text, const char* name) {
-        auto* button = new QPushButton(icons::icon(u"print"_s, Qt::white), text);
+        // The theme colour, opaque, with white text and icon, or black ones on a light pick.
+        // A border of its own lets the style sheet draw the button's ground.
+        const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue());
+        const QColor ink = inkOn(fill);
+        auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
         button->setObjectName(QString::fromLatin1(name));
-        button->setStyleSheet(
-            u"QPushButton { color: white; font-size: 17px; background: rgb(%1,%2,%3); padding: 6px; }"_s
-                .arg(m_theme.red())
-                .arg(m_theme.green())
-                .arg(m_theme.blue()));
+        button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"
+                              " border: none; border-radius: 4px; padding: 6px; }"_s
+                                  .arg(ink.name(), fill.name()));
         return button;
     };
     auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
@@ -249,8 +253,13 @@ cridi::cridi(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         m_totals[i] = new QLabel;
         m_totals[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_totals[i]->setStyleSheet(i < 2 ? u"color: #f44336; font-size: 20px;"_s
-                                         : u"color: #4caf50; font-size: 20px;"_s);
+        // Red and green on the card, darker on the light card as far as it takes to read.
+        QLabel* total = m_totals[i];
+        followInk(total, Qt::transparent, [total, colour = i < 2 ? kRed : kGreen](const QColor&) {
+            const QColor card = QGuiApplication::palette().color(QPalette::Base);
+            total->setStyleSheet(
+                u"color: %1; font-size: 20px;"_s.arg(readableOn(colour, card).name()));
+        });
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
     totals->addLayout(left);

@@ -11,6 +11,7 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/theme.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/scrollcolumn.h"
@@ -136,7 +137,10 @@ void reparation2::build()
     m_save = new QPushButton(QStringLiteral("ajouter"));
     m_save->setObjectName(QStringLiteral("ajouter"));
     m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    // Red with black text: white reads under 4.5 : 1 on this red.
+    const QColor saveColour(0xe53935);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(saveColour.name(), inkOn(saveColour).name()));
     connect(m_save, &QPushButton::clicked, this, &reparation2::ajouter);
     column->addWidget(m_save);
 }

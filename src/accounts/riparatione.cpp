@@ -6,6 +6,7 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
@@ -72,7 +73,11 @@ QWidget* riparatione::buildAppBar()
 {
     auto* logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logout"));
-    logout->setIcon(icons::icon(QStringLiteral("logout"), Qt::white));
+    const QColor barColour = ThemeColour::read(PreferenceStore::instance()).colour();
+    // White on the bar, black where white would not show on it; again when the theme changes.
+    followInk(logout, barColour, [logout](const QColor& ink) {
+        logout->setIcon(icons::icon(QStringLiteral("logout"), ink));
+    });
     logout->setIconSize(QSize(28, 28));
     logout->setAutoRaise(true);
     connect(logout, &QToolButton::clicked, this, [this] {
@@ -80,8 +85,7 @@ QWidget* riparatione::buildAppBar()
             nav->push(QStringLiteral("enter"), {{QStringLiteral("nomboutique"), m_shopName},
                                                 {QStringLiteral("back"), true}});
     });
-    return makeAppBar(QStringLiteral("Reparation"),
-                      ThemeColour::read(PreferenceStore::instance()).colour(), {logout});
+    return makeAppBar(QStringLiteral("Reparation"), barColour, {logout});
 }
 
 void riparatione::build()
@@ -99,8 +103,10 @@ void riparatione::build()
             [this](const QVariant& phone) { pickPhone(phone.toString()); });
     m_recherche = new QPushButton(QStringLiteral("recherche"));
     m_recherche->setObjectName(QStringLiteral("recherche"));
-    m_recherche->setStyleSheet(
-        QStringLiteral("QPushButton { background: #43a047; color: white; }"));
+    // Green with black text: white reads under 4.5 : 1 on this green.
+    const QColor searchColour(0x43a047);
+    m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                   .arg(searchColour.name(), inkOn(searchColour).name()));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -153,7 +159,10 @@ void riparatione::build()
         auto* label = new QLabel;
         label->setObjectName(name);
         label->setFont(countFont);
-        label->setStyleSheet(u"color: " + QLatin1String(colour) + u';');
+        // The colour made darker or lighter only as far as it takes to read on the window.
+        followInk(label, Qt::transparent, [label, wanted = QColor(QLatin1String(colour))](const QColor&) {
+            label->setStyleSheet(u"color: " + readableOn(wanted, Qt::transparent).name() + u';');
+        });
         return label;
     };
     m_openLabel = countLabel(QStringLiteral("open"), "#e53935");
@@ -254,7 +263,9 @@ QDialog* riparatione::markDone(int row)
     auto* buttons = new QHBoxLayout;
     auto* yes = new QPushButton(QStringLiteral("oui"));
     yes->setObjectName(QStringLiteral("oui"));
-    yes->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    const QColor yesColour(0xe53935); // black text: white reads under 4.5 : 1 on this red
+    yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                           .arg(yesColour.name(), inkOn(yesColour).name()));
     auto* cancel = new QPushButton(QStringLiteral("anuler"));
     cancel->setObjectName(QStringLiteral("anuler"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));

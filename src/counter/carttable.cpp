@@ -2,6 +2,7 @@
 
 #include "counter/cartmodel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -103,18 +104,35 @@ void CartTable::setEmptyPicture(const QPixmap& picture)
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartTable::showEmptyPicture);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartTable::showEmptyPicture);
     }
-    // The picture is drawn in white for the coloured tiles of the menu: on the list it takes
-    // the text's colour, so that it shows on a light list and on a night one.
-    QPixmap tinted(picture.size());
-    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    m_emptyPicture = picture;
+    tintEmptyPicture();
+    showEmptyPicture();
+}
+
+// The picture is drawn in white for the coloured tiles of the menu: on the list it takes the
+// text's colour, so that it shows on a light list and on a night one, and again when the
+// theme changes while the cart is open.
+void CartTable::tintEmptyPicture()
+{
+    if (!m_empty || m_emptyPicture.isNull())
+        return;
+    QPixmap tinted(m_emptyPicture.size());
+    tinted.setDevicePixelRatio(m_emptyPicture.devicePixelRatio());
     tinted.fill(Qt::transparent);
     QPainter painter(&tinted);
-    painter.drawPixmap(0, 0, picture);
+    painter.drawPixmap(0, 0, m_emptyPicture);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(tinted.rect(), palette().color(QPalette::Text));
     painter.end();
     m_empty->setPixmap(tinted);
-    showEmptyPicture();
+}
+
+void CartTable::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange)
+        tintEmptyPicture();
 }
 
 void CartTable::showEmptyPicture()

@@ -22,6 +22,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
@@ -210,7 +211,7 @@ QWidget* enter3::buildAppBar()
                            std::function<void()> run) {
         auto* button = new QToolButton;
         button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(icons::icon(QString::fromLatin1(icon), Qt::white));
+        button->setProperty("glyph", QString::fromLatin1(icon));
         button->setIconSize(QSize(28, 28));
         button->setFixedSize(40, 40);
         button->setAutoRaise(true);
@@ -247,6 +248,17 @@ QWidget* enter3::buildAppBar()
         m_expiryBadge = badge(place("expiryAlerts", "timer", remark,
                                     [this] { pushOver(QStringLiteral("notifc1")); }));
     }
+    // White icons on the theme colour, black ones where white would not show on it (a light
+    // pick, or the see-through bar over the light window); again when the theme changes.
+    followInk(appBar, m_colour.colour(), [appBar](const QColor& ink) {
+        for (QToolButton* button : appBar->findChildren<QToolButton*>()) {
+            const QString glyph = button->objectName() == u"back"
+                                      ? QStringLiteral("arrow_back")
+                                      : button->property("glyph").toString();
+            if (!glyph.isEmpty())
+                button->setIcon(icons::icon(glyph, ink));
+        }
+    });
     return appBar;
 }
 

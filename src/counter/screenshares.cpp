@@ -1,6 +1,7 @@
 #include "counter/screenshares.h"
 
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -40,7 +41,8 @@ QToolButton* ScreenShares::roundButton(const QString& name, const QString& icon,
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, Qt::white));
+    // White on the button's colour, black on the light ones (amber) where white does not show.
+    button->setIcon(icons::icon(icon, inkOn(colour)));
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus);
     add([button, colour, fw](int w, int) {

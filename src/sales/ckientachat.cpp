@@ -5,6 +5,7 @@
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "sales/salehistory.h"
+#include "widgets/theme.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
@@ -70,7 +71,11 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     search->addWidget(m_field, 1);
     auto* calendar = new QPushButton;
     calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setIcon(icons::icon(QStringLiteral("date_range"), QColor(0x673AB7)));
+    // Deep purple, made lighter in the night theme as far as it takes to show on the window.
+    followInk(calendar, Qt::transparent, [calendar](const QColor&) {
+        calendar->setIcon(icons::icon(QStringLiteral("date_range"),
+                                      readableOn(QColor(0x673AB7), Qt::transparent, 3.0)));
+    });
     calendar->setFlat(true);
     connect(calendar, &QPushButton::clicked, this, [this] { openDayPicker(); });
     search->addWidget(calendar);

@@ -4,10 +4,12 @@
 #include "sales/charts.h"
 #include "sales/formats.h"
 #include "sales/percentbar.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -129,8 +131,14 @@ QWidget* state::smallCard(const char16_t* french, const char16_t* arabic, double
     title->addWidget(text(french, arabic, titleSize));
     for (const auto& [name, colour] : icons) {
         auto* icon = new QLabel;
-        icon->setPixmap(icons::icon(QString::fromLatin1(name), QColor(QString::fromLatin1(colour)))
-                            .pixmap(24, 24));
+        // The card is the theme's base: the icon keeps its colour where it shows on it (orange
+        // turns darker on the light card), and follows the theme when it changes.
+        followInk(icon, Qt::transparent, [icon, name, colour](const QColor&) {
+            const QColor card = QGuiApplication::palette().color(QPalette::Base);
+            icon->setPixmap(icons::icon(QString::fromLatin1(name),
+                                        readableOn(QColor(QString::fromLatin1(colour)), card, 3.0))
+                                .pixmap(24, 24));
+        });
         title->addWidget(icon);
     }
     title->addStretch();

@@ -181,11 +181,9 @@ private slots:
         // followInk) at its own place. Listed here until then; a screen that passes must
         // leave the list.
         static const QStringList kStillFaint{
-            u"MyHomePage"_s, u"add"_s,       u"ckientachat"_s, u"cridi"_s,       u"enter"_s,
-            u"enter3"_s,     u"historique"_s, u"notifc"_s,     u"notifc1"_s,     u"opp"_s,
-            u"paramaitre"_s, u"pro"_s,       u"reparation2"_s, u"riparatione"_s, u"sortie"_s,
-            u"state"_s,      u"stop"_s,      u"themee"_s,      u"update"_s,      u"userh"_s,
-            u"vente_details"_s};
+            u"MyHomePage"_s, u"add"_s,      u"historique"_s, u"notifc"_s, u"notifc1"_s,
+            u"opp"_s,        u"paramaitre"_s, u"pro"_s,      u"sortie"_s, u"stop"_s,
+            u"themee"_s,     u"update"_s,   u"userh"_s};
         if (kStillFaint.contains(screen))
             QEXPECT_FAIL("", "texts on fixed colours in the screen's own code", Continue);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
