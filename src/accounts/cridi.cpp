@@ -10,6 +10,7 @@
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
@@ -18,7 +19,6 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -199,7 +199,7 @@ cridi::cridi(QWidget* parent)
 
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
-    m_message->setStyleSheet(u"color: #c62828;"_s);
+    showReadable(m_message, QColor(0xc62828));
     m_message->hide();
     layout->addWidget(m_message);
 
@@ -255,10 +255,8 @@ cridi::cridi(QWidget* parent)
         m_totals[i]->setObjectName(QString::fromLatin1(names[i]));
         // Red and green on the card, darker on the light card as far as it takes to read.
         QLabel* total = m_totals[i];
-        followInk(total, Qt::transparent, [total, colour = i < 2 ? kRed : kGreen](const QColor&) {
-            const QColor card = QGuiApplication::palette().color(QPalette::Base);
-            total->setStyleSheet(
-                u"color: %1; font-size: 20px;"_s.arg(readableOn(colour, card).name()));
+        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total](const QColor& shown) {
+            total->setStyleSheet(u"color: %1; font-size: 20px;"_s.arg(shown.name()));
         });
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
@@ -423,13 +421,13 @@ QDialog* cridi::amountDialog(int position, bool payment)
         amount->setText(m_totalText);
     auto* error = new QLabel;
     error->setObjectName(u"error"_s);
-    error->setStyleSheet(u"color: #c62828;"_s);
+    showReadable(error, QColor(0xc62828));
     error->setWordWrap(true);
     layout->addWidget(error);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
-    ok->setStyleSheet(u"color: #f44336;"_s);
+    showReadable(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
     cancel->setStyleSheet(u"color: #3f51b5;"_s);

@@ -11,6 +11,7 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
@@ -131,7 +132,7 @@ void reparation2::build()
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    showReadable(m_message, QColor(0xd32f2f));
     m_message->hide();
     column->addWidget(m_message);
     m_save = new QPushButton(QStringLiteral("ajouter"));
@@ -156,7 +157,7 @@ QWidget* reparation2::buildForm()
         edit->setPlaceholderText(text);
         edit->setToolTip(text);
         auto* error = new QLabel;
-        error->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+        showReadable(error, QColor(0xd32f2f));
         error->hide();
         m_fieldErrors.insert(edit, error);
         grid->addWidget(label, row * 3, col);

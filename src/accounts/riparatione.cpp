@@ -6,6 +6,7 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/icons.h"
@@ -160,9 +161,7 @@ void riparatione::build()
         label->setObjectName(name);
         label->setFont(countFont);
         // The colour made darker or lighter only as far as it takes to read on the window.
-        followInk(label, Qt::transparent, [label, wanted = QColor(QLatin1String(colour))](const QColor&) {
-            label->setStyleSheet(u"color: " + readableOn(wanted, Qt::transparent).name() + u';');
-        });
+        showReadable(label, QColor(QLatin1String(colour)));
         return label;
     };
     m_openLabel = countLabel(QStringLiteral("open"), "#e53935");
@@ -257,7 +256,7 @@ QDialog* riparatione::markDone(int row)
     auto* message = new QLabel;
     message->setObjectName(QStringLiteral("message"));
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    showReadable(message, QColor(0xd32f2f));
     message->hide();
     layout->addWidget(message);
     auto* buttons = new QHBoxLayout;

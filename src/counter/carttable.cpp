@@ -2,6 +2,7 @@
 
 #include "counter/cartmodel.h"
 
+#include "widgets/readablecolour.h"
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,9 +25,13 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
-            .arg(colour.name()));
+    // The sign keeps its colour where it reads on the list, and turns darker or lighter as far
+    // as it takes (black signs on the night list, amber on the light one).
+    followReadable(button, colour, QPalette::Base, [button](const QColor& shown) {
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
+                .arg(shown.name()));
+    });
     return button;
 }
 

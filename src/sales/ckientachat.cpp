@@ -5,6 +5,7 @@
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "sales/salehistory.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
@@ -72,10 +73,9 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     auto* calendar = new QPushButton;
     calendar->setObjectName(QStringLiteral("calendar"));
     // Deep purple, made lighter in the night theme as far as it takes to show on the window.
-    followInk(calendar, Qt::transparent, [calendar](const QColor&) {
-        calendar->setIcon(icons::icon(QStringLiteral("date_range"),
-                                      readableOn(QColor(0x673AB7), Qt::transparent, 3.0)));
-    });
+    followReadable(calendar, QColor(0x673AB7), QPalette::Window, [calendar](const QColor& shown) {
+        calendar->setIcon(icons::icon(QStringLiteral("date_range"), shown));
+    }, 3.0);
     calendar->setFlat(true);
     connect(calendar, &QPushButton::clicked, this, [this] { openDayPicker(); });
     search->addWidget(calendar);
@@ -159,7 +159,9 @@ void ckientachat::showBons()
         auto* icon = new QLabel(icons::glyph(QStringLiteral("delete")));
         icon->setFont(icons::font(22));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: #F44336;"));
+        followReadable(icon, QColor(0xF44336), QPalette::Base, [icon](const QColor& shown) {
+            icon->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+        }, 3.0);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_table->setIndexWidget(m_model->index(r, kDeleteColumn), icon);
     }

@@ -4,12 +4,12 @@
 #include "sales/charts.h"
 #include "sales/formats.h"
 #include "sales/percentbar.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 
 #include <QGraphicsDropShadowEffect>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -133,12 +133,10 @@ QWidget* state::smallCard(const char16_t* french, const char16_t* arabic, double
         auto* icon = new QLabel;
         // The card is the theme's base: the icon keeps its colour where it shows on it (orange
         // turns darker on the light card), and follows the theme when it changes.
-        followInk(icon, Qt::transparent, [icon, name, colour](const QColor&) {
-            const QColor card = QGuiApplication::palette().color(QPalette::Base);
-            icon->setPixmap(icons::icon(QString::fromLatin1(name),
-                                        readableOn(QColor(QString::fromLatin1(colour)), card, 3.0))
-                                .pixmap(24, 24));
-        });
+        followReadable(icon, QColor(QString::fromLatin1(colour)), QPalette::Base,
+                       [icon, glyph = QString::fromLatin1(name)](const QColor& shown) {
+                           icon->setPixmap(icons::icon(glyph, shown).pixmap(24, 24));
+                       }, 3.0);
         title->addWidget(icon);
     }
     title->addStretch();

@@ -19,7 +19,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QThreadPool>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -188,6 +190,32 @@ private slots:
             QEXPECT_FAIL("", "texts on fixed colours in the screen's own code", Continue);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
                                             (found.size() > 60 ? u"\n…"_s : QString())));
+    }
+
+    // The cart's lines carry signs and operation buttons in colours of their own (black +/-,
+    // amber "modifier", red "supprimer"), which the walk above, with empty carts, never shows.
+    void cartLinesStandOut()
+    {
+        QStringList found;
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QWidget* page = m_app->navigator().create(u"enter"_s, argsFor(u"enter"_s));
+            QVERIFY(page);
+            m_app->navigator().replace(page);
+            QVERIFY(settle());
+            auto* scan = m_window->findChild<QLineEdit*>(u"scan"_s);
+            auto* cart = m_window->findChild<QTableView*>(u"cartTable"_s);
+            QVERIFY(scan && cart);
+            scan->setFocus();
+            QTest::keyClicks(scan, bench::barcodeOf(1));
+            QTest::keyClick(scan, Qt::Key_Return);
+            QTRY_COMPARE(cart->model()->rowCount(), 1);
+            QVERIFY(settle());
+            found << check(u"enter with a line"_s, startDark)
+                  << check(u"enter with a line"_s, !startDark);
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 };
 
