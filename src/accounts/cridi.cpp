@@ -181,7 +181,7 @@ cridi::cridi(QWidget* parent)
         // The theme colour, opaque, with white text and icon, or black ones on a light pick.
         // A border of its own lets the style sheet draw the button's ground.
         const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue());
-        const QColor ink = inkOn(fill);
+        const QColor ink = whiteUnlessFaint(fill, 4.5);
         auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
         button->setObjectName(QString::fromLatin1(name));
         button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"

@@ -141,7 +141,7 @@ void reparation2::build()
     // Red with black text: white reads under 4.5 : 1 on this red.
     const QColor saveColour(0xe53935);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(saveColour.name(), inkOn(saveColour).name()));
+                              .arg(saveColour.name(), whiteUnlessFaint(saveColour, 4.5).name()));
     connect(m_save, &QPushButton::clicked, this, &reparation2::ajouter);
     column->addWidget(m_save);
 }

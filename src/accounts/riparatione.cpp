@@ -76,8 +76,8 @@ QWidget* riparatione::buildAppBar()
     logout->setObjectName(QStringLiteral("logout"));
     const QColor barColour = ThemeColour::read(PreferenceStore::instance()).colour();
     // White on the bar, black where white would not show on it; again when the theme changes.
-    followInk(logout, barColour, [logout](const QColor& ink) {
-        logout->setIcon(icons::icon(QStringLiteral("logout"), ink));
+    followInk(logout, barColour, [logout, barColour](const QColor&) {
+        logout->setIcon(icons::icon(QStringLiteral("logout"), whiteUnlessFaint(barColour, 3.0)));
     });
     logout->setIconSize(QSize(28, 28));
     logout->setAutoRaise(true);
@@ -107,7 +107,7 @@ void riparatione::build()
     // Green with black text: white reads under 4.5 : 1 on this green.
     const QColor searchColour(0x43a047);
     m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                   .arg(searchColour.name(), inkOn(searchColour).name()));
+                                   .arg(searchColour.name(), whiteUnlessFaint(searchColour, 4.5).name()));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -264,7 +264,7 @@ QDialog* riparatione::markDone(int row)
     yes->setObjectName(QStringLiteral("oui"));
     const QColor yesColour(0xe53935); // black text: white reads under 4.5 : 1 on this red
     yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                           .arg(yesColour.name(), inkOn(yesColour).name()));
+                           .arg(yesColour.name(), whiteUnlessFaint(yesColour, 4.5).name()));
     auto* cancel = new QPushButton(QStringLiteral("anuler"));
     cancel->setObjectName(QStringLiteral("anuler"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));

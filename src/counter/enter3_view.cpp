@@ -6,6 +6,7 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
+#include "widgets/readablecolour.h"
 #include "widgets/scrollcolumn.h"
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
@@ -250,7 +251,8 @@ QWidget* enter3::buildAppBar()
     }
     // White icons on the theme colour, black ones where white would not show on it (a light
     // pick, or the see-through bar over the light window); again when the theme changes.
-    followInk(appBar, m_colour.colour(), [appBar](const QColor& ink) {
+    followInk(appBar, m_colour.colour(), [appBar, fill = m_colour.colour()](const QColor&) {
+        const QColor ink = whiteUnlessFaint(fill, 3.0);
         for (QToolButton* button : appBar->findChildren<QToolButton*>()) {
             const QString glyph = button->objectName() == u"back"
                                       ? QStringLiteral("arrow_back")

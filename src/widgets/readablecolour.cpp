@@ -22,6 +22,12 @@ void followReadable(QWidget* host, const QColor& wanted, QPalette::ColorRole gro
               });
 }
 
+QColor whiteUnlessFaint(const QColor& fill, double ratio)
+{
+    const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+    return contrastRatio(Qt::white, ground) + 1e-9 >= ratio ? QColor(Qt::white) : inkOn(fill);
+}
+
 void showReadable(QWidget* label, const QColor& wanted)
 {
     followReadable(label, wanted, QPalette::Window, [label](const QColor& shown) {
