@@ -204,13 +204,19 @@ cridi::cridi(QWidget* parent)
     layout->addWidget(m_message);
 
     // The heading row takes the theme colour at a fixed alpha byte of 76, whatever the
-    // opacity preference says.
+    // opacity preference says. It shows over the heading's light face in both themes, so its
+    // texts take the ink of that light mix, not the night theme's light text.
+    const QColor heading(m_theme.red(), m_theme.green(), m_theme.blue(), 76);
     const QString tableStyle =
         u"QTableView { font-size: 15px; font-weight: 500; }"
-        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); }"_s
+        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); color: %4; }"_s
             .arg(m_theme.red())
             .arg(m_theme.green())
-            .arg(m_theme.blue());
+            .arg(m_theme.blue())
+            .arg(contrastRatio(Qt::black, shownOver(heading, Qt::white)) >=
+                         contrastRatio(Qt::white, shownOver(heading, Qt::white))
+                     ? u"black"_s
+                     : u"white"_s);
     m_allModel = new ListModel(creditColumns(m_language, false), false, this);
     m_clientModel = new ListModel(creditColumns(m_language, true), false, this);
     m_allTable = new ListTable(m_allModel);
