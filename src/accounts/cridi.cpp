@@ -10,6 +10,8 @@
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
@@ -176,13 +178,15 @@ cridi::cridi(QWidget* parent)
     top->addWidget(m_search, 1);
 
     const auto printButton = [this](const QString& text, const char* name) {
-        auto* button = new QPushButton(icons::icon(u"print"_s, Qt::white), text);
+        // The theme colour, opaque, with white text and icon, or black ones on a light pick.
+        // A border of its own lets the style sheet draw the button's ground.
+        const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue());
+        const QColor ink = whiteUnlessFaint(fill, 4.5);
+        auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
         button->setObjectName(QString::fromLatin1(name));
-        button->setStyleSheet(
-            u"QPushButton { color: white; font-size: 17px; background: rgb(%1,%2,%3); padding: 6px; }"_s
-                .arg(m_theme.red())
-                .arg(m_theme.green())
-                .arg(m_theme.blue()));
+        button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"
+                              " border: none; border-radius: 4px; padding: 6px; }"_s
+                                  .arg(ink.name(), fill.name()));
         return button;
     };
     auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
@@ -195,18 +199,24 @@ cridi::cridi(QWidget* parent)
 
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
-    m_message->setStyleSheet(u"color: #c62828;"_s);
+    showReadable(m_message, QColor(0xc62828));
     m_message->hide();
     layout->addWidget(m_message);
 
     // The heading row takes the theme colour at a fixed alpha byte of 76, whatever the
-    // opacity preference says.
+    // opacity preference says. It shows over the heading's light face in both themes, so its
+    // texts take the ink of that light mix, not the night theme's light text.
+    const QColor heading(m_theme.red(), m_theme.green(), m_theme.blue(), 76);
     const QString tableStyle =
         u"QTableView { font-size: 15px; font-weight: 500; }"
-        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); }"_s
+        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); color: %4; }"_s
             .arg(m_theme.red())
             .arg(m_theme.green())
-            .arg(m_theme.blue());
+            .arg(m_theme.blue())
+            .arg(contrastRatio(Qt::black, shownOver(heading, Qt::white)) >=
+                         contrastRatio(Qt::white, shownOver(heading, Qt::white))
+                     ? u"black"_s
+                     : u"white"_s);
     m_allModel = new ListModel(creditColumns(m_language, false), false, this);
     m_clientModel = new ListModel(creditColumns(m_language, true), false, this);
     m_allTable = new ListTable(m_allModel);
@@ -249,8 +259,11 @@ cridi::cridi(QWidget* parent)
     for (int i = 0; i < 4; ++i) {
         m_totals[i] = new QLabel;
         m_totals[i]->setObjectName(QString::fromLatin1(names[i]));
-        m_totals[i]->setStyleSheet(i < 2 ? u"color: #f44336; font-size: 20px;"_s
-                                         : u"color: #4caf50; font-size: 20px;"_s);
+        // Red and green on the card, darker on the light card as far as it takes to read.
+        QLabel* total = m_totals[i];
+        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total](const QColor& shown) {
+            total->setStyleSheet(u"color: %1; font-size: 20px;"_s.arg(shown.name()));
+        });
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
     totals->addLayout(left);
@@ -414,13 +427,13 @@ QDialog* cridi::amountDialog(int position, bool payment)
         amount->setText(m_totalText);
     auto* error = new QLabel;
     error->setObjectName(u"error"_s);
-    error->setStyleSheet(u"color: #c62828;"_s);
+    showReadable(error, QColor(0xc62828));
     error->setWordWrap(true);
     layout->addWidget(error);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
-    ok->setStyleSheet(u"color: #f44336;"_s);
+    showReadable(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
     cancel->setStyleSheet(u"color: #3f51b5;"_s);

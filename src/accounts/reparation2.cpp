@@ -11,6 +11,8 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/scrollcolumn.h"
@@ -130,13 +132,16 @@ void reparation2::build()
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    showReadable(m_message, QColor(0xd32f2f));
     m_message->hide();
     column->addWidget(m_message);
     m_save = new QPushButton(QStringLiteral("ajouter"));
     m_save->setObjectName(QStringLiteral("ajouter"));
     m_save->setMinimumHeight(44);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    // Red with black text: white reads under 4.5 : 1 on this red.
+    const QColor saveColour(0xe53935);
+    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(saveColour.name(), whiteUnlessFaint(saveColour, 4.5).name()));
     connect(m_save, &QPushButton::clicked, this, &reparation2::ajouter);
     column->addWidget(m_save);
 }
@@ -152,7 +157,7 @@ QWidget* reparation2::buildForm()
         edit->setPlaceholderText(text);
         edit->setToolTip(text);
         auto* error = new QLabel;
-        error->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+        showReadable(error, QColor(0xd32f2f));
         error->hide();
         m_fieldErrors.insert(edit, error);
         grid->addWidget(label, row * 3, col);

@@ -6,6 +6,8 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
@@ -72,7 +74,11 @@ QWidget* riparatione::buildAppBar(bool withBack)
 {
     auto* logout = new QToolButton;
     logout->setObjectName(QStringLiteral("logout"));
-    logout->setIcon(icons::icon(QStringLiteral("logout"), Qt::white));
+    const QColor barColour = ThemeColour::read(PreferenceStore::instance()).colour();
+    // White on the bar, black where white would not show on it; again when the theme changes.
+    followInk(logout, barColour, [logout, barColour](const QColor&) {
+        logout->setIcon(icons::icon(QStringLiteral("logout"), whiteUnlessFaint(barColour, 3.0)));
+    });
     logout->setIconSize(QSize(28, 28));
     logout->setAutoRaise(true);
     connect(logout, &QToolButton::clicked, this, [this] {
@@ -83,8 +89,7 @@ QWidget* riparatione::buildAppBar(bool withBack)
     QList<QWidget*> leading{logout};
     if (withBack)
         leading.prepend(makeBackButton());
-    return makeAppBar(QStringLiteral("Reparation"),
-                      ThemeColour::read(PreferenceStore::instance()).colour(), leading);
+    return makeAppBar(QStringLiteral("Reparation"), barColour, leading);
 }
 
 void riparatione::build(bool withBack)
@@ -102,8 +107,10 @@ void riparatione::build(bool withBack)
             [this](const QVariant& phone) { pickPhone(phone.toString()); });
     m_recherche = new QPushButton(QStringLiteral("recherche"));
     m_recherche->setObjectName(QStringLiteral("recherche"));
-    m_recherche->setStyleSheet(
-        QStringLiteral("QPushButton { background: #43a047; color: white; }"));
+    // Green with black text: white reads under 4.5 : 1 on this green.
+    const QColor searchColour(0x43a047);
+    m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                   .arg(searchColour.name(), whiteUnlessFaint(searchColour, 4.5).name()));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -156,7 +163,8 @@ void riparatione::build(bool withBack)
         auto* label = new QLabel;
         label->setObjectName(name);
         label->setFont(countFont);
-        label->setStyleSheet(u"color: " + QLatin1String(colour) + u';');
+        // The colour made darker or lighter only as far as it takes to read on the window.
+        showReadable(label, QColor(QLatin1String(colour)));
         return label;
     };
     m_openLabel = countLabel(QStringLiteral("open"), "#e53935");
@@ -251,13 +259,15 @@ QDialog* riparatione::markDone(int row)
     auto* message = new QLabel;
     message->setObjectName(QStringLiteral("message"));
     message->setWordWrap(true);
-    message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    showReadable(message, QColor(0xd32f2f));
     message->hide();
     layout->addWidget(message);
     auto* buttons = new QHBoxLayout;
     auto* yes = new QPushButton(QStringLiteral("oui"));
     yes->setObjectName(QStringLiteral("oui"));
-    yes->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    const QColor yesColour(0xe53935); // black text: white reads under 4.5 : 1 on this red
+    yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                           .arg(yesColour.name(), whiteUnlessFaint(yesColour, 4.5).name()));
     auto* cancel = new QPushButton(QStringLiteral("anuler"));
     cancel->setObjectName(QStringLiteral("anuler"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));

@@ -2,6 +2,8 @@
 
 #include "counter/cartmodel.h"
 
+#include "widgets/readablecolour.h"
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,9 +25,13 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
-            .arg(colour.name()));
+    // The sign keeps its colour where it reads on the list, and turns darker or lighter as far
+    // as it takes (black signs on the night list, amber on the light one).
+    followReadable(button, colour, QPalette::Base, [button](const QColor& shown) {
+        button->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
+                .arg(shown.name()));
+    });
     return button;
 }
 
@@ -103,18 +109,35 @@ void CartTable::setEmptyPicture(const QPixmap& picture)
         connect(m_model, &QAbstractItemModel::rowsInserted, this, &CartTable::showEmptyPicture);
         connect(m_model, &QAbstractItemModel::rowsRemoved, this, &CartTable::showEmptyPicture);
     }
-    // The picture is drawn in white for the coloured tiles of the menu: on the list it takes
-    // the text's colour, so that it shows on a light list and on a night one.
-    QPixmap tinted(picture.size());
-    tinted.setDevicePixelRatio(picture.devicePixelRatio());
+    m_emptyPicture = picture;
+    tintEmptyPicture();
+    showEmptyPicture();
+}
+
+// The picture is drawn in white for the coloured tiles of the menu: on the list it takes the
+// text's colour, so that it shows on a light list and on a night one, and again when the
+// theme changes while the cart is open.
+void CartTable::tintEmptyPicture()
+{
+    if (!m_empty || m_emptyPicture.isNull())
+        return;
+    QPixmap tinted(m_emptyPicture.size());
+    tinted.setDevicePixelRatio(m_emptyPicture.devicePixelRatio());
     tinted.fill(Qt::transparent);
     QPainter painter(&tinted);
-    painter.drawPixmap(0, 0, picture);
+    painter.drawPixmap(0, 0, m_emptyPicture);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(tinted.rect(), palette().color(QPalette::Text));
     painter.end();
     m_empty->setPixmap(tinted);
-    showEmptyPicture();
+}
+
+void CartTable::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange)
+        tintEmptyPicture();
 }
 
 void CartTable::showEmptyPicture()

@@ -39,7 +39,12 @@ signals:
     void warranty(int row);
     void remove(int row);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void tintEmptyPicture();
+
     // The quantity buttons and the operations of rows first to last.
     void layButtons(int first, int last);
     // The quantity shown between the plus and minus buttons of rows first to last.
@@ -49,6 +54,7 @@ private:
 
     CartModel* m_model;
     QLabel* m_empty = nullptr;
+    QPixmap m_emptyPicture; // as given; tinted in the theme's text colour when shown
     Language m_language;
     bool m_clothing;
     bool m_warranty;

@@ -2,6 +2,7 @@
 
 #include "counter/screenshares.h"
 #include "records/cartrules.h"
+#include "widgets/readablecolour.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
@@ -86,7 +87,8 @@ void showScanLine(QLabel* line, const Language& language, bool empty)
 {
     if (empty) {
         line->setText(language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج"));
-        line->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+        line->setStyleSheet(
+            QStringLiteral("color: %1;").arg(readableOnTheme(QColor(0xd32f2f)).name()));
     } else {
         line->setText(language.pick(u"expl :25025115272752 ", u"مثال:25025115272752 "));
         line->setStyleSheet(QString());

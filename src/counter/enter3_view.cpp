@@ -6,6 +6,7 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
+#include "widgets/readablecolour.h"
 #include "widgets/scrollcolumn.h"
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
@@ -22,6 +23,7 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
@@ -210,7 +212,7 @@ QWidget* enter3::buildAppBar()
                            std::function<void()> run) {
         auto* button = new QToolButton;
         button->setObjectName(QString::fromLatin1(name));
-        button->setIcon(icons::icon(QString::fromLatin1(icon), Qt::white));
+        button->setProperty("glyph", QString::fromLatin1(icon));
         button->setIconSize(QSize(28, 28));
         button->setFixedSize(40, 40);
         button->setAutoRaise(true);
@@ -247,6 +249,18 @@ QWidget* enter3::buildAppBar()
         m_expiryBadge = badge(place("expiryAlerts", "timer", remark,
                                     [this] { pushOver(QStringLiteral("notifc1")); }));
     }
+    // White icons on the theme colour, black ones where white would not show on it (a light
+    // pick, or the see-through bar over the light window); again when the theme changes.
+    followInk(appBar, m_colour.colour(), [appBar, fill = m_colour.colour()](const QColor&) {
+        const QColor ink = whiteUnlessFaint(fill, 3.0);
+        for (QToolButton* button : appBar->findChildren<QToolButton*>()) {
+            const QString glyph = button->objectName() == u"back"
+                                      ? QStringLiteral("arrow_back")
+                                      : button->property("glyph").toString();
+            if (!glyph.isEmpty())
+                button->setIcon(icons::icon(glyph, ink));
+        }
+    });
     return appBar;
 }
 

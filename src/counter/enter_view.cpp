@@ -13,6 +13,7 @@
 #include "counter/screenshares.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/switch.h"
@@ -84,7 +85,10 @@ void enter::build()
     // The vendor's web banner in a deep-orange box.
     auto* web = new QFrame;
     web->setObjectName(QStringLiteral("webBanner"));
-    web->setStyleSheet(QStringLiteral("#webBanner { background: #ff5722; }"));
+    // The box's own texts (the banner's notice while no page shows) in the ink of its colour.
+    const QColor webColour(0xff5722);
+    web->setStyleSheet(QStringLiteral("#webBanner { background: %1; } #webBanner QLabel { color: %2; }")
+                           .arg(webColour.name(), inkOn(webColour).name()));
     auto* webLayout = new QVBoxLayout(web);
     webLayout->setContentsMargins(0, 0, 0, 0);
     if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(QStringLiteral("banner"))) {

@@ -1,5 +1,6 @@
 #include "counter/returns.h"
 
+#include "widgets/readablecolour.h"
 #include "widgets/mainwindow.h"
 
 #include "records/clock.h"
@@ -153,7 +154,7 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     layout->addWidget(field);
     auto* message = new QLabel;
     message->setObjectName(QStringLiteral("message"));
-    message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    showReadable(message, QColor(0xd32f2f));
     message->setWordWrap(true);
     message->hide();
     layout->addWidget(message);

@@ -3,6 +3,8 @@
 #include <QLabel>
 
 #include "records/numberformat.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 
 namespace shop::sale {
 
@@ -20,15 +22,21 @@ QLabel* totalsBanner(const QColor& colour, int fontPixels)
     auto* banner = new QLabel;
     banner->setObjectName(QStringLiteral("totals"));
     banner->setAlignment(Qt::AlignCenter);
-    banner->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: white;"
-                       " border-radius: 20px; font-family: 'Share Tech Mono';"
-                       " font-size: %5px; }")
-            .arg(colour.red())
-            .arg(colour.green())
-            .arg(colour.blue())
-            .arg(colour.alpha())
-            .arg(fontPixels));
+    // White on the theme colour, or black where white would not read on it (a light pick, or
+    // the see-through fill over the light window); set again when the theme changes.
+    followInk(banner, colour, [banner, colour, fontPixels](const QColor&) {
+        const QColor ink = whiteUnlessFaint(colour, 4.5);
+        banner->setStyleSheet(
+            QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: %5;"
+                           " border-radius: 20px; font-family: 'Share Tech Mono';"
+                           " font-size: %6px; }")
+                .arg(colour.red())
+                .arg(colour.green())
+                .arg(colour.blue())
+                .arg(colour.alpha())
+                .arg(ink.name())
+                .arg(fontPixels));
+    });
     return banner;
 }
 

@@ -5,6 +5,8 @@
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "sales/salehistory.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
@@ -70,7 +72,10 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     search->addWidget(m_field, 1);
     auto* calendar = new QPushButton;
     calendar->setObjectName(QStringLiteral("calendar"));
-    calendar->setIcon(icons::icon(QStringLiteral("date_range"), QColor(0x673AB7)));
+    // Deep purple, made lighter in the night theme as far as it takes to show on the window.
+    followReadable(calendar, QColor(0x673AB7), QPalette::Window, [calendar](const QColor& shown) {
+        calendar->setIcon(icons::icon(QStringLiteral("date_range"), shown));
+    }, 3.0);
     calendar->setFlat(true);
     connect(calendar, &QPushButton::clicked, this, [this] { openDayPicker(); });
     search->addWidget(calendar);
@@ -154,7 +159,9 @@ void ckientachat::showBons()
         auto* icon = new QLabel(icons::glyph(QStringLiteral("delete")));
         icon->setFont(icons::font(22));
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("color: #F44336;"));
+        followReadable(icon, QColor(0xF44336), QPalette::Base, [icon](const QColor& shown) {
+            icon->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+        }, 3.0);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_table->setIndexWidget(m_model->index(r, kDeleteColumn), icon);
     }

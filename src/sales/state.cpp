@@ -4,6 +4,8 @@
 #include "sales/charts.h"
 #include "sales/formats.h"
 #include "sales/percentbar.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 
@@ -129,8 +131,12 @@ QWidget* state::smallCard(const char16_t* french, const char16_t* arabic, double
     title->addWidget(text(french, arabic, titleSize));
     for (const auto& [name, colour] : icons) {
         auto* icon = new QLabel;
-        icon->setPixmap(icons::icon(QString::fromLatin1(name), QColor(QString::fromLatin1(colour)))
-                            .pixmap(24, 24));
+        // The card is the theme's base: the icon keeps its colour where it shows on it (orange
+        // turns darker on the light card), and follows the theme when it changes.
+        followReadable(icon, QColor(QString::fromLatin1(colour)), QPalette::Base,
+                       [icon, glyph = QString::fromLatin1(name)](const QColor& shown) {
+                           icon->setPixmap(icons::icon(glyph, shown).pixmap(24, 24));
+                       }, 3.0);
         title->addWidget(icon);
     }
     title->addStretch();

@@ -19,7 +19,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QThreadPool>
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -175,20 +177,34 @@ private slots:
             found << check(screen, startDark) << check(screen, !startDark);
         }
         found.removeDuplicates();
-        // Screens that still draw white or coloured texts on fixed colours of their own (the
-        // home app bar and side menu, the counters' totals banner, green and red buttons, red
-        // and green totals): each needs the ink of the shared theme code (inkOn, readableOn,
-        // followInk) at its own place. Listed here until then; a screen that passes must
-        // leave the list.
-        // The home shows the counter as its first page, so it stays listed while the counter is.
-        static const QStringList kStillFaint{
-            u"MyHomePage"_s,  u"ckientachat"_s, u"cridi"_s, u"enter"_s,
-            u"enter3"_s,      u"reparation2"_s, u"riparatione"_s,
-            u"state"_s,       u"vente_details"_s};
-        if (kStillFaint.contains(screen))
-            QEXPECT_FAIL("", "texts on fixed colours in the screen's own code", Continue);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
                                             (found.size() > 60 ? u"\n…"_s : QString())));
+    }
+
+    // The cart's lines carry signs and operation buttons in colours of their own (black +/-,
+    // amber "modifier", red "supprimer"), which the walk above, with empty carts, never shows.
+    void cartLinesStandOut()
+    {
+        QStringList found;
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QWidget* page = m_app->navigator().create(u"enter"_s, argsFor(u"enter"_s));
+            QVERIFY(page);
+            m_app->navigator().replace(page);
+            QVERIFY(settle());
+            auto* scan = m_window->findChild<QLineEdit*>(u"scan"_s);
+            auto* cart = m_window->findChild<QTableView*>(u"cartTable"_s);
+            QVERIFY(scan && cart);
+            scan->setFocus();
+            QTest::keyClicks(scan, bench::barcodeOf(1));
+            QTest::keyClick(scan, Qt::Key_Return);
+            QTRY_COMPARE(cart->model()->rowCount(), 1);
+            QVERIFY(settle());
+            found << check(u"enter with a line"_s, startDark)
+                  << check(u"enter with a line"_s, !startDark);
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 };
 

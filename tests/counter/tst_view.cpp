@@ -155,9 +155,11 @@ private slots:
             names << button->objectName();
             QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
             QVERIFY2(button->text().isEmpty(), qPrintable(button->text())); // no text symbols
-            // A white glyph, to show on the coloured box.
+            // A white glyph, to show on the coloured box; black on the amber "vente" box, on
+            // which white does not show.
+            const QColor ink = button->objectName() == u"vente" ? Qt::black : Qt::white;
             const auto [left, right] =
-                countByHalf(button->icon().pixmap(QSize(30, 30)).toImage(), Qt::white);
+                countByHalf(button->icon().pixmap(QSize(30, 30)).toImage(), ink);
             QVERIFY2(left + right > 20, qPrintable(button->objectName()));
         }
         QCOMPARE(names, (QStringList{"vente", "retour", "retourDate", "probleme", "reparation",
