@@ -40,8 +40,10 @@ QLabel* cell(const QString& text)
     font.setPixelSize(20);
     label->setFont(font);
     // The cells of a row share its width equally, whatever they hold, so that the rows'
-    // columns line up with the header's.
+    // columns line up with the header's. A long product name goes on as many lines as it
+    // needs: cut at its cell's edge, it reads into the price beside it.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
     return label;
 }
 
