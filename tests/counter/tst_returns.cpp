@@ -61,7 +61,11 @@ QList<QToolButton*> rowIcons(const ReturnDesk* desk)
 // fit (the part beyond is cut off, and the eye reads it into the next cell).
 QRect textRect(const QLabel* label, const QWidget* in)
 {
-    int flags = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+    // As the label paints plain text: aligned and laid out in the text's own direction.
+    const Qt::LayoutDirection direction =
+        label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    int flags = int(QStyle::visualAlignment(direction, label->alignment())) |
+                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     if (label->wordWrap())
         flags |= Qt::TextWordWrap;
     const QRect drawn = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
