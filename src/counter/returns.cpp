@@ -43,10 +43,20 @@ QLabel* cell(const QString& text)
     font.setPixelSize(20);
     label->setFont(font);
     // The cells of a row share its width equally, whatever they hold, so that the rows'
-    // columns line up with the header's.
+    // columns line up with the header's. A long product name goes on as many lines as it
+    // needs: cut at its cell's edge, it reads into the price beside it.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
+    // Room for the ink of a last letter that reaches past its advance (Arabic endings).
+    label->setContentsMargins(3, 0, 3, 0);
     return label;
 }
+
+// The recall dialog's columns, in shares of its width, the same for its header and its rows:
+// the name holds the long texts, a date ("2024-03-05") reads whole.
+constexpr int kNameShare = 5;
+constexpr int kDateShare = 4;
+constexpr int kShare = 3;
 
 QFrame* divider()
 {
@@ -385,12 +395,12 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto* layout = new QVBoxLayout(dialog);
 
     auto* header = new QHBoxLayout;
-    header->addWidget(cell(language.pick(u"Produit:", u"منتج")), 1);
+    header->addWidget(cell(language.pick(u"Produit:", u"منتج")), kNameShare);
     if (m_host.clothing)
-        header->addWidget(cell(language.pick(u"Taille:", u"الحجم")), 1);
-    header->addWidget(cell(language.pick(u"Prix T:", u"السعر")), 1);
-    header->addWidget(cell(language.pick(u"D/V:", u"الوقت")), 1);
-    header->addWidget(cell(language.pick(u"Opèration:", u"عمليات")), 1);
+        header->addWidget(cell(language.pick(u"Taille:", u"الحجم")), kShare);
+    header->addWidget(cell(language.pick(u"Prix T:", u"السعر")), kShare);
+    header->addWidget(cell(language.pick(u"D/V:", u"الوقت")), kDateShare);
+    header->addWidget(cell(language.pick(u"Opèration:", u"عمليات")), kShare);
     layout->addLayout(header);
     layout->addSpacing(int(window.height() * 0.02));
     layout->addWidget(divider());
@@ -439,11 +449,11 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             const ServerRow line = listed->lines.at(j);
             auto* row = new QWidget;
             auto* cells = new QHBoxLayout(row);
-            cells->addWidget(cell(line.value(u"nomproduit")), 1);
+            cells->addWidget(cell(line.value(u"nomproduit")), kNameShare);
             if (m_host.clothing)
-                cells->addWidget(cell(line.value(u"taille")), 1);
-            cells->addWidget(cell(line.value(u"prixt")), 1);
-            cells->addWidget(cell(line.value(u"date")), 1);
+                cells->addWidget(cell(line.value(u"taille")), kShare);
+            cells->addWidget(cell(line.value(u"prixt")), kShare);
+            cells->addWidget(cell(line.value(u"date")), kDateShare);
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("returnLine"));
             remove->setIcon(icons::icon(QStringLiteral("delete"), Qt::red));
@@ -453,7 +463,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             auto* removeLayout = new QHBoxLayout(removeCell);
             removeLayout->setContentsMargins(0, 0, 0, 0);
             removeLayout->addWidget(remove, 0, Qt::AlignLeading);
-            cells->addWidget(removeCell, 1);
+            cells->addWidget(removeCell, kShare);
             rowsLayout->addWidget(row);
             rowsLayout->addWidget(divider());
             connect(remove, &QToolButton::clicked, this, [this, listed, line, j, today] {

@@ -1,5 +1,6 @@
 #include "platform/questionseam.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/tapoutside.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -83,7 +84,13 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
                      [answered = std::move(answered)](int result) {
                          answered(result >= kFirstButton ? result - kFirstButton : -1);
                      });
-    openDialog(dialog);
+    if (question.closesOnTapOutside) {
+        // The helper keeps the screens beneath from taking input in place of the modality.
+        closeOnTapOutside(dialog);
+        openDialog(dialog, {}, DialogOpening::Modeless);
+    } else {
+        openDialog(dialog);
+    }
 }
 
 void QuestionSeam::setNextAnswer(int button)

@@ -23,6 +23,8 @@ struct Question {
     // A long text in a scrolling box of these shares of the screen (width, height); empty:
     // the text as a plain paragraph.
     QSizeF textBox = {};
+    // A tap outside the dialog closes it as if no button was pressed (answered gets -1).
+    bool closesOnTapOutside = false;
 };
 
 // Questions that tests can answer. ask() shows a dialog window-modal over parent and returns

@@ -10,6 +10,7 @@
 #include "widgets/figurecard.h"
 #include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/tapoutside.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -491,6 +492,7 @@ QDialog* vente_details::openSalesSheet()
     layout->addWidget(new facture(shop_name, p.sales, nom_de_produit, p.profit, p.wholesale,
                                   p.payments, p.returns, p.credit));
     dialog->resize(std::max(600, width() * 8 / 10), std::max(500, height() * 9 / 10));
+    closeOnTapOutside(dialog);
     openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
 }

@@ -122,9 +122,10 @@ QDialog* vente_details::openLineEdit()
             return;
         }
         message->clear();
-        const Question confirm{QString(),
-                               m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),
-                               {m_language.pick(u"Modifier", u"تغير"), m_language.pick(u"Anuler", u"إلغاء")}};
+        Question confirm{QString(),
+                         m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),
+                         {m_language.pick(u"Modifier", u"تغير"), m_language.pick(u"Anuler", u"إلغاء")}};
+        confirm.closesOnTapOutside = true;
         QuestionSeam::ask(dialog, confirm, [this, dialog](int answer) {
             if (answer != 0 || idd_user.isEmpty())
                 return;
@@ -229,9 +230,10 @@ QDialog* vente_details::openRedate()
 
 void vente_details::deleteSelected()
 {
-    const Question confirm{QString(),
-                           m_language.pick(u"supprimer  ce produit ?", u"هل تريد حدف هذا المنتج"),
-                           {m_language.pick(u"supprimer", u"حدف"), m_language.pick(u"Anuler", u"إلغاء")}};
+    Question confirm{QString(),
+                     m_language.pick(u"supprimer  ce produit ?", u"هل تريد حدف هذا المنتج"),
+                     {m_language.pick(u"supprimer", u"حدف"), m_language.pick(u"Anuler", u"إلغاء")}};
+    confirm.closesOnTapOutside = true;
     QuestionSeam::ask(this, confirm, [this](int answer) {
         if (answer != 0 || idd_user.isEmpty())
             return;

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -51,6 +54,7 @@ private slots:
     void kinds();
     void languageChangesWhenThePageOpensAgain();
     void tilesOpenTheirScreens();
+    void qrCardOpensWhole();
     void updateTileWithoutManifestSaysSo();
 
 private:
@@ -234,6 +238,52 @@ void TestPara::tilesOpenTheirScreens()
     QPointer<QDialog> dialog = page.dialog();
     QVERIFY(dialog && dialog->findChild<My_qr*>());
     dialog->close();
+}
+
+// The QR card's tile on a full-screen window opens the card whole in its preview, as a card
+// is looked at: the page fits the view's height and width, with nothing to scroll.
+void TestPara::qrCardOpensWhole()
+{
+    auto* page = new para;
+    m_stack.addWidget(page);
+    m_stack.setCurrentWidget(page);
+    m_stack.setGeometry(m_stack.screen()->availableGeometry());
+    m_stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&m_stack));
+    QTest::mouseClick(page->tiles()[QrCard], Qt::LeftButton);
+    QPointer<QDialog> dialog = page->dialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    auto* scroll = dialog->findChild<My_qr*>()->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    // The pages are drawn anew as the view takes its size: the card shown once it fills most
+    // of one side of the view.
+    const auto shown = [scroll]() -> const QLabel* {
+        const QList<QLabel*> pages = scroll->findChildren<QLabel*>(QStringLiteral("page"));
+        return pages.size() == 1 && !pages.first()->pixmap().isNull() ? pages.first() : nullptr;
+    };
+    const auto fitted = [&] {
+        const QLabel* card = shown();
+        if (!card)
+            return false;
+        const QSizeF page = card->pixmap().deviceIndependentSize();
+        const QSize view = scroll->viewport()->size();
+        return page.width() >= view.width() * 0.8 || page.height() >= view.height() * 0.8;
+    };
+    QTRY_VERIFY(fitted());
+    const QSize card = shown()->size();
+    const QSize view = scroll->viewport()->size();
+    QVERIFY2(card.height() <= view.height() && card.width() <= view.width(),
+             qPrintable(QStringLiteral("card %1 x %2 in a view of %3 x %4")
+                            .arg(card.width())
+                            .arg(card.height())
+                            .arg(view.width())
+                            .arg(view.height())));
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    dialog->close();
+    m_stack.hide();
+    m_stack.removeWidget(page);
+    delete page;
 }
 
 // "Misa a jour" on a program whose update check has no manifest location says so, in a

@@ -1,9 +1,12 @@
 // Walks every registered screen at the screen size this run was started with (1366 x 768 or
-// 1280 x 800, see CMakeLists.txt), in French and in Arabic: presses each of its buttons, taps
-// the first row of each of its lists and presses its function keys, and checks every dialog
-// that opens (the application-wide dialog watch): opened through openDialog, wholly on the
-// screen. A new dialog that a screen opens without the helper is caught here without a test
-// of its own.
+// 1280 x 800, see CMakeLists.txt), in French and in Arabic: types a barcode into each of its
+// fields (a counter's scan fills its cart), presses each of its buttons, taps the first row of
+// each of its lists and presses its function keys; in each dialog reached for the first time
+// it fills the empty fields and presses the buttons and taps the rows in turn, so that the
+// prompts, forms and confirmations that open from dialogs are reached too. Every dialog that
+// opens is checked (and by the application-wide dialog watch): opened through openDialog,
+// wholly on the screen, its title shown inside it. A new dialog that a screen opens without
+// the helper is caught here without a test of its own.
 
 #include "app/myapp.h"
 #include "app/screens.h"
@@ -26,10 +29,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
@@ -40,37 +47,91 @@ namespace {
 // One row that answers every list: each screen finds the keys it reads.
 QByteArray anyRows()
 {
-    QJsonObject row{
-        {"id", "1"}, {"idd", "1"}, {"id_user", "1"}, {"codebar", "6130000000017"},
-        {"nomproduit", "Coque iPhone 1"}, {"prixt", "1500"}, {"prixt2", "1400"},
-        {"prixg", "1000"}, {"qt", "3"}, {"qtt", "3"}, {"date", "2026-12-14"},
-        {"numbon", "1001"}, {"nom", "Ali"}, {"prenom", "Ben"}, {"telephone", "0550000000"},
-        {"numtelephone", "0550000000"}, {"card", "0550000000"}, {"cridite", "0"},
-        {"cridi", "0"}, {"verssement", "1500"}, {"etat", "oui"}, {"taille", "M"},
-        {"user", "admin"}, {"role", "plm"}, {"mot_de_pass", "x"}, {"priixbini", "500"},
-        {"total", "1500"}, {"date_retour", "2026-12-20"}, {"problem", "ecran"},
-        {"retour", "non"}, {"fournisseur", "Fourni"}, {"type", "telphone"},
-        {"time", "10:00"}, {"heure", "10:00"}, {"prixv", "1500"}, {"marque", "M"},
-        {"datexp", "2027-12-14"}, {"prix", "1500"}, {"nombre", "1"}};
+    QJsonObject row{{"id", "1"},
+                    {"idd", "1"},
+                    {"id_user", "1"},
+                    {"codebar", "6130000000017"},
+                    {"nomproduit", "Coque iPhone 1"},
+                    {"prixt", "1500"},
+                    {"prixt2", "1400"},
+                    {"prixg", "1000"},
+                    {"qt", "3"},
+                    {"qtt", "3"},
+                    {"date", "2026-12-14"},
+                    {"numbon", "1001"},
+                    {"nom", "Ali"},
+                    {"prenom", "Ben"},
+                    {"telephone", "0550000000"},
+                    {"numtelephone", "0550000000"},
+                    {"card", "0550000000"},
+                    {"cridite", "0"},
+                    {"cridi", "0"},
+                    {"verssement", "1500"},
+                    {"etat", "oui"},
+                    {"taille", "M"},
+                    {"user", "admin"},
+                    {"role", "plm"},
+                    {"mot_de_pass", "x"},
+                    {"priixbini", "500"},
+                    {"total", "1500"},
+                    {"date_retour", "2026-12-20"},
+                    {"problem", "ecran"},
+                    {"retour", "non"},
+                    {"fournisseur", "Fourni"},
+                    {"type", "telphone"},
+                    {"time", "10:00"},
+                    {"heure", "10:00"},
+                    {"prixv", "1500"},
+                    {"marque", "M"},
+                    {"datexp", "2027-12-14"},
+                    {"prix", "1500"},
+                    {"nombre", "1"},
+                    {"stock", "3"},
+                    {"qtac", "3"},
+                    {"numfornuseur", "1"},
+                    {"nomfornuseur", "Fourni"},
+                    {"prixg2", "1000"},
+                    {"prixbene", "500"},
+                    {"prixbene2", "500"}};
     QJsonArray rows{row};
     QJsonObject second = row;
     second.insert("idd", "2");
-    second.insert("nomproduit", "Écouteurs Bluetooth JBL");
+    // A long name, as shops write them: the dialogs that list it keep it clear of its price.
+    second.insert("nomproduit", "Coque iPhone 15 Pro Max silicone transparente");
     rows.append(second);
     return QJsonDocument(rows).toJson(QJsonDocument::Compact);
 }
 
 const char* const kReads[] = {
-    "client.php", "crid1.php", "get_add.php", "getclient.php", "getvente.php", "historique.php",
-    "mois.php", "repartion.php", "rip.php", "show.php", "stock.php", "user.php", "vent.php",
-    "vente.php", "vented.php", "venteh.php", "vessale.php", "vessaleanne.php",
-    "vessalemois.php", "year.php", "lastelment.php"};
-const char* const kWrites[] = {
-    "addclass.php", "addclient.php", "addventeclient.php", "advente.php", "cridi.php",
-    "cridi2.php", "cridi3.php", "edit_time_vente.php", "edit_vente.php", "modefie_user.php",
-    "modeprod.php", "modetat.php", "modetat3.php", "modproduit.php", "modrip.php",
-    "modvente.php", "retour.php", "retourstock.php", "supprimer_facture.php", "suppro.php",
-    "supproduit.php", "supuser.php", "supvente.php", "utulisateur.php"};
+    "client.php",     "crid1.php",   "get_add.php",     "getclient.php",   "getvente.php",
+    "historique.php", "mois.php",    "repartion.php",   "rip.php",         "show.php",
+    "stock.php",      "user.php",    "vent.php",        "vente.php",       "vented.php",
+    "venteh.php",     "vessale.php", "vessaleanne.php", "vessalemois.php", "year.php",
+    "lastelment.php"};
+const char* const kWrites[] = {"addclass.php",
+                               "addclient.php",
+                               "addventeclient.php",
+                               "advente.php",
+                               "cridi.php",
+                               "cridi2.php",
+                               "cridi3.php",
+                               "edit_time_vente.php",
+                               "edit_vente.php",
+                               "modefie_user.php",
+                               "modeprod.php",
+                               "modetat.php",
+                               "modetat3.php",
+                               "modproduit.php",
+                               "modrip.php",
+                               "modvente.php",
+                               "retour.php",
+                               "retourstock.php",
+                               "supprimer_facture.php",
+                               "suppro.php",
+                               "supproduit.php",
+                               "supuser.php",
+                               "supvente.php",
+                               "utulisateur.php"};
 
 // Screens with what they are opened with; the web banner is left out (a browser engine).
 struct ScreenOpening {
@@ -80,19 +141,43 @@ struct ScreenOpening {
 QList<ScreenOpening> screensToWalk()
 {
     const QString shop = u"Amel Phone"_s;
-    return {{u"ins"_s, {}}, {u"inscription"_s, {}}, {u"pro"_s, {}}, {u"MyHomePage"_s, {}},
-            {u"enter"_s, {{u"nomboutique"_s, shop}}}, {u"enter3"_s, {}}, {u"stop"_s, {}},
-            {u"rd"_s, {}}, {u"notifc"_s, {}}, {u"notifc1"_s, {}}, {u"state"_s, {}},
-            {u"vente_details"_s, {}}, {u"ckientachat"_s, {}}, {u"add"_s, {}},
-            {u"fournisseur"_s, {}}, {u"stock"_s, {}}, {u"enter2"_s, {}}, {u"themee"_s, {}},
-            {u"update"_s, {}}, {u"cridi"_s, {}},
+    return {{u"ins"_s, {}},
+            {u"inscription"_s, {}},
+            {u"pro"_s, {}},
+            {u"MyHomePage"_s, {}},
+            {u"enter"_s, {{u"nomboutique"_s, shop}}},
+            {u"enter3"_s, {}},
+            {u"stop"_s, {}},
+            {u"rd"_s, {}},
+            {u"notifc"_s, {}},
+            {u"notifc1"_s, {}},
+            {u"state"_s, {}},
+            {u"vente_details"_s, {}},
+            {u"ckientachat"_s, {}},
+            {u"add"_s, {}},
+            {u"fournisseur"_s, {}},
+            {u"stock"_s, {}},
+            {u"enter2"_s, {}},
+            {u"themee"_s, {}},
+            {u"update"_s, {}},
+            {u"cridi"_s, {}},
             {u"garanter"_s,
-             {{u"nomproduit"_s, u"Coque iPhone 1"_s}, {u"boutique"_s, shop},
-              {u"prixt"_s, u"1500"_s}, {u"numbon"_s, u"1001"_s}, {u"nom"_s, u"Ali"_s},
-              {u"adrasse"_s, u"Alger"_s}, {u"telephone"_s, u"0550000000"_s}}},
-            {u"para"_s, {}}, {u"barr"_s, {}}, {u"opp"_s, {}},
-            {u"paramaitre"_s, {{u"back"_s, true}}}, {u"userh"_s, {}}, {u"sortie"_s, {}},
-            {u"historique"_s, {}}, {u"reparation2"_s, {}}, {u"riparatione"_s, {}}};
+             {{u"nomproduit"_s, u"Coque iPhone 1"_s},
+              {u"boutique"_s, shop},
+              {u"prixt"_s, u"1500"_s},
+              {u"numbon"_s, u"1001"_s},
+              {u"nom"_s, u"Ali"_s},
+              {u"adrasse"_s, u"Alger"_s},
+              {u"telephone"_s, u"0550000000"_s}}},
+            {u"para"_s, {}},
+            {u"barr"_s, {}},
+            {u"opp"_s, {}},
+            {u"paramaitre"_s, {{u"back"_s, true}}},
+            {u"userh"_s, {}},
+            {u"sortie"_s, {}},
+            {u"historique"_s, {}},
+            {u"reparation2"_s, {}},
+            {u"riparatione"_s, {}}};
 }
 
 } // namespace
@@ -127,26 +212,165 @@ class TestDialogsOnScreen : public QObject
         return open;
     }
 
-    void look(const QString& where)
+    // A dialog's name in the list of those reached: its class and object name and, for the
+    // questions (which share both), the start of their text.
+    static QString nameOf(const QDialog* dialog)
     {
+        QString name =
+            QString::fromLatin1(dialog->metaObject()->className()) + u' ' + dialog->objectName();
+        if (const auto* text =
+                dialog->findChild<QLabel*>(u"questionText"_s, Qt::FindDirectChildrenOnly))
+            name += u"\"" + text->text().left(24) + u'"';
+        // Unnamed ones by the screen or dialog they open over.
+        if (dialog->objectName().isEmpty() && dialog->parentWidget())
+            name += u" over " +
+                    QString::fromLatin1(dialog->parentWidget()->metaObject()->className());
+        return name;
+    }
+
+    // Returns the dialogs seen for the first time.
+    QList<QDialog*> look(const QString& where)
+    {
+        QList<QDialog*> first;
         for (QDialog* dialog : openDialogs()) {
             if (!dialog->parentWidget())
                 continue;
-            const QString name = QString::fromLatin1(dialog->metaObject()->className()) + u' ' +
-                                 dialog->objectName();
+            const QString name = nameOf(dialog);
             // By hand: SHOP_TEST_SHOTS=<folder> keeps a picture of the whole screen at the
             // first showing of each dialog (window manager frames included under X11).
             const QString shots = qEnvironmentVariable("SHOP_TEST_SHOTS");
             if (!shots.isEmpty() && !m_seen.contains(name)) {
                 QTest::qWait(150);
-                dialog->screen()->grabWindow(0).save(
-                    shots + u'/' + m_language + u'-' + where.section(u' ', 0, 0) + u'-' +
-                    QString(name).replace(u' ', u'_') + u".png");
+                dialog->screen()->grabWindow(0).save(shots + u'/' + m_language + u'-' +
+                                                     where.section(u' ', 0, 0) + u'-' +
+                                                     QString(name).replace(u' ', u'_') + u".png");
+            }
+            if (!m_seen.contains(name)) {
+                first.append(dialog);
+                qInfo().noquote() << "reached" << name << "at" << where;
             }
             m_seen.insert(name);
             if (!checkOnScreen(dialog))
                 m_faults.last().prepend(where + u": ");
+            // Its title inside it, where it has one.
+            const QString title = dialog->windowTitle().trimmed();
+            if (!title.isEmpty()) {
+                bool shown = false;
+                for (const QLabel* label : dialog->findChildren<QLabel*>())
+                    shown = shown || (label->isVisible() && label->text().trimmed() == title);
+                if (!shown)
+                    m_faults.append(where + u": " + name + u" shows its title \"" + title +
+                                    u"\" nowhere inside");
+            }
         }
+        return first;
+    }
+
+    // A person's way through a dialog just reached: fills its empty fields with a number
+    // every form takes (a bon number, a price, a quantity), then presses each of its buttons
+    // and taps the first row of its lists, looking at what opens over it. Nested once: the
+    // dialogs that open here are looked at, not walked.
+    void walkInside(QDialog* dialog, const QString& where)
+    {
+        QPointer<QDialog> alive(dialog);
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+            if (field->isVisibleTo(dialog) && field->isEnabled() && !field->isReadOnly() &&
+                field->text().isEmpty() && field->window() == dialog) {
+                QTest::keyClicks(field, u"1001"_s);
+                settle();
+                if (!alive || !alive->isVisible()) {
+                    look(where + u" typing");
+                    closeDialogs();
+                    return;
+                }
+            }
+        }
+        const QList<QDialog*> before = openDialogs();
+        const auto closeOver = [&before] {
+            for (int round = 0; round < 3; ++round) {
+                for (QDialog* d : openDialogs())
+                    if (!before.contains(d))
+                        d->reject();
+                QTest::qWait(1);
+            }
+        };
+        QList<QPointer<QAbstractButton>> buttons;
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+            // A tool button's menu runs a loop of its own until it closes: passed over.
+            const auto* tool = qobject_cast<QToolButton*>(b);
+            if (b->isVisibleTo(dialog) && b->isEnabled() && b->window() == dialog &&
+                !(tool && tool->menu()))
+                buttons.append(b);
+        }
+        for (const QPointer<QAbstractButton>& b : buttons) {
+            if (!alive || !alive->isVisible())
+                return;
+            if (!b || !b->isVisible() || !b->isEnabled())
+                continue;
+            const QString pressed = where + u" > " + b->objectName(); // b may go with it
+            QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+            settle();
+            look(pressed);
+            closeOver();
+        }
+        if (!alive || !alive->isVisible())
+            return;
+        for (QAbstractItemView* view : dialog->findChildren<QAbstractItemView*>()) {
+            if (!alive || !alive->isVisible())
+                return;
+            if (!view->isVisibleTo(dialog) || !view->model() || view->model()->rowCount() == 0)
+                continue;
+            const QRect cell = view->visualRect(view->model()->index(0, 0));
+            if (!cell.isValid())
+                continue;
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            settle();
+            look(where + u" > row");
+            closeOver();
+        }
+    }
+
+    // Looks at what a trigger opened and walks into the dialogs reached for the first time.
+    void lookAndWalk(const QString& where)
+    {
+        for (const QPointer<QDialog>& dialog : look(where)) {
+            // The program's own dialogs; Qt's (the print dialog and its page setup) are only
+            // looked at.
+            const QByteArray type(dialog ? dialog->metaObject()->className() : "");
+            if (dialog && dialog->isVisible() && (type == "QDialog" || type.startsWith("shop::")))
+                walkInside(dialog, where);
+        }
+    }
+
+    // What a person does first on a screen with fields: types the barcode the lists hold
+    // and presses Enter (a counter's scan fills its cart, and its cart's rows open their
+    // dialogs), then empties the field again so that no list stays filtered.
+    // Answers how many fields it typed into.
+    qsizetype typeIntoFields(const QPointer<QWidget>& screen, const QString& where)
+    {
+        if (!screen)
+            return 0;
+        QList<QPointer<QLineEdit>> fields;
+        for (QLineEdit* field : screen->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(screen) && field->isEnabled() && !field->isReadOnly() &&
+                field->window() == screen->window() && field->echoMode() == QLineEdit::Normal)
+                fields.append(field);
+        for (const QPointer<QLineEdit>& field : fields) {
+            if (!screen || !field || !field->isVisible())
+                return fields.size();
+            field->setFocus();
+            QTest::keyClicks(field, u"6130000000017"_s);
+            QTest::keyClick(field, Qt::Key_Return);
+            settle();
+            lookAndWalk(where + u" typing");
+            closeDialogs();
+            if (field && field->isVisible() && !field->text().isEmpty()) {
+                field->selectAll();
+                QTest::keyClick(field, Qt::Key_Backspace);
+                settle();
+            }
+        }
+        return fields.size();
     }
 
     static void closeDialogs()
@@ -184,71 +408,93 @@ class TestDialogsOnScreen : public QObject
             settle();
             if (!screen) // a screen that hands over to another at once (the login's first run)
                 screen = root.navigator().current();
-            look(opening.name);
+            lookAndWalk(opening.name);
+            // Two passes over the triggers: on the screen as it opens, then once more on a
+            // screen whose fields were typed into (a counter with its cart filled), where the
+            // screen has fields.
+            bool typed = false;
+            // A fresh screen whenever the last step took this one away.
+            const auto keepScreen = [&] {
+                if (screen && root.navigator().current() == screen && root.navigator().depth() == 1)
+                    return;
+                screen = root.navigator().replace(opening.name, opening.args);
+                settle();
+                if (!screen)
+                    screen = root.navigator().current();
+                if (typed)
+                    typeIntoFields(screen, opening.name);
+            };
+            for (int pass = 0; pass < 2; ++pass) {
+                if (pass == 1) {
+                    typed = true;
+                    keepScreen();
+                    if (typeIntoFields(screen, opening.name) == 0)
+                        break;
+                    keepScreen();
+                }
 
-            // The triggers, counted once on the fresh screen.
-            const auto buttons = [&screen] {
-                QList<QAbstractButton*> found;
-                if (!screen)
-                    return found;
-                for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
-                    if (b->isVisibleTo(screen) && b->isEnabled() && b->window() == screen->window())
-                        found.append(b);
-                return found;
-            };
-            const auto lists = [&screen] {
-                QList<QAbstractItemView*> found;
-                if (!screen)
-                    return found;
-                for (QAbstractItemView* v : screen->findChildren<QAbstractItemView*>())
-                    if (v->isVisibleTo(screen) && v->model() && v->model()->rowCount() > 0 &&
-                        v->window() == screen->window())
-                        found.append(v);
-                return found;
-            };
-            const qsizetype buttonCount = buttons().size();
-            const qsizetype listCount = lists().size();
-            const int keys = 12;
-            for (qsizetype t = 0; t < buttonCount + listCount + keys; ++t) {
-                // A fresh screen whenever the last trigger took this one away.
-                if (!screen || root.navigator().current() != screen || root.navigator().depth() != 1) {
-                    screen = root.navigator().replace(opening.name, opening.args);
-                    settle();
+                // The triggers, counted once on the fresh screen.
+                const auto buttons = [&screen] {
+                    QList<QAbstractButton*> found;
                     if (!screen)
-                        screen = root.navigator().current();
-                }
-                const QString where = opening.name + u" trigger " + QString::number(t);
-                if (t < buttonCount) {
-                    const QList<QAbstractButton*> now = buttons();
-                    if (t >= now.size())
+                        return found;
+                    for (QAbstractButton* b : screen->findChildren<QAbstractButton*>())
+                        if (b->isVisibleTo(screen) && b->isEnabled() &&
+                            b->window() == screen->window())
+                            found.append(b);
+                    return found;
+                };
+                const auto lists = [&screen] {
+                    QList<QAbstractItemView*> found;
+                    if (!screen)
+                        return found;
+                    for (QAbstractItemView* v : screen->findChildren<QAbstractItemView*>())
+                        if (v->isVisibleTo(screen) && v->model() && v->model()->rowCount() > 0 &&
+                            v->window() == screen->window())
+                            found.append(v);
+                    return found;
+                };
+                const qsizetype buttonCount = buttons().size();
+                const qsizetype listCount = lists().size();
+                // The function keys once: the typed pass is for what the filled rows open.
+                const int keys = typed ? 0 : 12;
+                for (qsizetype t = 0; t < buttonCount + listCount + keys; ++t) {
+                    keepScreen();
+                    const QString where = opening.name + (typed ? u" typed" : u"") + u" trigger " +
+                                          QString::number(t);
+                    if (t < buttonCount) {
+                        const QList<QAbstractButton*> now = buttons();
+                        if (t >= now.size())
+                            continue;
+                        QTest::mouseClick(now.at(t), Qt::LeftButton, {},
+                                          now.at(t)->rect().center());
+                    } else if (t < buttonCount + listCount) {
+                        const QList<QAbstractItemView*> now = lists();
+                        if (t - buttonCount >= now.size())
+                            continue;
+                        QAbstractItemView* view = now.at(t - buttonCount);
+                        for (int column = 0; column < view->model()->columnCount(); ++column) {
+                            const QRect cell = view->visualRect(view->model()->index(0, column));
+                            if (cell.isValid())
+                                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                                  cell.center());
+                            settle();
+                            lookAndWalk(where);
+                            closeDialogs();
+                        }
                         continue;
-                    QTest::mouseClick(now.at(t), Qt::LeftButton, {},
-                                      now.at(t)->rect().center());
-                } else if (t < buttonCount + listCount) {
-                    const QList<QAbstractItemView*> now = lists();
-                    if (t - buttonCount >= now.size())
-                        continue;
-                    QAbstractItemView* view = now.at(t - buttonCount);
-                    for (int column = 0; column < view->model()->columnCount(); ++column) {
-                        const QRect cell = view->visualRect(view->model()->index(0, column));
-                        if (cell.isValid())
-                            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-                        settle();
-                        look(where);
-                        closeDialogs();
+                    } else {
+                        const int key = Qt::Key_F1 + int(t - buttonCount - listCount);
+                        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                                      : screen.data();
+                        if (target)
+                            QTest::keyClick(target, Qt::Key(key));
                     }
-                    continue;
-                } else {
-                    const int key = Qt::Key_F1 + int(t - buttonCount - listCount);
-                    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                                  : screen.data();
-                    if (target)
-                        QTest::keyClick(target, Qt::Key(key));
+                    settle();
+                    lookAndWalk(where);
+                    closeDialogs();
+                    settle();
                 }
-                settle();
-                look(where);
-                closeDialogs();
-                settle();
             }
             closeDialogs();
         }
@@ -274,6 +520,14 @@ private slots:
         store.setText(QLatin1String(keys::telephone), u"0550000000"_s);
         // No file dialog waits in a nested loop during the walk.
         setOpenFilesHandler([](const QStringList&) { return QStringList(); });
+        // A menu runs a loop of its own until it closes: one that a tap opens is closed at
+        // once, so that the walk goes on.
+        auto* menus = new QTimer(this);
+        connect(menus, &QTimer::timeout, this, [] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                menu->close();
+        });
+        menus->start(50);
         // Faults are gathered and listed at the end, not stopped at.
         dialogFaultHandler() = [this](const QString& fault) { m_faults.append(fault); };
 
@@ -299,7 +553,8 @@ private slots:
         m_faults.clear();
         m_seen.clear();
         walk(language);
-        qInfo().noquote() << "dialogs opened:" << QStringList(m_seen.begin(), m_seen.end()).join(u", ");
+        qInfo().noquote() << "dialogs opened:"
+                          << QStringList(m_seen.begin(), m_seen.end()).join(u", ");
         // The walk reaches the dialogs: a walk that opens none checks nothing.
         if (!qEnvironmentVariableIsSet("SHOP_TEST_ONLY"))
             QVERIFY2(m_seen.size() >= 10, qPrintable(QString::number(m_seen.size())));

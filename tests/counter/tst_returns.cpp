@@ -9,6 +9,7 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/fonts.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -57,6 +59,21 @@ QList<QToolButton*> rowIcons(const ReturnDesk* desk)
                 icons << icon;
     }
     return icons;
+}
+
+// Where a label's text is drawn, in `in`'s coordinates: wider than the label when it does not
+// fit (the part beyond is cut off, and the eye reads it into the next cell).
+QRect textRect(const QLabel* label, const QWidget* in)
+{
+    // As the label paints plain text: aligned and laid out in the text's own direction.
+    const Qt::LayoutDirection direction =
+        label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    int flags = int(QStyle::visualAlignment(direction, label->alignment())) |
+                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    const QRect drawn = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+    return drawn.translated(label->mapTo(in, QPoint()));
 }
 
 } // namespace
@@ -332,6 +349,61 @@ private slots:
         QVERIFY(rowIcons(desk).isEmpty());
         QTRY_COMPARE(rowIcons(desk).size(), 2);
         QVERIFY(!waiting->isVisible());
+    }
+
+    // Long names in the recall dialog on a 1366 x 768 window, in the program's fonts: each
+    // name shows whole within its cell, on several lines where needed, clear of its price.
+    void longNamesStayClearOfTheirPrices_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("French") << "Francer";
+        QTest::newRow("Arabic") << "arabe";
+    }
+    void longNamesStayClearOfTheirPrices()
+    {
+        QFETCH(QString, language);
+        registerFonts();
+        PreferenceStore::instance().setText("langage", language);
+        const QStringList names{QStringLiteral("Coque iPhone 15 Pro Max silicone transparente"),
+                                QStringLiteral("سماعة بلوتوث JBL Tune 510BT لاسلكية أصلية مع علبة الشحن"),
+                                QStringLiteral("Chargeur rapide Samsung 25W USB-C avec câble 1m")};
+        QList<QJsonObject> sales;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QJsonObject line = sold(QString::number(i + 1), "111", "1");
+            line["nomproduit"] = names.at(i);
+            line["prixt"] = QStringLiteral("15%1").arg(i);
+            sales.append(line);
+        }
+        auto screen = counter(sales);
+        screen->resize(1366, 768);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QVERIFY(recallBon(*screen, "5551"));
+        QDialog* dialog = screen->returnDesk()->dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::qWait(50); // the rows' heights follow their wrapped names
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString price = QStringLiteral("15%1").arg(i);
+            QLabel* name = nullptr;
+            QLabel* priceLabel = nullptr;
+            for (QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == names.at(i))
+                    name = label;
+                if (label->isVisible() && label->text() == price)
+                    priceLabel = label;
+            }
+            QVERIFY2(name && priceLabel, qPrintable(names.at(i)));
+            const QRect nameText = textRect(name, dialog);
+            const QRect nameCell(name->mapTo(dialog, name->contentsRect().topLeft()),
+                                 name->contentsRect().size());
+            QVERIFY2(nameCell.contains(nameText),
+                     qPrintable(names.at(i) + u" is cut: drawn over " +
+                                QString::number(nameText.width()) + u"x" +
+                                QString::number(nameText.height()) + u" in a cell of " +
+                                QString::number(nameCell.width()) + u"x" +
+                                QString::number(nameCell.height())));
+            QVERIFY2(!nameText.intersects(textRect(priceLabel, dialog)), qPrintable(names.at(i)));
+        }
     }
 
     void refusedMarkKeepsTheRow()

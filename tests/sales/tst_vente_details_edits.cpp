@@ -258,6 +258,61 @@ private slots:
         QCOMPARE(m_peer.requests().size(), 0);
     }
 
+    // The confirmations and the sales sheet close on a tap outside them: the tap answers
+    // "no", goes no further (the button tapped beneath does not open its dialog) and nothing
+    // is posted. The line edit beneath its confirmation stays open.
+    void tapOutsideClosesWithoutPosting_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("delete confirmation") << "delete" << "/torvane/supvente.php";
+        QTest::newRow("line edit confirmation") << "edit" << "/torvane/vente.php";
+        QTest::newRow("sales sheet") << "print" << QString();
+    }
+    void tapOutsideClosesWithoutPosting()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, script);
+        QVERIFY(QTest::qWaitForWindowExposed(m_screen.get()));
+        const auto shownDialogs = [this](const char* child) {
+            QList<QDialog*> found;
+            for (QDialog* d : m_screen->findChildren<QDialog*>())
+                if (d->isVisible() && (d->objectName() == QLatin1String(child) ||
+                                       d->findChild<QLabel*>(QLatin1String(child),
+                                                            Qt::FindDirectChildrenOnly)))
+                    found.append(d);
+            return found;
+        };
+        QTest::mouseClick(m_screen->findChild<QPushButton*>(opener), Qt::LeftButton);
+        QPointer<QDialog> lineEdit;
+        if (opener == u"edit") {
+            QTRY_COMPARE(shownDialogs("lineEdit").size(), 1);
+            lineEdit = shownDialogs("lineEdit").first();
+            for (const char* name : {"purchase", "sale", "return", "quantity"})
+                QTest::keyClicks(lineEdit->findChild<QLineEdit*>(QLatin1String(name)), "3");
+            QTest::mouseClick(lineEdit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        }
+        const char* child = opener == u"print" ? "salesSheet" : "questionText";
+        QTRY_COMPARE(shownDialogs(child).size(), 1);
+        QPointer<QDialog> dialog = shownDialogs(child).first();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        // A tap inside keeps it; a tap on the screen's print button beneath closes it.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+        QVERIFY(dialog && dialog->isVisible());
+        QTest::mouseClick(m_screen->findChild<QPushButton*>("print"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTest::qWait(50);
+        if (!script.isEmpty())
+            QCOMPARE(m_peer.requestsTo(script.toLatin1()).size(), 0);
+        QVERIFY(shownDialogs("salesSheet").isEmpty());
+        if (opener == u"edit") {
+            QVERIFY(lineEdit && lineEdit->isVisible());
+            QCOMPARE(m_screen->selection().size(), 2);
+            lineEdit->close();
+        }
+    }
+
 private:
     RecordingPeer m_peer;
     std::unique_ptr<vente_details> m_screen;
