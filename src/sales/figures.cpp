@@ -44,6 +44,13 @@ Result<bool> Column::isReturn(const ServerRow& line)
     return sale::lineKind(line, number.value) != sale::LineKind::Sale;
 }
 
+bool Column::isReturnLine(const ServerRow& line)
+{
+    const RowStore::Number number = line.number(m_key, m_hint);
+    return (number.flags & RowStore::Number::Present) && (number.flags & RowStore::Number::Real) &&
+           sale::lineKind(line, number.value) == sale::LineKind::ReturnLine;
+}
+
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
                                    bool skipReturns)
 {

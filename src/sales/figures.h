@@ -53,6 +53,9 @@ public:
     // Whether a sale line is a returned sale or a return line (sale::lineKind); a line
     // without the key is a plain sale. For the `retour` column.
     Result<bool> isReturn(const ServerRow& line);
+    // Whether the line is the record of a return ("…(R)"); a `retour` that does not read
+    // makes it none.
+    bool isReturnLine(const ServerRow& line);
 
 private:
     QString m_key;

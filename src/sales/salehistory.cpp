@@ -16,11 +16,12 @@ const QString kCodebar = QStringLiteral("codebar");
 constexpr qsizetype kAhead = 16;
 const QString kQt = QStringLiteral("qt");
 const QString kPrixt = QStringLiteral("prixt");
+const QString kRetour = QStringLiteral("retour");
 
 // The sums one line adds to the period; false (with the reason) when a value does not read.
 struct LineColumns {
     Column verssement{QStringLiteral("verssement")}, cridi{QStringLiteral("cridi")},
-        prixt{kPrixt}, qt{kQt}, retour{QStringLiteral("retour")},
+        prixt{kPrixt}, qt{kQt}, retour{kRetour},
         prixbene{QStringLiteral("prixbene")}, prixbene2{QStringLiteral("prixbene2")},
         prixg{QStringLiteral("prixg")}, prixg2{QStringLiteral("prixg2")};
 
@@ -134,15 +135,24 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
     // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
     // the sums, which is what summing the shown rows again for every line would give.
     // Barcodes are read in place: both lists outlive the pass, and most lines share a barcode
-    // with others.
+    // with others. Pieces taken back were not sold: a returned line and the return's own
+    // line count nothing, as on the dashboard, and the seller is never named after a return
+    // line ("…(R)").
     struct {
         QHash<QStringView, qint64> sold;
         QHash<QStringView, QString> bad;
     } units;
-    Column codebar(kCodebar), qt(kQt);
+    Column codebar(kCodebar), qt(kQt), retour(kRetour);
     for (const ServerRow& row : shown) {
         const QStringView key = codebar.view(row).value_or(QStringView());
         if (units.bad.contains(key))
+            continue;
+        const Result<bool> returned = retour.isReturn(row);
+        if (!returned) {
+            units.bad.insert(key, returned.error());
+            continue;
+        }
+        if (*returned)
             continue;
         const Result<qint64> count = qt.whole(row);
         qint64& sum = units.sold[key];
@@ -160,7 +170,8 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
         for (const qint64 count : std::as_const(units.sold))
             top = std::max(top, count);
         for (qsizetype r = lines.size() - 1; r >= 0; --r) {
-            if (units.sold.value(codebar.view(lines[r]).value_or(QStringView()), 0) == top) {
+            if (units.sold.value(codebar.view(lines[r]).value_or(QStringView()), 0) == top &&
+                !retour.isReturnLine(lines[r])) {
                 const QString* text = name.in(lines[r]);
                 return {dash::Seller{text ? *text : QString(), top}, {}};
             }
@@ -178,7 +189,7 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
             break;
         }
         const qint64 count = units.sold.value(key, 0);
-        if (count >= best.value.units) {
+        if (count >= best.value.units && !retour.isReturnLine(lines[r])) {
             best.value.units = count;
             const QString* text = name.in(lines[r]);
             best.value.name = text ? *text : QString();

@@ -170,11 +170,17 @@ private slots:
         QTest::addColumn<QString>("takings");
         QTest::addColumn<QString>("givenBack");
         QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("bestSeller"); // empty: not looked at
         // Today the till took 3,400 in for these sales and gave back 2,800; what the shop
-        // kept of today's sales is the one that stands. Yesterday's sale was taken back.
-        QTest::newRow("today") << "2026-03-15" << "1000.00DA" << "2400.00DA" << "Retour:2400.0 DA:";
-        QTest::newRow("yesterday") << "2026-03-14" << "0.00DA" << "400.00DA" << "Retour:400.0 DA:";
-        QTest::newRow("month") << "2026-03" << "1000.00DA" << "2800.00DA" << "Retour:2800.0 DA:";
+        // kept of today's sales is the one that stands. Yesterday's sale was taken back. The
+        // best seller counts the pieces kept: not the two headsets taken back, nor their
+        // return line.
+        QTest::newRow("today") << "2026-03-15" << "1000.00DA" << "2400.00DA" << "Retour:2400.0 DA:"
+                               << "Clavier";
+        QTest::newRow("yesterday") << "2026-03-14" << "0.00DA" << "400.00DA" << "Retour:400.0 DA:"
+                                   << "";
+        QTest::newRow("month") << "2026-03" << "1000.00DA" << "2800.00DA" << "Retour:2800.0 DA:"
+                               << "Clavier";
     }
     void historyCardsAndSheet()
     {
@@ -182,6 +188,7 @@ private slots:
         QFETCH(QString, takings);
         QFETCH(QString, givenBack);
         QFETCH(QString, sheet);
+        QFETCH(QString, bestSeller);
         vente_details screen;
         QSignalSpy loaded(&screen, &vente_details::linesLoaded);
         screen.resize(1366, 768);
@@ -193,6 +200,11 @@ private slots:
         QCOMPARE(screen.cards().at(0)->figure(), takings);
         QCOMPARE(screen.cards().at(7)->caption(), QStringLiteral("Retour: "));
         QCOMPARE(screen.cards().at(7)->figure(), givenBack);
+        if (!bestSeller.isEmpty()) {
+            QCOMPARE(screen.cards().at(8)->caption(), QStringLiteral("Produit plus vendu:"));
+            QCOMPARE(screen.cards().at(8)->figure(), bestSeller);
+            QCOMPARE(screen.cards().at(9)->figure(), QStringLiteral("1"));
+        }
 
         QDialog* dialog = screen.openSalesSheet();
         auto* document = dialog->findChild<facture*>();
