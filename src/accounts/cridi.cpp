@@ -181,7 +181,7 @@ cridi::cridi(QWidget* parent)
         // The theme colour, opaque, with white text and icon, or black ones on a light pick.
         // A border of its own lets the style sheet draw the button's ground.
         const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue());
-        const QColor ink = whiteUnlessFaint(fill, 4.5);
+        const QColor ink = keptOrInk(Qt::white, fill, 4.5);
         auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
         button->setObjectName(QString::fromLatin1(name));
         button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"
@@ -199,7 +199,7 @@ cridi::cridi(QWidget* parent)
 
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
-    showReadable(m_message, QColor(0xc62828));
+    followReadableText(m_message, QColor(0xc62828));
     m_message->hide();
     layout->addWidget(m_message);
 
@@ -427,13 +427,13 @@ QDialog* cridi::amountDialog(int position, bool payment)
         amount->setText(m_totalText);
     auto* error = new QLabel;
     error->setObjectName(u"error"_s);
-    showReadable(error, QColor(0xc62828));
+    followReadableText(error, QColor(0xc62828));
     error->setWordWrap(true);
     layout->addWidget(error);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
-    showReadable(ok, QColor(0xf44336));
+    followReadableText(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
     cancel->setStyleSheet(u"color: #3f51b5;"_s);

@@ -11,7 +11,6 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
@@ -132,7 +131,7 @@ void reparation2::build()
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setWordWrap(true);
-    showReadable(m_message, QColor(0xd32f2f));
+    followReadableText(m_message, QColor(0xd32f2f));
     m_message->hide();
     column->addWidget(m_message);
     m_save = new QPushButton(QStringLiteral("ajouter"));
@@ -141,7 +140,7 @@ void reparation2::build()
     // Red with black text: white reads under 4.5 : 1 on this red.
     const QColor saveColour(0xe53935);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(saveColour.name(), whiteUnlessFaint(saveColour, 4.5).name()));
+                              .arg(saveColour.name(), keptOrInk(Qt::white, saveColour, 4.5).name()));
     connect(m_save, &QPushButton::clicked, this, &reparation2::ajouter);
     column->addWidget(m_save);
 }
@@ -157,7 +156,7 @@ QWidget* reparation2::buildForm()
         edit->setPlaceholderText(text);
         edit->setToolTip(text);
         auto* error = new QLabel;
-        showReadable(error, QColor(0xd32f2f));
+        followReadableText(error, QColor(0xd32f2f));
         error->hide();
         m_fieldErrors.insert(edit, error);
         grid->addWidget(label, row * 3, col);

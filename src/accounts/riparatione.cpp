@@ -6,7 +6,6 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/icons.h"
@@ -77,7 +76,7 @@ QWidget* riparatione::buildAppBar(bool withBack)
     const QColor barColour = ThemeColour::read(PreferenceStore::instance()).colour();
     // White on the bar, black where white would not show on it; again when the theme changes.
     followInk(logout, barColour, [logout, barColour](const QColor&) {
-        logout->setIcon(icons::icon(QStringLiteral("logout"), whiteUnlessFaint(barColour, 3.0)));
+        logout->setIcon(icons::icon(QStringLiteral("logout"), keptOrInk(Qt::white, barColour, 3.0)));
     });
     logout->setIconSize(QSize(28, 28));
     logout->setAutoRaise(true);
@@ -110,7 +109,7 @@ void riparatione::build(bool withBack)
     // Green with black text: white reads under 4.5 : 1 on this green.
     const QColor searchColour(0x43a047);
     m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                   .arg(searchColour.name(), whiteUnlessFaint(searchColour, 4.5).name()));
+                                   .arg(searchColour.name(), keptOrInk(Qt::white, searchColour, 4.5).name()));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -164,7 +163,7 @@ void riparatione::build(bool withBack)
         label->setObjectName(name);
         label->setFont(countFont);
         // The colour made darker or lighter only as far as it takes to read on the window.
-        showReadable(label, QColor(QLatin1String(colour)));
+        followReadableText(label, QColor(QLatin1String(colour)));
         return label;
     };
     m_openLabel = countLabel(QStringLiteral("open"), "#e53935");
@@ -259,7 +258,7 @@ QDialog* riparatione::markDone(int row)
     auto* message = new QLabel;
     message->setObjectName(QStringLiteral("message"));
     message->setWordWrap(true);
-    showReadable(message, QColor(0xd32f2f));
+    followReadableText(message, QColor(0xd32f2f));
     message->hide();
     layout->addWidget(message);
     auto* buttons = new QHBoxLayout;
@@ -267,7 +266,7 @@ QDialog* riparatione::markDone(int row)
     yes->setObjectName(QStringLiteral("oui"));
     const QColor yesColour(0xe53935); // black text: white reads under 4.5 : 1 on this red
     yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                           .arg(yesColour.name(), whiteUnlessFaint(yesColour, 4.5).name()));
+                           .arg(yesColour.name(), keptOrInk(Qt::white, yesColour, 4.5).name()));
     auto* cancel = new QPushButton(QStringLiteral("anuler"));
     cancel->setObjectName(QStringLiteral("anuler"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));

@@ -1,6 +1,6 @@
 #include "counter/creditdialog.h"
 
-#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
 #include "records/numberformat.h"
@@ -184,7 +184,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
 
     m_name = field(nameLabel, "creditName");
     m_nameMessage = new QLabel;
-    showReadable(m_nameMessage, QColor(0xd32f2f));
+    followReadableText(m_nameMessage, QColor(0xd32f2f));
     layout->addWidget(m_nameMessage);
 
     auto* amounts = new QHBoxLayout;
@@ -209,7 +209,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
                "creditPayment");
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
-    showReadable(m_amountMessage, QColor(0xd32f2f));
+    followReadableText(m_amountMessage, QColor(0xd32f2f));
     layout->addWidget(m_amountMessage);
 
     auto* buttons = new QHBoxLayout;

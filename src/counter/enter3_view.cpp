@@ -6,7 +6,6 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
-#include "widgets/readablecolour.h"
 #include "widgets/scrollcolumn.h"
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
@@ -252,12 +251,12 @@ QWidget* enter3::buildAppBar()
     // White icons on the theme colour, black ones where white would not show on it (a light
     // pick, or the see-through bar over the light window); again when the theme changes.
     followInk(appBar, m_colour.colour(), [appBar, fill = m_colour.colour()](const QColor&) {
-        const QColor ink = whiteUnlessFaint(fill, 3.0);
+        const QColor ink = keptOrInk(Qt::white, fill, 3.0);
         for (QToolButton* button : appBar->findChildren<QToolButton*>()) {
-            const QString glyph = button->objectName() == u"back"
-                                      ? QStringLiteral("arrow_back")
-                                      : button->property("glyph").toString();
-            if (!glyph.isEmpty())
+            const QString glyph = button->property("glyph").toString();
+            if (button->objectName() == u"back")
+                setBackArrowInk(button, ink);
+            else if (!glyph.isEmpty())
                 button->setIcon(icons::icon(glyph, ink));
         }
     });

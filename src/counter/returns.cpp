@@ -1,6 +1,6 @@
 #include "counter/returns.h"
 
-#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/mainwindow.h"
 
 #include "records/clock.h"
@@ -164,7 +164,7 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     layout->addWidget(field);
     auto* message = new QLabel;
     message->setObjectName(QStringLiteral("message"));
-    showReadable(message, QColor(0xd32f2f));
+    followReadableText(message, QColor(0xd32f2f));
     message->setWordWrap(true);
     message->hide();
     layout->addWidget(message);

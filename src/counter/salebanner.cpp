@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "records/numberformat.h"
-#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 
 namespace shop::sale {
@@ -25,7 +24,7 @@ QLabel* totalsBanner(const QColor& colour, int fontPixels)
     // White on the theme colour, or black where white would not read on it (a light pick, or
     // the see-through fill over the light window); set again when the theme changes.
     followInk(banner, colour, [banner, colour, fontPixels](const QColor&) {
-        const QColor ink = whiteUnlessFaint(colour, 4.5);
+        const QColor ink = keptOrInk(Qt::white, colour, 4.5);
         banner->setStyleSheet(
             QStringLiteral("QLabel { background: rgba(%1, %2, %3, %4); color: %5;"
                            " border-radius: 20px; font-family: 'Share Tech Mono';"

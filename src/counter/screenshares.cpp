@@ -1,6 +1,6 @@
 #include "counter/screenshares.h"
 
-#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 #include "widgets/icons.h"
 
 #include <QEvent>
@@ -42,7 +42,7 @@ QToolButton* ScreenShares::roundButton(const QString& name, const QString& icon,
     auto* button = new QToolButton;
     button->setObjectName(name);
     // White on the button's colour, black on the light ones (amber) where white does not show.
-    button->setIcon(icons::icon(icon, whiteUnlessFaint(colour, 3.0)));
+    button->setIcon(icons::icon(icon, keptOrInk(Qt::white, colour, 3.0)));
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus);
     add([button, colour, fw](int w, int) {

@@ -4,7 +4,6 @@
 #include "platform/questionseam.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/daypicker.h"
 #include "widgets/figurecard.h"
@@ -49,7 +48,7 @@ QPushButton* pillButton(const char* name, const QString& icon, const QColor& col
     auto* button = new QPushButton;
     button->setObjectName(QString::fromLatin1(name));
     // White on the pill's colour, black on the light ones (amber, green) where white does not show.
-    button->setIcon(icons::icon(icon, whiteUnlessFaint(colour, 3.0)));
+    button->setIcon(icons::icon(icon, keptOrInk(Qt::white, colour, 3.0)));
     button->setIconSize(QSize(22, 22));
     button->setMinimumSize(48, 34);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 17px; }")

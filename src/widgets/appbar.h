@@ -20,6 +20,10 @@ QWidget* makeAppBar(const QString& title, const QColor& colour, const QList<QWid
 // runs `goBack` instead (a screen shown in a dialog closes its dialog).
 QToolButton* makeBackButton(std::function<void()> goBack = {});
 
+// Paints a back arrow in `ink`, pointing to the start of the line of its screen's direction;
+// an arrow of makeBackButton keeps that ink when its direction changes later.
+void setBackArrowInk(QToolButton* back, const QColor& ink);
+
 // A screen that has no way back of its own (it is also a page of the home screen, or always
 // pushed) under an app bar with the back arrow. The holder carries the screen's object name.
 QWidget* withBackBar(QWidget* screen, const QColor& colour);

@@ -110,7 +110,7 @@ private:
 QStringList usedNames()
 {
     return {u"more_horiz"_s, u"calendar_today"_s, u"smartphone"_s, u"delete"_s, u"edit"_s, u"info"_s,
-            u"arrow_back"_s, u"account_circle"_s, u"clear"_s, u"upload_file"_s, u"download"_s,
+            u"arrow_back"_s, u"arrow_forward"_s, u"account_circle"_s, u"clear"_s, u"upload_file"_s, u"download"_s,
             u"build"_s, u"people"_s, u"person_search"_s, u"local_shipping"_s,
             u"person"_s,        u"lock"_s,       u"visibility"_s,  u"visibility_off"_s,
             u"dangerous"_s,     u"search_off"_s, u"search"_s,      u"qr_code_scanner"_s,

@@ -202,10 +202,10 @@ void followTheme(QWidget* host, std::function<void()> apply)
         [apply = std::move(apply)](const QColor&) { apply(); });
 }
 
-QColor keptOrInk(const QColor& wanted, const QColor& fill)
+QColor keptOrInk(const QColor& wanted, const QColor& fill, double ratio)
 {
     const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
-    if (wanted.isValid() && contrastRatio(shownOver(wanted, ground), ground) >= 4.5)
+    if (wanted.isValid() && contrastRatio(shownOver(wanted, ground), ground) + 1e-9 >= ratio)
         return wanted;
     return inkOn(fill);
 }

@@ -79,10 +79,10 @@ QColor readableOn(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 // lives, for texts and icons drawn on a fill of the host's own.
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply);
 
-// `wanted` where it stands out 4.5 to one on `fill` (over the window of the theme applied now),
-// else inkOn(fill): a white text on a colour stays white wherever white reads on it. An invalid
-// `wanted` gives inkOn(fill).
-QColor keptOrInk(const QColor& wanted, const QColor& fill);
+// `wanted` where it stands out `ratio` to one on `fill` (over the window of the theme applied
+// now), else inkOn(fill): a white text on a colour stays white wherever white reads on it (3 to
+// one is enough for an icon). An invalid `wanted` gives inkOn(fill).
+QColor keptOrInk(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 
 // The style sheet of a flat push button filled with the opaque `fill` and written in
 // keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule.

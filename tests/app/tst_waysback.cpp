@@ -93,6 +93,43 @@ private slots:
         QCOMPARE(nav.current(), first);
         Navigator::setInstance(nullptr);
     }
+
+    // The arrow stands at the start of the line: on the right of an Arabic screen.
+    void arrowStartsTheLine_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<bool>("onTheRight");
+        QTest::newRow("French") << "Francer" << false;
+        QTest::newRow("Arabic") << "arabe" << true;
+    }
+    void arrowStartsTheLine()
+    {
+        QFETCH(QString, langage);
+        QFETCH(bool, onTheRight);
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), QStringLiteral("yes"));
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        Navigator::setInstance(&nav);
+        registerScreens(nav);
+        stack.addWidget(new QLabel(QStringLiteral("home")));
+        stack.resize(1366, 768);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QWidget* archive = nav.push(QStringLiteral("historique"));
+        QTest::mouseClick(archive->findChild<QAbstractButton*>(QStringLiteral("sortie")),
+                          Qt::LeftButton);
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("sortie"));
+        QToolButton* back = nullptr;
+        for (QToolButton* each : nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
+            if (each->isVisible())
+                back = each;
+        QVERIFY(back);
+        const int middle = back->mapTo(&stack, back->rect().center()).x();
+        QCOMPARE(middle > stack.width() / 2, onTheRight);
+        Navigator::setInstance(nullptr);
+    }
 };
 
 QTEST_MAIN(TestWaysBack)
