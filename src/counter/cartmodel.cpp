@@ -3,6 +3,7 @@
 #include "records/cartrules.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "widgets/theme.h"
 
 #include <QFont>
 
@@ -90,6 +91,10 @@ QVariant CartModel::headerData(int section, Qt::Orientation orientation, int rol
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::BackgroundRole && m_header.isValid())
         return m_header;
+    // The headings are written in the ink of the theme applied now on that colour, which
+    // shows over the window: the palette's own text colour may be light on a light fill.
+    if (role == Qt::ForegroundRole && m_header.isValid())
+        return inkOn(m_header);
     if (role == Qt::FontRole) {
         QFont font;
         font.setPixelSize(m_second ? 23 : 18);

@@ -15,6 +15,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -202,6 +203,22 @@ private slots:
             QVERIFY(settle());
             found << check(u"enter with a line"_s, startDark)
                   << check(u"enter with a line"_s, !startDark);
+            // The headings are written on the theme colour the model gives them.
+            for (const bool dark : {startDark, !startDark}) {
+                applyTheme(dark);
+                QAbstractItemModel* model = cart->model();
+                const QColor fill =
+                    model->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color();
+                const QVariant ink = model->headerData(0, Qt::Horizontal, Qt::ForegroundRole);
+                const QColor shown = ink.canConvert<QBrush>()
+                                         ? ink.value<QBrush>().color()
+                                         : cart->horizontalHeader()->palette().color(QPalette::ButtonText);
+                const QColor ground =
+                    shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
+                if (contrastRatio(shown, ground) < 4.5)
+                    found << u"enter %1: heading %2 on %3"_s.arg(dark ? u"dark"_s : u"light"_s,
+                                                                 shown.name(), ground.name());
+            }
         }
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
