@@ -9,6 +9,7 @@
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
+#include "widgets/theme.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
@@ -61,9 +62,9 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
     auto* phone = new QLineEdit(*fields.kept);
     phone->setObjectName(QStringLiteral("clientPhone"));
     phone->setPlaceholderText(label);
-    phone->addAction(icons::icon(QStringLiteral("phone")), QLineEdit::LeadingPosition);
-    phone->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid black;"
-                                        " border-radius: 7px; padding: 4px; }"));
+    const QColor fill(0xffcdd2);
+    phone->addAction(icons::icon(QStringLiteral("phone"), inkOn(fill)), QLineEdit::LeadingPosition);
+    fillLineEdit(phone, fill, QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 4px;"));
     layout->addWidget(phone);
     // The client is taken as soon as the text is a known phone, exactly.
     QObject::connect(phone, &QLineEdit::textChanged, dialog,

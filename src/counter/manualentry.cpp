@@ -4,6 +4,7 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -82,9 +83,11 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
         field->setAccessibleName(label);
         field->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-        field->addAction(icons::icon(QStringLiteral("attach_money")), QLineEdit::LeadingPosition);
-        field->setStyleSheet(QStringLiteral("QLineEdit { background: #ffcdd2; border: 1px solid "
-                                            "black; border-radius: 7px; padding: 6px; }"));
+        const QColor fill(0xffcdd2);
+        field->addAction(icons::icon(QStringLiteral("attach_money"), inkOn(fill)),
+                         QLineEdit::LeadingPosition);
+        fillLineEdit(field, fill,
+                     QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 6px;"));
         connect(field, &QLineEdit::textChanged, this,
                 [this, kept](const QString& typed) { m_kept->*kept = typed; });
         layout->addWidget(new QLabel(label));

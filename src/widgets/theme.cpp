@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -216,6 +217,20 @@ QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QStrin
     // and the ink would be worked out for a colour that is not shown.
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
         .arg(fill.name(), keptOrInk(wanted, fill).name(), more);
+}
+
+void fillLineEdit(QLineEdit* field, const QColor& fill, const QString& more)
+{
+    // The ink goes in the palette: a style sheet's colour would also draw the hint, at half
+    // strength, too faint on a light fill.
+    const QColor ink = inkOn(fill);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; %2 }").arg(fill.name(), more));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, ink);
+    QColor hint = ink;
+    hint.setAlphaF(0.7);
+    palette.setColor(QPalette::PlaceholderText, hint);
+    field->setPalette(palette);
 }
 
 QString readableTextSheet(const QColor& wanted)

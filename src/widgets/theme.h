@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace shop {
@@ -91,6 +92,12 @@ QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QStrin
 // Calls `apply` now and again each time the theme shown changes while `host` lives, for
 // colours worked out from the theme's window (readableOn over a see-through or no fill).
 void followTheme(QWidget* host, std::function<void()> apply);
+
+// Fills the line edit `field` with the opaque `fill` and writes its text and its hint in the ink
+// that reads on it (the theme's own text is light at night, and a light fill stays light). `more`
+// (say "border-radius: 7px;") is added to the rule. Its icons are the caller's: paint them in
+// inkOn(fill).
+void fillLineEdit(QLineEdit* field, const QColor& fill, const QString& more = {});
 
 // The style sheet text "color: c;" with `wanted` made readable on the window of the theme
 // applied now (readableOn over no fill of its own): a red message stays red in both themes.

@@ -15,6 +15,7 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
@@ -203,6 +204,19 @@ private slots:
             QVERIFY(settle());
             found << check(u"enter with a line"_s, startDark)
                   << check(u"enter with a line"_s, !startDark);
+            // The client sale's phone field is pink in both themes: its text and hint too
+            // must read on it.
+            QTest::keyClick(scan, Qt::Key_F4);
+            QDialog* phone = nullptr;
+            QTRY_VERIFY((phone = m_window->findChild<QDialog*>(u"phoneDialog"_s)) &&
+                        phone->isVisible());
+            for (const bool dark : {startDark, !startDark}) {
+                applyTheme(dark);
+                phone->repaint();
+                for (const ContrastFinding& f : lowContrast(phone))
+                    found << u"phoneDialog %1: %2"_s.arg(dark ? u"dark"_s : u"light"_s, describe(f));
+            }
+            phone->close();
             // The headings are written on the theme colour the model gives them.
             for (const bool dark : {startDark, !startDark}) {
                 applyTheme(dark);
