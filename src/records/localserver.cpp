@@ -311,7 +311,13 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
             if (size > 0 && size < (qint64(1) << 32))
                 received->reserve(size);
         }
-        *received += reply->readAll();
+        // Read straight into the array's reserved room: making a copy of each piece and then
+        // appending it slowed a large list's transfer by half.
+        const qint64 available = reply->bytesAvailable();
+        const qsizetype at = received->size();
+        received->resize(at + available);
+        const qint64 got = reply->read(received->data() + at, available);
+        received->resize(at + std::max<qint64>(got, 0));
     });
     whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
         readFinished(key, flight, reply, *received);
