@@ -148,10 +148,8 @@ void riparatione::build(bool withBack)
         if (column == Operation)
             markDone(row);
     });
-    auto* waiting = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
-    waiting->setAlignment(Qt::AlignCenter);
     m_listStack = new QStackedWidget;
-    m_listStack->addWidget(waiting);
+    m_listStack->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     m_listStack->addWidget(m_table);
     column->addWidget(m_listStack, 1);
 

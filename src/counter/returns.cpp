@@ -8,6 +8,7 @@
 #include "records/localserver.h"
 #include "records/numbers.h"
 #include "widgets/icons.h"
+#include "widgets/listtable.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
@@ -415,10 +416,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto* area = new QStackedWidget;
     area->setObjectName(QStringLiteral("bonArea"));
     area->setMinimumHeight(int(window.height() * 0.4));
-    auto* waiting = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
-    waiting->setObjectName(QStringLiteral("waiting"));
-    waiting->setAlignment(Qt::AlignCenter);
-    area->addWidget(waiting);
+    area->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     area->addWidget(scroll);
     layout->addWidget(area, 1);
 

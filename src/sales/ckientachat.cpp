@@ -9,6 +9,7 @@
 #include "widgets/theme.h"
 #include "widgets/daypicker.h"
 #include "widgets/icons.h"
+#include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/dialogplacement.h"
 
@@ -109,10 +110,7 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
             openBon(position);
     });
     m_area = new QStackedWidget;
-    auto* missing = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
-    missing->setObjectName(QStringLiteral("missing"));
-    missing->setAlignment(Qt::AlignCenter);
-    m_area->addWidget(missing);
+    m_area->addWidget(makeServerMissingLabel(QStringLiteral("missing")));
     m_area->addWidget(m_table);
     layout->addWidget(m_area, 1);
     gedata();

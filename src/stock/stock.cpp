@@ -245,9 +245,7 @@ stock::stock(QWidget* parent)
             [this](int position, int) { tapLot(m_wholeModel->rows().at(position)); });
 
     m_area = new QStackedWidget;
-    m_missing = new QLabel(u"actve votre exmp ou wapserveur"_s);
-    m_missing->setObjectName(u"missing"_s);
-    m_missing->setAlignment(Qt::AlignCenter);
+    m_missing = makeServerMissingLabel(u"missing"_s);
     m_area->addWidget(m_lotTable);
     m_area->addWidget(m_wholeTable);
     m_area->addWidget(m_missing);

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QResizeEvent>
 #include <QSet>
 #include <QStyle>
@@ -221,6 +222,14 @@ void ListTable::shareWidths()
         setColumnWidth(first + i, std::max({w, 1, m_widest.value(i, 0)}));
         used += w;
     }
+}
+
+QLabel* makeServerMissingLabel(const QString& objectName)
+{
+    auto* label = new QLabel(QStringLiteral("actve votre exmp ou wapserveur"));
+    label->setObjectName(objectName);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
 }
 
 } // namespace shop

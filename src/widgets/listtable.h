@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace shop {
 
 // One column of a list of server rows: its title, the text of a cell and, when set, the
@@ -86,5 +88,9 @@ private:
     ListModel* m_model;
     QHash<int, int> m_widest; // declared column -> width of its widest text, for whole columns
 };
+
+// What a list's place shows while its rows are not there (loading, or the local server is
+// off): "actve votre exmp ou wapserveur", centred.
+QLabel* makeServerMissingLabel(const QString& objectName);
 
 } // namespace shop

@@ -20,6 +20,23 @@ class TestWaysBack : public QObject
     QTemporaryDir m_dir;
     int m_n = 0;
 
+    // An administrator's preferences of their own for each case.
+    void freshPreferences()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), QStringLiteral("yes"));
+    }
+
+    // The program's screens, registered on `nav`, over a home page in a 1366 x 768 window.
+    static void showWithScreens(QStackedWidget& stack, Navigator& nav)
+    {
+        Navigator::setInstance(&nav);
+        registerScreens(nav);
+        stack.addWidget(new QLabel(QStringLiteral("home")));
+        stack.resize(1366, 768);
+        stack.show();
+    }
+
 private slots:
     // Every pushed screen has a back arrow, and Escape does the same: the screen beneath shows.
     void pushedScreensHaveAWayBack_data()
@@ -57,15 +74,10 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, pushed);
         QFETCH(bool, escape);
-        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
-        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), QStringLiteral("yes"));
+        freshPreferences();
         QStackedWidget stack;
         Navigator nav(&stack);
-        Navigator::setInstance(&nav);
-        registerScreens(nav);
-        stack.addWidget(new QLabel(QStringLiteral("home")));
-        stack.resize(1366, 768);
-        stack.show();
+        showWithScreens(stack, nav);
         stack.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&stack));
         QWidget* first = nav.push(from);
@@ -106,16 +118,11 @@ private slots:
     {
         QFETCH(QString, langage);
         QFETCH(bool, onTheRight);
-        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
-        PreferenceStore::instance().setText(QLatin1String(keys::motdepass), QStringLiteral("yes"));
+        freshPreferences();
         PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
         QStackedWidget stack;
         Navigator nav(&stack);
-        Navigator::setInstance(&nav);
-        registerScreens(nav);
-        stack.addWidget(new QLabel(QStringLiteral("home")));
-        stack.resize(1366, 768);
-        stack.show();
+        showWithScreens(stack, nav);
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
         QWidget* archive = nav.push(QStringLiteral("historique"));
         QTest::mouseClick(archive->findChild<QAbstractButton*>(QStringLiteral("sortie")),

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace shop;
 using namespace shop::testing;
 
@@ -381,7 +383,16 @@ private slots:
         QVERIFY(recallBon(*screen, "5551"));
         QDialog* dialog = screen->returnDesk()->dialog();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTest::qWait(50); // the rows' heights follow their wrapped names
+        // The rows show, then take the heights of their wrapped names: every pending layout
+        // runs before anything is measured.
+        QTRY_VERIFY(std::ranges::all_of(names, [dialog](const QString& text) {
+            const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+            return std::ranges::any_of(labels, [&text](const QLabel* label) {
+                return label->isVisible() && label->text() == text;
+            });
+        }));
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (qsizetype i = 0; i < names.size(); ++i) {
             const QString price = QStringLiteral("15%1").arg(i);
             QLabel* name = nullptr;
