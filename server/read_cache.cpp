@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "endpoints.h"
+#include "json_rows.h"
 
 #include <QMutexLocker>
 #include <QSqlQuery>
@@ -80,15 +81,11 @@ void KeptAnswers::keep(const QString& name, KeptAnswer answer)
 
 namespace {
 
-constexpr qsizetype kWholeListReserve = 64 << 20;
-
 // Every row from scratch.
 void build(Context& c, const KeptList& list, KeptAnswer& k)
 {
     if (list.refresh)
         list.refresh(c, k, true);
-    // Whole lists run to hundreds of megabytes: reserving room at once puts the answer in its
-    // own mapping, which grows in place, instead of in the heap among the rows' small buffers.
     k.body.clear();
     k.body.reserve(kWholeListReserve);
     k.body += '[';

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -55,10 +56,23 @@ public:
         return phones;
     }
 
-    QString of(const QString& codebar, const QString& id) const
+    QString of(const QString& codebar, const QString& id) const { return phoneOf(codebar, id).text; }
+
+    // The same phone as a JSON string literal, from the UTF-8 texts a row is read as. Pure
+    // ASCII keys, all a shop's barcodes and lot ids, are looked up as bytes, with no text built
+    // per row: one lookup of the barcode, then its few lots.
+    QByteArrayView jsonOf(QByteArrayView codebar, QByteArrayView id) const
     {
-        const auto lot = m_byLot.constFind(LotKey(codebar, id));
-        return lot != m_byLot.cend() ? *lot : m_active.value(codebar);
+        if (!isAscii(codebar) || !isAscii(id))
+            return phoneOf(QString::fromUtf8(codebar), QString::fromUtf8(id)).json;
+        const auto barcode =
+            m_json.constFind(QByteArray::fromRawData(codebar.data(), codebar.size()));
+        if (barcode == m_json.cend())
+            return kNone;
+        for (const auto& [lotId, json] : barcode->lots)
+            if (lotId == id)
+                return json;
+        return barcode->active.isNull() ? kNone : QByteArrayView(barcode->active);
     }
 
     // The barcodes whose lines may be given another phone by `other`.
@@ -83,6 +97,26 @@ public:
 
 private:
     using LotKey = std::pair<QString, QString>; // codebar, id
+    struct Phone {
+        QString text;
+        QByteArray json; // `text` as written in an answer
+        friend bool operator==(const Phone& a, const Phone& b) { return a.text == b.text; }
+    };
+
+    const Phone& phoneOf(const QString& codebar, const QString& id) const
+    {
+        static const Phone none{QString(), kNone.toByteArray()};
+        const auto lot = m_byLot.constFind(LotKey(codebar, id));
+        if (lot != m_byLot.cend())
+            return *lot;
+        const auto active = m_active.constFind(codebar);
+        return active != m_active.cend() ? *active : none;
+    }
+
+    static bool isAscii(QByteArrayView text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+    }
 
     // Reads the lots above `after` in order, newest last so that it wins; returns their barcodes.
     QStringList addLotsAfter(const Database& db, qint64 after)
@@ -94,17 +128,42 @@ private:
         while (q.next()) {
             m_lastIdd = q.value(0).toLongLong();
             const QString codebar = q.value(1).toString();
-            const QString phone = q.value(3).toString();
+            const QString id = q.value(2).toString();
+            Phone phone{q.value(3).toString(), {}};
+            appendJsonString(phone.json, phone.text);
             barcodes << codebar;
-            m_byLot.insert(LotKey(codebar, q.value(2).toString()), phone);
-            if (q.value(4).toString() == u"treu"_s)
+            const QByteArray codebarUtf8 = codebar.toUtf8();
+            const QByteArray idUtf8 = id.toUtf8();
+            const bool active = q.value(4).toString() == u"treu"_s;
+            if (isAscii(codebarUtf8)) {
+                Barcode& barcode = m_json[codebarUtf8];
+                if (isAscii(idUtf8)) {
+                    const auto same = std::find_if(barcode.lots.begin(), barcode.lots.end(),
+                                                   [&](const auto& lot) { return lot.first == idUtf8; });
+                    if (same != barcode.lots.end())
+                        same->second = phone.json;
+                    else
+                        barcode.lots.append({idUtf8, phone.json});
+                }
+                if (active)
+                    barcode.active = phone.json;
+            }
+            m_byLot.insert(LotKey(codebar, id), phone);
+            if (active)
                 m_active.insert(codebar, phone);
         }
         return barcodes;
     }
 
-    QHash<LotKey, QString> m_byLot;   // phone of the newest lot of a codebar and id
-    QHash<QString, QString> m_active; // codebar -> phone of its newest active lot
+    QHash<LotKey, Phone> m_byLot;   // phone of the newest lot of a codebar and id
+    QHash<QString, Phone> m_active; // codebar -> phone of its newest active lot
+    // The same as JSON, by barcode, for pure ASCII keys.
+    struct Barcode {
+        QList<std::pair<QByteArray, QByteArray>> lots; // id, phone of its newest lot
+        QByteArray active;                             // null without an active lot
+    };
+    QHash<QByteArray, Barcode> m_json;
+    static constexpr QByteArrayView kNone = "\"\"";
     qint64 m_lastIdd = 0;
 };
 using Phones = std::shared_ptr<const SupplierPhones>;
@@ -112,17 +171,22 @@ using Phones = std::shared_ptr<const SupplierPhones>;
 ComputedColumn supplierPhoneColumn(const SupplierPhones& phones)
 {
     return {u"numfornuseur"_s, kCodebarColumn, kIdColumn,
-            [&phones](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
+            [&phones](QByteArrayView codebar, QByteArrayView id) {
+                return phones.jsonOf(codebar, id);
+            }};
 }
 
 QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
 {
     const auto phones = SupplierPhones::load(c.db);
     const ComputedColumn numfornuseur = supplierPhoneColumn(*phones);
-    QByteArray out = "[";
+    QByteArray out;
+    out.reserve(kWholeListReserve);
+    out += '[';
     appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, true,
                  &numfornuseur);
-    return out + ']';
+    out += ']'; // appended in place: `out + ']'` would copy the whole answer byte by byte
+    return out;
 }
 
 // Whether the kept lines keep their phones after the lots changed: only the lines of barcodes
