@@ -334,9 +334,9 @@ std::pair<qint64, qint64> appendSqliteRows(sqlite3* handle, const QString& sql,
             ready = std::min(ready, end);
         }
         if (end + longest > ready) {
-            // Ahead of the rows by half what is written (64 KiB to 8 MiB): a short list is
+            // Ahead of the rows by half what is written (64 KiB to 4 MiB): a short list is
             // not given room it never uses.
-            const qsizetype to = end + longest + std::clamp<qsizetype>(end / 2, 64 << 10, 8 << 20);
+            const qsizetype to = end + longest + std::clamp<qsizetype>(end / 2, 64 << 10, 4 << 20);
             readyPages(out, ready, to);
             ready = to;
         }
@@ -390,16 +390,18 @@ QByteArray writeRows(QSqlQuery& query)
 
 std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql, qint64 after,
                                           QByteArray& out, bool first,
-                                          const ComputedColumn* computed)
+                                          const ComputedColumn* computed,
+                                          const QVariantList& values)
 {
     if (db.dialect() == Dialect::Sqlite)
-        return appendSelect(db, sql, {after}, out, first, computed);
+        return appendSelect(db, sql, values + QVariantList{after}, out, first, computed);
     constexpr qint64 kPage = 20000;
     const QString paged = sql + u" LIMIT %1"_s.arg(kPage);
     qint64 rows = 0;
     qint64 lastKey = 0;
     for (;;) {
-        const auto [n, last] = appendSelect(db, paged, {after}, out, first && rows == 0, computed);
+        const auto [n, last] =
+            appendSelect(db, paged, values + QVariantList{after}, out, first && rows == 0, computed);
         rows += n;
         if (n > 0)
             lastKey = after = last;

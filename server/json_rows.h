@@ -44,12 +44,13 @@ std::pair<qint64, qint64> appendSelect(const Database& db, const QString& sql,
                                        const QVariantList& values, QByteArray& out, bool first,
                                        const ComputedColumn* computed = nullptr);
 
-// Same, for a SELECT of the rows whose key (first column) is above its one `?`, in key order:
-// `after`. Qt's MySQL driver holds a whole result in memory, so there the rows are read in
-// pages and only the answer grows with the table.
+// Same, for a SELECT of the rows whose key (first column) is above its last `?`, in key order:
+// `after`, bound after `values`. Qt's MySQL driver holds a whole result in memory, so there the
+// rows are read in pages and only the answer grows with the table.
 std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql, qint64 after,
                                           QByteArray& out, bool first,
-                                          const ComputedColumn* computed = nullptr);
+                                          const ComputedColumn* computed = nullptr,
+                                          const QVariantList& values = {});
 
 // Appends `text` as a JSON string literal, quotes included.
 void appendJsonString(QByteArray& out, QStringView text);

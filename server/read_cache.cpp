@@ -139,11 +139,12 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         return k.body;
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
-    if (!kept || kept->databaseId != c.state->databaseId() ||
+    if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
         !bringUpToDate(c, list, *kept, *own, *other)) {
         kept.reset(); // the old answer goes before the new one is built
         kept.emplace();
         kept->databaseId = c.state->databaseId();
+        kept->scope = list.scope;
         kept->own = *own;
         kept->other = *other;
         build(c, list, *kept);

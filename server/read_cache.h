@@ -54,6 +54,7 @@ struct KeptAnswer {
     TableVersion other; // a second table the rows depend on, if any
     qint64 rows = 0;
     qint64 lastKey = 0; // the greatest row key in `body`
+    QString scope;      // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
 };
 
@@ -84,6 +85,9 @@ struct KeptList {
     // change there, and brings `kept.extra` up to date. Null when the rows read one table.
     QString dependsOn;
     std::function<bool(Context&, KeptAnswer& kept, bool fresh)> refresh;
+    // For rows selected by date: the day, month or year they are selected for. A kept answer
+    // for another one is rebuilt.
+    QString scope;
 };
 QByteArray serveKeptList(Context& c, const KeptList& list);
 

@@ -176,19 +176,6 @@ ComputedColumn supplierPhoneColumn(const SupplierPhones& phones)
             }};
 }
 
-QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
-{
-    const auto phones = SupplierPhones::load(c.db);
-    const ComputedColumn numfornuseur = supplierPhoneColumn(*phones);
-    QByteArray out;
-    out.reserve(kWholeListReserve);
-    out += '[';
-    appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, true,
-                 &numfornuseur);
-    out += ']'; // appended in place: `out + ']'` would copy the whole answer byte by byte
-    return out;
-}
-
 // Whether the kept lines keep their phones after the lots changed: only the lines of barcodes
 // whose lots changed are looked at.
 bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
@@ -236,6 +223,24 @@ QByteArray readAllSales(Context& c)
                                        after, out, first, &numfornuseur);
             },
             u"stock_lots"_s, phonesStillHold});
+}
+
+// The sale lines of one day, month or year (`column` equal to `scope`), kept between reads of
+// that same day, month or year as the whole list is.
+QByteArray readSalesOf(Context& c, const QString& name, const QString& column,
+                       const QString& scope)
+{
+    const QString select =
+        kSaleSelect + u"WHERE s.`"_s + column + u"` = ? AND s.`idd` > ? ORDER BY s.`idd`"_s;
+    return serveKeptList(
+        c, {name, u"sale_lines"_s,
+            [&c, &select, &scope](QByteArray& out, qint64 after, bool first,
+                                  const std::shared_ptr<const void>& extra) {
+                const ComputedColumn numfornuseur =
+                    supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+                return appendRowsAfter(c.db, select, after, out, first, &numfornuseur, {scope});
+            },
+            u"stock_lots"_s, phonesStillHold, scope});
 }
 
 void addSaleLine(Context& c, const Form& f)
@@ -304,12 +309,15 @@ void addSaleEndpoints(Endpoints& e)
     e.addRead(u"venteh.php"_s, tables, readAllSales);
     // Client purchase slips filter these by `telephone` themselves.
     e.addRead(u"getvente.php"_s, tables, readAllSales);
-    e.addRead(u"vent.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`date` = ?"_s, {c.today()}); });
-    e.addRead(u"mois.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`mois` = ?"_s, {c.month()}); });
-    e.addRead(u"year.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`yearr` = ?"_s, {c.year()}); });
+    e.addRead(u"vent.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-day"_s, u"date"_s, c.today());
+    });
+    e.addRead(u"mois.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-month"_s, u"mois"_s, c.month());
+    });
+    e.addRead(u"year.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-year"_s, u"yearr"_s, c.year());
+    });
 
     e.addWrite(u"advente.php"_s,
                {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"time"_s},
