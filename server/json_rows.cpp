@@ -177,6 +177,9 @@ inline char* put(char* p, const char* from, qsizetype size)
     if (size >= 8 && size <= 16) {
         std::memcpy(p, from, 8);
         std::memcpy(p + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(p, from, 4);
+        std::memcpy(p + size - 4, from + size - 4, 4);
     } else {
         std::memcpy(p, from, size_t(size));
     }

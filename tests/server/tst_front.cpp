@@ -503,6 +503,37 @@ private slots:
         f.useSqliteFile(u":memory:"_s);
     }
 
+    // The whole list read ahead at start: reads and writes meanwhile are served as ever, and
+    // each read has every line written before it.
+    void readAheadKeepsReadsRight()
+    {
+        QTemporaryDir dir;
+        f.stop();
+        f.useSqliteFile(dir.filePath(u"shop.sqlite"_s));
+        f.start();
+        const auto sell = [&](int i) {
+            f.write(u"advente.php"_s, {{u"id"_s, u"1"_s},
+                                       {u"nomproduit"_s, QString::number(i)},
+                                       {u"prixg"_s, u"1"_s},
+                                       {u"prixt"_s, u"2"_s},
+                                       {u"priixbini"_s, u"1"_s},
+                                       {u"time"_s, u"t"_s}});
+        };
+        for (int i = 0; i < 300; ++i)
+            sell(i);
+        f.frontend().readAhead(u"/torvane/venteh.php"_s);
+        QStringList names;
+        for (int i = 0; i < 300; ++i)
+            names << QString::number(i);
+        for (int i = 300; i < 305; ++i) {
+            sell(i);
+            names << QString::number(i);
+            QCOMPARE(column(f.rows(u"venteh.php"_s), u"nomproduit"_s), names);
+        }
+        f.stop();
+        f.useSqliteFile(u":memory:"_s);
+    }
+
     void helpPrintsUsage()
     {
         QProcess server;
