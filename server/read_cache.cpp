@@ -5,6 +5,7 @@
 #include "json_rows.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -65,6 +66,9 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
+    while (m_out.contains(name))
+        m_back.wait(&m_mutex);
+    m_out.insert(name);
     const auto it = m_answers.find(name);
     if (it == m_answers.end())
         return std::nullopt;
@@ -77,6 +81,15 @@ void KeptAnswers::keep(const QString& name, KeptAnswer answer)
 {
     QMutexLocker lock(&m_mutex);
     m_answers.insert(name, std::move(answer));
+    m_out.remove(name);
+    m_back.wakeAll();
+}
+
+void KeptAnswers::giveBack(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_out.remove(name);
+    m_back.wakeAll();
 }
 
 namespace {
@@ -139,6 +152,7 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         return k.body;
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
+    auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
     if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
         !bringUpToDate(c, list, *kept, *own, *other)) {
         kept.reset(); // the old answer goes before the new one is built
@@ -150,6 +164,7 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         build(c, list, *kept);
     }
     const QByteArray body = kept->body;
+    giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
     return body;
 }

@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <memory>
 #include <functional>
@@ -63,11 +65,18 @@ struct KeptAnswer {
 class KeptAnswers
 {
 public:
+    // Waits while another read has the answer out: it is being brought up to date or built,
+    // and waiting for it is quicker than building it a second time beside it. Every take() is
+    // followed by keep() or giveBack().
     std::optional<KeptAnswer> take(const QString& name);
     void keep(const QString& name, KeptAnswer answer);
+    // Ends a take() with nothing to keep (the answer could not be built).
+    void giveBack(const QString& name);
 
 private:
     QMutex m_mutex;
+    QWaitCondition m_back;
+    QSet<QString> m_out;
     QHash<QString, KeptAnswer> m_answers;
 };
 
