@@ -193,7 +193,11 @@ inline char* put(char* p, const char* from, qsizetype size)
 void readyPages(QByteArray& out, qsizetype from, qsizetype to)
 {
 #if defined(Q_OS_LINUX)
-    constexpr int kPopulateWrite = 23; // MADV_POPULATE_WRITE, Linux 5.14
+#ifdef MADV_POPULATE_WRITE
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23; // Linux 5.14; older systems decline it
+#endif
     static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
     const auto base = quintptr(out.constData());
     const quintptr begin = (base + quintptr(from)) & ~(page - 1);
@@ -210,7 +214,7 @@ void readyPages(QByteArray& out, qsizetype from, qsizetype to)
 constexpr quint64 kEveryByte = 0x0101010101010101ULL;
 
 // Whether any of the eight bytes of `w` is one JSON strings must escape: a control character,
-// the quote or the backslash. Exact, not a guess: a match is always there.
+// the quote or the backslash. Exact for the word as a whole (a single byte's flag may not be).
 inline bool anyToEscape(quint64 w)
 {
     const auto zeroIn = [](quint64 v) { return (v - kEveryByte) & ~v & (kEveryByte * 0x80); };
