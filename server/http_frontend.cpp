@@ -515,8 +515,7 @@ void HttpFrontend::readAhead(const QString& path)
     Request request;
     request.method = "GET";
     request.path = path;
-    m_readers->submit(std::move(request), std::make_shared<std::atomic_bool>(false),
-                      [](const Response&) {});
+    m_readers->readAhead(std::move(request));
 }
 
 quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port)

@@ -59,8 +59,8 @@ public:
     // Serves whole-list reads on `threads` workers, each with the reader `factory` makes.
     void setReaders(int threads, ReaderFactory factory);
 
-    // Reads `path` once on a worker for no client, so that the answer it keeps between reads is
-    // ready before the first client asks. Nothing without workers.
+    // Reads `path` once for no client, beside the workers, so that the answer it keeps between
+    // reads is ready before the first client asks. Nothing without workers.
     void readAhead(const QString& path);
 
     // Returns the bound port (useful with port 0), or 0 when the address cannot be bound.

@@ -23,25 +23,59 @@ struct ReadPool::Worker {
 
 ReadPool::ReadPool(int threads, HttpFrontend::ReaderFactory factory) : m_factory(std::move(factory))
 {
-    for (int i = 0; i < threads; ++i) {
-        auto worker = std::make_unique<Worker>();
-        worker->thread.setObjectName(u"shop-reader-%1"_s.arg(i));
-        worker->context.moveToThread(&worker->thread);
-        worker->thread.start();
-        m_workers.push_back(std::move(worker));
-    }
+    for (int i = 0; i < threads; ++i)
+        m_workers.push_back(startWorker(u"shop-reader-%1"_s.arg(i)));
 }
 
 ReadPool::~ReadPool()
 {
-    for (const auto& worker : m_workers) {
-        // The reader (and its database connection) goes on the thread that made it.
+    for (const auto& worker : m_workers)
+        stop(*worker);
+    if (m_ahead)
+        stop(*m_ahead);
+}
+
+std::unique_ptr<ReadPool::Worker> ReadPool::startWorker(const QString& name)
+{
+    auto worker = std::make_unique<Worker>();
+    worker->thread.setObjectName(name);
+    worker->context.moveToThread(&worker->thread);
+    worker->thread.start();
+    return worker;
+}
+
+void ReadPool::stop(Worker& worker)
+{
+    // The reader (and its database connection) goes on the thread that made it.
+    QMetaObject::invokeMethod(
+        &worker.context, [w = &worker] { w->reader = nullptr; }, Qt::BlockingQueuedConnection);
+    worker.thread.quit();
+    worker.thread.wait();
+}
+
+void ReadPool::readAhead(Request request)
+{
+    if (m_ahead)
+        return;
+    m_ahead = startWorker(u"shop-read-ahead"_s);
+    Worker* worker = m_ahead.get();
+    auto work = [this, worker, request = std::move(request)] {
+        try {
+            worker->reader = m_factory();
+            worker->reader(request);
+        } catch (const std::exception&) {
+            // Nothing is lost: the first client to ask builds the answer.
+        }
+        worker->reader = nullptr;
         QMetaObject::invokeMethod(
-            &worker->context, [w = worker.get()] { w->reader = nullptr; },
-            Qt::BlockingQueuedConnection);
-        worker->thread.quit();
-        worker->thread.wait();
-    }
+            this,
+            [this] {
+                stop(*m_ahead);
+                m_ahead.reset();
+            },
+            Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
 }
 
 void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,

@@ -30,6 +30,10 @@ public:
     void submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                 std::function<void(Response)> done);
 
+    // Answers `request` once for no client, on a thread of its own beside the workers (so that
+    // the reads coming meanwhile have every worker), then ends that thread.
+    void readAhead(Request request);
+
 private:
     struct Worker;
     struct Job {
@@ -41,9 +45,12 @@ private:
     // behind a long one on a worker while another worker stands idle.
     void dispatch();
     void run(Worker* worker, Job job);
+    std::unique_ptr<Worker> startWorker(const QString& name);
+    static void stop(Worker& worker);
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::deque<Job> m_waiting; // used on this object's thread only
+    std::unique_ptr<Worker> m_ahead; // the thread of readAhead(), while it runs
+    std::deque<Job> m_waiting;       // used on this object's thread only
     HttpFrontend::ReaderFactory m_factory;
 };
 
