@@ -232,6 +232,10 @@ int serveCommand(const QStringList& args)
         say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));
         return Unusable;
     }
+    // Every screen loads the whole list of sale lines; building it takes seconds on a shop with
+    // years of sales. Built now, once, beside the read workers (writes and other reads go on
+    // meanwhile), the first screen to open is answered from it.
+    frontend.readAhead(u"/torvane/venteh.php"_s);
     // Committed writes can sit in the SQLite write-ahead log (shop.sqlite-wal) until the log is
     // folded back into the file, and a copy of shop.sqlite alone (the archive's export, a
     // backup) would miss them. So once requests have stopped for a moment, the log is folded

@@ -508,6 +508,16 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
         threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
 }
 
+void HttpFrontend::readAhead(const QString& path)
+{
+    if (!m_readers)
+        return;
+    Request request;
+    request.method = "GET";
+    request.path = path;
+    m_readers->readAhead(std::move(request));
+}
+
 quint16 HttpFrontend::listen(const QHostAddress& address, quint16 port)
 {
     return m_server->listen(address, port) ? m_server->serverPort() : 0;

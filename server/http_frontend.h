@@ -59,6 +59,10 @@ public:
     // Serves whole-list reads on `threads` workers, each with the reader `factory` makes.
     void setReaders(int threads, ReaderFactory factory);
 
+    // Reads `path` once for no client, beside the workers, so that the answer it keeps between
+    // reads is ready before the first client asks. Nothing without workers.
+    void readAhead(const QString& path);
+
     // Returns the bound port (useful with port 0), or 0 when the address cannot be bound.
     quint16 listen(const QHostAddress& address, quint16 port);
 

@@ -4,6 +4,7 @@
 #include "http_error.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -11,6 +12,11 @@
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -155,8 +161,8 @@ std::pair<qint64, qint64> appendQueryRows(QSqlQuery& query, QByteArray& out, boo
         if (computed) {
             out += ',';
             out += keys[columns];
-            appendJsonString(out, computed->value(query.value(computed->first).toString(),
-                                                  query.value(computed->second).toString()));
+            out += computed->json(query.value(computed->first).toString().toUtf8(),
+                                  query.value(computed->second).toString().toUtf8());
         }
         out += '}';
         ++rows;
@@ -164,14 +170,76 @@ std::pair<qint64, qint64> appendQueryRows(QSqlQuery& query, QByteArray& out, boo
     return {rows, lastKey};
 }
 
+// Copies a few bytes (a key, a phone) without a library call: rows are written in millions of
+// such pieces.
+inline char* put(char* p, const char* from, qsizetype size)
+{
+    if (size >= 8 && size <= 16) {
+        std::memcpy(p, from, 8);
+        std::memcpy(p + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(p, from, 4);
+        std::memcpy(p + size - 4, from + size - 4, 4);
+    } else {
+        std::memcpy(p, from, size_t(size));
+    }
+    return p + size;
+}
+
+// Readies the memory of `out` from offset `from` up to `to` (within its room) in one call:
+// a whole list fills hundreds of megabytes, and taking each fresh page on a fault of its own
+// costs as much as writing the rows. Nothing is written; where the call is not known, the
+// pages simply come on first use.
+void readyPages(QByteArray& out, qsizetype from, qsizetype to)
+{
+#if defined(Q_OS_LINUX)
+#ifdef MADV_POPULATE_WRITE
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23; // Linux 5.14; older systems decline it
+#endif
+    static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const auto base = quintptr(out.constData());
+    const quintptr begin = (base + quintptr(from)) & ~(page - 1);
+    const quintptr end = (base + quintptr(std::min(to, out.capacity()))) & ~(page - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+#else
+    Q_UNUSED(out);
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+#endif
+}
+
+constexpr quint64 kEveryByte = 0x0101010101010101ULL;
+
+// Whether any of the eight bytes of `w` is one JSON strings must escape: a control character,
+// the quote or the backslash. Exact for the word as a whole (a single byte's flag may not be).
+inline bool anyToEscape(quint64 w)
+{
+    const auto zeroIn = [](quint64 v) { return (v - kEveryByte) & ~v & (kEveryByte * 0x80); };
+    const quint64 below20 = (w - kEveryByte * 0x20) & ~w & (kEveryByte * 0x80);
+    return (below20 | zeroIn(w ^ (kEveryByte * '"')) | zeroIn(w ^ (kEveryByte * '\\'))) != 0;
+}
+
 // Writes UTF-8 text as a JSON string literal at `p`, escaping only what JSON requires, and
-// returns the end; needs room for six bytes per input byte plus the quotes.
+// returns the end; needs room for six bytes per input byte plus the quotes. Text with nothing
+// to escape, nearly all of it, is copied eight bytes at a time.
 char* writeJsonUtf8(char* p, const char* text, qsizetype size)
 {
     static const char hex[] = "0123456789abcdef";
     *p++ = '"';
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
+    qsizetype i = 0;
+    while (i < size) {
+        for (quint64 w; i + 8 <= size; i += 8, p += 8) {
+            std::memcpy(&w, text + i, 8);
+            if (anyToEscape(w))
+                break;
+            std::memcpy(p, &w, 8);
+        }
+        if (i == size)
+            break;
+        const unsigned char c = static_cast<unsigned char>(text[i++]);
         if (c >= 0x20 && c != '"' && c != '\\') {
             *p++ = char(c);
             continue;
@@ -240,30 +308,46 @@ std::pair<qint64, qint64> appendSqliteRows(sqlite3* handle, const QString& sql,
     for (int i = 0; i < columns; ++i)
         names << QString::fromUtf8(sqlite3_column_name(stmt, i));
     const QList<QByteArray> keys = keysOf(names, computed);
-    const auto textOf = [&](int i) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                 sqlite3_column_bytes(stmt, i));
-    };
     qint64 keyBytes = 0;
     for (const QByteArray& key : keys)
         keyBytes += key.size();
+    // Rows are written through a pointer into room made ahead of them, in large steps, and the
+    // answer is cut back to what was written once the rows end (or fail): no call per value.
+    qsizetype end = out.size();
+    qsizetype ready = end; // room readied ahead of the rows
+    const auto cut = qScopeGuard([&] { out.truncate(end); });
     QList<std::pair<const char*, int>> texts(columns);
     qint64 rows = 0;
     qint64 lastKey = 0;
     int step;
     while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
-        // Room for the row at its longest (every byte escaped as \u00XX), written through a
-        // pointer and cut back to what was used: no append call per value.
         qsizetype longest = keyBytes + 3 * columns + 3;
         for (int i = 0; i < columns; ++i) {
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
             // Integers come as their decimal text, NULL as "".
             texts[i] = {value ? value : "", value ? sqlite3_column_bytes(stmt, i) : 0};
-            longest += 6 * qsizetype(texts[i].second);
+            longest += 6 * qsizetype(texts[i].second); // every byte escaped as \u00XX
         }
-        const qsizetype used = out.size();
-        out.resize(used + longest);
-        char* p = out.data() + used;
+        QByteArrayView extra;
+        if (computed) {
+            extra = computed->json(QByteArrayView(texts[computed->first].first,
+                                                  texts[computed->first].second),
+                                   QByteArrayView(texts[computed->second].first,
+                                                  texts[computed->second].second));
+            longest += extra.size();
+        }
+        if (out.size() - end < longest) {
+            out.resize(end + std::max(longest, std::max<qsizetype>(1 << 20, end / 2)));
+            ready = std::min(ready, end);
+        }
+        if (end + longest > ready) {
+            // Ahead of the rows by half what is written (64 KiB to 4 MiB): a short list is
+            // not given room it never uses.
+            const qsizetype to = end + longest + std::clamp<qsizetype>(end / 2, 64 << 10, 4 << 20);
+            readyPages(out, ready, to);
+            ready = to;
+        }
+        char* p = out.data() + end;
         if (!first)
             *p++ = ',';
         first = false;
@@ -271,19 +355,17 @@ std::pair<qint64, qint64> appendSqliteRows(sqlite3* handle, const QString& sql,
         for (int i = 0; i < columns; ++i) {
             if (i > 0)
                 *p++ = ',';
-            std::memcpy(p, keys[i].constData(), size_t(keys[i].size()));
-            p += keys[i].size();
+            p = put(p, keys[i].constData(), keys[i].size());
             p = writeJsonUtf8(p, texts[i].first, texts[i].second);
         }
-        out.resize(p - out.constData());
-        lastKey = sqlite3_column_int64(stmt, 0);
         if (computed) {
-            out += ',';
-            out += keys[columns];
-            appendJsonString(out, computed->value(textOf(computed->first),
-                                                  textOf(computed->second)));
+            *p++ = ',';
+            p = put(p, keys[columns].constData(), keys[columns].size());
+            p = put(p, extra.data(), extra.size());
         }
-        out += '}';
+        *p++ = '}';
+        end = p - out.constData();
+        lastKey = sqlite3_column_int64(stmt, 0);
         ++rows;
     }
     if (step != SQLITE_DONE)
@@ -315,16 +397,18 @@ QByteArray writeRows(QSqlQuery& query)
 
 std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql, qint64 after,
                                           QByteArray& out, bool first,
-                                          const ComputedColumn* computed)
+                                          const ComputedColumn* computed,
+                                          const QVariantList& values)
 {
     if (db.dialect() == Dialect::Sqlite)
-        return appendSelect(db, sql, {after}, out, first, computed);
+        return appendSelect(db, sql, values + QVariantList{after}, out, first, computed);
     constexpr qint64 kPage = 20000;
     const QString paged = sql + u" LIMIT %1"_s.arg(kPage);
     qint64 rows = 0;
     qint64 lastKey = 0;
     for (;;) {
-        const auto [n, last] = appendSelect(db, paged, {after}, out, first && rows == 0, computed);
+        const auto [n, last] =
+            appendSelect(db, paged, values + QVariantList{after}, out, first && rows == 0, computed);
         rows += n;
         if (n > 0)
             lastKey = after = last;

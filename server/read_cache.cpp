@@ -2,8 +2,10 @@
 
 #include "database.h"
 #include "endpoints.h"
+#include "json_rows.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
@@ -64,6 +66,9 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
+    while (m_out.contains(name))
+        m_back.wait(&m_mutex);
+    m_out.insert(name);
     const auto it = m_answers.find(name);
     if (it == m_answers.end())
         return std::nullopt;
@@ -76,19 +81,24 @@ void KeptAnswers::keep(const QString& name, KeptAnswer answer)
 {
     QMutexLocker lock(&m_mutex);
     m_answers.insert(name, std::move(answer));
+    m_out.remove(name);
+    m_back.wakeAll();
+}
+
+void KeptAnswers::giveBack(const QString& name)
+{
+    QMutexLocker lock(&m_mutex);
+    m_out.remove(name);
+    m_back.wakeAll();
 }
 
 namespace {
-
-constexpr qsizetype kWholeListReserve = 64 << 20;
 
 // Every row from scratch.
 void build(Context& c, const KeptList& list, KeptAnswer& k)
 {
     if (list.refresh)
         list.refresh(c, k, true);
-    // Whole lists run to hundreds of megabytes: reserving room at once puts the answer in its
-    // own mapping, which grows in place, instead of in the heap among the rows' small buffers.
     k.body.clear();
     k.body.reserve(kWholeListReserve);
     k.body += '[';
@@ -142,16 +152,19 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         return k.body;
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
-    if (!kept || kept->databaseId != c.state->databaseId() ||
+    auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
+    if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
         !bringUpToDate(c, list, *kept, *own, *other)) {
         kept.reset(); // the old answer goes before the new one is built
         kept.emplace();
         kept->databaseId = c.state->databaseId();
+        kept->scope = list.scope;
         kept->own = *own;
         kept->other = *other;
         build(c, list, *kept);
     }
     const QByteArray body = kept->body;
+    giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
     return body;
 }

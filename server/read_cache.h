@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <memory>
 #include <functional>
@@ -54,6 +56,7 @@ struct KeptAnswer {
     TableVersion other; // a second table the rows depend on, if any
     qint64 rows = 0;
     qint64 lastKey = 0; // the greatest row key in `body`
+    QString scope;      // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
 };
 
@@ -62,11 +65,18 @@ struct KeptAnswer {
 class KeptAnswers
 {
 public:
+    // Waits while another read has the answer out: it is being brought up to date or built,
+    // and waiting for it is quicker than building it a second time beside it. Every take() is
+    // followed by keep() or giveBack().
     std::optional<KeptAnswer> take(const QString& name);
     void keep(const QString& name, KeptAnswer answer);
+    // Ends a take() with nothing to keep (the answer could not be built).
+    void giveBack(const QString& name);
 
 private:
     QMutex m_mutex;
+    QWaitCondition m_back;
+    QSet<QString> m_out;
     QHash<QString, KeptAnswer> m_answers;
 };
 
@@ -84,6 +94,9 @@ struct KeptList {
     // change there, and brings `kept.extra` up to date. Null when the rows read one table.
     QString dependsOn;
     std::function<bool(Context&, KeptAnswer& kept, bool fresh)> refresh;
+    // For rows selected by date: the day, month or year they are selected for. A kept answer
+    // for another one is rebuilt.
+    QString scope;
 };
 QByteArray serveKeptList(Context& c, const KeptList& list);
 

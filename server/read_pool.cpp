@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -17,48 +18,97 @@ struct ReadPool::Worker {
     QThread thread;
     QObject context;             // lives on `thread`: jobs run in its event loop
     HttpFrontend::Reader reader; // made and used on `thread` only
-    int inFlight = 0;            // counted on the pool's thread
+    bool busy = false;           // set on the pool's thread
 };
 
 ReadPool::ReadPool(int threads, HttpFrontend::ReaderFactory factory) : m_factory(std::move(factory))
 {
-    for (int i = 0; i < threads; ++i) {
-        auto worker = std::make_unique<Worker>();
-        worker->thread.setObjectName(u"shop-reader-%1"_s.arg(i));
-        worker->context.moveToThread(&worker->thread);
-        worker->thread.start();
-        m_workers.push_back(std::move(worker));
-    }
+    for (int i = 0; i < threads; ++i)
+        m_workers.push_back(startWorker(u"shop-reader-%1"_s.arg(i)));
 }
 
 ReadPool::~ReadPool()
 {
-    for (const auto& worker : m_workers) {
-        // The reader (and its database connection) goes on the thread that made it.
+    for (const auto& worker : m_workers)
+        stop(*worker);
+    if (m_ahead)
+        stop(*m_ahead);
+}
+
+std::unique_ptr<ReadPool::Worker> ReadPool::startWorker(const QString& name)
+{
+    auto worker = std::make_unique<Worker>();
+    worker->thread.setObjectName(name);
+    worker->context.moveToThread(&worker->thread);
+    worker->thread.start();
+    return worker;
+}
+
+void ReadPool::stop(Worker& worker)
+{
+    // The reader (and its database connection) goes on the thread that made it.
+    QMetaObject::invokeMethod(
+        &worker.context, [w = &worker] { w->reader = nullptr; }, Qt::BlockingQueuedConnection);
+    worker.thread.quit();
+    worker.thread.wait();
+}
+
+void ReadPool::readAhead(Request request)
+{
+    if (m_ahead)
+        return;
+    m_ahead = startWorker(u"shop-read-ahead"_s);
+    Worker* worker = m_ahead.get();
+    auto work = [this, worker, request = std::move(request)] {
+        try {
+            worker->reader = m_factory();
+            worker->reader(request);
+        } catch (const std::exception&) {
+            // Nothing is lost: the first client to ask builds the answer.
+        }
+        worker->reader = nullptr;
         QMetaObject::invokeMethod(
-            &worker->context, [w = worker.get()] { w->reader = nullptr; },
-            Qt::BlockingQueuedConnection);
-        worker->thread.quit();
-        worker->thread.wait();
-    }
+            this,
+            [this] {
+                stop(*m_ahead);
+                m_ahead.reset();
+            },
+            Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
 }
 
 void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                       std::function<void(Response)> done)
 {
-    Worker* worker =
-        std::min_element(m_workers.begin(), m_workers.end(), [](const auto& a, const auto& b) {
-            return a->inFlight < b->inFlight;
-        })->get();
-    ++worker->inFlight;
-    auto job = [this, worker, request = std::move(request), cancelled = std::move(cancelled),
-                done = std::move(done)]() mutable {
+    m_waiting.push_back({std::move(request), std::move(cancelled), std::move(done)});
+    dispatch();
+}
+
+void ReadPool::dispatch()
+{
+    while (!m_waiting.empty()) {
+        const auto idle = std::find_if(m_workers.begin(), m_workers.end(),
+                                       [](const auto& worker) { return !worker->busy; });
+        if (idle == m_workers.end())
+            return;
+        Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (!job.cancelled->load())
+            run(idle->get(), std::move(job));
+    }
+}
+
+void ReadPool::run(Worker* worker, Job job)
+{
+    worker->busy = true;
+    auto work = [this, worker, job = std::move(job)]() mutable {
         std::optional<Response> response;
-        if (!cancelled->load()) {
+        if (!job.cancelled->load()) {
             try {
                 if (!worker->reader)
                     worker->reader = m_factory();
-                response = worker->reader(request);
+                response = worker->reader(job.request);
             } catch (const std::exception& e) {
                 worker->reader = nullptr; // try a fresh one next time
                 response = Response::json(
@@ -70,14 +120,15 @@ void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancell
         // Back on the pool's thread, which outlives every worker.
         QMetaObject::invokeMethod(
             this,
-            [worker, response = std::move(response), done = std::move(done)]() mutable {
-                --worker->inFlight;
+            [this, worker, response = std::move(response), done = std::move(job.done)]() mutable {
+                worker->busy = false;
                 if (response)
                     done(std::move(*response));
+                dispatch();
             },
             Qt::QueuedConnection);
     };
-    QMetaObject::invokeMethod(&worker->context, std::move(job), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
 }
 
 HttpFrontend::ReaderFactory serviceReaders(const QString& location, const Service::Options& options)

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,14 +24,33 @@ public:
     // Waits for the workers to finish what they are doing; answers not yet delivered are dropped.
     ~ReadPool() override;
 
-    // Answers `request` on the least busy worker, unless `cancelled` is set by the time it gets
-    // there (its client has gone). `done` runs on this object's thread.
+    // Answers `request` on the first worker free, in the order reads arrive, unless `cancelled`
+    // is set by the time one gets to it (its client has gone). `done` runs on this object's
+    // thread.
     void submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                 std::function<void(Response)> done);
 
+    // Answers `request` once for no client, on a thread of its own beside the workers (so that
+    // the reads coming meanwhile have every worker), then ends that thread.
+    void readAhead(Request request);
+
 private:
     struct Worker;
+    struct Job {
+        Request request;
+        std::shared_ptr<std::atomic_bool> cancelled;
+        std::function<void(Response)> done;
+    };
+    // Hands waiting reads to free workers. One queue for all of them: a quick read never waits
+    // behind a long one on a worker while another worker stands idle.
+    void dispatch();
+    void run(Worker* worker, Job job);
+    std::unique_ptr<Worker> startWorker(const QString& name);
+    static void stop(Worker& worker);
+
     std::vector<std::unique_ptr<Worker>> m_workers;
+    std::unique_ptr<Worker> m_ahead; // the thread of readAhead(), while it runs
+    std::deque<Job> m_waiting;       // used on this object's thread only
     HttpFrontend::ReaderFactory m_factory;
 };
 

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -55,10 +56,23 @@ public:
         return phones;
     }
 
-    QString of(const QString& codebar, const QString& id) const
+    QString of(const QString& codebar, const QString& id) const { return phoneOf(codebar, id).text; }
+
+    // The same phone as a JSON string literal, from the UTF-8 texts a row is read as. Pure
+    // ASCII keys, all a shop's barcodes and lot ids, are looked up as bytes, with no text built
+    // per row: one lookup of the barcode, then its few lots.
+    QByteArrayView jsonOf(QByteArrayView codebar, QByteArrayView id) const
     {
-        const auto lot = m_byLot.constFind(LotKey(codebar, id));
-        return lot != m_byLot.cend() ? *lot : m_active.value(codebar);
+        if (!isAscii(codebar) || !isAscii(id))
+            return phoneOf(QString::fromUtf8(codebar), QString::fromUtf8(id)).json;
+        const auto barcode =
+            m_json.constFind(QByteArray::fromRawData(codebar.data(), codebar.size()));
+        if (barcode == m_json.cend())
+            return kNone;
+        for (const auto& [lotId, json] : barcode->lots)
+            if (lotId == id)
+                return json;
+        return barcode->active.isNull() ? kNone : QByteArrayView(barcode->active);
     }
 
     // The barcodes whose lines may be given another phone by `other`.
@@ -83,6 +97,26 @@ public:
 
 private:
     using LotKey = std::pair<QString, QString>; // codebar, id
+    struct Phone {
+        QString text;
+        QByteArray json; // `text` as written in an answer
+        friend bool operator==(const Phone& a, const Phone& b) { return a.text == b.text; }
+    };
+
+    const Phone& phoneOf(const QString& codebar, const QString& id) const
+    {
+        static const Phone none{QString(), kNone.toByteArray()};
+        const auto lot = m_byLot.constFind(LotKey(codebar, id));
+        if (lot != m_byLot.cend())
+            return *lot;
+        const auto active = m_active.constFind(codebar);
+        return active != m_active.cend() ? *active : none;
+    }
+
+    static bool isAscii(QByteArrayView text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+    }
 
     // Reads the lots above `after` in order, newest last so that it wins; returns their barcodes.
     QStringList addLotsAfter(const Database& db, qint64 after)
@@ -94,17 +128,42 @@ private:
         while (q.next()) {
             m_lastIdd = q.value(0).toLongLong();
             const QString codebar = q.value(1).toString();
-            const QString phone = q.value(3).toString();
+            const QString id = q.value(2).toString();
+            Phone phone{q.value(3).toString(), {}};
+            appendJsonString(phone.json, phone.text);
             barcodes << codebar;
-            m_byLot.insert(LotKey(codebar, q.value(2).toString()), phone);
-            if (q.value(4).toString() == u"treu"_s)
+            const QByteArray codebarUtf8 = codebar.toUtf8();
+            const QByteArray idUtf8 = id.toUtf8();
+            const bool active = q.value(4).toString() == u"treu"_s;
+            if (isAscii(codebarUtf8)) {
+                Barcode& barcode = m_json[codebarUtf8];
+                if (isAscii(idUtf8)) {
+                    const auto same = std::find_if(barcode.lots.begin(), barcode.lots.end(),
+                                                   [&](const auto& lot) { return lot.first == idUtf8; });
+                    if (same != barcode.lots.end())
+                        same->second = phone.json;
+                    else
+                        barcode.lots.append({idUtf8, phone.json});
+                }
+                if (active)
+                    barcode.active = phone.json;
+            }
+            m_byLot.insert(LotKey(codebar, id), phone);
+            if (active)
                 m_active.insert(codebar, phone);
         }
         return barcodes;
     }
 
-    QHash<LotKey, QString> m_byLot;   // phone of the newest lot of a codebar and id
-    QHash<QString, QString> m_active; // codebar -> phone of its newest active lot
+    QHash<LotKey, Phone> m_byLot;   // phone of the newest lot of a codebar and id
+    QHash<QString, Phone> m_active; // codebar -> phone of its newest active lot
+    // The same as JSON, by barcode, for pure ASCII keys.
+    struct Barcode {
+        QList<std::pair<QByteArray, QByteArray>> lots; // id, phone of its newest lot
+        QByteArray active;                             // null without an active lot
+    };
+    QHash<QByteArray, Barcode> m_json;
+    static constexpr QByteArrayView kNone = "\"\"";
     qint64 m_lastIdd = 0;
 };
 using Phones = std::shared_ptr<const SupplierPhones>;
@@ -112,17 +171,9 @@ using Phones = std::shared_ptr<const SupplierPhones>;
 ComputedColumn supplierPhoneColumn(const SupplierPhones& phones)
 {
     return {u"numfornuseur"_s, kCodebarColumn, kIdColumn,
-            [&phones](const QString& codebar, const QString& id) { return phones.of(codebar, id); }};
-}
-
-QByteArray readSales(Context& c, const QString& where, const QVariantList& values)
-{
-    const auto phones = SupplierPhones::load(c.db);
-    const ComputedColumn numfornuseur = supplierPhoneColumn(*phones);
-    QByteArray out = "[";
-    appendSelect(c.db, kSaleSelect + where + u" ORDER BY s.`idd`"_s, values, out, true,
-                 &numfornuseur);
-    return out + ']';
+            [&phones](QByteArrayView codebar, QByteArrayView id) {
+                return phones.jsonOf(codebar, id);
+            }};
 }
 
 // Whether the kept lines keep their phones after the lots changed: only the lines of barcodes
@@ -172,6 +223,24 @@ QByteArray readAllSales(Context& c)
                                        after, out, first, &numfornuseur);
             },
             u"stock_lots"_s, phonesStillHold});
+}
+
+// The sale lines of one day, month or year (`column` equal to `scope`), kept between reads of
+// that same day, month or year as the whole list is.
+QByteArray readSalesOf(Context& c, const QString& name, const QString& column,
+                       const QString& scope)
+{
+    const QString select =
+        kSaleSelect + u"WHERE s.`"_s + column + u"` = ? AND s.`idd` > ? ORDER BY s.`idd`"_s;
+    return serveKeptList(
+        c, {name, u"sale_lines"_s,
+            [&c, &select, &scope](QByteArray& out, qint64 after, bool first,
+                                  const std::shared_ptr<const void>& extra) {
+                const ComputedColumn numfornuseur =
+                    supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+                return appendRowsAfter(c.db, select, after, out, first, &numfornuseur, {scope});
+            },
+            u"stock_lots"_s, phonesStillHold, scope});
 }
 
 void addSaleLine(Context& c, const Form& f)
@@ -240,12 +309,15 @@ void addSaleEndpoints(Endpoints& e)
     e.addRead(u"venteh.php"_s, tables, readAllSales);
     // Client purchase slips filter these by `telephone` themselves.
     e.addRead(u"getvente.php"_s, tables, readAllSales);
-    e.addRead(u"vent.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`date` = ?"_s, {c.today()}); });
-    e.addRead(u"mois.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`mois` = ?"_s, {c.month()}); });
-    e.addRead(u"year.php"_s, tables,
-              [](Context& c) { return readSales(c, u"WHERE s.`yearr` = ?"_s, {c.year()}); });
+    e.addRead(u"vent.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-day"_s, u"date"_s, c.today());
+    });
+    e.addRead(u"mois.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-month"_s, u"mois"_s, c.month());
+    });
+    e.addRead(u"year.php"_s, tables, [](Context& c) {
+        return readSalesOf(c, u"sales-of-year"_s, u"yearr"_s, c.year());
+    });
 
     e.addWrite(u"advente.php"_s,
                {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"time"_s},

@@ -86,7 +86,9 @@ class ConditionalReads : public QObject
     // The answer of `endpoint` from a service that keeps nothing yet: a rebuilt answer.
     QByteArray rebuilt(const QString& endpoint)
     {
-        Service fresh(f.db(), {});
+        Service::Options options;
+        options.now = [now = f.now()] { return now; };
+        Service fresh(f.db(), options);
         return call(fresh, "GET", endpoint).body;
     }
 
@@ -251,6 +253,18 @@ private slots:
             << u"\"0880\""_s;
         QTest::newRow("catalogue: two new lots of one barcode")
             << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B2:0880"_s} << u"\"0880\""_s;
+        for (const QString& dated : {u"vent.php"_s, u"mois.php"_s, u"year.php"_s}) {
+            QTest::addRow("%s: inserts appended", qPrintable(dated))
+                << dated << QStringList{u"sale:n1"_s, u"read"_s, u"sale:n2"_s} << u"\"n2\""_s;
+            QTest::addRow("%s: update", qPrintable(dated))
+                << dated << QStringList{u"edit"_s} << u"\"prixt\":\"999\""_s;
+            QTest::addRow("%s: restock changes the supplier phone", qPrintable(dated))
+                << dated << QStringList{u"off:B1"_s, u"lot:B1:0770"_s, u"sale:n1"_s}
+                << u"\"numfornuseur\":\"0770\""_s;
+            QTest::addRow("%s: insert below the kept rows", qPrintable(dated))
+                << dated << QStringList{u"sql:900:high"_s, u"read"_s, u"sql:800:low"_s}
+                << u"\"low\""_s;
+        }
         QTest::newRow("lot switched off") << u"vented.php"_s
                                           << QStringList{u"lot:B2:0770"_s, u"off:B1"_s}
                                           << u"\"false\""_s;
@@ -287,6 +301,30 @@ private slots:
         QCOMPARE(kept.status, 200);
         QVERIFY2(kept.body.contains(expect.toUtf8()), kept.body.constData());
         QCOMPARE(kept.body, rebuilt(endpoint));
+    }
+
+    // A list of one day, month or year is kept for that one only: once the clock reaches the
+    // next, its rows are selected again.
+    void datedListsFollowTheClock_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QDateTime>("next");
+        QTest::newRow("day") << u"vent.php"_s << QDateTime(QDate(2026, 3, 16), QTime(8, 0));
+        QTest::newRow("month") << u"mois.php"_s << QDateTime(QDate(2026, 4, 1), QTime(8, 0));
+        QTest::newRow("year") << u"year.php"_s << QDateTime(QDate(2027, 1, 1), QTime(8, 0));
+    }
+    void datedListsFollowTheClock()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QDateTime, next);
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        f.write(u"advente.php"_s, saleLine(u"before"_s));
+        QCOMPARE(column(f.rows(endpoint), u"nomproduit"_s), QStringList{u"before"_s});
+        f.setNow(next);
+        QCOMPARE(f.get(u"/torvane/"_s + endpoint).body, QByteArray("[]"));
+        f.write(u"advente.php"_s, saleLine(u"after"_s));
+        QCOMPARE(column(f.rows(endpoint), u"nomproduit"_s), QStringList{u"after"_s});
+        QCOMPARE(f.get(u"/torvane/"_s + endpoint).body, rebuilt(endpoint));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSemaphore>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -422,6 +423,46 @@ private slots:
         delete read;
     }
 
+    // Reads wait in one line for whichever worker frees first: with two long reads started and
+    // a quick one behind them, the quick one is answered as soon as either long one ends.
+    void aQuickReadTakesTheFirstFreeWorker()
+    {
+        // Each long read waits until the test lets it end.
+        const QHash<QString, std::shared_ptr<QSemaphore>> gates{
+            {u"/torvane/venteh.php"_s, std::make_shared<QSemaphore>()},
+            {u"/torvane/year.php"_s, std::make_shared<QSemaphore>()}};
+        f.frontend().setReaders(2, [gates] {
+            return [gates](const Request& request) {
+                if (const auto gate = gates.value(request.path))
+                    gate->acquire();
+                return Response::json(request.path.toUtf8());
+            };
+        });
+        struct Release {
+            QList<std::shared_ptr<QSemaphore>> gates;
+            ~Release() // never leave a worker blocked
+            {
+                for (const auto& gate : gates)
+                    gate->release();
+            }
+        } release{gates.values()};
+        QNetworkAccessManager net;
+        QList<QNetworkReply*> reads;
+        for (const QString& name : {u"venteh.php"_s, u"year.php"_s, u"user.php"_s}) {
+            reads << net.get(QNetworkRequest(f.url(u"/torvane/"_s + name)));
+            const qint64 handled = reads.size();
+            QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == handled; },
+                                    3000));
+        }
+        // The second long read ends; the first still holds its worker.
+        gates[u"/torvane/year.php"_s]->release();
+        QVERIFY(QTest::qWaitFor([&] { return reads[2]->isFinished(); }, 3000));
+        QCOMPARE(reads[2]->readAll(), QByteArray("/torvane/user.php"));
+        QVERIFY(reads[1]->isFinished());
+        QVERIFY(!reads[0]->isFinished());
+        qDeleteAll(reads);
+    }
+
     // A read whose client has gone before a worker gets to it is never built.
     void noAnswerBuiltForAClosedConnection()
     {
@@ -457,6 +498,37 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             f.write(u"addclient.php"_s, {{u"nom"_s, QString::number(i)}, {u"telephone"_s, u"1"_s}});
             QCOMPARE(f.rows(u"client.php"_s).size(), i + 1);
+        }
+        f.stop();
+        f.useSqliteFile(u":memory:"_s);
+    }
+
+    // The whole list read ahead at start: reads and writes meanwhile are served as ever, and
+    // each read has every line written before it.
+    void readAheadKeepsReadsRight()
+    {
+        QTemporaryDir dir;
+        f.stop();
+        f.useSqliteFile(dir.filePath(u"shop.sqlite"_s));
+        f.start();
+        const auto sell = [&](int i) {
+            f.write(u"advente.php"_s, {{u"id"_s, u"1"_s},
+                                       {u"nomproduit"_s, QString::number(i)},
+                                       {u"prixg"_s, u"1"_s},
+                                       {u"prixt"_s, u"2"_s},
+                                       {u"priixbini"_s, u"1"_s},
+                                       {u"time"_s, u"t"_s}});
+        };
+        for (int i = 0; i < 300; ++i)
+            sell(i);
+        f.frontend().readAhead(u"/torvane/venteh.php"_s);
+        QStringList names;
+        for (int i = 0; i < 300; ++i)
+            names << QString::number(i);
+        for (int i = 300; i < 305; ++i) {
+            sell(i);
+            names << QString::number(i);
+            QCOMPARE(column(f.rows(u"venteh.php"_s), u"nomproduit"_s), names);
         }
         f.stop();
         f.useSqliteFile(u":memory:"_s);

@@ -1,4 +1,5 @@
 // Sale lines: advente.php and the reads and edits of the sales history.
+#include "row_sql.h"
 #include "server_fixture.h"
 
 #include <QTest>
@@ -53,6 +54,37 @@ QJsonObject findRow(const QJsonArray& rows, const QString& key, const QString& v
         if (r.toObject().value(key).toString() == value)
             return r.toObject();
     return {};
+}
+
+
+// A sale line as stored, with its own key and the texts given; every other column a plain value.
+void storeLine(const shop::server::Database& db, const QString& idd, const QString& codebar,
+               const QString& id, const QString& name)
+{
+    shop::server::insertRow(
+        db, u"sale_lines"_s,
+        {{u"idd"_s, idd},           {u"id"_s, id},           {u"nomproduit"_s, name},
+         {u"prixg"_s, u"100"_s},    {u"prixt"_s, u"150"_s},  {u"prixbene"_s, u"50"_s},
+         {u"prixbene2"_s, u"0"_s},  {u"prixg2"_s, u"0"_s},   {u"codebar"_s, codebar},
+         {u"time"_s, u"t"_s},       {u"unm"_s, u"0"_s},      {u"user"_s, u"أمين"_s},
+         {u"taille"_s, u""_s},      {u"numbon"_s, u"7"_s},   {u"verssement"_s, u"0"_s},
+         {u"cridi"_s, u"0"_s},      {u"retour"_s, u"0"_s},   {u"qt"_s, u"1"_s},
+         {u"nom"_s, u""_s},         {u"telephone"_s, u""_s}, {u"timeid"_s, u"2026-03-15 10:20:30"_s},
+         {u"date"_s, u"2026-03-15"_s}, {u"mois"_s, u"2026-03"_s}, {u"yearr"_s, u"2026"_s},
+         {u"etat"_s, u"treu"_s}});
+}
+
+void storeLot(const shop::server::Database& db, const QString& codebar, const QString& id,
+              const QString& phone, const QString& etat)
+{
+    shop::server::insertRow(
+        db, u"stock_lots"_s,
+        {{u"id"_s, id},          {u"codebar"_s, codebar},   {u"nomproduit"_s, u"x"_s},
+         {u"prixg"_s, u"1"_s},   {u"prixt"_s, u"2"_s},      {u"prixt2"_s, u"2"_s},
+         {u"priixbini"_s, u"1"_s}, {u"prixg2"_s, u"1"_s},   {u"prixbini2"_s, u"1"_s},
+         {u"qtac"_s, u"5"_s},    {u"stock"_s, u"5"_s},      {u"exp"_s, u""_s},
+         {u"time"_s, u"t"_s},    {u"mois"_s, u"2026-03"_s}, {u"anne"_s, u"2026"_s},
+         {u"nomfornuseur"_s, u"S"_s}, {u"numfornuseur"_s, phone}, {u"etat"_s, etat}});
 }
 
 } // namespace
@@ -382,6 +414,74 @@ private slots:
         stored.sort();
         names.sort();
         QCOMPARE(stored, names);
+    }
+
+    // The lists of sale lines keep their exact bytes: texts that need escaping, Arabic and
+    // four-byte characters, escapes on either side of eight-byte runs, and the supplier phone
+    // of each line found by its lot, its barcode's active lot, or not at all, with barcodes and
+    // lot ids outside ASCII too.
+    void saleListsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        for (const QString& e : {u"venteh.php"_s, u"year.php"_s, u"mois.php"_s, u"vent.php"_s})
+            QTest::newRow(qPrintable(e)) << e;
+    }
+    void saleListsKeepTheirBytes()
+    {
+        QFETCH(QString, endpoint);
+        storeLot(f.db(), u"613A"_s, u"1"_s, u"05\"51\\"_s, u"false"_s);
+        storeLot(f.db(), u"613A"_s, u"2"_s, u"٠٦٦٢ هاتف"_s, u"treu"_s);
+        storeLot(f.db(), u"زيت"_s, u"٣"_s, u"0770\t"_s, u"treu"_s);
+        storeLot(f.db(), u"B\u0001"_s, u"9"_s, u""_s, u"false"_s);
+        storeLine(f.db(), u"10"_s, u"613A"_s, u"1"_s, u"Huile \"Extra\" \\ 5L"_s);
+        storeLine(f.db(), u"11"_s, u"613A"_s, u"7"_s, u"زيت الزيتون 😀"_s);
+        storeLine(f.db(), u"12"_s, u"زيت"_s, u"٣"_s, u"a\nb\tc\rd\be\ff\u0001g\u001fh\u007fi"_s);
+        storeLine(f.db(), u"13"_s, u"زيت"_s, u"4"_s, u""_s);
+        storeLine(f.db(), u"14"_s, u"NOPE"_s, u"1"_s, u"0123456\"89abcdef\\ghijklmnopqrstuvwxyz"_s);
+        storeLine(f.db(), u"15"_s, u"B\u0001"_s, u"9"_s, u"abcdefgh12345678"_s);
+        // As the server has always written them.
+        const QByteArray expected =
+            "[{\"idd\":\"10\",\"id\":\"1\",\"codebar\":\"613A\",\"nomproduit\":\"Huile \\\"Extra"
+            "\\\" \\\\ 5L\",\"qt\":\"1\",\"prixt\":\"150\",\"prixg\":\"100\",\"prixg2\":\"0\",\"p"
+            "rixbene\":\"50\",\"prixbene2\":\"0\",\"retour\":\"0\",\"cridi\":\"0\",\"verssement\""
+            ":\"0\",\"timeid\":\"2026-03-15 10:20:30\",\"date\":\"2026-03-15\",\"mois\":\"2026-03"
+            "\",\"yearr\":\"2026\",\"user\":\"أمين\",\"numbon\":\"7\",\"unm\":\"0\",\"etat\":\"tr"
+            "eu\",\"taille\":\"\",\"telephone\":\"\",\"time\":\"t\",\"nom\":\"\",\"numfornuseur\""
+            ":\"05\\\"51\\\\\"},{\"idd\":\"11\",\"id\":\"7\",\"codebar\":\"613A\",\"nomproduit\":"
+            "\"زيت الزيتون 😀\",\"qt\":\"1\",\"prixt\":\"150\",\"prixg\":\"100\",\"prixg2\":\"0\","
+            "\"prixbene\":\"50\",\"prixbene2\":\"0\",\"retour\":\"0\",\"cridi\":\"0\",\"verssemen"
+            "t\":\"0\",\"timeid\":\"2026-03-15 10:20:30\",\"date\":\"2026-03-15\",\"mois\":\"2026"
+            "-03\",\"yearr\":\"2026\",\"user\":\"أمين\",\"numbon\":\"7\",\"unm\":\"0\",\"etat\":"
+            "\"treu\",\"taille\":\"\",\"telephone\":\"\",\"time\":\"t\",\"nom\":\"\",\"numfornuse"
+            "ur\":\"٠٦٦٢ هاتف\"},{\"idd\":\"12\",\"id\":\"٣\",\"codebar\":\"زيت\",\"nomproduit\":"
+            "\"a\\nb\\tc\\rd\\be\\ff\\u0001g\\u001fh\177i\",\"qt\":\"1\",\"prixt\":\"150\",\"prix"
+            "g\":\"100\",\"prixg2\":\"0\",\"prixbene\":\"50\",\"prixbene2\":\"0\",\"retour\":\"0"
+            "\",\"cridi\":\"0\",\"verssement\":\"0\",\"timeid\":\"2026-03-15 10:20:30\",\"date\":"
+            "\"2026-03-15\",\"mois\":\"2026-03\",\"yearr\":\"2026\",\"user\":\"أمين\",\"numbon\":"
+            "\"7\",\"unm\":\"0\",\"etat\":\"treu\",\"taille\":\"\",\"telephone\":\"\",\"time\":\""
+            "t\",\"nom\":\"\",\"numfornuseur\":\"0770\\t\"},{\"idd\":\"13\",\"id\":\"4\",\"codeba"
+            "r\":\"زيت\",\"nomproduit\":\"\",\"qt\":\"1\",\"prixt\":\"150\",\"prixg\":\"100\",\"p"
+            "rixg2\":\"0\",\"prixbene\":\"50\",\"prixbene2\":\"0\",\"retour\":\"0\",\"cridi\":\"0"
+            "\",\"verssement\":\"0\",\"timeid\":\"2026-03-15 10:20:30\",\"date\":\"2026-03-15\","
+            "\"mois\":\"2026-03\",\"yearr\":\"2026\",\"user\":\"أمين\",\"numbon\":\"7\",\"unm\":"
+            "\"0\",\"etat\":\"treu\",\"taille\":\"\",\"telephone\":\"\",\"time\":\"t\",\"nom\":\""
+            "\",\"numfornuseur\":\"0770\\t\"},{\"idd\":\"14\",\"id\":\"1\",\"codebar\":\"NOPE\","
+            "\"nomproduit\":\"0123456\\\"89abcdef\\\\ghijklmnopqrstuvwxyz\",\"qt\":\"1\",\"prixt"
+            "\":\"150\",\"prixg\":\"100\",\"prixg2\":\"0\",\"prixbene\":\"50\",\"prixbene2\":\"0"
+            "\",\"retour\":\"0\",\"cridi\":\"0\",\"verssement\":\"0\",\"timeid\":\"2026-03-15 10:"
+            "20:30\",\"date\":\"2026-03-15\",\"mois\":\"2026-03\",\"yearr\":\"2026\",\"user\":\"أ"
+            "مين\",\"numbon\":\"7\",\"unm\":\"0\",\"etat\":\"treu\",\"taille\":\"\",\"telephone\""
+            ":\"\",\"time\":\"t\",\"nom\":\"\",\"numfornuseur\":\"\"},{\"idd\":\"15\",\"id\":\"9"
+            "\",\"codebar\":\"B\\u0001\",\"nomproduit\":\"abcdefgh12345678\",\"qt\":\"1\",\"prixt"
+            "\":\"150\",\"prixg\":\"100\",\"prixg2\":\"0\",\"prixbene\":\"50\",\"prixbene2\":\"0"
+            "\",\"retour\":\"0\",\"cridi\":\"0\",\"verssement\":\"0\",\"timeid\":\"2026-03-15 10:"
+            "20:30\",\"date\":\"2026-03-15\",\"mois\":\"2026-03\",\"yearr\":\"2026\",\"user\":\"أ"
+            "مين\",\"numbon\":\"7\",\"unm\":\"0\",\"etat\":\"treu\",\"taille\":\"\",\"telephone\""
+            ":\"\",\"time\":\"t\",\"nom\":\"\",\"numfornuseur\":\"\"}]";
+        const ServerFixture::Reply reply = f.get(u"/torvane/"_s + endpoint);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, expected);
+        QCOMPARE(f.get(u"/torvane/"_s + endpoint).body, expected); // kept or rebuilt alike
     }
 
     // Every line carries its lot's supplier phone: the lot with its `id` and `codebar`, else
