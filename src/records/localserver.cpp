@@ -29,6 +29,14 @@ std::chrono::milliseconds g_writeTimeout = 5s;
 // takes long enough to decode that the counter would stop taking keys meanwhile.
 constexpr qsizetype kDecodeOnWorker = 256 * 1024;
 
+// How much of an answer the network manager may hold before the UI thread has taken it. Left
+// unbounded, the manager's thread reads a large list in pieces of tens of megabytes while the
+// UI thread is busy, each in memory of its own that the system must hand out afresh (a page
+// fault every 4 KB): that, and not the bytes themselves, was most of a large list's transfer
+// time, and the list lay in memory twice meanwhile. Pieces this small are taken at once and
+// their memory serves the next ones.
+constexpr qint64 kReadBuffer = 256 * 1024;
+
 int statusOf(const QNetworkReply* reply)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -302,6 +310,7 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
     if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
         request.setRawHeader("If-None-Match", kept->etag);
     QNetworkReply* reply = network().get(request);
+    reply->setReadBufferSize(kReadBuffer);
     // The answer is taken as it arrives, into one array of its announced size: a large shop's
     // list would otherwise lie in the reply's buffer and in a copy of it at once.
     auto received = std::make_shared<QByteArray>();
