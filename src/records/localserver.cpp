@@ -161,7 +161,7 @@ void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int stat
 }
 
 void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNetworkReply* reply,
-                  QByteArray& received)
+                  std::unique_ptr<RowStream>& received)
 {
     const int status = statusOf(reply);
     if (status == 0 || transportFailed(reply)) {
@@ -184,18 +184,18 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         answerWaiters(url, flight, result);
         return;
     }
-    received += reply->readAll();
-    const QByteArray body = std::exchange(received, {});
-    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+    if (!received)
+        received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
+    received->append(reply->readAll());
     const QByteArray etag = reply->rawHeader("ETag");
-    if (body.size() < kDecodeOnWorker) {
-        decoded(url, flight, status, etag, decodeRows(body, charset));
+    if (received->size() < kDecodeOnWorker) {
+        decoded(url, flight, status, etag, received->finish());
         return;
     }
-    // The worker gets its own copies of the bytes and hands the rows back to the UI thread,
-    // where the network manager lives; nothing else crosses.
-    QtConcurrent::run([body, charset] {
-        return decodeRows(body, charset);
+    // The worker waits for the pieces still being read and hands the rows back to the UI
+    // thread, where the network manager lives.
+    QtConcurrent::run([stream = std::shared_ptr<RowStream>(std::move(received))] {
+        return stream->finish();
     }).then(&LocalServer::network(), [url, flight, status, etag](Result<QList<ServerRow>> rows) {
         decoded(url, flight, status, etag, std::move(rows));
     });
@@ -311,22 +311,13 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
         request.setRawHeader("If-None-Match", kept->etag);
     QNetworkReply* reply = network().get(request);
     reply->setReadBufferSize(kReadBuffer);
-    // The answer is taken as it arrives, into one array of its announced size: a large shop's
-    // list would otherwise lie in the reply's buffer and in a copy of it at once.
-    auto received = std::make_shared<QByteArray>();
+    // The answer is decoded as it arrives, in pieces read on the global pool, so that a large
+    // shop's list never lies in memory whole beside its rows.
+    auto received = std::make_shared<std::unique_ptr<RowStream>>();
     QObject::connect(reply, &QNetworkReply::readyRead, &network(), [reply, received] {
-        if (received->isEmpty()) {
-            const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (size > 0 && size < (qint64(1) << 32))
-                received->reserve(size);
-        }
-        // Read straight into the array's reserved room: making a copy of each piece and then
-        // appending it slowed a large list's transfer by half.
-        const qint64 available = reply->bytesAvailable();
-        const qsizetype at = received->size();
-        received->resize(at + available);
-        const qint64 got = reply->read(received->data() + at, available);
-        received->resize(at + std::max<qint64>(got, 0));
+        if (!*received)
+            *received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
+        (*received)->append(reply->readAll());
     });
     whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
         readFinished(key, flight, reply, *received);
