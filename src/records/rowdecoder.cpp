@@ -170,22 +170,17 @@ void RowStream::cut()
         const char* const begin = m_pending.constBegin();
         const char* const end = m_pending.constEnd();
         const char* p = begin;
-        while (p < end && isJsonSpace(*p))
-            ++p;
-        if (p == end)
-            return;
-        if (*p != '[') {
-            m_cutting = false;
-            return;
-        }
-        ++p;
-        while (p < end && isJsonSpace(*p))
-            ++p;
-        if (p == end)
-            return;
-        if (*p != '{') {
-            m_cutting = false;
-            return;
+        for (const char expected : {'[', '{'}) {
+            if (expected == '{')
+                ++p; // past the bracket
+            while (p < end && isJsonSpace(*p))
+                ++p;
+            if (p == end)
+                return; // more bytes to come
+            if (*p != expected) {
+                m_cutting = false;
+                return;
+            }
         }
         m_head = m_pending.first(p - begin);
         m_pending.remove(0, p - begin);
