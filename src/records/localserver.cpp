@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -29,13 +30,15 @@ std::chrono::milliseconds g_writeTimeout = 5s;
 // takes long enough to decode that the counter would stop taking keys meanwhile.
 constexpr qsizetype kDecodeOnWorker = 256 * 1024;
 
-// How much of an answer the network manager may hold before the UI thread has taken it. Left
-// unbounded, the manager's thread reads a large list in pieces of tens of megabytes while the
-// UI thread is busy, each in memory of its own that the system must hand out afresh (a page
-// fault every 4 KB): that, and not the bytes themselves, was most of a large list's transfer
-// time, and the list lay in memory twice meanwhile. Pieces this small are taken at once and
-// their memory serves the next ones.
-constexpr qint64 kReadBuffer = 256 * 1024;
+// How much of an answer the network manager may hold before the UI thread has taken it, and
+// the parts it is taken in. Left unbounded, the manager's thread reads a large list into tens
+// of megabytes while the UI thread is busy, memory that the system must hand out afresh (a
+// page fault every 4 KB), and taking it all at once joins it into more fresh memory: that, and
+// not the bytes themselves, was most of a large list's transfer time. Taken in small parts,
+// the same memory serves again and again. The bound is wide enough that the manager's thread
+// seldom waits for a busy UI thread: a wait costs a turn of its event loop.
+constexpr qint64 kReadBuffer = 16 * 1024 * 1024;
+constexpr qint64 kReadPart = 256 * 1024;
 
 int statusOf(const QNetworkReply* reply)
 {
@@ -317,7 +320,9 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
     QObject::connect(reply, &QNetworkReply::readyRead, &network(), [reply, received] {
         if (!*received)
             *received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
-        (*received)->append(reply->readAll());
+        for (qint64 available = reply->bytesAvailable(); available > 0;
+             available = reply->bytesAvailable())
+            (*received)->append(reply->read(std::min(available, kReadPart)));
     });
     whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
         readFinished(key, flight, reply, *received);
