@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace shop {
 namespace {
@@ -382,7 +383,77 @@ QList<Piece> cut(const char* begin, const char* end)
     return pieces;
 }
 
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 } // namespace
+
+bool readFlatPiece(const char* begin, const char* end, RowStoreBuilder& out)
+{
+    return FlatArrayReader(begin, end, out).readPiece();
+}
+
+std::optional<ObjectBoundary> lastObjectBoundary(const char* begin, const char* end)
+{
+    for (const char* p = end; p > begin;) {
+        const char* open = p - 1;
+        while (open >= begin && *open != '{')
+            --open;
+        if (open < begin)
+            break;
+        p = open;
+        const char* q = open;
+        while (q > begin && isSpace(q[-1]))
+            --q;
+        if (q == begin || q[-1] != ',')
+            continue;
+        --q;
+        while (q > begin && isSpace(q[-1]))
+            --q;
+        if (q > begin && q[-1] == '}')
+            return ObjectBoundary{q, open};
+    }
+    return std::nullopt;
+}
+
+QByteArray flatJsonObjects(const QList<ServerRow>& rows)
+{
+    QByteArray out;
+    for (const ServerRow& row : rows) {
+        if (!out.isEmpty())
+            out += ',';
+        out += '{';
+        bool first = true;
+        for (const QString& key : row.keys()) {
+            if (!std::exchange(first, false))
+                out += ',';
+            appendJsonString(out, key);
+            out += ':';
+            if (const std::optional<QString> text = row.text(key))
+                appendJsonString(out, *text);
+            else
+                out += "null";
+        }
+        out += '}';
+    }
+    return out;
+}
 
 QList<ServerRow> rowsOf(const QExplicitlySharedDataPointer<RowStore>& store)
 {

@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -28,6 +29,16 @@ std::chrono::milliseconds g_writeTimeout = 5s;
 // Answers at least this large are decoded on a worker: a whole-list answer of a large shop
 // takes long enough to decode that the counter would stop taking keys meanwhile.
 constexpr qsizetype kDecodeOnWorker = 256 * 1024;
+
+// How much of an answer the network manager may hold before the UI thread has taken it, and
+// the parts it is taken in. Left unbounded, the manager's thread reads a large list into tens
+// of megabytes while the UI thread is busy, memory that the system must hand out afresh (a
+// page fault every 4 KB), and taking it all at once joins it into more fresh memory: that, and
+// not the bytes themselves, was most of a large list's transfer time. Taken in small parts,
+// the same memory serves again and again. The bound is wide enough that the manager's thread
+// seldom waits for a busy UI thread: a wait costs a turn of its event loop.
+constexpr qint64 kReadBuffer = 16 * 1024 * 1024;
+constexpr qint64 kReadPart = 256 * 1024;
 
 int statusOf(const QNetworkReply* reply)
 {
@@ -153,7 +164,7 @@ void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int stat
 }
 
 void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNetworkReply* reply,
-                  QByteArray& received)
+                  std::unique_ptr<RowStream>& received)
 {
     const int status = statusOf(reply);
     if (status == 0 || transportFailed(reply)) {
@@ -176,18 +187,18 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         answerWaiters(url, flight, result);
         return;
     }
-    received += reply->readAll();
-    const QByteArray body = std::exchange(received, {});
-    const QByteArray charset = charsetOf(reply->rawHeader("Content-Type"));
+    if (!received)
+        received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
+    received->append(reply->readAll());
     const QByteArray etag = reply->rawHeader("ETag");
-    if (body.size() < kDecodeOnWorker) {
-        decoded(url, flight, status, etag, decodeRows(body, charset));
+    if (received->size() < kDecodeOnWorker) {
+        decoded(url, flight, status, etag, received->finish());
         return;
     }
-    // The worker gets its own copies of the bytes and hands the rows back to the UI thread,
-    // where the network manager lives; nothing else crosses.
-    QtConcurrent::run([body, charset] {
-        return decodeRows(body, charset);
+    // The worker waits for the pieces still being read and hands the rows back to the UI
+    // thread, where the network manager lives.
+    QtConcurrent::run([stream = std::shared_ptr<RowStream>(std::move(received))] {
+        return stream->finish();
     }).then(&LocalServer::network(), [url, flight, status, etag](Result<QList<ServerRow>> rows) {
         decoded(url, flight, status, etag, std::move(rows));
     });
@@ -302,22 +313,16 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
     if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
         request.setRawHeader("If-None-Match", kept->etag);
     QNetworkReply* reply = network().get(request);
-    // The answer is taken as it arrives, into one array of its announced size: a large shop's
-    // list would otherwise lie in the reply's buffer and in a copy of it at once.
-    auto received = std::make_shared<QByteArray>();
+    reply->setReadBufferSize(kReadBuffer);
+    // The answer is decoded as it arrives, in pieces read on the global pool, so that a large
+    // shop's list never lies in memory whole beside its rows.
+    auto received = std::make_shared<std::unique_ptr<RowStream>>();
     QObject::connect(reply, &QNetworkReply::readyRead, &network(), [reply, received] {
-        if (received->isEmpty()) {
-            const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-            if (size > 0 && size < (qint64(1) << 32))
-                received->reserve(size);
-        }
-        // Read straight into the array's reserved room: making a copy of each piece and then
-        // appending it slowed a large list's transfer by half.
-        const qint64 available = reply->bytesAvailable();
-        const qsizetype at = received->size();
-        received->resize(at + available);
-        const qint64 got = reply->read(received->data() + at, available);
-        received->resize(at + std::max<qint64>(got, 0));
+        if (!*received)
+            *received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
+        for (qint64 available = reply->bytesAvailable(); available > 0;
+             available = reply->bytesAvailable())
+            (*received)->append(reply->read(std::min(available, kReadPart)));
     });
     whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
         readFinished(key, flight, reply, *received);

@@ -69,7 +69,8 @@ public:
     // the status they came with. A server that sends no ETag is asked in full every time. A
     // read that fails keeps what was kept and hands back no rows. A read asked while one of
     // the same script is on its way gets that one's answer instead of a request of its own.
-    // A large answer is decoded on a worker thread; the callback still runs on the UI thread.
+    // A large answer is decoded on worker threads, in pieces while it arrives; the callback
+    // still runs on the UI thread.
     static void read(const QString& script, QObject* context, ReadCallback done);
     // The same GET, undecoded and never cached: for the one answer that is not rows
     // (lastelment.php).

@@ -7,11 +7,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QFuture>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QStringDecoder>
 #include <QVariant>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace shop {
 namespace {
@@ -111,6 +116,174 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
     QList<RowStoreBuilder> one{std::move(builder)};
     const QList<ServerRow> rows = rowsOf(RowStoreBuilder::join(one));
     return rows;
+}
+
+struct RowStream::Piece {
+    QByteArray bytes;     // from the first object's opening brace to the last one's closing one
+    QByteArray separator; // the bytes between this piece and the next
+    RowStoreBuilder rows;
+    QFuture<void> reading;
+    enum class State { Reading, Read, Failed } state = State::Reading;
+};
+
+struct RowStream::Shared {
+    QMutex lock;
+    QList<std::shared_ptr<Piece>> pieces;
+    qsizetype confirmed = 0; // the first pieces, read as every one before them: bytes let go
+    bool failed = false;
+};
+
+RowStream::RowStream(QByteArrayView charset, qsizetype piece)
+    : m_charset(charset.toByteArray()), m_pieceSize(std::max<qsizetype>(piece, 1)),
+      m_cutting(isUtf8(charset)), m_shared(std::make_shared<Shared>())
+{
+}
+
+// Pieces still being read hold what they need.
+RowStream::~RowStream() = default;
+
+void RowStream::append(const QByteArray& bytes)
+{
+    m_size += bytes.size();
+    if (m_pending.isEmpty())
+        m_pending = bytes; // the network's own piece, not copied
+    else
+        m_pending += bytes;
+    if (m_cutting && m_pending.size() >= m_pieceSize)
+        cut();
+}
+
+namespace {
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+} // namespace
+
+void RowStream::cut()
+{
+    if (m_head.isEmpty()) {
+        // The array's opening bracket and the first object must come first; anything else is
+        // left to the reader of the whole answer.
+        const char* const begin = m_pending.constBegin();
+        const char* const end = m_pending.constEnd();
+        const char* p = begin;
+        for (const char expected : {'[', '{'}) {
+            if (expected == '{')
+                ++p; // past the bracket
+            while (p < end && isJsonSpace(*p))
+                ++p;
+            if (p == end)
+                return; // more bytes to come
+            if (*p != expected) {
+                m_cutting = false;
+                return;
+            }
+        }
+        m_head = m_pending.first(p - begin);
+        m_pending.remove(0, p - begin);
+    }
+    {
+        QMutexLocker locker(&m_shared->lock);
+        if (m_shared->failed) {
+            // A piece did not read: the whole answer is read again, from here on as it came.
+            m_cutting = false;
+            return;
+        }
+    }
+    const std::optional<ObjectBoundary> boundary =
+        lastObjectBoundary(m_pending.constBegin(), m_pending.constEnd());
+    if (!boundary)
+        return;
+    const qsizetype end = boundary->end - m_pending.constBegin();
+    const qsizetype next = boundary->next - m_pending.constBegin();
+    auto piece = std::make_shared<Piece>();
+    piece->separator = m_pending.sliced(end, next - end);
+    QByteArray rest;
+    rest.reserve(2 * m_pieceSize);
+    rest.append(QByteArrayView(m_pending).sliced(next));
+    m_pending.truncate(end);
+    piece->bytes = std::exchange(m_pending, std::move(rest));
+    {
+        QMutexLocker locker(&m_shared->lock);
+        m_shared->pieces.append(piece);
+    }
+    piece->reading = QtConcurrent::run([shared = m_shared, piece] {
+        const bool read =
+            readFlatPiece(piece->bytes.constBegin(), piece->bytes.constEnd(), piece->rows);
+        QMutexLocker locker(&shared->lock);
+        piece->state = read ? Piece::State::Read : Piece::State::Failed;
+        shared->failed = shared->failed || !read;
+        // A piece can be trusted once every piece before it has read: it then began at a
+        // true object. Until then its bytes are kept to read the whole again.
+        while (shared->confirmed < shared->pieces.size() &&
+               shared->pieces[shared->confirmed]->state == Piece::State::Read) {
+            shared->pieces[shared->confirmed]->bytes = QByteArray();
+            ++shared->confirmed;
+        }
+    });
+}
+
+Result<QList<ServerRow>> RowStream::finish()
+{
+    if (m_head.isEmpty()) // never cut: read as it came
+        return decodeRows(std::exchange(m_pending, {}), m_charset);
+    QList<std::shared_ptr<Piece>> pieces;
+    qsizetype confirmed = 0;
+    bool read = true;
+    {
+        QMutexLocker locker(&m_shared->lock);
+        pieces = m_shared->pieces;
+    }
+    for (const std::shared_ptr<Piece>& piece : pieces)
+        piece->reading.waitForFinished();
+    {
+        QMutexLocker locker(&m_shared->lock);
+        confirmed = m_shared->confirmed;
+        read = !m_shared->failed;
+        m_shared->pieces.clear();
+    }
+    RowStoreBuilder last;
+    if (read) {
+        // The last objects, then the closing bracket and nothing but spaces.
+        const char* begin = m_pending.constBegin();
+        const char* end = m_pending.constEnd();
+        while (end > begin && isJsonSpace(end[-1]))
+            --end;
+        read = end > begin && end[-1] == ']';
+        if (read) {
+            --end;
+            while (end > begin && isJsonSpace(end[-1]))
+                --end;
+            read = readFlatPiece(begin, end, last);
+        }
+    }
+    if (read) {
+        QList<RowStoreBuilder> builders;
+        builders.reserve(pieces.size() + 1);
+        for (const std::shared_ptr<Piece>& piece : pieces)
+            builders.append(std::move(piece->rows));
+        builders.append(std::move(last));
+        m_pending = QByteArray();
+        return rowsOf(RowStoreBuilder::join(builders));
+    }
+    // The whole answer again: the pieces read before the first that did not as their rows
+    // written back, then the bytes as they came.
+    QByteArray body = m_head;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i < confirmed) {
+            QList<RowStoreBuilder> one{std::move(pieces[i]->rows)};
+            body += flatJsonObjects(rowsOf(RowStoreBuilder::join(one)));
+        } else {
+            body += pieces[i]->bytes;
+        }
+        body += pieces[i]->separator;
+        pieces[i].reset();
+    }
+    body += std::exchange(m_pending, {});
+    return decodeRows(body, m_charset);
 }
 
 Result<qint64> decodeLastElement(const QByteArray& body, QByteArrayView charset)

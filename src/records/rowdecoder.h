@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <memory>
+
 namespace shop {
 
 // Decoding of local-server read answers, kept in this one place: whole-list answers run to
@@ -21,6 +23,44 @@ QByteArray charsetOf(QByteArrayView contentType);
 // objects. Fails when the charset is unknown, the text is not JSON, not an array, or an
 // element is not an object. Values that are not JSON strings are kept as non-text.
 Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView charset);
+
+// A list answer decoded while it arrives, so that a large one never lies in memory whole
+// beside its rows. A UTF-8 answer is cut, as its bytes come, into pieces of whole objects, each
+// read on the global pool; a piece's bytes are let go once it and every piece before it have
+// been read. Whatever the bytes, finish() answers exactly what decodeRows would for the whole
+// answer: when a piece does not read, its bytes and all that follow are kept, and the whole is
+// read again from the rows already read (written back as JSON) and those bytes.
+class RowStream
+{
+public:
+    // The charset of the answer's Content-Type; piece is the size from which the bytes
+    // received are cut (small ones for tests).
+    explicit RowStream(QByteArrayView charset, qsizetype piece = 1024 * 1024);
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The next bytes of the answer (always from one thread).
+    void append(const QByteArray& bytes);
+    // The bytes taken so far.
+    qint64 size() const { return m_size; }
+    // Once the last bytes are in: the answer's rows, or why it has none. Waits for the pieces
+    // still being read: call it on a worker for a large answer.
+    Result<QList<ServerRow>> finish();
+
+private:
+    struct Piece;
+    struct Shared;
+    void cut();
+
+    QByteArray m_charset;
+    qsizetype m_pieceSize;
+    bool m_cutting;
+    QByteArray m_head;    // the bytes before the first object, once the first piece is cut
+    QByteArray m_pending; // the bytes not cut yet
+    qint64 m_size = 0;
+    std::shared_ptr<Shared> m_shared;
+};
 
 // The answer of lastelment.php, [{"MAX(idd)": N}]: the one read whose value is a JSON
 // number. N must be a whole number within 64 bits (a text holding one is also taken); a null

@@ -1,4 +1,5 @@
 #include "records/localserver.h"
+#include "records/rowdecoder.h"
 
 #include "recordingpeer.h"
 #include "testenv.h"
@@ -45,6 +46,8 @@ private slots:
     void failedReadKeepsNothingStale_data();
     void failedReadKeepsNothingStale();
     void largeAnswerArrivesOnTheUiThread();
+    void largeAnswerDecodedAsItArrives_data();
+    void largeAnswerDecodedAsItArrives();
     void stuckServerTimesOut_data();
     void stuckServerTimesOut();
     void cleanup();
@@ -476,6 +479,48 @@ void LocalServerTest::largeAnswerArrivesOnTheUiThread()
     QCOMPARE(result->rows.size(), 20000);
     QCOMPARE(result->rows.last().text(u"codebar"), u"19999"_s);
     QCOMPARE(result->rows.last().text(u"nomproduit"), u"Produit crème"_s);
+}
+
+void LocalServerTest::largeAnswerDecodedAsItArrives_data()
+{
+    QTest::addColumn<QByteArray>("middle"); // the 30,000th element
+    QTest::newRow("rows") << QByteArray(R"({"codebar":"x","nomproduit":"\u0634\"},{"})");
+    QTest::newRow("a key twice") << QByteArray(R"({"codebar":"1","codebar":"2"})");
+    QTest::newRow("a fault") << QByteArray(R"({"codebar":"1" "nomproduit":"2"})");
+}
+
+// A list of several megabytes is read in pieces while it arrives: the rows, or the failure,
+// are those of the whole answer, and the next read's 304 hands back the same store.
+void LocalServerTest::largeAnswerDecodedAsItArrives()
+{
+    QFETCH(QByteArray, middle);
+    QByteArray body = "[";
+    for (int i = 0; i < 60000; ++i) {
+        body += i ? "," : "";
+        body += i == 30000 ? middle
+                           : u"{\"codebar\":\"%1\",\"nomproduit\":\"شاي %1\",\"qt\":%1}"_s.arg(i)
+                                 .toUtf8();
+    }
+    body += "]";
+    QVERIFY(body.size() > 3 * 1024 * 1024);
+    const Result<QList<ServerRow>> whole = decodeRows(body, "utf-8");
+    // Its own ETag: a kept answer of another row must not answer this one.
+    const QByteArray etag = '"' + QByteArray(QTest::currentDataTag()).toPercentEncoding() + '"';
+    m_peer.serveRead(u"big.php"_s, Fixture{200, body, "application/json; charset=utf-8", etag});
+    const std::optional<ReadResult> first = readNow(u"big.php"_s);
+    QVERIFY(first);
+    QCOMPARE(first->ok(), whole.ok());
+    if (!whole.ok()) {
+        QCOMPARE(first->error, whole.error());
+        return;
+    }
+    QCOMPARE(first->rows, whole.value());
+
+    const std::optional<ReadResult> second = readNow(u"big.php"_s);
+    QVERIFY(second && second->ok());
+    QCOMPARE(m_peer.requests().at(1).header("If-None-Match"), etag);
+    QCOMPARE(second->rows.constData(), first->rows.constData());
+    QCOMPARE(second->rows.first().store(), first->rows.first().store());
 }
 
 void LocalServerTest::stuckServerTimesOut_data()

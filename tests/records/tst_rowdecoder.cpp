@@ -40,6 +40,8 @@ private slots:
     void rowsKeepServerOrderAndEveryKey();
     void sameRowsAsTheGeneralReader_data();
     void sameRowsAsTheGeneralReader();
+    void streamedAsTheWhole_data() { sameRowsAsTheGeneralReader_data(); }
+    void streamedAsTheWhole();
     void numbersParsedOnceMatchTheStrictParsers_data();
     void numbersParsedOnceMatchTheStrictParsers();
     void writtenRowLeavesTheAnswerAlone();
@@ -98,6 +100,15 @@ void RowDecoderTest::textInCharset()
     QVERIFY2(rows.ok(), qPrintable(rows.error()));
     QCOMPARE(rows->size(), 1);
     QCOMPARE(rows->first().text(u"nom"), nom);
+
+    // The same as it arrives, a byte at a time.
+    RowStream stream(charset, 1);
+    for (qsizetype at = 0; at < body.size(); ++at)
+        stream.append(body.sliced(at, 1));
+    const Result<QList<ServerRow>> streamed = stream.finish();
+    QVERIFY2(streamed.ok(), qPrintable(streamed.error()));
+    QCOMPARE(streamed->size(), 1);
+    QCOMPARE(streamed->first().text(u"nom"), nom);
 }
 
 void RowDecoderTest::answers_data()
@@ -232,6 +243,16 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("element not an object") << QByteArray(R"([{"a":"1"},"2"])");
     QTest::newRow("html error page") << QByteArray("<html><body>Fatal error</body></html>");
     QTest::newRow("truncated") << QByteArray(R"([{"a":"1"},{"a":"2)");
+    QTest::newRow("escapes, Arabic and non-text values, then a fault")
+        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\" \"b\":\"2\"}]"_s.toUtf8();
+    QTest::newRow("escapes, Arabic and non-text values, then a key twice")
+        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\",\"a\":\"2\"}]"_s.toUtf8();
+    QTest::newRow("escapes and non-text values, then an element not an object")
+        << QByteArray(R"([{"a":"\u0000\t\"","z":null},{"b":"},{"},"2"])");
+    QTest::newRow("an object boundary inside a text")
+        << QByteArray(R"([{"a":"x} , {y"},{"a":"},{\"a\":\"b\"}"},{"a":"2"}])");
+    QTest::newRow("an object boundary inside a nested value")
+        << QByteArray(R"([{"a":[{"x":"1"},{"y":"2"}]},{"a":"3"}])");
 
     // Answers of several megabytes are read in pieces on several threads.
     const auto large = [](const QByteArray& value, const QByteArray& middle = {},
@@ -325,6 +346,50 @@ void RowDecoderTest::sameRowsAsTheGeneralReader()
     // All rows of one answer share one key table.
     for (const ServerRow& row : rows.value())
         QCOMPARE(row.store(), rows->first().store());
+}
+
+// Answers decoded as they arrive, cut into pieces wherever the bytes come: whatever the bytes,
+// the rows (or the failure) of the whole answer.
+void RowDecoderTest::streamedAsTheWhole()
+{
+    QFETCH(QByteArray, body);
+    const Result<QList<ServerRow>> whole = decodeRows(body, "utf-8");
+    const auto sameAsWhole = [&whole](RowStream& stream) {
+        const Result<QList<ServerRow>> streamed = stream.finish();
+        if (streamed.ok() != whole.ok())
+            return false;
+        if (!whole.ok())
+            return streamed.error() == whole.error();
+        if (streamed->size() != whole->size())
+            return false;
+        for (qsizetype i = 0; i < whole->size(); ++i) {
+            if (!(streamed->at(i) == whole->at(i)) ||
+                streamed->at(i).store() != streamed->first().store())
+                return false;
+        }
+        return true;
+    };
+    if (body.size() < 4096) {
+        // Cut as soon as a boundary is in: at every byte offset, and at every boundary.
+        for (qsizetype at = 0; at <= body.size(); ++at) {
+            RowStream stream("utf-8", 1);
+            stream.append(body.first(at));
+            stream.append(body.sliced(at));
+            QVERIFY2(sameAsWhole(stream), qPrintable(u"cut at %1"_s.arg(at)));
+        }
+        RowStream stream("utf-8", 1);
+        for (qsizetype at = 0; at < body.size(); ++at)
+            stream.append(body.sliced(at, 1));
+        QVERIFY2(sameAsWhole(stream), "byte by byte");
+        return;
+    }
+    for (const auto& [chunk, piece] : {std::pair<qsizetype, qsizetype>{4093, 65536},
+                                       {256 * 1024, 1024 * 1024}, {100000, 1}}) {
+        RowStream stream("utf-8", piece);
+        for (qsizetype at = 0; at < body.size(); at += chunk)
+            stream.append(body.mid(at, chunk));
+        QVERIFY2(sameAsWhole(stream), qPrintable(u"pieces of %1 bytes"_s.arg(piece)));
+    }
 }
 
 // The number columns are read once per answer; each value must be what the strict parsers
