@@ -5,12 +5,18 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace shop {
 namespace {
 
 constexpr quint32 kLongText = 0x8000; // a first length unit with this bit: a second one follows
+// A column stops looking its texts up in a chunk when fewer than one in kTrialShare of its first
+// kTrial (or of all, once the chunk's table is full) were found there.
+constexpr quint32 kTrial = 1024;
+constexpr quint32 kTrialShare = 16;
 
 // The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with at
 // most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the same
@@ -65,6 +71,132 @@ RowStore::Number numberOf(QStringView text)
             number.flags |= RowStore::Number::WholeBig;
     }
     return number;
+}
+
+// The texts of the chunk a builder is filling, by hash, so that an equal text shares the copy
+// already in the block. The table is the thread's, not the builder's: a large answer is read
+// as hundreds of pieces, one builder each, and tables held by the builders would all live on
+// until the pieces are joined. A builder that finds the table holding another chunk's texts
+// starts it afresh; only that chunk's earlier texts are then not shared.
+class TextTable
+{
+public:
+    // At most this many texts are kept; later ones are still looked up.
+    static constexpr quint32 kMaxTexts = 1 << 16;
+
+    quint64 owner = 0;
+
+    void reset(quint64 tag)
+    {
+        owner = tag;
+        if (m_slots.empty())
+            m_slots.resize(kFirstSlots);
+        else
+            std::fill(m_slots.begin(), m_slots.end(), 0);
+        m_count = 0;
+    }
+    bool full() const { return m_count >= kMaxTexts; }
+
+    // The start of a kept text with this hash that `same` takes for the one looked up, or
+    // kMissing.
+    template <class Same>
+    quint32 find(quint32 hash, Same same) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint64 slot = m_slots[i];
+            if (slot == 0)
+                return RowStore::kMissing;
+            if (quint32(slot >> 32) == hash && same(quint32(slot) - 1))
+                return quint32(slot) - 1;
+        }
+    }
+
+    void insert(quint32 hash, quint32 start)
+    {
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        place(m_slots, (quint64(hash) << 32) | (start + 1));
+        ++m_count;
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 1 << 12;
+
+    static void place(std::vector<quint64>& into, quint64 slot)
+    {
+        const std::size_t mask = into.size() - 1;
+        std::size_t i = quint32(slot >> 32) & mask;
+        while (into[i] != 0)
+            i = (i + 1) & mask;
+        into[i] = slot;
+    }
+    void grow()
+    {
+        std::vector<quint64> larger(m_slots.size() * 2, 0);
+        for (const quint64 slot : m_slots) {
+            if (slot != 0)
+                place(larger, slot);
+        }
+        m_slots = std::move(larger);
+    }
+
+    std::vector<quint64> m_slots; // hash << 32 | (start + 1); 0 when free
+    quint32 m_count = 0;
+};
+
+TextTable& threadTable()
+{
+    static thread_local TextTable table;
+    return table;
+}
+
+quint64 newTableTag()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A text's units, from UTF-16 or from Latin-1 bytes alike.
+const char16_t* unitsOf(QStringView text)
+{
+    return text.utf16();
+}
+const uchar* unitsOf(QLatin1StringView text)
+{
+    return reinterpret_cast<const uchar*>(text.data());
+}
+
+template <class Text>
+quint32 hashOf(Text text)
+{
+    const auto* units = unitsOf(text);
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ units[i]) * 0x100000001b3ull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return quint32(h ^ (h >> 32));
+}
+
+// Whether the text that starts at `start` in block is text.
+template <class Text>
+bool sameText(const QString& block, quint32 start, Text text)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(block.constData());
+    const qsizetype end = block.size();
+    if (qsizetype(start) >= end)
+        return false;
+    qsizetype size = units[start];
+    qsizetype at = start + 1;
+    if (size & kLongText) {
+        if (at >= end)
+            return false;
+        size = ((size & ~qsizetype(kLongText)) << 16) | units[at];
+        ++at;
+    }
+    return size == text.size() && at + size <= end
+        && QStringView(units + at, size) == text;
 }
 
 } // namespace
@@ -197,6 +329,7 @@ qsizetype RowStoreBuilder::columnOf(const QString& key)
     const qsizetype width = m_keys.size();
     m_keys.append(key);
     m_previous.append(Previous{});
+    m_sharing.append(Sharing{});
     m_row.append(RowStore::kMissing);
     const auto widen = [width](RowStore::Chunk& chunk) {
         QList<quint32> cells;
@@ -241,13 +374,49 @@ quint32 RowStoreBuilder::startText(qsizetype size)
     return start;
 }
 
+template <class Text>
+quint32 RowStoreBuilder::append(Text text)
+{
+    const quint32 start = startText(text.size());
+    m_chunk.texts.append(text);
+    return start;
+}
+
+template <class Text>
+quint32 RowStoreBuilder::store(qsizetype column, Text text)
+{
+    Sharing& sharing = m_sharing[column];
+    if (sharing.off)
+        return append(text);
+    TextTable& table = threadTable();
+    if (m_tag.value == 0 || table.owner != m_tag.value) {
+        if (m_tag.value == 0)
+            m_tag.value = newTableTag();
+        table.reset(m_tag.value);
+    }
+    const quint32 hash = hashOf(text);
+    const QString& block = m_chunk.texts;
+    const quint32 found = table.find(hash, [&block, text](quint32 start) { return sameText(block, start, text); });
+    ++sharing.tries;
+    if (found != RowStore::kMissing) {
+        ++sharing.hits;
+        return found;
+    }
+    const quint32 start = append(text);
+    if (!table.full())
+        table.insert(hash, start);
+    // A column whose texts have not repeated (a line's own number, its time to the second)
+    // is spared the look-ups for the rest of the chunk.
+    if ((sharing.tries == kTrial || table.full()) && sharing.hits * kTrialShare < sharing.tries)
+        sharing.off = true;
+    return start;
+}
+
 bool RowStoreBuilder::setText(qsizetype column, QStringView text)
 {
     if (m_row[column] != RowStore::kMissing)
         return false;
-    const quint32 start = startText(text.size());
-    m_chunk.texts.append(text);
-    m_chunk.texts.append(QChar(u'\0'));
+    const quint32 start = store(column, text);
     m_row[column] = start;
     m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
     return true;
@@ -257,9 +426,7 @@ bool RowStoreBuilder::setLatin1(qsizetype column, QByteArrayView text)
 {
     if (m_row[column] != RowStore::kMissing)
         return false;
-    const quint32 start = startText(text.size());
-    m_chunk.texts.append(QLatin1StringView(text.data(), text.size()));
-    m_chunk.texts.append(QChar(u'\0'));
+    const quint32 start = store(column, QLatin1StringView(text.data(), text.size()));
     m_row[column] = start;
     m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
     return true;
@@ -299,6 +466,9 @@ void RowStoreBuilder::closeChunk()
     m_chunk.texts.squeeze();
     m_chunk.cells.squeeze();
     m_chunks.append(std::exchange(m_chunk, {}));
+    // The next chunk's texts share nothing with this one's.
+    m_tag.value = 0;
+    std::fill(m_sharing.begin(), m_sharing.end(), Sharing{});
 }
 
 QExplicitlySharedDataPointer<RowStore> RowStoreBuilder::join(QList<RowStoreBuilder>& pieces)
