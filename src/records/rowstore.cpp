@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace shop {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 constexpr quint32 kLongText = 0x8000; // a first length unit with this bit: a second one follows
 // A column stops looking its texts up in a chunk when fewer than one in kTrialShare of its first
 // kTrial (or of all, once the chunk's table is full) were found there.
-constexpr quint32 kTrial = 1024;
+constexpr quint32 kTrial = 4096;
 constexpr quint32 kTrialShare = 16;
 
 // The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with at
@@ -81,18 +81,22 @@ RowStore::Number numberOf(QStringView text)
 class TextTable
 {
 public:
-    // At most this many texts are kept; later ones are still looked up.
-    static constexpr quint32 kMaxTexts = 1 << 16;
+    // One allocation per thread, kept: a table that grew and freed its smaller self for every
+    // piece would leave the allocator holding freed memory between the pieces' blocks.
+    static constexpr std::size_t kSlots = 1 << 16;
+    // At most this many texts are kept (half the slots, so that look-ups stay short); later
+    // ones are still looked up.
+    static constexpr quint32 kMaxTexts = kSlots / 2;
 
     quint64 owner = 0;
 
     void reset(quint64 tag)
     {
         owner = tag;
-        if (m_slots.empty())
-            m_slots.resize(kFirstSlots);
-        else
-            std::fill(m_slots.begin(), m_slots.end(), 0);
+        if (!m_slots)
+            m_slots.reset(new quint64[kSlots]());
+        else if (m_count > 0)
+            std::fill(m_slots.get(), m_slots.get() + kSlots, 0);
         m_count = 0;
     }
     bool full() const { return m_count >= kMaxTexts; }
@@ -102,8 +106,7 @@ public:
     template <class Same>
     quint32 find(quint32 hash, Same same) const
     {
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
             const quint64 slot = m_slots[i];
             if (slot == 0)
                 return RowStore::kMissing;
@@ -112,36 +115,20 @@ public:
         }
     }
 
+    // Keeps a text the table does not hold; the table is not full.
     void insert(quint32 hash, quint32 start)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
-            grow();
-        place(m_slots, (quint64(hash) << 32) | (start + 1));
+        std::size_t i = hash & kMask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & kMask;
+        m_slots[i] = (quint64(hash) << 32) | (start + 1);
         ++m_count;
     }
 
 private:
-    static constexpr std::size_t kFirstSlots = 1 << 12;
+    static constexpr std::size_t kMask = kSlots - 1;
 
-    static void place(std::vector<quint64>& into, quint64 slot)
-    {
-        const std::size_t mask = into.size() - 1;
-        std::size_t i = quint32(slot >> 32) & mask;
-        while (into[i] != 0)
-            i = (i + 1) & mask;
-        into[i] = slot;
-    }
-    void grow()
-    {
-        std::vector<quint64> larger(m_slots.size() * 2, 0);
-        for (const quint64 slot : m_slots) {
-            if (slot != 0)
-                place(larger, slot);
-        }
-        m_slots = std::move(larger);
-    }
-
-    std::vector<quint64> m_slots; // hash << 32 | (start + 1); 0 when free
+    std::unique_ptr<quint64[]> m_slots; // hash << 32 | (start + 1); 0 when free
     quint32 m_count = 0;
 };
 
