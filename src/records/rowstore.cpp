@@ -93,10 +93,16 @@ public:
     void reset(quint64 tag)
     {
         owner = tag;
-        if (!m_slots)
+        if (!m_slots) {
             m_slots.reset(new quint64[kSlots]());
-        else if (m_count > 0)
+            m_used.reset(new quint32[kMaxTexts]);
+        } else if (m_count > kMaxTexts / 8) {
             std::fill(m_slots.get(), m_slots.get() + kSlots, 0);
+        } else {
+            // A small chunk, or builders taking turns on the thread: clear just what was kept.
+            for (quint32 k = 0; k < m_count; ++k)
+                m_slots[m_used[k]] = 0;
+        }
         m_count = 0;
     }
     bool full() const { return m_count >= kMaxTexts; }
@@ -122,13 +128,14 @@ public:
         while (m_slots[i] != 0)
             i = (i + 1) & kMask;
         m_slots[i] = (quint64(hash) << 32) | (start + 1);
-        ++m_count;
+        m_used[m_count++] = quint32(i);
     }
 
 private:
     static constexpr std::size_t kMask = kSlots - 1;
 
     std::unique_ptr<quint64[]> m_slots; // hash << 32 | (start + 1); 0 when free
+    std::unique_ptr<quint32[]> m_used;  // the slots taken, in order
     quint32 m_count = 0;
 };
 

@@ -103,6 +103,16 @@ Piece saleLines(int from, int count)
     return rows;
 }
 
+// Rows of one text repeating every `period` rows and one of their own: more rows than a chunk
+// looks up before it leaves a column that does not repeat alone, and more texts than it keeps.
+Piece counted(int count, int period)
+{
+    Piece rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(Row{{u"n"_s, u"n%1"_s.arg(i % period)}, {u"own"_s, u"line %1"_s.arg(i)}});
+    return rows;
+}
+
 } // namespace
 
 // The row store keeps each text of a chunk once, however often its rows repeat it: what goes
@@ -139,6 +149,8 @@ void RowStoreTest::sharedTextsReadBack_data()
                               Row{{u"a"_s, longText}, {u"b"_s, QString(shortOfIt + u'b')}},
                               Row{{u"b"_s, longText}, {u"a"_s, shortOfIt}}},
                         Piece{Row{{u"a"_s, longText}}}};
+    QTest::newRow("a column that never repeats") << QList<Piece>{counted(6000, 50)};
+    QTest::newRow("more texts than a chunk keeps") << QList<Piece>{counted(100000, 40000)};
     // Texts equal but for their length, or sharing a start.
     QTest::newRow("prefixes")
         << QList<Piece>{Piece{Row{{u"a"_s, u"150"_s}}, Row{{u"a"_s, u"15"_s}}, Row{{u"a"_s, u"1500"_s}},
