@@ -81,12 +81,13 @@ RowStore::Number numberOf(QStringView text)
 class TextTable
 {
 public:
-    // One allocation per thread, kept: a table that grew and freed its smaller self for every
-    // piece would leave the allocator holding freed memory between the pieces' blocks.
-    static constexpr std::size_t kSlots = 1 << 16;
+    // The arrays are allocated once per thread at their largest and kept: a table that grew by
+    // new arrays and freed the old for every piece would leave the allocator holding freed
+    // memory between the pieces' blocks. A chunk uses the front of them, doubled as it needs.
+    static constexpr std::size_t kMaxSlots = 1 << 16;
     // At most this many texts are kept (half the slots, so that look-ups stay short); later
     // ones are still looked up.
-    static constexpr quint32 kMaxTexts = kSlots / 2;
+    static constexpr quint32 kMaxTexts = kMaxSlots / 2;
 
     quint64 owner = 0;
 
@@ -94,14 +95,21 @@ public:
     {
         owner = tag;
         if (!m_slots) {
-            m_slots.reset(new quint64[kSlots]());
+            // Left uncleared but for the front in use: pages never used are never touched.
+            m_slots.reset(new quint64[kMaxSlots]);
             m_used.reset(new quint32[kMaxTexts]);
-        } else if (m_count > kMaxTexts / 8) {
-            std::fill(m_slots.get(), m_slots.get() + kSlots, 0);
+            m_size = 0;
+        } else if (m_count > m_size / 16) {
+            std::fill(m_slots.get(), m_slots.get() + m_size, 0);
         } else {
-            // A small chunk, or builders taking turns on the thread: clear just what was kept.
+            // Builders taking turns on the thread: clear just what was kept.
             for (quint32 k = 0; k < m_count; ++k)
                 m_slots[m_used[k]] = 0;
+        }
+        if (m_size != kFirstSlots) {
+            // Back to the front's size; the slots beyond it are cleared when it grows again.
+            m_size = kFirstSlots;
+            std::fill(m_slots.get(), m_slots.get() + m_size, 0);
         }
         m_count = 0;
     }
@@ -112,7 +120,8 @@ public:
     template <class Same>
     quint32 find(quint32 hash, Same same) const
     {
-        for (std::size_t i = hash & kMask;; i = (i + 1) & kMask) {
+        const std::size_t mask = m_size - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const quint64 slot = m_slots[i];
             if (slot == 0)
                 return RowStore::kMissing;
@@ -124,18 +133,44 @@ public:
     // Keeps a text the table does not hold; the table is not full.
     void insert(quint32 hash, quint32 start)
     {
-        std::size_t i = hash & kMask;
-        while (m_slots[i] != 0)
-            i = (i + 1) & kMask;
-        m_slots[i] = (quint64(hash) << 32) | (start + 1);
-        m_used[m_count++] = quint32(i);
+        if ((m_count + 1) * 2 > m_size)
+            grow();
+        place((quint64(hash) << 32) | (start + 1));
     }
 
 private:
-    static constexpr std::size_t kMask = kSlots - 1;
+    static constexpr std::size_t kFirstSlots = 1 << 12;
+
+    void place(quint64 slot)
+    {
+        const std::size_t mask = m_size - 1;
+        std::size_t i = quint32(slot >> 32) & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+        m_used[m_count++] = quint32(i);
+    }
+    // Doubles the front in use, placing the kept texts again.
+    void grow()
+    {
+        if (!m_kept)
+            m_kept.reset(new quint64[kMaxTexts]);
+        const quint32 count = m_count;
+        for (quint32 k = 0; k < count; ++k) {
+            m_kept[k] = m_slots[m_used[k]];
+            m_slots[m_used[k]] = 0;
+        }
+        std::fill(m_slots.get() + m_size, m_slots.get() + m_size * 2, 0);
+        m_size *= 2;
+        m_count = 0;
+        for (quint32 k = 0; k < count; ++k)
+            place(m_kept[k]);
+    }
 
     std::unique_ptr<quint64[]> m_slots; // hash << 32 | (start + 1); 0 when free
     std::unique_ptr<quint32[]> m_used;  // the slots taken, in order
+    std::unique_ptr<quint64[]> m_kept;  // the kept texts while the front grows
+    std::size_t m_size = 0;             // slots in use, a power of two
     quint32 m_count = 0;
 };
 
