@@ -135,8 +135,8 @@ int main(int argc, char** argv)
             for (qsizetype at = 0; at < chunk.texts.size();) {
                 const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
                 const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
-                utf8 += head + text.toUtf8().size() + 1;
-                at += head + text.size() + 1;
+                utf8 += head + text.toUtf8().size();
+                at += head + text.size();
             }
         }
         std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "

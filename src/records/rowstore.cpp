@@ -5,12 +5,18 @@
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 
 namespace shop {
 namespace {
 
 constexpr quint32 kLongText = 0x8000; // a first length unit with this bit: a second one follows
+// A column stops looking its texts up in a chunk when fewer than one in kTrialShare of its first
+// kTrial (or of all, once the chunk's table is full) were found there.
+constexpr quint32 kTrial = 4096;
+constexpr quint32 kTrialShare = 16;
 
 // The common number texts, read directly: an optional '-', then 1 to 15 decimal digits with at
 // most one '.' between two of them ("150", "-3", "133.5"). The strict parsers give the same
@@ -65,6 +71,161 @@ RowStore::Number numberOf(QStringView text)
             number.flags |= RowStore::Number::WholeBig;
     }
     return number;
+}
+
+// The texts of the chunk a builder is filling, by hash, so that an equal text shares the copy
+// already in the block. The table is the thread's, not the builder's: a large answer is read
+// as hundreds of pieces, one builder each, and tables held by the builders would all live on
+// until the pieces are joined. A builder that finds the table holding another chunk's texts
+// starts it afresh; only that chunk's earlier texts are then not shared.
+class TextTable
+{
+public:
+    // The arrays are allocated once per thread at their largest and kept: a table that grew by
+    // new arrays and freed the old for every piece would leave the allocator holding freed
+    // memory between the pieces' blocks. A chunk uses the front of them, doubled as it needs.
+    static constexpr std::size_t kMaxSlots = 1 << 16;
+    // At most this many texts are kept (half the slots, so that look-ups stay short); later
+    // ones are still looked up.
+    static constexpr quint32 kMaxTexts = kMaxSlots / 2;
+
+    quint64 owner = 0;
+
+    void reset(quint64 tag)
+    {
+        owner = tag;
+        if (!m_slots) {
+            // Left uncleared but for the front in use: pages never used are never touched.
+            m_slots.reset(new quint64[kMaxSlots]);
+            m_used.reset(new quint32[kMaxTexts]);
+            m_size = 0;
+        } else if (m_count > m_size / 16) {
+            std::fill(m_slots.get(), m_slots.get() + m_size, 0);
+        } else {
+            // Builders taking turns on the thread: clear just what was kept.
+            for (quint32 k = 0; k < m_count; ++k)
+                m_slots[m_used[k]] = 0;
+        }
+        if (m_size != kFirstSlots) {
+            // Back to the front's size; the slots beyond it are cleared when it grows again.
+            m_size = kFirstSlots;
+            std::fill(m_slots.get(), m_slots.get() + m_size, 0);
+        }
+        m_count = 0;
+    }
+    bool full() const { return m_count >= kMaxTexts; }
+
+    // The start of a kept text with this hash that `same` takes for the one looked up, or
+    // kMissing.
+    template <class Same>
+    quint32 find(quint32 hash, Same same) const
+    {
+        const std::size_t mask = m_size - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const quint64 slot = m_slots[i];
+            if (slot == 0)
+                return RowStore::kMissing;
+            if (quint32(slot >> 32) == hash && same(quint32(slot) - 1))
+                return quint32(slot) - 1;
+        }
+    }
+
+    // Keeps a text the table does not hold; the table is not full.
+    void insert(quint32 hash, quint32 start)
+    {
+        if ((m_count + 1) * 2 > m_size)
+            grow();
+        place((quint64(hash) << 32) | (start + 1));
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 1 << 12;
+
+    void place(quint64 slot)
+    {
+        const std::size_t mask = m_size - 1;
+        std::size_t i = quint32(slot >> 32) & mask;
+        while (m_slots[i] != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+        m_used[m_count++] = quint32(i);
+    }
+    // Doubles the front in use, placing the kept texts again.
+    void grow()
+    {
+        if (!m_kept)
+            m_kept.reset(new quint64[kMaxTexts]);
+        const quint32 count = m_count;
+        for (quint32 k = 0; k < count; ++k) {
+            m_kept[k] = m_slots[m_used[k]];
+            m_slots[m_used[k]] = 0;
+        }
+        std::fill(m_slots.get() + m_size, m_slots.get() + m_size * 2, 0);
+        m_size *= 2;
+        m_count = 0;
+        for (quint32 k = 0; k < count; ++k)
+            place(m_kept[k]);
+    }
+
+    std::unique_ptr<quint64[]> m_slots; // hash << 32 | (start + 1); 0 when free
+    std::unique_ptr<quint32[]> m_used;  // the slots taken, in order
+    std::unique_ptr<quint64[]> m_kept;  // the kept texts while the front grows
+    std::size_t m_size = 0;             // slots in use, a power of two
+    quint32 m_count = 0;
+};
+
+TextTable& threadTable()
+{
+    static thread_local TextTable table;
+    return table;
+}
+
+quint64 newTableTag()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A text's units, from UTF-16 or from Latin-1 bytes alike.
+const char16_t* unitsOf(QStringView text)
+{
+    return text.utf16();
+}
+const uchar* unitsOf(QLatin1StringView text)
+{
+    return reinterpret_cast<const uchar*>(text.data());
+}
+
+template <class Text>
+quint32 hashOf(Text text)
+{
+    const auto* units = unitsOf(text);
+    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        h = (h ^ units[i]) * 0x100000001b3ull;
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    return quint32(h ^ (h >> 32));
+}
+
+// Whether the text that starts at `start` in block is text.
+template <class Text>
+bool sameText(const QString& block, quint32 start, Text text)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(block.constData());
+    const qsizetype end = block.size();
+    if (qsizetype(start) >= end)
+        return false;
+    qsizetype size = units[start];
+    qsizetype at = start + 1;
+    if (size & kLongText) {
+        if (at >= end)
+            return false;
+        size = ((size & ~qsizetype(kLongText)) << 16) | units[at];
+        ++at;
+    }
+    return size == text.size() && at + size <= end
+        && QStringView(units + at, size) == text;
 }
 
 } // namespace
@@ -197,6 +358,7 @@ qsizetype RowStoreBuilder::columnOf(const QString& key)
     const qsizetype width = m_keys.size();
     m_keys.append(key);
     m_previous.append(Previous{});
+    m_sharing.append(Sharing{});
     m_row.append(RowStore::kMissing);
     const auto widen = [width](RowStore::Chunk& chunk) {
         QList<quint32> cells;
@@ -241,13 +403,49 @@ quint32 RowStoreBuilder::startText(qsizetype size)
     return start;
 }
 
+template <class Text>
+quint32 RowStoreBuilder::append(Text text)
+{
+    const quint32 start = startText(text.size());
+    m_chunk.texts.append(text);
+    return start;
+}
+
+template <class Text>
+quint32 RowStoreBuilder::store(qsizetype column, Text text)
+{
+    Sharing& sharing = m_sharing[column];
+    if (sharing.off)
+        return append(text);
+    TextTable& table = threadTable();
+    if (m_tag.value == 0 || table.owner != m_tag.value) {
+        if (m_tag.value == 0)
+            m_tag.value = newTableTag();
+        table.reset(m_tag.value);
+    }
+    const quint32 hash = hashOf(text);
+    const QString& block = m_chunk.texts;
+    const quint32 found = table.find(hash, [&block, text](quint32 start) { return sameText(block, start, text); });
+    ++sharing.tries;
+    if (found != RowStore::kMissing) {
+        ++sharing.hits;
+        return found;
+    }
+    const quint32 start = append(text);
+    if (!table.full())
+        table.insert(hash, start);
+    // A column whose texts have not repeated (a line's own number, its time to the second)
+    // is spared the look-ups for the rest of the chunk.
+    if ((sharing.tries == kTrial || table.full()) && sharing.hits * kTrialShare < sharing.tries)
+        sharing.off = true;
+    return start;
+}
+
 bool RowStoreBuilder::setText(qsizetype column, QStringView text)
 {
     if (m_row[column] != RowStore::kMissing)
         return false;
-    const quint32 start = startText(text.size());
-    m_chunk.texts.append(text);
-    m_chunk.texts.append(QChar(u'\0'));
+    const quint32 start = store(column, text);
     m_row[column] = start;
     m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
     return true;
@@ -257,9 +455,7 @@ bool RowStoreBuilder::setLatin1(qsizetype column, QByteArrayView text)
 {
     if (m_row[column] != RowStore::kMissing)
         return false;
-    const quint32 start = startText(text.size());
-    m_chunk.texts.append(QLatin1StringView(text.data(), text.size()));
-    m_chunk.texts.append(QChar(u'\0'));
+    const quint32 start = store(column, QLatin1StringView(text.data(), text.size()));
     m_row[column] = start;
     m_previous[column] = Previous{{}, start, quint32(m_chunks.size())};
     return true;
@@ -299,6 +495,9 @@ void RowStoreBuilder::closeChunk()
     m_chunk.texts.squeeze();
     m_chunk.cells.squeeze();
     m_chunks.append(std::exchange(m_chunk, {}));
+    // The next chunk's texts share nothing with this one's.
+    m_tag.value = 0;
+    std::fill(m_sharing.begin(), m_sharing.end(), Sharing{});
 }
 
 QExplicitlySharedDataPointer<RowStore> RowStoreBuilder::join(QList<RowStoreBuilder>& pieces)

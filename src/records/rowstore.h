@@ -147,6 +147,11 @@ public:
 private:
     bool take(qsizetype column, quint32 cell);
     quint32 startText(qsizetype size);
+    // The start of text in the chunk's block: an equal text's already there, or a new copy.
+    template <class Text>
+    quint32 store(qsizetype column, Text text);
+    template <class Text>
+    quint32 append(Text text);
     void closeChunk();
 
     QStringList m_keys;
@@ -161,6 +166,26 @@ private:
         quint32 chunk = 0;
     };
     QList<Previous> m_previous; // by column
+    // How a column's texts met the chunk's table of texts so far.
+    struct Sharing {
+        quint32 tries = 0; // texts looked up
+        quint32 hits = 0;  // ... found there
+        bool off = false;  // they do not repeat: stored as they come, without a look-up
+    };
+    QList<Sharing> m_sharing; // by column
+    // Names the chunk whose texts the thread's table holds. A copy of a builder (or a new
+    // chunk) takes a name of its own when it first looks a text up.
+    struct TableTag {
+        quint64 value = 0;
+        TableTag() = default;
+        TableTag(const TableTag&) {}
+        TableTag& operator=(const TableTag&)
+        {
+            value = 0;
+            return *this;
+        }
+    };
+    TableTag m_tag;
     qsizetype m_rowCount = 0;
 };
 
