@@ -1,0 +1,236 @@
+#include "sales/answerpasses.h"
+
+#include "records/numbers.h"
+
+#include <QHash>
+
+#include <atomic>
+
+namespace shop::dash {
+namespace {
+
+using Number = RowStore::Number;
+
+std::atomic<qint64> walks{0};
+
+bool reads(const Number& n, quint8 flag) { return n.flags & flag; }
+
+} // namespace
+
+std::optional<qint64> wholeAt(const Number& n, const RowStore& store, quint32 chunk, quint32 cell)
+{
+    if (n.flags & Number::Whole)
+        return qint64(n.value);
+    if (n.flags & Number::WholeBig) {
+        if (const Result<qint64> big = parseWhole(store.view(chunk, cell)))
+            return *big;
+    }
+    return std::nullopt;
+}
+
+qint64 answerWalks() { return walks.load(); }
+void countWalk() { ++walks; }
+
+TextIndex::TextIndex(qsizetype expected)
+{
+    qsizetype size = 16;
+    while (size < 2 * expected)
+        size *= 2;
+    m_slots.resize(size);
+    m_texts.reserve(expected);
+}
+
+qsizetype TextIndex::slotOf(QStringView text, size_t hash) const
+{
+    const size_t mask = size_t(m_slots.size() - 1);
+    for (size_t s = hash & mask;; s = (s + 1) & mask) {
+        const Slot& slot = m_slots[qsizetype(s)];
+        if (slot.index < 0 || (slot.hash == hash && m_texts[slot.index] == text))
+            return qsizetype(s);
+    }
+}
+
+qsizetype TextIndex::find(QStringView text) const
+{
+    return m_slots[slotOf(text, qHash(text))].index;
+}
+
+qsizetype TextIndex::insert(QStringView text)
+{
+    const size_t hash = qHash(text);
+    Slot& slot = m_slots[slotOf(text, hash)];
+    if (slot.index >= 0)
+        return slot.index;
+    slot = Slot{hash, m_texts.size()};
+    m_texts.append(text);
+    if (2 * m_texts.size() > m_slots.size())
+        grow();
+    return m_texts.size() - 1;
+}
+
+void TextIndex::grow()
+{
+    QList<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    for (const Slot& slot : std::as_const(old)) {
+        if (slot.index >= 0)
+            m_slots[slotOf(m_texts[slot.index], slot.hash)] = slot;
+    }
+}
+
+PeriodFigures periodFiguresIn(const RowStore& store)
+{
+    const AnswerColumn codebar(store, u"codebar"), qt(store, u"qt"), prixbene(store, u"prixbene"),
+        prixt(store, u"prixt"), retour(store, u"retour");
+    const qsizetype width = store.columnCount();
+    // The units by barcode number; a line without a barcode text counts under "".
+    TextIndex barcodes(4096);
+    enum : quint8 { Sold = 1, Bad = 2 };
+    QList<qint64> sold;
+    QList<quint8> state;
+    QHash<qsizetype, QString> bad;
+    const auto markBad = [&](qsizetype b, const QString& error) {
+        state[b] |= Bad;
+        bad.insert(b, error);
+    };
+
+    PeriodFigures period;
+    Partial<QList<double>>& sums = period.sums;
+    sums.value = {0.0, 0.0};
+    double profitSum = 0, turnoverSum = 0;
+    const auto stopSums = [&](const char16_t* error) {
+        if (sums.ok())
+            sums.error = QString::fromUtf16(error);
+    };
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const Number* qts = qt.numbers(k);
+        const Number* profits = prixbene.numbers(k);
+        const Number* prices = prixt.numbers(k);
+        const Number* returns = retour.numbers(k);
+        quint32 lastCell = RowStore::kNotText - 1; // no text starts there
+        qsizetype b = -1;
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            // Neighbouring lines with the same barcode share its text.
+            const quint32 cell = codebar.cell(row);
+            if (cell != lastCell || b < 0) {
+                const QStringView text = cell < RowStore::kNotText ? store.view(k, cell) : QStringView();
+                b = barcodes.insert(text);
+                if (b == sold.size()) {
+                    sold.append(0);
+                    state.append(0);
+                }
+                lastCell = cell;
+            }
+            const bool counted = !(state[b] & Bad);
+            const LineState kind = lineState(numberAt(returns, r));
+            if (kind == LineState::Bad) {
+                stopSums(invalidDouble);
+                if (counted)
+                    markBad(b, QString::fromUtf16(invalidDouble));
+                continue;
+            }
+            if (kind == LineState::Returned)
+                continue;
+            const Number& quantity = numberAt(qts, r);
+            if (counted) {
+                state[b] |= Sold;
+                const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
+                if (!count || qAddOverflow(sold[b], *count, &sold[b]))
+                    markBad(b, QString::fromUtf16(invalidNumber));
+            }
+            // The sums stop at their first bad value, the units go on.
+            if (!sums.ok())
+                continue;
+            const Number& profit = numberAt(profits, r);
+            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real)) {
+                stopSums(invalidDouble);
+                continue;
+            }
+            profitSum += profit.value * quantity.value;
+            const Number& price = numberAt(prices, r);
+            if (!reads(price, Number::Real)) {
+                stopSums(invalidDouble);
+                continue;
+            }
+            turnoverSum += price.value * quantity.value;
+        }
+    }
+    sums.value = {profitSum, turnoverSum};
+    period.units.sold.reserve(barcodes.size());
+    for (qsizetype b = 0; b < barcodes.size(); ++b) {
+        if (state[b] & Sold)
+            period.units.sold.insert(barcodes.text(b).toString(), sold[b]);
+    }
+    for (auto it = bad.cbegin(); it != bad.cend(); ++it)
+        period.units.bad.insert(barcodes.text(it.key()).toString(), it.value());
+    return period;
+}
+
+Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
+{
+    // Each barcode's lots form a chain, from its first lot on.
+    TextIndex codes(lots.size());
+    QList<qsizetype> firstLot;
+    QList<qsizetype> nextLot(lots.size(), -1);
+    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
+        const qsizetype c = codes.insert(lots[i].codebar);
+        if (c == firstLot.size())
+            firstLot.append(-1);
+        nextLot[i] = firstLot[c];
+        firstLot[c] = i;
+    }
+    Partial<QList<double>> sums;
+    sums.value.fill(0.0, 3);
+    QList<double> units(lots.size(), 0.0);
+    const AnswerColumn codebar(store, u"codebar"), id(store, u"id"), qt(store, u"qt"),
+        retour(store, u"retour");
+    const qsizetype width = store.columnCount();
+    for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const Number* qts = qt.numbers(k);
+        const Number* returns = retour.numbers(k);
+        quint32 lastCell = RowStore::kMissing;
+        qsizetype first = -1; // the first lot of lastCell's barcode
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const quint32 cell = codebar.cell(row);
+            if (cell >= RowStore::kNotText)
+                continue;
+            if (cell != lastCell) {
+                const qsizetype c = codes.find(store.view(k, cell));
+                first = c < 0 ? -1 : firstLot[c];
+                lastCell = cell;
+            }
+            if (first < 0)
+                continue;
+            const quint32 idCell = id.cell(row);
+            const QStringView lineId = idCell < RowStore::kNotText ? store.view(k, idCell) : QStringView();
+            qsizetype lot = -1;
+            for (qsizetype i = first; i >= 0; i = nextLot[i]) {
+                if (lineId == lots[i].id)
+                    lot = i;
+            }
+            if (lot < 0)
+                continue;
+            const LineState kind = lineState(numberAt(returns, r));
+            if (kind == LineState::Returned)
+                continue;
+            const Number& count = numberAt(qts, r);
+            if (kind == LineState::Bad || !reads(count, Number::Real)) {
+                sums.error = QString::fromUtf16(invalidDouble);
+                break;
+            }
+            units[lot] += count.value;
+        }
+    }
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        sums.value[0] += lots[i].prixt * units[i];
+        sums.value[1] += lots[i].prixg * units[i];
+        sums.value[2] += lots[i].prixg2 * units[i];
+    }
+    return sums;
+}
+
+} // namespace shop::dash

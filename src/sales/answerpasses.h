@@ -1,0 +1,108 @@
+#pragma once
+
+#include "records/rowstore.h"
+#include "records/serverrow.h"
+#include "sales/figures.h"
+
+#include <QList>
+#include <QStringView>
+
+// The dashboard's long passes over a whole decoded answer, read straight from its store: the
+// same results as the row-by-row rules of figures.h, without a row handle, a key lookup or a
+// string per value. What a pass works out is kept with its answer, so an answer handed back
+// again (a 304) is not walked again.
+namespace shop::dash {
+
+// How many answers the passes have walked so far (kept results are not walked again): a seam
+// for tests.
+qint64 answerWalks();
+void countWalk();
+
+// What `walk` gives for `rows` when they are a whole decoded answer (it gets the answer's store),
+// kept with that answer under `name`, which must tell apart everything else the value depends
+// on; what `plain` gives for any other list.
+template <class T, class Walk, class Plain>
+T keptWith(const QList<ServerRow>& rows, const QString& name, Walk walk, Plain plain)
+{
+    if (const RowStore* answer = wholeAnswer(rows)) {
+        return *answer->attached<T>(name, [&] {
+            countWalk();
+            return T(walk(*answer));
+        });
+    }
+    return plain();
+}
+
+// One column of a decoded answer, for a pass that reads its rows chunk by chunk.
+class AnswerColumn
+{
+public:
+    AnswerColumn(const RowStore& store, QStringView key) : m_store(store), m_column(store.column(key))
+    {
+    }
+    // The cell of the row whose cells start at `row`: kMissing when no row has the key.
+    quint32 cell(const quint32* row) const
+    {
+        return m_column < 0 ? RowStore::kMissing : row[m_column];
+    }
+    // The chunk's numbers in this column; null when no row has the key.
+    const RowStore::Number* numbers(quint32 chunk) const
+    {
+        return m_column < 0 ? nullptr : m_store.numbers(m_column)[chunk].constData();
+    }
+
+private:
+    const RowStore& m_store;
+    qsizetype m_column;
+};
+
+// The reads of Column on a number already found, for the passes over a store.
+inline const RowStore::Number& numberAt(const RowStore::Number* column, quint32 row)
+{
+    static const RowStore::Number none{};
+    return column ? column[row] : none;
+}
+// Column::isReturn: a missing key is a plain sale; Bad when the value is not a real.
+enum class LineState { Sale, Returned, Bad };
+inline LineState lineState(const RowStore::Number& retour)
+{
+    if (!(retour.flags & RowStore::Number::Present))
+        return LineState::Sale;
+    if (!(retour.flags & RowStore::Number::Real))
+        return LineState::Bad;
+    return retour.value > 0 ? LineState::Returned : LineState::Sale;
+}
+// Column::whole: a whole number too large for the parsed value is read from its text `cell`.
+std::optional<qint64> wholeAt(const RowStore::Number& n, const RowStore& store, quint32 chunk,
+                              quint32 cell);
+
+// Distinct texts, numbered from 0 in the order they were first added, found by content. The
+// texts are views: what they show must outlive the index.
+class TextIndex
+{
+public:
+    explicit TextIndex(qsizetype expected = 0);
+    // The number of `text`, -1 when it was never added.
+    qsizetype find(QStringView text) const;
+    // The same, the text added when new.
+    qsizetype insert(QStringView text);
+    qsizetype size() const { return m_texts.size(); }
+    QStringView text(qsizetype i) const { return m_texts[i]; }
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        qsizetype index = -1;
+    };
+    qsizetype slotOf(QStringView text, size_t hash) const;
+    void grow();
+
+    QList<QStringView> m_texts;
+    QList<Slot> m_slots; // a power of two, at most half full
+};
+
+// periodFigures and activeLotSales over every row of one answer.
+PeriodFigures periodFiguresIn(const RowStore& lines);
+Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& lines);
+
+} // namespace shop::dash
