@@ -28,6 +28,15 @@ std::optional<qint64> wholeAt(const Number& n, const RowStore& store, quint32 ch
     return std::nullopt;
 }
 
+RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
+{
+    if (cell == RowStore::kMissing)
+        return {};
+    if (cell == RowStore::kNotText)
+        return Number{0, Number::Present};
+    return RowStore::parsed(m_store.view(chunk, cell));
+}
+
 qint64 answerWalks() { return walks.load(); }
 void countWalk() { ++walks; }
 
@@ -80,8 +89,9 @@ void TextIndex::grow()
 
 PeriodFigures periodFiguresIn(const RowStore& store)
 {
-    const AnswerColumn codebar(store, u"codebar"), qt(store, u"qt"), prixbene(store, u"prixbene"),
-        prixt(store, u"prixt"), retour(store, u"retour");
+    const AnswerColumn codebar(store, u"codebar");
+    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
+        retour(store, u"retour");
     const qsizetype width = store.columnCount();
     // The units by barcode number; a line without a barcode text counts under "".
     TextIndex barcodes(4096);
@@ -104,10 +114,6 @@ PeriodFigures periodFiguresIn(const RowStore& store)
     };
     for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
-        const Number* qts = qt.numbers(k);
-        const Number* profits = prixbene.numbers(k);
-        const Number* prices = prixt.numbers(k);
-        const Number* returns = retour.numbers(k);
         quint32 lastCell = RowStore::kNotText - 1; // no text starts there
         qsizetype b = -1;
         const quint32* row = chunk.cells.constData();
@@ -124,7 +130,7 @@ PeriodFigures periodFiguresIn(const RowStore& store)
                 lastCell = cell;
             }
             const bool counted = !(state[b] & Bad);
-            const LineState kind = lineState(numberAt(returns, r));
+            const LineState kind = lineState(retour.number(k, row));
             if (kind == LineState::Bad) {
                 stopSums(invalidDouble);
                 if (counted)
@@ -133,7 +139,7 @@ PeriodFigures periodFiguresIn(const RowStore& store)
             }
             if (kind == LineState::Returned)
                 continue;
-            const Number& quantity = numberAt(qts, r);
+            const Number& quantity = qt.number(k, row);
             if (counted) {
                 state[b] |= Sold;
                 const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
@@ -143,13 +149,13 @@ PeriodFigures periodFiguresIn(const RowStore& store)
             // The sums stop at their first bad value, the units go on.
             if (!sums.ok())
                 continue;
-            const Number& profit = numberAt(profits, r);
+            const Number& profit = prixbene.number(k, row);
             if (!reads(profit, Number::Real) || !reads(quantity, Number::Real)) {
                 stopSums(invalidDouble);
                 continue;
             }
             profitSum += profit.value * quantity.value;
-            const Number& price = numberAt(prices, r);
+            const Number& price = prixt.number(k, row);
             if (!reads(price, Number::Real)) {
                 stopSums(invalidDouble);
                 continue;
@@ -184,13 +190,11 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
     QList<double> units(lots.size(), 0.0);
-    const AnswerColumn codebar(store, u"codebar"), id(store, u"id"), qt(store, u"qt"),
-        retour(store, u"retour");
+    const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
+    AnswerColumn qt(store, u"qt"), retour(store, u"retour");
     const qsizetype width = store.columnCount();
     for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
-        const Number* qts = qt.numbers(k);
-        const Number* returns = retour.numbers(k);
         quint32 lastCell = RowStore::kMissing;
         qsizetype first = -1; // the first lot of lastCell's barcode
         const quint32* row = chunk.cells.constData();
@@ -214,10 +218,10 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
             }
             if (lot < 0)
                 continue;
-            const LineState kind = lineState(numberAt(returns, r));
+            const LineState kind = lineState(retour.number(k, row));
             if (kind == LineState::Returned)
                 continue;
-            const Number& count = numberAt(qts, r);
+            const Number& count = qt.number(k, row);
             if (kind == LineState::Bad || !reads(count, Number::Real)) {
                 sums.error = QString::fromUtf16(invalidDouble);
                 break;

@@ -45,23 +45,30 @@ public:
     {
         return m_column < 0 ? RowStore::kMissing : row[m_column];
     }
-    // The chunk's numbers in this column; null when no row has the key.
-    const RowStore::Number* numbers(quint32 chunk) const
+    // The row's value as a number, as RowStore::numbers gives it, parsed as it is read: a pass
+    // reads each value once, and a text neighbouring rows share is parsed once.
+    const RowStore::Number& number(quint32 chunk, const quint32* row)
     {
-        return m_column < 0 ? nullptr : m_store.numbers(m_column)[chunk].constData();
+        const quint32 at = cell(row);
+        if (at != m_cell || chunk != m_chunk) {
+            m_number = numberIn(chunk, at);
+            m_cell = at;
+            m_chunk = chunk;
+        }
+        return m_number;
     }
 
 private:
+    RowStore::Number numberIn(quint32 chunk, quint32 cell) const;
+
     const RowStore& m_store;
     qsizetype m_column;
+    quint32 m_cell = RowStore::kMissing;
+    quint32 m_chunk = ~quint32(0);
+    RowStore::Number m_number;
 };
 
 // The reads of Column on a number already found, for the passes over a store.
-inline const RowStore::Number& numberAt(const RowStore::Number* column, quint32 row)
-{
-    static const RowStore::Number none{};
-    return column ? column[row] : none;
-}
 // Column::isReturn: a missing key is a plain sale; Bad when the value is not a real.
 enum class LineState { Sale, Returned, Bad };
 inline LineState lineState(const RowStore::Number& retour)

@@ -102,18 +102,17 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
 // The same pass over every line of one answer.
 Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QString& prefix, int count)
 {
-    const AnswerColumn period(store, key), retour(store, u"retour"),
-        verssement(store, kValueKeys[kVerssement]), prixt(store, kValueKeys[kPrixt]),
-        qt(store, kValueKeys[kQt]);
+    const AnswerColumn period(store, key);
+    AnswerColumn retour(store, u"retour");
+    AnswerColumn values[] = {AnswerColumn(store, kValueKeys[kVerssement]),
+                             AnswerColumn(store, kValueKeys[kPrixt]),
+                             AnswerColumn(store, kValueKeys[kQt])};
     const qsizetype width = store.columnCount();
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1;
     QString error;
     for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
-        const Number* values[] = {verssement.numbers(k), prixt.numbers(k), qt.numbers(k)};
-        const AnswerColumn* columns[] = {&verssement, &prixt, &qt};
-        const Number* returns = retour.numbers(k);
         // Neighbouring lines of the same period share its text.
         quint32 lastCell = RowStore::kMissing;
         int lastBar = 0;
@@ -129,9 +128,9 @@ Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QStr
             if (lastBar == 0 || lastBar >= stop)
                 continue;
             const auto whole = [&](Value v) {
-                return wholeAt(numberAt(values[v], r), store, k, columns[v]->cell(row));
+                return wholeAt(values[v].number(k, row), store, k, values[v].cell(row));
             };
-            add(sums, lastBar, lineAmount(numberAt(returns, r), whole), stop, error);
+            add(sums, lastBar, lineAmount(retour.number(k, row), whole), stop, error);
         }
     }
     return barsOf(sums, stop, error);
