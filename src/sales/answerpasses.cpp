@@ -3,17 +3,47 @@
 #include "records/numbers.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <atomic>
 
 namespace shop::dash {
 namespace {
 
+// How many rows ahead of the one read a pass starts bringing in the slot its barcode is looked
+// up in: the lookups of a long answer's barcodes land all over the index.
+constexpr quint32 kAhead = 8;
+
+// The text of a row's cell, or none.
+QStringView textAt(const RowStore& store, quint32 chunk, quint32 cell)
+{
+    return cell < RowStore::kNotText ? store.view(chunk, cell) : QStringView();
+}
+
 using Number = RowStore::Number;
 
 std::atomic<qint64> walks{0};
 
 bool reads(const Number& n, quint8 flag) { return n.flags & flag; }
+
+// A lot's barcode and id as one text: the barcode's length first, so that no two pairs give
+// the same text.
+class LotKey
+{
+public:
+    QStringView of(QStringView codebar, QStringView id)
+    {
+        m_text.clear();
+        m_text.append(char16_t(quint64(codebar.size()) >> 16));
+        m_text.append(char16_t(codebar.size() & 0xFFFF));
+        m_text.append(reinterpret_cast<const char16_t*>(codebar.utf16()), codebar.size());
+        m_text.append(reinterpret_cast<const char16_t*>(id.utf16()), id.size());
+        return QStringView(m_text.constData(), m_text.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 64> m_text;
+};
 
 } // namespace
 
@@ -46,44 +76,36 @@ TextIndex::TextIndex(qsizetype expected)
     while (size < 2 * expected)
         size *= 2;
     m_slots.resize(size);
-    m_texts.reserve(expected);
-}
-
-qsizetype TextIndex::slotOf(QStringView text, size_t hash) const
-{
-    const size_t mask = size_t(m_slots.size() - 1);
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
-        const Slot& slot = m_slots[qsizetype(s)];
-        if (slot.index < 0 || (slot.hash == hash && m_texts[slot.index] == text))
-            return qsizetype(s);
-    }
-}
-
-qsizetype TextIndex::find(QStringView text) const
-{
-    return m_slots[slotOf(text, qHash(text))].index;
+    m_mask = quint32(size - 1);
+    m_starts.reserve(expected + 1);
+    m_starts.append(0);
 }
 
 qsizetype TextIndex::insert(QStringView text)
 {
-    const size_t hash = qHash(text);
+    const quint32 hash = hashOf(text);
     Slot& slot = m_slots[slotOf(text, hash)];
     if (slot.index >= 0)
         return slot.index;
-    slot = Slot{hash, m_texts.size()};
-    m_texts.append(text);
-    if (2 * m_texts.size() > m_slots.size())
+    const qsizetype index = size();
+    slot = Slot{hash, qint32(index)};
+    const qsizetype start = m_chars.size();
+    m_chars.resize(start + text.size());
+    std::copy_n(text.utf16(), text.size(), m_chars.data() + start);
+    m_starts.append(m_chars.size());
+    if (2 * size() > m_slots.size())
         grow();
-    return m_texts.size() - 1;
+    return index;
 }
 
 void TextIndex::grow()
 {
     QList<Slot> old(m_slots.size() * 2);
     old.swap(m_slots);
+    m_mask = quint32(m_slots.size() - 1);
     for (const Slot& slot : std::as_const(old)) {
         if (slot.index >= 0)
-            m_slots[slotOf(m_texts[slot.index], slot.hash)] = slot;
+            m_slots[slotOf(text(slot.index), slot.hash)] = slot;
     }
 }
 
@@ -118,11 +140,12 @@ PeriodFigures periodFiguresIn(const RowStore& store)
         qsizetype b = -1;
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            if (r + kAhead < chunk.rows)
+                barcodes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
             // Neighbouring lines with the same barcode share its text.
             const quint32 cell = codebar.cell(row);
             if (cell != lastCell || b < 0) {
-                const QStringView text = cell < RowStore::kNotText ? store.view(k, cell) : QStringView();
-                b = barcodes.insert(text);
+                b = barcodes.insert(textAt(store, k, cell));
                 if (b == sold.size()) {
                     sold.append(0);
                     state.append(0);
@@ -176,16 +199,15 @@ PeriodFigures periodFiguresIn(const RowStore& store)
 
 Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
 {
-    // Each barcode's lots form a chain, from its first lot on.
-    TextIndex codes(lots.size());
-    QList<qsizetype> firstLot;
-    QList<qsizetype> nextLot(lots.size(), -1);
-    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-        const qsizetype c = codes.insert(lots[i].codebar);
-        if (c == firstLot.size())
-            firstLot.append(-1);
-        nextLot[i] = firstLot[c];
-        firstLot[c] = i;
+    // A line is the last lot's with its barcode and id: lots are found by the two together.
+    TextIndex pairs(lots.size());
+    QList<qsizetype> lotOf;
+    LotKey key;
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        const qsizetype p = pairs.insert(key.of(lots[i].codebar, lots[i].id));
+        if (p == lotOf.size())
+            lotOf.append(i);
+        lotOf[p] = i;
     }
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
@@ -193,31 +215,23 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
     AnswerColumn qt(store, u"qt"), retour(store, u"retour");
     const qsizetype width = store.columnCount();
+    LotKey ahead;
     for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
-        quint32 lastCell = RowStore::kMissing;
-        qsizetype first = -1; // the first lot of lastCell's barcode
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            if (r + kAhead < chunk.rows) {
+                const quint32* next = row + kAhead * width;
+                pairs.prefetch(ahead.of(textAt(store, k, codebar.cell(next)),
+                                        textAt(store, k, id.cell(next))));
+            }
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
-            if (cell != lastCell) {
-                const qsizetype c = codes.find(store.view(k, cell));
-                first = c < 0 ? -1 : firstLot[c];
-                lastCell = cell;
-            }
-            if (first < 0)
+            const qsizetype p = pairs.find(key.of(store.view(k, cell), textAt(store, k, id.cell(row))));
+            if (p < 0)
                 continue;
-            const quint32 idCell = id.cell(row);
-            const QStringView lineId = idCell < RowStore::kNotText ? store.view(k, idCell) : QStringView();
-            qsizetype lot = -1;
-            for (qsizetype i = first; i >= 0; i = nextLot[i]) {
-                if (lineId == lots[i].id)
-                    lot = i;
-            }
-            if (lot < 0)
-                continue;
+            const qsizetype lot = lotOf[p];
             const LineState kind = lineState(retour.number(k, row));
             if (kind == LineState::Returned)
                 continue;
