@@ -168,6 +168,18 @@ int main(int argc, char** argv)
                         "month turnover %.0f, %lld products, best seller of the year %s)\n",
                         openings.last(), f.venteanne, f.ventemois, qlonglong(f.nbproduit),
                         qPrintable(f.plusanne.name));
+            // Every figure, exactly, to compare one build's with another's.
+            std::printf("figures:");
+            for (const double v : {f.beneanne, f.venteanne, f.benemois, f.ventemois,
+                                   f.benestockanne, f.grosstockanne, f.benestockmois,
+                                   f.grosstockmois, f.totalstock, f.grosstock, f.grosstock2,
+                                   f.totalvente, f.grosvente, f.grosvente2})
+                std::printf(" %a", v);
+            std::printf(" %lld %lld %lld", qlonglong(f.cridiclient), qlonglong(f.nbproduit),
+                        qlonglong(f.users));
+            for (const shop::dash::Seller& s : {f.plusmois, f.moinsmois, f.plusanne})
+                std::printf(" [%s %lld]", qPrintable(s.name), qlonglong(s.units));
+            std::printf("\n");
         }
     }
     std::printf("%d openings: median %.0f ms to final figures and bars (min %.0f, max %.0f)\n",
