@@ -3,7 +3,6 @@
 #include "records/numbers.h"
 
 #include <QHash>
-#include <QVarLengthArray>
 
 #include <atomic>
 
@@ -25,25 +24,6 @@ using Number = RowStore::Number;
 std::atomic<qint64> walks{0};
 
 bool reads(const Number& n, quint8 flag) { return n.flags & flag; }
-
-// A lot's barcode and id as one text: the barcode's length first, so that no two pairs give
-// the same text.
-class LotKey
-{
-public:
-    QStringView of(QStringView codebar, QStringView id)
-    {
-        m_text.clear();
-        m_text.append(char16_t(quint64(codebar.size()) >> 16));
-        m_text.append(char16_t(codebar.size() & 0xFFFF));
-        m_text.append(reinterpret_cast<const char16_t*>(codebar.utf16()), codebar.size());
-        m_text.append(reinterpret_cast<const char16_t*>(id.utf16()), id.size());
-        return QStringView(m_text.constData(), m_text.size());
-    }
-
-private:
-    QVarLengthArray<char16_t, 64> m_text;
-};
 
 } // namespace
 
@@ -199,15 +179,20 @@ PeriodFigures periodFiguresIn(const RowStore& store)
 
 Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
 {
-    // A line is the last lot's with its barcode and id: lots are found by the two together.
-    TextIndex pairs(lots.size());
-    QList<qsizetype> lotOf;
-    LotKey key;
-    for (qsizetype i = 0; i < lots.size(); ++i) {
-        const qsizetype p = pairs.insert(key.of(lots[i].codebar, lots[i].id));
-        if (p == lotOf.size())
-            lotOf.append(i);
-        lotOf[p] = i;
+    // Each barcode's lots form a chain, from its first lot on; their ids are kept side by side
+    // (as numbers in `ids`) so that a line's id is compared without a walk through the lots.
+    TextIndex codes(lots.size());
+    TextIndex ids(lots.size());
+    QList<qsizetype> firstLot;
+    QList<qsizetype> nextLot(lots.size(), -1);
+    QList<qsizetype> idOf(lots.size());
+    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
+        const qsizetype c = codes.insert(lots[i].codebar);
+        if (c == firstLot.size())
+            firstLot.append(-1);
+        nextLot[i] = firstLot[c];
+        firstLot[c] = i;
+        idOf[i] = ids.insert(lots[i].id);
     }
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
@@ -215,23 +200,32 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
     AnswerColumn qt(store, u"qt"), retour(store, u"retour");
     const qsizetype width = store.columnCount();
-    LotKey ahead;
     for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
+        quint32 lastCell = RowStore::kMissing;
+        qsizetype first = -1; // the first lot of lastCell's barcode
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
-            if (r + kAhead < chunk.rows) {
-                const quint32* next = row + kAhead * width;
-                pairs.prefetch(ahead.of(textAt(store, k, codebar.cell(next)),
-                                        textAt(store, k, id.cell(next))));
-            }
+            if (r + kAhead < chunk.rows)
+                codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
-            const qsizetype p = pairs.find(key.of(store.view(k, cell), textAt(store, k, id.cell(row))));
-            if (p < 0)
+            if (cell != lastCell) {
+                const qsizetype c = codes.find(store.view(k, cell));
+                first = c < 0 ? -1 : firstLot[c];
+                lastCell = cell;
+            }
+            if (first < 0)
                 continue;
-            const qsizetype lot = lotOf[p];
+            const QStringView lineId = textAt(store, k, id.cell(row));
+            qsizetype lot = -1;
+            for (qsizetype i = first; i >= 0; i = nextLot[i]) {
+                if (sameText(lineId, ids.text(idOf[i])))
+                    lot = i;
+            }
+            if (lot < 0)
+                continue;
             const LineState kind = lineState(retour.number(k, row));
             if (kind == LineState::Returned)
                 continue;

@@ -85,6 +85,13 @@ inline LineState lineState(const RowStore::Number& retour)
 std::optional<qint64> wholeAt(const RowStore::Number& n, const RowStore& store, quint32 chunk,
                               quint32 cell);
 
+// Whether two texts are the same, compared in line.
+inline bool sameText(QStringView a, QStringView b)
+{
+    return a.size() == b.size()
+        && (a.isEmpty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QChar)) == 0);
+}
+
 // Distinct texts, numbered from 0 in the order they were first added, found by content. The
 // texts are copied side by side and the slots are small: a pass looks one up per row, and
 // what it reads then should lie in few cache lines.
@@ -122,13 +129,9 @@ private:
     {
         for (quint32 s = hash & m_mask;; s = (s + 1) & m_mask) {
             const Slot& slot = m_slots[s];
-            if (slot.index < 0 || (slot.hash == hash && same(text, this->text(slot.index))))
+            if (slot.index < 0 || (slot.hash == hash && sameText(text, this->text(slot.index))))
                 return s;
         }
-    }
-    static bool same(QStringView a, QStringView b)
-    {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(QChar)) == 0;
     }
     void grow();
 
