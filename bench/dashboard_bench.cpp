@@ -7,8 +7,10 @@
 //   - final figures and bars: every load answered and handled, both charts computed;
 // and prints the first opening (nothing kept yet) and the median of all. Then it times the
 // computations alone: the dashboard's eight loads and both charts' bars, answered at once
-// from rows already decoded, so that neither the server nor the decoding counts. Last, the
-// process's peak resident memory.
+// from rows already decoded, so that neither the server nor the decoding counts: over answers
+// decoded afresh for each run (every pass walks its answer), then again over the answers the
+// openings kept (what is worked out from an answer is kept with it). Last, the process's peak
+// resident memory, as it was before the fresh answers were decoded.
 //
 // Run (after ./dev build):
 //   build/bench/dashboard_bench                     # temporary database, full size
@@ -18,6 +20,7 @@
 #include "database.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "records/rowdecoder.h"
 #include "sales/bars.h"
 #include "sales/charts.h"
 #include "sales/dashboardstate.h"
@@ -64,6 +67,25 @@ QHash<QString, shop::ReadResult> readAll()
         if (!answers[script].ok())
             qFatal("%s: %s", qPrintable(script), qPrintable(answers[script].error));
     }
+    return answers;
+}
+
+// Every list the dashboard reads, asked in full and decoded anew: answers of their own, that no
+// pass has walked yet.
+QHash<QString, shop::ReadResult> readAfresh()
+{
+    QHash<QString, shop::ReadResult> answers;
+    QObject context;
+    for (const QString& script : kScripts) {
+        shop::LocalServer::readRaw(script, &context, [&answers, script](const shop::ReadAnswer& a) {
+            auto rows = shop::decodeRows(a.body, a.charset);
+            if (!rows)
+                qFatal("%s: %s", qPrintable(script), qPrintable(rows.error()));
+            answers.insert(script, shop::ReadResult{a.status, std::move(rows).value(), {}});
+        });
+    }
+    if (!QTest::qWaitFor([&] { return answers.size() == kScripts.size(); }, 300000))
+        qFatal("the lists did not arrive");
     return answers;
 }
 
@@ -146,26 +168,44 @@ int main(int argc, char** argv)
                         "month turnover %.0f, %lld products, best seller of the year %s)\n",
                         openings.last(), f.venteanne, f.ventemois, qlonglong(f.nbproduit),
                         qPrintable(f.plusanne.name));
+            // Every figure, exactly, to compare one build's with another's.
+            std::printf("figures:");
+            for (const double v : {f.beneanne, f.venteanne, f.benemois, f.ventemois,
+                                   f.benestockanne, f.grosstockanne, f.benestockmois,
+                                   f.grosstockmois, f.totalstock, f.grosstock, f.grosstock2,
+                                   f.totalvente, f.grosvente, f.grosvente2})
+                std::printf(" %a", v);
+            std::printf(" %lld %lld %lld", qlonglong(f.cridiclient), qlonglong(f.nbproduit),
+                        qlonglong(f.users));
+            for (const shop::dash::Seller& s : {f.plusmois, f.moinsmois, f.plusanne})
+                std::printf(" [%s %lld]", qPrintable(s.name), qlonglong(s.units));
+            std::printf("\n");
         }
     }
     std::printf("%d openings: median %.0f ms to final figures and bars (min %.0f, max %.0f)\n",
                 runs, median(openings), *std::min_element(openings.begin(), openings.end()),
                 *std::max_element(openings.begin(), openings.end()));
 
+    const double peakMb = shop::bench::peakResidentMb();
     const QHash<QString, shop::ReadResult> answers = readAll();
+    QList<double> walking;
+    for (int run = 0; run < 5; ++run)
+        walking.append(computeOnce(readAfresh()));
     QList<double> computing;
     for (int run = 0; run < 5; ++run)
         computing.append(computeOnce(answers));
     std::printf("computations alone over %lld catalogue rows, %lld sale lines (%lld this year, "
-                "%lld this month): median %.1f ms (min %.1f)\n",
+                "%lld this month): over fresh answers first %.1f ms, median %.1f ms (min %.1f); "
+                "over the kept answers first %.1f ms, median %.1f ms\n",
                 qlonglong(answers[u"vessale.php"_s].rows.size()),
                 qlonglong(answers[u"venteh.php"_s].rows.size()),
                 qlonglong(answers[u"year.php"_s].rows.size()),
-                qlonglong(answers[u"mois.php"_s].rows.size()), median(computing),
-                *std::min_element(computing.begin(), computing.end()));
+                qlonglong(answers[u"mois.php"_s].rows.size()), walking.first(), median(walking),
+                *std::min_element(walking.begin(), walking.end()), computing.first(),
+                median(computing));
 
-    shop::bench::figure("dashboard computations", median(computing), "ms");
-    shop::bench::figure("dashboard, peak memory", shop::bench::peakResidentMb(), "MB");
+    shop::bench::figure("dashboard computations", median(walking), "ms");
+    shop::bench::figure("dashboard, peak memory", peakMb, "MB");
     server.terminate();
     server.waitForFinished(5000);
     return 0;

@@ -230,6 +230,11 @@ bool sameText(const QString& block, quint32 start, Text text)
 
 } // namespace
 
+RowStore::Number RowStore::parsed(QStringView text)
+{
+    return numberOf(text);
+}
+
 qsizetype RowStore::column(QStringView key, qsizetype hint) const
 {
     // Every value a long pass reads comes through here: the hinted key is compared in line.

@@ -75,6 +75,8 @@ public:
 
     // The numbers of one column, by chunk and row, parsed on first use (by any thread).
     const QList<QList<Number>>& numbers(qsizetype column) const;
+    // What numbers() gives for a text: for a pass that parses as it reads.
+    static Number parsed(QStringView text);
 
     qsizetype rowCount() const;
     // The place of a chunk's first row among all the store's rows.

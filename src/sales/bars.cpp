@@ -2,35 +2,35 @@
 
 #include "records/datepatterns.h"
 #include "records/numbers.h"
+#include "sales/answerpasses.h"
 
 namespace shop::dash {
 namespace {
 
-// The columns a bar reads.
-struct BarColumns {
-    Column retour{QStringLiteral("retour")};
-    Column verssement{QStringLiteral("verssement")};
-    Column prixt{QStringLiteral("prixt")};
-    Column qt{QStringLiteral("qt")};
-};
+using Number = RowStore::Number;
 
-// What one line adds to its bar.
-Result<qint64> lineAmount(const ServerRow& line, BarColumns& c)
+// The whole numbers a bar reads, after `retour`.
+enum Value { kVerssement, kPrixt, kQt };
+const char16_t* const kValueKeys[] = {u"verssement", u"prixt", u"qt"};
+
+// What one line adds to its bar, from its `retour` and, through `whole`, its other values read
+// as Column::whole reads them (none when they do not read).
+template <class Whole> Result<qint64> lineAmount(const Number& retour, Whole whole)
 {
-    const Result<bool> returned = c.retour.isReturn(line);
-    if (!returned)
-        return Failure{returned.error()};
-    if (*returned)
+    const LineState state = lineState(retour);
+    if (state == LineState::Bad)
+        return Failure{QString::fromUtf16(invalidDouble)};
+    if (state == LineState::Returned)
         return qint64(0);
-    const Result<qint64> verssement = c.verssement.whole(line);
+    const std::optional<qint64> verssement = whole(kVerssement);
     if (!verssement)
-        return Failure{verssement.error()};
-    const Result<qint64> prixt = c.prixt.whole(line);
+        return Failure{QString::fromUtf16(invalidNumber)};
+    const std::optional<qint64> prixt = whole(kPrixt);
     if (!prixt)
-        return Failure{prixt.error()};
-    const Result<qint64> qt = c.qt.whole(line);
+        return Failure{QString::fromUtf16(invalidNumber)};
+    const std::optional<qint64> qt = whole(kQt);
     if (!qt)
-        return Failure{qt.error()};
+        return Failure{QString::fromUtf16(invalidNumber)};
     Result<qint64> amount = multiplyWhole(*prixt, *qt);
     if (!amount || *verssement < 1)
         return amount;
@@ -54,12 +54,34 @@ int barOf(QStringView key, QStringView prefix, int count)
     return n >= 1 && n <= count ? n : 0;
 }
 
-// One pass over the lines, each added to its bar; a bad line stops the bars at its own.
+// The bars reached: sums[n] for bar n, those from `stop` on missing.
+Partial<QList<salery>> barsOf(const QList<qint64>& sums, int stop, const QString& error)
+{
+    Partial<QList<salery>> result;
+    result.error = error;
+    for (int n = 1; n < stop; ++n)
+        result.value.append(salery{QString::number(n), sums[n] >= 1 ? sums[n] : 0});
+    return result;
+}
+
+// Adds a line's amount to its bar; a bad line stops the bars at its own.
+void add(QList<qint64>& sums, int bar, const Result<qint64>& amount, int& stop, QString& error)
+{
+    if (!amount || qAddOverflow(sums[bar], *amount, &sums[bar])) {
+        stop = bar;
+        error = amount ? QString::fromUtf16(invalidNumber) : amount.error();
+    }
+}
+
+// One pass over the lines, each added to its bar.
 Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, const QString& prefix,
                             int count)
 {
     Column period(key);
-    BarColumns columns;
+    qsizetype retour = 0;
+    Column values[] = {Column(QString::fromUtf16(kValueKeys[kVerssement])),
+                       Column(QString::fromUtf16(kValueKeys[kPrixt])),
+                       Column(QString::fromUtf16(kValueKeys[kQt]))};
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1; // the first bar that is not given
     QString error;
@@ -68,29 +90,73 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
         const int bar = when ? barOf(*when, prefix, count) : 0;
         if (bar == 0 || bar >= stop)
             continue;
-        const Result<qint64> amount = lineAmount(line, columns);
-        if (!amount || qAddOverflow(sums[bar], *amount, &sums[bar])) {
-            stop = bar;
-            error = amount ? QString::fromUtf16(invalidNumber) : amount.error();
+        const auto whole = [&](Value v) -> std::optional<qint64> {
+            const Result<qint64> n = values[v].whole(line);
+            return n ? std::optional<qint64>(*n) : std::nullopt;
+        };
+        add(sums, bar, lineAmount(line.number(u"retour", retour), whole), stop, error);
+    }
+    return barsOf(sums, stop, error);
+}
+
+// The same pass over every line of one answer.
+Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QString& prefix, int count)
+{
+    const AnswerColumn period(store, key);
+    AnswerColumn retour(store, u"retour");
+    AnswerColumn values[] = {AnswerColumn(store, kValueKeys[kVerssement]),
+                             AnswerColumn(store, kValueKeys[kPrixt]),
+                             AnswerColumn(store, kValueKeys[kQt])};
+    const qsizetype width = store.columnCount();
+    QList<qint64> sums(count + 1, 0);
+    int stop = count + 1;
+    QString error;
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        // Neighbouring lines of the same period share its text.
+        quint32 lastCell = RowStore::kMissing;
+        int lastBar = 0;
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const quint32 cell = period.cell(row);
+            if (cell >= RowStore::kNotText)
+                continue;
+            if (cell != lastCell) {
+                lastBar = barOf(store.view(k, cell), prefix, count);
+                lastCell = cell;
+            }
+            if (lastBar == 0 || lastBar >= stop)
+                continue;
+            const auto whole = [&](Value v) {
+                return wholeAt(values[v].number(k, row), store, k, values[v].cell(row));
+            };
+            add(sums, lastBar, lineAmount(retour.number(k, row), whole), stop, error);
         }
     }
-    Partial<QList<salery>> result;
-    result.error = error;
-    for (int n = 1; n < stop; ++n)
-        result.value.append(salery{QString::number(n), sums[n] >= 1 ? sums[n] : 0});
-    return result;
+    return barsOf(sums, stop, error);
+}
+
+// The bars of `key` for `prefix`, kept with their answer: a new day asks anew.
+Partial<QList<salery>> keptBars(const QList<ServerRow>& lines, const QString& key,
+                                const QString& prefix, int count)
+{
+    return keptWith<Partial<QList<salery>>>(
+        lines, QStringLiteral("dash::bars ") + key + u' ' + prefix,
+        [&](const RowStore& store) { return barsIn(store, key, prefix, count); },
+        [&] { return bars(lines, key, prefix, count); });
 }
 
 } // namespace
 
 Partial<QList<salery>> yearBars(const QList<ServerRow>& lines, const QDate& today)
 {
-    return bars(lines, QStringLiteral("mois"), formatDate(today, DatePattern::Year) + u'-', 12);
+    return keptBars(lines, QStringLiteral("mois"), formatDate(today, DatePattern::Year) + u'-', 12);
 }
 
 Partial<QList<salery>> monthBars(const QList<ServerRow>& lines, const QDate& today)
 {
-    return bars(lines, QStringLiteral("date"), formatDate(today, DatePattern::YearMonth) + u'-', 31);
+    return keptBars(lines, QStringLiteral("date"), formatDate(today, DatePattern::YearMonth) + u'-',
+                    31);
 }
 
 } // namespace shop::dash

@@ -1,5 +1,6 @@
 #include "sales/dashboardstate.h"
 
+#include "sales/answerpasses.h"
 #include "settings/preferencestore.h"
 
 #include <QLoggingCategory>
@@ -24,11 +25,26 @@ bool handled(const char* what, const QString& error)
     return false;
 }
 
+// What `rule` gives for an answer's rows, kept with that answer under `name`.
+template <class T, class Rule> T kept(const ReadResult& answer, const char* name, Rule rule)
+{
+    const auto once = [&] { return rule(answer.rows); };
+    return dash::keptWith<T>(answer.rows, QString::fromLatin1(name),
+                             [&](const RowStore&) { return once(); }, once);
+}
+
 // Profit and purchase value of lots.
 const QList<ProductKeys>& lotKeys()
 {
     static const QList<ProductKeys> keys = {{kPriixbini, kStock}, {kPrixg, kStock}};
     return keys;
+}
+
+dash::Partial<QList<double>> lotSums(const ReadResult& answer)
+{
+    return kept<dash::Partial<QList<double>>>(answer, "dash::lotSums", [](const QList<ServerRow>& rows) {
+        return dash::sumProducts(rows, lotKeys(), false);
+    });
 }
 
 } // namespace
@@ -94,6 +110,7 @@ void DashboardState::onCatalogue(const ReadResult& answer)
     test = dash::productsOf(answer.rows);
     dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
     m_lots = std::move(catalogue.value.active);
+    m_lotsAnswer = catalogue.value.answer;
     m_figures.nbproduit = catalogue.value.nbproduit;
     m_figures.totalstock = catalogue.value.totalstock;
     m_figures.grosstock = catalogue.value.grosstock;
@@ -136,7 +153,7 @@ void DashboardState::onMonthLines(const ReadResult& answer)
 void DashboardState::onAllLines(const ReadResult& answer)
 {
     // Asked only once the catalogue has come: its active lots are there.
-    const auto sums = dash::activeLotSales(m_lots, answer.rows);
+    const auto sums = dash::activeLotSales(m_lots, answer.rows, m_lotsAnswer);
     m_figures.totalvente = sums.value[0];
     m_figures.grosvente = sums.value[1];
     m_figures.grosvente2 = sums.value[2];
@@ -145,7 +162,7 @@ void DashboardState::onAllLines(const ReadResult& answer)
 
 void DashboardState::onCredits(const ReadResult& answer)
 {
-    const dash::Partial<qint64> owed = dash::creditOwed(answer.rows);
+    const auto owed = kept<dash::Partial<qint64>>(answer, "dash::creditOwed", &dash::creditOwed);
     m_figures.cridiclient = owed.value;
     handled("crid1.php", owed.error);
 }
@@ -157,7 +174,7 @@ void DashboardState::onUsers(const ReadResult& answer)
 
 void DashboardState::onYearLots(const ReadResult& answer)
 {
-    const auto sums = dash::sumProducts(answer.rows, lotKeys(), false);
+    const auto sums = lotSums(answer);
     m_figures.benestockanne = sums.value[0];
     m_figures.grosstockanne = sums.value[1];
     handled("vessaleanne.php", sums.error);
@@ -165,7 +182,7 @@ void DashboardState::onYearLots(const ReadResult& answer)
 
 void DashboardState::onMonthLots(const ReadResult& answer)
 {
-    const auto sums = dash::sumProducts(answer.rows, lotKeys(), false);
+    const auto sums = lotSums(answer);
     m_figures.benestockmois = sums.value[0];
     m_figures.grosstockmois = sums.value[1];
     handled("vessalemois.php", sums.error);

@@ -2,6 +2,9 @@
 
 #include "records/numbers.h"
 #include "records/salemoney.h"
+#include "sales/answerpasses.h"
+
+#include <atomic>
 
 namespace shop::dash {
 namespace {
@@ -11,6 +14,10 @@ const QString kRetour = QStringLiteral("retour");
 constexpr qsizetype kAhead = 16;
 const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
+
+// The rules' walks over any list of rows.
+QList<Product> productsWalk(const QList<ServerRow>& catalogue);
+PeriodFigures periodWalk(const QList<ServerRow>& lines);
 
 } // namespace
 
@@ -114,7 +121,9 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
     return sums;
 }
 
-Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
+namespace {
+
+Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
 {
     Column etat(kEtat), stock(QStringLiteral("stock")), codebar(QStringLiteral("codebar")),
         id(QStringLiteral("id"));
@@ -151,8 +160,35 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
     return figures;
 }
 
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines)
+} // namespace
+
+Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
 {
+    static std::atomic<quint64> answers{0};
+    using Kept = Partial<CatalogueFigures>;
+    return keptWith<Kept>(
+        catalogue, QStringLiteral("dash::catalogueFigures"),
+        [&](const RowStore&) {
+            Kept figures = catalogueWalk(catalogue);
+            figures.value.answer = ++answers;
+            return figures;
+        },
+        [&] { return catalogueWalk(catalogue); });
+}
+
+Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+                                      quint64 lotsAnswer)
+{
+    using Sums = Partial<QList<double>>;
+    if (lotsAnswer != 0) {
+        return keptWith<Sums>(
+            lines, QStringLiteral("dash::activeLotSales ") + QString::number(lotsAnswer),
+            [&](const RowStore& store) { return activeLotSalesIn(lots, store); },
+            [&] { return activeLotSales(lots, lines); });
+    }
+    if (const RowStore* store = wholeAnswer(lines))
+        return activeLotSalesIn(lots, *store);
+
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);
     // A lot is named by its barcode and its id together: ids are not unique across barcodes.
@@ -229,6 +265,16 @@ Partial<qint64> creditOwed(const QList<ServerRow>& credits)
 
 QList<Product> productsOf(const QList<ServerRow>& catalogue)
 {
+    return keptWith<QList<Product>>(
+        catalogue, QStringLiteral("dash::productsOf"),
+        [&](const RowStore&) { return productsWalk(catalogue); },
+        [&] { return productsWalk(catalogue); });
+}
+
+namespace {
+
+QList<Product> productsWalk(const QList<ServerRow>& catalogue)
+{
     Column codebar(QStringLiteral("codebar")), name(QStringLiteral("nomproduit"));
     QList<Product> products;
     products.reserve(catalogue.size());
@@ -240,12 +286,22 @@ QList<Product> productsOf(const QList<ServerRow>& catalogue)
     return products;
 }
 
+} // namespace
+
 Units unitsByBarcode(const QList<ServerRow>& lines)
 {
     return periodFigures(lines).units;
 }
 
 PeriodFigures periodFigures(const QList<ServerRow>& lines)
+{
+    return keptWith<PeriodFigures>(lines, QStringLiteral("dash::periodFigures"), &periodFiguresIn,
+                                   [&] { return periodWalk(lines); });
+}
+
+namespace {
+
+PeriodFigures periodWalk(const QList<ServerRow>& lines)
 {
     Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
         prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
@@ -311,6 +367,8 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
         period.units.bad.insert(it.key().toString(), it.value());
     return period;
 }
+
+} // namespace
 
 namespace {
 

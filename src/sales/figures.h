@@ -87,6 +87,9 @@ struct CatalogueFigures {
     double grosstock = 0;
     double grosstock2 = 0;
     QList<ActiveLot> active; // the rows valued, in catalogue order
+    // Names the decoded answer these were worked out from, among all the program has read; 0
+    // for rows the program built.
+    quint64 answer = 0;
 };
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
 
@@ -94,8 +97,10 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
 // units of the sales that stand whose `codebar` and `id` are the lot's, as the stock screen
 // takes them off a lot's stock. Lines of older lots and returned sales count nothing, so the
 // stock less these is what the shelves hold. A matching line whose `qt` or `retour` does not
-// read stops the sums there.
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines);
+// read stops the sums there. `lotsAnswer`, when not 0, is the CatalogueFigures::answer the lots
+// come from: the sums are then kept with the lines' answer for those lots.
+Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+                                      quint64 lotsAnswer = 0);
 
 // What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row
 // lowers it.

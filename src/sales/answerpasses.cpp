@@ -1,0 +1,248 @@
+#include "sales/answerpasses.h"
+
+#include "records/numbers.h"
+
+#include <QHash>
+
+#include <atomic>
+
+namespace shop::dash {
+namespace {
+
+// How many rows ahead of the one read a pass starts bringing in the slot its barcode is looked
+// up in: the lookups of a long answer's barcodes land all over the index.
+constexpr quint32 kAhead = 8;
+
+// The text of a row's cell, or none.
+QStringView textAt(const RowStore& store, quint32 chunk, quint32 cell)
+{
+    return cell < RowStore::kNotText ? store.view(chunk, cell) : QStringView();
+}
+
+using Number = RowStore::Number;
+
+std::atomic<qint64> walks{0};
+
+bool reads(const Number& n, quint8 flag) { return n.flags & flag; }
+
+} // namespace
+
+std::optional<qint64> wholeAt(const Number& n, const RowStore& store, quint32 chunk, quint32 cell)
+{
+    if (n.flags & Number::Whole)
+        return qint64(n.value);
+    if (n.flags & Number::WholeBig) {
+        if (const Result<qint64> big = parseWhole(store.view(chunk, cell)))
+            return *big;
+    }
+    return std::nullopt;
+}
+
+RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
+{
+    if (cell == RowStore::kMissing)
+        return {};
+    if (cell == RowStore::kNotText)
+        return Number{0, Number::Present};
+    return RowStore::parsed(m_store.view(chunk, cell));
+}
+
+qint64 answerWalks() { return walks.load(); }
+void countWalk() { ++walks; }
+
+TextIndex::TextIndex(qsizetype expected)
+{
+    qsizetype size = 16;
+    while (size < 2 * expected)
+        size *= 2;
+    m_slots.resize(size);
+    m_mask = quint32(size - 1);
+    m_starts.reserve(expected + 1);
+    m_starts.append(0);
+}
+
+qsizetype TextIndex::insert(QStringView text)
+{
+    const quint32 hash = hashOf(text);
+    Slot& slot = m_slots[slotOf(text, hash)];
+    if (slot.index >= 0)
+        return slot.index;
+    const qsizetype index = size();
+    slot = Slot{hash, qint32(index)};
+    const qsizetype start = m_chars.size();
+    m_chars.resize(start + text.size());
+    std::copy_n(text.utf16(), text.size(), m_chars.data() + start);
+    m_starts.append(m_chars.size());
+    if (2 * size() > m_slots.size())
+        grow();
+    return index;
+}
+
+void TextIndex::grow()
+{
+    QList<Slot> old(m_slots.size() * 2);
+    old.swap(m_slots);
+    m_mask = quint32(m_slots.size() - 1);
+    for (const Slot& slot : std::as_const(old)) {
+        if (slot.index >= 0)
+            m_slots[slotOf(text(slot.index), slot.hash)] = slot;
+    }
+}
+
+PeriodFigures periodFiguresIn(const RowStore& store)
+{
+    const AnswerColumn codebar(store, u"codebar");
+    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
+        retour(store, u"retour");
+    const qsizetype width = store.columnCount();
+    // The units by barcode number; a line without a barcode text counts under "".
+    TextIndex barcodes(4096);
+    enum : quint8 { Sold = 1, Bad = 2 };
+    QList<qint64> sold;
+    QList<quint8> state;
+    QHash<qsizetype, QString> bad;
+    const auto markBad = [&](qsizetype b, const QString& error) {
+        state[b] |= Bad;
+        bad.insert(b, error);
+    };
+
+    PeriodFigures period;
+    Partial<QList<double>>& sums = period.sums;
+    sums.value = {0.0, 0.0};
+    double profitSum = 0, turnoverSum = 0;
+    const auto stopSums = [&](const char16_t* error) {
+        if (sums.ok())
+            sums.error = QString::fromUtf16(error);
+    };
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        quint32 lastCell = RowStore::kNotText - 1; // no text starts there
+        qsizetype b = -1;
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            if (r + kAhead < chunk.rows)
+                barcodes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+            // Neighbouring lines with the same barcode share its text.
+            const quint32 cell = codebar.cell(row);
+            if (cell != lastCell || b < 0) {
+                b = barcodes.insert(textAt(store, k, cell));
+                if (b == sold.size()) {
+                    sold.append(0);
+                    state.append(0);
+                }
+                lastCell = cell;
+            }
+            const bool counted = !(state[b] & Bad);
+            const LineState kind = lineState(retour.number(k, row));
+            if (kind == LineState::Bad) {
+                stopSums(invalidDouble);
+                if (counted)
+                    markBad(b, QString::fromUtf16(invalidDouble));
+                continue;
+            }
+            if (kind == LineState::Returned)
+                continue;
+            const Number& quantity = qt.number(k, row);
+            if (counted) {
+                state[b] |= Sold;
+                const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
+                if (!count || qAddOverflow(sold[b], *count, &sold[b]))
+                    markBad(b, QString::fromUtf16(invalidNumber));
+            }
+            // The sums stop at their first bad value, the units go on.
+            if (!sums.ok())
+                continue;
+            const Number& profit = prixbene.number(k, row);
+            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real)) {
+                stopSums(invalidDouble);
+                continue;
+            }
+            profitSum += profit.value * quantity.value;
+            const Number& price = prixt.number(k, row);
+            if (!reads(price, Number::Real)) {
+                stopSums(invalidDouble);
+                continue;
+            }
+            turnoverSum += price.value * quantity.value;
+        }
+    }
+    sums.value = {profitSum, turnoverSum};
+    period.units.sold.reserve(barcodes.size());
+    for (qsizetype b = 0; b < barcodes.size(); ++b) {
+        if (state[b] & Sold)
+            period.units.sold.insert(barcodes.text(b).toString(), sold[b]);
+    }
+    for (auto it = bad.cbegin(); it != bad.cend(); ++it)
+        period.units.bad.insert(barcodes.text(it.key()).toString(), it.value());
+    return period;
+}
+
+Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
+{
+    // Each barcode's lots form a chain, from its first lot on; their ids are kept side by side
+    // (as numbers in `ids`) so that a line's id is compared without a walk through the lots.
+    TextIndex codes(lots.size());
+    TextIndex ids(lots.size());
+    QList<qsizetype> firstLot;
+    QList<qsizetype> nextLot(lots.size(), -1);
+    QList<qsizetype> idOf(lots.size());
+    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
+        const qsizetype c = codes.insert(lots[i].codebar);
+        if (c == firstLot.size())
+            firstLot.append(-1);
+        nextLot[i] = firstLot[c];
+        firstLot[c] = i;
+        idOf[i] = ids.insert(lots[i].id);
+    }
+    Partial<QList<double>> sums;
+    sums.value.fill(0.0, 3);
+    QList<double> units(lots.size(), 0.0);
+    const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
+    AnswerColumn qt(store, u"qt"), retour(store, u"retour");
+    const qsizetype width = store.columnCount();
+    for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        quint32 lastCell = RowStore::kMissing;
+        qsizetype first = -1; // the first lot of lastCell's barcode
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            if (r + kAhead < chunk.rows)
+                codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+            const quint32 cell = codebar.cell(row);
+            if (cell >= RowStore::kNotText)
+                continue;
+            if (cell != lastCell) {
+                const qsizetype c = codes.find(store.view(k, cell));
+                first = c < 0 ? -1 : firstLot[c];
+                lastCell = cell;
+            }
+            if (first < 0)
+                continue;
+            const QStringView lineId = textAt(store, k, id.cell(row));
+            qsizetype lot = -1;
+            for (qsizetype i = first; i >= 0; i = nextLot[i]) {
+                if (sameText(lineId, ids.text(idOf[i])))
+                    lot = i;
+            }
+            if (lot < 0)
+                continue;
+            const LineState kind = lineState(retour.number(k, row));
+            if (kind == LineState::Returned)
+                continue;
+            const Number& count = qt.number(k, row);
+            if (kind == LineState::Bad || !reads(count, Number::Real)) {
+                sums.error = QString::fromUtf16(invalidDouble);
+                break;
+            }
+            units[lot] += count.value;
+        }
+    }
+    for (qsizetype i = 0; i < lots.size(); ++i) {
+        sums.value[0] += lots[i].prixt * units[i];
+        sums.value[1] += lots[i].prixg * units[i];
+        sums.value[2] += lots[i].prixg2 * units[i];
+    }
+    return sums;
+}
+
+} // namespace shop::dash

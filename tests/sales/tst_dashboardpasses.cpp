@@ -1,0 +1,273 @@
+#include "records/rowstore.h"
+#include "sales/answerpasses.h"
+#include "sales/bars.h"
+#include "sales/dashboardstate.h"
+#include "sales/figures.h"
+#include "testenv.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::dash;
+
+namespace {
+
+// A decoded answer holding `rows`, cut into pieces of the given sizes (a chunk of the store
+// each, the last piece taking the rest). Neighbouring rows with the same text share it, as
+// the decoder has them share it.
+QList<ServerRow> answerOf(const QList<ServerRow>& rows, QList<int> pieces = {})
+{
+    QList<RowStoreBuilder> builders;
+    QList<QByteArray> raws; // the builders keep views on these
+    raws.reserve(rows.size() * 16);
+    qsizetype next = 0;
+    while (next < rows.size() || builders.isEmpty()) {
+        const qsizetype size = pieces.isEmpty() ? rows.size() - next : pieces.takeFirst();
+        RowStoreBuilder& builder = builders.emplace_back();
+        for (const qsizetype end = std::min(rows.size(), next + size); next < end; ++next) {
+            const ServerRow& row = rows[next];
+            builder.beginRow();
+            for (const QString& key : row.keys()) {
+                const qsizetype column = builder.columnOf(key);
+                if (!row.isText(key)) {
+                    builder.setNotText(column);
+                    continue;
+                }
+                raws.append(row.value(key).toUtf8());
+                if (!builder.setSameAsPrevious(column, raws.last())) {
+                    builder.setText(column, row.value(key));
+                    builder.notePrevious(column, raws.last());
+                }
+            }
+            builder.endRow();
+        }
+    }
+    const QExplicitlySharedDataPointer<RowStore> store = RowStoreBuilder::join(builders);
+    QList<ServerRow> out;
+    for (quint32 k = 0; k < quint32(store->chunks.size()); ++k) {
+        for (quint32 r = 0; r < store->chunks[k].rows; ++r)
+            out.append(ServerRow(store, k, r));
+    }
+    return out;
+}
+
+// A random row: each key missing, not text, or one of its texts.
+ServerRow randomRow(QRandomGenerator& random, const QList<std::pair<QString, QStringList>>& keys)
+{
+    ServerRow row;
+    for (const auto& [key, texts] : keys) {
+        const int pick = random.bounded(texts.size() + 2);
+        if (pick == texts.size())
+            continue; // missing, now and then
+        if (pick == texts.size() + 1 && random.bounded(3) == 0)
+            row.insertNonText(key);
+        else
+            row.insert(key, texts[std::min<int>(pick, texts.size() - 1)]);
+    }
+    return row;
+}
+
+// The values drawn: mostly good, sometimes bad, too large, returned or of another period.
+const QStringList kCodes = {"A", "B", "C", "", "1234567890123"};
+const QStringList kWhole = {"1", "1", "2", "3", "0", "-1", "2.5", "x", "",
+                            "99999999999999999999", "9223372036854775807", "4611686018427387904"};
+const QStringList kReal = {"100", "100", "150", "66.5", "-20", "1,5", "abc", "1e3"};
+const QStringList kRetour = {"0", "0", "0", "0", "100", "50", "-1", "x"};
+
+QList<ServerRow> randomLines(QRandomGenerator& random, int count)
+{
+    const QList<std::pair<QString, QStringList>> keys = {
+        {"codebar", kCodes},
+        {"id", {"1", "2", "3"}},
+        {"qt", kWhole},
+        {"prixt", kReal + kWhole},
+        {"prixbene", kReal},
+        {"verssement", {"0", "0", "0", "200", "y", "-5"}},
+        {"retour", kRetour},
+        {"date", {"2026-04-03", "2026-04-03", "2026-04-31", "2026-04-3", "2026-05-01", "2025-04-03"}},
+        {"mois", {"2026-03", "2026-03", "2026-12", "2026-13", "2025-03", "2026-00"}},
+        {"nomproduit", {"PA", "PA(R)"}},
+        {"numbon", {"A", "5120"}}};
+    QList<ServerRow> lines;
+    for (int n = 0; n < count; ++n) {
+        // Runs of the same line, so that neighbours share their texts.
+        const ServerRow row = randomRow(random, keys);
+        for (int again = random.bounded(3) == 0 ? random.bounded(1, 4) : 1; again > 0; --again)
+            lines.append(row);
+    }
+    return lines;
+}
+
+QList<ActiveLot> randomLots(QRandomGenerator& random)
+{
+    QList<ActiveLot> lots;
+    for (int n = random.bounded(6); n > 0; --n) {
+        const QString id = random.bounded(5) == 0 ? QString() : QString::number(random.bounded(1, 4));
+        lots.append(ActiveLot{kCodes[random.bounded(kCodes.size())], id, 100, 60, 70.5});
+    }
+    return lots;
+}
+
+QList<int> randomPieces(QRandomGenerator& random)
+{
+    QList<int> pieces;
+    for (int n = random.bounded(4); n > 0; --n)
+        pieces.append(random.bounded(0, 4));
+    return pieces;
+}
+
+ServerRow lot(const QString& codebar, const QString& etat)
+{
+    return ServerRow{{"codebar", codebar}, {"id", "1"},      {"nomproduit", "P" + codebar},
+                     {"etat", etat},       {"prixt", "100"}, {"prixg", "60"},
+                     {"prixg2", "70"},     {"priixbini", "40"}, {"stock", "9"}};
+}
+
+ServerRow sale(const QString& codebar, const QString& qt, const QString& date = "2026-04-03")
+{
+    return ServerRow{{"codebar", codebar}, {"id", "1"},        {"qt", qt},
+                     {"prixt", "100"},     {"prixbene", "30"}, {"retour", "0"},
+                     {"verssement", "0"},  {"date", date},     {"mois", date.left(7)}};
+}
+
+// A small shop's answers, by script, with `more` sold on top of its year's, month's and
+// history's lines.
+QHash<QString, QList<ServerRow>> shopRows(const QList<ServerRow>& more = {})
+{
+    const QList<ServerRow> month = QList<ServerRow>{sale("B", "5"), sale("A", "1")} + more;
+    return {
+        {"vessale.php", {lot("A", "treu"), lot("B", "treu"), lot("C", "false")}},
+        {"year.php", QList<ServerRow>{sale("A", "4", "2026-02-11"), sale("B", "9", "2026-03-01")} + month},
+        {"mois.php", month},
+        {"venteh.php", QList<ServerRow>{sale("A", "4", "2025-01-01")} + month},
+        {"crid1.php", {{{"prixt", "1000"}, {"cridii", "400"}}}},
+        {"user.php", {{{"nom", "a"}}}},
+        {"vessaleanne.php", {lot("A", "treu")}},
+        {"vessalemois.php", {lot("B", "treu")}},
+    };
+}
+
+QHash<QString, QList<ServerRow>> decoded(const QHash<QString, QList<ServerRow>>& rows)
+{
+    QHash<QString, QList<ServerRow>> answers;
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it)
+        answers.insert(it.key(), answerOf(it.value()));
+    return answers;
+}
+
+// The dashboard's figures once every load is answered from `answers`.
+DashboardFigures figuresOf(const QHash<QString, QList<ServerRow>>& answers)
+{
+    DashboardState state(
+        [&answers](const QString& script, QObject*, LocalServer::ReadCallback done) {
+            done(ReadResult{200, answers.value(script), {}});
+        },
+        nullptr);
+    state.start();
+    return state.figures();
+}
+
+} // namespace
+
+class TestDashboardPasses : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { testing::usePreferencesInTempDir(); }
+
+    // Read straight from a decoded answer, every figure, stop point and error is the one the
+    // rules give for the same rows built one by one: bad values, returns, missing keys, values
+    // that are not text, whole numbers beyond 2^53, chunks of one row and shared texts.
+    void answerPassesMatchTheRowRules()
+    {
+        QRandomGenerator random(34);
+        const QDate today(2026, 4, 15);
+        for (int round = 0; round < 400; ++round) {
+            const QList<ServerRow> lines = randomLines(random, random.bounded(0, 20));
+            const QList<ServerRow> answer = answerOf(lines, randomPieces(random));
+            QVERIFY(lines.isEmpty() || wholeAnswer(answer));
+
+            const PeriodFigures built = periodFigures(lines);
+            const PeriodFigures read = periodFigures(answer);
+            QVERIFY(read.units.sold == built.units.sold);
+            QVERIFY(read.units.bad == built.units.bad);
+            QVERIFY(read.sums.value == built.sums.value);
+            QCOMPARE(read.sums.error, built.sums.error);
+
+            for (const bool year : {true, false}) {
+                const auto rule = year ? &yearBars : &monthBars;
+                const Partial<QList<salery>> builtBars = rule(lines, today);
+                const Partial<QList<salery>> readBars = rule(answer, today);
+                QCOMPARE(readBars.value, builtBars.value);
+                QCOMPARE(readBars.error, builtBars.error);
+            }
+
+            const QList<ActiveLot> lots = randomLots(random);
+            const Partial<QList<double>> builtSales = activeLotSales(lots, lines);
+            for (const quint64 lotsAnswer : {quint64(0), quint64(1000000 + round)}) {
+                const Partial<QList<double>> readSales = activeLotSales(lots, answer, lotsAnswer);
+                QVERIFY(readSales.value == builtSales.value);
+                QCOMPARE(readSales.error, builtSales.error);
+            }
+        }
+    }
+
+    // A re-opening whose lists come back as the same answers walks none of them again; new
+    // answers (after a sale) are walked, and the figures and bars follow them.
+    void figuresKeptWithTheirAnswers()
+    {
+        const QHash<QString, QList<ServerRow>> answers = decoded(shopRows());
+        const qint64 before = answerWalks();
+        const DashboardFigures first = figuresOf(answers);
+        QCOMPARE(first, figuresOf(shopRows())); // the rules' own figures
+        QVERIFY(answerWalks() > before);
+        const qint64 walked = answerWalks();
+        QCOMPARE(figuresOf(answers), first);
+        QCOMPARE(answerWalks(), walked);
+
+        const QDate today(2026, 4, 15);
+        const QList<salery> bars = monthBars(answers["mois.php"], today).value;
+        QCOMPARE(bars[2].amount, qint64(500 + 100));
+        QCOMPARE(monthBars(answers["mois.php"], today).value, bars);
+        QCOMPARE(answerWalks(), walked + 1);
+        // Another month reads other bars from the same answer.
+        QCOMPARE(monthBars(answers["mois.php"], QDate(2026, 5, 2)).value[2].amount, qint64(0));
+        QCOMPARE(answerWalks(), walked + 2);
+
+        // A sale of 2 × B today: the year's, month's and history's lines come back anew.
+        const QList<ServerRow> sold = {sale("B", "2", "2026-04-15")};
+        QHash<QString, QList<ServerRow>> after = answers;
+        const QHash<QString, QList<ServerRow>> rows = decoded(shopRows(sold));
+        for (const char* script : {"year.php", "mois.php", "venteh.php"})
+            after[QString::fromLatin1(script)] = rows[QString::fromLatin1(script)];
+        const DashboardFigures next = figuresOf(after);
+        QCOMPARE(next, figuresOf(shopRows(sold)));
+        QCOMPARE(next.ventemois, first.ventemois + 200);
+        QCOMPARE(next.venteanne, first.venteanne + 200);
+        QCOMPARE(next.totalvente, first.totalvente + 200);
+        QCOMPARE(next.plusmois, (Seller{"PB", 7}));
+        QCOMPARE(answerWalks(), walked + 2 + 3);
+        QCOMPARE(monthBars(after["mois.php"], today).value[14].amount, qint64(200));
+    }
+
+    void textIndexNumbersDistinctTexts()
+    {
+        TextIndex index;
+        QStringList texts;
+        for (int n = 0; n < 1000; ++n)
+            texts << QString::number(n * 7919);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (qsizetype n = 0; n < texts.size(); ++n)
+                QCOMPARE(index.insert(texts[n]), n);
+        }
+        QCOMPARE(index.size(), texts.size());
+        QCOMPARE(index.find(u"7919"), qsizetype(1));
+        QCOMPARE(index.find(u"791"), qsizetype(-1));
+        QCOMPARE(index.insert(QString()), texts.size());
+        QCOMPARE(index.find(u""), texts.size()); // no text and an empty one are the same
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDashboardPasses)
+#include "tst_dashboardpasses.moc"
