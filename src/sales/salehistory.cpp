@@ -4,28 +4,89 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/salemoney.h"
+#include "sales/salehistoryrows.h"
 #include "widgets/language.h"
 
 namespace shop::history {
 namespace {
 
-using dash::Column;
-
 const QString kCodebar = QStringLiteral("codebar");
-// How many rows ahead of the one read the long passes start loading a value.
+// How many rows ahead of the one read the long passes start loading a value of a line the
+// program built; the lines of a decoded answer lie side by side already.
 constexpr qsizetype kAhead = 16;
 const QString kQt = QStringLiteral("qt");
 const QString kPrixt = QStringLiteral("prixt");
 const QString kRetour = QStringLiteral("retour");
 
+// Whether a sale line is a returned sale or a return line (sale::lineKind); a line without
+// the key is a plain sale. Read from `retour`.
+Result<bool> isReturn(Key& retour, const Line& line)
+{
+    const RowStore::Number number = retour.number(line);
+    if (!(number.flags & RowStore::Number::Present))
+        return false;
+    if (!(number.flags & RowStore::Number::Real))
+        return Failure{QString::fromUtf16(invalidDouble)};
+    return sale::lineKind(line.row(), number.value) != sale::LineKind::Sale;
+}
+
+// Whether the line is the record of a return ("…(R)"); a `retour` that does not read makes it
+// none.
+bool isReturnLine(Key& retour, const Line& line)
+{
+    const RowStore::Number number = retour.number(line);
+    return (number.flags & RowStore::Number::Present) && (number.flags & RowStore::Number::Real) &&
+           sale::lineKind(line.row(), number.value) == sale::LineKind::ReturnLine;
+}
+
+// A test of one key's text, answered once for neighbouring decoded lines that share the text's
+// cell (the lines of one day share their date, month and year).
+class SharedCell
+{
+public:
+    explicit SharedCell(QString key) : m_key(std::move(key)) {}
+    template <class Test> bool test(const Line& line, Test matches)
+    {
+        if (!line.store())
+            return matches(m_key.view(line));
+        const quint32 cell = m_key.cell(line);
+        if (line.store() == m_store && line.chunk() == m_chunk && cell == m_cell)
+            return m_answer;
+        m_store = line.store();
+        m_chunk = line.chunk();
+        m_cell = cell;
+        m_answer = matches(cell < RowStore::kNotText ? std::optional(m_store->view(m_chunk, cell))
+                                                     : std::nullopt);
+        return m_answer;
+    }
+    // Starts loading the text of a line the program built that will be read soon.
+    void warm(const ServerRow& row, qsizetype size = -1)
+    {
+        if (row.store())
+            return;
+        Line ahead;
+        ahead.at(row);
+        const std::optional<QStringView> text = m_key.view(ahead);
+        if (text && (size < 0 || text->size() == size))
+            __builtin_prefetch(text->data());
+    }
+
+private:
+    Key m_key;
+    const RowStore* m_store = nullptr;
+    quint32 m_chunk = 0;
+    quint32 m_cell = 0;
+    bool m_answer = false;
+};
+
 // The sums one line adds to the period; false (with the reason) when a value does not read.
 struct LineColumns {
-    Column verssement{QStringLiteral("verssement")}, cridi{QStringLiteral("cridi")},
+    Key verssement{QStringLiteral("verssement")}, cridi{QStringLiteral("cridi")},
         prixt{kPrixt}, qt{kQt}, retour{kRetour},
         prixbene{QStringLiteral("prixbene")}, prixbene2{QStringLiteral("prixbene2")},
         prixg{QStringLiteral("prixg")}, prixg2{QStringLiteral("prixg2")};
 
-    Result<bool> count(const ServerRow& line, PeriodFigures& f)
+    Result<bool> count(const Line& line, PeriodFigures& f)
     {
         const Result<double> paid = verssement.real(line);
         if (!paid)
@@ -41,8 +102,8 @@ struct LineColumns {
             return Failure{quantity.error()};
         // A returned sale brings in nothing and its money given back counts once; the
         // return line that recorded it counts nothing.
-        if (sale::lineKind(line, *returned) != sale::LineKind::Sale) {
-            f.returns += sale::lineReturn(line, *returned, *quantity).givenBack;
+        if (sale::lineKind(line.row(), *returned) != sale::LineKind::Sale) {
+            f.returns += sale::lineReturn(line.row(), *returned, *quantity).givenBack;
             return true;
         }
         if (*paid > 0 || *owed > 0) {
@@ -54,7 +115,7 @@ struct LineColumns {
             f.sales += *price * *quantity;
         }
         double* sums[] = {&f.profit, &f.avgCostProfit, &f.wholesale, &f.avgCostWholesale};
-        Column* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
+        Key* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
         for (int i = 0; i < 4; ++i) {
             const Result<double> price = prices[i]->real(line);
             if (!price)
@@ -65,6 +126,86 @@ struct LineColumns {
         return true;
     }
 };
+
+// The best seller's walk, with each barcode as a small number: `shownId` gives a shown row's,
+// `lineId` a line's (kUnknown for a barcode no shown row carries); `barcodes` is how many
+// numbers are known beforehand.
+constexpr quint32 kUnknown = 0xFFFFFFFF;
+template <class ShownId, class LineId>
+dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QList<ServerRow>& shown,
+                                       quint32 barcodes, ShownId shownId, LineId lineId)
+{
+    // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
+    // the sums, which is what summing the shown rows again for every line would give. Pieces
+    // taken back were not sold: a returned line and the return's own line count nothing, as
+    // on the dashboard, and the seller is never named after a return line ("…(R)").
+    QList<qint64> sold(barcodes, 0); // by barcode
+    QHash<quint32, QString> bad;
+    Line line;
+    Key qt(kQt), retour(kRetour), name(QStringLiteral("nomproduit"));
+    for (const ServerRow& row : shown) {
+        const quint32 id = shownId(row);
+        if (id >= quint32(sold.size()))
+            sold.resize(qsizetype(id) + 1, 0);
+        if (!bad.isEmpty() && bad.contains(id))
+            continue;
+        line.at(row);
+        const Result<bool> returned = isReturn(retour, line);
+        if (!returned) {
+            bad.insert(id, returned.error());
+            continue;
+        }
+        if (*returned)
+            continue;
+        const Result<qint64> count = qt.whole(line);
+        qint64& sum = sold[id];
+        if (!count)
+            bad.insert(id, count.error());
+        else if (qAddOverflow(sum, *count, &sum))
+            bad.insert(id, QString::fromUtf16(invalidNumber));
+    }
+    const auto unitsOf = [&sold](quint32 id) {
+        return id < quint32(sold.size()) ? sold[id] : qint64(0);
+    };
+    const auto nameOf = [&name](const Line& at) {
+        const std::optional<QStringView> text = name.view(at);
+        return text ? text->toString() : QString();
+    };
+    // The walk below ends with the largest count and the last line holding it. When no
+    // barcode is bad, that count is the largest sum (or 0) as soon as a line carries it, so
+    // the last such line is found from the end.
+    if (bad.isEmpty()) {
+        qint64 top = 0;
+        for (const qint64 count : std::as_const(sold))
+            top = std::max(top, count);
+        for (qsizetype r = lines.size() - 1; r >= 0; --r) {
+            if (unitsOf(lineId(r)) != top)
+                continue;
+            line.at(lines[r]);
+            if (!isReturnLine(retour, line))
+                return {dash::Seller{nameOf(line), top}, {}};
+        }
+    }
+    // The walk reads each line's barcode and takes its name only when it leads, so that the
+    // long list of every line is not copied.
+    dash::Partial<dash::Seller> best{dash::Seller{QString(), 0}, {}};
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        const quint32 id = lineId(r);
+        if (const auto stop = bad.constFind(id); stop != bad.cend()) {
+            best.error = *stop;
+            break;
+        }
+        const qint64 count = unitsOf(id);
+        if (count < best.value.units)
+            continue;
+        line.at(lines[r]);
+        if (!isReturnLine(retour, line)) {
+            best.value.units = count;
+            best.value.name = nameOf(line);
+        }
+    }
+    return best;
+}
 
 QColor material(QRgb rgb)
 {
@@ -83,43 +224,42 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
 {
     PeriodResult result;
     LineColumns columns;
-    Column date(QStringLiteral("date")), yearr(QStringLiteral("yearr")), mois(QStringLiteral("mois"));
+    SharedCell keys[] = {SharedCell(QStringLiteral("date")), SharedCell(QStringLiteral("yearr")),
+                         SharedCell(QStringLiteral("mois"))};
+    const auto isPeriod = [&period](std::optional<QStringView> value) {
+        return value && *value == period;
+    };
+    Line line;
     for (qsizetype r = 0; r < lines.size(); ++r) {
-        const ServerRow& line = lines[r];
-        // The lines of one decoded answer lie side by side already; lines the program built
-        // lie apart, and have their texts loaded ahead.
-        if (r + kAhead < lines.size() && !lines[r + kAhead].store()) {
-            // Texts of another length are told apart without reading them: only a key whose
-            // text has the period's length is loaded ahead.
-            for (Column* key : {&date, &yearr, &mois}) {
-                const std::optional<QStringView> ahead = key->view(lines[r + kAhead]);
-                if (ahead && ahead->size() == period.size())
-                    __builtin_prefetch(ahead->data());
-            }
+        // Texts of another length are told apart without reading them: only a key whose
+        // text has the period's length is loaded ahead.
+        if (r + kAhead < lines.size()) {
+            for (SharedCell& key : keys)
+                key.warm(lines[r + kAhead], period.size());
         }
-        for (Column* key : {&date, &yearr, &mois}) {
-            const std::optional<QStringView> value = key->view(line);
-            if (!value || *value != period)
+        line.at(lines[r]);
+        for (SharedCell& key : keys) {
+            if (!key.test(line, isPeriod))
                 continue;
-            result.lines.append(line);
+            result.lines.append(lines[r]);
             const Result<bool> counted = columns.count(line, result.figures);
             if (!counted) {
                 result.error = counted.error();
-                result.stoppedIdd = line.value(u"idd");
-                result.stoppedProduct = line.value(u"nomproduit");
+                result.stoppedIdd = lines[r].value(u"idd");
+                result.stoppedProduct = lines[r].value(u"nomproduit");
                 return result;
             }
         }
     }
-    Column creditDate(QStringLiteral("date")), year(QStringLiteral("year")),
+    Key creditDate(QStringLiteral("date")), year(QStringLiteral("year")),
         creditMonth(QStringLiteral("mois")), prixt(kPrixt), cridii(QStringLiteral("cridii"));
     for (const ServerRow& credit : credits) {
-        for (Column* key : {&creditDate, &year, &creditMonth}) {
-            const std::optional<QStringView> value = key->view(credit);
-            if (!value || *value != period)
+        line.at(credit);
+        for (Key* key : {&creditDate, &year, &creditMonth}) {
+            if (!isPeriod(key->view(line)))
                 continue;
-            const Result<double> price = prixt.real(credit);
-            const Result<double> paid = price ? cridii.real(credit) : price;
+            const Result<double> price = prixt.real(line);
+            const Result<double> paid = price ? cridii.real(line) : price;
             if (!paid) {
                 result.error = paid.error();
                 return result;
@@ -132,70 +272,39 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
 
 dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown)
 {
-    // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
-    // the sums, which is what summing the shown rows again for every line would give.
-    // Barcodes are read in place: both lists outlive the pass, and most lines share a barcode
-    // with others. Pieces taken back were not sold: a returned line and the return's own
-    // line count nothing, as on the dashboard, and the seller is never named after a return
-    // line ("…(R)").
-    struct {
-        QHash<QStringView, qint64> sold;
-        QHash<QStringView, QString> bad;
-    } units;
-    Column codebar(kCodebar), qt(kQt), retour(kRetour);
-    for (const ServerRow& row : shown) {
-        const QStringView key = codebar.view(row).value_or(QStringView());
-        if (units.bad.contains(key))
-            continue;
-        const Result<bool> returned = retour.isReturn(row);
-        if (!returned) {
-            units.bad.insert(key, returned.error());
-            continue;
-        }
-        if (*returned)
-            continue;
-        const Result<qint64> count = qt.whole(row);
-        qint64& sum = units.sold[key];
-        if (!count)
-            units.bad.insert(key, count.error());
-        else if (qAddOverflow(sum, *count, &sum))
-            units.bad.insert(key, QString::fromUtf16(invalidNumber));
-    }
-    Column name(QStringLiteral("nomproduit"));
-    // The walk below ends with the largest count and the last line holding it. When no
-    // barcode is bad, that count is the largest sum (or 0) as soon as a line carries it, so
-    // the last such line is found from the end.
-    if (units.bad.isEmpty()) {
-        qint64 top = 0;
-        for (const qint64 count : std::as_const(units.sold))
-            top = std::max(top, count);
-        for (qsizetype r = lines.size() - 1; r >= 0; --r) {
-            if (units.sold.value(codebar.view(lines[r]).value_or(QStringView()), 0) == top &&
-                !retour.isReturnLine(lines[r])) {
-                const QString* text = name.in(lines[r]);
-                return {dash::Seller{text ? *text : QString(), top}, {}};
-            }
+    // The lines of one answer and shown rows taken from them: every barcode is numbered once
+    // per answer, and the pass over the shown rows reads numbers, not texts.
+    if (const RowStore* answer = wholeAnswer(lines)) {
+        const bool fromAnswer = std::all_of(shown.cbegin(), shown.cend(), [answer](const ServerRow& row) {
+            return row.store() == answer;
+        });
+        if (fromAnswer) {
+            const std::shared_ptr<const TextIds> barcodes = textIds(*answer, kCodebar);
+            const quint32* ids = barcodes->ids.constData();
+            return sellerWalk(
+                lines, shown, barcodes->count, [ids](const ServerRow& row) { return ids[row.position()]; },
+                [ids](qsizetype r) { return ids[r]; });
         }
     }
-    // The walk reads each line's barcode and takes its name only when it leads, so that the
-    // long list of every line is not copied.
-    dash::Partial<dash::Seller> best{dash::Seller{QString(), 0}, {}};
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        if (r + kAhead < lines.size())
-            codebar.warm(lines[r + kAhead]);
-        const QStringView key = codebar.view(lines[r]).value_or(QStringView());
-        if (const auto bad = units.bad.constFind(key); bad != units.bad.cend()) {
-            best.error = *bad;
-            break;
-        }
-        const qint64 count = units.sold.value(key, 0);
-        if (count >= best.value.units && !retour.isReturnLine(lines[r])) {
-            best.value.units = count;
-            const QString* text = name.in(lines[r]);
-            best.value.name = text ? *text : QString();
-        }
-    }
-    return best;
+    // Other rows: the barcodes are numbered as they come, read in place (both lists outlive
+    // the pass).
+    QHash<QStringView, quint32> numbered;
+    Line line;
+    Key codebar(kCodebar);
+    const auto barcodeOf = [&](const ServerRow& row) {
+        line.at(row);
+        return codebar.view(line).value_or(QStringView());
+    };
+    return sellerWalk(
+        lines, shown, 0,
+        [&](const ServerRow& row) {
+            const QStringView barcode = barcodeOf(row);
+            auto known = numbered.constFind(barcode);
+            if (known == numbered.cend())
+                known = numbered.insert(barcode, quint32(numbered.size()));
+            return *known;
+        },
+        [&](qsizetype r) { return numbered.value(barcodeOf(lines[r]), kUnknown); });
 }
 
 TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const QString& text)
@@ -206,12 +315,15 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         return search;
     }
     // The same match as the other list searches, with the sums of what it keeps in one pass.
-    Column value(key), prixt(kPrixt), qt(kQt);
+    SharedCell value(key);
+    Key prixt(kPrixt), qt(kQt);
+    const auto matches = [&text](std::optional<QStringView> found) { return matchesSearch(found, text); };
+    Line line;
     for (qsizetype r = 0; r < lines.size(); ++r) {
-        const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             value.warm(lines[r + kAhead]);
-        if (!matchesSearch(value.view(line), text))
+        line.at(lines[r]);
+        if (!value.test(line, matches))
             continue;
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
@@ -225,7 +337,7 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
             search.error = QString::fromUtf16(invalidNumber);
             return search;
         }
-        search.rows.append(line);
+        search.rows.append(lines[r]);
     }
     return search;
 }

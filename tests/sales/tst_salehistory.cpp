@@ -1,3 +1,4 @@
+#include "records/flatjson.h"
 #include "sales/lineedits.h"
 #include "sales/salehistory.h"
 #include "widgets/language.h"
@@ -53,6 +54,33 @@ dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<Server
             best = {l.value(u"nomproduit"), candidate};
     }
     return best;
+}
+
+// The same rows as a decoded answer read in pieces of `pieceSize` rows (one chunk each), a
+// text equal to the row above's shared as the decoder shares it.
+QList<ServerRow> decoded(const QList<ServerRow>& rows, qsizetype pieceSize)
+{
+    QList<RowStoreBuilder> pieces;
+    QList<QByteArray> raws; // the tokens the builders remember
+    for (qsizetype first = 0; first < rows.size(); first += pieceSize) {
+        RowStoreBuilder& piece = pieces.emplace_back();
+        for (qsizetype r = first; r < std::min(rows.size(), first + pieceSize); ++r) {
+            piece.beginRow();
+            for (const QString& key : rows[r].keys()) {
+                const qsizetype column = piece.columnOf(key);
+                if (!rows[r].isText(key)) {
+                    piece.setNotText(column);
+                    continue;
+                }
+                raws.append(rows[r].value(key).toUtf8());
+                if (!piece.setSameAsPrevious(column, raws.last()))
+                    piece.setText(column, rows[r].value(key));
+                piece.notePrevious(column, raws.last());
+            }
+            piece.endRow();
+        }
+    }
+    return rowsOf(RowStoreBuilder::join(pieces));
 }
 
 } // namespace
@@ -195,6 +223,90 @@ private slots:
 
         const TextSearch bad = filterLines({product("Abricot", "1", "1.5")}, "nomproduit", "a");
         QVERIFY(!bad.ok());
+    }
+
+    // The passes read a decoded answer's lines by their place in it, answer a test once for
+    // neighbouring lines sharing a text, and number barcodes once per answer: whatever pieces
+    // the answer came in, they answer what they answer over the same lines built one by one.
+    void decodedLinesAnswerAsBuiltOnes_data()
+    {
+        QTest::addColumn<int>("pieceSize");
+        QTest::newRow("one piece") << 1000;
+        QTest::newRow("pieces of 7 lines") << 7;
+        QTest::newRow("a line a piece") << 1;
+    }
+    void decodedLinesAnswerAsBuiltOnes()
+    {
+        QFETCH(int, pieceSize);
+        QRandomGenerator random(34);
+        const QStringList names{"Stylo", "Cahier", "Gomme bleue", "كتاب", "STYLO rouge"};
+        const QStringList days{"2024-01-30", "2024-02-01", "2023-02-01", "2024-02-02"};
+        QString day = days.first();
+        QList<ServerRow> built;
+        for (int i = 0; i < 150; ++i) {
+            if (random.bounded(0, 4) == 0)
+                day = days.at(random.bounded(0, days.size()));
+            const int product = random.bounded(0, int(names.size()));
+            ServerRow row = with(with(line(day, QString::number(random.bounded(1, 500)),
+                                           QString::number(random.bounded(1, 5))),
+                                      "idd", QString::number(i)),
+                                 "codebar", QString::number(product));
+            row.insert("nomproduit", names.at(product));
+            switch (random.bounded(0, 12)) {
+            case 0: // a returned sale
+                row.insert("retour", row.value(u"prixt"));
+                break;
+            case 1: // the line recording a return
+                row.insert("nomproduit", names.at(product) + "(R)");
+                row.insert("numbon", row.value(u"codebar"));
+                row.insert("retour", row.value(u"prixt"));
+                break;
+            case 2: // on credit
+                row.insert("verssement", "100");
+                row.insert("cridi", "50");
+                break;
+            case 3:
+                row.insertNonText("nomproduit");
+                break;
+            case 4: // no barcode: counts with the empty one
+                row = with(row, "codebar", "");
+                break;
+            }
+            built.append(row);
+        }
+        built[120].insert("prixbene", "12,5"); // stops the periods that hold it
+        built[130].insert("qt", "2.5");        // a quantity that is not whole
+        const QList<ServerRow> lines = decoded(built, pieceSize);
+        QCOMPARE(lines, built);
+        const QList<ServerRow> credits{credit("2024-02-01", "1000", "400"), credit("2024-01-30", "70", "0")};
+        const QList<ServerRow> decodedCredits = decoded(credits, pieceSize);
+
+        for (const QString& period : QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
+            const PeriodResult want = periodSearch(built, credits, period);
+            const PeriodResult got = periodSearch(lines, decodedCredits, period);
+            QCOMPARE(got.lines, want.lines);
+            QCOMPARE(got.figures, want.figures);
+            QCOMPARE(got.error, want.error);
+            QCOMPARE(got.stoppedIdd, want.stoppedIdd);
+
+            // Shown rows of the answer or built; lines of a whole answer or only some of it.
+            const QList<std::pair<dash::Partial<dash::Seller>, dash::Partial<dash::Seller>>> sellers{
+                {bestSeller(lines, got.lines), bestSeller(built, want.lines)},
+                {bestSeller(lines, want.lines), bestSeller(built, want.lines)},
+                {bestSeller(got.lines, got.lines), bestSeller(want.lines, want.lines)}};
+            for (const auto& [found, expected] : sellers) {
+                QCOMPARE(found.value, expected.value);
+                QCOMPARE(found.error, expected.error);
+            }
+            for (const QString& text : QStringList{"st", "O R", "كت", "(r)", "zz"}) {
+                const TextSearch expected = filterLines(want.lines, "nomproduit", text);
+                const TextSearch typed = filterLines(got.lines, "nomproduit", text);
+                QCOMPARE(typed.rows, expected.rows);
+                QCOMPARE(typed.total, expected.total);
+                QCOMPARE(typed.count, expected.count);
+                QCOMPARE(typed.error, expected.error);
+            }
+        }
     }
 
     void cells_data()

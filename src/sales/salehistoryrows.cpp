@@ -1,0 +1,124 @@
+#include "sales/salehistoryrows.h"
+
+#include "records/numbers.h"
+
+#include <QHash>
+
+namespace shop::history {
+
+void Line::at(const ServerRow& row)
+{
+    m_row = &row;
+    const RowStore* store = row.store();
+    if (store != m_store) {
+        m_store = store;
+        m_chunk = 0;
+        m_first = m_end = 0;
+    }
+    if (!store)
+        return;
+    const qsizetype position = row.position();
+    if (position < m_first || position >= m_end) {
+        // The chunk whose first row is the last at or before the position.
+        quint32 low = 0;
+        quint32 high = quint32(store->chunks.size());
+        while (high - low > 1) {
+            const quint32 middle = low + (high - low) / 2;
+            if (store->firstRow(middle) <= position)
+                low = middle;
+            else
+                high = middle;
+        }
+        m_chunk = low;
+        m_first = store->firstRow(low);
+        m_end = m_first + store->chunks[low].rows;
+    }
+    m_place = quint32(position - m_first);
+}
+
+void Key::bind(const RowStore* store)
+{
+    if (store == m_store)
+        return;
+    m_store = store;
+    m_column = store ? store->column(m_name) : -1;
+    m_numbers = nullptr;
+}
+
+quint32 Key::cell(const Line& line)
+{
+    bind(line.store());
+    return m_column < 0 ? RowStore::kMissing : m_store->cells(line.chunk(), line.place())[m_column];
+}
+
+std::optional<QStringView> Key::view(const Line& line)
+{
+    if (!line.store())
+        return line.row().findText(m_name, m_hint);
+    const quint32 at = cell(line);
+    if (at >= RowStore::kNotText)
+        return std::nullopt;
+    return m_store->view(line.chunk(), at);
+}
+
+RowStore::Number Key::number(const Line& line)
+{
+    if (!line.store())
+        return line.row().number(m_name, m_hint);
+    bind(line.store());
+    if (m_column < 0)
+        return {};
+    if (!m_numbers)
+        m_numbers = &m_store->numbers(m_column);
+    return (*m_numbers)[line.chunk()][line.place()];
+}
+
+Result<double> Key::real(const Line& line)
+{
+    const RowStore::Number read = number(line);
+    if (!(read.flags & RowStore::Number::Real))
+        return Failure{QString::fromUtf16(invalidDouble)};
+    return read.value;
+}
+
+Result<qint64> Key::whole(const Line& line)
+{
+    const RowStore::Number read = number(line);
+    if (read.flags & RowStore::Number::Whole)
+        return qint64(read.value);
+    if (read.flags & RowStore::Number::WholeBig)
+        return parseWhole(*view(line));
+    return Failure{QString::fromUtf16(invalidNumber)};
+}
+
+std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key)
+{
+    return store.attached<TextIds>(u"history::textIds:" + key, [&store, &key] {
+        TextIds made;
+        made.ids.resize(store.rowCount());
+        const qsizetype column = store.column(key);
+        QHash<QStringView, quint32> known;
+        qsizetype position = 0;
+        for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+            // Neighbouring rows with the same text share its cell: no need to look it up again.
+            quint32 lastCell = 0;
+            quint32 lastId = 0;
+            for (quint32 r = 0; r < store.chunks[k].rows; ++r, ++position) {
+                const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
+                if (r == 0 || cell != lastCell) {
+                    const QStringView text = cell < RowStore::kNotText ? store.view(k, cell) : QStringView();
+                    auto found = known.constFind(text);
+                    if (found == known.cend())
+                        found = known.insert(text, quint32(known.size()));
+                    lastId = *found;
+                    lastCell = cell;
+                }
+                made.ids[position] = lastId;
+            }
+        }
+        made.count = quint32(known.size());
+        return made;
+    });
+}
+
+} // namespace shop::history
