@@ -224,30 +224,62 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
 {
     PeriodResult result;
     LineColumns columns;
-    SharedCell keys[] = {SharedCell(QStringLiteral("date")), SharedCell(QStringLiteral("yearr")),
-                         SharedCell(QStringLiteral("mois"))};
+    Line line;
+    // Adds line r for one key that holds the period; false when a value of it stops the search.
+    const auto take = [&](qsizetype r) {
+        line.at(lines[r]);
+        result.lines.append(lines[r]);
+        const Result<bool> counted = columns.count(line, result.figures);
+        if (counted)
+            return true;
+        result.error = counted.error();
+        result.stoppedIdd = lines[r].value(u"idd");
+        result.stoppedProduct = lines[r].value(u"nomproduit");
+        return false;
+    };
+    const QString keys[] = {QStringLiteral("date"), QStringLiteral("yearr"), QStringLiteral("mois")};
     const auto isPeriod = [&period](std::optional<QStringView> value) {
         return value && *value == period;
     };
-    Line line;
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        // Texts of another length are told apart without reading them: only a key whose
-        // text has the period's length is loaded ahead.
-        if (r + kAhead < lines.size()) {
-            for (SharedCell& key : keys)
-                key.warm(lines[r + kAhead], period.size());
+    if (const RowStore* answer = wholeAnswer(lines)) {
+        // Every line of one answer: each key's texts are numbered once per answer, and the
+        // period's lines are found among the numbers without reading a text.
+        std::shared_ptr<const TextIds> numbered[3];
+        const quint32* ids[3];
+        quint32 wanted[3];
+        int used = 0;
+        for (const QString& key : keys) {
+            numbered[used] = textIds(*answer, key);
+            wanted[used] = numbered[used]->of(period);
+            ids[used] = numbered[used]->ids.constData();
+            if (wanted[used] != TextIds::kNone)
+                ++used;
         }
-        line.at(lines[r]);
-        for (SharedCell& key : keys) {
-            if (!key.test(line, isPeriod))
-                continue;
-            result.lines.append(lines[r]);
-            const Result<bool> counted = columns.count(line, result.figures);
-            if (!counted) {
-                result.error = counted.error();
-                result.stoppedIdd = lines[r].value(u"idd");
-                result.stoppedProduct = lines[r].value(u"nomproduit");
-                return result;
+        qsizetype found = 0;
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            for (int k = 0; k < used; ++k)
+                found += ids[k][r] == wanted[k];
+        }
+        result.lines.reserve(found);
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            for (int k = 0; k < used; ++k) {
+                if (ids[k][r] == wanted[k] && !take(r))
+                    return result;
+            }
+        }
+    } else {
+        SharedCell tests[] = {SharedCell(keys[0]), SharedCell(keys[1]), SharedCell(keys[2])};
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            // Texts of another length are told apart without reading them: only a key whose
+            // text has the period's length is loaded ahead.
+            if (r + kAhead < lines.size()) {
+                for (SharedCell& test : tests)
+                    test.warm(lines[r + kAhead], period.size());
+            }
+            line.at(lines[r]);
+            for (SharedCell& test : tests) {
+                if (test.test(line, isPeriod) && !take(r))
+                    return result;
             }
         }
     }
@@ -281,9 +313,15 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
         if (fromAnswer) {
             const std::shared_ptr<const TextIds> barcodes = textIds(*answer, kCodebar);
             const quint32* ids = barcodes->ids.constData();
+            // A line without a barcode counts with those whose barcode is empty.
+            const quint32 empty = barcodes->of(u"");
+            const quint32 none = empty == TextIds::kNone ? TextIds::kNoText : empty;
+            const auto at = [ids, none](qsizetype position) {
+                return ids[position] == TextIds::kNoText ? none : ids[position];
+            };
             return sellerWalk(
-                lines, shown, barcodes->count, [ids](const ServerRow& row) { return ids[row.position()]; },
-                [ids](qsizetype r) { return ids[r]; });
+                lines, shown, barcodes->count(),
+                [&at](const ServerRow& row) { return at(row.position()); }, at);
         }
     }
     // Other rows: the barcodes are numbered as they come, read in place (both lists outlive
@@ -315,29 +353,56 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         return search;
     }
     // The same match as the other list searches, with the sums of what it keeps in one pass.
-    SharedCell value(key);
-    Key prixt(kPrixt), qt(kQt);
-    const auto matches = [&text](std::optional<QStringView> found) { return matchesSearch(found, text); };
+    Key value(key), prixt(kPrixt), qt(kQt);
     Line line;
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        if (r + kAhead < lines.size())
-            value.warm(lines[r + kAhead]);
-        line.at(lines[r]);
-        if (!value.test(line, matches))
-            continue;
+    // Adds line r; false when its numbers stop the search.
+    const auto take = [&](qsizetype r) {
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
         const Result<qint64> units = quantity ? qt.whole(line) : Result<qint64>(Failure{quantity.error()});
         if (!units) {
             search.error = units.error();
-            return search;
+            return false;
         }
         search.total += *price * *quantity;
         if (qAddOverflow(search.count, *units, &search.count)) {
             search.error = QString::fromUtf16(invalidNumber);
-            return search;
+            return false;
         }
         search.rows.append(lines[r]);
+        return true;
+    };
+    const RowStore* answer = lines.isEmpty() ? nullptr : lines.first().store();
+    const bool oneAnswer = answer && std::all_of(lines.cbegin(), lines.cend(), [answer](const ServerRow& row) {
+        return row.store() == answer;
+    });
+    if (oneAnswer) {
+        // Lines of one answer: each text is matched once, for the first line that holds it
+        // (a period repeats its products' names many times).
+        const std::shared_ptr<const TextIds> numbered = textIds(*answer, key);
+        const quint32* ids = numbered->ids.constData();
+        enum : quint8 { Unknown, Holds, Lacks };
+        QList<quint8> verdicts(numbered->count(), Unknown);
+        for (qsizetype r = 0; r < lines.size(); ++r) {
+            quint8& verdict = verdicts[ids[lines[r].position()]];
+            if (verdict == Lacks)
+                continue;
+            line.at(lines[r]);
+            if (verdict == Unknown)
+                verdict = matchesSearch(value.view(line), text) ? Holds : Lacks;
+            if (verdict == Holds && !take(r))
+                return search;
+        }
+        return search;
+    }
+    SharedCell test(key);
+    const auto matches = [&text](std::optional<QStringView> found) { return matchesSearch(found, text); };
+    for (qsizetype r = 0; r < lines.size(); ++r) {
+        if (r + kAhead < lines.size())
+            test.warm(lines[r + kAhead]);
+        line.at(lines[r]);
+        if (test.test(line, matches) && !take(r))
+            return search;
     }
     return search;
 }

@@ -97,26 +97,27 @@ std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key
         TextIds made;
         made.ids.resize(store.rowCount());
         const qsizetype column = store.column(key);
-        QHash<QStringView, quint32> known;
         qsizetype position = 0;
         for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
             // Neighbouring rows with the same text share its cell: no need to look it up again.
             quint32 lastCell = 0;
-            quint32 lastId = 0;
+            quint32 lastId = TextIds::kNoText;
             for (quint32 r = 0; r < store.chunks[k].rows; ++r, ++position) {
                 const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
                 if (r == 0 || cell != lastCell) {
-                    const QStringView text = cell < RowStore::kNotText ? store.view(k, cell) : QStringView();
-                    auto found = known.constFind(text);
-                    if (found == known.cend())
-                        found = known.insert(text, quint32(known.size()));
-                    lastId = *found;
                     lastCell = cell;
+                    lastId = TextIds::kNoText;
+                    if (cell < RowStore::kNotText) {
+                        const QStringView text = store.view(k, cell);
+                        auto found = made.known.constFind(text);
+                        if (found == made.known.cend())
+                            found = made.known.insert(text, quint32(made.known.size()) + 1);
+                        lastId = *found;
+                    }
                 }
                 made.ids[position] = lastId;
             }
         }
-        made.count = quint32(known.size());
         return made;
     });
 }

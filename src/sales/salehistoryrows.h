@@ -4,6 +4,7 @@
 #include "records/rowstore.h"
 #include "records/serverrow.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -63,10 +64,15 @@ private:
 };
 
 // One key's texts over a whole answer, each row's as a small number, rows with the same text
-// sharing it; a row without text under the key has the number of the empty text.
+// sharing it. A row without text under the key has kNoText, which no text has.
 struct TextIds {
-    QList<quint32> ids; // by row position
-    quint32 count = 0;
+    static constexpr quint32 kNoText = 0;
+    static constexpr quint32 kNone = 0xFFFFFFFF;
+    QList<quint32> ids;                // by row position
+    QHash<QStringView, quint32> known; // by text, in place in the store
+    quint32 count() const { return quint32(known.size()) + 1; }
+    // The number of a text, kNone when no row has it.
+    quint32 of(QStringView text) const { return known.value(text, kNone); }
 };
 // Worked out once per answer and kept with it.
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key);

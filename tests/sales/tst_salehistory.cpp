@@ -200,6 +200,14 @@ private slots:
             bestSeller(lines, {product("Banane", "B", "x")});
         QVERIFY(!bad.ok());
         QCOMPARE(bad.value, (dash::Seller{"Abricot", 0})); // stopped at the first B line
+
+        // Lines without a barcode count with those whose barcode is empty, as built or decoded.
+        QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
+                                  product("Sans code 2", "", "0")};
+        unmarked.append(unmarked.first());
+        unmarked.last().insertNonText("codebar");
+        for (const QList<ServerRow>& rows : {unmarked, decoded(unmarked, 2)})
+            QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{"Sans code", 4}));
     }
 
     void textSearch()
@@ -284,10 +292,15 @@ private slots:
         for (const QString& period : QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
             const PeriodResult want = periodSearch(built, credits, period);
             const PeriodResult got = periodSearch(lines, decodedCredits, period);
-            QCOMPARE(got.lines, want.lines);
-            QCOMPARE(got.figures, want.figures);
-            QCOMPARE(got.error, want.error);
-            QCOMPARE(got.stoppedIdd, want.stoppedIdd);
+            // Lines of an answer, but not all of them.
+            const PeriodResult wantSome = periodSearch(built.mid(1), credits, period);
+            const PeriodResult gotSome = periodSearch(lines.mid(1), decodedCredits, period);
+            for (const auto& [found, expected] : {std::pair(got, want), std::pair(gotSome, wantSome)}) {
+                QCOMPARE(found.lines, expected.lines);
+                QCOMPARE(found.figures, expected.figures);
+                QCOMPARE(found.error, expected.error);
+                QCOMPARE(found.stoppedIdd, expected.stoppedIdd);
+            }
 
             // Shown rows of the answer or built; lines of a whole answer or only some of it.
             const QList<std::pair<dash::Partial<dash::Seller>, dash::Partial<dash::Seller>>> sellers{
@@ -299,12 +312,18 @@ private slots:
                 QCOMPARE(found.error, expected.error);
             }
             for (const QString& text : QStringList{"st", "O R", "كت", "(r)", "zz"}) {
+                // Lines of one answer, and with a line built among them.
                 const TextSearch expected = filterLines(want.lines, "nomproduit", text);
                 const TextSearch typed = filterLines(got.lines, "nomproduit", text);
-                QCOMPARE(typed.rows, expected.rows);
-                QCOMPARE(typed.total, expected.total);
-                QCOMPARE(typed.count, expected.count);
-                QCOMPARE(typed.error, expected.error);
+                const TextSearch expectedMixed = filterLines(want.lines + built.mid(0, 1), "nomproduit", text);
+                const TextSearch typedMixed = filterLines(got.lines + built.mid(0, 1), "nomproduit", text);
+                for (const auto& [found, expect] :
+                     {std::pair(typed, expected), std::pair(typedMixed, expectedMixed)}) {
+                    QCOMPARE(found.rows, expect.rows);
+                    QCOMPARE(found.total, expect.total);
+                    QCOMPARE(found.count, expect.count);
+                    QCOMPARE(found.error, expect.error);
+                }
             }
         }
     }
