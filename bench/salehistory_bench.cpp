@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -181,14 +182,19 @@ int main(int argc, char** argv)
                 qlonglong(best.value.units), median(searching), median(periodOnly),
                 median(sellerOnly));
     shop::bench::figure("sales history year search + best seller", median(searching), "ms");
+    // The first search of an answer also numbers its texts, unless the screen did it already.
+    std::printf("first year search of the answer: %.1f ms (period %.1f, best seller %.1f)\n",
+                searching.first(), periodOnly.first(), sellerOnly.first());
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;
     const QList<double> keystroke = fiveTimes([&] {
         typed = shop::history::filterLines(found.lines, u"nomproduit"_s, u"n°12"_s);
     });
-    std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30)\n",
-                qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke));
+    std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30), "
+                "first %.1f ms, slowest %.1f ms\n",
+                qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke),
+                keystroke.first(), *std::max_element(keystroke.cbegin(), keystroke.cend()));
     shop::bench::figure("text-search keystroke", median(keystroke), "ms");
 
     // First paint of the period: search, then paint the window once.

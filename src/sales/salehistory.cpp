@@ -18,6 +18,12 @@ const QString kQt = QStringLiteral("qt");
 const QString kPrixt = QStringLiteral("prixt");
 const QString kRetour = QStringLiteral("retour");
 
+// The keys whose texts the period search (the first three) and the best seller number.
+QStringList periodKeys()
+{
+    return {QStringLiteral("date"), QStringLiteral("yearr"), QStringLiteral("mois"), kCodebar};
+}
+
 // Whether a sale line is a returned sale or a return line (sale::lineKind); a line without
 // the key is a plain sale. Read from `retour`.
 Result<bool> isReturn(Key& retour, const Line& line)
@@ -81,10 +87,22 @@ private:
 
 // The sums one line adds to the period; false (with the reason) when a value does not read.
 struct LineColumns {
-    Key verssement{QStringLiteral("verssement")}, cridi{QStringLiteral("cridi")},
-        prixt{kPrixt}, qt{kQt}, retour{kRetour},
-        prixbene{QStringLiteral("prixbene")}, prixbene2{QStringLiteral("prixbene2")},
-        prixg{QStringLiteral("prixg")}, prixg2{QStringLiteral("prixg2")};
+    Key verssement{QStringLiteral("verssement")}, cridi{QStringLiteral("cridi")}, prixt{kPrixt},
+        qt{kQt}, retour{kRetour}, prixbene{QStringLiteral("prixbene")},
+        prixbene2{QStringLiteral("prixbene2")}, prixg{QStringLiteral("prixg")},
+        prixg2{QStringLiteral("prixg2")};
+
+    // The keys whose numbers count reads.
+    static QStringList keys()
+    {
+        LineColumns columns;
+        QStringList names;
+        for (const Key* key : {&columns.verssement, &columns.cridi, &columns.prixt, &columns.qt,
+                               &columns.retour, &columns.prixbene, &columns.prixbene2,
+                               &columns.prixg, &columns.prixg2})
+            names.append(key->name());
+        return names;
+    }
 
     Result<bool> count(const Line& line, PeriodFigures& f)
     {
@@ -237,7 +255,7 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
         result.stoppedProduct = lines[r].value(u"nomproduit");
         return false;
     };
-    const QString keys[] = {QStringLiteral("date"), QStringLiteral("yearr"), QStringLiteral("mois")};
+    const QStringList keys = periodKeys().mid(0, 3);
     const auto isPeriod = [&period](std::optional<QStringView> value) {
         return value && *value == period;
     };
@@ -307,9 +325,9 @@ dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QLis
     // The lines of one answer and shown rows taken from them: every barcode is numbered once
     // per answer, and the pass over the shown rows reads numbers, not texts.
     if (const RowStore* answer = wholeAnswer(lines)) {
-        const bool fromAnswer = std::all_of(shown.cbegin(), shown.cend(), [answer](const ServerRow& row) {
-            return row.store() == answer;
-        });
+        const bool fromAnswer =
+            std::all_of(shown.cbegin(), shown.cend(),
+                        [answer](const ServerRow& row) { return row.store() == answer; });
         if (fromAnswer) {
             const std::shared_ptr<const TextIds> barcodes = textIds(*answer, kCodebar);
             const quint32* ids = barcodes->ids.constData();
@@ -359,7 +377,8 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
     const auto take = [&](qsizetype r) {
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
-        const Result<qint64> units = quantity ? qt.whole(line) : Result<qint64>(Failure{quantity.error()});
+        const Result<qint64> units =
+            quantity ? qt.whole(line) : Result<qint64>(Failure{quantity.error()});
         if (!units) {
             search.error = units.error();
             return false;
@@ -373,9 +392,9 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         return true;
     };
     const RowStore* answer = lines.isEmpty() ? nullptr : lines.first().store();
-    const bool oneAnswer = answer && std::all_of(lines.cbegin(), lines.cend(), [answer](const ServerRow& row) {
-        return row.store() == answer;
-    });
+    const bool oneAnswer =
+        answer && std::all_of(lines.cbegin(), lines.cend(),
+                              [answer](const ServerRow& row) { return row.store() == answer; });
     if (oneAnswer) {
         // Lines of one answer: each text is matched once, for the first line that holds it
         // (a period repeats its products' names many times).
@@ -396,7 +415,9 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         return search;
     }
     SharedCell test(key);
-    const auto matches = [&text](std::optional<QStringView> found) { return matchesSearch(found, text); };
+    const auto matches = [&text](std::optional<QStringView> found) {
+        return matchesSearch(found, text);
+    };
     for (qsizetype r = 0; r < lines.size(); ++r) {
         if (r + kAhead < lines.size())
             test.warm(lines[r + kAhead]);
@@ -407,22 +428,51 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
     return search;
 }
 
+void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey)
+{
+    if (lines.isEmpty())
+        return;
+    QStringList texts = periodKeys();
+    if (!texts.contains(searchKey))
+        texts.append(searchKey);
+    prepareAhead(lines.first(), texts, LineColumns::keys());
+}
+
+void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey)
+{
+    if (!lines.isEmpty() && !periodKeys().contains(searchKey))
+        prepareAhead(lines.first(), {searchKey}, {});
+}
+
 QString heading(Cell cell, const Language& l)
 {
     switch (cell) {
-    case Cell::Product: return l.pick(u"Produit:", u"منتج");
-    case Cell::Price: return l.pick(u"Prix:", u"السعر");
-    case Cell::Total: return l.pick(u"Prix T:", u"السعر.ك");
-    case Cell::Wholesale: return l.pick(u"Prix G:", u"السعر.ج");
-    case Cell::Profit: return l.pick(u"Bènèf", u":الربح");
-    case Cell::AvgWholesale: return l.pick(u"M.Prix G:", u"م.السعر.ج");
-    case Cell::AvgProfit: return l.pick(u"M.Bènèf", u":م.الربح");
-    case Cell::Time: return l.pick(u"D/V:", u"الوقت");
-    case Cell::Credit: return l.pick(u"crédit:", u"الديون");
-    case Cell::Payment: return l.pick(u"Ver:", u"أقساط");
-    case Cell::Return: return l.pick(u"Retour:", u"إرجاع");
-    case Cell::Quantity: return l.pick(u"QT:", u"الكمية");
-    case Cell::User: return l.pick(u"User:", u"المستخدم");
+    case Cell::Product:
+        return l.pick(u"Produit:", u"منتج");
+    case Cell::Price:
+        return l.pick(u"Prix:", u"السعر");
+    case Cell::Total:
+        return l.pick(u"Prix T:", u"السعر.ك");
+    case Cell::Wholesale:
+        return l.pick(u"Prix G:", u"السعر.ج");
+    case Cell::Profit:
+        return l.pick(u"Bènèf", u":الربح");
+    case Cell::AvgWholesale:
+        return l.pick(u"M.Prix G:", u"م.السعر.ج");
+    case Cell::AvgProfit:
+        return l.pick(u"M.Bènèf", u":م.الربح");
+    case Cell::Time:
+        return l.pick(u"D/V:", u"الوقت");
+    case Cell::Credit:
+        return l.pick(u"crédit:", u"الديون");
+    case Cell::Payment:
+        return l.pick(u"Ver:", u"أقساط");
+    case Cell::Return:
+        return l.pick(u"Retour:", u"إرجاع");
+    case Cell::Quantity:
+        return l.pick(u"QT:", u"الكمية");
+    case Cell::User:
+        return l.pick(u"User:", u"المستخدم");
     }
     return {};
 }
@@ -442,8 +492,10 @@ QString oneDecimal(const ServerRow& line, QStringView key)
 QString cellText(const ServerRow& line, Cell cell)
 {
     switch (cell) {
-    case Cell::Product: return line.value(u"nomproduit");
-    case Cell::Price: return line.value(u"prixt");
+    case Cell::Product:
+        return line.value(u"nomproduit");
+    case Cell::Price:
+        return line.value(u"prixt");
     case Cell::Total: {
         const QString price = line.value(u"prixt");
         const QString quantity = line.value(u"qt");
@@ -452,16 +504,26 @@ QString cellText(const ServerRow& line, Cell cell)
         const Result<qint64> total = p && q ? multiplyWhole(*p, *q) : Result<qint64>(Failure{});
         return total ? formatWhole(*total) : price + QStringLiteral(" × ") + quantity;
     }
-    case Cell::Wholesale: return line.value(u"prixg");
-    case Cell::Profit: return line.value(u"prixbene");
-    case Cell::AvgWholesale: return oneDecimal(line, u"prixg2");
-    case Cell::AvgProfit: return oneDecimal(line, u"prixbene2");
-    case Cell::Time: return line.value(u"timeid");
-    case Cell::Credit: return QStringLiteral("    ") + line.value(u"cridi");
-    case Cell::Payment: return QStringLiteral("   ") + line.value(u"verssement");
-    case Cell::Return: return line.value(u"retour");
-    case Cell::Quantity: return line.value(u"qt");
-    case Cell::User: return QStringLiteral("  ") + line.value(u"user");
+    case Cell::Wholesale:
+        return line.value(u"prixg");
+    case Cell::Profit:
+        return line.value(u"prixbene");
+    case Cell::AvgWholesale:
+        return oneDecimal(line, u"prixg2");
+    case Cell::AvgProfit:
+        return oneDecimal(line, u"prixbene2");
+    case Cell::Time:
+        return line.value(u"timeid");
+    case Cell::Credit:
+        return QStringLiteral("    ") + line.value(u"cridi");
+    case Cell::Payment:
+        return QStringLiteral("   ") + line.value(u"verssement");
+    case Cell::Return:
+        return line.value(u"retour");
+    case Cell::Quantity:
+        return line.value(u"qt");
+    case Cell::User:
+        return QStringLiteral("  ") + line.value(u"user");
     }
     return {};
 }
@@ -487,7 +549,9 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
     const auto money = [&l](double value) -> QString {
         return formatMoney(value) + l.pick(QStringLiteral("DA"), QString());
     };
-    const auto moneyBoth = [](double value) -> QString { return formatMoney(value) + QStringLiteral("DA"); };
+    const auto moneyBoth = [](double value) -> QString {
+        return formatMoney(value) + QStringLiteral("DA");
+    };
     const PeriodFigures& p = f.period;
     QList<CardText> cards{
         {l.pick(u"Ventes totales:", u"إجمالي المبيعات:"), moneyBoth(p.sales)},
@@ -509,8 +573,8 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
         const QString total = QStringLiteral("total:0.DA");
         const QString wholesale = QStringLiteral("sans benefices: 0.0DA");
         const QString profit = QStringLiteral("benefices:00DA");
-        const QString fixed[] = {total,  wholesale, profit, wholesale, profit, {}, {}, {},
-                                 profit, profit,    profit, profit};
+        const QString fixed[] = {total, wholesale, profit, wholesale, profit, {},
+                                 {},    {},        profit, profit,    profit, profit};
         for (int i = 0; i < kCardCount; ++i) {
             if (!fixed[i].isEmpty())
                 cards[i] = {fixed[i], fixed[i]};

@@ -70,6 +70,13 @@ struct TextSearch {
 };
 TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const QString& text);
 
+// Starts working out, off the UI thread, what the searches above read of the answer `lines`
+// come from (its dates and barcodes numbered, its sums' numbers parsed, and the texts under
+// `searchKey`), so that the first search of a large shop answers as quickly as the next.
+void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey);
+// The same for the text search under another key, once the user picks it.
+void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey);
+
 // The sales table's thirteen columns, in order.
 enum class Cell {
     Product, Price, Total, Wholesale, Profit, AvgWholesale, AvgProfit, Time, Credit, Payment,

@@ -3,6 +3,7 @@
 #include "records/numbers.h"
 
 #include <QHash>
+#include <QThreadPool>
 
 namespace shop::history {
 
@@ -91,34 +92,69 @@ Result<qint64> Key::whole(const Line& line)
     return Failure{QString::fromUtf16(invalidNumber)};
 }
 
+namespace {
+
+QString textIdsName(const QString& key)
+{
+    return u"history::textIds:" + key;
+}
+
+TextIds numberTexts(const RowStore& store, const QString& key)
+{
+    TextIds made;
+    made.ids.resize(store.rowCount());
+    const qsizetype column = store.column(key);
+    qsizetype position = 0;
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        // Neighbouring rows with the same text share its cell: no need to look it up again.
+        quint32 lastCell = 0;
+        quint32 lastId = TextIds::kNoText;
+        for (quint32 r = 0; r < store.chunks[k].rows; ++r, ++position) {
+            const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
+            if (r == 0 || cell != lastCell) {
+                lastCell = cell;
+                lastId = TextIds::kNoText;
+                if (cell < RowStore::kNotText) {
+                    const QStringView text = store.view(k, cell);
+                    auto found = made.known.constFind(text);
+                    if (found == made.known.cend())
+                        found = made.known.insert(text, quint32(made.known.size()) + 1);
+                    lastId = *found;
+                }
+            }
+            made.ids[position] = lastId;
+        }
+    }
+    return made;
+}
+
+} // namespace
+
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key)
 {
-    return store.attached<TextIds>(u"history::textIds:" + key, [&store, &key] {
-        TextIds made;
-        made.ids.resize(store.rowCount());
-        const qsizetype column = store.column(key);
-        qsizetype position = 0;
-        for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
-            // Neighbouring rows with the same text share its cell: no need to look it up again.
-            quint32 lastCell = 0;
-            quint32 lastId = TextIds::kNoText;
-            for (quint32 r = 0; r < store.chunks[k].rows; ++r, ++position) {
-                const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
-                if (r == 0 || cell != lastCell) {
-                    lastCell = cell;
-                    lastId = TextIds::kNoText;
-                    if (cell < RowStore::kNotText) {
-                        const QStringView text = store.view(k, cell);
-                        auto found = made.known.constFind(text);
-                        if (found == made.known.cend())
-                            found = made.known.insert(text, quint32(made.known.size()) + 1);
-                        lastId = *found;
-                    }
-                }
-                made.ids[position] = lastId;
-            }
+    return store.attached<TextIds>(textIdsName(key),
+                                   [&store, &key] { return numberTexts(store, key); });
+}
+
+void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers)
+{
+    if (!row.store())
+        return;
+    // Each key on a thread of its own, made outside the store's lock so that a search on the
+    // UI thread never waits behind a key it does not need.
+    for (const QString& key : texts) {
+        QThreadPool::globalInstance()->start([row, key] {
+            TextIds made = numberTexts(*row.store(), key);
+            row.store()->attached<TextIds>(textIdsName(key), [&made] { return std::move(made); });
+        });
+    }
+    if (numbers.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([row, numbers] {
+        for (const QString& key : numbers) {
+            if (const qsizetype column = row.store()->column(key); column >= 0)
+                row.store()->numbers(column);
         }
-        return made;
     });
 }
 

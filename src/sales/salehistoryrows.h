@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -76,5 +77,10 @@ struct TextIds {
 };
 // Worked out once per answer and kept with it.
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key);
+
+// Starts working out, on the global thread pool, the numbered texts of each of `texts` and the
+// parsed numbers of each of `numbers` for the answer `row` comes from; a search that needs one
+// before it is ready works it out itself. Nothing for a row the program built.
+void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers);
 
 } // namespace shop::history
