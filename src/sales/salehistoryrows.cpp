@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <utility>
+
 namespace shop::history {
 
 void Line::at(const ServerRow& row)
@@ -92,7 +95,57 @@ Result<qint64> Key::whole(const Line& line)
     return Failure{QString::fromUtf16(invalidNumber)};
 }
 
+quint32 TextTable::find(QStringView text) const
+{
+    if (m_slots.isEmpty())
+        return kNone;
+    const Slot& slot = m_slots[slotOf(text, quint32(qHash(text, 0)))];
+    return slot.id ? slot.id : kNone;
+}
+
+quint32 TextTable::add(QStringView text)
+{
+    if ((qsizetype(size()) + 1) * 2 > m_slots.size())
+        grow();
+    const quint32 hash = quint32(qHash(text, 0));
+    Slot& slot = m_slots[slotOf(text, hash)];
+    if (slot.id == 0) {
+        m_texts.append(text);
+        m_starts.append(m_texts.size());
+        slot = Slot{hash, size()};
+    }
+    return slot.id;
+}
+
+qsizetype TextTable::slotOf(QStringView text, quint32 hash) const
+{
+    const qsizetype mask = m_slots.size() - 1;
+    for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.id == 0 || (slot.hash == hash && textOf(slot.id) == text))
+            return i;
+    }
+}
+
+void TextTable::grow()
+{
+    const QList<Slot> old =
+        std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(64, m_slots.size() * 2)));
+    const qsizetype mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.id == 0)
+            continue;
+        qsizetype i = slot.hash & mask;
+        while (m_slots[i].id != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 namespace {
+
+// How many rows ahead the numbering loads a row's cells (twice as far) and text.
+constexpr quint32 kAhead = 8;
 
 QString textIdsName(const QString& key)
 {
@@ -109,18 +162,23 @@ TextIds numberTexts(const RowStore& store, const QString& key)
         // Neighbouring rows with the same text share its cell: no need to look it up again.
         quint32 lastCell = 0;
         quint32 lastId = TextIds::kNoText;
-        for (quint32 r = 0; r < store.chunks[k].rows; ++r, ++position) {
+        const quint32 rows = store.chunks[k].rows;
+        const char16_t* texts = reinterpret_cast<const char16_t*>(store.chunks[k].texts.constData());
+        for (quint32 r = 0; r < rows; ++r, ++position) {
             const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
+            // The rows ahead are loaded early: reading the texts of a large answer one after
+            // the other is otherwise one wait on memory per row.
+            if (column >= 0 && r + 2 * kAhead < rows)
+                __builtin_prefetch(store.cells(k, r + 2 * kAhead) + column);
+            if (column >= 0 && r + kAhead < rows) {
+                if (const quint32 ahead = store.cells(k, r + kAhead)[column]; ahead < RowStore::kNotText)
+                    __builtin_prefetch(texts + ahead);
+            }
             if (r == 0 || cell != lastCell) {
                 lastCell = cell;
                 lastId = TextIds::kNoText;
-                if (cell < RowStore::kNotText) {
-                    const QStringView text = store.view(k, cell);
-                    auto found = made.known.constFind(text);
-                    if (found == made.known.cend())
-                        found = made.known.insert(text, quint32(made.known.size()) + 1);
-                    lastId = *found;
-                }
+                if (cell < RowStore::kNotText)
+                    lastId = made.known.add(store.view(k, cell));
             }
             made.ids[position] = lastId;
         }

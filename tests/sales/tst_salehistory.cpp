@@ -4,6 +4,7 @@
 #include "widgets/language.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace shop;
@@ -239,13 +240,17 @@ private slots:
     void decodedLinesAnswerAsBuiltOnes_data()
     {
         QTest::addColumn<int>("pieceSize");
-        QTest::newRow("one piece") << 1000;
-        QTest::newRow("pieces of 7 lines") << 7;
-        QTest::newRow("a line a piece") << 1;
+        QTest::addColumn<bool>("prepared"); // the answer's texts numbered on the thread pool first
+        QTest::newRow("one piece") << 1000 << false;
+        QTest::newRow("one piece, prepared") << 1000 << true;
+        QTest::newRow("pieces of 7 lines") << 7 << false;
+        QTest::newRow("pieces of 7 lines, prepared") << 7 << true;
+        QTest::newRow("a line a piece") << 1 << false;
     }
     void decodedLinesAnswerAsBuiltOnes()
     {
         QFETCH(int, pieceSize);
+        QFETCH(bool, prepared);
         QRandomGenerator random(34);
         const QStringList names{"Stylo", "Cahier", "Gomme bleue", "كتاب", "STYLO rouge"};
         const QStringList days{"2024-01-30", "2024-02-01", "2023-02-01", "2024-02-02"};
@@ -288,6 +293,10 @@ private slots:
         QCOMPARE(lines, built);
         const QList<ServerRow> credits{credit("2024-02-01", "1000", "400"), credit("2024-01-30", "70", "0")};
         const QList<ServerRow> decodedCredits = decoded(credits, pieceSize);
+        if (prepared) {
+            prepareSearches(lines, "nomproduit");
+            QThreadPool::globalInstance()->waitForDone();
+        }
 
         for (const QString& period : QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
             const PeriodResult want = periodSearch(built, credits, period);
