@@ -256,21 +256,23 @@ private slots:
         const QStringList days{"2024-01-30", "2024-02-01", "2023-02-01", "2024-02-02"};
         QString day = days.first();
         QList<ServerRow> built;
-        for (int i = 0; i < 150; ++i) {
+        for (int i = 0; i < 400; ++i) {
             if (random.bounded(0, 4) == 0)
                 day = days.at(random.bounded(0, days.size()));
-            const int product = random.bounded(0, int(names.size()));
+            // Enough barcodes and names that their numbering grows its table several times.
+            const int product = random.bounded(0, 150);
+            const QString name = names.at(product % names.size()) + QString::number(product / 5);
             ServerRow row = with(with(line(day, QString::number(random.bounded(1, 500)),
                                            QString::number(random.bounded(1, 5))),
                                       "idd", QString::number(i)),
                                  "codebar", QString::number(product));
-            row.insert("nomproduit", names.at(product));
+            row.insert("nomproduit", name);
             switch (random.bounded(0, 12)) {
             case 0: // a returned sale
                 row.insert("retour", row.value(u"prixt"));
                 break;
             case 1: // the line recording a return
-                row.insert("nomproduit", names.at(product) + "(R)");
+                row.insert("nomproduit", name + "(R)");
                 row.insert("numbon", row.value(u"codebar"));
                 row.insert("retour", row.value(u"prixt"));
                 break;
