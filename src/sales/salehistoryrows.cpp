@@ -3,7 +3,10 @@
 #include "records/numbers.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QSet>
 #include <QThreadPool>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <utility>
@@ -147,11 +150,6 @@ namespace {
 // How many rows ahead the numbering loads a row's cells (twice as far) and text.
 constexpr quint32 kAhead = 8;
 
-QString textIdsName(const QString& key)
-{
-    return u"history::textIds:" + key;
-}
-
 TextIds numberTexts(const RowStore& store, const QString& key)
 {
     TextIds made;
@@ -163,7 +161,8 @@ TextIds numberTexts(const RowStore& store, const QString& key)
         quint32 lastCell = 0;
         quint32 lastId = TextIds::kNoText;
         const quint32 rows = store.chunks[k].rows;
-        const char16_t* texts = reinterpret_cast<const char16_t*>(store.chunks[k].texts.constData());
+        const char16_t* texts =
+            reinterpret_cast<const char16_t*>(store.chunks[k].texts.constData());
         for (quint32 r = 0; r < rows; ++r, ++position) {
             const quint32 cell = column < 0 ? RowStore::kMissing : store.cells(k, r)[column];
             // The rows ahead are loaded early: reading the texts of a large answer one after
@@ -171,7 +170,8 @@ TextIds numberTexts(const RowStore& store, const QString& key)
             if (column >= 0 && r + 2 * kAhead < rows)
                 __builtin_prefetch(store.cells(k, r + 2 * kAhead) + column);
             if (column >= 0 && r + kAhead < rows) {
-                if (const quint32 ahead = store.cells(k, r + kAhead)[column]; ahead < RowStore::kNotText)
+                if (const quint32 ahead = store.cells(k, r + kAhead)[column];
+                    ahead < RowStore::kNotText)
                     __builtin_prefetch(texts + ahead);
             }
             if (r == 0 || cell != lastCell) {
@@ -186,26 +186,59 @@ TextIds numberTexts(const RowStore& store, const QString& key)
     return made;
 }
 
+// The numbered texts of one answer, by key. Each key is numbered once: whoever asks for a key
+// being numbered on another thread waits for it alone, and never for another key.
+class Numbered
+{
+public:
+    std::shared_ptr<const TextIds> get(const RowStore& store, const QString& key)
+    {
+        QMutexLocker lock(&m_lock);
+        for (;;) {
+            if (const auto known = m_made.constFind(key); known != m_made.cend())
+                return *known;
+            if (!m_numbering.contains(key))
+                break;
+            m_ready.wait(&m_lock);
+        }
+        m_numbering.insert(key);
+        lock.unlock();
+        auto made = std::make_shared<const TextIds>(numberTexts(store, key));
+        lock.relock();
+        m_made.insert(key, made);
+        m_numbering.remove(key);
+        m_ready.wakeAll();
+        return made;
+    }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_ready;
+    QHash<QString, std::shared_ptr<const TextIds>> m_made;
+    QSet<QString> m_numbering;
+};
+
+// Kept with the store (RowStore::attached keeps what it can move).
+struct NumberedHolder {
+    std::shared_ptr<Numbered> numbered = std::make_shared<Numbered>();
+};
+
 } // namespace
 
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key)
 {
-    return store.attached<TextIds>(textIdsName(key),
-                                   [&store, &key] { return numberTexts(store, key); });
+    const std::shared_ptr<const NumberedHolder> holder = store.attached<NumberedHolder>(
+        QStringLiteral("history::textIds"), [] { return NumberedHolder(); });
+    return holder->numbered->get(store, key);
 }
 
 void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers)
 {
     if (!row.store())
         return;
-    // Each key on a thread of its own, made outside the store's lock so that a search on the
-    // UI thread never waits behind a key it does not need.
-    for (const QString& key : texts) {
-        QThreadPool::globalInstance()->start([row, key] {
-            TextIds made = numberTexts(*row.store(), key);
-            row.store()->attached<TextIds>(textIdsName(key), [&made] { return std::move(made); });
-        });
-    }
+    // Each key on a thread of its own: a search that needs one waits for that key alone.
+    for (const QString& key : texts)
+        QThreadPool::globalInstance()->start([row, key] { textIds(*row.store(), key); });
     if (numbers.isEmpty())
         return;
     QThreadPool::globalInstance()->start([row, numbers] {
