@@ -3,7 +3,8 @@
 // Fills a SQLite database with 20,000 products, 500,000 sale lines over four years and 5,000
 // credit rows, starts shop-server on it and times, as medians of five:
 //   - decoding the sale-line list (the bytes of venteh.php already received);
-//   - a year search with its best seller (sale lines and credit rows already loaded);
+//   - a year search with its best seller (sale lines and credit rows already loaded), and the
+//     first of them alone;
 //   - one keystroke of the text search over that year's lines;
 //   - the screen's first paint of a period of 100,000 lines or more, after the search, with the
 //     number of rows the table painted;
@@ -182,8 +183,10 @@ int main(int argc, char** argv)
                 qlonglong(best.value.units), median(searching), median(periodOnly),
                 median(sellerOnly));
     shop::bench::figure("sales history year search + best seller", median(searching), "ms");
-    // The first search of an answer also numbers its texts, unless the screen did it already.
-    std::printf("first year search of the answer: %.1f ms (period %.1f, best seller %.1f)\n",
+    // The first search of an answer, made at once, also waits for what the screen works out
+    // on the thread pool as the lines arrive (numbered texts, parsed sums); later ones do not.
+    std::printf("first year search, just after the lines arrived: %.1f ms (period %.1f, best "
+                "seller %.1f)\n",
                 searching.first(), periodOnly.first(), sellerOnly.first());
 
     // A keystroke of the text search over the year's lines.

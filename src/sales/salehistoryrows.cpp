@@ -236,9 +236,13 @@ void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringL
 {
     if (!row.store())
         return;
-    // Each key on a thread of its own: a search that needs one waits for that key alone.
-    for (const QString& key : texts)
-        QThreadPool::globalInstance()->start([row, key] { textIds(*row.store(), key); });
+    // The texts on one thread and the numbers on another: more threads would only wait on
+    // memory together. A search that needs a key waits for that key alone, or numbers one
+    // not started yet itself.
+    QThreadPool::globalInstance()->start([row, texts] {
+        for (const QString& key : texts)
+            textIds(*row.store(), key);
+    });
     if (numbers.isEmpty())
         return;
     QThreadPool::globalInstance()->start([row, numbers] {
