@@ -3,7 +3,8 @@
 // Fills a SQLite database with 20,000 products, 500,000 sale lines over four years and 5,000
 // credit rows, starts shop-server on it and times, as medians of five:
 //   - decoding the sale-line list (the bytes of venteh.php already received);
-//   - a year search with its best seller (sale lines and credit rows already loaded);
+//   - a year search with its best seller (sale lines and credit rows already loaded), and the
+//     first of them alone;
 //   - one keystroke of the text search over that year's lines;
 //   - the screen's first paint of a period of 100,000 lines or more, after the search, with the
 //     number of rows the table painted;
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -181,14 +183,21 @@ int main(int argc, char** argv)
                 qlonglong(best.value.units), median(searching), median(periodOnly),
                 median(sellerOnly));
     shop::bench::figure("sales history year search + best seller", median(searching), "ms");
+    // The first search of an answer, made at once, also waits for what the screen works out
+    // on the thread pool as the lines arrive (numbered texts, parsed sums); later ones do not.
+    std::printf("first year search, just after the lines arrived: %.1f ms (period %.1f, best "
+                "seller %.1f)\n",
+                searching.first(), periodOnly.first(), sellerOnly.first());
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;
     const QList<double> keystroke = fiveTimes([&] {
         typed = shop::history::filterLines(found.lines, u"nomproduit"_s, u"n°12"_s);
     });
-    std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30)\n",
-                qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke));
+    std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30), "
+                "first %.1f ms, slowest %.1f ms\n",
+                qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke),
+                keystroke.first(), *std::max_element(keystroke.cbegin(), keystroke.cend()));
     shop::bench::figure("text-search keystroke", median(keystroke), "ms");
 
     // First paint of the period: search, then paint the window once.

@@ -115,6 +115,7 @@ void vente_details::gedata()
     LocalServer::read(QStringLiteral("venteh.php"), this, [this](const ReadResult& answer) {
         if (answer.ok()) {
             test = answer.rows;
+            history::prepareSearches(test, search_field);
             // The period shown follows the lines as they now stand (after an edit, a
             // re-date or a delete): table, cards and sheet together.
             refreshPeriod();
@@ -256,7 +257,10 @@ QWidget* vente_details::searchRow()
     m_searchFields->setStyleSheet(QStringLiteral("QComboBox { border: 3px solid black; border-radius: 12px;"
                                                  " padding: 2px 8px; }"));
     connect(m_searchFields, &QComboBox::currentTextChanged, this,
-            [this](const QString& key) { search_field = key; });
+            [this](const QString& key) {
+                search_field = key;
+                history::prepareTextSearch(test, search_field);
+            });
     layout->addWidget(m_searchFields, 1);
 
     date_search_input = new QLineEdit;

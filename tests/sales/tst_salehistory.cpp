@@ -1,8 +1,10 @@
+#include "records/flatjson.h"
 #include "sales/lineedits.h"
 #include "sales/salehistory.h"
 #include "widgets/language.h"
 
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTest>
 
 using namespace shop;
@@ -53,6 +55,33 @@ dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<Server
             best = {l.value(u"nomproduit"), candidate};
     }
     return best;
+}
+
+// The same rows as a decoded answer read in pieces of `pieceSize` rows (one chunk each), a
+// text equal to the row above's shared as the decoder shares it.
+QList<ServerRow> decoded(const QList<ServerRow>& rows, qsizetype pieceSize)
+{
+    QList<RowStoreBuilder> pieces;
+    QList<QByteArray> raws; // the tokens the builders remember
+    for (qsizetype first = 0; first < rows.size(); first += pieceSize) {
+        RowStoreBuilder& piece = pieces.emplace_back();
+        for (qsizetype r = first; r < std::min(rows.size(), first + pieceSize); ++r) {
+            piece.beginRow();
+            for (const QString& key : rows[r].keys()) {
+                const qsizetype column = piece.columnOf(key);
+                if (!rows[r].isText(key)) {
+                    piece.setNotText(column);
+                    continue;
+                }
+                raws.append(rows[r].value(key).toUtf8());
+                if (!piece.setSameAsPrevious(column, raws.last()))
+                    piece.setText(column, rows[r].value(key));
+                piece.notePrevious(column, raws.last());
+            }
+            piece.endRow();
+        }
+    }
+    return rowsOf(RowStoreBuilder::join(pieces));
 }
 
 } // namespace
@@ -172,6 +201,14 @@ private slots:
             bestSeller(lines, {product("Banane", "B", "x")});
         QVERIFY(!bad.ok());
         QCOMPARE(bad.value, (dash::Seller{"Abricot", 0})); // stopped at the first B line
+
+        // Lines without a barcode count with those whose barcode is empty, as built or decoded.
+        QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
+                                  product("Sans code 2", "", "0")};
+        unmarked.append(unmarked.first());
+        unmarked.last().insertNonText("codebar");
+        for (const QList<ServerRow>& rows : {unmarked, decoded(unmarked, 2)})
+            QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{"Sans code", 4}));
     }
 
     void textSearch()
@@ -195,6 +232,111 @@ private slots:
 
         const TextSearch bad = filterLines({product("Abricot", "1", "1.5")}, "nomproduit", "a");
         QVERIFY(!bad.ok());
+    }
+
+    // The passes read a decoded answer's lines by their place in it, answer a test once for
+    // neighbouring lines sharing a text, and number barcodes once per answer: whatever pieces
+    // the answer came in, they answer what they answer over the same lines built one by one.
+    void decodedLinesAnswerAsBuiltOnes_data()
+    {
+        QTest::addColumn<int>("pieceSize");
+        QTest::addColumn<bool>("prepared"); // the answer's texts numbered on the thread pool first
+        QTest::newRow("one piece") << 1000 << false;
+        QTest::newRow("one piece, prepared") << 1000 << true;
+        QTest::newRow("pieces of 7 lines") << 7 << false;
+        QTest::newRow("pieces of 7 lines, prepared") << 7 << true;
+        QTest::newRow("a line a piece") << 1 << false;
+    }
+    void decodedLinesAnswerAsBuiltOnes()
+    {
+        QFETCH(int, pieceSize);
+        QFETCH(bool, prepared);
+        QRandomGenerator random(34);
+        const QStringList names{"Stylo", "Cahier", "Gomme bleue", "كتاب", "STYLO rouge"};
+        const QStringList days{"2024-01-30", "2024-02-01", "2023-02-01", "2024-02-02"};
+        QString day = days.first();
+        QList<ServerRow> built;
+        for (int i = 0; i < 400; ++i) {
+            if (random.bounded(0, 4) == 0)
+                day = days.at(random.bounded(0, days.size()));
+            // Enough barcodes and names that their numbering grows its table several times.
+            const int product = random.bounded(0, 150);
+            const QString name = names.at(product % names.size()) + QString::number(product / 5);
+            ServerRow row = with(with(line(day, QString::number(random.bounded(1, 500)),
+                                           QString::number(random.bounded(1, 5))),
+                                      "idd", QString::number(i)),
+                                 "codebar", QString::number(product));
+            row.insert("nomproduit", name);
+            switch (random.bounded(0, 12)) {
+            case 0: // a returned sale
+                row.insert("retour", row.value(u"prixt"));
+                break;
+            case 1: // the line recording a return
+                row.insert("nomproduit", name + "(R)");
+                row.insert("numbon", row.value(u"codebar"));
+                row.insert("retour", row.value(u"prixt"));
+                break;
+            case 2: // on credit
+                row.insert("verssement", "100");
+                row.insert("cridi", "50");
+                break;
+            case 3:
+                row.insertNonText("nomproduit");
+                break;
+            case 4: // no barcode: counts with the empty one
+                row = with(row, "codebar", "");
+                break;
+            }
+            built.append(row);
+        }
+        built[120].insert("prixbene", "12,5"); // stops the periods that hold it
+        built[130].insert("qt", "2.5");        // a quantity that is not whole
+        const QList<ServerRow> lines = decoded(built, pieceSize);
+        QCOMPARE(lines, built);
+        const QList<ServerRow> credits{credit("2024-02-01", "1000", "400"), credit("2024-01-30", "70", "0")};
+        const QList<ServerRow> decodedCredits = decoded(credits, pieceSize);
+        if (prepared) {
+            prepareSearches(lines, "nomproduit");
+            QThreadPool::globalInstance()->waitForDone();
+        }
+
+        for (const QString& period : QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
+            const PeriodResult want = periodSearch(built, credits, period);
+            const PeriodResult got = periodSearch(lines, decodedCredits, period);
+            // Lines of an answer, but not all of them.
+            const PeriodResult wantSome = periodSearch(built.mid(1), credits, period);
+            const PeriodResult gotSome = periodSearch(lines.mid(1), decodedCredits, period);
+            for (const auto& [found, expected] : {std::pair(got, want), std::pair(gotSome, wantSome)}) {
+                QCOMPARE(found.lines, expected.lines);
+                QCOMPARE(found.figures, expected.figures);
+                QCOMPARE(found.error, expected.error);
+                QCOMPARE(found.stoppedIdd, expected.stoppedIdd);
+            }
+
+            // Shown rows of the answer or built; lines of a whole answer or only some of it.
+            const QList<std::pair<dash::Partial<dash::Seller>, dash::Partial<dash::Seller>>> sellers{
+                {bestSeller(lines, got.lines), bestSeller(built, want.lines)},
+                {bestSeller(lines, want.lines), bestSeller(built, want.lines)},
+                {bestSeller(got.lines, got.lines), bestSeller(want.lines, want.lines)}};
+            for (const auto& [found, expected] : sellers) {
+                QCOMPARE(found.value, expected.value);
+                QCOMPARE(found.error, expected.error);
+            }
+            for (const QString& text : QStringList{"st", "O R", "كت", "(r)", "zz"}) {
+                // Lines of one answer, and with a line built among them.
+                const TextSearch expected = filterLines(want.lines, "nomproduit", text);
+                const TextSearch typed = filterLines(got.lines, "nomproduit", text);
+                const TextSearch expectedMixed = filterLines(want.lines + built.mid(0, 1), "nomproduit", text);
+                const TextSearch typedMixed = filterLines(got.lines + built.mid(0, 1), "nomproduit", text);
+                for (const auto& [found, expect] :
+                     {std::pair(typed, expected), std::pair(typedMixed, expectedMixed)}) {
+                    QCOMPARE(found.rows, expect.rows);
+                    QCOMPARE(found.total, expect.total);
+                    QCOMPARE(found.count, expect.count);
+                    QCOMPARE(found.error, expect.error);
+                }
+            }
+        }
     }
 
     void cells_data()

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "records/result.h"
+#include "records/rowstore.h"
+#include "records/serverrow.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+// Reading the many sale lines of the sales history's passes quickly: a period of a large shop
+// is a hundred thousand lines, read on every search and every keystroke.
+namespace shop::history {
+
+// The line being read. A decoded line is found in its answer once (its chunk and row), and
+// every key then reads its cell and parsed number straight from the store; a line the program
+// built is read through ServerRow. Lines come mostly in their answer's order, so the chunk of
+// the line before is tried first.
+class Line
+{
+public:
+    void at(const ServerRow& row);
+    const ServerRow& row() const { return *m_row; }
+    // The answer of a decoded line, null for a line the program built.
+    const RowStore* store() const { return m_store; }
+    quint32 chunk() const { return m_chunk; }
+    quint32 place() const { return m_place; }
+
+private:
+    const ServerRow* m_row = nullptr;
+    const RowStore* m_store = nullptr;
+    quint32 m_chunk = 0;
+    quint32 m_place = 0;   // the row in its chunk
+    qsizetype m_first = 0; // the positions of the chunk's rows
+    qsizetype m_end = 0;
+};
+
+// One key read from many lines: its column is found once per answer, not on every line.
+class Key
+{
+public:
+    explicit Key(QString name) : m_name(std::move(name)) {}
+    const QString& name() const { return m_name; }
+    // The cell of a decoded line (RowStore::kMissing when its answer lacks the key).
+    quint32 cell(const Line& line);
+    // None when the key is missing or not text.
+    std::optional<QStringView> view(const Line& line);
+    RowStore::Number number(const Line& line);
+    // As dash::Column reads them: "Invalid double" / "Invalid number" when missing or bad.
+    Result<double> real(const Line& line);
+    Result<qint64> whole(const Line& line);
+
+private:
+    void bind(const RowStore* store);
+
+    QString m_name;
+    const RowStore* m_store = nullptr;
+    qsizetype m_column = -1;
+    const QList<QList<RowStore::Number>>* m_numbers = nullptr;
+    qsizetype m_hint = 0; // for lines the program built
+};
+
+// Distinct texts numbered from 1 as they come, each kept once in a block of the table's own:
+// a look-up compares with that copy, near at hand, not with the first row that held the text,
+// far back in a large answer.
+class TextTable
+{
+public:
+    static constexpr quint32 kNone = 0xFFFFFFFF;
+    quint32 find(QStringView text) const; // kNone when absent
+    quint32 add(QStringView text);        // the text's number, new or known
+    quint32 size() const { return quint32(m_starts.size() - 1); }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 id = 0; // 0: empty
+    };
+    QStringView textOf(quint32 id) const
+    {
+        return QStringView(m_texts).sliced(m_starts[id - 1], m_starts[id] - m_starts[id - 1]);
+    }
+    // The slot holding the text, or the empty one where it would go.
+    qsizetype slotOf(QStringView text, quint32 hash) const;
+    void grow();
+
+    QList<Slot> m_slots; // a power of two in size, at most half full
+    QString m_texts;
+    QList<qsizetype> m_starts{0}; // by number: where the texts end
+};
+
+// One key's texts over a whole answer, each row's as a small number, rows with the same text
+// sharing it. A row without text under the key has kNoText, which no text has.
+struct TextIds {
+    static constexpr quint32 kNoText = 0;
+    static constexpr quint32 kNone = TextTable::kNone;
+    QList<quint32> ids; // by row position
+    TextTable known;
+    quint32 count() const { return known.size() + 1; }
+    // The number of a text, kNone when no row has it.
+    quint32 of(QStringView text) const { return known.find(text); }
+};
+// Worked out once per answer and kept with it.
+std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key);
+
+// Starts working out, on the global thread pool, the numbered texts of each of `texts` and the
+// parsed numbers of each of `numbers` for the answer `row` comes from; a search that needs one
+// before it is ready works it out itself. Nothing for a row the program built.
+void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers);
+
+} // namespace shop::history
