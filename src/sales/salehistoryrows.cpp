@@ -98,53 +98,6 @@ Result<qint64> Key::whole(const Line& line)
     return Failure{QString::fromUtf16(invalidNumber)};
 }
 
-quint32 TextTable::find(QStringView text) const
-{
-    if (m_slots.isEmpty())
-        return kNone;
-    const Slot& slot = m_slots[slotOf(text, quint32(qHash(text, 0)))];
-    return slot.id ? slot.id : kNone;
-}
-
-quint32 TextTable::add(QStringView text)
-{
-    if ((qsizetype(size()) + 1) * 2 > m_slots.size())
-        grow();
-    const quint32 hash = quint32(qHash(text, 0));
-    Slot& slot = m_slots[slotOf(text, hash)];
-    if (slot.id == 0) {
-        m_texts.append(text);
-        m_starts.append(m_texts.size());
-        slot = Slot{hash, size()};
-    }
-    return slot.id;
-}
-
-qsizetype TextTable::slotOf(QStringView text, quint32 hash) const
-{
-    const qsizetype mask = m_slots.size() - 1;
-    for (qsizetype i = hash & mask;; i = (i + 1) & mask) {
-        const Slot& slot = m_slots[i];
-        if (slot.id == 0 || (slot.hash == hash && textOf(slot.id) == text))
-            return i;
-    }
-}
-
-void TextTable::grow()
-{
-    const QList<Slot> old =
-        std::exchange(m_slots, QList<Slot>(std::max<qsizetype>(64, m_slots.size() * 2)));
-    const qsizetype mask = m_slots.size() - 1;
-    for (const Slot& slot : old) {
-        if (slot.id == 0)
-            continue;
-        qsizetype i = slot.hash & mask;
-        while (m_slots[i].id != 0)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-    }
-}
-
 namespace {
 
 // How many rows ahead the numbering loads a row's cells (twice as far) and text.
@@ -178,7 +131,7 @@ TextIds numberTexts(const RowStore& store, const QString& key)
                 lastCell = cell;
                 lastId = TextIds::kNoText;
                 if (cell < RowStore::kNotText)
-                    lastId = made.known.add(store.view(k, cell));
+                    lastId = quint32(made.known.insert(store.view(k, cell))) + 1;
             }
             made.ids[position] = lastId;
         }

@@ -3,6 +3,7 @@
 #include "records/result.h"
 #include "records/rowstore.h"
 #include "records/serverrow.h"
+#include "sales/textindex.h"
 
 #include <QList>
 #include <QString>
@@ -64,45 +65,20 @@ private:
     qsizetype m_hint = 0; // for lines the program built
 };
 
-// Distinct texts numbered from 1 as they come, each kept once in a block of the table's own:
-// a look-up compares with that copy, near at hand, not with the first row that held the text,
-// far back in a large answer.
-class TextTable
-{
-public:
-    static constexpr quint32 kNone = 0xFFFFFFFF;
-    quint32 find(QStringView text) const; // kNone when absent
-    quint32 add(QStringView text);        // the text's number, new or known
-    quint32 size() const { return quint32(m_starts.size() - 1); }
-
-private:
-    struct Slot {
-        quint32 hash = 0;
-        quint32 id = 0; // 0: empty
-    };
-    QStringView textOf(quint32 id) const
-    {
-        return QStringView(m_texts).sliced(m_starts[id - 1], m_starts[id] - m_starts[id - 1]);
-    }
-    // The slot holding the text, or the empty one where it would go.
-    qsizetype slotOf(QStringView text, quint32 hash) const;
-    void grow();
-
-    QList<Slot> m_slots; // a power of two in size, at most half full
-    QString m_texts;
-    QList<qsizetype> m_starts{0}; // by number: where the texts end
-};
-
 // One key's texts over a whole answer, each row's as a small number, rows with the same text
 // sharing it. A row without text under the key has kNoText, which no text has.
 struct TextIds {
     static constexpr quint32 kNoText = 0;
-    static constexpr quint32 kNone = TextTable::kNone;
-    QList<quint32> ids; // by row position
-    TextTable known;
-    quint32 count() const { return known.size() + 1; }
+    static constexpr quint32 kNone = 0xFFFFFFFF;
+    QList<quint32> ids; // by row position: a text's number in `known`, plus one
+    TextIndex known;
+    quint32 count() const { return quint32(known.size()) + 1; }
     // The number of a text, kNone when no row has it.
-    quint32 of(QStringView text) const { return known.find(text); }
+    quint32 of(QStringView text) const
+    {
+        const qsizetype found = known.find(text);
+        return found < 0 ? kNone : quint32(found) + 1;
+    }
 };
 // Worked out once per answer and kept with it.
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key);
