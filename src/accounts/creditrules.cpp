@@ -101,6 +101,21 @@ ClientChoice chooseClient(const QList<ServerRow>& rows, const QString& telephone
     return choice;
 }
 
+ClientSums clientSums(const QList<ServerRow>& rows)
+{
+    ClientSums sums;
+    for (const ServerRow& row : rows) {
+        const Result<RealPair> pair = realPair(row);
+        if (!pair) {
+            sums.error = pair.error();
+            break;
+        }
+        sums.outstanding += pair->prixt - pair->cridii;
+        sums.paid += pair->cridii;
+    }
+    return sums;
+}
+
 Result<OpenRows> openRows(const QList<ServerRow>& rows)
 {
     OpenRows open;

@@ -39,6 +39,15 @@ struct ClientChoice {
 };
 ClientChoice chooseClient(const QList<ServerRow>& rows, const QString& telephone);
 
+// The chosen client's figures over the rows her table shows, read as reals, so that they
+// follow its payments, settlements and deletes. A row that does not read stops the sums there.
+struct ClientSums {
+    double outstanding = 0;
+    double paid = 0;
+    QString error;
+};
+ClientSums clientSums(const QList<ServerRow>& rows);
+
 // getallcridit: the rows whose paid total is below the price, with the sums over them.
 // Fails at the first row that does not read: then nothing is printed.
 struct OpenRows {

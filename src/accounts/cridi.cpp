@@ -1,5 +1,6 @@
 #include "accounts/cridi.h"
 
+#include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
 #include "documents/creditslip.h"
 #include "records/clock.h"
@@ -104,23 +105,6 @@ int positionOf(const QList<ServerRow>& rows, const QString& id)
 }
 
 } // namespace
-
-// A payment on its way: the posts it makes, in order, each sent once it is its turn and the
-// one before it succeeded. A failed post is sent again, under the same write key, by "OK".
-struct cridi::Payment {
-    struct Post {
-        QString script;
-        FormFields form;
-        QString french, arabic; // what the post records, for a failure message
-        QByteArray key = LocalServer::newWriteKey();
-    };
-    QString id;
-    QString total; // the new paid total
-    bool settles = false;
-    QList<Post> posts;
-    int next = 0;
-    bool sending = false;
-};
 
 cridi::cridi(QWidget* parent)
     : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
@@ -381,6 +365,10 @@ QDialog* cridi::openPayment(int position)
 
 QDialog* cridi::openPaidTotal(int position)
 {
+    // A paid total set under a payment on its way could be overwritten by it.
+    if (position >= 0 && position < m_clientModel->rows().size() &&
+        pendingPayment(m_clientModel->rows().at(position).value(u"id")))
+        return nullptr;
     return amountDialog(position, false);
 }
 
@@ -441,28 +429,50 @@ QDialog* cridi::amountDialog(int position, bool payment)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    auto chain = std::make_shared<Payment>();
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    // Closed half way through a payment: the posts still to send are lost, and the user is
-    // told so. The client's rows are read again, so the table shows what the server now
-    // holds (a paid total already stored, a settled row already gone).
-    connect(dialog, &QDialog::rejected, this, [this, chain] {
-        if (chain->next > 0 && chain->next < chain->posts.size()) {
-            say(t(u"Le versement n'a pas été enregistré en entier."_s,
-                  u"لم يتم تسجيل الدفع بالكامل."_s));
-            gedataaa([this] { refreshClientRows(testtt); });
-        }
-    });
     if (!payment)
         connect(amount, &QLineEdit::textChanged, this,
                 [this](const QString& text) { m_totalText = text; });
     const QString rowId = row.value(u"id");
     const qint64 paid = *paidAtOpening;
     const qint64 price = *prixt;
+    if (payment) {
+        // "anuler" stops only what was never sent: a payment on its way goes on to its end,
+        // and the screen says how it stands.
+        connect(dialog, &QDialog::rejected, this, [this, rowId] {
+            CreditPayment* going = CreditPayment::pendingFor(rowId);
+            if (!going)
+                return;
+            if (going->stopped()) {
+                say(unfinished(*going));
+                // What was stored already shows: a paid total stored before the failure.
+                showStored();
+            } else {
+                say(t(u"Le versement de "_s + going->amount() +
+                          u" DA est en cours d'envoi: il sera enregistré en entier."_s,
+                      u"دفع "_s + going->amount() + u" دج قيد الإرسال وسيسجل بالكامل."_s));
+            }
+        });
+        // A payment of this row that is not stored whole is finished first: the dialog
+        // shows it, and "OK" sends what is left of it.
+        if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {
+            amount->setText(going->amount());
+            amount->setReadOnly(true);
+            error->setText(going->sending()
+                               ? t(u"Le versement de "_s + going->amount() +
+                                       u" DA est en cours d'envoi."_s,
+                                   u"دفع "_s + going->amount() + u" دج قيد الإرسال."_s)
+                               : t(u"Le versement de "_s + going->amount() +
+                                       u" DA n'est pas enregistré en entier. « OK » l'envoie "
+                                       "à nouveau."_s,
+                                   u"لم يسجل دفع "_s + going->amount() +
+                                       u" دج بالكامل. اضغط «OK» لإعادة الإرسال."_s));
+            follow(going);
+            attach(dialog, going);
+        }
+    }
     connect(ok, &QPushButton::clicked, dialog,
-            [this, dialog, chain, amount, error, rowId, paid, price, payment] {
-                if (chain->sending)
-                    return;
+            [this, dialog, amount, error, rowId, paid, price, payment] {
                 if (!payment) {
                     if (const auto refused = credit::checkPaidTotal(price, amount->text())) {
                         error->setText(t(refused->french, refused->arabic));
@@ -472,86 +482,140 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     confirmPaidTotal(dialog, rowId);
                     return;
                 }
-                if (chain->posts.isEmpty()) {
-                    qint64 total = 0;
-                    if (const auto refused =
-                            credit::checkPayment(paid, price, amount->text(), &total)) {
-                        error->setText(t(refused->french, refused->arabic));
+                if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {
+                    if (going->sending())
                         return;
-                    }
-                    const Result<FormFields> line =
-                        credit::paymentLine(m_shop.user, amount->text(), Clock::now());
-                    if (!line) {
-                        error->setText(line.error());
-                        return;
-                    }
-                    chain->id = rowId;
-                    chain->total = formatWhole(total);
-                    chain->posts.append({QString::fromLatin1(credit::kSetPaid),
-                                         {{u"nom"_s, rowId}, {u"cridi"_s, chain->total}},
-                                         u"le total versé"_s,
-                                         u"المبلغ المدفوع"_s});
-                    chain->posts.append({QString::fromLatin1(sale::kScript), *line,
-                                         u"la ligne de versement"_s, u"سطر الدفع"_s});
-                    if (const auto settled = credit::settledRow(test, rowId, amount->text())) {
-                        chain->settles = true;
-                        chain->posts.append({QString::fromLatin1(sale::kScript),
-                                             credit::settledLine(*settled, Clock::now()),
-                                             u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s});
-                        chain->posts.append({QString::fromLatin1(credit::kDelete),
-                                             {{u"nom"_s, settled->value(u"id")}},
-                                             u"la suppression du crédit réglé"_s,
-                                             u"حذف الدين المسدد"_s});
-                    }
-                    // The typed payment is what the posts carry: it no longer changes.
-                    amount->setReadOnly(true);
+                    error->clear();
+                    follow(going);
+                    attach(dialog, going);
+                    going->send();
+                    return;
                 }
+                qint64 total = 0;
+                if (const auto refused = credit::checkPayment(paid, price, amount->text(), &total)) {
+                    error->setText(t(refused->french, refused->arabic));
+                    return;
+                }
+                const QDateTime now = Clock::now();
+                const Result<FormFields> line =
+                    credit::paymentLine(m_shop.user, amount->text(), now);
+                if (!line) {
+                    error->setText(line.error());
+                    return;
+                }
+                auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total), *line,
+                                                credit::settledRow(test, rowId, amount->text()),
+                                                now);
+                // The typed payment is what the posts carry: it no longer changes.
+                amount->setReadOnly(true);
                 error->clear();
                 gedata();
-                runPayment(dialog, chain);
+                follow(going);
+                attach(dialog, going);
+                going->send();
             });
     openDialog(dialog);
     return dialog;
 }
 
-void cridi::runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment)
+void cridi::attach(QDialog* dialog, CreditPayment* payment)
 {
-    if (payment->next >= payment->posts.size()) {
+    if (dialog->property("following").toBool())
+        return;
+    dialog->setProperty("following", true);
+    auto* error = dialog->findChild<QLabel*>(u"error"_s);
+    connect(payment, &CreditPayment::failed, dialog,
+            [this, error](const QString& french, const QString& arabic) {
+                error->setText(t(u"Le serveur local n'a pas enregistré "_s + french +
+                                     u". « OK » l'envoie à nouveau."_s,
+                                 u"لم يسجل الخادم المحلي "_s + arabic +
+                                     u". اضغط «OK» لإعادة الإرسال."_s));
+            });
+    connect(payment, &CreditPayment::stored, dialog, &QDialog::accept);
+}
+
+void cridi::follow(CreditPayment* payment)
+{
+    if (m_followed.contains(payment))
+        return;
+    m_followed.append(payment);
+    const QString id = payment->rowId();
+    const QString total = payment->total();
+    const bool settles = payment->settles();
+    connect(payment, &CreditPayment::failed, this,
+            [this, payment](const QString& french, const QString& arabic) {
+                // With its dialog open, the dialog says it; closed, the screen does.
+                for (const QDialog* open : findChildren<QDialog*>(u"payment"_s)) {
+                    if (open->isVisible() && open->property("following").toBool())
+                        return;
+                }
+                say(t(u"Le serveur local n'a pas enregistré "_s + french + u". "_s,
+                      u"لم يسجل الخادم المحلي "_s + arabic + u". "_s) +
+                    unfinished(*payment));
+                showStored();
+            });
+    connect(payment, &CreditPayment::stored, this, [this, payment, id, total, settles] {
+        m_followed.removeAll(payment);
         // A settled row's credit row is gone from the server: it leaves the client's table,
         // so no second payment and no slip can take it for an open debt.
-        if (payment->settles)
-            dropClientRow(payment->id);
+        if (settles)
+            dropClientRow(id);
         else
-            setPaidInTable(payment->id, payment->total);
-        dialog->accept();
-        gedata();
-        gedataaa();
-        emit written();
-        return;
-    }
-    payment->sending = true;
-    const Payment::Post& post = payment->posts.at(payment->next);
-    const QPointer<QDialog> open = dialog;
-    LocalServer::write(
-        post.script, post.form, post.key, this, [this, open, payment](const WriteResult& done) {
-            payment->sending = false;
-            if (!done.ok) {
-                const Payment::Post& failed = payment->posts.at(payment->next);
-                qCWarning(lcCredit).noquote() << failed.script << "failed:" << done.error;
-                const QString text = t(u"Le serveur local n'a pas enregistré "_s + failed.french +
-                                           u". « OK » l'envoie à nouveau."_s,
-                                       u"لم يسجل الخادم المحلي "_s + failed.arabic +
-                                           u". اضغط «OK» لإعادة الإرسال."_s);
-                if (open)
-                    open->findChild<QLabel*>(u"error"_s)->setText(text);
-                else
-                    say(text);
-                return;
-            }
-            ++payment->next;
-            if (open)
-                runPayment(open, payment);
-        });
+            setPaidInTable(id, total);
+        recountClient();
+        say({});
+        reloadAfterChange();
+    });
+    connect(payment, &QObject::destroyed, this,
+            [this, payment] { m_followed.removeAll(payment); });
+}
+
+void cridi::reloadAfterChange()
+{
+    gedata();
+    showStored([this] { emit written(); });
+}
+
+void cridi::showStored(std::function<void()> then)
+{
+    gedataaa([this, then = std::move(then)] {
+        // The rows as stored: a paid total with its payment date, a row gone.
+        refreshClientRows(testtt);
+        recountClient();
+        if (then)
+            then();
+    });
+}
+
+QString cridi::unfinished(const CreditPayment& payment) const
+{
+    return t(u"Le versement de "_s + payment.amount() +
+                 u" DA n'est pas enregistré en entier. Rouvrez « Peimont de Crèdit: » sur ce "
+                 "crédit et appuyez sur « OK » pour le terminer."_s,
+             u"لم يسجل دفع "_s + payment.amount() +
+                 u" دج بالكامل. أعد فتح «تسديد الديون» لهذا الدين واضغط «OK» لإتمامه."_s);
+}
+
+void cridi::recountClient()
+{
+    const credit::ClientSums sums = credit::clientSums(m_clientModel->rows());
+    if (!sums.error.isEmpty())
+        qCWarning(lcCredit).noquote() << sums.error;
+    m_clientOutstanding = sums.outstanding;
+    m_clientPaid = sums.paid;
+    redrawTotals();
+}
+
+CreditPayment* cridi::pendingPayment(const QString& id)
+{
+    CreditPayment* going = CreditPayment::pendingFor(id);
+    if (going)
+        say(t(u"Un versement de "_s + going->amount() +
+                  u" DA sur ce crédit n'est pas enregistré en entier: terminez-le d'abord "
+                  "(« Peimont de Crèdit: »)."_s,
+              u"دفع "_s + going->amount() +
+                  u" دج لهذا الدين لم يسجل بالكامل: أتممه أولا («تسديد الديون»)."_s));
+    return going;
 }
 
 void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
@@ -581,10 +645,10 @@ void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
                 return;
             }
             setPaidInTable(id, total);
+            recountClient();
             if (open)
                 open->accept();
-            gedataaa();
-            emit written();
+            reloadAfterChange();
         });
 }
 
@@ -603,9 +667,12 @@ void cridi::dropClientRow(const QString& id)
     const int i = positionOf(m_clientModel->rows(), id);
     if (i >= 0)
         m_clientModel->removeRowAt(i);
-    // A client with no row left shows every row, as a choice with no row does.
-    if (m_clientModel->rows().isEmpty())
+    // A client with no row left shows every row, as a choice with no row does, and the
+    // header no longer names her.
+    if (m_clientModel->rows().isEmpty()) {
         m_area->setCurrentWidget(m_allTable);
+        m_name->clear();
+    }
 }
 
 void cridi::refreshClientRows(const QList<ServerRow>& fresh)
@@ -626,6 +693,8 @@ void cridi::deleteRow(int position)
     if (position < 0 || position >= m_clientModel->rows().size())
         return;
     const QString id = m_clientModel->rows().at(position).value(u"id");
+    if (pendingPayment(id))
+        return;
     LocalServer::write(QString::fromLatin1(credit::kDelete), {{u"nom"_s, id}},
                        LocalServer::newWriteKey(), this, [this, id](const WriteResult& done) {
                            if (!done.ok) {
@@ -636,9 +705,8 @@ void cridi::deleteRow(int position)
                            }
                            say({});
                            dropClientRow(id);
-                           gedata();
-                           gedataaa();
-                           emit written();
+                           recountClient();
+                           reloadAfterChange();
                        });
 }
 

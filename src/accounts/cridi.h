@@ -10,7 +10,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QDialog;
 class QLabel;
@@ -19,6 +18,7 @@ class QStackedWidget;
 
 namespace shop {
 
+class CreditPayment;
 class ListModel;
 class ListTable;
 class SuggestionField;
@@ -65,19 +65,32 @@ public:
 
 signals:
     void listsRead();
-    // A payment's posts, a new paid total or a delete have all been written.
+    // A payment's posts, a new paid total or a delete have all been written, and the tables
+    // and figures show the rows as the server now holds them.
     void written();
     // The print request of a slip has ended (printed, abandoned or refused).
     void printEnded();
 
 private:
-    struct Payment;
     void gedata();
     void gedataaa(std::function<void()> then = {});
     void redrawTotals();
     void say(const QString& text);
     QDialog* amountDialog(int position, bool payment);
-    void runPayment(QDialog* dialog, const std::shared_ptr<Payment>& payment);
+    // The dialog shows how `payment` goes and closes once it is stored.
+    void attach(QDialog* dialog, CreditPayment* payment);
+    // The screen follows `payment` to its end, whether or not a dialog shows it.
+    void follow(CreditPayment* payment);
+    // After a change: both lists read again, the client's rows and figures as stored.
+    void reloadAfterChange();
+    // The client's rows and figures as the server now holds them.
+    void showStored(std::function<void()> then = {});
+    // A payment stopped half way, and how to finish it.
+    QString unfinished(const CreditPayment& payment) const;
+    // The chosen client's figures over the rows her table shows.
+    void recountClient();
+    // The payment of that row not yet stored whole, told on the screen; null when none.
+    CreditPayment* pendingPayment(const QString& id);
     void confirmPaidTotal(QDialog* dialog, const QString& id);
     void setPaidInTable(const QString& id, const QString& total);
     // Takes a row out of the client's table; every row is shown once none is left.
@@ -103,6 +116,7 @@ private:
     qint64 m_allOutstanding = 0, m_allPaid = 0;
     double m_clientOutstanding = 0, m_clientPaid = 0;
     QString m_totalText; // the paid-total dialog keeps its text from one opening to the next
+    QList<const CreditPayment*> m_followed;
 
     SuggestionField* m_search = nullptr;
     QLabel* m_name = nullptr;

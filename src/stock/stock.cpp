@@ -396,6 +396,7 @@ void stock::pickBarcode(const QString& codebar)
     produitreste = found.lines;
     m_figures = {};
     m_quantitySum = found.quantitySum;
+    m_counted = found.lots;
     say(found.error.isEmpty() ? QString() : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
     if (!found.error.isEmpty())
         qCWarning(lcStockScreen).noquote() << found.error;
@@ -409,6 +410,7 @@ void stock::filterByDate(const QDate& day, DateMode mode)
     produitreste.clear();
     m_figures = {};
     m_stockValue = found.stockValue;
+    m_valued = found.lots;
     if (found.period)
         m_period = *found.period;
     say(found.error.isEmpty() ? QString() : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
@@ -616,6 +618,11 @@ void stock::deleteLot(int position)
                     else if (next && rows.at(i).value(u"idd") == next->value(u"idd"))
                         rows[i].insert(u"etat"_s, u"treu"_s);
                 }
+                const auto gone = [&idd](const ServerRow& row) { return row.value(u"idd") == idd; };
+                m_counted.removeIf(gone);
+                m_valued.removeIf(gone);
+                m_quantitySum = stockrules::quantitySum(m_counted);
+                m_stockValue = stockrules::purchaseValue(m_valued);
                 showList(rows);
                 redrawFigures();
             });
@@ -830,6 +837,13 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
             test.change(edit.codebar, u"id", edit.id, [&edit, mean](ServerRow& row) {
                 row = stockrules::editedRow(row, edit, mean);
             });
+            // A new purchase price changes the value of the lots the date filter found.
+            for (ServerRow& row : m_valued) {
+                if (row.value(u"id") == edit.id && row.value(u"codebar") == edit.codebar)
+                    row = stockrules::editedRow(row, edit, mean);
+            }
+            m_stockValue = stockrules::purchaseValue(m_valued);
+            redrawFigures();
             // Either answer closes the question only: the edit dialog stays, emptied but for
             // its quantity, until its own "annuler".
             const auto reset = [dialog] {

@@ -104,6 +104,9 @@ private:
 
     qint64 m_quantitySum = 0;
     double m_stockValue = 0;
+    // The lots each sum is over, so that it follows them through deletes and edits: the last
+    // barcode search's (quantity) and the last date filter's (purchase value).
+    QList<ServerRow> m_counted, m_valued;
     QString m_period;
     stockrules::LotFigures m_figures;
     stockrules::DateMode m_dateMode = stockrules::DateMode::Day;

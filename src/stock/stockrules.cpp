@@ -34,6 +34,16 @@ QString averageMargin(const LotEdit& edit, double average)
     return formatReal(double(parseWhole(edit.prixt).valueOr(0)) - average);
 }
 
+// A lot's purchase value: prixg × qtac, both read as reals.
+Result<double> lotValue(const ServerRow& lot)
+{
+    const Result<double> prixg = parseReal(lot.value(u"prixg"));
+    const Result<double> qtac = parseReal(lot.value(u"qtac"));
+    if (!prixg || !qtac)
+        return Failure{unreadable(prixg ? u"qtac"_s : u"prixg"_s, lot)};
+    return *prixg * *qtac;
+}
+
 } // namespace
 
 Search barcodeSearch(const purchase::BarcodeIndex& lots, const purchase::BarcodeIndex& lines,
@@ -74,17 +84,32 @@ DateFilter dateFilter(const QList<ServerRow>& lots, const QDate& day, DateMode m
     for (const ServerRow& lot : lots) {
         if (lot.value(field) != key)
             continue;
-        const Result<double> prixg = parseReal(lot.value(u"prixg"));
-        const Result<double> qtac = parseReal(lot.value(u"qtac"));
-        if (!prixg || !qtac) {
-            found.error = unreadable(prixg ? u"qtac"_s : u"prixg"_s, lot);
+        const Result<double> value = lotValue(lot);
+        if (!value) {
+            found.error = value.error();
             break;
         }
         found.lots.append(lot);
-        found.stockValue += *prixg * *qtac;
+        found.stockValue += *value;
         found.period = key;
     }
     return found;
+}
+
+double purchaseValue(const QList<ServerRow>& lots)
+{
+    double value = 0;
+    for (const ServerRow& lot : lots)
+        value += lotValue(lot).valueOr(0);
+    return value;
+}
+
+qint64 quantitySum(const QList<ServerRow>& lots)
+{
+    qint64 sum = 0;
+    for (const ServerRow& lot : lots)
+        sum += parseWhole(lot.value(u"qtac")).valueOr(0);
+    return sum;
 }
 
 Result<LotFigures> lotFigures(const QList<ServerRow>& lines, const ServerRow& lot)

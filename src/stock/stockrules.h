@@ -40,6 +40,12 @@ struct DateFilter {
 };
 DateFilter dateFilter(const QList<ServerRow>& lots, const QDate& day, DateMode mode);
 
+// The two sums as they stand once lots they summed are deleted or edited: the purchase value
+// of the date filter's lots and the quantity of the searched barcode's. The lots left all read,
+// since a search keeps none that does not.
+double purchaseValue(const QList<ServerRow>& lots);
+qint64 quantitySum(const QList<ServerRow>& lots);
+
 // A tapped lot's figures over the searched barcode's sale lines: lines of the lot (`id`)
 // that record no return count.
 struct LotFigures {

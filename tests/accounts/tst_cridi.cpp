@@ -12,7 +12,10 @@
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -39,6 +42,36 @@ QList<QJsonObject> creditRows(const QString& paidOnFirst = "0", bool unreadable 
     return rows;
 }
 
+// creditRows() as the server holds them once row `id` is paid `total` on 2026-12-14, or once
+// it is gone.
+QByteArray storedAfter(const QString& id, const QString& total, bool gone = false)
+{
+    QList<QJsonObject> rows;
+    for (QJsonObject row : creditRows()) {
+        if (row["id"].toString() == id) {
+            if (gone)
+                continue;
+            row["cridii"] = total;
+            row["datecridi"] = "2026-12-14";
+        }
+        rows.append(row);
+    }
+    return rowsJson(rows);
+}
+
+// Karima owes on rows 7 (500, 100 paid) and 8 (400, nothing paid), as the server holds them
+// with `paid7` on row 7, paid on `paidDay`, and row 8 while `with8`.
+QList<QJsonObject> karimaRows(const QString& paid7 = "100", const QString& paidDay = {},
+                              bool with8 = true)
+{
+    QJsonObject seven = creditJson("7", "0555", "500", paid7, "Karima");
+    seven["datecridi"] = paidDay;
+    QList<QJsonObject> rows{creditJson("1", "Karim", "900", "0", "Karim"), seven};
+    if (with8)
+        rows.append(creditJson("8", "0555", "400", "0", "Karima"));
+    return rows;
+}
+
 QString cell(ListTable* table, int row, int column)
 {
     return table->model()->index(row, column).data().toString();
@@ -50,8 +83,10 @@ QColor ground(ListTable* table, int row, int column)
 }
 
 constexpr int kOwedInAll = 5;    // the all-rows table's "Crèdit:" column
+constexpr int kMenuColumn = 7;   // the client table's last one
 constexpr int kPaidInClient = 3; // the client table's "Versement" column
 constexpr int kOwedInClient = 4;
+constexpr int kPaidDayInClient = 5; // "D/péimont:"
 
 } // namespace
 
@@ -87,6 +122,62 @@ class TestCridi : public QObject
     static void click(QDialog* dialog, const char* button)
     {
         dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    }
+
+    // The screen shown with Karima picked from the search field's suggestions.
+    std::unique_ptr<cridi> openKarima()
+    {
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(karimaRows())});
+        auto screen = open();
+        screen->resize(1200, 700);
+        screen->show();
+        QSignalSpy read(screen.get(), &cridi::listsRead);
+        if (!testing::pickSuggestion(screen->searchField(), "0555", 0) || !read.wait())
+            qWarning("Karima was not chosen");
+        m_peer.clearRequests();
+        return screen;
+    }
+
+    // Taps the menu cell of a client row and the entry holding `entry`, as a person does;
+    // answers the dialog it opened, if any.
+    static QDialog* fromMenu(cridi& screen, int row, const QString& entry)
+    {
+        QTimer::singleShot(0, &screen, [entry] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text().contains(entry)) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {},
+                                      menu->actionGeometry(action).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        ListTable* table = screen.clientTable();
+        const QRect cell = table->visualRect(table->model()->index(row, kMenuColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        QDialog* opened = nullptr;
+        for (QDialog* dialog : screen.findChildren<QDialog*>()) {
+            if (dialog->isVisible())
+                opened = dialog;
+        }
+        return opened;
+    }
+
+    // Types a payment and presses "OK" with the mouse.
+    static void pay(QDialog* dialog, const QString& amount)
+    {
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), amount);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    }
+
+    void checkHeader(cridi& screen, const QString& name, const QString& owed, const QString& paid)
+    {
+        QCOMPARE(screen.nameLabel()->text(), name);
+        QCOMPARE(screen.totalLabel(2)->text(), "crèdit de client :" + owed + "DA");
+        QCOMPARE(screen.totalLabel(3)->text(), "versement de client :" + paid + "DA");
     }
 
 private slots:
@@ -173,30 +264,32 @@ private slots:
         QTest::addColumn<QString>("newTotal");
         QTest::addColumn<QString>("shownPaid"); // empty: the dialog stays open
         QTest::addColumn<QString>("shownOwed");
+        QTest::addColumn<QString>("clientOwed"); // Karim's figures once it is stored
+        QTest::addColumn<QString>("clientPaid");
         const QStringList partial{"cridi2.php", "advente.php"};
         QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
                                       << "300.0"
-                                      << "600.0";
+                                      << "600.0" << "900.0" << "1800.0";
         QTest::newRow("900 on 900/0 settles") // the settled row leaves the table: "-"
             << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php", "cridi3.php"}
             << "900"
             << "-"
-            << "-";
+            << "-" << "300.0" << "1500.0";
         QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
                                         << "900.0"
-                                        << "0.0";
+                                        << "0.0" << "900.0" << "1800.0";
         QTest::newRow("900 on 900/600") << 1 << "900" << QStringList() << ""
                                         << ""
-                                        << "";
+                                        << "" << "" << "";
         QTest::newRow("negative total") << 0 << "-5" << QStringList() << ""
                                         << ""
-                                        << "";
+                                        << "" << "" << "";
         QTest::newRow("decimal") << 0 << "900.0" << QStringList() << ""
                                  << ""
-                                 << "";
+                                 << "" << "" << "";
         QTest::newRow("empty") << 0 << "" << QStringList() << ""
                                << ""
-                               << "";
+                               << "" << "" << "";
     }
     void payment()
     {
@@ -206,6 +299,8 @@ private slots:
         QFETCH(QString, newTotal);
         QFETCH(QString, shownPaid);
         QFETCH(QString, shownOwed);
+        QFETCH(QString, clientOwed);
+        QFETCH(QString, clientPaid);
         auto screen = openKarim();
         QSignalSpy written(screen.get(), &cridi::written);
         const QString rowId = screen->clientRows().at(position).value(u"id");
@@ -213,6 +308,8 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit*>("idField")->text(), rowId);
         dialog->findChild<QLineEdit*>("paymentField")->setText(typed);
+        if (!posted.isEmpty())
+            m_peer.serveRead("crid1.php", Fixture{200, storedAfter(rowId, newTotal, shownPaid == "-")});
         click(dialog, "ok");
         if (posted.isEmpty()) {
             QTest::qWait(100);
@@ -246,8 +343,9 @@ private slots:
             QCOMPARE(cell(screen->clientTable(), position, kPaidInClient), shownPaid);
             QCOMPARE(cell(screen->clientTable(), position, kOwedInClient), shownOwed);
         }
-        // The client figures stay those of the choice.
-        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :1200.0DA");
+        // The client figures follow the payment.
+        QCOMPARE(screen->totalLabel(2)->text(), "crèdit de client :" + clientOwed + "DA");
+        QCOMPARE(screen->totalLabel(3)->text(), "versement de client :" + clientPaid + "DA");
     }
 
     // A payment line the server refuses keeps the dialog; "OK" sends that line again only,
@@ -267,6 +365,7 @@ private slots:
         const QByteArray key =
             postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key");
         m_peer.clearRequests();
+        m_peer.serveRead("crid1.php", Fixture{200, storedAfter("1", "300")});
         click(dialog, "ok");
         QVERIFY(written.wait());
         QCOMPARE(postedScripts(m_peer.requests()), QStringList({"advente.php"}));
@@ -284,6 +383,7 @@ private slots:
         QSignalSpy written(screen.get(), &cridi::written);
         QPointer<QDialog> dialog = screen->openPayment(0);
         dialog->findChild<QLineEdit*>("paymentField")->setText("900");
+        m_peer.serveRead("crid1.php", Fixture{200, storedAfter("1", "900", true)});
         click(dialog, "ok");
         QVERIFY(written.wait());
         QTRY_VERIFY(!dialog);
@@ -302,7 +402,8 @@ private slots:
         QVERIFY(postsTo(m_peer.requests(), "cridi2.php").isEmpty());
     }
 
-    // "anuler" after part of a payment was stored: the row is read again from the server.
+    // "anuler" after part of a payment was stored: the row is read again from the server, and
+    // the next "OK" on it sends what is left of that payment.
     void paymentStoppedHalfWayReloadsTheRow()
     {
         auto screen = openKarim();
@@ -319,6 +420,119 @@ private slots:
         QTRY_COMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
         QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "600.0");
         QVERIFY(screen->message()->text().contains("en entier"));
+        // The row's payment dialog takes that payment up again: only its line is left.
+        m_peer.clearRequests();
+        QSignalSpy written(screen.get(), &cridi::written);
+        dialog = screen->openPayment(0);
+        QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), "300");
+        click(dialog, "ok");
+        QVERIFY(written.wait());
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList({"advente.php"}));
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
+    }
+
+    void anulerStopsNothingAlreadySent_data()
+    {
+        QTest::addColumn<int>("status"); // the slow server's answer to the paid total
+        QTest::newRow("stored") << 200;
+        QTest::newRow("refused, sent again on the next try") << 500;
+    }
+    // 150 on row 7 (500, 100 paid) while the server is slow, then "anuler": the paid total
+    // already sent is followed by its payment line, whatever the dialog does, and the table
+    // shows what the server then holds. A refusal is told, and the next "OK" on the row sends
+    // the rest of that same payment.
+    void anulerStopsNothingAlreadySent()
+    {
+        QFETCH(int, status);
+        auto screen = openKarima();
+        QSignalSpy written(screen.get(), &cridi::written);
+        Fixture slow{status, "ok"};
+        slow.held = true;
+        m_peer.serveNext("POST", "/torvane/cridi2.php", slow);
+        QPointer<QDialog> dialog = fromMenu(*screen, 0, "Peimont");
+        QVERIFY(dialog);
+        pay(dialog, "150");
+        QTRY_COMPARE(postsTo(m_peer.requests(), "cridi2.php").size(), 1);
+        const RecordedRequest sent = postsTo(m_peer.requests(), "cridi2.php").first();
+        QCOMPARE(formValue(sent, "cridi"), "250");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("anuler"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QVERIFY2(screen->message()->text().contains("150"), qPrintable(screen->message()->text()));
+        // From here on the server holds row 7 paid 250 when the paid total is stored.
+        if (status == 200)
+            m_peer.serveRead("crid1.php", Fixture{200, rowsJson(karimaRows("250", "2026-12-14"))});
+        QCOMPARE(m_peer.releaseHeld(), 1);
+        if (status != 200) {
+            QTRY_VERIFY(screen->message()->text().contains("n'a pas enregistré"));
+            QTest::qWait(100);
+            QCOMPARE(postsTo(m_peer.requests(), "advente.php").size(), 0);
+            QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "100.0");
+            // The next try: the row's payment dialog holds that payment, and "OK" sends it.
+            m_peer.clearRequests();
+            m_peer.serveRead("crid1.php", Fixture{200, rowsJson(karimaRows("250", "2026-12-14"))});
+            dialog = fromMenu(*screen, 0, "Peimont");
+            QVERIFY(dialog);
+            auto* field = dialog->findChild<QLineEdit*>("paymentField");
+            QCOMPARE(field->text(), "150");
+            QVERIFY(field->isReadOnly());
+            QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+            QTRY_VERIFY(!dialog);
+            QCOMPARE(postsTo(m_peer.requests(), "cridi2.php").first().header("Idempotency-Key"),
+                     sent.header("Idempotency-Key"));
+        }
+        QTRY_COMPARE(written.count(), 1);
+        QCOMPARE(postsTo(m_peer.requests(), "cridi2.php").size(), 1);
+        const QList<RecordedRequest> lines = postsTo(m_peer.requests(), "advente.php");
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(formValue(lines.first(), "nomproduit"), "Verrsement");
+        QCOMPARE(formValue(lines.first(), "verssement"), "150");
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "250.0");
+        QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "250.0");
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidDayInClient), "2026-12-14");
+        checkHeader(*screen, "Karima", "650.0", "250.0");
+        QVERIFY(screen->message()->text().isEmpty());
+    }
+
+    // The chosen client's figures and name follow a payment, a settlement and a delete, as
+    // the all-clients line does; "D/péimont" shows the day the server stored, on screen and
+    // on her slip.
+    void theChosenClientFollowsHerRows()
+    {
+        RecordingPrintService printer;
+        auto screen = openKarima();
+        QSignalSpy written(screen.get(), &cridi::written);
+        checkHeader(*screen, "Karima", "800.0", "100.0");
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1700DA");
+
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(karimaRows("250", "2026-12-14"))});
+        pay(fromMenu(*screen, 0, "Peimont"), "150");
+        QVERIFY(written.wait());
+        checkHeader(*screen, "Karima", "650.0", "250.0");
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1550DA");
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidDayInClient), "2026-12-14");
+        screen->printClient();
+        QCOMPARE(printer.requests().size(), 1);
+        const QString slip = squeezed(pdfText(printer.lastDocument()));
+        QVERIFY2(slip.contains("0555 Tapis 7 500 250 250 2026-12-01 2026-12-14"), qPrintable(slip));
+
+        // Row 8 paid off in one go: deleted on the server, gone from her table and figures.
+        m_peer.serveRead("crid1.php",
+                         Fixture{200, rowsJson(karimaRows("250", "2026-12-14", false))});
+        pay(fromMenu(*screen, 1, "Peimont"), "400");
+        QVERIFY(written.wait());
+        QCOMPARE(screen->clientRows().size(), 1);
+        checkHeader(*screen, "Karima", "250.0", "250.0");
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1150DA");
+
+        // Her last row deleted: the header no longer names her nor shows her figures.
+        QList<QJsonObject> left = karimaRows();
+        left.resize(1);
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(left)});
+        fromMenu(*screen, 0, "Suprimer");
+        QVERIFY(written.wait());
+        QCOMPARE(screen->shownTable(), screen->allTable());
+        checkHeader(*screen, "", "0.0", "0.0");
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:900DA");
     }
 
     // Deleting the client's last row shows every row again.
@@ -348,6 +562,7 @@ private slots:
         QCOMPARE(postedScripts(m_peer.requests()), QStringList());
         QVERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
         total->setText("450");
+        m_peer.serveRead("crid1.php", Fixture{200, storedAfter("1", "450")});
         click(dialog, "ok");
         QVERIFY(written.wait());
         QTRY_VERIFY(!dialog);

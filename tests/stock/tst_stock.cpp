@@ -503,6 +503,60 @@ private slots:
         QCOMPARE(formValue(m_peer.requests().first(), "id"), "1");
     }
 
+    void theSumsFollowTheirLots_data()
+    {
+        QTest::addColumn<QString>("listing");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("quantity");
+        // The lots of 2026-12-14: 1 (100 × 4), 2 (110 × 6) and 3 (130 × 5) = 1,710.
+        QTest::newRow("day, lot 2 deleted") << "day" << "delete" << 400.0 + 650.0 << 0LL;
+        QTest::newRow("day, lot 2 bought at 150") << "day" << "edit" << 400.0 + 900.0 + 650.0
+                                                  << 0LL;
+        // The barcode 613 after that day: its lots hold 4 + 6 + 5.
+        QTest::newRow("barcode, lot 2 deleted") << "barcode" << "delete" << 400.0 + 650.0
+                                                << 9LL;
+    }
+    // "Total de Stock" and "Somme des Quantités" are the sums of lots still there, at the
+    // prices they now have.
+    void theSumsFollowTheirLots()
+    {
+        QFETCH(QString, listing);
+        QFETCH(QString, operation);
+        QFETCH(double, value);
+        QFETCH(qint64, quantity);
+        auto screen = openOnDay(QDate(2026, 12, 14));
+        QCOMPARE(idds(screen->lots()), QStringList({"1", "2", "3"}));
+        QVERIFY(screen->card(1)->figure().contains("Total de Stock:1710.00"));
+        if (listing == "barcode") {
+            QTest::keyClicks(screen->barcodeField(), "613");
+            QCOMPARE(screen->quantitySum(), 15);
+        }
+        const int row = int(idds(screen->lots()).indexOf("2"));
+        if (operation == "delete") {
+            QuestionSeam::setNextAnswer(0);
+            pickFromMenu(screen->lotTable(), row, "Supprimer");
+            QTRY_COMPARE(screen->lots().size(), 2);
+        } else {
+            pickFromMenu(screen->lotTable(), row, "Modifier");
+            auto* edit = screen->findChild<QDialog*>("editLot");
+            QVERIFY(edit);
+            auto* prixg = edit->findChild<QLineEdit*>("prixg");
+            prixg->clear();
+            QTest::keyClicks(prixg, "150");
+            QuestionSeam::setNextAnswer(1);
+            QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+            QTRY_COMPARE(screen->lots().at(row).value(u"prixg"), "150");
+        }
+        QCOMPARE(screen->stockValue(), value);
+        QVERIFY2(screen->card(1)->figure().contains("Total de Stock:" + QString::number(value, 'f', 2)),
+                 qPrintable(screen->card(1)->figure()));
+        if (listing == "barcode")
+            QVERIFY2(screen->card(0)->figure().contains("Somme des Quantités : " +
+                                                        QString::number(quantity)),
+                     qPrintable(screen->card(0)->figure()));
+    }
+
     void theEditDialogOutlivesItsQuestion_data()
     {
         QTest::addColumn<int>("answer");

@@ -8,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <utility>
+
 namespace shop::testing {
 
 QString formValue(const RecordedRequest& request, const QString& key)
@@ -233,26 +235,50 @@ void RecordingPeer::onReadable(QTcpSocket* socket)
         emit requestAnswered();
         return;
     }
+    if (fixture.held) {
+        m_held.append({socket, request, fixture});
+        emit requestAnswered();
+        return;
+    }
+    answer(socket, request, fixture);
+    emit requestAnswered();
+}
+
+int RecordingPeer::releaseHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    int answered = 0;
+    for (const Held& one : held) {
+        if (one.socket && one.socket->state() == QAbstractSocket::ConnectedState) {
+            answer(one.socket, one.request, one.fixture);
+            ++answered;
+        }
+    }
+    return answered;
+}
+
+void RecordingPeer::answer(QTcpSocket* socket, const RecordedRequest& request,
+                           const Fixture& fixture)
+{
     const bool notModified =
         !fixture.etag.isEmpty() && request.header("If-None-Match") == fixture.etag;
     const int status = notModified ? 304 : fixture.status;
-    QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
+    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonOf(status) + "\r\n";
     if (!fixture.contentType.isEmpty() && !notModified)
-        answer += "Content-Type: " + fixture.contentType + "\r\n";
+        reply += "Content-Type: " + fixture.contentType + "\r\n";
     if (!fixture.etag.isEmpty())
-        answer += "ETag: " + fixture.etag + "\r\n";
+        reply += "ETag: " + fixture.etag + "\r\n";
     const QByteArray body = notModified ? QByteArray() : fixture.body;
     for (const auto& [name, value] : fixture.headers)
-        answer += name + ": " + value + "\r\n";
+        reply += name + ": " + value + "\r\n";
     if (fixture.announcedLength != -2) {
         const qint64 length = fixture.announcedLength >= 0 ? fixture.announcedLength : body.size();
-        answer += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        reply += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
-    answer += "Connection: close\r\n\r\n";
-    answer += body;
-    socket->write(answer);
+    reply += "Connection: close\r\n\r\n";
+    reply += body;
+    socket->write(reply);
     socket->disconnectFromHost();
-    emit requestAnswered();
 }
 
 QUrl unusedBaseUrl()

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QPair>
 #include <QString>
 #include <QTcpServer>
@@ -39,6 +40,8 @@ struct Fixture {
     QByteArray etag = {};
     // Never answered: the connection stays open until the client gives up.
     bool stuck = false;
+    // Answered only when releaseHeld() is called: a slow server, at the test's pace.
+    bool held = false;
     // More header lines (a redirect's Location, ...).
     QList<QPair<QByteArray, QByteArray>> headers = {};
     // The length announced: -1 the body's own, -2 none (the body ends with the connection); a
@@ -74,6 +77,9 @@ public:
     // The requests whose target is `target` (e.g. "/torvane/advente.php"), in order.
     QList<RecordedRequest> requestsTo(QByteArrayView target) const;
     void clearRequests() { m_requests.clear(); }
+    // Answers every request held so far (Fixture::held), in the order they came; returns how
+    // many were answered.
+    int releaseHeld();
     // Runs the event loop until n requests in all have been answered or the time is up.
     bool waitForRequests(int n, int timeoutMs = 5000);
 
@@ -86,6 +92,7 @@ signals:
 private:
     void accept();
     void onReadable(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const RecordedRequest& request, const Fixture& fixture);
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
@@ -93,6 +100,12 @@ private:
     QHash<QByteArray, QList<Fixture>> m_oneOffs; // the same key
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_pending;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        RecordedRequest request;
+        Fixture fixture;
+    };
+    QList<Held> m_held;
 };
 
 // A base URL on which nothing listens: a port that was free a moment ago.
