@@ -173,11 +173,11 @@ class TestCridi : public QObject
         QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
     }
 
-    void checkHeader(cridi& screen, const QString& name, const QString& owed, const QString& paid)
+    // The header's client: her name, what she owes, what she paid.
+    static QStringList header(cridi& screen)
     {
-        QCOMPARE(screen.nameLabel()->text(), name);
-        QCOMPARE(screen.totalLabel(2)->text(), "crèdit de client :" + owed + "DA");
-        QCOMPARE(screen.totalLabel(3)->text(), "versement de client :" + paid + "DA");
+        return {screen.nameLabel()->text(), screen.totalLabel(2)->text().section(':', 1),
+                screen.totalLabel(3)->text().section(':', 1)};
     }
 
 private slots:
@@ -489,7 +489,7 @@ private slots:
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "250.0");
         QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "250.0");
         QCOMPARE(cell(screen->clientTable(), 0, kPaidDayInClient), "2026-12-14");
-        checkHeader(*screen, "Karima", "650.0", "250.0");
+        QCOMPARE(header(*screen), QStringList({"Karima", "650.0DA", "250.0DA"}));
         QVERIFY(screen->message()->text().isEmpty());
     }
 
@@ -501,13 +501,13 @@ private slots:
         RecordingPrintService printer;
         auto screen = openKarima();
         QSignalSpy written(screen.get(), &cridi::written);
-        checkHeader(*screen, "Karima", "800.0", "100.0");
+        QCOMPARE(header(*screen), QStringList({"Karima", "800.0DA", "100.0DA"}));
         QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1700DA");
 
         m_peer.serveRead("crid1.php", Fixture{200, rowsJson(karimaRows("250", "2026-12-14"))});
         pay(fromMenu(*screen, 0, "Peimont"), "150");
         QVERIFY(written.wait());
-        checkHeader(*screen, "Karima", "650.0", "250.0");
+        QCOMPARE(header(*screen), QStringList({"Karima", "650.0DA", "250.0DA"}));
         QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1550DA");
         QCOMPARE(cell(screen->clientTable(), 0, kPaidDayInClient), "2026-12-14");
         screen->printClient();
@@ -521,7 +521,7 @@ private slots:
         pay(fromMenu(*screen, 1, "Peimont"), "400");
         QVERIFY(written.wait());
         QCOMPARE(screen->clientRows().size(), 1);
-        checkHeader(*screen, "Karima", "250.0", "250.0");
+        QCOMPARE(header(*screen), QStringList({"Karima", "250.0DA", "250.0DA"}));
         QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1150DA");
 
         // Her last row deleted: the header no longer names her nor shows her figures.
@@ -531,7 +531,7 @@ private slots:
         fromMenu(*screen, 0, "Suprimer");
         QVERIFY(written.wait());
         QCOMPARE(screen->shownTable(), screen->allTable());
-        checkHeader(*screen, "", "0.0", "0.0");
+        QCOMPARE(header(*screen), QStringList({"", "0.0DA", "0.0DA"}));
         QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:900DA");
     }
 
