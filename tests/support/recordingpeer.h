@@ -40,13 +40,13 @@ struct Fixture {
     QByteArray etag = {};
     // Never answered: the connection stays open until the client gives up.
     bool stuck = false;
-    // Answered only when releaseHeld() is called: a slow server, at the test's pace.
-    bool held = false;
     // More header lines (a redirect's Location, ...).
     QList<QPair<QByteArray, QByteArray>> headers = {};
     // The length announced: -1 the body's own, -2 none (the body ends with the connection); a
     // length longer than the body makes a transfer broken off half way.
     qint64 announcedLength = -1;
+    // Answered only when releaseHeld() is called: a slow server, at the test's pace.
+    bool held = false;
 };
 
 // An HTTP/1.1 peer on 127.0.0.1 and a free port that answers fixtures per method and path
