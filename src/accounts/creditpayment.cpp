@@ -59,14 +59,6 @@ CreditPayment* CreditPayment::pendingFor(const QString& rowId)
     return pendingPayments().value(rowId);
 }
 
-QStringList CreditPayment::scriptsLeft() const
-{
-    QStringList scripts;
-    for (qsizetype i = m_next; i < m_posts.size(); ++i)
-        scripts.append(m_posts.at(i).script);
-    return scripts;
-}
-
 void CreditPayment::send()
 {
     if (m_sending || m_next >= m_posts.size())

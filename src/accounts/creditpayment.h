@@ -40,8 +40,6 @@ public:
     bool sending() const { return m_sending; }
     // A post failed and waits for the next try.
     bool stopped() const { return m_stopped; }
-    // The scripts still to store, in order.
-    QStringList scriptsLeft() const;
 
     // Sends the next post and the rest after it; nothing while a post is on its way.
     void send();

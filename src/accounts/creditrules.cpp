@@ -84,20 +84,19 @@ AllTotals somme(const QList<ServerRow>& rows)
 
 ClientChoice chooseClient(const QList<ServerRow>& rows, const QString& telephone)
 {
-    ClientChoice choice;
+    QList<ServerRow> hers;
     for (const ServerRow& row : rows) {
-        if (row.value(u"telephone") != telephone)
-            continue;
-        const Result<RealPair> pair = realPair(row);
-        if (!pair) {
-            choice.error = pair.error();
-            break;
-        }
-        choice.outstanding += pair->prixt - pair->cridii;
-        choice.paid += pair->cridii;
-        choice.rows.append(row);
-        choice.name = row.value(u"nom");
+        if (row.value(u"telephone") == telephone)
+            hers.append(row);
     }
+    const ClientSums sums = clientSums(hers);
+    ClientChoice choice;
+    choice.rows = hers.first(sums.counted);
+    choice.outstanding = sums.outstanding;
+    choice.paid = sums.paid;
+    choice.error = sums.error;
+    if (!choice.rows.isEmpty())
+        choice.name = choice.rows.last().value(u"nom");
     return choice;
 }
 
@@ -112,6 +111,7 @@ ClientSums clientSums(const QList<ServerRow>& rows)
         }
         sums.outstanding += pair->prixt - pair->cridii;
         sums.paid += pair->cridii;
+        ++sums.counted;
     }
     return sums;
 }

@@ -44,6 +44,7 @@ ClientChoice chooseClient(const QList<ServerRow>& rows, const QString& telephone
 struct ClientSums {
     double outstanding = 0;
     double paid = 0;
+    qsizetype counted = 0; // the rows summed, from the first
     QString error;
 };
 ClientSums clientSums(const QList<ServerRow>& rows);

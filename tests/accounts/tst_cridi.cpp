@@ -1,6 +1,7 @@
 #include "accounts/cridi.h"
 #include "creditfixtures.h"
 #include "fixtures.h"
+#include "menupick.h"
 #include "pdfcheck.h"
 #include "platform/recordingprintservice.h"
 #include "records/clock.h"
@@ -12,10 +13,7 @@
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QMenu>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -142,22 +140,7 @@ class TestCridi : public QObject
     // answers the dialog it opened, if any.
     static QDialog* fromMenu(cridi& screen, int row, const QString& entry)
     {
-        QTimer::singleShot(0, &screen, [entry] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            for (QAction* action : menu->actions()) {
-                if (action->text().contains(entry)) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(action).center());
-                    return;
-                }
-            }
-            menu->close();
-        });
-        ListTable* table = screen.clientTable();
-        const QRect cell = table->visualRect(table->model()->index(row, kMenuColumn));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        pickFromMenu(screen.clientTable(), row, kMenuColumn, entry);
         QDialog* opened = nullptr;
         for (QDialog* dialog : screen.findChildren<QDialog*>()) {
             if (dialog->isVisible())

@@ -5,6 +5,7 @@
 #include "stock/stock.h"
 #include "stock/stockwidgets.h"
 #include "stockfixtures.h"
+#include "menupick.h"
 #include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
@@ -115,28 +116,24 @@ class TestStock : public QObject
         return screen;
     }
 
-    static void clickCell(ListTable* table, int row, int column)
-    {
-        const QRect cell = table->visualRect(table->model()->index(row, column));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-    }
-
     // Opens a lot's menu (its last cell) and picks the entry whose text holds `entry`.
     static void pickFromMenu(ListTable* table, int row, const QString& entry)
     {
-        QTimer::singleShot(0, table, [entry] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            for (QAction* action : menu->actions()) {
-                if (action->text().contains(entry)) {
-                    QTest::mouseClick(menu, Qt::LeftButton, {},
-                                      menu->actionGeometry(action).center());
-                    return;
-                }
-            }
-            menu->close();
-        });
-        clickCell(table, row, table->model()->columnCount() - 1);
+        testing::pickFromMenu(table, row, table->model()->columnCount() - 1, entry);
+    }
+
+    // "Modifier les paramètre" on a listed lot: a new purchase price typed and saved, the
+    // sales' question answered `answer`.
+    static void editPurchasePrice(stock& screen, int row, const QString& prixg, int answer)
+    {
+        pickFromMenu(screen.lotTable(), row, "Modifier");
+        auto* edit = screen.findChild<QDialog*>("editLot");
+        QVERIFY(edit);
+        auto* field = edit->findChild<QLineEdit*>("prixg");
+        field->clear();
+        QTest::keyClicks(field, prixg);
+        QuestionSeam::setNextAnswer(answer);
+        QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
     }
 
 private slots:
@@ -466,14 +463,7 @@ private slots:
             QuestionSeam::setNextAnswer(0);
             pickFromMenu(screen->lotTable(), 0, "Supprimer");
         } else {
-            pickFromMenu(screen->lotTable(), 0, "Modifier");
-            auto* edit = screen->findChild<QDialog*>("editLot");
-            QVERIFY(edit);
-            auto* prixg = edit->findChild<QLineEdit*>("prixg");
-            prixg->clear();
-            QTest::keyClicks(prixg, "150");
-            QuestionSeam::setNextAnswer(0);
-            QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+            editPurchasePrice(*screen, 0, "150", 0);
         }
         QVERIFY(m_peer.waitForRequests(int(scripts.size())));
         QTest::qWait(50);
@@ -538,14 +528,7 @@ private slots:
             pickFromMenu(screen->lotTable(), row, "Supprimer");
             QTRY_COMPARE(screen->lots().size(), 2);
         } else {
-            pickFromMenu(screen->lotTable(), row, "Modifier");
-            auto* edit = screen->findChild<QDialog*>("editLot");
-            QVERIFY(edit);
-            auto* prixg = edit->findChild<QLineEdit*>("prixg");
-            prixg->clear();
-            QTest::keyClicks(prixg, "150");
-            QuestionSeam::setNextAnswer(1);
-            QTest::mouseClick(edit->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+            editPurchasePrice(*screen, row, "150", 1);
             QTRY_COMPARE(screen->lots().at(row).value(u"prixg"), "150");
         }
         QCOMPARE(screen->stockValue(), value);
