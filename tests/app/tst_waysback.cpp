@@ -51,6 +51,14 @@ class TestWaysBack : public QObject
         stack.show();
     }
 
+    // The same, the window active so that keys reach it.
+    static bool showActive(QStackedWidget& stack, Navigator& nav)
+    {
+        showWithScreens(stack, nav);
+        stack.activateWindow();
+        return QTest::qWaitForWindowActive(&stack);
+    }
+
     // Escape where a person would press it: on the focused widget (the counter's scan field
     // on a home), or the window.
     static void pressEscape(QWidget& window)
@@ -112,9 +120,7 @@ private slots:
         freshPreferences();
         QStackedWidget stack;
         Navigator nav(&stack);
-        showWithScreens(stack, nav);
-        stack.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QVERIFY(showActive(stack, nav));
         QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
         QVERIFY(home);
         if (fromProfile) {
@@ -146,9 +152,7 @@ private slots:
         freshPreferences();
         QStackedWidget stack;
         Navigator nav(&stack);
-        showWithScreens(stack, nav);
-        stack.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QVERIFY(showActive(stack, nav));
         nav.replace(QStringLiteral("inscription"));
         QPointer<MyHomePage> first = signIn(nav, QStringLiteral("0550"), QStringLiteral("secret"));
         QVERIFY(first);
@@ -207,9 +211,7 @@ private slots:
         freshPreferences();
         QStackedWidget stack;
         Navigator nav(&stack);
-        showWithScreens(stack, nav);
-        stack.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QVERIFY(showActive(stack, nav));
         QWidget* first = nav.push(from);
         if (control.isEmpty()) {
             nav.push(pushed);
