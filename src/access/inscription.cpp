@@ -223,8 +223,9 @@ void inscription::adddata(const LoginMatch& who)
         PreferenceStore& store = PreferenceStore::instance();
         store.setText(QLatin1String(keys::motdepass), flag);
         store.setText(QLatin1String(keys::user), m_signedInName);
+        // The new home alone: the screens of an earlier login (its carts among them) go.
         if (Navigator* nav = Navigator::instance())
-            nav->replace(QStringLiteral("MyHomePage"));
+            nav->setRoot(QStringLiteral("MyHomePage"));
     });
 }
 

@@ -68,8 +68,10 @@ void pro::chooseLogo()
 void pro::submit()
 {
     storeShopProfile(PreferenceStore::instance(), *m_form, m_chosenLogo);
+    // A login screen always stands alone: nothing of the session beneath it is kept to go
+    // back to.
     if (Navigator* nav = Navigator::instance())
-        nav->replace(QStringLiteral("inscription"));
+        nav->setRoot(QStringLiteral("inscription"));
 }
 
 } // namespace shop

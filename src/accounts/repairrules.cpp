@@ -59,6 +59,14 @@ Result<QString> wholeText(const ServerRow& row, QStringView key)
     return formatWhole(*whole);
 }
 
+// Two texts of one amount ("900", "900.0"); texts that do not read compare as texts.
+bool sameAmount(const QString& a, const QString& b)
+{
+    const Result<double> x = parseReal(a);
+    const Result<double> y = parseReal(b);
+    return x && y ? *x == *y : a == b;
+}
+
 } // namespace
 
 Result<qint64> partsTotal(const cart::Cart& cart)
@@ -180,6 +188,35 @@ Result<FormFields> deliveryForm(const ServerRow& row, const QString& nom, const 
     };
     // Line number 0 gives the stamp `unm` 0.
     return sale::saleLineForm(line, 0, zero, sale::Seller{zero, zero, nom, phone}, now);
+}
+
+bool sameDelivery(const ServerRow& a, const ServerRow& b)
+{
+    if (a.value(u"phone") != b.value(u"phone") || a.value(u"nomproduit") != b.value(u"nomproduit"))
+        return false;
+    for (QStringView key : {u"prixg", u"prixt", u"prixbene"}) {
+        if (!sameAmount(a.value(key), b.value(key)))
+            return false;
+    }
+    return true;
+}
+
+qsizetype deliveryLines(const ServerRow& row, const QList<ServerRow>& saleLines)
+{
+    const QString model = row.value(u"nomproduit");
+    const QString phone = row.value(u"phone");
+    qsizetype count = 0;
+    for (const ServerRow& line : saleLines) {
+        if (line.value(u"nomproduit") != u"reparation" || line.value(u"id") != model ||
+            line.value(u"telephone") != phone)
+            continue;
+        // The sale line holds the profit under the name the server reads it back with.
+        if (sameAmount(line.value(u"prixg"), row.value(u"prixg")) &&
+            sameAmount(line.value(u"prixt"), row.value(u"prixt")) &&
+            sameAmount(line.value(u"prixbene"), row.value(u"prixbene")))
+            ++count;
+    }
+    return count;
 }
 
 } // namespace shop::repair

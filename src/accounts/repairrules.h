@@ -69,4 +69,13 @@ FormFields stateForm(const ServerRow& row);
 Result<FormFields> deliveryForm(const ServerRow& row, const QString& nom, const QString& phone,
                                 const QDateTime& now);
 
+// Whether two repair rows record the same delivery line: the same client phone and model, at
+// the same cost, price and profit.
+bool sameDelivery(const ServerRow& a, const ServerRow& b);
+
+// How many sale lines record the delivery of a repair like `row`: lines named "reparation"
+// under the row's model, for its phone, at its cost, price and profit (compared as amounts,
+// so "900" and "900.0" are one price).
+qsizetype deliveryLines(const ServerRow& row, const QList<ServerRow>& saleLines);
+
 } // namespace shop::repair

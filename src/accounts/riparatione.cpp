@@ -248,6 +248,7 @@ QDialog* riparatione::markDone(int row)
     if (row < 0 || row >= nom_de_produit.size())
         return nullptr;
     const ServerRow repairRow = nom_de_produit.at(row);
+    const QString id = repairRow.value(u"id");
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("markDone"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -274,41 +275,72 @@ QDialog* riparatione::markDone(int row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     connect(yes, &QPushButton::clicked, this,
             [this, dialog, message, repairRow] { confirm(dialog, message, repairRow); });
+    // "oui" waits while this repair's posts are out, whichever dialog sent them.
+    const auto follow = [this, yes, id] { yes->setEnabled(!m_inFlight.contains(id)); };
+    follow();
+    connect(this, &riparatione::sendingChanged, yes, follow);
     openDialog(dialog);
     return dialog;
+}
+
+void riparatione::setSending(const QString& id, bool sending)
+{
+    if (sending)
+        m_inFlight.insert(id);
+    else
+        m_inFlight.remove(id);
+    emit sendingChanged();
+}
+
+void riparatione::tell(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& french,
+                       const QString& arabic)
+{
+    if (message && dialog) {
+        message->setText(m_language.pick(french, arabic));
+        message->show();
+        // A dialog on the screen does not grow for a wrapped text on its own: made as tall as
+        // its width needs, so the whole message shows.
+        if (QLayout* layout = dialog->layout()) {
+            layout->activate();
+            const int needed = layout->totalHeightForWidth(dialog->width());
+            if (needed > dialog->height())
+                dialog->resize(dialog->width(), needed);
+        }
+    }
+    emit markFinished();
 }
 
 void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row)
 {
     const QString id = row.value(u"id");
-    const auto tell = [this, message](const QString& french, const QString& arabic) {
-        message->setText(m_language.pick(french, arabic));
-        message->show();
-        emit markFinished();
-    };
+    const QString delivered = QStringLiteral("Cette réparation est déjà livrée.");
+    const QString deliveredAr = QStringLiteral("تم تسليم هذا التصليح من قبل.");
+    if (m_inFlight.contains(id))
+        return; // its posts are out: their answers decide
     auto found = m_deliveries.find(id);
-    if (found != m_deliveries.end() && found->lineStored) {
-        return tell(QStringLiteral("Cette réparation est déjà livrée."),
-                    QStringLiteral("تم تسليم هذا التصليح من قبل."));
-    }
+    if (found != m_deliveries.end() && found->lineStored)
+        return tell(dialog, message, delivered, deliveredAr);
     if (found == m_deliveries.end()) {
-        if (repaired(row)) {
-            return tell(QStringLiteral("Cette réparation est déjà livrée."),
-                        QStringLiteral("تم تسليم هذا التصليح من قبل."));
-        }
         const Result<FormFields> line =
             repair::deliveryForm(row, m_clientName, m_clientPhone, Clock::now());
         if (!line) {
             qCWarning(lcRepairs).noquote() << "delivery refused:" << line.error();
-            return tell(QStringLiteral("Le coût, le prix et le bénéfice doivent être des montants "
+            return tell(dialog, message,
+                        QStringLiteral("Le coût, le prix et le bénéfice doivent être des montants "
                                        "entiers : rien n'a été enregistré."),
                         QStringLiteral("يجب أن تكون التكلفة والسعر والفائدة مبالغ صحيحة: لم "
                                        "يسجل شيء."));
+        }
+        if (repaired(row)) {
+            // Marked on the server before: only its sale line may be missing.
+            message->hide();
+            return completeDelivery(dialog, message, row, *line);
         }
         found = m_deliveries.insert(
             id, {false, false, *line, LocalServer::newWriteKey(), LocalServer::newWriteKey()});
     }
     message->hide();
+    setSending(id, true);
     if (found->stateStored)
         return postLine(dialog, message, id); // only the sale line is still missing
     // The answers come back to the screen, which keeps how far the delivery went even when
@@ -318,16 +350,52 @@ void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row
         [this, dialog = QPointer(dialog), message = QPointer(message), id](const WriteResult& r) {
             if (!r.ok) {
                 qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
-                if (message) {
-                    message->setText(
-                        m_language.pick(u"Le serveur n'a pas enregistré la réparation : réessayez.",
-                                        u"لم يسجل الخادم التصليح: أعد المحاولة."));
-                    message->show();
-                }
-                emit markFinished();
-                return;
+                setSending(id, false);
+                return tell(dialog, message,
+                            QStringLiteral("Le serveur n'a pas enregistré la réparation : réessayez."),
+                            QStringLiteral("لم يسجل الخادم التصليح: أعد المحاولة."));
             }
             m_deliveries[id].stateStored = true;
+            postLine(dialog, message, id);
+        });
+}
+
+void riparatione::completeDelivery(QDialog* dialog, QLabel* message, const ServerRow& row,
+                                   const FormFields& line)
+{
+    const QString id = row.value(u"id");
+    setSending(id, true);
+    LocalServer::read(
+        QStringLiteral("venteh.php"), this,
+        [this, dialog = QPointer(dialog), message = QPointer(message), row, line,
+         id](const ReadResult& answer) {
+            if (!answer.ok()) {
+                qCWarning(lcRepairs).noquote() << "venteh.php not loaded:" << answer.error;
+                setSending(id, false);
+                return tell(dialog, message,
+                            QStringLiteral("Les ventes n'ont pas pu être lues : réessayez."),
+                            QStringLiteral("تعذرت قراءة المبيعات: أعد المحاولة."));
+            }
+            // Each delivered repair like this one owns one of the matching lines, except those
+            // whose own line this screen still has to send.
+            qsizetype owned = 0;
+            for (const ServerRow& other : test) {
+                const QString otherId = other.value(u"id");
+                if (otherId == id || !repair::sameDelivery(other, row))
+                    continue;
+                const auto mine = m_deliveries.constFind(otherId);
+                const bool marked = repaired(other) || (mine != m_deliveries.cend() && mine->stateStored);
+                const bool lineOwed = mine != m_deliveries.cend() && !mine->lineStored;
+                if (marked && !lineOwed)
+                    ++owned;
+            }
+            if (repair::deliveryLines(row, answer.rows) > owned) {
+                m_deliveries.insert(id, {true, true, line, {}, {}});
+                setSending(id, false);
+                return tell(dialog, message, QStringLiteral("Cette réparation est déjà livrée."),
+                            QStringLiteral("تم تسليم هذا التصليح من قبل."));
+            }
+            m_deliveries.insert(id, {true, false, line, {}, LocalServer::newWriteKey()});
             postLine(dialog, message, id);
         });
 }
@@ -338,17 +406,13 @@ void riparatione::postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, c
     LocalServer::write(
         QString::fromLatin1(sale::kScript), delivery.line, delivery.lineKey, this,
         [this, dialog, message, id](const WriteResult& r) {
+            setSending(id, false);
             if (!r.ok) {
                 qCWarning(lcRepairs).noquote() << "delivery line failed:" << r.error;
-                if (message) {
-                    message->setText(m_language.pick(
-                        u"La réparation est marquée, mais sa vente n'est pas enregistrée : "
-                        u"appuyez sur oui pour l'envoyer.",
-                        u"تم تعليم التصليح لكن لم يسجل بيعه: اضغط نعم لإرساله."));
-                    message->show();
-                }
-                emit markFinished();
-                return;
+                return tell(dialog, message,
+                            QStringLiteral("La réparation est marquée, mais sa vente n'est pas "
+                                           "enregistrée : appuyez sur oui pour l'envoyer."),
+                            QStringLiteral("تم تعليم التصليح لكن لم يسجل بيعه: اضغط نعم لإرساله."));
             }
             m_deliveries[id].lineStored = true;
             redraw();

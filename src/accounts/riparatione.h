@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -26,6 +27,8 @@ class SuggestionField;
 // picked from the proposals by phone, the open and repaired counts, and the money button that
 // marks a repair done and records its delivery as a sale line. The screen loads once when it
 // opens: a repair marked done keeps its marks and the counts until it is opened again.
+// A repair marked done whose sale line did not reach the server (here or in an earlier
+// opening) gets it on a later "oui", once: the sale lines are read to see whether it is there.
 class riparatione : public QWidget
 {
     Q_OBJECT
@@ -57,6 +60,8 @@ signals:
     void counted();
     // The "oui" of a delivery dialog has had every answer it waited for.
     void markFinished();
+    // A repair's posts went out or had their answers.
+    void sendingChanged();
 
 private:
     // How far the delivery of one row went in this screen's life.
@@ -74,7 +79,14 @@ private:
     void gedataaa();
     void redraw();
     void confirm(QDialog* dialog, QLabel* message, const ServerRow& row);
+    // A row the server has as repaired: its delivery line is sent when the sale lines lack it.
+    void completeDelivery(QDialog* dialog, QLabel* message, const ServerRow& row,
+                          const FormFields& line);
     void postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id);
+    void setSending(const QString& id, bool sending);
+    // Shows the message in the dialog, if it is still open, and ends the press.
+    void tell(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& french,
+              const QString& arabic);
 
     QList<ServerRow> test;           // every row of the first load
     QList<ServerRow> nom_de_produit; // the chosen rows
@@ -84,6 +96,7 @@ private:
     QString m_clientPhone;
     QString m_shopName;
     QHash<QString, Delivery> m_deliveries; // by row `id`
+    QSet<QString> m_inFlight;              // rows whose posts have not all answered
 
     Language m_language;
     SuggestionField* m_search = nullptr;

@@ -1,6 +1,7 @@
 #include "admin/para.h"
 
 #include "admin/updatecheck.h"
+#include "admin/uploadrun.h"
 #include "documents/myqr.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
@@ -187,7 +188,7 @@ void para::uploadSales()
     if (!m_salesIn)
         return;
     const QString phone = m_phone;
-    upload(m_salesRun, QStringLiteral("vente"), test,
+    upload(QStringLiteral("vente"), test,
            [phone](const ServerRow& line) { return uploads::saleDocument(line, phone); });
 }
 
@@ -196,44 +197,18 @@ void para::uploadStock()
     if (!m_stockIn)
         return;
     const QString phone = m_phone, shop = m_shop;
-    upload(m_stockRun, QStringLiteral("stock"), test1, [phone, shop](const ServerRow& lot) {
+    upload(QStringLiteral("stock"), test1, [phone, shop](const ServerRow& lot) {
         return std::optional<CloudDocument>(uploads::stockDocument(lot, phone, shop));
     });
 }
 
-void para::upload(QPointer<uploads::Uploader>& run, const QString& collection,
-                  const QList<ServerRow>& rows, uploads::Uploader::Mapping mapping)
+void para::upload(const QString& collection, const QList<ServerRow>& rows,
+                  uploads::Uploader::Mapping mapping)
 {
-    if (run && run->running())
-        return;
-    auto* uploader = new uploads::Uploader(collection, rows, std::move(mapping), this);
-    run = uploader;
-    connect(uploader, &uploads::Uploader::finished, this, [this, uploader](const uploads::Counts& counts) {
-        uploader->deleteLater();
-        showUploadEnd(counts);
-        emit uploadEnded(counts);
-    });
-    uploader->start();
-}
-
-// Opens once every addition has settled, with what was added, what failed and what was
-// skipped (a sale line whose stamp is not a whole number).
-void para::showUploadEnd(const uploads::Counts& counts)
-{
-    QDialog* dialog = newDialog(QString());
-    dialog->setObjectName(QStringLiteral("uploadEnd"));
-    auto* picture = new QLabel;
-    picture->setObjectName(QStringLiteral("uploadPicture"));
-    picture->setPixmap(QIcon(QStringLiteral(":/image/upload.png")).pixmap(80, 80));
-    picture->setAlignment(Qt::AlignCenter);
-    dialog->layout()->addWidget(picture);
-    auto* text = new QLabel(uploads::summary(counts, m_language.isFrench()));
-    text->setObjectName(QStringLiteral("counts"));
-    text->setAlignment(Qt::AlignCenter);
-    dialog->layout()->addWidget(text);
-    QPushButton* oki = addButton(dialog, m_language.pick(u"OKI", u"نعم"), QStringLiteral("oki"));
-    connect(oki, &QPushButton::clicked, dialog, &QDialog::accept);
-    openDialog(dialog);
+    uploads::UploadRun* run =
+        uploads::UploadRun::start(window(), collection, rows, std::move(mapping), m_language);
+    if (run)
+        connect(run, &uploads::UploadRun::finished, this, &para::uploadEnded);
 }
 
 void para::adddate(qint64 months)

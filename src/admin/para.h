@@ -42,12 +42,14 @@ public:
     void addListt();
 
     // The uploads copy the lists read when the page opened; a press before they arrived, or
-    // during a run of the same upload, does nothing.
+    // during a run of the same upload, does nothing. An upload belongs to the window: it goes
+    // on, with its progress and its end dialog, when the page is left (uploadrun.h).
     void uploadSales();
     void uploadStock();
     bool listsLoaded() const { return m_salesIn && m_stockIn; }
 
 signals:
+    // An upload this page started has ended (while the page still lives).
     void uploadEnded(const shop::uploads::Counts& counts);
 
 protected:
@@ -67,9 +69,8 @@ private:
     void resizeTiles();
     void getvente();
     void getstock();
-    void upload(QPointer<uploads::Uploader>& run, const QString& collection,
-                const QList<ServerRow>& rows, uploads::Uploader::Mapping mapping);
-    void showUploadEnd(const uploads::Counts& counts);
+    void upload(const QString& collection, const QList<ServerRow>& rows,
+                uploads::Uploader::Mapping mapping);
 
     Language m_language;
     QList<QToolButton*> m_tiles;
@@ -82,7 +83,6 @@ private:
     QString m_shop, m_phone;
     QList<ServerRow> test, test1; // every sale line, every lot
     bool m_salesIn = false, m_stockIn = false;
-    QPointer<uploads::Uploader> m_salesRun, m_stockRun;
 };
 
 } // namespace shop

@@ -92,6 +92,7 @@ void Uploader::pump()
         const std::optional<CloudDocument> doc = m_mapping(m_rows.at(m_next++));
         if (!doc) {
             ++m_counts.skipped;
+            emit progressed(m_counts.settled(), m_rows.size());
             continue;
         }
         ++m_inFlight;
@@ -102,6 +103,7 @@ void Uploader::pump()
                 ++m_counts.added;
             else
                 ++m_counts.failed; // the store wrote the reason to the console
+            emit progressed(m_counts.settled(), m_rows.size());
             pump();
         });
     }
@@ -115,8 +117,12 @@ void Uploader::pump()
 
 QString summary(const Counts& counts, bool french)
 {
-    QString text = french ? u"%1 ajoutés, %2 échoués"_s.arg(counts.added).arg(counts.failed)
-                          : u"تمت إضافة %1، فشل %2"_s.arg(counts.added).arg(counts.failed);
+    QString text = french ? u"%1 lignes : %2 ajoutés, %3 échoués"_s.arg(counts.settled())
+                                .arg(counts.added)
+                                .arg(counts.failed)
+                          : u"%1 سطر: تمت إضافة %2، فشل %3"_s.arg(counts.settled())
+                                .arg(counts.added)
+                                .arg(counts.failed);
     if (counts.skipped > 0)
         text += french ? u", %1 ignorés"_s.arg(counts.skipped) : u"، تم تجاهل %1"_s.arg(counts.skipped);
     return text;

@@ -23,6 +23,8 @@ struct Counts {
     int added = 0;
     int failed = 0;
     int skipped = 0;
+    // Every line counted once: when the upload ends, the number of lines it was given.
+    int settled() const { return added + failed + skipped; }
 };
 
 // Adds one document per row to a cloud collection, at most kInFlight at a time from a queue:
@@ -42,8 +44,11 @@ public:
     void start();
     bool running() const { return m_running; }
     int peakInFlight() const { return m_peak; }
+    qsizetype total() const { return m_rows.size(); }
 
 signals:
+    // Lines added, failed or skipped so far, of the total.
+    void progressed(qsizetype settled, qsizetype total);
     void finished(const shop::uploads::Counts& counts);
 
 private:
@@ -59,7 +64,7 @@ private:
     Counts m_counts;
 };
 
-// "7 ajoutés, 3 échoués" and the skipped count when there is one.
+// "11 lignes : 7 ajoutés, 3 échoués" and the skipped count when there is one.
 QString summary(const Counts& counts, bool french);
 
 } // namespace shop::uploads

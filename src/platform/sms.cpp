@@ -4,6 +4,7 @@
 #include "platform/credentials.h"
 #include "records/localserver.h"
 
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -20,6 +21,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcSms, "shop.sms")
 
 constexpr int kTransferTimeoutMs = 30000;
+
+// "localhost" or a loopback address (127.0.0.0/8, ::1); a name is never resolved here.
+bool isLoopbackHost(const QString& host)
+{
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
 
 struct Account {
     QUrl url;
@@ -115,6 +125,9 @@ Result<QUrl> SmsClient::messagesUrl(const QString& host, const QString& account)
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != u"http" && url.scheme() != u"https"))
         return Failure{QStringLiteral("the SMS host is not a valid http URL")};
+    // The token travels in every request: only over TLS, except to a stand-in on this machine.
+    if (url.scheme() == u"http" && !isLoopbackHost(url.host()))
+        return Failure{QStringLiteral("the SMS host must be an https URL")};
     if (account.isEmpty() || account.contains(u'/') || account.contains(u'?') ||
         account.contains(u'#'))
         return Failure{QStringLiteral("the SMS account id is not a valid id")};

@@ -30,7 +30,8 @@ public:
     static void send(const QString& to, const QString& body, QObject* context,
                      SendCallback done = {});
 
-    // The request details.
+    // The request details. The host must be https: plain http only to this machine
+    // ("localhost", a loopback address), where a stand-in provider answers.
     static Result<QUrl> messagesUrl(const QString& host, const QString& account);
     static QByteArray basicAuthorization(const QString& account, const QString& token);
     // "code 21211, message ..., more_info ..." from an error answer; empty when the answer

@@ -98,6 +98,20 @@ void Navigator::replace(QWidget* screen)
     changed();
 }
 
+void Navigator::setRoot(QWidget* screen)
+{
+    if (!screen || !m_stack)
+        return;
+    m_stack->addWidget(screen);
+    m_stack->setCurrentWidget(screen);
+    while (m_stack->count() > 1) {
+        QWidget* old = m_stack->widget(0);
+        m_stack->removeWidget(old);
+        old->deleteLater();
+    }
+    changed();
+}
+
 QDialog* Navigator::showAsDialog(QWidget* screen, const QString& title)
 {
     if (!screen)
@@ -124,6 +138,13 @@ QWidget* Navigator::replace(const QString& name, const QVariantMap& args)
 {
     QWidget* screen = create(name, args);
     replace(screen);
+    return screen;
+}
+
+QWidget* Navigator::setRoot(const QString& name, const QVariantMap& args)
+{
+    QWidget* screen = create(name, args);
+    setRoot(screen);
     return screen;
 }
 

@@ -45,12 +45,16 @@ public:
     void pop();
     // Shows a screen in place of the current one, which is deleted.
     void replace(QWidget* screen);
+    // Shows a screen alone at the root: every other screen is deleted, so nothing of them can
+    // be gone back to (the login after a logout, the home after a login).
+    void setRoot(QWidget* screen);
     // Shows a screen as the content of a modal dialog and returns the dialog (deleted on close).
     QDialog* showAsDialog(QWidget* screen, const QString& title = {});
 
     // Named forms of the same, for screens that open screens of another folder.
     QWidget* push(const QString& name, const QVariantMap& args = {});
     QWidget* replace(const QString& name, const QVariantMap& args = {});
+    QWidget* setRoot(const QString& name, const QVariantMap& args = {});
     QDialog* showAsDialog(const QString& name, const QVariantMap& args = {}, const QString& title = {});
 
     QWidget* current() const;

@@ -55,6 +55,25 @@ class TestRepairList : public QObject
         return label->isVisible() ? label->text() : QString();
     }
 
+    // The dialog's message has the height its lines need at its width, inside the dialog.
+    static bool messageShowsWhole(QDialog* dialog)
+    {
+        auto* label = dialog->findChild<QLabel*>("message");
+        return QTest::qWaitFor([&] {
+            return label->isVisible() && label->width() > 0 &&
+                   label->height() >= label->heightForWidth(label->width()) &&
+                   dialog->rect().contains(label->geometry());
+        }, 2000);
+    }
+
+    // The sale line a delivery of the fixture's repair posts, as venteh.php reads it back.
+    static QJsonObject deliveryLine(const QString& phone)
+    {
+        return QJsonObject{{"idd", "90"}, {"id", "A52"}, {"nomproduit", "reparation"},
+                           {"prixg", "230"}, {"prixt", "300"}, {"prixbene", "70"},
+                           {"qt", "1"}, {"telephone", phone}, {"numbon", "0"}, {"unm", "0"}};
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_peer.listen()); }
 
@@ -170,12 +189,140 @@ private slots:
         QTest::qWait(50);
         QVERIFY(m_peer.requests().isEmpty());
 
-        // A row the server already has as repaired is refused the same way.
+        // A row the server already has as repaired, its sale line recorded: refused the same
+        // way, after a look at the sale lines.
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray({deliveryLine("0661")})});
         screen->pickPhone("0661");
         QDialog* done = screen->markDone(0);
         yes(*screen, done);
-        QVERIFY(!messageOf(done).isEmpty());
-        QVERIFY(m_peer.requests().isEmpty());
+        QCOMPARE(messageOf(done), "Cette réparation est déjà livrée.");
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/modrip.php").isEmpty());
+    }
+
+    // A repair the server has as repaired ("oui") whose delivery line never reached it (the
+    // line failed, then the screen was closed) gets its line on a later "oui", once: each
+    // delivered repair like it owns one matching line.
+    void deliveredRepairGetsItsMissingLine_data()
+    {
+        QTest::addColumn<QList<QJsonObject>>("repairs"); // every row repartion.php serves
+        QTest::addColumn<QList<QJsonObject>>("lines");   // the sale lines venteh.php serves
+        QTest::addColumn<bool>("posted");
+        const QJsonObject done = repairRow("3", "0661", "oui", "150", "Sara");
+        QJsonObject twin = done;
+        twin["id"] = "5";
+        QJsonObject otherModel = deliveryLine("0661");
+        otherModel["id"] = "A12";
+        QJsonObject olderText = deliveryLine("0661");
+        olderText["prixt"] = "300.0";
+        olderText["prixg"] = "230.0";
+        QTest::newRow("no line") << QList{done} << QList<QJsonObject>{} << true;
+        QTest::newRow("its line") << QList{done} << QList{deliveryLine("0661")} << false;
+        QTest::newRow("its line, amounts as reals") << QList{done} << QList{olderText} << false;
+        QTest::newRow("another client's line") << QList{done} << QList{deliveryLine("0550")} << true;
+        QTest::newRow("another model's line") << QList{done} << QList{otherModel} << true;
+        QTest::newRow("two like it, one line") << QList{done, twin} << QList{deliveryLine("0661")}
+                                               << true;
+        QTest::newRow("two like it, two lines")
+            << QList{done, twin} << QList{deliveryLine("0661"), deliveryLine("0661")} << false;
+    }
+    void deliveredRepairGetsItsMissingLine()
+    {
+        QFETCH(QList<QJsonObject>, repairs);
+        QFETCH(QList<QJsonObject>, lines);
+        QFETCH(bool, posted);
+        m_peer.serveRead("repartion.php", Fixture{200, jsonArray(repairs)});
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray(lines)});
+        auto screen = list();
+        screen->pickPhone("0661");
+        QDialog* dialog = screen->markDone(0);
+        QPointer<QDialog> guard(dialog);
+        yes(*screen, dialog);
+        QVERIFY(m_peer.requestsTo("/torvane/modrip.php").isEmpty()); // marked already
+        const QList<RecordedRequest> sent = m_peer.requestsTo("/torvane/advente.php");
+        if (!posted) {
+            QVERIFY(sent.isEmpty());
+            QCOMPARE(messageOf(dialog), "Cette réparation est déjà livrée.");
+            return;
+        }
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().form.size(), 19);
+        QCOMPARE(formValue(sent.first(), "id"), "A52");
+        QCOMPARE(formValue(sent.first(), "nomproduit"), "reparation");
+        QCOMPARE(formValue(sent.first(), "prixt"), "300");
+        QCOMPARE(formValue(sent.first(), "telephone"), "0661");
+        QTRY_VERIFY(!guard);
+
+        // Once: the line now on the server, a second "oui" (here or on a twin) sends nothing.
+        lines.append(deliveryLine("0661"));
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray(lines)});
+        m_peer.clearRequests();
+        for (int row = 0; row < screen->shown().size(); ++row) {
+            QDialog* again = screen->markDone(row);
+            yes(*screen, again);
+            QCOMPARE(messageOf(again), "Cette réparation est déjà livrée.");
+            again->close();
+        }
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
+    }
+
+    // The line of a delivered repair failing again keeps the dialog, whose "oui" then sends
+    // only that line, with the same key; the sale lines unreadable send nothing.
+    void missingLineFailuresKeepTheDialog()
+    {
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        auto screen = list();
+        screen->pickPhone("0661");
+        QDialog* dialog = screen->markDone(0);
+        QPointer<QDialog> guard(dialog);
+
+        m_peer.serveNext("GET", "/torvane/venteh.php", Fixture{500, "down"});
+        yes(*screen, dialog);
+        QVERIFY(!messageOf(dialog).isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
+        QVERIFY(messageShowsWhole(dialog));
+
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{413, "too large"});
+        yes(*screen, dialog);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+        QVERIFY(messageOf(dialog).contains("appuyez sur oui"));
+        QVERIFY(messageShowsWhole(dialog));
+        const RecordedRequest refused = m_peer.requestsTo("/torvane/advente.php").first();
+
+        m_peer.clearRequests();
+        yes(*screen, dialog);
+        QCOMPARE(m_peer.requests().size(), 1);
+        QCOMPARE(m_peer.requests().first().form, refused.form);
+        QCOMPARE(m_peer.requests().first().header("Idempotency-Key"),
+                 refused.header("Idempotency-Key"));
+        QTRY_VERIFY(!guard);
+    }
+
+    // "oui" is refused while its posts are out: quick presses send one state post, and a
+    // dialog opened again meanwhile waits too.
+    void ouiWaitsForItsPosts()
+    {
+        auto screen = list();
+        screen->pickPhone("0550");
+        QDialog* dialog = screen->markDone(0);
+        auto* oui = dialog->findChild<QPushButton*>("oui");
+        QSignalSpy finished(screen.get(), &riparatione::markFinished);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(oui, Qt::LeftButton);
+        QVERIFY(!oui->isEnabled());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("anuler"), Qt::LeftButton);
+        QDialog* again = screen->markDone(0);
+        auto* ouiAgain = again->findChild<QPushButton*>("oui");
+        QVERIFY(!ouiAgain->isEnabled());
+        QTest::mouseClick(ouiAgain, Qt::LeftButton);
+        QVERIFY(finished.wait(3000));
+        QTRY_VERIFY(ouiAgain->isEnabled());
+        QTest::qWait(100);
+        QCOMPARE(m_peer.requestsTo("/torvane/modrip.php").size(), 1);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+        yes(*screen, again);
+        QCOMPARE(messageOf(again), "Cette réparation est déjà livrée.");
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
     }
 
     void failedPostsKeepTheDialog()
@@ -196,6 +343,7 @@ private slots:
         yes(*screen, dialog);
         QCOMPARE(m_peer.requests().size(), 2);
         QVERIFY(!messageOf(dialog).isEmpty());
+        QVERIFY(messageShowsWhole(dialog));
         const RecordedRequest refused = m_peer.requests().at(1);
 
         m_peer.clearRequests();

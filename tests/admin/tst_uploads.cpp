@@ -6,11 +6,15 @@
 #include "recordingpeer.h"
 #include "testenv.h"
 
+#include <algorithm>
+
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -50,6 +54,25 @@ class TestUploads : public QObject
     Q_OBJECT
     RecordingPeer m_cloud;
     RecordingPeer m_server;
+
+    // The settings page inside a shown window, its sale lines (n of them) read.
+    para* openPageWithLines(QWidget& window, int n)
+    {
+        QJsonArray lines;
+        for (int i = 0; i < n; ++i)
+            lines.append(QJsonObject{{"id", QString::number(i)}, {"unm", "3"}, {"nomproduit", "Lait"}});
+        m_server.serveRead("venteh.php", Fixture{200, QJsonDocument(lines).toJson()});
+        m_server.serveRead("vented.php", Fixture{200, "[]"});
+        auto* layout = new QVBoxLayout(&window);
+        auto* page = new para;
+        layout->addWidget(page);
+        window.resize(1000, 700);
+        window.show();
+        if (!QTest::qWaitFor([page] { return page->listsLoaded(); }, 5000))
+            qWarning("the settings page did not read its lists");
+        m_cloud.clearRequests();
+        return page;
+    }
 
 private slots:
     void initTestCase()
@@ -127,7 +150,8 @@ private slots:
         QCOMPARE(counts.added, 7);
         QCOMPARE(counts.failed, 3);
         QCOMPARE(counts.skipped, 1);
-        QCOMPARE(uploads::summary(counts, true), QString("7 ajoutés, 3 échoués, 1 ignorés"));
+        QCOMPARE(uploads::summary(counts, true),
+                 QString("11 lignes : 7 ajoutés, 3 échoués, 1 ignorés"));
     }
 
     void atMostEightInFlight()
@@ -170,8 +194,45 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(ended.size(), 1);
         QCOMPARE(m_cloud.requests().size(), 2);
-        QVERIFY(page.dialog());
-        QCOMPARE(page.dialog()->findChild<QLabel*>("counts")->text(), QString("تمت إضافة 2، فشل 0"));
+        auto* end = page.findChild<QDialog*>("uploadEnd");
+        QVERIFY(end);
+        QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("2 سطر: تمت إضافة 2، فشل 0"));
+    }
+
+    // An upload belongs to the window: leaving the settings page right after the press
+    // neither stops it nor loses its end dialog, which counts every line.
+    void leavingThePageKeepsTheUpload()
+    {
+        QWidget window;
+        auto* page = openPageWithLines(window, 300);
+        QTest::mouseClick(page->tiles()[4], Qt::LeftButton);
+        QTRY_VERIFY(!m_cloud.requests().isEmpty());
+        delete page;
+        QDialog* end = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((end = window.findChild<QDialog*>("uploadEnd")), 60000);
+        QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("300 سطر: تمت إضافة 300، فشل 0"));
+        QCOMPARE(m_cloud.requests().size(), 300);
+        end->close();
+    }
+
+    // While it runs, a bar over the window counts the settled lines, up to all of them.
+    void progressCountsTheLines()
+    {
+        QWidget window;
+        auto* page = openPageWithLines(window, 120);
+        QTest::mouseClick(page->tiles()[4], Qt::LeftButton);
+        auto* bar = window.findChild<QProgressBar*>();
+        QVERIFY(bar);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->maximum(), 120);
+        QList<int> seen;
+        connect(bar, &QProgressBar::valueChanged, this, [&seen](int value) { seen << value; });
+        QDialog* end = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((end = window.findChild<QDialog*>("uploadEnd")), 60000);
+        QVERIFY(seen.size() > 2);
+        QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
+        QCOMPARE(seen.last(), 120);
+        end->close();
     }
 };
 

@@ -1,10 +1,22 @@
+#include "access/inscription.h"
 #include "app/screens.h"
+#include "platform/passwordhash.h"
+#include "recordingpeer.h"
+#include "shell/homeappbar.h"
+#include "shell/myhomepage.h"
+#include "testenv.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -12,6 +24,8 @@
 #include <QToolButton>
 
 using namespace shop;
+using shop::testing::Fixture;
+using shop::testing::RecordingPeer;
 
 // The program's own screens, as registered, reached the way a person reaches them.
 class TestWaysBack : public QObject
@@ -37,7 +51,127 @@ class TestWaysBack : public QObject
         stack.show();
     }
 
+    // The same, the window active so that keys reach it.
+    static bool showActive(QStackedWidget& stack, Navigator& nav)
+    {
+        showWithScreens(stack, nav);
+        stack.activateWindow();
+        return QTest::qWaitForWindowActive(&stack);
+    }
+
+    // Escape where a person would press it: on the focused widget (the counter's scan field
+    // on a home), or the window.
+    static void pressEscape(QWidget& window)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == &window ? focus : &window, Qt::Key_Escape);
+    }
+
+    // Signs in on the login screen shown, as typed, and waits for the home.
+    static MyHomePage* signIn(Navigator& nav, const QString& phone, const QString& password)
+    {
+        auto* login = qobject_cast<inscription*>(nav.current());
+        if (!login || !QTest::qWaitFor([login] { return login->userListLoaded(); }, 5000))
+            return nullptr;
+        QTest::keyClicks(login->phoneField(), phone);
+        QTest::keyClicks(login->passwordField(), password);
+        QTest::keyClick(login->passwordField(), Qt::Key_Return);
+        QTest::qWaitFor([&nav] { return qobject_cast<MyHomePage*>(nav.current()) != nullptr; }, 5000);
+        return qobject_cast<MyHomePage*>(nav.current());
+    }
+
+    // An administrator and a seller (no role), as user.php serves them.
+    static QByteArray users()
+    {
+        const auto row = [](const char* id, const char* card, const QString& password,
+                            const char* role, const char* nom) {
+            return QJsonObject{{"id_user", id}, {"nom", nom}, {"prenom", "p"}, {"date", ""},
+                               {"card", card}, {"mot_de_pass", password}, {"role", role}};
+        };
+        return QJsonDocument(QJsonArray{row("1", "0550", hashPassword("secret"), "plm", "Admin"),
+                                        row("2", "0770", "pw", "", "Vendeur")})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    RecordingPeer m_peer;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        shop::testing::pointServerAt(m_peer.baseUrl());
+        m_peer.serveRead(QStringLiteral("user.php"), Fixture{200, users()});
+        m_peer.serveWrite(QStringLiteral("historique.php"), Fixture{200, "ok"});
+        // The login's cloud record and SMS are another test's business.
+        inscription::setNoticeStarter([](const LoginMatch&, const QString&, const QString&) {});
+    }
+
+    // After a logout the login stands alone: Escape leaves it there, and the home beneath is
+    // gone, not merely hidden. The profile editor's save leads to a login the same way.
+    void loginStandsAlone_data()
+    {
+        QTest::addColumn<bool>("fromProfile");
+        QTest::newRow("logout") << false;
+        QTest::newRow("profile saved") << true;
+    }
+    void loginStandsAlone()
+    {
+        QFETCH(bool, fromProfile);
+        freshPreferences();
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        QVERIFY(showActive(stack, nav));
+        QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
+        QVERIFY(home);
+        if (fromProfile) {
+            // The profile editor, as the side menu's logo pushes it, saved by "NEXT".
+            QWidget* editor = nav.push(QStringLiteral("pro"));
+            QPushButton* next = nullptr;
+            for (QPushButton* each : editor->findChildren<QPushButton*>())
+                if (each->text() == u"NEXT")
+                    next = each;
+            QVERIFY(next);
+            QTest::mouseClick(next, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(home->appBar()->place(HomeAppBar::Logout), Qt::LeftButton);
+        }
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("inscription"));
+        QCOMPARE(nav.depth(), 1);
+        QTRY_VERIFY(!home);
+        pressEscape(stack);
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("inscription"));
+        QCOMPARE(nav.depth(), 1);
+        QVERIFY(!nav.current()->findChild<QToolButton*>(QStringLiteral("back")));
+        Navigator::setInstance(nullptr);
+    }
+
+    // A seller signing in after an administrator finds only their own home: Escape there
+    // (in the counter's scan field) shows nothing of the administrator's screens or cart.
+    void laterLoginFindsNothingOfTheEarlier()
+    {
+        freshPreferences();
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        QVERIFY(showActive(stack, nav));
+        nav.replace(QStringLiteral("inscription"));
+        QPointer<MyHomePage> first = signIn(nav, QStringLiteral("0550"), QStringLiteral("secret"));
+        QVERIFY(first);
+        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)), QStringLiteral("yes"));
+        QTest::mouseClick(first->appBar()->place(HomeAppBar::Logout), Qt::LeftButton);
+        QPointer<MyHomePage> second = signIn(nav, QStringLiteral("0770"), QStringLiteral("pw"));
+        QVERIFY(second);
+        QVERIFY(second != first);
+        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)), QStringLiteral("no"));
+        QCOMPARE(nav.depth(), 1);
+        QTRY_VERIFY(!first);
+        for (int i = 0; i < 2; ++i) {
+            pressEscape(stack);
+            QCOMPARE(nav.current(), second.data());
+            QCOMPARE(nav.depth(), 1);
+        }
+        Navigator::setInstance(nullptr);
+    }
+
     // Every pushed screen has a back arrow, and Escape does the same: the screen beneath shows.
     void pushedScreensHaveAWayBack_data()
     {
@@ -77,9 +211,7 @@ private slots:
         freshPreferences();
         QStackedWidget stack;
         Navigator nav(&stack);
-        showWithScreens(stack, nav);
-        stack.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        QVERIFY(showActive(stack, nav));
         QWidget* first = nav.push(from);
         if (control.isEmpty()) {
             nav.push(pushed);

@@ -24,6 +24,24 @@ class TestSmsClient : public QObject
 {
     Q_OBJECT
 
+    // Sends a short message with the settings as they stand and waits for its outcome;
+    // none when it never came.
+    std::optional<Result<QString>> sendAndWait()
+    {
+        std::optional<Result<QString>> result;
+        SmsClient::send(QStringLiteral("+213"), QStringLiteral("x"), this,
+                        [&](const Result<QString>& r) { result = r; });
+        QTest::qWaitFor([&] { return result.has_value(); });
+        return result;
+    }
+
+    // Whether the send ended, and failed.
+    bool sendFails()
+    {
+        const std::optional<Result<QString>> result = sendAndWait();
+        return result && !result->ok();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -104,11 +122,8 @@ private slots:
         QFETCH(QByteArray, answer);
         QFETCH(QStringList, logged);
         m_peer.serve("POST", kPath, Fixture{status, answer});
-        std::optional<Result<QString>> result;
-        SmsClient::send(QStringLiteral("+213"), QStringLiteral("x"), this,
-                        [&](const Result<QString>& r) { result = r; });
-        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }));
-        QVERIFY(!result->ok());
+        const std::optional<Result<QString>> result = sendAndWait();
+        QVERIFY(result && !result->ok());
 
         const QString log = g_log.join(u'\n');
         for (const QString& words : logged)
@@ -122,11 +137,7 @@ private slots:
     void noAnswerIsLoggedWithoutTheAddress()
     {
         qputenv("SHOP_SMS_HOST", shop::testing::unusedBaseUrl().toString().toUtf8());
-        std::optional<Result<QString>> result;
-        SmsClient::send(QStringLiteral("+213"), QStringLiteral("x"), this,
-                        [&](const Result<QString>& r) { result = r; });
-        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }));
-        QVERIFY(!result->ok());
+        QVERIFY(sendFails());
         const QString log = g_log.join(u'\n');
         QVERIFY(log.contains(u"SMS not sent"));
         QVERIFY2(!log.contains(QString::fromLatin1(kAccount)), qPrintable(log));
@@ -146,13 +157,42 @@ private slots:
         QFETCH(QByteArray, variable);
         m_peer.serve("POST", kPath, Fixture{201, "{}"});
         qputenv(variable.constData(), "");
-        std::optional<Result<QString>> result;
-        SmsClient::send(QStringLiteral("+213"), QStringLiteral("x"), this,
-                        [&](const Result<QString>& r) { result = r; });
-        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }));
-        QVERIFY(!result->ok());
+        QVERIFY(sendFails());
         QVERIFY(g_log.join(u'\n').contains(u"SMS not sent"));
         QVERIFY(m_peer.requests().isEmpty());
+    }
+
+    // The auth token travels in every request: a plain http host is refused unless it is
+    // this machine (the stand-in provider of local runs and tests).
+    void onlyTlsHostsOrThisMachine_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << "https://api.sms.example" << true;
+        QTest::newRow("https with port and path") << "https://api.sms.example:8443/v" << true;
+        QTest::newRow("http elsewhere") << "http://api.sms.example" << false;
+        QTest::newRow("http on a LAN address") << "http://192.168.1.20:8080" << false;
+        QTest::newRow("http, loopback as a prefix") << "http://127.0.0.1.sms.example" << false;
+        QTest::newRow("http, localhost as a prefix") << "http://localhost.sms.example" << false;
+        QTest::newRow("http on 127.0.0.1") << "http://127.0.0.1:9000" << true;
+        QTest::newRow("http on 127.8.9.10") << "http://127.8.9.10" << true;
+        QTest::newRow("http on ::1") << "http://[::1]:9000" << true;
+        QTest::newRow("http on localhost") << "http://LocalHost:9000" << true;
+        QTest::newRow("ftp") << "ftp://api.sms.example" << false;
+    }
+    void onlyTlsHostsOrThisMachine()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, accepted);
+        const Result<QUrl> url = SmsClient::messagesUrl(host, QString::fromLatin1(kAccount));
+        QCOMPARE(url.ok(), accepted);
+        if (accepted)
+            return;
+        // Refused before anything is sent: the answer comes without a network turn.
+        qputenv("SHOP_SMS_HOST", host.toUtf8());
+        QVERIFY(sendFails());
+        QVERIFY(g_log.join(u'\n').contains(u"SMS not sent"));
+        QVERIFY(!g_log.join(u'\n').contains(QString::fromLatin1(kToken)));
     }
 
     // The login replaces its screen before the SMS is answered: the message still goes out.

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPointer>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -243,19 +244,22 @@ private slots:
     void placesPushTheirScreens()
     {
         store().setText(keys::typedeboutique, "telphone");
-        MyHomePage home;
-        m_nav->push(&home);
+        QPointer<MyHomePage> home = new MyHomePage;
+        m_nav->push(home);
         const QList<std::pair<HomeAppBar::Place, QString>> pushes = {
-            {HomeAppBar::Logout, "inscription"},
             {HomeAppBar::LowStock, "notifc"},
             {HomeAppBar::Repairs, "riparatione"}};
         for (const auto& [place, screen] : pushes) {
-            home.appBar()->place(place)->click();
+            home->appBar()->place(place)->click();
             QCOMPARE(m_nav->current()->objectName(), screen);
             m_nav->pop();
-            QCOMPARE(m_nav->current(), &home);
+            QCOMPARE(m_nav->current(), home.data());
         }
-        m_stack->removeWidget(&home);
+        // The logout leaves the login alone, the home gone with the rest of the session.
+        home->appBar()->place(HomeAppBar::Logout)->click();
+        QCOMPARE(m_nav->current()->objectName(), "inscription");
+        QCOMPARE(m_nav->depth(), 1);
+        QTRY_VERIFY(!home);
     }
 
     // The banner speeds up over 3 s, runs at 50 px/s, slows down over half a second, then
