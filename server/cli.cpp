@@ -69,16 +69,17 @@ bool makeFolders(const QString& folder)
            QFile::setPermissions(folder, kOwnerOnlyFolder);
 }
 
-// The server's own data folder holds the shop's database (sales, clients, password hashes):
-// owner-only whatever the umask, and made so again when an older build or a umask left it
-// open to others, or closed to its owner. A folder named by --db elsewhere is the user's own
-// choice and left as it is.
+// A SQLite file (not MySQL, not memory).
 bool isDatabaseFile(const QString& location)
 {
     return !location.startsWith(u"mysql://"_s) && location != u":memory:"_s &&
            !location.startsWith(u"file:"_s);
 }
 
+// The server's own data folder holds the shop's database (sales, clients, password hashes):
+// owner-only whatever the umask, and made so again when an older build or a umask left it
+// open to others, or closed to its owner. A folder named by --db elsewhere is the user's own
+// choice and left as it is.
 void prepareDataFolder(const QString& location)
 {
     if (!isDatabaseFile(location))

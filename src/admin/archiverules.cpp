@@ -176,7 +176,8 @@ QString copySqlite(const QString& source, const QString& target, bool freshIdent
     }
     QFile::setPermissions(temporary, kOwnerOnly);
     // The log and shared memory of the database being replaced would be replayed onto the copy.
-    for (const QString& sidecar : {target + u"-wal"_s, target + u"-shm"_s, target + u"-journal"_s}) {
+    const QStringList sidecars{target + u"-wal"_s, target + u"-shm"_s, target + u"-journal"_s};
+    for (const QString& sidecar : sidecars) {
         if (QFileInfo::exists(sidecar) && !QFile::remove(sidecar))
             return u"%1: cannot remove the old database's file"_s.arg(sidecar);
     }
@@ -294,6 +295,13 @@ void Copier::start()
                                         : copyBytes(copy.first, copy.second);
                 if (!outcome->error.isEmpty())
                     return;
+                // What shop-server will open is checked as it lies in place.
+                if (options.shopDatabasesOnly) {
+                    if (const auto why = whyNotShopDatabase(copy.second)) {
+                        outcome->error = *why;
+                        return;
+                    }
+                }
                 outcome->copied = i + 1;
                 const qint64 size = QFileInfo(copy.second).size();
                 // The copier waits for this thread before it goes, so it is there to be told.

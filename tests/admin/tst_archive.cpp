@@ -433,20 +433,9 @@ private slots:
         QTemporaryDir serverData;
         QTemporaryDir home;
         const QString databaseFile = serverData.filePath("shop.sqlite");
-        QProcess server;
-        server.start(QString::fromUtf8(SHOP_SERVER_EXE),
-                     {"--db", databaseFile, "--port", "0", "--sms-account", "x"});
-        QVERIFY(server.waitForStarted());
-        QString url;
-        QVERIFY(QTest::qWaitFor([&] {
-            server.waitForReadyRead(100);
-            const QByteArray line = server.readLine().trimmed();
-            if (line.startsWith("listening on "))
-                url = QString::fromLatin1(line.mid(13));
-            return !url.isEmpty() || server.state() != QProcess::Running;
-        }, 20000));
-        QVERIFY(!url.isEmpty());
-        testing::pointServerAt(QUrl(url));
+        RunningServer server(databaseFile);
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
         // A reader that started before the sales: no fold can take them into the file yet.
         QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
         reader.setDatabaseName(databaseFile);
@@ -479,8 +468,6 @@ private slots:
         reader.close();
         reader = QSqlDatabase();
         QSqlDatabase::removeDatabase("reader");
-        server.terminate();
-        server.waitForFinished();
         QVERIFY2(ok, qPrintable(screen.statusLabel()->text()));
 
         const QString copy = home.filePath("Documents/shop.sqlite");
