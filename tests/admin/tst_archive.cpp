@@ -472,9 +472,9 @@ private slots:
 
         const QString copy = home.filePath("Documents/shop.sqlite");
         QVERIFY(QFileInfo::exists(copy));
-        QCOMPARE(modeOf(copy), 0600);
-        QCOMPARE(QDir(home.filePath("Documents")).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{"shop.sqlite"});
+        const int mode = modeOf(copy);
+        const QStringList documents =
+            QDir(home.filePath("Documents")).entryList(QDir::Files | QDir::Hidden);
         int counted = -1;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
@@ -486,6 +486,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase("copy");
         QCOMPARE(counted, sales);
+        QCOMPARE(mode, 0600);
+        QCOMPARE(documents, QStringList{"shop.sqlite"}); // one file, nothing beside it
     }
 
     void theLiquidFillsAndTheWaveStops()
