@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "http_frontend.h"
+#include "log_folder.h"
 #include "read_pool.h"
 #include "service.h"
 #include "users.h"
@@ -9,9 +10,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <sodium.h>
 #include <sys/resource.h>
@@ -35,22 +37,73 @@ using Parsed = std::optional<int>;
 
 // Whole-list reads served at once, each on its own database connection.
 constexpr int kReadThreads = 4;
-// Quiet time after a request before the SQLite log is folded into the database file.
+// Quiet time after a request before the SQLite log is folded into the database file, and the
+// longest time between two folds while requests go on.
 constexpr int kFoldLogAfterMs = 150;
+constexpr int kFoldLogAtLeastEveryMs = 2000;
 
 void say(const QString& text)
 {
     std::fputs(qPrintable(text + u'\n'), stderr);
 }
 
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+QString ownDataFolder()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           u"/shop-server"_s);
+}
+
+// Makes `folder` and any missing folder above it. mkdir() takes the umask off the mode it is
+// given (0177 would leave a folder no one can enter), so each new folder gets its mode after.
+bool makeFolders(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.exists())
+        return info.isDir();
+    if (!makeFolders(info.absolutePath()))
+        return false;
+    return (QDir().mkdir(folder) || QFileInfo(folder).isDir()) &&
+           QFile::setPermissions(folder, kOwnerOnlyFolder);
+}
+
+// A SQLite file (not MySQL, not memory).
+bool isDatabaseFile(const QString& location)
+{
+    return !location.startsWith(u"mysql://"_s) && location != u":memory:"_s &&
+           !location.startsWith(u"file:"_s);
+}
+
+// The server's own data folder holds the shop's database (sales, clients, password hashes):
+// owner-only whatever the umask, and made so again when an older build or a umask left it
+// open to others, or closed to its owner. A folder named by --db elsewhere is the user's own
+// choice and left as it is.
+void prepareDataFolder(const QString& location)
+{
+    if (!isDatabaseFile(location))
+        return;
+    const QString folder = QFileInfo(location).absolutePath();
+    const bool own = QDir::cleanPath(folder) == ownDataFolder();
+    if (!own)
+        return;
+    if (!QFileInfo::exists(folder)) {
+        if (!makeFolders(folder))
+            throw StartupError(u"cannot create the folder "_s + folder);
+        return;
+    }
+    constexpr QFileDevice::Permissions kModeBits = kOwnerOnlyFolder | QFileDevice::ReadGroup |
+        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+        QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if ((QFile::permissions(folder) & kModeBits) != kOwnerOnlyFolder &&
+        !QFile::setPermissions(folder, kOwnerOnlyFolder))
+        say(u"%1 could not be made readable by its owner only"_s.arg(folder));
+}
+
 QString defaultDatabase()
 {
-    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir = parent + u"/shop-server"_s;
-    // Owner-only whatever the umask: the folder holds the shop's database.
-    if (!QFileInfo::exists(dir) && QDir().mkpath(parent))
-        QDir().mkdir(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return dir + u"/shop.sqlite"_s;
+    return ownDataFolder() + u"/shop.sqlite"_s;
 }
 
 const QCommandLineOption kDb{u"db"_s,
@@ -98,7 +151,9 @@ void raiseOpenFileLimit()
 
 QString databaseLocation(const QCommandLineParser& parser)
 {
-    return parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase();
+    const QString location = parser.isSet(kDb) ? parser.value(kDb) : defaultDatabase();
+    prepareDataFolder(location);
+    return location;
 }
 
 std::unique_ptr<Database> openDatabase(const QCommandLineParser& parser)
@@ -216,6 +271,20 @@ int serveCommand(const QStringList& args)
 
     raiseOpenFileLimit();
     const QString location = databaseLocation(parser);
+    // The archive's import replaces a database file only while it can take this lock, so it
+    // never writes a file under a running server (nor does a second server share it).
+    std::optional<QLockFile> held;
+    if (isDatabaseFile(location)) {
+        held.emplace(location + u".lock"_s);
+        held->setStaleLockTime(0);
+        if (!held->tryLock(0)) {
+            say(u"%1 is in use by another program (an archive import, or another shop-server); "
+                "wait for it to end or stop it first"_s.arg(location));
+            return Unusable;
+        }
+        QFile::setPermissions(location + u".lock"_s,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
     auto db = Database::open(location);
     Service::Options options;
     options.sms.sid = parser.isSet(smsAccount) ? parser.value(smsAccount)
@@ -236,19 +305,16 @@ int serveCommand(const QStringList& args)
     // years of sales. Built now, once, beside the read workers (writes and other reads go on
     // meanwhile), the first screen to open is answered from it.
     frontend.readAhead(u"/torvane/venteh.php"_s);
-    // Committed writes can sit in the SQLite write-ahead log (shop.sqlite-wal) until the log is
-    // folded back into the file, and a copy of shop.sqlite alone (the archive's export, a
-    // backup) would miss them. So once requests have stopped for a moment, the log is folded
-    // in: a copy taken a second after the last sale holds it.
-    QTimer foldLog;
-    foldLog.setSingleShot(true);
-    foldLog.setInterval(kFoldLogAfterMs);
-    if (db->dialect() == Dialect::Sqlite) {
-        QObject::connect(&frontend, &HttpFrontend::handed, &foldLog, qOverload<>(&QTimer::start));
-        QObject::connect(&foldLog, &QTimer::timeout, &foldLog, [&db, &foldLog] {
-            if (!db->checkpoint())
-                foldLog.start(); // a reader held part of the log: try again shortly
-        });
+    // Committed writes sit in the SQLite write-ahead log (shop.sqlite-wal) until the log is
+    // folded back into the file. SQLite would fold it at a commit, on the request's own thread:
+    // a folder on a thread of its own does it instead, once requests pause.
+    std::unique_ptr<LogFolder> folder;
+    if (db->dialect() == Dialect::Sqlite && isDatabaseFile(location)) {
+        db->exec(u"PRAGMA wal_autocheckpoint=0"_s);
+        folder = std::make_unique<LogFolder>(LogFolder::sqlite(location), kFoldLogAfterMs,
+                                             kFoldLogAtLeastEveryMs);
+        QObject::connect(&frontend, &HttpFrontend::handed, folder.get(),
+                         [&folder] { folder->requestHandled(); });
     }
     // One line on stdout so that a caller that asked for port 0 learns the port.
     std::printf("listening on http://%s:%u\n", qPrintable(address.toString()), unsigned(bound));

@@ -104,6 +104,10 @@ void createPrivately(const QString& path)
                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw StartupError(
             u"cannot create the database file %1: %2"_s.arg(path, file.errorString()));
+    // open() takes the umask off the mode: under 0377 the file would not even be writable.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw StartupError(
+            u"cannot make the database file %1 owner-only: %2"_s.arg(path, file.errorString()));
 }
 
 // Client error numbers of a connection that is gone: server gone away, lost during a query,

@@ -247,10 +247,23 @@ bool hostAllowed(const QByteArray& value, const QTcpSocket& socket,
 bool originAllowed(const QByteArray& value, const QTcpSocket& socket,
                    const QSet<QString>& ownNames)
 {
+    // An origin is a scheme, a host and a port, nothing else: a user part
+    // ("http://evil.example@127.0.0.1:8080") would otherwise hide the page's real site.
     const QUrl origin = QUrl::fromEncoded(value, QUrl::StrictMode);
-    if (!origin.isValid() || origin.scheme() != u"http"_s || !origin.path().isEmpty())
+    if (!origin.isValid() || origin.scheme() != u"http"_s || !origin.path().isEmpty() ||
+        !origin.userInfo().isEmpty() || origin.hasQuery() || origin.hasFragment() ||
+        value.contains('@'))
         return false;
     return isThisServer(origin.host(), origin.port(80), socket, ownNames);
+}
+
+// A browser tells where a request comes from even when it sends no Origin: only the server's
+// own pages ("same-origin") and a typed address ("none") may reach it. Another port of this
+// machine is "same-site" to a browser, and is another program.
+bool fetchSiteAllowed(const QByteArray& value)
+{
+    const QByteArray site = value.trimmed().toLower();
+    return site == "same-origin" || site == "none";
 }
 
 int defaultMaxConnections()
@@ -418,6 +431,9 @@ private:
         if (!host.isEmpty() && !hostAllowed(host, *m_socket, m_front.m_ownNames))
             return answer(errorAnswer(403, u"this server answers only requests addressed to it"_s));
         if (!origin.isEmpty() && !originAllowed(origin, *m_socket, m_front.m_ownNames))
+            return answer(errorAnswer(403, u"requests from other sites are refused"_s));
+        const QByteArray site = request.header("sec-fetch-site");
+        if (!site.isEmpty() && !fetchSiteAllowed(site))
             return answer(errorAnswer(403, u"requests from other sites are refused"_s));
         m_front.handle(this, std::move(request));
     }

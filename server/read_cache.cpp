@@ -63,9 +63,20 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
     return false;
 }
 
+namespace {
+thread_local bool t_waitsForLists = true;
+}
+
+void KeptAnswers::setWaitsForLists(bool waits)
+{
+    t_waitsForLists = waits;
+}
+
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
+    if (m_out.contains(name) && !t_waitsForLists)
+        throw ListBeingBuilt{this, name};
     while (m_out.contains(name))
         m_back.wait(&m_mutex);
     m_out.insert(name);
@@ -79,17 +90,39 @@ std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 
 void KeptAnswers::keep(const QString& name, KeptAnswer answer)
 {
-    QMutexLocker lock(&m_mutex);
-    m_answers.insert(name, std::move(answer));
-    m_out.remove(name);
-    m_back.wakeAll();
+    putBack(name, std::move(answer));
 }
 
 void KeptAnswers::giveBack(const QString& name)
 {
-    QMutexLocker lock(&m_mutex);
-    m_out.remove(name);
-    m_back.wakeAll();
+    putBack(name, std::nullopt);
+}
+
+void KeptAnswers::putBack(const QString& name, std::optional<KeptAnswer> answer)
+{
+    QList<std::function<void()>> waiters;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (answer)
+            m_answers.insert(name, std::move(*answer));
+        m_out.remove(name);
+        waiters = m_waiters.take(name);
+        m_back.wakeAll();
+    }
+    for (const auto& then : waiters)
+        then();
+}
+
+void KeptAnswers::whenBack(const QString& name, std::function<void()> then)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_out.contains(name)) {
+            m_waiters[name].append(std::move(then));
+            return;
+        }
+    }
+    then();
 }
 
 namespace {

@@ -60,24 +60,45 @@ struct KeptAnswer {
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
 };
 
+class KeptAnswers;
+
+// Thrown by KeptAnswers::take() on a thread that must not wait (see waitsForLists()) when
+// another read has the answer out. The read is dropped unanswered, to be run again once the
+// answer is back: its thread is free meanwhile for reads that need nothing being built.
+// Deliberately no std::exception, so that no handler of errors takes it for one.
+struct ListBeingBuilt {
+    KeptAnswers* answers;
+    QString name;
+};
+
 // Kept answers by name. Safe to use from several threads: a read takes its answer out (no
 // other read sees it meanwhile, and appending to it copies nothing) and puts the new one back.
 class KeptAnswers
 {
 public:
     // Waits while another read has the answer out: it is being brought up to date or built,
-    // and waiting for it is quicker than building it a second time beside it. Every take() is
-    // followed by keep() or giveBack().
+    // and waiting for it is quicker than building it a second time beside it. On a thread that
+    // must not wait, throws ListBeingBuilt instead. Every take() is followed by keep() or
+    // giveBack().
     std::optional<KeptAnswer> take(const QString& name);
     void keep(const QString& name, KeptAnswer answer);
     // Ends a take() with nothing to keep (the answer could not be built).
     void giveBack(const QString& name);
+    // Runs `then` once `name` is no longer out: at once (on the calling thread) if it is not,
+    // otherwise on the thread that puts it back.
+    void whenBack(const QString& name, std::function<void()> then);
+
+    // Whether take() on the calling thread waits (the default) or throws ListBeingBuilt.
+    static void setWaitsForLists(bool waits);
 
 private:
+    void putBack(const QString& name, std::optional<KeptAnswer> answer);
+
     QMutex m_mutex;
     QWaitCondition m_back;
     QSet<QString> m_out;
     QHash<QString, KeptAnswer> m_answers;
+    QHash<QString, QList<std::function<void()>>> m_waiters;
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing

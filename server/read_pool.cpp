@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QThread>
 
 #include <algorithm>
@@ -23,8 +24,13 @@ struct ReadPool::Worker {
 
 ReadPool::ReadPool(int threads, HttpFrontend::ReaderFactory factory) : m_factory(std::move(factory))
 {
-    for (int i = 0; i < threads; ++i)
+    for (int i = 0; i < threads; ++i) {
         m_workers.push_back(startWorker(u"shop-reader-%1"_s.arg(i)));
+        // A read that needs a list another read is building gives its worker back instead of
+        // waiting on it (see park()).
+        QMetaObject::invokeMethod(&m_workers.back()->context,
+                                  [] { KeptAnswers::setWaitsForLists(false); });
+    }
 }
 
 ReadPool::~ReadPool()
@@ -109,6 +115,16 @@ void ReadPool::run(Worker* worker, Job job)
                 if (!worker->reader)
                     worker->reader = m_factory();
                 response = worker->reader(job.request);
+            } catch (const ListBeingBuilt& busy) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, worker, busy, job = std::move(job)]() mutable {
+                        worker->busy = false;
+                        park(busy, std::move(job));
+                        dispatch();
+                    },
+                    Qt::QueuedConnection);
+                return;
             } catch (const std::exception& e) {
                 worker->reader = nullptr; // try a fresh one next time
                 response = Response::json(
@@ -129,6 +145,26 @@ void ReadPool::run(Worker* worker, Job job)
             Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
+}
+
+void ReadPool::park(const ListBeingBuilt& busy, Job job)
+{
+    // Back at the head of the line once the list is back: it came before the reads behind it.
+    QPointer<ReadPool> pool(this);
+    auto shared = std::make_shared<Job>(std::move(job));
+    busy.answers->whenBack(busy.name, [pool, shared] {
+        if (!pool)
+            return;
+        QMetaObject::invokeMethod(
+            pool.data(),
+            [pool, shared] {
+                if (!pool)
+                    return;
+                pool->m_waiting.push_front(std::move(*shared));
+                pool->dispatch();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 HttpFrontend::ReaderFactory serviceReaders(const QString& location, const Service::Options& options)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_frontend.h"
+#include "read_cache.h"
 #include "service.h"
 
 #include <QObject>
@@ -45,6 +46,8 @@ private:
     // behind a long one on a worker while another worker stands idle.
     void dispatch();
     void run(Worker* worker, Job job);
+    // Keeps `job` aside, holding no worker, until the list it waits for is back.
+    void park(const ListBeingBuilt& busy, Job job);
     std::unique_ptr<Worker> startWorker(const QString& name);
     static void stop(Worker& worker);
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-class QFile;
-class QSaveFile;
+template <typename T>
+class QFutureWatcher;
 
 namespace shop::archive {
 
@@ -18,18 +18,45 @@ namespace shop::archive {
 // symbolic link, or a result that does not lie inside the folder once resolved.
 std::optional<QString> destination(const QString& folder, const QString& name);
 
+// Files SQLite keeps beside a database while it is open (its log, its shared memory, its
+// journal) and the lock shop-server holds: they belong to that database alone, so they are
+// never offered, copied or written.
+bool isDatabaseSidecar(const QString& name);
+
+// Whether `path` begins as an SQLite database does.
+bool isSqliteDatabase(const QString& path);
+
+// Why `path` is not a whole database of the shop server (not SQLite, damaged, or without the
+// server's tables), or nothing when it is one.
+std::optional<QString> whyNotShopDatabase(const QString& path);
+
+// Whether a running shop-server holds the database at `path` (it keeps `path`.lock).
+bool heldByServer(const QString& path);
+
 // One copy of a batch: the picked file and where it goes.
 using Copy = QPair<QString, QString>;
 
-// Copies files one after the other, a slice per turn of the event loop so the window stays
-// responsive on a database file of several gigabytes. Each file is written to a temporary file
-// beside its destination and replaces it only when complete, so a failed copy leaves the old
-// file whole. A failure ends the batch at that file: the files before it stay copied.
+// Copies files one after the other on a worker thread, so the window stays responsive on a
+// database of several gigabytes. An SQLite database is copied through SQLite itself: one
+// consistent snapshot holding every committed sale, the write-ahead log included, whatever
+// the server is doing meanwhile. Any other file is copied byte for byte. Every copy is written
+// to a temporary file beside its destination, readable by its owner only, and replaces it only
+// when complete, so a failed copy leaves the old file whole. A failure ends the batch at that
+// file: the files before it stay copied.
 class Copier : public QObject
 {
     Q_OBJECT
 public:
+    struct Options {
+        // Every picked file must be a shop database; checked for all before anything is written.
+        bool shopDatabasesOnly = false;
+        // The copy gets an identity of its own, so that no list a program kept from the old
+        // database is taken for the new one's.
+        bool freshIdentity = false;
+    };
     explicit Copier(QList<Copy> copies, QObject* parent = nullptr);
+    Copier(QList<Copy> copies, Options options, QObject* parent = nullptr);
+    // Waits for a copy under way to end.
     ~Copier() override;
 
     void start();
@@ -41,15 +68,10 @@ signals:
     void finished(bool ok, int copied, const QString& error);
 
 private:
-    void step();
-    bool openNext(QString* error);
-    void fail(const QString& error);
-
     QList<Copy> m_copies;
-    int m_index = -1;
+    Options m_options;
     bool m_running = false;
-    std::unique_ptr<QFile> m_source;
-    std::unique_ptr<QSaveFile> m_target;
+    std::unique_ptr<QFutureWatcher<void>> m_watcher;
 };
 
 } // namespace shop::archive

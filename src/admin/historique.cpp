@@ -19,10 +19,13 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcArchive, "shop.archive")
 
@@ -146,18 +149,17 @@ void historique::exportFiles()
     if (copying())
         return;
     const QString database = outsideValue(Outside::ArchiveFolder);
-    const QStringList picked = chooseFilesToOpen(this, u"Export File"_s, {}, database);
+    const QStringList picked =
+        chooseFilesToOpenExcept(this, u"Export File"_s, archive::isDatabaseSidecar, database);
     if (picked.isEmpty())
         return;
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A fresh account may have no Documents folder yet: the export makes it.
     if (!QDir().mkpath(documents)) {
-        m_status->setText(u"Copie impossible : le dossier %1 ne peut pas être créé"_s.arg(documents));
-        m_status->show();
-        emit passEnded(false);
+        refuse(u"Copie impossible : le dossier %1 ne peut pas être créé"_s.arg(documents));
         return;
     }
-    copyInto(documents, picked);
+    copyInto(documents, picked, {});
 }
 
 void historique::importFiles()
@@ -170,35 +172,67 @@ void historique::importFiles()
         m_status->show();
         return;
     }
-    const QStringList picked = chooseFilesToOpen(this, u"Import File"_s, {});
+    const QStringList picked =
+        chooseFilesToOpenExcept(this, u"Import File"_s, archive::isDatabaseSidecar);
     if (picked.isEmpty())
         return;
-    copyInto(database, picked);
+    // Only whole shop databases come in, each as one consistent file with an identity of its
+    // own; whether each is one is checked before anything is written.
+    copyInto(database, picked, {.shopDatabasesOnly = true, .freshIdentity = true});
 }
 
-void historique::copyInto(const QString& folder, const QStringList& picked)
+void historique::refuse(const QString& why)
+{
+    m_status->setText(why);
+    m_status->show();
+    emit passEnded(false);
+}
+
+void historique::copyInto(const QString& folder, const QStringList& picked,
+                          archive::Copier::Options options)
 {
     QList<archive::Copy> copies;
+    std::vector<std::unique_ptr<QLockFile>> locks;
     for (const QString& path : picked) {
         const QString name = QFileInfo(path).fileName();
         const std::optional<QString> target = archive::destination(folder, name);
-        if (!target) {
-            m_status->setText(u"Copie refusée : « %1 » ne peut pas aller dans %2"_s.arg(name, folder));
-            m_status->show();
-            emit passEnded(false);
+        if (!target || archive::isDatabaseSidecar(name)) {
+            refuse(u"Copie refusée : « %1 » ne peut pas aller dans %2"_s.arg(name, folder));
             return;
+        }
+        const auto alreadyHeld = [&] {
+            return std::any_of(locks.begin(), locks.end(), [&](const auto& lock) {
+                return lock->fileName() == *target + u".lock"_s;
+            });
+        };
+        if (options.shopDatabasesOnly && !alreadyHeld()) {
+            // A running shop-server keeps its database open: replacing the file under it
+            // breaks the shop. The lock is held for the pass, so no server starts on it meanwhile.
+            auto lock = std::make_unique<QLockFile>(*target + u".lock"_s);
+            lock->setStaleLockTime(0);
+            if (!lock->tryLock(0)) {
+                refuse(u"Importation refusée : le serveur de la boutique (shop-server) utilise "
+                       "« %1 ». Arrêtez le serveur, importez de nouveau, puis redémarrez-le."_s
+                           .arg(name));
+                return;
+            }
+            QFile::setPermissions(lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            locks.push_back(std::move(lock));
         }
         copies.append({path, *target});
     }
-    m_copier = new archive::Copier(copies, this);
+    m_copier = new archive::Copier(copies, options, this);
+    m_status->setText(u"Copie 1/%1…"_s.arg(copies.size()));
+    m_status->show();
     connect(m_copier, &archive::Copier::progress, this,
-            [this, total = copies.size()](int index, qint64 done, qint64 size) {
-                const int percent = size > 0 ? int(done * 100 / size) : 100;
-                m_status->setText(u"Copie %1/%2 : %3 %"_s.arg(index + 1).arg(total).arg(percent));
-                m_status->show();
+            [this, total = copies.size()](int index, qint64, qint64) {
+                if (index + 1 < total)
+                    m_status->setText(u"Copie %1/%2…"_s.arg(index + 2).arg(total));
             });
+    auto held = std::make_shared<std::vector<std::unique_ptr<QLockFile>>>(std::move(locks));
     connect(m_copier, &archive::Copier::finished, this,
-            [this](bool ok, int, const QString& error) {
+            [this, held](bool ok, int, const QString& error) {
+                held->clear(); // the database may be served again
                 m_copier->deleteLater();
                 if (ok) {
                     m_status->hide();

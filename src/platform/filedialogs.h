@@ -14,6 +14,11 @@ namespace shop {
 QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions,
                               const QString& startFolder = {});
 
+// The same dialog offering every file but those whose name `hidden` says to leave out.
+QStringList chooseFilesToOpenExcept(QWidget* parent, const QString& title,
+                                    std::function<bool(const QString& name)> hidden,
+                                    const QString& startFolder = {});
+
 // Tests answer the dialog instead of the user: the handler receives the extensions offered.
 using OpenFilesHandler = std::function<QStringList(const QStringList& extensions)>;
 void setOpenFilesHandler(OpenFilesHandler handler);

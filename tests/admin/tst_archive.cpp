@@ -5,8 +5,18 @@
 #include "records/localserver.h"
 #include "testenv.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
@@ -15,6 +25,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace shop;
 using namespace Qt::StringLiterals;
@@ -34,6 +46,74 @@ QByteArray read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+int modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+// Runs `sql` on the SQLite file `path`; the first column of the first row, or "<error>".
+QString sqlite(const QString& path, const QString& sql)
+{
+    QString answer = u"<error>"_s;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(sql))
+                answer = q.next() ? q.value(0).toString() : QString();
+        }
+    }
+    QSqlDatabase::removeDatabase(u"check"_s);
+    return answer;
+}
+
+// A shop-server running on the database at `path`, until it goes.
+class RunningServer
+{
+public:
+    explicit RunningServer(const QString& path)
+    {
+        m_process.start(QString::fromUtf8(SHOP_SERVER_EXE),
+                        {"--db", path, "--port", "0", "--sms-account", "x"});
+        (void)QTest::qWaitFor(
+            [&] {
+                m_process.waitForReadyRead(100);
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith("listening on "))
+                    m_url = QUrl(QString::fromLatin1(line.mid(13)));
+                return !m_url.isEmpty() || m_process.state() != QProcess::Running;
+            },
+            20000);
+    }
+    ~RunningServer()
+    {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    QUrl url() const { return m_url; }
+    // The names of the clients it serves, in order, or "<failed>".
+    QStringList clients()
+    {
+        QNetworkAccessManager net;
+        QNetworkReply* reply = net.get(QNetworkRequest(m_url.resolved(QUrl("/torvane/client.php"))));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
+            return {"<failed>"};
+        QStringList names;
+        for (const QJsonValue& row : QJsonDocument::fromJson(reply->readAll()).array())
+            names << row.toObject().value("nom").toString();
+        delete reply;
+        return names;
+    }
+
+private:
+    QProcess m_process;
+    QUrl m_url;
+};
+
 } // namespace
 
 class TestArchive : public QObject
@@ -49,9 +129,24 @@ class TestArchive : public QObject
         screen.importFiles();
         if (picked.isEmpty())
             return false;
-        if (!ended.wait(5000))
+        if (ended.isEmpty() && !ended.wait(10000))
             return false;
         return ended.at(0).at(0).toBool();
+    }
+
+    QTemporaryDir m_fixtures;
+    QString m_emptyShop; // a shop database as shop-server makes it
+
+    // A shop database at `path` whose clients are `clients`.
+    void makeShop(const QString& path, const QStringList& clients)
+    {
+        QFile::remove(path);
+        QVERIFY(QFile::copy(m_emptyShop, path));
+        for (const QString& name : clients)
+            QCOMPARE(sqlite(path, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, "
+                                  "`RCN`, `adrasse`) VALUES ('%1', '0', '', '', '', '')"_s
+                                      .arg(name)),
+                     QString());
     }
 
 private slots:
@@ -59,6 +154,11 @@ private slots:
     {
         testing::usePreferencesInTempDir();
         qputenv("SHOP_ARCHIVE_FOLDER", m_database.path().toUtf8());
+        m_emptyShop = m_fixtures.filePath("empty.sqlite");
+        QProcess made;
+        made.start(QString::fromUtf8(SHOP_SERVER_EXE), {"has-admin", "--db", m_emptyShop});
+        QVERIFY(made.waitForFinished(10000));
+        QCOMPARE(made.exitCode(), 1); // made, with no administrator
     }
 
     void cleanup()
@@ -103,37 +203,182 @@ private slots:
         QVERIFY(!archive::destination(m_picked.path() + "/missing-folder", "x").has_value());
     }
 
-    void threeFilesCopyInOrderThenOneDialog()
+    // Whole shop databases come in, in the dialog's order, each one file readable by its
+    // owner only with an identity of its own; the log of the database it replaces is not left
+    // beside it to be replayed onto it.
+    void threeDatabasesCopyInOrderThenOneDialog()
     {
-        write(m_picked.filePath("a"), "A");
-        write(m_picked.filePath("b"), QByteArray(9 * 1024 * 1024, 'b')); // several slices
-        write(m_picked.filePath("c"), "C");
-        write(m_database.filePath("b"), "old b"); // replaced without a question
+        makeShop(m_picked.filePath("a.sqlite"), {"A"});
+        makeShop(m_picked.filePath("b.sqlite"), {"B1", "B2"});
+        makeShop(m_picked.filePath("c.sqlite"), {"C"});
+        makeShop(m_database.filePath("b.sqlite"), {"old"}); // replaced without a question
+        write(m_database.filePath("b.sqlite-wal"), QByteArray(4096, 'w'));
+        write(m_database.filePath("b.sqlite-shm"), QByteArray(4096, 's'));
         historique screen;
-        QVERIFY(runImport({m_picked.filePath("a"), m_picked.filePath("b"), m_picked.filePath("c")},
+        QVERIFY(runImport({m_picked.filePath("a.sqlite"), m_picked.filePath("b.sqlite"),
+                           m_picked.filePath("c.sqlite")},
                           screen));
-        QCOMPARE(read(m_database.filePath("a")), QByteArray("A"));
-        QCOMPARE(read(m_database.filePath("b")).size(), 9 * 1024 * 1024);
-        QCOMPARE(read(m_database.filePath("c")), QByteArray("C"));
+        const QString names = u"SELECT GROUP_CONCAT(`nom`) FROM `clients`"_s;
+        QCOMPARE(sqlite(m_database.filePath("a.sqlite"), names), u"A"_s);
+        QCOMPARE(sqlite(m_database.filePath("b.sqlite"), names), u"B1,B2"_s);
+        QCOMPARE(sqlite(m_database.filePath("c.sqlite"), names), u"C"_s);
         QCOMPARE(screen.findChildren<SuccessDialog*>().size(), 1);
-        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files).size(), 3); // no temporary left
+        // No temporary, log or shared memory left.
+        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"a.sqlite", "b.sqlite", "c.sqlite"}));
+        for (const QString& name : {u"a.sqlite"_s, u"b.sqlite"_s, u"c.sqlite"_s})
+            QCOMPARE(modeOf(m_database.filePath(name)), 0600);
+        const QString id = u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s;
+        QVERIFY(sqlite(m_database.filePath("a.sqlite"), id) != sqlite(m_picked.filePath("a.sqlite"), id));
+        QCOMPARE(sqlite(m_database.filePath("a.sqlite"), id).size(), 32);
     }
 
+    // What is not a whole shop database is refused before anything is written.
+    void aFileNotOursIsRefusedBeforeAnythingIsTouched_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("another program's database") << "foreign";
+        QTest::newRow("damaged shop database") << "damaged";
+    }
+    void aFileNotOursIsRefusedBeforeAnythingIsTouched()
+    {
+        QFETCH(QString, kind);
+        const QString bad = m_picked.filePath("bad.sqlite");
+        QFile::remove(bad);
+        if (kind == "damaged") {
+            makeShop(bad, {"X"});
+            QFile file(bad);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.seek(4096);
+            file.write(QByteArray(8192, '\xff'));
+        } else if (kind == "foreign") {
+            QCOMPARE(sqlite(bad, u"CREATE TABLE `notes` (`text` TEXT)"_s), QString());
+        } else {
+            write(bad, kind == "text" ? "hello" : "");
+        }
+        makeShop(m_picked.filePath("good.sqlite"), {"new"});
+        makeShop(m_database.filePath("good.sqlite"), {"kept"});
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("good.sqlite"), bad}, screen));
+        QCOMPARE(sqlite(m_database.filePath("good.sqlite"), u"SELECT `nom` FROM `clients`"_s),
+                 u"kept"_s);
+        QVERIFY(!QFileInfo::exists(m_database.filePath("bad.sqlite")));
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+        QVERIFY2(screen.statusLabel()->text().contains(bad), qPrintable(screen.statusLabel()->text()));
+    }
+
+    // The import never replaces a database a running shop-server holds: it says to stop the
+    // server first. Stopped, the server's database is replaced, and once started again the
+    // server serves every imported row, and takes new ones.
+    void importWaitsForTheServerToStop()
+    {
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"I1", "I2", "I3"});
+        {
+            RunningServer server(served);
+            QVERIFY(!server.url().isEmpty());
+            historique screen;
+            QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
+            QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+            QVERIFY2(screen.statusLabel()->text().contains("Arrêtez le serveur"),
+                     qPrintable(screen.statusLabel()->text()));
+            QCOMPARE(server.clients(), QStringList{"old"});
+        }
+        historique screen;
+        QVERIFY(runImport({m_picked.filePath("shop.sqlite")}, screen));
+        RunningServer server(served);
+        QVERIFY(!server.url().isEmpty());
+        QCOMPARE(server.clients(), QStringList({"I1", "I2", "I3"}));
+    }
+
+    // The log, shared memory and lock of a database are never copied anywhere.
+    void sidecarFilesAreNeverCopied_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("sidecar");
+        QTest::newRow("database") << "shop.sqlite" << false;
+        QTest::newRow("log") << "shop.sqlite-wal" << true;
+        QTest::newRow("shared memory") << "shop.sqlite-shm" << true;
+        QTest::newRow("journal") << "shop.sqlite-journal" << true;
+        QTest::newRow("lock") << "shop.sqlite.lock" << true;
+        QTest::newRow("upper case") << "SHOP.SQLITE-WAL" << true;
+        QTest::newRow("a name with wal inside") << "wallet.sqlite" << false;
+    }
+    void sidecarFilesAreNeverCopied()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, sidecar);
+        QCOMPARE(archive::isDatabaseSidecar(name), sidecar);
+        if (!sidecar)
+            return;
+        // Typed into the dialog by hand, it is still refused.
+        write(m_picked.filePath(name), "x");
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath(name)}, screen));
+        QVERIFY(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // The real dialog does not offer them either.
+    void theDialogHidesSidecarFiles()
+    {
+        makeShop(m_database.filePath("shop.sqlite"), {"A"});
+        for (const char* name : {"shop.sqlite-wal", "shop.sqlite-shm", "shop.sqlite.lock"})
+            write(m_database.filePath(QString::fromLatin1(name)), "x");
+        write(m_database.filePath("notes.txt"), "x");
+        QStringList offered;
+        bool seen = false;
+        QTimer look;
+        look.setInterval(50);
+        QElapsedTimer waited;
+        waited.start();
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* view = dialog->findChild<QAbstractItemView*>("listView");
+            QStringList names;
+            if (view && view->model()) {
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row)
+                    names << view->model()->index(row, 0, root).data().toString();
+            }
+            if (names.contains("notes.txt") || waited.hasExpired(5000)) {
+                offered = names;
+                seen = true;
+                dialog->reject();
+            }
+        });
+        look.start();
+        const QStringList picked =
+            chooseFilesToOpenExcept(nullptr, "Export File", archive::isDatabaseSidecar, m_database.path());
+        look.stop();
+        QVERIFY(seen);
+        QVERIFY(picked.isEmpty());
+        offered.sort();
+        QCOMPARE(offered, QStringList({"notes.txt", "shop.sqlite"}));
+    }
+
+    // A copy that fails ends the pass at that file: the ones before stay copied.
     void aFailureStopsAtThatFileAndKeepsTheOldOne()
     {
-        // The second picked file cannot be read (it went away after the pick).
         write(m_picked.filePath("one"), "1");
         write(m_picked.filePath("three"), "3");
         write(m_database.filePath("gone"), "old");
-        historique screen;
-        QVERIFY(!runImport({m_picked.filePath("one"), m_picked.filePath("gone"),
-                            m_picked.filePath("three")},
-                           screen));
+        archive::Copier pass({{m_picked.filePath("one"), m_database.filePath("one")},
+                              {m_picked.filePath("gone"), m_database.filePath("gone")},
+                              {m_picked.filePath("three"), m_database.filePath("three")}});
+        QSignalSpy ended(&pass, &archive::Copier::finished);
+        pass.start();
+        QVERIFY(ended.wait());
+        QCOMPARE(ended.at(0).at(0).toBool(), false);
+        QCOMPARE(ended.at(0).at(1).toInt(), 1);
+        QVERIFY(ended.at(0).at(2).toString().contains(m_picked.filePath("gone")));
         QCOMPARE(read(m_database.filePath("one")), QByteArray("1"));
         QCOMPARE(read(m_database.filePath("gone")), QByteArray("old"));
         QCOMPARE(read(m_database.filePath("three")), QByteArray("<missing>"));
-        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
-        QVERIFY(screen.statusLabel()->text().contains(m_picked.filePath("gone")));
 
         // A destination that cannot be replaced (a folder of that name) fails the same way
         // and leaves no temporary file behind.
@@ -159,11 +404,11 @@ private slots:
     {
         QDir(m_picked.path()).mkdir("first");
         QDir(m_picked.path()).mkdir("second");
-        write(m_picked.filePath("first/x"), "first");
-        write(m_picked.filePath("second/x"), "second");
+        makeShop(m_picked.filePath("first/x"), {"first"});
+        makeShop(m_picked.filePath("second/x"), {"second"});
         historique screen;
         QVERIFY(runImport({m_picked.filePath("first/x"), m_picked.filePath("second/x")}, screen));
-        QCOMPARE(read(m_database.filePath("x")), QByteArray("second"));
+        QCOMPARE(sqlite(m_database.filePath("x"), u"SELECT `nom` FROM `clients`"_s), u"second"_s);
     }
 
     void anUnsetDatabaseFolderIsRefused()
@@ -179,28 +424,25 @@ private slots:
     }
 
     // shop-server keeps its database in SQLite's write-ahead mode, where the day's sales can sit
-    // in the -wal file beside the database. An export taken a second after the last sale,
-    // while the server runs, must still hold every sale. The Documents folder it goes to is
-    // made when missing.
+    // in the -wal file beside the database until they are folded into it, and a reader (another
+    // screen's long read, a backup) can keep them there. An export taken right after the last
+    // sale, while the server runs, must still hold every sale, in one file readable by its
+    // owner only. The Documents folder it goes to is made when missing.
     void exportWhileTheServerRunsHoldsEverySale()
     {
         QTemporaryDir serverData;
         QTemporaryDir home;
         const QString databaseFile = serverData.filePath("shop.sqlite");
-        QProcess server;
-        server.start(QString::fromUtf8(SHOP_SERVER_EXE),
-                     {"--db", databaseFile, "--port", "0", "--sms-account", "x"});
-        QVERIFY(server.waitForStarted());
-        QString url;
-        QVERIFY(QTest::qWaitFor([&] {
-            server.waitForReadyRead(100);
-            const QByteArray line = server.readLine().trimmed();
-            if (line.startsWith("listening on "))
-                url = QString::fromLatin1(line.mid(13));
-            return !url.isEmpty() || server.state() != QProcess::Running;
-        }, 20000));
-        QVERIFY(!url.isEmpty());
-        testing::pointServerAt(QUrl(url));
+        RunningServer server(databaseFile);
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        // A reader that started before the sales: no fold can take them into the file yet.
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        reader.setDatabaseName(databaseFile);
+        QVERIFY(reader.open());
+        QVERIFY(reader.transaction());
+        QSqlQuery snapshot(reader);
+        QVERIFY(snapshot.exec("SELECT COUNT(*) FROM `sale_lines`") && snapshot.next());
 
         const int sales = 13;
         int stored = 0;
@@ -212,7 +454,6 @@ private slots:
                                [&stored](const WriteResult& result) { stored += result.ok; });
         }
         QTRY_COMPARE_WITH_TIMEOUT(stored, sales, 10000);
-        QTest::qWait(1000);
 
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", home.path().toUtf8());
@@ -222,12 +463,18 @@ private slots:
         screen.exportFiles();
         const bool ok = ended.wait(10000) && ended.at(0).at(0).toBool();
         qputenv("HOME", oldHome);
-        server.terminate();
-        server.waitForFinished();
+        snapshot = QSqlQuery();
+        reader.rollback();
+        reader.close();
+        reader = QSqlDatabase();
+        QSqlDatabase::removeDatabase("reader");
         QVERIFY2(ok, qPrintable(screen.statusLabel()->text()));
 
         const QString copy = home.filePath("Documents/shop.sqlite");
         QVERIFY(QFileInfo::exists(copy));
+        const int mode = modeOf(copy);
+        const QStringList documents =
+            QDir(home.filePath("Documents")).entryList(QDir::Files | QDir::Hidden);
         int counted = -1;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "copy");
@@ -239,6 +486,8 @@ private slots:
         }
         QSqlDatabase::removeDatabase("copy");
         QCOMPARE(counted, sales);
+        QCOMPARE(mode, 0600);
+        QCOMPARE(documents, QStringList{"shop.sqlite"}); // one file, nothing beside it
     }
 
     void theLiquidFillsAndTheWaveStops()

@@ -1,7 +1,9 @@
 // The HTTP front: who may talk to the server (Host, Origin), what it refuses on the wire, how
 // it keeps idle, stuck and non-reading clients from locking the shop out, and that long reads
 // run beside the writes.
+#include "log_folder.h"
 #include "machine_names.h"
+#include "read_cache.h"
 #include "row_sql.h"
 #include "server_fixture.h"
 
@@ -28,6 +30,8 @@
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
 
 namespace {
 
@@ -162,6 +166,17 @@ private slots:
         QTest::newRow("sandboxed page") << "Host: 127.0.0.1:PORT\r\nOrigin: null\r\n"_ba << 403;
         QTest::newRow("page on another port")
             << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:8443\r\n"_ba << 403;
+        QTest::newRow("foreign page in a user part")
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example@127.0.0.1:PORT\r\n"_ba
+            << 403;
+        QTest::newRow("own page, fetch metadata")
+            << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: same-origin\r\n"_ba << 200;
+        QTest::newRow("typed address") << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: none\r\n"_ba
+                                       << 200;
+        QTest::newRow("cross-site without Origin")
+            << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: cross-site\r\n"_ba << 403;
+        QTest::newRow("another port's page without Origin")
+            << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: same-site\r\n"_ba << 403;
     }
     void onlyRequestsAddressedToThisServer()
     {
@@ -191,8 +206,20 @@ private slots:
         QVERIFY(!names.contains(u"#"_s));
     }
 
+    void foreignPagePostDeletesNothing_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        using H = Headers;
+        QTest::newRow("Origin") << H{{"Origin", "http://evil.example"}};
+        QTest::newRow("Origin with our address as its user part")
+            << H{{"Origin", "http://evil.example@127.0.0.1:PORT"}};
+        QTest::newRow("cross-site, no Origin") << H{{"Sec-Fetch-Site", "cross-site"}};
+    }
     void foreignPagePostDeletesNothing()
     {
+        QFETCH(Headers, headers);
+        for (auto& header : headers)
+            header.second.replace("PORT", QByteArray::number(f.port()));
         f.write(u"utulisateur.php"_s, {{u"nom"_s, u"B"_s},
                                        {u"prenom"_s, u"S"_s},
                                        {u"date"_s, u""_s},
@@ -201,7 +228,7 @@ private slots:
         const QString id = f.rows(u"user.php"_s).first()[u"id_user"_s].toString();
         const auto r =
             f.send("POST", u"/torvane/supuser.php"_s, "id_user=" + id.toLatin1(),
-                   "application/x-www-form-urlencoded", {{"Origin", "http://evil.example"}});
+                   "application/x-www-form-urlencoded", headers);
         QCOMPARE(r.status, 403);
         QCOMPARE(f.rows(u"user.php"_s).size(), 1);
     }
@@ -461,6 +488,92 @@ private slots:
         QVERIFY(reads[1]->isFinished());
         QVERIFY(!reads[0]->isFinished());
         qDeleteAll(reads);
+    }
+
+    // Reads of a list another read is building wait for it without holding a worker: with
+    // every worker's worth of them arriving together, a quick read is still answered at once,
+    // and each waiting read gets the built list.
+    void aReadWaitingForAListHoldsNoWorker()
+    {
+        constexpr int kWorkers = 4;
+        auto kept = std::make_shared<KeptAnswers>();
+        auto gate = std::make_shared<QSemaphore>();
+        auto builds = std::make_shared<std::atomic_int>(0);
+        f.frontend().setReaders(kWorkers, [kept, gate, builds] {
+            return [kept, gate, builds](const Request& request) {
+                if (request.path != u"/torvane/venteh.php"_s)
+                    return Response::json(request.path.toUtf8());
+                const QString name = u"lines"_s;
+                std::optional<KeptAnswer> answer = kept->take(name);
+                if (!answer) {
+                    ++*builds;
+                    gate->acquire(); // building takes until the test lets it end
+                    answer.emplace();
+                    answer->body = "[\"built\"]";
+                }
+                const QByteArray body = answer->body;
+                kept->keep(name, std::move(*answer));
+                return Response::json(body);
+            };
+        });
+        struct Release {
+            std::shared_ptr<QSemaphore> gate;
+            ~Release() { gate->release(100); } // never leave a worker blocked
+        } release{gate};
+        QNetworkAccessManager net;
+        QList<QNetworkReply*> lists;
+        for (int i = 0; i < kWorkers; ++i)
+            lists << net.get(QNetworkRequest(f.url(u"/torvane/venteh.php"_s)));
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == kWorkers; }, 3000));
+        QTest::qWait(200); // the waiting reads reach the list
+        QNetworkReply* quick = net.get(QNetworkRequest(f.url(u"/torvane/user.php"_s)));
+        QVERIFY2(QTest::qWaitFor([&] { return quick->isFinished(); }, 3000),
+                 "the quick read waited behind the list being built");
+        QCOMPARE(quick->readAll(), QByteArray("/torvane/user.php"));
+        gate->release();
+        for (QNetworkReply* list : lists) {
+            QVERIFY(QTest::qWaitFor([&] { return list->isFinished(); }, 3000));
+            QCOMPARE(list->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+            QCOMPARE(list->readAll(), QByteArray("[\"built\"]"));
+        }
+        QCOMPARE(builds->load(), 1);
+        delete quick;
+        qDeleteAll(lists);
+    }
+
+    // The write-ahead log is folded on a thread of its own: requests are answered while a fold
+    // goes on, and requests that came meanwhile get a fold of their own after it.
+    void foldingTheLogHoldsUpNoRequest()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        auto foldThread = std::make_shared<std::atomic<QThread*>>(nullptr);
+        auto folds = std::make_shared<std::atomic_int>(0);
+        LogFolder folder(
+            [gate, foldThread, folds]() -> LogFolder::Fold {
+                return [gate, foldThread, folds] {
+                    foldThread->store(QThread::currentThread());
+                    ++*folds;
+                    gate->acquire();
+                    return true;
+                };
+            },
+            20, 60000);
+        connect(&f.frontend(), &HttpFrontend::handed, &folder, [&] { folder.requestHandled(); });
+        struct Release {
+            std::shared_ptr<QSemaphore> gate;
+            ~Release() { gate->release(100); }
+        } release{gate};
+        f.write(u"addclient.php"_s, {{u"nom"_s, u"A"_s}, {u"telephone"_s, u"1"_s}});
+        QVERIFY(QTest::qWaitFor([&] { return folds->load() == 1; }, 3000));
+        QVERIFY(foldThread->load() != QThread::currentThread());
+        QElapsedTimer timer;
+        timer.start();
+        f.write(u"addclient.php"_s, {{u"nom"_s, u"B"_s}, {u"telephone"_s, u"2"_s}});
+        QCOMPARE(f.rows(u"client.php"_s).size(), 2);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
+        gate->release();
+        QVERIFY(QTest::qWaitFor([&] { return folds->load() == 2; }, 3000));
+        gate->release();
     }
 
     // A read whose client has gone before a worker gets to it is never built.
