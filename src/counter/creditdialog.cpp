@@ -32,6 +32,24 @@ Result<qint64> whole(const ServerRow& row, QStringView key)
     return value;
 }
 
+// The values of `pieces` pieces of `row`'s product, each sold at `row`'s `priceKey` and
+// costing its `prixg`.
+Result<Values> piecesOf(const ServerRow& row, QStringView priceKey, const ServerRow& pieces)
+{
+    const Result<qint64> price = whole(row, priceKey);
+    const Result<qint64> prixg = whole(row, u"prixg");
+    const Result<qint64> qt = whole(pieces, u"qt");
+    if (!price || !prixg || !qt)
+        return Failure{!price ? price.error() : !prixg ? prixg.error() : qt.error()};
+    const Result<qint64> sale = multiplyWhole(*price, *qt);
+    const Result<qint64> cost = multiplyWhole(*prixg, *qt);
+    if (!sale || !cost)
+        return Failure{QStringLiteral("the amounts leave 64 bits")};
+    const QString saleText = formatWhole(*sale);
+    return Values{row.value(u"nomproduit"), formatWhole(*cost), saleText,
+                  formatWhole(*sale - *cost), saleText};
+}
+
 } // namespace
 
 Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar)
@@ -40,18 +58,10 @@ Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QStri
     for (const ServerRow& line : cart) {
         if (line.value(u"codebar") != codebar)
             continue;
-        const Result<qint64> prixt = whole(line, u"prixt");
-        const Result<qint64> prixg = whole(line, u"prixg");
-        const Result<qint64> qt = whole(line, u"qt");
-        if (!prixt || !prixg || !qt)
-            return Failure{!prixt ? prixt.error() : !prixg ? prixg.error() : qt.error()};
-        const Result<qint64> sale = multiplyWhole(*prixt, *qt);
-        const Result<qint64> cost = multiplyWhole(*prixg, *qt);
-        if (!sale || !cost)
-            return Failure{QStringLiteral("the line's amounts leave 64 bits")};
-        const QString saleText = formatWhole(*sale);
-        found = Values{line.value(u"nomproduit"), formatWhole(*cost), saleText,
-                       formatWhole(*sale - *cost), saleText};
+        const Result<Values> values = piecesOf(line, u"prixt", line);
+        if (!values)
+            return Failure{values.error()};
+        found = *values;
     }
     return found;
 }
@@ -66,18 +76,10 @@ Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
             continue;
         if (row.value(u"id") != text && row.value(u"codebar") != text)
             continue;
-        const Result<qint64> prixt2 = whole(row, u"prixt2");
-        const Result<qint64> prixg = whole(row, u"prixg");
-        const Result<qint64> qt = whole(line, u"qt");
-        if (!prixt2 || !prixg || !qt)
-            return Failure{!prixt2 ? prixt2.error() : !prixg ? prixg.error() : qt.error()};
-        const Result<qint64> sale = multiplyWhole(*prixt2, *qt);
-        const Result<qint64> cost = multiplyWhole(*prixg, *qt);
-        if (!sale || !cost)
-            return Failure{QStringLiteral("the lot's amounts leave 64 bits")};
-        const QString saleText = formatWhole(*sale);
-        found = Values{row.value(u"nomproduit"), formatWhole(*cost), saleText,
-                       formatWhole(*sale - *cost), saleText};
+        const Result<Values> values = piecesOf(row, u"prixt2", line);
+        if (!values)
+            return Failure{values.error()};
+        found = *values;
     }
     return found;
 }

@@ -69,8 +69,8 @@ void markLine(ServerRow& line, const QString& payment);
 // The credit dialog of a cart line: the product (filled from the line, or typed as the whole
 // catalogue `id` or barcode of the line's own product; anything else typed there, such as a
 // serial number, leaves the line's values), the client (picked among the credit clients or
-// typed), the total and what the client pays now. "Credit" checks the form and posts the credit row; the dialog closes
-// only once the server has taken it.
+// typed), the total and what the client pays now. "Credit" checks the form and posts the credit
+// row; the dialog closes only once the server has taken it.
 class CreditDialog : public QDialog
 {
     Q_OBJECT

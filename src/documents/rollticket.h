@@ -39,8 +39,8 @@ struct ReprintTicketState {
     // The purchase as the home's recall gathers it: the products the client kept (list_att),
     // their total and what its credit rows still owe.
     sale::BonGathering bon;
-    QString numbon; // the purchase's bon number as stored
-    QString boutique;          // preferences as the home read them
+    QString numbon;   // the purchase's bon number as stored
+    QString boutique; // preferences as the home read them
     QString facebook;
     QString telephone;
     QString logo;

@@ -82,8 +82,9 @@ public:
                 if (printsToFile(*printer)) {
                     const QString written = writeFile(*document, printer->outputFileName());
                     return finish(guard, done,
-                                  written.isEmpty() ? PrintService::Ended{Outcome::Printed, {}}
-                                                    : PrintService::Ended{Outcome::Failed, written});
+                                  written.isEmpty()
+                                      ? PrintService::Ended{Outcome::Printed, {}}
+                                      : PrintService::Ended{Outcome::Failed, written});
                 }
                 const auto pages = pdf::layout(*document);
                 if (!pages)

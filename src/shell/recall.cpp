@@ -45,8 +45,9 @@ void reprintBon(const QList<ServerRow>& venteau, const QString& numbon, const Re
         [venteau, numbon, shop, context, language,
          afterSizes = std::move(afterSizes)](const ReadResult& credits) {
             if (!credits.ok() || credits.status != 200) {
-                qWarning().noquote() << "reprint not printed: credit rows not read:"
-                                     << credits.status << credits.error;
+                qWarning().noquote()
+                    << "reprint not printed: credit rows not read:" << credits.status
+                    << credits.error;
                 notReprinted(context, language);
                 return;
             }

@@ -910,13 +910,13 @@ private slots:
         QTest::mouseClick(screen->findChild<QToolButton*>("vente"), Qt::LeftButton);
         QVERIFY(finished.wait(3000));
         QTRY_VERIFY(screen->cart().isEmpty());
-        QCOMPARE(noticeText(*screen), "Vente enregistrée Rien n'a été imprimé.");
-        QTest::qWait(50);
+        QTest::qWait(50); // a window that would take the keyboard has it by now
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget()
                                                         : QApplication::activeWindow();
         QVERIFY(keyboard);
         QTest::keyClicks(keyboard, "B");
         QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"B:1"}));
+        QCOMPARE(noticeText(*screen), "Vente enregistrée Rien n'a été imprimé.");
         // Its button closes it, and the keyboard stays with the scan field.
         auto* notice = screen->findChild<QWidget*>("notice");
         QVERIFY(notice);
