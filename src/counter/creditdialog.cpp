@@ -32,6 +32,24 @@ Result<qint64> whole(const ServerRow& row, QStringView key)
     return value;
 }
 
+// The values of `pieces` pieces of `row`'s product, each sold at `row`'s `priceKey` and
+// costing its `prixg`.
+Result<Values> piecesOf(const ServerRow& row, QStringView priceKey, const ServerRow& pieces)
+{
+    const Result<qint64> price = whole(row, priceKey);
+    const Result<qint64> prixg = whole(row, u"prixg");
+    const Result<qint64> qt = whole(pieces, u"qt");
+    if (!price || !prixg || !qt)
+        return Failure{!price ? price.error() : !prixg ? prixg.error() : qt.error()};
+    const Result<qint64> sale = multiplyWhole(*price, *qt);
+    const Result<qint64> cost = multiplyWhole(*prixg, *qt);
+    if (!sale || !cost)
+        return Failure{QStringLiteral("the amounts leave 64 bits")};
+    const QString saleText = formatWhole(*sale);
+    return Values{row.value(u"nomproduit"), formatWhole(*cost), saleText,
+                  formatWhole(*sale - *cost), saleText};
+}
+
 } // namespace
 
 Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar)
@@ -40,35 +58,28 @@ Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QStri
     for (const ServerRow& line : cart) {
         if (line.value(u"codebar") != codebar)
             continue;
-        const Result<qint64> prixt = whole(line, u"prixt");
-        const Result<qint64> prixg = whole(line, u"prixg");
-        const Result<qint64> qt = whole(line, u"qt");
-        if (!prixt || !prixg || !qt)
-            return Failure{!prixt ? prixt.error() : !prixg ? prixg.error() : qt.error()};
-        const Result<qint64> sale = multiplyWhole(*prixt, *qt);
-        const Result<qint64> cost = multiplyWhole(*prixg, *qt);
-        if (!sale || !cost)
-            return Failure{QStringLiteral("the line's amounts leave 64 bits")};
-        const QString saleText = formatWhole(*sale);
-        found = Values{line.value(u"nomproduit"), formatWhole(*cost), saleText,
-                       formatWhole(*sale - *cost), saleText};
+        const Result<Values> values = piecesOf(line, u"prixt", line);
+        if (!values)
+            return Failure{values.error()};
+        found = *values;
     }
     return found;
 }
 
 Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
-                                            const QString& text)
+                                            const ServerRow& line, const QString& text)
 {
+    const QString codebar = line.value(u"codebar");
     std::optional<Values> found;
     for (const ServerRow& row : catalogue) {
+        if (row.value(u"codebar") != codebar)
+            continue;
         if (row.value(u"id") != text && row.value(u"codebar") != text)
             continue;
-        const Result<qint64> prixt2 = whole(row, u"prixt2");
-        const Result<qint64> prixg = whole(row, u"prixg");
-        if (!prixt2 || !prixg)
-            return Failure{!prixt2 ? prixt2.error() : prixg.error()};
-        found = Values{row.value(u"nomproduit"), row.value(u"prixg"), row.value(u"prixt2"),
-                       formatWhole(*prixt2 - *prixg), row.value(u"prixt2")};
+        const Result<Values> values = piecesOf(row, u"prixt2", line);
+        if (!values)
+            return Failure{values.error()};
+        found = *values;
     }
     return found;
 }
@@ -124,10 +135,10 @@ void markLine(ServerRow& line, const QString& payment)
 
 } // namespace credit
 
-CreditDialog::CreditDialog(QWidget* parent, const Language& language,
+CreditDialog::CreditDialog(QWidget* parent, const Language& language, const ServerRow& line,
                            const QList<ServerRow>& cart, const QList<ServerRow>& catalogue,
                            Opening opening)
-    : QDialog(parent), m_language(language), m_cart(cart), m_catalogue(catalogue),
+    : QDialog(parent), m_language(language), m_line(line), m_cart(cart), m_catalogue(catalogue),
       m_key(LocalServer::newWriteKey())
 {
     setObjectName(QStringLiteral("creditDialog"));
@@ -230,9 +241,15 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language,
     connect(m_name, &QLineEdit::textChanged, this, &CreditDialog::nameChanged);
     connect(m_search, &SuggestionField::picked, this, [this, opening](const QVariant& name) {
         m_name->setText(name.toString());
-        // The pick fills from the cart again, as the opening did.
-        if (const auto values = credit::fromCart(m_cart, m_product->text()); values && *values)
-            setValues(**values);
+        // The pick fills from the line again, as the opening did, whatever identifier was
+        // typed; only the whole id of the line's own lot keeps that lot's values.
+        const QString codebar = m_line.value(u"codebar");
+        if (const auto values = credit::fromCart(m_cart, codebar); values && *values)
+            m_fromLine = **values;
+        if (!m_identified || m_product->text() == codebar) {
+            setValues(m_fromLine);
+            m_identified = false;
+        }
         if (opening == Opening::FromLine)
             m_payment->setText(QStringLiteral("0"));
     });
@@ -249,13 +266,14 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
     const Result<std::optional<credit::Values>> values = credit::fromCart(cart, codebar);
     if (!values)
         return Failure{values.error()};
-    auto* dialog = new CreditDialog(parent, language, cart, catalogue, opening);
+    auto* dialog = new CreditDialog(parent, language, line, cart, catalogue, opening);
     dialog->m_product->setText(codebar);
     dialog->m_name->setText(name);
     // Each opening starts from this line's values, or from none: never those of an earlier
     // credit, so "Credit" is refused until a pick or an identifier sets them.
     if (opening == Opening::FromLine) {
-        dialog->setValues(values->value_or(credit::Values{}));
+        dialog->m_fromLine = values->value_or(credit::Values{});
+        dialog->setValues(dialog->m_fromLine);
         dialog->m_payment->setText(QStringLiteral("0"));
     }
     openDialog(dialog);
@@ -268,17 +286,24 @@ void CreditDialog::setValues(const credit::Values& values)
     m_total->setText(values.total);
 }
 
-void CreditDialog::lookUp(const QString& text)
+void CreditDialog::lookUp()
 {
-    const Result<std::optional<credit::Values>> values = credit::fromCatalogue(m_catalogue, text);
-    if (!values) {
+    // Every key typed looks again at the whole text: a part of an identifier, or a serial
+    // number whose first digits are another product's id, never brings another product's
+    // values, and a text that no longer names the line's lot gives the line's back.
+    const Result<std::optional<credit::Values>> lot =
+        credit::fromCatalogue(m_catalogue, m_line, m_product->text());
+    if (!lot)
         m_amountMessage->setText(
             m_language.pick(QStringLiteral("Le prix de ce produit n'est pas un nombre entier"),
                             QStringLiteral("سعر هذا المنتج ليس عددا صحيحا")));
-        return;
+    if (lot && *lot) {
+        setValues(**lot);
+        m_identified = true;
+    } else if (m_identified) {
+        setValues(m_fromLine);
+        m_identified = false;
     }
-    if (*values)
-        setValues(**values);
 }
 
 void CreditDialog::confirm()

@@ -39,10 +39,13 @@ struct Values {
 // From the cart line whose `codebar` is `codebar` (the last such line): the line's amounts
 // times its quantity. None when no line carries it; fails when an amount is not a whole number.
 Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar);
-// From the catalogue row whose `id` or `codebar` is `text` (the last such row): one unit at
-// its reduced price `prixt2`. None when no row matches.
+// From the catalogue lot of the line's own product (its `codebar`) whose `id` or `codebar` is
+// the whole of `text` (the last such lot): the lot's reduced price `prixt2` and cost `prixg`
+// for the line's quantity, so that the profit counts every piece's cost. None when `text`
+// names no lot of that product, in part or another product's: the identifier then changes
+// nothing. Fails when an amount or the quantity is not a whole number.
 Result<std::optional<Values>> fromCatalogue(const QList<ServerRow>& catalogue,
-                                            const QString& text);
+                                            const ServerRow& line, const QString& text);
 
 // The eleven fields of cridi.php, in the order the server reads them. The client's name goes
 // under both `nom` and `telephone`; there is no first name and no card.
@@ -63,10 +66,11 @@ void markLine(ServerRow& line, const QString& payment);
 
 } // namespace credit
 
-// The credit dialog of a cart line: the product (filled from the line, or typed as a catalogue
-// `id` or barcode), the client (picked among the credit clients or typed), the total and what
-// the client pays now. "Credit" checks the form and posts the credit row; the dialog closes
-// only once the server has taken it.
+// The credit dialog of a cart line: the product (filled from the line, or typed as the whole
+// catalogue `id` or barcode of the line's own product; anything else typed there, such as a
+// serial number, leaves the line's values), the client (picked among the credit clients or
+// typed), the total and what the client pays now. "Credit" checks the form and posts the credit
+// row; the dialog closes only once the server has taken it.
 class CreditDialog : public QDialog
 {
     Q_OBJECT
@@ -109,15 +113,21 @@ signals:
     void nameChanged(const QString& name);
 
 private:
-    CreditDialog(QWidget* parent, const Language& language, const QList<ServerRow>& cart,
-                 const QList<ServerRow>& catalogue, Opening opening);
-    void lookUp(const QString& text);
+    CreditDialog(QWidget* parent, const Language& language, const ServerRow& line,
+                 const QList<ServerRow>& cart, const QList<ServerRow>& catalogue,
+                 Opening opening);
+    // The identifier as it now stands: the lot's values on a whole match of the line's own
+    // product; otherwise the values the dialog had from the line.
+    void lookUp();
     void confirm();
     void setValues(const credit::Values& values);
 
     Language m_language;
+    ServerRow m_line; // the cart line the credit is for
     QList<ServerRow> m_cart, m_catalogue;
     credit::Values m_values;
+    credit::Values m_fromLine; // what the opening or the last pick took from the cart
+    bool m_identified = false; // the values are those of the lot the identifier names
     QByteArray m_key;
     QLineEdit* m_product = nullptr;
     SuggestionField* m_search = nullptr;

@@ -169,7 +169,10 @@ private:
     // The figures of a finished sale back to zero.
     void sellerReset();
     void nothingPrinted();
-    // What stands for a ticket preview: a dialog titled `title` with no ticket and no button.
+    // A sale command found the cart empty: nothing was recorded.
+    void emptyCartNotice();
+    // What stands for a ticket preview: a dialog titled `title` with no ticket, closed by its
+    // one button.
     void noTicket(const QString& title);
 
     QList<ServerRow> test;                // the catalogue (vessale.php)

@@ -5,11 +5,11 @@
 #include "counter/cartrecording.h"
 #include "counter/clientsale.h"
 #include "counter/salebanner.h"
-#include "platform/questionseam.h"
 #include "records/bonnumber.h"
 #include "records/cartrules.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
+#include "widgets/notice.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 
@@ -41,7 +41,10 @@ void enter3::command(CounterCommand command)
         // ticket.
         record(false, [this](const RecordedSale& sale) {
             saleDone(sale);
-            nothingPrinted();
+            if (sale.lines.isEmpty())
+                emptyCartNotice();
+            else
+                nothingPrinted();
         });
         break;
     case CounterCommand::RecordKeep:
@@ -49,8 +52,11 @@ void enter3::command(CounterCommand command)
         break;
     case CounterCommand::RecordPreview:
         // No ticket can be drawn here: the sale stays in the cart.
-        record(false, [this](const RecordedSale&) {
-            noTicket(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"));
+        record(false, [this](const RecordedSale& sale) {
+            if (sale.lines.isEmpty())
+                emptyCartNotice();
+            else
+                noTicket(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"));
         });
         break;
     case CounterCommand::ClientSale:
@@ -108,16 +114,27 @@ void enter3::sellerReset()
 
 void enter3::nothingPrinted()
 {
-    tellSeller(m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"),
-               m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."));
+    // The seller goes on with the next client at once: the notice leaves the keyboard to the
+    // scan field.
+    Notice::show(this, m_language.pick(u"Vente enregistrée", u"تم تسجيل البيع"),
+                 m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."),
+                 m_language.pick(u"oki", u"نعم"));
+    focusScan();
+}
+
+void enter3::emptyCartNotice()
+{
+    Notice::show(this, m_language.pick(u"Panier vide", u"السلة فارغة"),
+                 m_language.pick(u"Rien n'a été enregistré.", u"لم يسجل أي شيء."),
+                 m_language.pick(u"oki", u"نعم"));
+    focusScan();
 }
 
 void enter3::noTicket(const QString& title)
 {
-    // This counter has no shop name and so no ticket: the dialog shows none and offers no
-    // button, and the cart and totals stay as they are.
-    QuestionSeam::ask(this, {title, m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."), {}},
-                      [this](int) { focusScan(); });
+    // This counter has no shop name and so no ticket: the dialog shows none, and the cart and
+    // totals stay as they are.
+    tellSeller(title, m_language.pick(u"Rien n'a été imprimé.", u"لم تتم طباعة أي شيء."));
 }
 
 // --- the client sales ----------------------------------------------------------------------

@@ -202,11 +202,11 @@ void enter::notPrinted(const PrintJob& print, const QString& error)
     QuestionSeam::ask(
         this,
         {m_language.pick(u"Ticket non imprimé", u"لم تتم طباعة التذكرة"),
-         m_language.pick(u"La vente est enregistrée, le ticket n'est pas imprimé (" + error +
-                             u"). « imprimer » le relance sans enregistrer la vente une "
-                             u"seconde fois.",
-                         u"البيع مسجل، ولم تتم طباعة التذكرة (" + error +
-                             u"). «طباعة» تعيد الطباعة دون تسجيل البيع مرة أخرى."),
+         // Why it failed is in the log: the seller needs what to do, in the screen's language.
+         m_language.pick(u"La vente est enregistrée, mais le ticket n'a pas pu être imprimé. "
+                         u"« imprimer » le relance sans enregistrer la vente une seconde fois.",
+                         u"البيع مسجل، لكن تعذرت طباعة التذكرة. «طباعة» تعيد الطباعة دون "
+                         u"تسجيل البيع مرة أخرى."),
          {m_language.pick(u"imprimer", u"طباعة"), m_language.pick(u"oki", u"نعم")}},
         [this, print](int button) {
             focusScan();

@@ -2,7 +2,6 @@
 
 #include "documents/elements.h"
 #include "records/clock.h"
-#include "records/numbers.h"
 
 namespace shop {
 namespace {
@@ -52,19 +51,15 @@ Result<TicketData> reprintTicketData(const ReprintTicketState& state, const QDat
     data.seller = state.user;
     data.logoPath = state.logo;
     data.qrContent = state.facebook;
-    for (const ServerRow& row : state.list_att) {
+    for (const ServerRow& row : state.bon.lines) {
         const TicketLine line = TicketLine::fromRow(row);
         const Result<qint64> lineTotal = line.total();
         if (!lineTotal)
             return Failure{lineTotal.error()};
-        const Result<double> credit = parseReal(row.value(u"cridi"));
-        if (!credit)
-            return Failure{credit.error() + QStringLiteral(": \"") + row.value(u"cridi") +
-                           QLatin1Char('"')};
-        data.total += double(*lineTotal);
-        data.credit += *credit;
         data.lines.append(line);
     }
+    data.total = state.bon.total;
+    data.credit = state.bon.credit;
     data.versement = versementFor(data.total, data.credit);
     data.bonNumber = state.numbon;
     data.date = now;

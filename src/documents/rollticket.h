@@ -2,6 +2,7 @@
 
 #include "documents/saleticket.h"
 #include "platform/printservice.h"
+#include "records/salerecord.h"
 #include "records/serverrow.h"
 
 #include <functional>
@@ -35,9 +36,11 @@ struct CounterTicketState {
 
 // The home screen's reprint of one of today's purchases.
 struct ReprintTicketState {
-    QList<ServerRow> list_att; // the purchase's sale lines, in list order
-    QString numbon;            // the purchase's bon number as stored
-    QString boutique;          // preferences as the home read them
+    // The purchase as the home's recall gathers it: the products the client kept (list_att),
+    // their total and what its credit rows still owe.
+    sale::BonGathering bon;
+    QString numbon;   // the purchase's bon number as stored
+    QString boutique; // preferences as the home read them
     QString facebook;
     QString telephone;
     QString logo;
@@ -45,8 +48,9 @@ struct ReprintTicketState {
 };
 
 // The ticket values of each source: the counter's carry the shop vCard and the credit
-// dialog's client name; the reprint's carry the shop link, the sum of prixt x qt as total
-// and the sum of the lines' cridi as credit, and no client name.
+// dialog's client name; the reprint's carry the shop link, the gathered bon's total and what
+// it still owes as credit, and no client name. A reprinted line whose price or quantity is
+// not a whole number fails the reprint.
 TicketData counterTicketData(const CounterTicketState& state, const QDateTime& now);
 Result<TicketData> reprintTicketData(const ReprintTicketState& state, const QDateTime& now);
 

@@ -639,6 +639,9 @@ private:
 
     void placeQr(const Node& node, const QRectF& rect, QList<Item>& out)
     {
+        // A shop that gave no link has nothing to encode: its box stays empty.
+        if (node.text.isEmpty())
+            return;
         const Result<barcode::Shape>& shape = encoded(node.kind, node.text);
         if (!shape)
             return fail(shape.error());

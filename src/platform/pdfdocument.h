@@ -37,7 +37,8 @@ struct Node {
         Divider, // a 1-point black line across the width, centred in a band `height` high
         Picture, // `image` fitted inside `width` (or the width given) x `height`, corners
                  // clipped with `radius`
-        Qr,      // `text` as a QR code fitted into `width` x `height`
+        Qr,      // `text` as a QR code fitted into `width` x `height`; an empty text
+                 // leaves the box empty
         Code128, // `text` as Code 128 bars, `width` x `height`, the text under the bars in
                  // the mono face at a fifth of the height
         Column,  // children one under the other

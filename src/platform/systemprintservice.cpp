@@ -2,6 +2,7 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintDialog>
@@ -23,6 +24,32 @@ void finish(QObject* context, const PrintService::Done& done, PrintService::Ende
         return;
     QMetaObject::invokeMethod(
         context, [done, ended] { done(ended); }, Qt::QueuedConnection);
+}
+
+// The dialog's "print to file": the PDF goes to the file the user named.
+bool printsToFile(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+}
+
+// Writes the document to that file; the reason it could not, or empty. Qt's own PDF output
+// does not report a write that fails (a full disk, a device that takes nothing), so the bytes
+// are made first and every write checked. A plain file, as Qt's output would be: a device
+// named by the user is written in place, never replaced.
+QString writeFile(const pdf::Document& document, const QString& fileName)
+{
+    const Result<QByteArray> bytes = pdf::toPdf(document);
+    if (!bytes)
+        return bytes.error();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fileName + QStringLiteral(": ") + file.errorString();
+    if (file.write(*bytes) != bytes->size() || !file.flush())
+        return fileName + QStringLiteral(": ") + file.errorString();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        return fileName + QStringLiteral(": ") + file.errorString();
+    return {};
 }
 
 // The system's print dialog and save dialog.
@@ -52,6 +79,13 @@ public:
                 const Result<pdf::Document> document = job.layout(printer->pageLayout());
                 if (!document)
                     return finish(guard, done, {Outcome::Failed, document.error()});
+                if (printsToFile(*printer)) {
+                    const QString written = writeFile(*document, printer->outputFileName());
+                    return finish(guard, done,
+                                  written.isEmpty()
+                                      ? PrintService::Ended{Outcome::Printed, {}}
+                                      : PrintService::Ended{Outcome::Failed, written});
+                }
                 const auto pages = pdf::layout(*document);
                 if (!pages)
                     return finish(guard, done, {Outcome::Failed, pages.error()});

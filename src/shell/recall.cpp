@@ -17,47 +17,62 @@
 #include <QVBoxLayout>
 
 namespace shop {
-QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& numbon)
+sale::BonGathering print_facture(const QList<ServerRow>& venteau,
+                                 const QList<ServerRow>& cridilist, const QString& numbon)
 {
-    QList<ServerRow> list_att;
-    qsizetype hint = 0;
-    for (const ServerRow& line : venteau) {
-        const std::optional<QStringView> bon = line.findText(u"numbon", hint);
-        if (bon && *bon == numbon)
-            list_att.append(line);
-    }
-    return list_att;
+    return sale::gatherBon(venteau, cridilist, numbon);
 }
+
+namespace {
+
+void notReprinted(QWidget* context, const Language& language)
+{
+    QuestionSeam::ask(context,
+                      {language.pick(u"Ticket non imprimé", u"لم تتم طباعة التذكرة"),
+                       language.pick(u"Le ticket de cet achat n'a pas pu être imprimé.",
+                                     u"تعذرت طباعة تذكرة هذا الشراء."),
+                       {QStringLiteral("ok")}},
+                      [](int) {});
+}
+
+} // namespace
 
 void reprintBon(const QList<ServerRow>& venteau, const QString& numbon, const ReprintShop& shop,
                 QWidget* context, const Language& language, std::function<void()> afterSizes)
 {
-    ReprintTicketState state;
-    state.list_att = print_facture(venteau, numbon);
-    state.numbon = numbon;
-    state.boutique = shop.boutique;
-    state.facebook = shop.facebook;
-    state.telephone = shop.telephone;
-    state.logo = shop.logo;
-    state.user = shop.user;
-    const bool sizes = shop.typedeboutique == QLatin1String(values::shopClothing);
-    QPointer<QWidget> guard(context);
-    printReprintTicket(
-        sizes, [state] { return state; }, context,
-        [guard, sizes, language, afterSizes = std::move(afterSizes)](const PrintService::Ended& ended) {
-            if (ended.outcome == PrintService::Outcome::Failed) {
-                qWarning().noquote() << "reprint not printed:" << ended.error;
-                if (guard)
-                    QuestionSeam::ask(guard,
-                                      {language.pick(u"Ticket non imprimé", u"لم تتم طباعة التذكرة"),
-                                       language.pick(u"Le ticket n'a pas pu être préparé (" + ended.error + u").",
-                                                     u"تعذر تحضير التذكرة (" + ended.error + u")."),
-                                       {QStringLiteral("ok")}},
-                                      [](int) {});
+    LocalServer::read(
+        QStringLiteral("crid1.php"), context,
+        [venteau, numbon, shop, context, language,
+         afterSizes = std::move(afterSizes)](const ReadResult& credits) {
+            if (!credits.ok() || credits.status != 200) {
+                qWarning().noquote()
+                    << "reprint not printed: credit rows not read:" << credits.status
+                    << credits.error;
+                notReprinted(context, language);
                 return;
             }
-            if (sizes && afterSizes)
-                afterSizes();
+            ReprintTicketState state;
+            state.bon = print_facture(venteau, credits.rows, numbon);
+            state.numbon = numbon;
+            state.boutique = shop.boutique;
+            state.facebook = shop.facebook;
+            state.telephone = shop.telephone;
+            state.logo = shop.logo;
+            state.user = shop.user;
+            const bool sizes = shop.typedeboutique == QLatin1String(values::shopClothing);
+            QPointer<QWidget> guard(context);
+            printReprintTicket(
+                sizes, [state] { return state; }, context,
+                [guard, sizes, language, afterSizes](const PrintService::Ended& ended) {
+                    if (ended.outcome == PrintService::Outcome::Failed) {
+                        qWarning().noquote() << "reprint not printed:" << ended.error;
+                        if (guard)
+                            notReprinted(guard, language);
+                        return;
+                    }
+                    if (sizes && afterSizes)
+                        afterSizes();
+                });
         });
 }
 

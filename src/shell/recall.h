@@ -16,8 +16,11 @@ namespace shop {
 
 class Language;
 
-// print_facture: the lines of today's `venteau` that carry the bon number, in order.
-QList<ServerRow> print_facture(const QList<ServerRow>& venteau, const QString& numbon);
+// print_facture: the purchase of that bon number among today's `venteau`, gathered as the
+// recall gathers it (the products kept, their total, what the credit rows `cridilist` still
+// owe), so that the reprint and the recall show one purchase the same way.
+sale::BonGathering print_facture(const QList<ServerRow>& venteau,
+                                 const QList<ServerRow>& cridilist, const QString& numbon);
 
 // The preferences a reprinted ticket carries, as the home read them.
 struct ReprintShop {
@@ -29,9 +32,10 @@ struct ReprintShop {
     QString user;
 };
 
-// Prints the roll ticket of one of today's purchases again: with the size column in a
-// clothing shop, and then `afterSizes` runs once its print dialog has closed. A ticket whose
-// amounts do not read prints nothing and the user is told.
+// Prints the roll ticket of one of today's purchases again, once the credit rows are read
+// afresh (a credit given since the home opened counts): with the size column in a clothing
+// shop, and then `afterSizes` runs once its print dialog has closed. A ticket that cannot be
+// printed, or credit rows that cannot be read, print nothing and the user is told.
 void reprintBon(const QList<ServerRow>& venteau, const QString& numbon, const ReprintShop& shop,
                 QWidget* context, const Language& language, std::function<void()> afterSizes);
 

@@ -85,6 +85,7 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     m_message = new QLabel;
     m_message->setObjectName(QStringLiteral("message"));
     m_message->setStyleSheet(QStringLiteral("color: #c62828;"));
+    m_message->setWordWrap(true);
     m_message->hide();
     layout->addWidget(m_message);
 
@@ -136,6 +137,18 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(&m_sales, &TodaySales::returnFailed, this, [this, language] {
         m_message->setText(language.pick(u"Retour non enregistré : le serveur n'a pas répondu.",
                                          u"لم يسجل الإرجاع: الخادم لم يستجب."));
+        m_message->show();
+    });
+    connect(&m_sales, &TodaySales::returnRefused, this, [this, language](TodaySales::Refusal why) {
+        m_message->setText(
+            why == TodaySales::Refusal::Payment
+                ? language.pick(u"Un versement de crédit ne se retourne pas ici : corrigez la "
+                                u"somme versée du client dans la page Crédit (« chegement de "
+                                u"Crèdit »).",
+                                u"لا يمكن إرجاع دفعة دين من هنا: صحح المبلغ المدفوع للزبون في "
+                                u"صفحة الديون («تغير الديون»).")
+                : language.pick(u"Cette ligne n'a pas de prix : il n'y a rien à reprendre.",
+                                u"هذا السطر بلا سعر: لا شيء يُسترجع."));
         m_message->show();
     });
     if (parent)

@@ -5,6 +5,7 @@
 #include "records/datepatterns.h"
 #include "records/filterlist.h"
 #include "records/localserver.h"
+#include "records/numbers.h"
 #include "records/salerecord.h"
 
 namespace shop {
@@ -12,6 +13,8 @@ namespace {
 
 const QString kVente = QStringLiteral("vente");
 const QString kNomproduit = QStringLiteral("nomproduit");
+// The name and id under which the credit screen records a payment as a sale line.
+const QString kPayment = QStringLiteral("Verrsement");
 
 } // namespace
 
@@ -94,8 +97,22 @@ void TodaySales::search(const QString& text)
     emit changed();
 }
 
+TodaySales::Refusal TodaySales::refusal(const ServerRow& row)
+{
+    if (row.value(u"id") == kPayment || row.value(u"nomproduit") == kPayment)
+        return Refusal::Payment;
+    const Result<double> price = parseReal(row.value(u"prixt"));
+    if (price && *price <= 0)
+        return Refusal::NoPrice;
+    return Refusal::None;
+}
+
 void TodaySales::returnLocal(const ServerRow& row)
 {
+    if (const Refusal why = refusal(row); why != Refusal::None) {
+        emit returnRefused(why);
+        return;
+    }
     const QString idd = row.value(u"idd");
     if (m_returning.contains(idd))
         return;

@@ -41,8 +41,15 @@ public:
     // The search, at every change of the text.
     void search(const QString& text);
 
+    // Why a local line cannot be taken back. The server marks a returned line with its own
+    // price: a line priced 0, such as a credit payment recorded by the credit screen, would
+    // stay a sale and give nothing back, so it is not sent.
+    enum class Refusal { None, Payment, NoPrice };
+    static Refusal refusal(const ServerRow& row);
+
     // The line return of a local line (its `idd`): the line leaves both lists once the post
-    // has succeeded. A line already on its way back is not sent again.
+    // has succeeded. A line already on its way back is not sent again; a line that cannot be
+    // taken back stays, and returnRefused() says why.
     void returnLocal(const ServerRow& row);
     // The line return of a cloud copy (its `unm`); the copy is deleted only once the post has
     // succeeded, and the list is asked again.
@@ -53,6 +60,8 @@ signals:
     void changed();
     // A return post failed: nothing left the lists, nothing was deleted.
     void returnFailed();
+    // A line that cannot be taken back was asked for: nothing was sent.
+    void returnRefused(TodaySales::Refusal why);
 
 private:
     struct Load {

@@ -138,20 +138,24 @@ private slots:
         QTest::newRow("id") << "7" << true;
         QTest::newRow("barcode") << "P" << true;
         QTest::newRow("neither") << "8" << false;
+        QTest::newRow("another product's barcode") << "Q" << false;
     }
 
+    // Only the whole id or barcode of the line's own product finds its lot, whose reduced
+    // price and cost count for the line's quantity.
     void catalogueLookupByIdOrBarcode()
     {
         QFETCH(QString, typed);
         QFETCH(bool, found);
-        const auto values = credit::fromCatalogue({line("P", "800", "1000", "2")}, typed);
+        const QList<ServerRow> catalogue{line("P", "800", "1000", "1"), line("Q", "60", "250", "1")};
+        const auto values = credit::fromCatalogue(catalogue, line("P", "800", "1000", "2"), typed);
         QVERIFY(values.ok());
         QCOMPARE(values->has_value(), found);
         if (found) {
-            QCOMPARE((*values)->prixt, "950");
-            QCOMPARE((*values)->prixg, "800");
-            QCOMPARE((*values)->priixbini, "150");
-            QCOMPARE((*values)->total, "950");
+            QCOMPARE((*values)->prixt, "1900");
+            QCOMPARE((*values)->prixg, "1600");
+            QCOMPARE((*values)->priixbini, "300");
+            QCOMPARE((*values)->total, "1900");
         }
     }
 
@@ -285,14 +289,63 @@ private slots:
         dialog->productField()->clear();
         QTest::keyClicks(dialog->productField(), "31");
         QCOMPARE(dialog->productField()->text(), "31");
-        QCOMPARE(dialog->totalField()->text(), "950");
+        QCOMPARE(dialog->totalField()->text(), "1900");
         confirm(dialog, "Ali", "0");
         QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
         const RecordedRequest post = m_peer.requestsTo("/torvane/cridi.php").first();
-        QCOMPARE(formValue(post, "prixt"), "950");
-        QCOMPARE(formValue(post, "prixg"), "800");
-        QCOMPARE(formValue(post, "priixbini"), "150");
+        QCOMPARE(formValue(post, "prixt"), "1900");
+        QCOMPARE(formValue(post, "prixg"), "1600");
+        QCOMPARE(formValue(post, "priixbini"), "300");
         QCOMPARE(formValue(post, "qut"), "2");
+    }
+
+    void identifierChangesTheLineOnlyOnACompleteMatch_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("posted"); // nomproduit, prixt, prixg, priixbini, qut
+        const QStringList line{"Tel P", "2000", "1600", "400", "2"};
+        // The reduced price of the line's own lot, for the line's two pieces.
+        const QStringList lot{"Tel P", "1900", "1600", "300", "2"};
+        QTest::newRow("IMEI beginning with another product's id")
+            << "356789012345678" << line;
+        QTest::newRow("another product's whole id") << "3" << line;
+        QTest::newRow("another product's barcode") << "C" << line;
+        QTest::newRow("the line's own id") << "31" << lot;
+        QTest::newRow("the line's own barcode") << "P" << lot;
+    }
+
+    // The identifier typed, one key at a time, changes the credit only once it is the whole
+    // id or barcode of the line's own product; the profit then counts every piece's cost.
+    void identifierChangesTheLineOnlyOnACompleteMatch()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, posted);
+        QJsonObject p = lot("P", "Tel P", "1000");
+        p["prixg"] = "800";
+        p["prixt2"] = "950";
+        p["id"] = "31";
+        QJsonObject coque = lot("C", "Coque Silicone", "500");
+        coque["prixt2"] = "450";
+        coque["id"] = "3";
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({coque, p, lot("Q", "Cahier", "250")})});
+        auto screen = counterWithCart();
+        CreditDialog* dialog = openCredit(*screen, 0);
+        QVERIFY(dialog);
+        dialog->productField()->clear();
+        for (const QChar c : typed) {
+            QTest::keyClicks(dialog->productField(), QString(c));
+            if (dialog->productField()->text() != typed) // a part of it changes nothing
+                QCOMPARE(dialog->totalField()->text(), "2000");
+        }
+        QCOMPARE(dialog->totalField()->text(), posted[1]);
+        confirm(dialog, "Sami", "0");
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        const RecordedRequest row = m_peer.requestsTo("/torvane/cridi.php").first();
+        QStringList values;
+        for (const char* key : {"nomproduit", "prixt", "prixg", "priixbini", "qut"})
+            values << formValue(row, QString::fromLatin1(key));
+        QCOMPARE(values, posted);
+        QCOMPARE(screen->credit(), posted[1].toDouble());
     }
 
     void refusedFormsPostNothing_data()

@@ -294,6 +294,10 @@ private slots:
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().first().title, "Ticket non imprimé");
+        // All French: why the job failed goes to the log, in the program's own words.
+        const QString told = QuestionSeam::asked().first().text;
+        QVERIFY2(!told.contains(QRegularExpression("\\b(the|has|no|shop|name|printer|job)\\b")),
+                 qPrintable(told));
         QVERIFY(screen->cart().isEmpty());
         QVERIFY(!screen->busy());
 

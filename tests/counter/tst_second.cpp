@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -108,6 +109,18 @@ class TestSecondCounter : public QObject
     {
         const QList<QDialogButtonBox*> boxes = screen.findChildren<QDialogButtonBox*>();
         return boxes.isEmpty() ? nullptr : boxes.last();
+    }
+
+    // The texts of the notice shown over `screen` that leaves the keyboard alone, if any.
+    static QString noticeText(QWidget& screen)
+    {
+        auto* notice = screen.findChild<QWidget*>("notice");
+        if (!notice || !notice->isVisibleTo(&screen))
+            return {};
+        QStringList texts;
+        for (const QLabel* label : notice->findChildren<QLabel*>())
+            texts << label->text();
+        return texts.join(u' ');
     }
 
     void record(enter3& screen, CounterCommand command)
@@ -262,16 +275,17 @@ private slots:
             << "0"
             << "" << QStringList({"300", "200", "100", "0", "2"}) << 300.0 << "150"
             << "0" << "";
-        // An identifier takes the lot's reduced price, one unit.
+        // The line's own id takes its lot's reduced price, for the line's two pieces.
         QTest::newRow("by id") << "0"
-                               << "7" << QStringList({"90", "100", "-10", "0", "2"}) << 90.0
+                               << "7" << QStringList({"180", "200", "-20", "0", "2"}) << 180.0
                                << "150"
                                << "0" << "";
-        // The seller confirms the whole line's total over the unit price the identifier gave:
-        // the row carries that total, so that it owes what the banner shows.
+        // The seller confirms the whole line's total over the price the identifier gave: the
+        // row carries that total, so that it owes what the banner shows, and the profit is
+        // that total less the cost of both pieces.
         QTest::newRow("by id, total typed")
             << "100"
-            << "7" << QStringList({"300", "100", "200", "100", "2"}) << 200.0 << "0" << "100"
+            << "7" << QStringList({"300", "200", "100", "100", "2"}) << 200.0 << "0" << "100"
             << "300";
     }
 
@@ -337,6 +351,37 @@ private slots:
         QVERIFY(screen->banner()->text().contains(QString::number(rise, 'f', 2)));
         QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
         QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
+    }
+
+    // A serial number typed as the identifier, whose first digits are other products' id,
+    // leaves the credit to the line: the pick then takes the line's own amounts.
+    void identifierTypedKeepsTheLine()
+    {
+        auto screen = counterWithCart();
+        screen->creditLine(0);
+        auto* dialog = screen->findChild<CreditDialog*>();
+        QVERIFY(dialog);
+        dialog->productField()->clear();
+        QTest::keyClicks(dialog->productField(), "11");
+        QVERIFY(dialog->totalField()->text().isEmpty()); // "11" is another product's id
+        QTest::keyClicks(dialog->productField(), "56789012345678");
+        m_peer.serveRead("crid1.php",
+                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
+                                                             {"prenom", ""},
+                                                             {"telephone", "0661"}}})});
+        QVERIFY(testing::pickSuggestion(dialog->clientSearch(), "0661", 0));
+        QCOMPARE(dialog->totalField()->text(), "300");
+        QTest::keyClicks(dialog->paymentField(), "0");
+        QSignalSpy closed(dialog, &QObject::destroyed);
+        dialog->creditButton()->click();
+        QVERIFY(closed.wait(3000));
+        const QList<RecordedRequest> rows = m_peer.requestsTo("/torvane/cridi.php");
+        QCOMPARE(rows.size(), 1);
+        QStringList values;
+        for (const char* key : {"nomproduit", "prixt", "prixg", "priixbini", "qut"})
+            values << formValue(rows.first(), QString::fromLatin1(key));
+        QCOMPARE(values, QStringList({"Stylo", "300", "200", "100", "2"}));
+        QCOMPARE(screen->credit(), 300.0);
     }
 
     void manualEntry_data()
@@ -454,7 +499,8 @@ private slots:
         QCOMPARE(formValue(sent[1], "nom"), "Karim");
         QCOMPARE(formValue(sent[1], "telephone"), "0661000000");
         QVERIFY(screen->cart().isEmpty());
-        QCOMPARE(QuestionSeam::asked().last().text, "Rien n'a été imprimé.");
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(noticeText(*screen), "Vente enregistrée Rien n'a été imprimé.");
     }
 
     void addClient()
@@ -639,7 +685,7 @@ private slots:
 
     // F4: the known phone typed takes the cart as the client's purchase, one line per cart
     // line and no quantity. This counter has no ticket to show: the dialog shows none and
-    // offers no button, and the cart and totals stay as they are.
+    // closes on its one button, and the cart and totals stay as they are.
     void clientSaleByPhone_data()
     {
         QTest::addColumn<int>("status");
@@ -667,10 +713,10 @@ private slots:
         QCOMPARE(line.form.size(), 9);
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(QuestionSeam::asked().last().title, "Achat du client");
-        QVERIFY(QuestionSeam::asked().last().buttons.isEmpty());
+        QCOMPARE(QuestionSeam::asked().last().buttons, QStringList({"oki"}));
         QDialogButtonBox* preview = questionButtons(*screen);
         QVERIFY(preview);
-        QVERIFY(preview->buttons().isEmpty());
+        QCOMPARE(preview->buttons().size(), 1);
         QTest::qWait(100); // the posts answer
         QCOMPARE(screen->cart().size(), 2);
         QCOMPARE(screen->total(), 400.0);
@@ -678,7 +724,7 @@ private slots:
     }
 
     // F5 records the cart; no ticket can be drawn here, so no preview either: the dialog
-    // shows none and offers no button, and the sale stays in the cart, stored.
+    // shows none and closes on its one button, and the sale stays in the cart, stored.
     void previewKeepsTheCart()
     {
         auto screen = counterWithCart();
@@ -687,7 +733,7 @@ private slots:
         QVERIFY(finished.wait(3000));
         QCOMPARE(posts().size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
-        QVERIFY(QuestionSeam::asked().last().buttons.isEmpty());
+        QCOMPARE(QuestionSeam::asked().last().buttons, QStringList({"oki"}));
         QCOMPARE(screen->cart().size(), 2);
         QCOMPARE(screen->total(), 400.0);
         // The lines stay, already stored: the next command does not post them again.
@@ -851,6 +897,65 @@ private slots:
         QCOMPARE(formValue(sent[0], "nom"), "client");
         QCOMPARE(screen->cart().isEmpty(), emptied);
         QCOMPARE(screen->total(), emptied ? 0.0 : 400.0);
+    }
+
+    // After "Vente" the seller goes on: the notice that the sale is recorded leaves the
+    // keyboard to the scan field, so the next barcode typed reaches the cart.
+    void noticeAfterSaleLeavesTheKeyboard()
+    {
+        auto screen = counterWithCart();
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        QTest::mouseClick(screen->findChild<QToolButton*>("vente"), Qt::LeftButton);
+        QVERIFY(finished.wait(3000));
+        QTRY_VERIFY(screen->cart().isEmpty());
+        QTest::qWait(50); // a window that would take the keyboard has it by now
+        QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : QApplication::activeWindow();
+        QVERIFY(keyboard);
+        QTest::keyClicks(keyboard, "B");
+        QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"B:1"}));
+        QCOMPARE(noticeText(*screen), "Vente enregistrée Rien n'a été imprimé.");
+        // Its button closes it, and the keyboard stays with the scan field.
+        auto* notice = screen->findChild<QWidget*>("notice");
+        QVERIFY(notice);
+        QTest::mouseClick(notice->findChild<QPushButton*>(), Qt::LeftButton);
+        QTRY_VERIFY(!screen->findChild<QWidget*>("notice") ||
+                    !screen->findChild<QWidget*>("notice")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), screen->scanField());
+    }
+
+    void emptyCartRecordsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Vente") << "vente";
+        QTest::newRow("Right Ctrl") << "rightCtrl";
+        QTest::newRow("F5") << "F5";
+    }
+
+    // A sale command on the empty cart posts nothing and never says a sale was recorded.
+    void emptyCartRecordsNothing()
+    {
+        QFETCH(QString, how);
+        auto screen = counter();
+        m_peer.clearRequests();
+        if (how == "vente") {
+            QTest::mouseClick(screen->findChild<QToolButton*>("vente"), Qt::LeftButton);
+        } else if (how == "F5") {
+            QTest::keyClick(screen->scanField(), Qt::Key_F5);
+        } else {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent press(type, Qt::Key_Control, Qt::NoModifier, 105, 0xffe4, 0);
+                QApplication::sendEvent(screen->scanField(), &press);
+            }
+        }
+        QTest::qWait(200);
+        QVERIFY(posts().isEmpty());
+        QVERIFY(screen->cart().isEmpty());
+        for (const Question& asked : QuestionSeam::asked())
+            QVERIFY2(!asked.title.contains("Vente enregistrée"), qPrintable(asked.title));
+        QVERIFY2(!noticeText(*screen).contains("Vente enregistrée"), qPrintable(noticeText(*screen)));
     }
 
     void failedLineStays()

@@ -79,10 +79,13 @@ CounterTicketState TestRollTicket::counterState() const
 ReprintTicketState TestRollTicket::reprintState() const
 {
     ReprintTicketState state;
-    state.list_att = {line(QStringLiteral("coque"), QStringLiteral("300"), QStringLiteral("2"),
-                           QStringLiteral("M"), QStringLiteral("100")),
-                      line(QStringLiteral("cable"), QStringLiteral("150"), QStringLiteral("1"),
-                           QStringLiteral("S"), QStringLiteral("50.5"))};
+    // What the recall gathered of the bon: its lines, their total and what it still owes.
+    state.bon.lines = {line(QStringLiteral("coque"), QStringLiteral("300"), QStringLiteral("2"),
+                            QStringLiteral("M")),
+                       line(QStringLiteral("cable"), QStringLiteral("150"), QStringLiteral("1"),
+                            QStringLiteral("S"))};
+    state.bon.total = 750;
+    state.bon.credit = 150.5;
     state.numbon = QStringLiteral("998877665544");
     state.boutique = QStringLiteral("Nour");
     state.facebook = QStringLiteral("https://example.org/nour");

@@ -1,7 +1,13 @@
+#include "dialogwatch.h"
 #include "pdfcheck.h"
 #include "platform/pagepreview.h"
 #include "platform/recordingprintservice.h"
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace shop;
@@ -13,6 +19,8 @@ private slots:
     void directPrintAsksA4AndWaitsForTheJob();
     void documentThatCannotBeBuiltEndsTheJobAsFailed();
     void previewWithFormatChoicePrintsTheChosenFormat();
+    void printToFile_data();
+    void printToFile();
 };
 
 void TestPrintService::directPrintAsksA4AndWaitsForTheJob()
@@ -99,6 +107,75 @@ void TestPrintService::previewWithFormatChoicePrintsTheChosenFormat()
     // The document keeps its own A4 page whatever the format chosen.
     QCOMPARE(testing::pdfFacts(service.lastDocument()).pageSizes.value(0).toSize(),
              QSize(595, 842));
+}
+
+void TestPrintService::printToFile_data()
+{
+    QTest::addColumn<QString>("file"); // empty: a file of a temporary folder
+    QTest::addColumn<PrintService::Outcome>("outcome");
+    QTest::newRow("file written") << QString() << PrintService::Outcome::Printed;
+    QTest::newRow("device full") << QStringLiteral("/dev/full") << PrintService::Outcome::Failed;
+}
+
+// The system's dialog printing to a file: a file that could not be written is a failed job,
+// never a printed one.
+void TestPrintService::printToFile()
+{
+    QFETCH(QString, file);
+    QFETCH(PrintService::Outcome, outcome);
+    QTemporaryDir dir;
+    if (file.isEmpty())
+        file = dir.filePath(QStringLiteral("ticket.pdf"));
+    QWidget context;
+    QList<PrintService::Ended> ended;
+    printDirect(
+        [](const QPageLayout&) -> Result<pdf::Document> {
+            pdf::Document document;
+            pdf::Page page;
+            page.content = pdf::column({pdf::text(QStringLiteral("ticket"))});
+            document.pages.push_back(page);
+            return document;
+        },
+        &context, [&](const PrintService::Ended& end) { ended.append(end); });
+    QPrintDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = context.findChild<QPrintDialog*>()));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    QVERIFY(name);
+    name->clear();
+    QTest::keyClicks(name, file);
+    QPushButton* print = nullptr;
+    for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("&Print"))
+            print = button;
+    }
+    QVERIFY(print);
+    // A file that is there already is replaced once the user says so, in the dialog's own
+    // question (not one of the program's dialogs).
+    auto& faults = testing::dialogFaultHandler();
+    const auto strict = faults;
+    faults = [strict](const QString& fault) {
+        if (!fault.startsWith(QStringLiteral("QMessageBox")))
+            strict(fault);
+    };
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, dialog, [dialog] {
+        for (QMessageBox* question : dialog->findChildren<QMessageBox*>()) {
+            if (question->isVisible())
+                question->button(QMessageBox::Yes)->click();
+        }
+    });
+    answer.start(20);
+    QTest::mouseClick(print, Qt::LeftButton);
+    QTRY_COMPARE(ended.size(), 1);
+    faults = strict;
+    QCOMPARE(ended.first().outcome, outcome);
+    if (outcome == PrintService::Outcome::Printed) {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(testing::pdfText(written.readAll()).contains(QStringLiteral("ticket")));
+    } else {
+        QVERIFY(!ended.first().error.isEmpty());
+    }
 }
 
 QTEST_MAIN(TestPrintService)

@@ -1,7 +1,9 @@
 #include "documents/code.h"
+#include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "recordingpeer.h"
+#include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "shell/recall.h"
 #include "testenv.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -274,23 +277,28 @@ private slots:
     void reprint_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QString>("cridi");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<int>("credits"); // status of crid1.php
         QTest::addColumn<bool>("printed");
         QTest::addColumn<bool>("reloaded");
-        QTest::newRow("clothing shop") << "vetement" << "0" << true << true;
-        QTest::newRow("general shop") << QString() << "0" << true << false;
-        QTest::newRow("bad cridi") << "vetement" << "abc" << false << false;
+        QTest::newRow("clothing shop") << "vetement" << "100" << 200 << true << true;
+        QTest::newRow("general shop") << QString() << "100" << 200 << true << false;
+        QTest::newRow("price not whole") << "vetement" << "100.5" << 200 << false << false;
+        QTest::newRow("credit rows not read") << QString() << "100" << 500 << false << false;
     }
 
-    // The reprint prints the bon's lines of the day; in a clothing shop the size column and,
-    // once its dialog has closed, the sale lines reloaded; unreadable amounts print nothing
-    // and say so.
+    // The reprint prints the bon's lines of the day with what its credit rows, read afresh,
+    // still owe; in a clothing shop the size column and, once its dialog has closed, the sale
+    // lines reloaded. A ticket that cannot be made prints nothing and says so, in French.
     void reprint()
     {
         QFETCH(QString, kind);
-        QFETCH(QString, cridi);
+        QFETCH(QString, price);
+        QFETCH(int, credits);
         QFETCH(bool, printed);
         QFETCH(bool, reloaded);
+        m_peer.serveRead(QStringLiteral("crid1.php"),
+                         Fixture{credits, json({credit("77", "Amine", "200", "50")})});
         RecordingPrintService service;
         QuestionSeam::clearAsked();
         QTemporaryDir dir;
@@ -300,17 +308,41 @@ private slots:
         QVERIFY(picture.save(logo));
         QWidget home;
         bool after = false;
-        const QList<ServerRow> venteau{soldLine("77", "100", "2", cridi), soldLine("78", "999"), soldLine("77", "50")};
-        QCOMPARE(print_facture(venteau, QStringLiteral("77")).size(), 2);
+        // A read of the credit rows of an earlier test may still be on its way, and a read
+        // joins it: wait until the answer is the one served here.
+        bool fresh = false;
+        for (int attempt = 0; attempt < 5 && !fresh; ++attempt) {
+            bool answered = false;
+            LocalServer::read(QStringLiteral("crid1.php"), &home, [&](const ReadResult& read) {
+                answered = true;
+                fresh = read.status == credits && read.rows.size() == 1 &&
+                        read.rows.first().value(u"numbon") == QStringLiteral("77");
+            });
+            QTRY_VERIFY(answered);
+        }
+        QVERIFY(fresh);
+        const QList<ServerRow> venteau{soldLine("77", price, "2"), soldLine("78", "999"), soldLine("77", "50")};
         reprintBon(venteau, QStringLiteral("77"),
                    {QStringLiteral("Chez Lina"), kind, QStringLiteral("https://chez-lina.example"), QStringLiteral("0550"), logo,
                     QStringLiteral("lina")},
                    &home, Language::french(), [&after] { after = true; });
-        QCOMPARE(service.requests().size(), 1);
-        QCOMPARE(service.requests().first().documents.size(), printed ? 1 : 0);
+        QTRY_VERIFY(service.requests().size() + QuestionSeam::asked().size() > 0);
+        QCOMPARE(service.requests().size(), credits == 200 ? 1 : 0);
         if (printed) {
+            QCOMPARE(service.requests().first().documents.size(), 1);
+            const QString text = shop::testing::pdfText(service.lastDocument());
+            QVERIFY2(text.contains(QStringLiteral("total:250.0 DA")), qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("crédit:150.0 DA")) ||
+                         text.contains(QStringLiteral("Crédit:150.0 DA")),
+                     qPrintable(text));
             QVERIFY(!after); // not before the dialog has closed
             service.finish(PrintService::Outcome::Abandoned);
+        } else {
+            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+            QCOMPARE(QuestionSeam::asked().first().title, QStringLiteral("Ticket non imprimé"));
+            const QString told = QuestionSeam::asked().first().text;
+            QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("\\b(Invalid|number|the)\\b"))),
+                     qPrintable(told));
         }
         QCOMPARE(after, reloaded);
         QCOMPARE(QuestionSeam::asked().size(), printed ? 0 : 1);

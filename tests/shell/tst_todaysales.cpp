@@ -1,4 +1,6 @@
+#include "pdfcheck.h"
 #include "recordingpeer.h"
+#include "platform/questionseam.h"
 #include "records/filterlist.h"
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
@@ -13,10 +15,13 @@
 #include "widgets/language.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -221,7 +226,7 @@ private slots:
         QTest::qWait(200); // the home's own loads
         m_peer.clearRequests();
         home.todayPanel()->offlineList()->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("print"))->click();
-        QCOMPARE(printer.requests().size(), 1);
+        QTRY_COMPARE(printer.requests().size(), 1);
         QCOMPARE(printer.requests().first().documents.size(), 1);
         QTest::qWait(100);
         QCOMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), 0);
@@ -229,6 +234,115 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(m_peer.requestsTo("/torvane/venteh.php").size(), reloads);
         store.setText(QLatin1String(keys::typedeboutique), QString());
+    }
+
+    void reprintIsTheRecalledBon_data()
+    {
+        QTest::addColumn<QString>("bon");
+        QTest::addColumn<QString>("link"); // the shop's facebook link
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("a product taken back")
+            << "9" << "https://chez-lina.example"
+            << QStringList{"Stylo 250 1 250", "total:250.0 DA"} << QStringList{"Cahier"};
+        QTest::newRow("credit paid in part")
+            << "10" << "https://chez-lina.example"
+            << QStringList{"Telephone X10 22000 2 44000", "total:44000.0 DA", "Crédit:39000.0 DA",
+                           "verrsement:5000.0 DA"}
+            << QStringList{};
+        QTest::newRow("shop without a link")
+            << "9" << "" << QStringList{"Stylo 250 1 250", "total:250.0 DA"} << QStringList{};
+    }
+
+    // The print button of the today's panel prints the purchase exactly as the home's recall
+    // shows it: the products kept, their total, and what its credit rows still owe; a shop
+    // that never gave a link prints too.
+    void reprintIsTheRecalledBon()
+    {
+        QFETCH(QString, bon);
+        QFETCH(QString, link);
+        QFETCH(QStringList, printed);
+        QFETCH(QStringList, absent);
+        const QByteArray day = R"json([
+  {"idd": "1", "nomproduit": "Stylo", "prixt": "250", "qt": "1", "cridi": "0", "verssement": "0", "retour": "0", "numbon": "9", "codebar": "61", "taille": "null", "user": "lina"},
+  {"idd": "2", "nomproduit": "Cahier", "prixt": "100", "qt": "1", "cridi": "0", "verssement": "0", "retour": "100", "numbon": "9", "codebar": "62", "taille": "null", "user": "lina"},
+  {"idd": "3", "nomproduit": "Telephone X10", "prixt": "22000", "qt": "2", "cridi": "0", "verssement": "5000", "retour": "0", "numbon": "10", "codebar": "63", "taille": "null", "user": "lina"}
+])json";
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, day});
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, day});
+        m_peer.serveRead(QStringLiteral("vessale.php"), Fixture{200, "[]"});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, R"json([
+  {"id": "4", "numbon": "10", "nom": "Sami", "telephone": "Sami", "nomproduit": "Telephone X10", "prixt": "44000", "cridii": "5000", "qt": "2"}
+])json"});
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::typedeboutique), QString());
+        store.setText(QLatin1String(keys::boutique), QStringLiteral("Chez Lina"));
+        store.setText(QLatin1String(keys::logo), QString());
+        store.setText(QLatin1String(keys::facebook), link);
+        RecordingPrintService printer;
+        QuestionSeam::clearAsked();
+        MyHomePage home;
+        QTRY_COMPARE(home.todaySales()->venteau().size(), 3);
+
+        // What the home's recall shows of that bon.
+        home.appBar()->place(HomeAppBar::Recall)->click();
+        QTRY_COMPARE(home.recall()->ventelist2().size(), 3);
+        QTRY_COMPARE(home.recall()->cridilist().size(), 1);
+        QTest::keyClicks(home.recall()->entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode")), bon);
+        QTRY_VERIFY(home.recall()->ticketDialog());
+        const double total = home.recall()->last().total;
+        const double owed = home.recall()->last().credit;
+        home.recall()->ticketDialog()->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+
+        home.appBar()->place(HomeAppBar::TodaySales)->click();
+        home.todayPanel()->offlineSection()->click();
+        QTableWidget* list = home.todayPanel()->offlineList();
+        QTRY_COMPARE(list->rowCount(), 3);
+        const int row = bon == "9" ? 0 : 2;
+        list->cellWidget(row, 6)->findChild<QToolButton*>(QStringLiteral("print"))->click();
+        QTRY_COMPARE(printer.requests().size(), 1);
+        QVERIFY2(printer.requests().first().errors.isEmpty(),
+                 qPrintable(printer.requests().first().errors.join(u'\n')));
+        const QString text = shop::testing::pdfText(printer.lastDocument()).simplified();
+        for (const QString& expected : printed)
+            QVERIFY2(text.contains(expected), qPrintable(expected + u" not in " + text));
+        for (const QString& unexpected : absent)
+            QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + u" in " + text));
+        QVERIFY2(text.contains(u"total:" + QString::number(total, 'f', 1) + u" DA"), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Cr.dit:") + QString::number(owed, 'f', 1) + u" DA")),
+                 qPrintable(text));
+        printer.finish(PrintService::Outcome::Printed);
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        store.setText(QLatin1String(keys::facebook), QString());
+    }
+
+    // A credit payment recorded from the credit screen is no product: the panel cannot take
+    // it back, says so, and keeps the row.
+    void paymentLineIsNotTakenBack()
+    {
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, R"json([
+  {"idd": "5", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "3000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina"},
+  {"idd": "6", "nomproduit": "Stylo", "prixt": "250", "qt": "1", "cridi": "0", "verssement": "0", "retour": "0", "numbon": "9", "codebar": "61", "user": "lina"}
+])json"});
+        TodaySales sales{QStringLiteral("0550")};
+        QWidget home;
+        TodayPanel panel{sales, Language::french(), Qt::red, {}, &home};
+        panel.open();
+        QTRY_COMPARE(sales.venteau().size(), 2);
+        panel.open(); // the day as loaded
+        panel.offlineSection()->click();
+        m_peer.clearRequests();
+        QTableWidget* list = panel.offlineList();
+        QTRY_COMPARE(list->rowCount(), 2);
+        QToolButton* clear = list->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("return"));
+        QVERIFY(clear->isEnabled());
+        clear->click();
+        QTest::qWait(200);
+        QVERIFY(m_peer.requestsTo("/torvane/retour.php").isEmpty());
+        QCOMPARE(names(sales.venteau()), (QStringList{"Verrsement", "Stylo"}));
+        QCOMPARE(list->rowCount(), 2);
+        QVERIFY(panel.message()->isVisibleTo(&panel));
+        QVERIFY2(panel.message()->text().contains(QStringLiteral("Crédit")), qPrintable(panel.message()->text()));
     }
 
     // A product already taken back, and the line that recorded it, offer no second return.
