@@ -252,12 +252,11 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
     auto* dialog = new CreditDialog(parent, language, cart, catalogue, opening);
     dialog->m_product->setText(codebar);
     dialog->m_name->setText(name);
-    // Each opening starts from this line's values, or from none: never those of an earlier
-    // credit, so "Credit" is refused until a pick or an identifier sets them.
-    if (opening == Opening::FromLine) {
-        dialog->setValues(values->value_or(credit::Values{}));
+    // Each opening starts from this line's values, never those of an earlier credit: both
+    // counters show the line's total at once; only the first puts 0 as the payment.
+    dialog->setValues(values->value_or(credit::Values{}));
+    if (opening == Opening::FromLine)
         dialog->m_payment->setText(QStringLiteral("0"));
-    }
     openDialog(dialog);
     return dialog;
 }

@@ -13,7 +13,9 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -30,6 +32,44 @@ Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 namespace {
+
+// A code typed into a return or defect dialog can be taken before its Enter comes (the
+// barcode alone is a whole one): the dialog closes, and that Enter must not reach the counter
+// as an empty scan. Eats the next key press if it is Enter; any other key ends the watch.
+class TrailingEnter : public QObject
+{
+public:
+    TrailingEnter() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    static void expect() { new TrailingEnter; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!watched->isWidgetType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (type == QEvent::KeyRelease) {
+            if (enter && m_eaten)
+                deleteLater();
+            return enter && m_eaten;
+        }
+        if (!enter || m_eaten) { // another key: the code was typed without an Enter
+            qApp->removeEventFilter(this);
+            deleteLater();
+            return false;
+        }
+        m_eaten = true;
+        return true;
+    }
+
+private:
+    bool m_eaten = false;
+};
+
+constexpr char kEnterSeen[] = "enterSeen";
 
 QSize windowSize(const QWidget* screen)
 {
@@ -305,7 +345,10 @@ void ReturnDesk::openDefect()
                 0, 0.10, field);
     m_catalogueByCodebar.positions(m_host.catalogue(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { tryDefect(field, false); });
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { tryDefect(field, true); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+        field->setProperty(kEnterSeen, true);
+        tryDefect(field, true);
+    });
 }
 
 void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
@@ -337,6 +380,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
         emit defectRecorded();
         if (!kept)
             return;
+        if (!kept->property(kEnterSeen).toBool())
+            TrailingEnter::expect();
         kept->clear();
         if (m_dialog)
             m_dialog->close();

@@ -1,6 +1,9 @@
 #include "filedialogs.h"
 
+#include "widgets/dialogplacement.h"
+
 #include <QFileDialog>
+#include <QScopeGuard>
 
 namespace shop {
 namespace {
@@ -19,6 +22,8 @@ void setOpenFilesHandler(OpenFilesHandler h)
 QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions,
                               const QString& startFolder)
 {
+    // Chosen or cancelled, the screen beneath has the keyboard again (its Escape works).
+    const auto returned = qScopeGuard([parent] { returnKeyboardTo(parent); });
     if (handler())
         return handler()(extensions);
     if (extensions.isEmpty())

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -60,6 +61,41 @@ public:
     }
 };
 
+// A press outside the open suggestion list closes it and still reaches what it was meant for
+// (the completer alone swallows it: the search button beside the field took two presses).
+class PassPressOutside : public QObject
+{
+public:
+    PassPressOutside(QWidget* popup, QWidget* field) : QObject(popup), m_popup(popup), m_field(field)
+    {
+        popup->installEventFilter(this); // after the completer's own filter, so it runs first
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_popup || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (m_popup->rect().contains(press->position().toPoint()))
+            return false;
+        const QPointF global = press->globalPosition();
+        m_popup->hide();
+        QWidget* target = QApplication::widgetAt(global.toPoint());
+        if (target && m_field && target->window() == m_field->window() &&
+            target->isEnabled()) {
+            QMouseEvent replay(QEvent::MouseButtonPress, target->mapFromGlobal(global), global,
+                               press->button(), press->buttons(), press->modifiers());
+            QApplication::sendEvent(target, &replay);
+        }
+        return true;
+    }
+
+private:
+    QWidget* m_popup;
+    QPointer<QWidget> m_field;
+};
+
 } // namespace
 
 SuggestionField::SuggestionField(QWidget* parent)
@@ -70,6 +106,7 @@ SuggestionField::SuggestionField(QWidget* parent)
     m_completer->setCompletionRole(KeepTextRole);
     m_completer->setMaxVisibleItems(8);
     m_completer->popup()->setItemDelegate(new TwoLineDelegate(m_completer->popup()));
+    new PassPressOutside(m_completer->popup(), this);
     setCompleter(m_completer);
     // The completer is the context, not the field: QLineEdit drops every connection from its
     // completer to itself when it loses the focus, and a pick after a click elsewhere would
