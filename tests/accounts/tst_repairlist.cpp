@@ -8,6 +8,8 @@
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
@@ -75,6 +77,28 @@ private slots:
     }
 
     void cleanup() { Clock::reset(); }
+
+    // "recherche" pressed while the drop-down of proposals is open searches at once: the press
+    // closes the drop-down and still reaches the button.
+    void rechercheWorksWithTheDropDownOpen()
+    {
+        auto screen = list();
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        SuggestionField* field = screen->searchField();
+        field->setFocus();
+        QTest::keyClicks(field, "Karim");
+        QAbstractItemView* popup = field->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QPushButton* button = screen->searchButton();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(screen->clientName(), "Karim");
+        QCOMPARE(ids(screen->shown()), QStringList({"1", "2", "4"}));
+    }
 
     void countsAndChoices()
     {

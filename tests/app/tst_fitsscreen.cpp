@@ -71,6 +71,13 @@ private slots:
         store.setText(QLatin1String(keys::boutique), u"Amel Phone"_s);
         store.setText(QLatin1String(keys::typedeboutique), u"telphone"_s);
         store.setText(QLatin1String(keys::motdepass), u"yes"_s);
+        // The run's screen is the one its CTest entry asked for.
+        const QByteArray wanted = qgetenv("SHOP_TEST_SCREEN");
+        if (!wanted.isEmpty()) {
+            const QSize size = QGuiApplication::primaryScreen()->size();
+            QCOMPARE(QString::number(size.width()) + u'x' + QString::number(size.height()),
+                     QString::fromLatin1(wanted));
+        }
     }
 
     // The window's least size, frame included, lies within the screen's free area: a window
