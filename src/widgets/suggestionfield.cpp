@@ -61,8 +61,9 @@ public:
     }
 };
 
-// A press outside the open suggestion list closes it and still reaches what it was meant for
-// (the completer alone swallows it: the search button beside the field took two presses).
+// A press outside the open suggestion list closes it and still reaches what it was meant for,
+// as a click (the completer alone swallows it: the search button beside the field took two
+// presses).
 class PassPressOutside : public QObject
 {
 public:
@@ -81,12 +82,23 @@ protected:
             return false;
         const QPointF global = press->globalPosition();
         m_popup->hide();
-        QWidget* target = QApplication::widgetAt(global.toPoint());
-        if (target && m_field && target->window() == m_field->window() &&
-            target->isEnabled()) {
-            QMouseEvent replay(QEvent::MouseButtonPress, target->mapFromGlobal(global), global,
-                               press->button(), press->buttons(), press->modifiers());
-            QApplication::sendEvent(target, &replay);
+        // Only within the field's own window: another window's press is its own business.
+        QWidget* window = m_field ? m_field->window() : nullptr;
+        QWidget* target = nullptr;
+        if (window && window->rect().contains(window->mapFromGlobal(global).toPoint())) {
+            target = window->childAt(window->mapFromGlobal(global).toPoint());
+            if (!target)
+                target = window;
+        }
+        if (target && target->isEnabled()) {
+            // The whole click: Qt drops the release of a press that closed a popup.
+            const QPointF at = target->mapFromGlobal(global);
+            QMouseEvent down(QEvent::MouseButtonPress, at, global, press->button(),
+                             press->buttons(), press->modifiers());
+            QApplication::sendEvent(target, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, global, press->button(),
+                           press->buttons() & ~press->button(), press->modifiers());
+            QApplication::sendEvent(target, &up);
         }
         return true;
     }

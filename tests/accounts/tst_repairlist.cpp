@@ -82,6 +82,9 @@ private slots:
     // closes the drop-down and still reaches the button.
     void rechercheWorksWithTheDropDownOpen()
     {
+        // A client whose name field holds the phone: proposed for the digits and found by them.
+        m_peer.serveRead("repartion.php",
+                         Fixture{200, jsonArray({repairRow("1", "0770", "Nom", "0", "0770")})});
         auto screen = list();
         screen->resize(1366, 768);
         screen->show();
@@ -89,15 +92,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(screen.get()));
         SuggestionField* field = screen->searchField();
         field->setFocus();
-        QTest::keyClicks(field, "Karim");
+        QTest::keyClicks(field, "0770");
         QAbstractItemView* popup = field->completer()->popup();
         QTRY_VERIFY(popup->isVisible());
         QPushButton* button = screen->searchButton();
         QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        // Through the window, as the system delivers a click: the open drop-down sees it first.
+        QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(screen.get(), button->rect().center()));
         QTRY_VERIFY(!popup->isVisible());
-        QCOMPARE(screen->clientName(), "Karim");
-        QCOMPARE(ids(screen->shown()), QStringList({"1", "2", "4"}));
+        QCOMPARE(screen->clientName(), "0770");
+        QCOMPARE(ids(screen->shown()), QStringList({"1"}));
     }
 
     void countsAndChoices()

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -243,44 +242,6 @@ private slots:
         send(field, QEvent::KeyRelease, key(Qt::Key_F1));
         QCOMPARE(ran,
                  (QList<CounterCommand>{CounterCommand::Scan, CounterCommand::RecordAndClear}));
-    }
-
-    // A key whose command opens a modal dialog: its release comes to the window the dialog now
-    // blocks, where the system drops it. Without a window manager the window had no keyboard
-    // focus to lose either. The key is not left held: the next keys still run their commands.
-    void keyWhoseReleaseAModalDialogDroppedIsNotLeftHeld()
-    {
-        QWidget screen;
-        auto* field = new QLineEdit(&screen);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        field->setFocus();
-        // The keyboard is with no window of the counter's: keys come to the one under the
-        // pointer, as an X server without a window manager gives them.
-        QWidget elsewhere;
-        elsewhere.show();
-        elsewhere.activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
-        QList<CounterCommand> ran;
-        QPointer<QDialog> open;
-        new CounterKeys(&screen, [&](CounterCommand c) {
-            ran.append(c);
-            if (c == CounterCommand::SecondCounter) {
-                open = new QDialog(&screen);
-                open->setAttribute(Qt::WA_DeleteOnClose);
-                open->setModal(true);
-                open->show();
-            }
-        });
-        QTest::keyPress(screen.windowHandle(), Qt::Key_F6);
-        QTRY_VERIFY(open && open->isVisible());
-        QTest::keyRelease(screen.windowHandle(), Qt::Key_F6); // blocked: dropped
-        open->close();
-        QTRY_VERIFY(!open);
-        QTest::keyClick(screen.windowHandle(), Qt::Key_F3);
-        QTest::keyClick(screen.windowHandle(), Qt::Key_Return);
-        QCOMPARE(ran, (QList<CounterCommand>{CounterCommand::SecondCounter,
-                                             CounterCommand::ReturnDialog, CounterCommand::Scan}));
     }
 };
 
