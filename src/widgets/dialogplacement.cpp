@@ -144,9 +144,9 @@ protected:
                 break;
             case QEvent::Show:
                 place(Mode::Keep);
-                // A window manager tells the frame's size a moment after the window shows,
-                // without moving it: looked at again then.
-                QTimer::singleShot(250, this, [this] { place(Mode::Keep); });
+                // A window manager places a new window itself once it maps it, and tells the
+                // frame's size a moment later without moving it: centred again then.
+                QTimer::singleShot(250, this, [this] { place(Mode::Centre); });
                 break;
             case QEvent::Resize:
             case QEvent::Move: // the window manager's frame arrives after the window shows
