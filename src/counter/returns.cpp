@@ -11,14 +11,15 @@
 #include "widgets/listtable.h"
 #include "widgets/dialogplacement.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -35,37 +36,51 @@ namespace {
 
 // A code typed into a return or defect dialog can be taken before its Enter comes (the
 // barcode alone is a whole one): the dialog closes, and that Enter must not reach the counter
-// as an empty scan. Eats the next key press if it is Enter; any other key ends the watch.
+// as an empty scan. Eats the next key press if it is Enter on the counter's window; any other
+// key, an Enter elsewhere or a click ends the watch.
 class TrailingEnter : public QObject
 {
 public:
-    TrailingEnter() : QObject(qApp) { qApp->installEventFilter(this); }
+    explicit TrailingEnter(QWidget* counter) : QObject(qApp), m_window(counter->window())
+    {
+        qApp->installEventFilter(this);
+    }
 
-    static void expect() { new TrailingEnter; }
+    static void expect(QWidget* counter) { new TrailingEnter(counter); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (!watched->isWidgetType() || (type != QEvent::KeyPress && type != QEvent::KeyRelease))
+        if (!watched->isWidgetType())
+            return false;
+        if (type == QEvent::MouseButtonPress)
+            return stop();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
             return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                           static_cast<QWidget*>(watched)->window() == m_window;
         if (type == QEvent::KeyRelease) {
             if (enter && m_eaten)
-                deleteLater();
+                stop();
             return enter && m_eaten;
         }
-        if (!enter || m_eaten) { // another key: the code was typed without an Enter
-            qApp->removeEventFilter(this);
-            deleteLater();
-            return false;
-        }
+        if (!enter || m_eaten) // another key: the code was typed without an Enter
+            return stop();
         m_eaten = true;
         return true;
     }
 
 private:
+    bool stop()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+    QPointer<QWidget> m_window;
     bool m_eaten = false;
 };
 
@@ -381,7 +396,7 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
         if (!kept)
             return;
         if (!kept->property(kEnterSeen).toBool())
-            TrailingEnter::expect();
+            TrailingEnter::expect(m_host.screen);
         kept->clear();
         if (m_dialog)
             m_dialog->close();
