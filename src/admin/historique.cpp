@@ -39,16 +39,15 @@ struct Tile {
     const char* icon;
     const char16_t* french;
     const char16_t* arabic;
-    const char* screen;
-    bool replaces; // the sales table takes the archive's place; the others are pushed over it
+    const char* screen; // pushed over the archive, with a back arrow to it
 };
 constexpr Tile kTiles[] = {
-    {"point_of_sale", u"Vente", u"المبيعات", "vente_details", true},
-    {"inventory", u"Stock", u"المخزون", "stock", false},
-    {"build", u"réparations", u"الإصلاحات", "riparatione", false},
-    {"people", u"Clients", u"الزبائن", "ckientachat", false},
-    {"person_search", u"Utilisateur", u"المستخدمون", "sortie", false},
-    {"local_shipping", u"Fournisseur", u"الموردين", "fournisseur", false},
+    {"point_of_sale", u"Vente", u"المبيعات", "vente_details"},
+    {"inventory", u"Stock", u"المخزون", "stock"},
+    {"build", u"réparations", u"الإصلاحات", "riparatione"},
+    {"people", u"Clients", u"الزبائن", "ckientachat"},
+    {"person_search", u"Utilisateur", u"المستخدمون", "sortie"},
+    {"local_shipping", u"Fournisseur", u"الموردين", "fournisseur"},
 };
 
 const QColor kExportGreen(0x4caf50);
@@ -122,14 +121,8 @@ historique::historique(QWidget* parent) : QWidget(parent)
         tile->setStyleSheet(u"QToolButton { background: %1; border-radius: 30px; padding: 12px; color: black; }"_s
                                 .arg(colour.name(QColor::HexArgb)));
         const QString screen = QString::fromLatin1(t.screen);
-        const bool replaces = t.replaces;
-        connect(tile, &QToolButton::clicked, this, [screen, replaces] {
-            Navigator* navigator = Navigator::instance();
-            if (!navigator)
-                return;
-            if (replaces)
-                navigator->replace(screen);
-            else
+        connect(tile, &QToolButton::clicked, this, [screen] {
+            if (Navigator* navigator = Navigator::instance())
                 navigator->push(screen, {{u"back"_s, true}});
         });
         grid->addWidget(tile, i / 3, i % 3);

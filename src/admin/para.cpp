@@ -121,13 +121,13 @@ para::para(QWidget* parent)
     }
     column->addStretch();
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(m_scroll);
 
     connect(m_tiles[Expiry], &QToolButton::clicked, this, [this] {
         thresholdDialog(
@@ -335,22 +335,50 @@ void para::resizeEvent(QResizeEvent* event)
 }
 
 // Sizes follow the window: pictures 12 % of its width, labels 2 %, tiles 3 % apart, the
-// first row 5 % of its height down and the rows 10 % apart.
+// first row 5 % of its height down and the rows 10 % apart; all of it smaller, as much as it
+// takes, where the page beside the menu cannot hold them (at 1366 x 768 it cannot), so that
+// every tile shows whole without scrolling.
 void para::resizeTiles()
 {
     const QSize window = this->window()->size();
-    const int picture = std::max(16, int(window.width() * 0.12));
-    const int label = std::max(8, int(window.width() * 0.02));
-    m_top->setFixedHeight(int(window.height() * 0.05));
-    for (QWidget* row : m_rows)
-        static_cast<QHBoxLayout*>(row->layout())->setSpacing(int(window.width() * 0.03));
-    for (QWidget* gap : m_gaps)
-        gap->setFixedHeight(int(window.height() * 0.10));
-    for (QToolButton* tile : m_tiles) {
-        tile->setIconSize(QSize(picture, picture));
-        QFont font = tile->font();
-        font.setPixelSize(label);
-        tile->setFont(font);
+    const QSize room = m_scroll->maximumViewportSize();
+    double scale = 1.0;
+    for (int round = 0; round < 8; ++round) {
+        const int picture = std::max(16, int(window.width() * 0.12 * scale));
+        const int label = std::max(8, int(window.width() * 0.02 * scale));
+        m_top->setFixedHeight(int(window.height() * 0.05 * scale));
+        for (QWidget* row : m_rows)
+            static_cast<QHBoxLayout*>(row->layout())->setSpacing(int(window.width() * 0.03 * scale));
+        for (QWidget* gap : m_gaps)
+            gap->setFixedHeight(int(window.height() * 0.10 * scale));
+        for (QToolButton* tile : m_tiles) {
+            tile->setIconSize(QSize(picture, picture));
+            QFont font = tile->font();
+            font.setPixelSize(label);
+            tile->setFont(font);
+        }
+        // Measured from the tiles themselves: the layouts learn their new sizes only later.
+        const QMargins column = m_scroll->widget()->layout()->contentsMargins();
+        QSize needed(0, column.top() + column.bottom() + m_top->maximumHeight());
+        for (QWidget* row : m_rows) {
+            auto* line = static_cast<QHBoxLayout*>(row->layout());
+            const QMargins margins = line->contentsMargins();
+            int width = margins.left() + margins.right();
+            int height = 0;
+            int count = 0;
+            for (QToolButton* tile : row->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
+                width += tile->sizeHint().width() + (count++ > 0 ? line->spacing() : 0);
+                height = std::max(height, tile->sizeHint().height());
+            }
+            needed.setWidth(std::max(needed.width(), width + column.left() + column.right()));
+            needed.rheight() += height + margins.top() + margins.bottom();
+        }
+        for (QWidget* gap : m_gaps)
+            needed.rheight() += gap->maximumHeight();
+        if (room.isEmpty() || (needed.width() <= room.width() && needed.height() <= room.height()))
+            break;
+        scale *= 0.95 * std::min(double(room.width()) / needed.width(),
+                                 double(room.height()) / needed.height());
     }
 }
 

@@ -13,6 +13,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 
 namespace shop {
@@ -77,6 +78,7 @@ private:
     QList<QWidget*> m_rows;
     QList<QWidget*> m_gaps; // between the rows
     QWidget* m_top = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QLineEdit* m_threshold;
     QLineEdit* m_kind;
     QPointer<QDialog> m_dialog;

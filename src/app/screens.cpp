@@ -68,8 +68,9 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
     navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
-    navigator.registerScreen(QStringLiteral("vente_details"),
-                             [](const QVariantMap&) { return new vente_details; });
+    navigator.registerScreen(QStringLiteral("vente_details"), [](const QVariantMap& a) {
+        return pushedWithBack(new vente_details, a);
+    });
     navigator.registerScreen(QStringLiteral("ckientachat"), [](const QVariantMap& a) {
         return pushedWithBack(new ckientachat, a);
     });

@@ -269,13 +269,12 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
     auto* dialog = new CreditDialog(parent, language, line, cart, catalogue, opening);
     dialog->m_product->setText(codebar);
     dialog->m_name->setText(name);
-    // Each opening starts from this line's values, or from none: never those of an earlier
-    // credit, so "Credit" is refused until a pick or an identifier sets them.
-    if (opening == Opening::FromLine) {
-        dialog->m_fromLine = values->value_or(credit::Values{});
-        dialog->setValues(dialog->m_fromLine);
+    // Each opening starts from this line's values, never those of an earlier credit: both
+    // counters show the line's total at once; only the first puts 0 as the payment.
+    dialog->m_fromLine = values->value_or(credit::Values{});
+    dialog->setValues(dialog->m_fromLine);
+    if (opening == Opening::FromLine)
         dialog->m_payment->setText(QStringLiteral("0"));
-    }
     openDialog(dialog);
     return dialog;
 }

@@ -79,9 +79,9 @@ public:
     // the same barcode), `catalogue` the catalogue copy that the product field looks up.
     // Fails when the line's amounts are not whole numbers.
     //
-    // The first counter fills the amounts from the line and puts 0 as the payment, at the
-    // opening and at each client pick. The second counter opens with nothing: a client pick or
-    // an identifier typed sets the amounts, and the payment typed stays as it is.
+    // Both counters fill the amounts from the line at the opening and at each client pick (an
+    // identifier typed sets them from the catalogue). The first also puts 0 as the payment;
+    // in the second the payment is typed and stays as it is.
     enum class Opening { FromLine, Empty };
     static Result<CreditDialog*> open(QWidget* parent, const Language& language,
                                       const ServerRow& line, const QList<ServerRow>& cart,

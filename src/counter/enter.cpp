@@ -390,11 +390,10 @@ void enter::command(CounterCommand command)
     case CounterCommand::SecondCounter:
         if (Navigator* nav = Navigator::instance();
             nav && nav->hasScreen(QStringLiteral("enter3"))) {
-            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3"))) {
+            // Centred again at its new size by its placement, which keeps it and its window
+            // frame on the screen.
+            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3")))
                 dialog->resize(int(window()->width() * 0.8), int(window()->height() * 0.9));
-                // Placed again at its new size, so that it stands over the middle of the window.
-                dialog->move(window()->geometry().center() - dialog->rect().center());
-            }
         }
         break;
     case CounterCommand::RecordAndClear:

@@ -1,6 +1,7 @@
 #include "counter/keymap.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -137,6 +138,7 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
             m_gate.clear();
         return false;
     case QEvent::WindowDeactivate:
+    case QEvent::WindowActivate: // what was held while another window had the keys is unknown
         if (m_screen && watched == m_screen->window())
             m_gate.clear();
         return false;
@@ -163,8 +165,15 @@ bool CounterKeys::eventFilter(QObject* watched, QEvent* event)
     const KeyBinding* binding = bindingFor(key->key(), sideOf(*key), m_table);
     if (!binding)
         return false;
-    if (first && binding->trigger == KeyTrigger::Press)
+    if (first && binding->trigger == KeyTrigger::Press) {
         m_handler(binding->command);
+        // The command opened a modal dialog (F3, F4, F6): the key's release now goes to a
+        // window that the dialog blocks, where the system drops it, and the key would stay
+        // held for good, every later key refused as a shortcut. Without a window manager the
+        // window is not even deactivated to say so.
+        if (QGuiApplication::modalWindow())
+            m_gate.clear();
+    }
     // A mapped key never reaches the fields, held or not.
     return true;
 }

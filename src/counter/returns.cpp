@@ -11,12 +11,15 @@
 #include "widgets/listtable.h"
 #include "widgets/dialogplacement.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -30,6 +33,58 @@ Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
 namespace {
+
+// A code typed into a return or defect dialog can be taken before its Enter comes (the
+// barcode alone is a whole one): the dialog closes, and that Enter must not reach the counter
+// as an empty scan. Eats the next key press if it is Enter on the counter's window; any other
+// key, an Enter elsewhere or a click ends the watch.
+class TrailingEnter : public QObject
+{
+public:
+    explicit TrailingEnter(QWidget* counter) : QObject(qApp), m_window(counter->window())
+    {
+        qApp->installEventFilter(this);
+    }
+
+    static void expect(QWidget* counter) { new TrailingEnter(counter); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (!watched->isWidgetType())
+            return false;
+        if (type == QEvent::MouseButtonPress)
+            return stop();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+                           static_cast<QWidget*>(watched)->window() == m_window;
+        if (type == QEvent::KeyRelease) {
+            if (enter && m_eaten)
+                stop();
+            return enter && m_eaten;
+        }
+        if (!enter || m_eaten) // another key: the code was typed without an Enter
+            return stop();
+        m_eaten = true;
+        return true;
+    }
+
+private:
+    bool stop()
+    {
+        qApp->removeEventFilter(this);
+        deleteLater();
+        return false;
+    }
+
+    QPointer<QWidget> m_window;
+    bool m_eaten = false;
+};
+
+constexpr char kEnterSeen[] = "enterSeen";
 
 QSize windowSize(const QWidget* screen)
 {
@@ -305,7 +360,10 @@ void ReturnDesk::openDefect()
                 0, 0.10, field);
     m_catalogueByCodebar.positions(m_host.catalogue(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { tryDefect(field, false); });
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { tryDefect(field, true); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+        field->setProperty(kEnterSeen, true);
+        tryDefect(field, true);
+    });
 }
 
 void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
@@ -337,6 +395,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
         emit defectRecorded();
         if (!kept)
             return;
+        if (!kept->property(kEnterSeen).toBool())
+            TrailingEnter::expect(m_host.screen);
         kept->clear();
         if (m_dialog)
             m_dialog->close();

@@ -1,8 +1,11 @@
 #include "filedialogs.h"
 
+#include "widgets/dialogplacement.h"
+
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QSortFilterProxyModel>
+#include <QScopeGuard>
 
 namespace shop {
 namespace {
@@ -44,6 +47,8 @@ void setOpenFilesHandler(OpenFilesHandler h)
 QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStringList& extensions,
                               const QString& startFolder)
 {
+    // Chosen or cancelled, the screen beneath has the keyboard again (its Escape works).
+    const auto returned = qScopeGuard([parent] { returnKeyboardTo(parent); });
     if (handler())
         return handler()(extensions);
     if (extensions.isEmpty())

@@ -8,6 +8,7 @@
 
 #include <QGuiApplication>
 
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,7 +38,21 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
 {
     setObjectName(QStringLiteral("sideMenu"));
     setAttribute(Qt::WA_StyledBackground);
-    m_layout = new QVBoxLayout(this);
+    // The items scroll: a short screen (768 pixels, less a window manager's panel) shows the
+    // header and the first items, and the window never grows past the screen to hold them all.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("sideMenuScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("sideMenuItems"));
+    m_scroll->setWidget(content);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     for (int i = 0; i < kHomePageCount; ++i) {
@@ -165,6 +180,7 @@ void SideMenu::restyle()
     const Inks ink = inks();
     setStyleSheet(QStringLiteral(
         "#sideMenu { background: %1; }"
+        "#sideMenuScroll, #sideMenuItems { background: transparent; }"
         "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
         "  text-align: left; padding-left: 12px; }"
         "#sideMenu QToolButton:hover { background: %2; }"

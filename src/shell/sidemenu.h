@@ -4,6 +4,7 @@
 #include <QList>
 #include <QWidget>
 
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -49,6 +50,7 @@ private:
 
     QList<QToolButton*> m_items;
     QVBoxLayout* m_layout;
+    QScrollArea* m_scroll;
     QWidget* m_header = nullptr;
     QWidget* m_compactHeader = nullptr;
     QColor m_accent;

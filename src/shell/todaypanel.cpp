@@ -8,12 +8,15 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -21,17 +24,58 @@
 namespace shop {
 namespace {
 
+// A section's heading row: the title at the start of the line, then the signal icon; a tap
+// anywhere on the row opens or closes the section.
+class SectionToggle : public QToolButton
+{
+public:
+    explicit SectionToggle(const QString& title)
+    {
+        setText(title);
+        setCheckable(true);
+        setIcon(icons::icon(QStringLiteral("signal_cellular_alt"), QColor(0x4C, 0xAF, 0x50)));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAutoRaise(true);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text().trimmed()) + iconSize().width() + 3 * kGap,
+                std::max(metrics.height(), iconSize().height()) + 2 * kGap};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // The button's own ground (hover, pressed) from the style; title and icon drawn here,
+        // since the style puts a right-to-left title at the far end of a wide button.
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QString title = text().trimmed();
+        const int titleWidth = fontMetrics().horizontalAdvance(title);
+        const QSize iconArea = iconSize();
+        QRect titleRect(kGap, 0, titleWidth, height());
+        QRect iconRect(titleRect.right() + kGap, (height() - iconArea.height()) / 2,
+                       iconArea.width(), iconArea.height());
+        titleRect = QStyle::visualRect(layoutDirection(), rect(), titleRect);
+        iconRect = QStyle::visualRect(layoutDirection(), rect(), iconRect);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft, title);
+        icon().paint(&painter, iconRect);
+    }
+
+private:
+    static constexpr int kGap = 8;
+};
+
 QToolButton* sectionToggle(const QString& title)
 {
-    auto* toggle = new QToolButton;
-    toggle->setText(title);
-    toggle->setCheckable(true);
-    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    toggle->setIcon(icons::icon(QStringLiteral("signal_cellular_alt"), QColor(0x4C, 0xAF, 0x50)));
-    toggle->setLayoutDirection(Qt::RightToLeft); // the title, then the signal icon
-    toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    toggle->setAutoRaise(true);
-    return toggle;
+    return new SectionToggle(title);
 }
 
 QTableWidget* listTable(const QStringList& headings)
@@ -153,6 +197,7 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     });
     if (parent)
         parent->installEventFilter(this);
+    setFocusPolicy(Qt::ClickFocus);
     hide();
 }
 
@@ -174,6 +219,27 @@ void TodayPanel::place()
     m_drawer->setGeometry(x, 0, w, height());
 }
 
+bool TodayPanel::event(QEvent* event)
+{
+    // Escape closes the drawer before any shortcut of the window beneath takes it.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TodayPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void TodayPanel::mousePressEvent(QMouseEvent* event)
 {
     // A tap beside the drawer closes it.
@@ -186,6 +252,8 @@ void TodayPanel::open()
     place();
     show();
     raise();
+    // The keyboard comes with it, so that Escape closes it.
+    setFocus(Qt::OtherFocusReason);
     m_onlineToggle->setChecked(false);
     m_offlineToggle->setChecked(false);
     m_onlineBox->hide();

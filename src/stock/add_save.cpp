@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcPurchase)
 
 namespace shop {
@@ -57,13 +59,18 @@ void add::askQuantity()
     connect(dialog->field(), &QLineEdit::textChanged, this,
             [this](const QString& text) { m_printQuantity = text; });
     connect(dialog, &FormPrompt::submitted, this, [this, dialog] {
-        const Result<qint64> labels = parseWhole(dialog->text());
-        if (!labels) {
+        const QString typed = dialog->text().trimmed();
+        const Result<qint64> labels = parseWhole(typed);
+        // Digits too many for a number are a count far too large, not an empty field.
+        const bool tooLong = !labels && !typed.isEmpty() &&
+                             std::all_of(typed.cbegin(), typed.cend(),
+                                         [](QChar c) { return c.isDigit(); });
+        if (!labels && !tooLong) {
             dialog->showMessage(0, u"Text is empty"_s);
             return;
         }
         // A barcode scanned into this field by mistake would ask for millions of labels.
-        if (*labels > purchase::kMostLabels) {
+        if (tooLong || *labels > purchase::kMostLabels) {
             dialog->showMessage(0, t(u"%1 étiquettes au plus."_s, u"%1 ملصق على الأكثر."_s)
                                        .arg(purchase::kMostLabels));
             return;

@@ -1,5 +1,6 @@
 #include "widgets/dialogplacement.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 namespace shop {
 
@@ -80,6 +82,10 @@ public:
     Placement(QDialog* dialog, ScreenShare share) : QObject(dialog), m_dialog(dialog), m_share(share)
     {
         dialog->installEventFilter(this);
+        if (QWidget* parent = dialog->parentWidget()) {
+            m_beneath = parent->window();
+            m_beneath->installEventFilter(this);
+        }
     }
 
     // Open: sized from the share or content and centred; Centre: its size kept (within the
@@ -129,11 +135,22 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_beneath && event->type() == QEvent::WindowActivate)
+            keepOnTop();
         if (watched == m_dialog) {
             switch (event->type()) {
+            case QEvent::Hide:
+                giveKeyboardBack();
+                break;
             case QEvent::Show:
+                place(Mode::Keep);
+                // A window manager places a new window itself once it maps it, and tells the
+                // frame's size a moment later without moving it: centred again then.
+                QTimer::singleShot(250, this, [this] { place(Mode::Centre); });
+                break;
             case QEvent::Resize:
             case QEvent::Move: // the window manager's frame arrives after the window shows
+            case QEvent::WindowActivate:
                 place(Mode::Keep);
                 break;
             case QEvent::LayoutRequest:
@@ -148,6 +165,25 @@ protected:
     }
 
 private:
+    // A window manager may raise and activate the window beneath when it is clicked; a modal
+    // dialog then goes back over it, so that the keys typed go to a dialog the seller sees.
+    void keepOnTop()
+    {
+        if (!m_dialog || !m_dialog->isVisible() || m_dialog->windowModality() == Qt::NonModal)
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_dialog || !m_dialog->isVisible())
+                    return;
+                m_dialog->raise();
+                m_dialog->activateWindow();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void giveKeyboardBack() { returnKeyboardTo(m_beneath); }
+
     QMargins frameMargins() const
     {
         const QRect inner = m_dialog->geometry();
@@ -157,6 +193,7 @@ private:
     }
 
     QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_beneath; // the window the dialog opened over
     ScreenShare m_share;
     bool m_busy = false;
 };
@@ -185,6 +222,20 @@ void openDialog(QDialog* dialog, ScreenShare share, DialogOpening opening)
         dialog->show();
     else
         dialog->open();
+}
+
+void returnKeyboardTo(QWidget* window)
+{
+    // Once the closing has gone through: the dialog (deleted on close, often) is no context.
+    QMetaObject::invokeMethod(
+        qApp,
+        [beneath = QPointer<QWidget>(window ? window->window() : nullptr)] {
+            const QWidget* active = QApplication::activeWindow();
+            if (!beneath || !beneath->isVisible() || (active && active->isVisible()))
+                return;
+            beneath->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 bool isPlacedDialog(const QDialog* dialog)

@@ -4,6 +4,7 @@
 
 class QDialog;
 class QLabel;
+class QWidget;
 
 namespace shop {
 
@@ -28,6 +29,12 @@ enum class DialogOpening {
 // - it is centred on the screen of its parent window and lies wholly on that screen.
 void openDialog(QDialog* dialog, ScreenShare share = {},
                 DialogOpening opening = DialogOpening::WindowModal);
+
+// Without a window manager nobody hands the keyboard back when a dialog closes: the window
+// beneath takes it again (its focus where the screen left it, a counter's scan field), once
+// the closing has gone through and no other window took it. openDialog's dialogs do this
+// themselves; dialogs of Qt's own (a file dialog) call it when they return.
+void returnKeyboardTo(QWidget* window);
 
 // Whether the dialog was opened through openDialog (tests check every dialog shown).
 bool isPlacedDialog(const QDialog* dialog);

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -60,6 +61,53 @@ public:
     }
 };
 
+// A press outside the open suggestion list closes it and still reaches what it was meant for,
+// as a click (the completer alone swallows it: the search button beside the field took two
+// presses).
+class PassPressOutside : public QObject
+{
+public:
+    PassPressOutside(QWidget* popup, QWidget* field) : QObject(popup), m_popup(popup), m_field(field)
+    {
+        popup->installEventFilter(this); // after the completer's own filter, so it runs first
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_popup || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (m_popup->rect().contains(press->position().toPoint()))
+            return false;
+        const QPointF global = press->globalPosition();
+        m_popup->hide();
+        // Only within the field's own window: another window's press is its own business.
+        QWidget* window = m_field ? m_field->window() : nullptr;
+        QWidget* target = nullptr;
+        if (window && window->rect().contains(window->mapFromGlobal(global).toPoint())) {
+            target = window->childAt(window->mapFromGlobal(global).toPoint());
+            if (!target)
+                target = window;
+        }
+        if (target && target->isEnabled()) {
+            // The whole click: Qt drops the release of a press that closed a popup.
+            const QPointF at = target->mapFromGlobal(global);
+            QMouseEvent down(QEvent::MouseButtonPress, at, global, press->button(),
+                             press->buttons(), press->modifiers());
+            QApplication::sendEvent(target, &down);
+            QMouseEvent up(QEvent::MouseButtonRelease, at, global, press->button(),
+                           press->buttons() & ~press->button(), press->modifiers());
+            QApplication::sendEvent(target, &up);
+        }
+        return true;
+    }
+
+private:
+    QWidget* m_popup;
+    QPointer<QWidget> m_field;
+};
+
 } // namespace
 
 SuggestionField::SuggestionField(QWidget* parent)
@@ -70,6 +118,7 @@ SuggestionField::SuggestionField(QWidget* parent)
     m_completer->setCompletionRole(KeepTextRole);
     m_completer->setMaxVisibleItems(8);
     m_completer->popup()->setItemDelegate(new TwoLineDelegate(m_completer->popup()));
+    new PassPressOutside(m_completer->popup(), this);
     setCompleter(m_completer);
     // The completer is the context, not the field: QLineEdit drops every connection from its
     // completer to itself when it loses the focus, and a pick after a click elsewhere would

@@ -8,6 +8,8 @@
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
@@ -94,6 +96,33 @@ private slots:
     }
 
     void cleanup() { Clock::reset(); }
+
+    // "recherche" pressed while the drop-down of proposals is open searches at once: the press
+    // closes the drop-down and still reaches the button.
+    void rechercheWorksWithTheDropDownOpen()
+    {
+        // A client whose name field holds the phone: proposed for the digits and found by them.
+        m_peer.serveRead("repartion.php",
+                         Fixture{200, jsonArray({repairRow("1", "0770", "Nom", "0", "0770")})});
+        auto screen = list();
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        SuggestionField* field = screen->searchField();
+        field->setFocus();
+        QTest::keyClicks(field, "0770");
+        QAbstractItemView* popup = field->completer()->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QPushButton* button = screen->searchButton();
+        QVERIFY(button);
+        // Through the window, as the system delivers a click: the open drop-down sees it first.
+        QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(screen.get(), button->rect().center()));
+        QTRY_VERIFY(!popup->isVisible());
+        QCOMPARE(screen->clientName(), "0770");
+        QCOMPARE(ids(screen->shown()), QStringList({"1"}));
+    }
 
     void countsAndChoices()
     {

@@ -4,6 +4,7 @@
 #include "platform/filedialogs.h"
 #include "records/localserver.h"
 #include "testenv.h"
+#include "widgets/navigator.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,8 +24,10 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <sys/stat.h>
 
@@ -398,6 +401,34 @@ private slots:
         QVERIFY(!runImport({}, screen));
         QVERIFY(QDir(m_database.path()).entryList(QDir::Files).isEmpty());
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+    }
+
+    // The file dialog took the keyboard and was cancelled: the archive has it again, and
+    // Escape goes back to the screen beneath.
+    void escapeWorksAfterACancelledExport()
+    {
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        stack.addWidget(new QLabel(u"beneath"_s));
+        auto* screen = new historique;
+        nav.push(screen);
+        stack.show();
+        stack.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        // A window in place of the system's file dialog: it takes the keyboard while open,
+        // then closes with nothing chosen.
+        setOpenFilesHandler([](const QStringList&) {
+            QWidget files;
+            files.show();
+            files.activateWindow();
+            QTest::qWaitFor([&files] { return QApplication::activeWindow() == &files; });
+            files.close();
+            return QStringList();
+        });
+        QTest::mouseClick(screen->findChild<QToolButton*>(u"export"_s), Qt::LeftButton);
+        QTRY_VERIFY(QGuiApplication::focusWindow() == stack.windowHandle());
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QTRY_COMPARE(nav.depth(), 1);
     }
 
     void theSameNameFromTwoFoldersEndsAsTheLater()

@@ -187,6 +187,7 @@ private slots:
                                       // The repair list as the home bar and a counter push it.
                                       {"opp", "", "riparatione"},
                                       // The archive's tiles.
+                                      {"historique", "vente_details", "vente_details"},
                                       {"historique", "riparatione", "riparatione"},
                                       {"historique", "stock", "stock"},
                                       {"historique", "ckientachat", "ckientachat"},

@@ -302,13 +302,11 @@ private slots:
         screen->creditLine(0);
         auto* dialog = screen->findChild<CreditDialog*>();
         QVERIFY(dialog);
-        QVERIFY(dialog->totalField()->text().isEmpty());
+        // The line's total shows at once, as on the first counter; the payment is typed.
+        QCOMPARE(dialog->totalField()->text(), "300");
+        QVERIFY(dialog->paymentField()->text().isEmpty());
         dialog->nameField()->setText("Karim");
         dialog->paymentField()->setText(payment);
-        dialog->creditButton()->click();
-        QTest::qWait(50);
-        QVERIFY(m_peer.requests().isEmpty()); // nothing picked yet: refused
-        QVERIFY(!dialog->messages().isEmpty());
 
         if (identifier.isEmpty()) {
             // Picked in the drop-down, after the field once lost the focus.

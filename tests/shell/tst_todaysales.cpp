@@ -193,6 +193,50 @@ private slots:
         QTest::qWait(50);
     }
 
+    // The drawer as a person works it: Escape closes it, and a section opens from a tap on its
+    // title, which stands at the start of the line (the right, in Arabic).
+    void drawerKeysAndSections_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::newRow("French") << "Francer";
+        QTest::newRow("Arabic") << "arabe";
+    }
+
+    void drawerKeysAndSections()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        MyHomePage home;
+        home.resize(1366, 768);
+        home.show();
+        home.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&home));
+        const bool arabic = langage == "arabe";
+        for (QToolButton* section :
+             {home.todayPanel()->onlineSection(), home.todayPanel()->offlineSection()}) {
+            home.openTodayPanel();
+            QTRY_VERIFY(home.todayPanel()->isVisible());
+            // The title's ink lies at the start of the row, beside its icon.
+            const QImage look = section->grab().toImage();
+            const QRgb ground = look.pixel(look.width() / 2, 1);
+            int start = 0, end = 0;
+            for (int y = 0; y < look.height(); ++y)
+                for (int x = 0; x < look.width(); ++x)
+                    if (look.pixel(x, y) != ground)
+                        ((x < look.width() / 2) != arabic ? start : end)++;
+            QVERIFY2(start > 0 && end == 0, qPrintable(QString("%1 / %2").arg(start).arg(end)));
+            // A tap on the title, a little in from the start of the line.
+            const int x = arabic ? section->width() - 30 : 30;
+            QTest::mouseClick(section, Qt::LeftButton, {}, QPoint(x, section->height() / 2));
+            QVERIFY(section->isChecked());
+            // Escape, as the system delivers it to the window with the keyboard.
+            QVERIFY(QGuiApplication::focusWindow());
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+            QTRY_VERIFY(!home.todayPanel()->isVisible());
+        }
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), "Francer");
+    }
+
     void reprintFromDrawer_data()
     {
         QTest::addColumn<QString>("kind");

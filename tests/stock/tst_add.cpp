@@ -581,6 +581,12 @@ private slots:
         QTest::keyClick(prompt->field(), Qt::Key_Return);
         QCOMPARE(prompt->message(0), "1000 étiquettes au plus.");
         QVERIFY(!screen->labelDialog());
+        // Digits beyond any number still say what is wrong, not that the field is empty.
+        prompt->field()->clear();
+        QTest::keyClicks(prompt->field(), "61300000001236130000");
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QCOMPARE(prompt->message(0), "1000 étiquettes au plus.");
+        QVERIFY(!screen->labelDialog());
         prompt->field()->clear();
         QTest::keyClicks(prompt->field(), "1000");
         // The work is measured in processor time: a busy test machine stretches the wall clock.

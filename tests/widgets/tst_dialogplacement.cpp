@@ -1,9 +1,11 @@
 #include "widgets/dialogplacement.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -149,6 +151,54 @@ private slots:
         QTest::qWait(0);
         QVERIFY(freeArea(owner).contains(dialog->frameGeometry()));
         dialog->close();
+    }
+
+    // The keyboard, as the system hands it to the active window: back to the field of the
+    // window beneath once its dialog closes (no window manager does it), and to an open modal
+    // dialog when the window beneath is clicked and made active (a window manager does that).
+    static void typeInto(QWindow* window, const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(window, *c);
+    }
+
+    void keyboardFollowsTheDialogs_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("window-modal") << true;
+        QTest::newRow("modeless") << false;
+    }
+
+    void keyboardFollowsTheDialogs()
+    {
+        QFETCH(bool, modal);
+        QWidget owner;
+        auto* field = new QLineEdit(&owner);
+        owner.show();
+        owner.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&owner));
+        field->setFocus();
+        auto* dialog = new QDialog(&owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto* typed = new QLineEdit;
+        (new QVBoxLayout(dialog))->addWidget(typed);
+        openDialog(dialog, {}, modal ? DialogOpening::WindowModal : DialogOpening::Modeless);
+        dialog->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), dialog);
+        if (modal) {
+            owner.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+            typeInto(QGuiApplication::focusWindow(), "61");
+            QCOMPARE(typed->text(), QStringLiteral("61"));
+            QVERIFY(field->text().isEmpty());
+        }
+        QPointer<QDialog> open = dialog;
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QTRY_VERIFY(!open);
+        QTRY_COMPARE(QApplication::activeWindow(), &owner);
+        QCOMPARE(QApplication::focusWidget(), field);
+        typeInto(QGuiApplication::focusWindow(), "6130");
+        QCOMPARE(field->text(), QStringLiteral("6130"));
     }
 };
 

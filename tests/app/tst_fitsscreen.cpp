@@ -1,0 +1,177 @@
+// Every screen fits the screen this run was started with (1366 x 768 or 1280 x 800, window
+// frames included, see CMakeLists.txt): the main window never needs more than the screen to
+// hold a screen, the home's menu reaches its last item, and the settings page shows its tiles
+// whole without scroll bars.
+
+#include "app/myapp.h"
+#include "app/screens.h"
+#include "recordingpeer.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "shell/sidemenu.h"
+#include "testenv.h"
+#include "widgets/fonts.h"
+#include "widgets/navigator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace Qt::StringLiterals;
+
+class TestFitsScreen : public QObject
+{
+    Q_OBJECT
+    RecordingPeer m_peer;
+
+    static QRect freeArea() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    static void languages()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::newRow("French") << QString::fromLatin1(values::francer);
+        QTest::newRow("Arabic") << QString::fromLatin1(values::arabe);
+    }
+
+    // The program's window, full screen as main() opens it, showing `name`.
+    struct Shown {
+        QMainWindow window;
+        std::unique_ptr<MyApp> root;
+        QPointer<QWidget> screen;
+    };
+    static std::unique_ptr<Shown> show(const QString& name)
+    {
+        auto shown = std::make_unique<Shown>();
+        shown->root = std::make_unique<MyApp>(&shown->window, PreferenceStore::instance());
+        registerScreens(shown->root->navigator());
+        shown->window.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        shown->screen = shown->root->navigator().replace(name);
+        shown->window.show();
+        if (!QTest::qWaitForWindowExposed(&shown->window))
+            qWarning("the window was not shown");
+        QTest::qWait(50);
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerFonts();
+        usePreferencesInTempDir();
+        QVERIFY(m_peer.listen());
+        pointServerAt(m_peer.baseUrl());
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::boutique), u"Amel Phone"_s);
+        store.setText(QLatin1String(keys::typedeboutique), u"telphone"_s);
+        store.setText(QLatin1String(keys::motdepass), u"yes"_s);
+        // The run's screen is the one its CTest entry asked for.
+        const QByteArray wanted = qgetenv("SHOP_TEST_SCREEN");
+        if (!wanted.isEmpty()) {
+            const QSize size = QGuiApplication::primaryScreen()->size();
+            QCOMPARE(QString::number(size.width()) + u'x' + QString::number(size.height()),
+                     QString::fromLatin1(wanted));
+        }
+    }
+
+    // The window's least size, frame included, lies within the screen's free area: a window
+    // that needs more is made larger than the screen and its bottom is cut.
+    void screensNeedNoMoreThanTheScreen_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"MyHomePage", "enter", "stock", "add", "para", "vente_details",
+                                 "state", "cridi", "riparatione", "historique"}) {
+            QTest::newRow(qPrintable(u"French "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::francer) << QString::fromLatin1(name);
+            QTest::newRow(qPrintable(u"Arabic "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::arabe) << QString::fromLatin1(name);
+        }
+    }
+
+    void screensNeedNoMoreThanTheScreen()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, name);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        auto shown = show(name);
+        const QSize least = shown->window.minimumSizeHint();
+        const QMargins frame(shown->window.geometry().left() - shown->window.frameGeometry().left(),
+                             shown->window.geometry().top() - shown->window.frameGeometry().top(),
+                             shown->window.frameGeometry().right() - shown->window.geometry().right(),
+                             shown->window.frameGeometry().bottom() - shown->window.geometry().bottom());
+        const QSize room = freeArea().size().shrunkBy(frame);
+        QVERIFY2(least.height() <= room.height() && least.width() <= room.width(),
+                 qPrintable(u"%1 needs %2 x %3 of %4 x %5"_s.arg(name)
+                                .arg(least.width())
+                                .arg(least.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    }
+
+    // The home's menu scrolls to its last item ("Paramètre"), which then lies whole in view.
+    void homeMenuReachesItsLastItem_data() { languages(); }
+
+    void homeMenuReachesItsLastItem()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        auto shown = show(u"MyHomePage"_s);
+        auto* menu = shown->screen->findChild<SideMenu*>();
+        QVERIFY(menu);
+        QToolButton* last = menu->item(11);
+        QVERIFY(last);
+        auto* scroll = menu->findChild<QScrollArea*>(u"sideMenuScroll"_s);
+        QVERIFY2(scroll, "the menu does not scroll");
+        scroll->ensureWidgetVisible(last, 0, 0);
+        QTest::qWait(20);
+        const QRect inWindow(last->mapTo(&shown->window, QPoint()), last->size());
+        QVERIFY2(shown->window.rect().contains(inWindow),
+                 qPrintable(u"last item at %1,%2 %3x%4"_s.arg(inWindow.x())
+                                .arg(inWindow.y())
+                                .arg(inWindow.width())
+                                .arg(inWindow.height())));
+        QTest::mouseClick(last, Qt::LeftButton);
+        QCOMPARE(menu->selectedIndex(), 11);
+    }
+
+    // The settings page, as the home's menu shows it: every tile whole, no scroll bar.
+    void settingsTilesFitWithoutScrollBars_data() { languages(); }
+
+    void settingsTilesFitWithoutScrollBars()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        auto shown = show(u"MyHomePage"_s);
+        auto* menu = shown->screen->findChild<SideMenu*>();
+        QVERIFY(menu);
+        menu->select(11);
+        QWidget* page = nullptr;
+        QTRY_VERIFY((page = shown->screen->findChild<QWidget*>(u"para"_s)) && page->isVisible());
+        QTest::qWait(50);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()), scroll->viewport()->size());
+        const QList<QToolButton*> tiles = page->findChildren<QToolButton*>(
+            QRegularExpression(u"^tile\\d+$"_s));
+        QCOMPARE(tiles.size(), 10);
+        for (QToolButton* tile : tiles) {
+            const QRect at(tile->mapTo(&shown->window, QPoint()), tile->size());
+            QVERIFY2(view.contains(at), qPrintable(tile->text()));
+            // Its label whole on it.
+            QVERIFY2(tile->fontMetrics().horizontalAdvance(tile->text()) <= tile->width(),
+                     qPrintable(tile->text()));
+        }
+    }
+};
+
+QTEST_MAIN(TestFitsScreen)
+#include "tst_fitsscreen.moc"
