@@ -1,5 +1,7 @@
 #include "counter/counterview.h"
 
+#include "counter/cartrecording.h"
+
 #include "counter/screenshares.h"
 #include "records/cartrules.h"
 #include "widgets/readablecolour.h"
@@ -73,12 +75,16 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
 }
 
 void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
-                  std::function<void()> done)
+                  qsizetype line, std::function<void()> done)
 {
+    if (line < 0 || line >= cart.size())
+        return;
+    // The line is found again by what it was: the cart may change while the prompt is open.
+    const QString key = CartRecorder::lineKey(cart.at(line));
     openSizePrompt(screen, language, picked,
-                   [&cart, done = std::move(done)](const QString& size) {
-                       if (!cart.isEmpty())
-                           cart.last().insert(QStringLiteral("taille"), size);
+                   [&cart, key, done = std::move(done)](const QString& size) {
+                       if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
+                           cart::sizeScanned(cart, at, size);
                        done();
                    });
 }
