@@ -107,8 +107,10 @@ bool CartRecorder::mayChangeQuantity(const ServerRow& line, qint64 quantity)
 {
     const qint64 held = heldPieces(line);
     const auto found = m_held.constFind(lineKey(line));
-    const qint64 credited =
-        found != m_held.cend() && found->credit ? found->credit->pieces : 0;
+    // A line on credit stays in the cart, with at least the pieces its credit row covers.
+    const qint64 credited = found != m_held.cend() && found->credit
+                                ? std::max<qint64>(found->credit->pieces, 1)
+                                : 0;
     if (quantity >= held && quantity >= credited)
         return true;
     if (quantity < held) {

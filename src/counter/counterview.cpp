@@ -59,15 +59,15 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done)
 {
-    const QString codebar = cart.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(cart.at(row));
     const QString label = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
     auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), label,
                                      {{label, {}, false}}, language.pick(u"ok", u"نعم"));
-    // The line is found again by its barcode: the cart may have changed meanwhile.
+    // The line is found again by what it was: the cart may have changed meanwhile.
     QObject::connect(dialog, &CounterPrompt::submitted, screen,
-                     [dialog, codebar, &cart, done = std::move(done)] {
-                         if (const qsizetype at = cart::findProduct(cart, codebar); at >= 0)
-                             cart[at].insert(QStringLiteral("taille"), dialog->text());
+                     [dialog, key, &cart, done = std::move(done)] {
+                         if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
+                             cart::changeSize(cart, at, dialog->text());
                          dialog->close();
                          done();
                      });

@@ -47,8 +47,8 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
                                std::function<void(const QString& codebar)> pick);
 
 // The size dialog of line `row` of `cart`, which `screen` holds: its label is the line's size
-// ("null" when it has none); "ok" gives the line the size typed, the empty one too, closes the
-// dialog and runs `done`.
+// ("null" when it has none); "ok" gives the line the size typed, the empty one too (joining the
+// product's line of that size, when it has one), closes the dialog and runs `done`.
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done);
 

@@ -142,6 +142,24 @@ void sizeScanned(Cart& cart, qsizetype index, const QString& size)
     cart.append(piece);
 }
 
+void changeSize(Cart& cart, qsizetype index, const QString& size)
+{
+    const QString codebar = cart.at(index).value(kCodebar);
+    const Result<qint64> pieces = wholeKey(cart.at(index), kQt);
+    for (qsizetype i = 0; i < cart.size(); ++i) {
+        ServerRow& other = cart[i];
+        if (i == index || other.value(kCodebar) != codebar || other.text(u"taille") != size)
+            continue;
+        const Result<qint64> quantity = wholeKey(other, kQt);
+        if (!pieces || !quantity)
+            break;
+        other.insert(kQt, formatWhole(*quantity + *pieces));
+        cart.removeAt(index);
+        return;
+    }
+    cart[index].insert(QStringLiteral("taille"), size);
+}
+
 Result<qint64> addQuantity(ServerRow& line, QStringView typed)
 {
     const Result<qint64> added = parseWhole(typed);

@@ -56,6 +56,10 @@ Result<qint64> addQuantity(ServerRow& line, QStringView typed);
 // (each size is a line of the cart).
 void sizeScanned(Cart& cart, qsizetype index, const QString& size);
 
+// The size dialog of line `index`: the line takes `size`; when the product has a line of that
+// size already, the pieces join it and this line leaves the cart.
+void changeSize(Cart& cart, qsizetype index, const QString& size);
+
 // The plus button: `qt` + 1.
 Result<qint64> raiseQuantity(ServerRow& line);
 // The minus button: `qt` − 1, and the line leaves the cart when that is below 1. Answers

@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 

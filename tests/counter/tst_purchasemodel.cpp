@@ -17,11 +17,13 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace shop;
 using namespace shop::testing;
+using namespace Qt::StringLiterals;
 using Fate = ForwardingPeer::Fate;
 
 namespace {
@@ -42,8 +44,14 @@ struct Model {
         qint64 held = 0;     // the server took them and the counter knows
         qint64 lost = 0;     // the server took them, the answer was lost
         qint64 refused = 0;  // posted, the server never saw them
+        bool onCredit = false;
         qint64 credited = 0; // the pieces its credit row covers
         qint64 counted() const { return held + lost + refused; }
+        // The least the line may keep: what the server holds, and a line on credit stays.
+        qint64 floor() const
+        {
+            return std::max(counted(), onCredit ? std::max<qint64>(credited, 1) : 0);
+        }
     };
     QHash<QString, Line> lines; // by key, the lines of the cart
     QHash<QString, qint64> pieces; // by key, what the server must hold under the bon
@@ -136,7 +144,7 @@ class TestPurchaseModel : public QObject
         const Model::Line known = m_model.lines.value(keyOf(line));
         const QList<ServerRow> before = cart();
         const qsizetype asked = QuestionSeam::asked().size();
-        const qint64 floor = std::max(known.counted(), known.credited);
+        const qint64 floor = known.floor();
         switch (pick(m_clothing ? 6 : 5)) {
         case 0:
             m_steps << QStringLiteral("+ on row %1").arg(row);
@@ -171,7 +179,7 @@ class TestPurchaseModel : public QObject
             const QString price = QString::number(line.value(u"prixt").toLongLong() + 50 * (1 + pick(3)));
             m_steps << QStringLiteral("price %1 on row %2").arg(price).arg(row);
             m_run.hands->press(row, QStringLiteral("price"));
-            if (known.counted() > 0 || known.credited > 0)
+            if (known.counted() > 0 || known.onCredit)
                 expectRefused(before, asked);
             else
                 m_run.hands->answer(QStringLiteral("priceDialog"), price);
@@ -181,7 +189,7 @@ class TestPurchaseModel : public QObject
             const QString size = QStringList{"S", "M", "L"}.at(pick(3));
             m_steps << QStringLiteral("size %1 on row %2").arg(size).arg(row);
             m_run.hands->press(row, QStringLiteral("size"));
-            if (known.counted() > 0 || known.credited > 0)
+            if (known.counted() > 0 || known.onCredit)
                 expectRefused(before, asked);
             else
                 m_run.hands->answer(QStringLiteral("sizeDialog"), size);
@@ -210,8 +218,9 @@ class TestPurchaseModel : public QObject
         if (!m_run.hands->credit(row, QStringLiteral("Sami"), payment))
             return fail(QStringLiteral("the credit dialog did not store its row"));
         Model::Line& line = m_model.lines[key];
-        if (line.credited == 0)
+        if (!line.onCredit)
             ++m_model.credits;
+        line.onCredit = true;
         if (const qsizetype at = lineAt(key); at >= 0)
             line.credited = qt(cart().at(at));
         if (m_model.bon.isEmpty())
@@ -243,8 +252,9 @@ class TestPurchaseModel : public QObject
             m_shop.between().setRule([fate, failing](const QByteArray& method,
                                                      const QByteArray& path,
                                                      const QByteArray& body) {
+                const QByteArray field = "codebar=" + failing.toLatin1() + '&';
                 return method == "POST" && path == "/torvane/advente.php" &&
-                               body.contains("codebar=" + failing.toLatin1() + '&')
+                               body.contains(field)
                            ? fate
                            : Fate::Forward;
             });
@@ -254,7 +264,7 @@ class TestPurchaseModel : public QObject
                        .arg(button ? QStringLiteral(" (button)") : QString())
                        .arg(failing.isEmpty() ? QString()
                                               : QStringLiteral(", %1 post of %2")
-                                                    .arg(fate == Fate::Refuse ? "refused" : "lost")
+                                                    .arg(fate == Fate::Refuse ? u"refused"_s : u"lost"_s)
                                                     .arg(failing));
         const QString bon = m_run.bon();
         const QList<ServerRow> before = cart();
@@ -385,8 +395,10 @@ class TestPurchaseModel : public QObject
             const qint64 q = row.value(u"qt").toString().toLongLong();
             held[bon].pieces += q;
             held[bon].money += q * row.value(u"prixt").toString().toLongLong();
+            // Outside a clothing shop the size posted is "null" (or "NO" from F1).
             if (bon == m_model.bon)
-                current[row.value(u"codebar").toString() + u'/' + row.value(u"taille").toString()] += q;
+                current[row.value(u"codebar").toString() + u'/' +
+                        (m_clothing ? row.value(u"taille").toString() : QString())] += q;
         }
         for (auto it = held.cbegin(); it != held.cend(); ++it) {
             if (it.key() == m_model.bon)
@@ -491,7 +503,7 @@ class TestPurchaseModel : public QObject
         QVERIFY2(failure.isEmpty(),
                  qPrintable(QStringLiteral("seed %1 (%2 counter): %3")
                                 .arg(seed)
-                                .arg(second ? "second" : "first", failure)));
+                                .arg(second ? u"second"_s : u"first"_s, failure)));
     }
 
 private slots:
@@ -506,8 +518,8 @@ private slots:
 
     void init() { QuestionSeam::clearAsked(); }
 
-    // Seeds from 1 (PURCHASE_SEEDS=n runs n of them per counter, PURCHASE_STEPS the steps of
-    // each), then the seeds that once failed, kept as fixed cases.
+    // Seeds from 1 (PURCHASE_SEEDS=n runs n of them per counter from PURCHASE_SEED_FROM,
+    // PURCHASE_STEPS the steps of each), then the seeds that once failed, kept as fixed cases.
     void ruleHoldsAfterEveryStep_data()
     {
         QTest::addColumn<bool>("second");
@@ -515,20 +527,29 @@ private slots:
         QTest::addColumn<int>("steps");
         const int seeds = qEnvironmentVariableIsSet("PURCHASE_SEEDS")
                               ? qEnvironmentVariableIntValue("PURCHASE_SEEDS")
-                              : 6;
+                              : 8;
         const int steps = qEnvironmentVariableIsSet("PURCHASE_STEPS")
                               ? qEnvironmentVariableIntValue("PURCHASE_STEPS")
                               : 40;
-        const QList<quint32> kept{};
+        // Sequences that once broke the rule, with the counter and length they broke it at.
+        struct Kept {
+            bool second;
+            quint32 seed;
+            int steps;
+        };
+        const QList<Kept> kept{
+            {true, 22, 60},  // a credit on a line of no piece, then that line removed
+            {false, 56, 60}, // a line's size changed to the size of another of its product
+        };
+        const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
-            QList<quint32> all;
-            for (int s = 1; s <= seeds; ++s)
-                all << quint32(s);
-            all << kept;
-            for (quint32 seed : all)
-                QTest::addRow("%s counter, seed %u", second ? "second" : "first", seed)
-                    << second << seed << steps;
+            for (int seed = from; seed < from + seeds; ++seed)
+                QTest::addRow("%s counter, seed %d", second ? "second" : "first", seed)
+                    << second << quint32(seed) << steps;
         }
+        for (const Kept& k : kept)
+            QTest::addRow("kept: %s counter, seed %u", k.second ? "second" : "first", k.seed)
+                << k.second << k.seed << k.steps;
     }
 
     void ruleHoldsAfterEveryStep()
