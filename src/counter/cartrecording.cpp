@@ -111,7 +111,8 @@ bool CartRecorder::mayChangeQuantity(const ServerRow& line, qint64 quantity)
     const qint64 credited = found != m_held.cend() && found->credit
                                 ? std::max<qint64>(found->credit->pieces, 1)
                                 : 0;
-    if (quantity >= held && quantity >= credited)
+    // A quantity below 0 is the cart's own rule to refuse, with its own message.
+    if (quantity < 0 || (quantity >= held && quantity >= credited))
         return true;
     if (quantity < held) {
         tellHeld(line);
@@ -128,6 +129,19 @@ bool CartRecorder::mayChangeQuantity(const ServerRow& line, qint64 quantity)
                                      u" قطعة من هذا المنتج مسجل في هذا الوصل: لا يمكن أن ينزل "
                                      u"السطر تحت ذلك. دين جديد للسطر يعوض القديم."));
     return false;
+}
+
+bool CartRecorder::mayTakeOne(const ServerRow& line)
+{
+    const Result<qint64> quantity = parseWhole(line.value(u"qt"));
+    return !quantity || mayChangeQuantity(line, std::max<qint64>(*quantity - 1, 0));
+}
+
+bool CartRecorder::mayAdd(const ServerRow& line, QStringView typed)
+{
+    const Result<qint64> quantity = parseWhole(line.value(u"qt"));
+    const Result<qint64> added = parseWhole(typed);
+    return !quantity || !added || mayChangeQuantity(line, *quantity + *added);
 }
 
 bool CartRecorder::mayReprice(const ServerRow& line)

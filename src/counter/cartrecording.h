@@ -90,6 +90,10 @@ public:
     // covers; the price and the size of pieces the server holds stay as they were recorded.
     bool mayChangeQuantity(const ServerRow& line, qint64 quantity);
     bool mayReprice(const ServerRow& line);
+    // "−": one piece less. The added-quantity prompt: `typed` pieces more (fewer below 0).
+    // Amounts that do not read as whole numbers are left to the cart's own rules.
+    bool mayTakeOne(const ServerRow& line);
+    bool mayAdd(const ServerRow& line, QStringView typed);
 
     // Records the cart: posts, for each line, what it gained since the server last took it
     // (a post that did not answer is sent again as it was, under its own write key), each

@@ -304,10 +304,7 @@ void enter3::quantityPrompt(qsizetype line)
             dialog->close();
             return;
         }
-        const Result<qint64> adding = parseWhole(m_quantityText);
-        const Result<qint64> quantity = parseWhole(nom_de_produit.at(at).value(u"qt"));
-        if (adding && quantity &&
-            !m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity + *adding)) {
+        if (!m_sale->mayAdd(nom_de_produit.at(at), m_quantityText)) {
             dialog->close();
             return;
         }
@@ -356,9 +353,7 @@ void enter3::ajouterqt(int row)
 
 void enter3::retirerqt(int row)
 {
-    const ServerRow& line = nom_de_produit.at(row);
-    if (const Result<qint64> quantity = parseWhole(line.value(u"qt"));
-        quantity && !m_sale->mayChangeQuantity(line, std::max<qint64>(*quantity - 1, 0)))
+    if (!m_sale->mayTakeOne(nom_de_produit.at(row)))
         return;
     if (!cart::lowerQuantity(nom_de_produit, row)) {
         badLine();

@@ -39,9 +39,7 @@ void enter::minus(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    const ServerRow& line = nom_de_produit.at(row);
-    if (const Result<qint64> quantity = parseWhole(line.value(u"qt"));
-        quantity && !m_sale->mayChangeQuantity(line, std::max<qint64>(*quantity - 1, 0)))
+    if (!m_sale->mayTakeOne(nom_de_produit.at(row)))
         return;
     if (const Result<bool> lowered = cart::lowerQuantity(nom_de_produit, row); !lowered)
         qCWarning(lcCounter).noquote() << "quantity:" << lowered.error();
@@ -256,11 +254,9 @@ void enter::quantityPrompt(const QString& codebar)
             dialog->close();
             return;
         }
-        const Result<qint64> adding = parseWhole(typed);
-        if (!adding)
+        if (!parseWhole(typed))
             return; // not a number: the prompt waits for one
-        if (const Result<qint64> quantity = parseWhole(nom_de_produit.at(at).value(u"qt"));
-            quantity && !m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity + *adding)) {
+        if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
             dialog->close();
             return;
         }
