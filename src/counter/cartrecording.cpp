@@ -10,6 +10,9 @@
 
 #include <QLoggingCategory>
 
+#include <QPointer>
+
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -21,20 +24,171 @@ CartRecorder::CartRecorder(CounterSale counter, QObject* parent)
 {
 }
 
-bool CartRecorder::stored(const ServerRow& line) const
+namespace {
+
+qint64 quantityOf(const ServerRow& line)
 {
-    const auto found = m_stored.constFind(line.value(u"codebar"));
-    return found != m_stored.cend() && *found == line;
+    return parseWhole(line.value(u"qt")).valueOr(0);
+}
+
+QString formValue(const FormFields& form, QStringView key)
+{
+    for (const auto& [name, value] : form) {
+        if (name == key)
+            return value;
+    }
+    return {};
+}
+
+// The credit row the server made of that posted form (its renamed keys read back).
+bool madeOf(const ServerRow& row, const FormFields& form)
+{
+    static const std::pair<const char16_t*, const char16_t*> keys[] = {
+        {u"nom", u"nom"},       {u"nomproduit", u"nomproduit"}, {u"prixt", u"prixt"},
+        {u"prixg", u"prixg"},   {u"numbon", u"numbon"},         {u"cridi", u"cridii"},
+        {u"qut", u"qt"}};
+    for (const auto& [posted, read] : keys) {
+        if (row.value(read) != formValue(form, posted))
+            return false;
+    }
+    return true;
+}
+
+void unmark(ServerRow& line)
+{
+    line.insert(QStringLiteral("cridi"), QStringLiteral("0"));
+    line.insert(QStringLiteral("verssement"), QStringLiteral("0"));
+}
+
+} // namespace
+
+QString CartRecorder::lineKey(const ServerRow& line)
+{
+    return line.value(u"codebar") + QChar(0x1f) + line.value(u"taille");
+}
+
+qsizetype CartRecorder::findLine(const QList<ServerRow>& cart, const QString& key)
+{
+    for (qsizetype i = 0; i < cart.size(); ++i) {
+        if (lineKey(cart.at(i)) == key)
+            return i;
+    }
+    return -1;
+}
+
+bool CartRecorder::holdsPurchase() const
+{
+    if (!m_recorded.isEmpty() || m_creditPosted)
+        return true;
+    for (const Held& held : m_held) {
+        if (!held.pending.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool CartRecorder::keepsBon() const
+{
+    return !m_numbon.isEmpty() && (!m_counter.cart->isEmpty() || holdsPurchase());
+}
+
+qint64 CartRecorder::heldPieces(const ServerRow& line) const
+{
+    const auto found = m_held.constFind(lineKey(line));
+    if (found == m_held.cend())
+        return 0;
+    qint64 pieces = found->pieces;
+    for (const Post& post : found->pending)
+        pieces += quantityOf(post.line);
+    return pieces;
+}
+
+bool CartRecorder::mayChangeQuantity(const ServerRow& line, qint64 quantity)
+{
+    const qint64 held = heldPieces(line);
+    const auto found = m_held.constFind(lineKey(line));
+    // A line on credit stays in the cart, with at least the pieces its credit row covers.
+    const qint64 credited = found != m_held.cend() && found->credit
+                                ? std::max<qint64>(found->credit->pieces, 1)
+                                : 0;
+    // A quantity below 0 is the cart's own rule to refuse, with its own message.
+    if (quantity < 0 || (quantity >= held && quantity >= credited))
+        return true;
+    if (quantity < held) {
+        tellHeld(line);
+        return false;
+    }
+    const Language& language = m_counter.language;
+    const QString count = QString::number(std::max<qint64>(credited, 1));
+    m_counter.tell(language.pick(u"Produit à crédit", u"منتج بالدين"),
+                   language.pick(u"Un crédit de " + count +
+                                     u" pièce(s) de ce produit est enregistré sur ce bon : la "
+                                     u"ligne ne peut pas descendre en dessous. Un nouveau "
+                                     u"crédit de la ligne remplace l'ancien.",
+                                 u"دين " + count +
+                                     u" قطعة من هذا المنتج مسجل في هذا الوصل: لا يمكن أن ينزل "
+                                     u"السطر تحت ذلك. دين جديد للسطر يعوض القديم."));
+    return false;
+}
+
+bool CartRecorder::mayTakeOne(const ServerRow& line)
+{
+    const Result<qint64> quantity = parseWhole(line.value(u"qt"));
+    return !quantity || mayChangeQuantity(line, std::max<qint64>(*quantity - 1, 0));
+}
+
+bool CartRecorder::mayAdd(const ServerRow& line, QStringView typed)
+{
+    const Result<qint64> quantity = parseWhole(line.value(u"qt"));
+    const Result<qint64> added = parseWhole(typed);
+    return !quantity || !added || mayChangeQuantity(line, *quantity + *added);
+}
+
+bool CartRecorder::mayReprice(const ServerRow& line)
+{
+    if (heldPieces(line) > 0) {
+        tellHeld(line);
+        return false;
+    }
+    // The line's credit row is the line's, by its identity: it keeps its size and price.
+    if (const auto found = m_held.constFind(lineKey(line));
+        found != m_held.cend() && found->credit) {
+        const Language& language = m_counter.language;
+        m_counter.tell(language.pick(u"Produit à crédit", u"منتج بالدين"),
+                       language.pick(u"Ce produit est à crédit sur ce bon : son prix et sa "
+                                     u"taille restent ceux du crédit.",
+                                     u"هذا المنتج بالدين في هذا الوصل: يبقى سعره وحجمه كما في "
+                                     u"الدين."));
+        return false;
+    }
+    return true;
+}
+
+void CartRecorder::tellHeld(const ServerRow& line)
+{
+    const Language& language = m_counter.language;
+    const QString count = QString::number(heldPieces(line));
+    const QString price = m_held.value(lineKey(line)).price;
+    const QString at = price.isEmpty() ? line.value(u"prixt") : price;
+    m_counter.tell(
+        language.pick(u"Produit déjà enregistré", u"منتج مسجل مسبقا"),
+        language.pick(u"Le serveur a déjà enregistré " + count + u" pièce(s) de ce produit à " +
+                          at +
+                          u" DA sur ce bon : ni moins de pièces, ni un autre prix, ni une "
+                          u"autre taille. Un produit vendu se reprend par un retour (F3).",
+                      u"سجل الخادم " + count + u" قطعة من هذا المنتج بسعر " + at +
+                          u" دج في هذا الوصل: لا يمكن إنقاص القطع ولا تغيير السعر أو الحجم. "
+                          u"المنتج المبيع يرجع بالإرجاع (F3)."));
 }
 
 void CartRecorder::record(const CartPost& post, const QStringList& unset,
                           std::function<void(const RecordedSale&)> after)
 {
     const Language& language = m_counter.language;
-    const RecordedSale sale{*m_counter.cart, post.seller.bonNumber};
+    const QList<ServerRow> cart = *m_counter.cart;
     // A price or quantity that is not a whole number would record a line that no total,
     // ticket or statistic can read: nothing of the cart is sent.
-    if (const Result<bool> amounts = sale::checkAmounts(sale.lines); !amounts) {
+    if (const Result<bool> amounts = sale::checkAmounts(cart); !amounts) {
         qCWarning(lcCounter).noquote() << "sale not recorded:" << amounts.error();
         m_counter.tell(notRecordedTitle(language),
                        language.pick(u"Le prix ou la quantité d'une ligne n'est pas un nombre "
@@ -51,58 +205,80 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                                      u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
         return;
     }
+    // Every post of the purchase carries the bon number of its first recording.
+    if (m_numbon.isEmpty())
+        m_numbon = post.seller.bonNumber;
+    sale::Seller seller = post.seller;
+    seller.bonNumber = m_numbon;
 
     struct Pending {
         int remaining = 0;
-        QStringList recorded, failed; // barcodes
+        QStringList failed; // line keys
     };
     auto pending = std::make_shared<Pending>();
-    const auto answered = [this, pending, sale, after] {
+    const auto answered = [this, pending, after] {
         if (--pending->remaining == 0)
-            finish(sale, pending->recorded, pending->failed, after);
+            finish(pending->failed, after);
     };
     m_busy = true;
     pending->remaining = 1; // held until every post has started
     const QDateTime now = Clock::now();
-    for (qsizetype i = 0; i < sale.lines.size(); ++i) {
-        const ServerRow& line = sale.lines.at(i);
-        if (stored(line))
-            continue; // a later command never posts it again
-        const QString codebar = line.value(u"codebar");
-        const qint64 lineNumber = i + 1;
-        const std::optional<QString> size = sale::recordedSize(line, post.clothing, post.f1);
-        const Result<FormFields> form =
-            size ? sale::saleLineForm(line, lineNumber, *size, post.seller, now)
-                 : Result<FormFields>(Failure{QStringLiteral("the line has no size")});
-        if (!form) {
-            qCWarning(lcCounter).noquote()
-                << "sale line" << lineNumber << "not sent:" << form.error();
-            pending->failed.append(codebar);
-            continue;
+    for (qsizetype i = 0; i < cart.size(); ++i) {
+        const ServerRow& line = cart.at(i);
+        const QString key = lineKey(line);
+        Held& held = m_held[key];
+        // What the line gained since the server last took it is a post of its own; a post
+        // that did not answer goes again as it was, under its key.
+        const qint64 posted = heldPieces(line);
+        if (const qint64 quantity = quantityOf(line); quantity > posted) {
+            ServerRow gain = line;
+            gain.insert(QStringLiteral("qt"), formatWhole(quantity - posted));
+            held.pending.append({gain, LocalServer::newWriteKey()});
         }
-        ++pending->remaining;
-        LocalServer::write(
-            QString::fromLatin1(sale::kScript), *form, m_keys.keyFor(line), this,
-            [this, pending, line, codebar, lineNumber, answered](const WriteResult& answer) {
-                if (answer.ok) {
-                    pending->recorded.append(codebar);
-                    m_keys.forget(codebar);
-                    m_stored.insert(codebar, line);
-                    if (m_counter.recorded)
-                        m_counter.recorded(line, lineNumber);
-                } else {
-                    qCWarning(lcCounter).noquote()
-                        << "sale line" << lineNumber << "not recorded:" << answer.error;
-                    pending->failed.append(codebar);
-                }
-                answered();
-            });
+        const qint64 lineNumber = i + 1;
+        const QList<Post> sends = held.pending;
+        for (const Post& send : sends) {
+            const std::optional<QString> size =
+                sale::recordedSize(send.line, post.clothing, post.f1);
+            const Result<FormFields> form =
+                size ? sale::saleLineForm(send.line, lineNumber, *size, seller, now)
+                     : Result<FormFields>(Failure{QStringLiteral("the line has no size")});
+            if (!form) {
+                qCWarning(lcCounter).noquote()
+                    << "sale line" << lineNumber << "not sent:" << form.error();
+                pending->failed.append(key);
+                // Never sent: the server cannot hold it.
+                m_held[key].pending.removeIf(
+                    [&send](const Post& p) { return p.key == send.key; });
+                continue;
+            }
+            ++pending->remaining;
+            LocalServer::write(
+                QString::fromLatin1(sale::kScript), *form, send.key, this,
+                [this, pending, key, send, lineNumber, answered](const WriteResult& answer) {
+                    if (answer.ok) {
+                        if (const auto found = m_held.find(key); found != m_held.end()) {
+                            found->pending.removeIf(
+                                [&send](const Post& p) { return p.key == send.key; });
+                            found->pieces += quantityOf(send.line);
+                            found->price = send.line.value(u"prixt");
+                        }
+                        m_recorded.append(send.line);
+                        if (m_counter.recorded)
+                            m_counter.recorded(send.line, lineNumber);
+                    } else {
+                        qCWarning(lcCounter).noquote()
+                            << "sale line" << lineNumber << "not recorded:" << answer.error;
+                        pending->failed.append(key);
+                    }
+                    answered();
+                });
+        }
     }
     answered();
 }
 
-void CartRecorder::finish(const RecordedSale& sale, const QStringList& recorded,
-                          const QStringList& failed,
+void CartRecorder::finish(const QStringList& failed,
                           const std::function<void(const RecordedSale&)>& after)
 {
     m_busy = false;
@@ -111,52 +287,162 @@ void CartRecorder::finish(const RecordedSale& sale, const QStringList& recorded,
     m_counter.reloadSales();
     emit finished();
     if (failed.isEmpty()) {
-        after(sale);
+        after(purchase());
         return;
     }
-    // Nothing is lost: the lines the server took leave the cart, the others stay for a new
-    // try, and no ticket says the sale was made.
-    QList<ServerRow> taken;
-    for (const ServerRow& line : sale.lines) {
-        if (recorded.contains(line.value(u"codebar")))
-            taken.append(line);
+    // Nothing is lost: the lines the server holds whole leave the cart, the others stay for
+    // a new try, and no ticket says the sale was made. The purchase keeps its bon number.
+    QList<ServerRow>& cart = *m_counter.cart;
+    for (qsizetype i = cart.size() - 1; i >= 0; --i) {
+        const auto found = m_held.find(lineKey(cart.at(i)));
+        if (found == m_held.end() || !found->pending.isEmpty() || found->pieces <= 0 ||
+            found->pieces < quantityOf(cart.at(i)))
+            continue;
+        cart.removeAt(i);
+        m_held.erase(found);
     }
-    leave(taken);
     m_counter.redraw();
     m_counter.tell(notRecordedTitle(m_counter.language),
                    notRecordedText(m_counter.language, failed.size()));
 }
 
-void CartRecorder::leave(const QList<ServerRow>& sale)
+RecordedSale CartRecorder::purchase() const
 {
-    QList<ServerRow>& cart = *m_counter.cart;
-    for (const ServerRow& line : sale) {
-        const QString codebar = line.value(u"codebar");
-        forget(codebar);
-        const qsizetype at = cart::findProduct(cart, codebar);
-        if (at < 0)
+    // One ticket line for the pieces of one line and price, however many posts took them.
+    RecordedSale sale{{}, m_numbon};
+    QHash<QString, qsizetype> at;
+    for (const ServerRow& line : m_recorded) {
+        const QString key = lineKey(line) + QChar(0x1e) + line.value(u"prixt");
+        if (const auto found = at.constFind(key); found != at.cend()) {
+            ServerRow& merged = sale.lines[*found];
+            merged.insert(QStringLiteral("qt"),
+                          formatWhole(quantityOf(merged) + quantityOf(line)));
             continue;
-        // A product scanned again while the sale was recorded raised its line: what was added
-        // stays in the cart as a line of the next sale.
-        const Result<qint64> now = parseWhole(cart.at(at).value(u"qt"));
-        const Result<qint64> sold = parseWhole(line.value(u"qt"));
-        if (now && sold && *now > *sold)
-            cart[at].insert(QStringLiteral("qt"), formatWhole(*now - *sold));
-        else
-            cart.removeAt(at);
+        }
+        at.insert(key, sale.lines.size());
+        sale.lines.append(line);
     }
+    return sale;
 }
 
-void CartRecorder::forget(const QString& codebar)
+void CartRecorder::leave()
 {
-    m_stored.remove(codebar);
-    m_keys.forget(codebar);
+    QList<ServerRow>& cart = *m_counter.cart;
+    for (qsizetype i = cart.size() - 1; i >= 0; --i) {
+        const qint64 held = m_held.value(lineKey(cart.at(i))).pieces;
+        const qint64 quantity = quantityOf(cart.at(i));
+        if (quantity <= held) {
+            cart.removeAt(i);
+            continue;
+        }
+        if (held == 0)
+            continue; // added after the recording: the next purchase
+        // A product scanned again while the sale was recorded raised its line: what was
+        // added stays in the cart as a line of the next sale, with no credit of this one.
+        cart[i].insert(QStringLiteral("qt"), formatWhole(quantity - held));
+        unmark(cart[i]);
+    }
+    clear();
 }
 
 void CartRecorder::clear()
 {
-    m_stored.clear();
-    m_keys.clear();
+    m_held.clear();
+    m_recorded.clear();
+    m_numbon.clear();
+    m_creditPosted = false;
+}
+
+void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QString& name,
+                          const credit::Values& values, const QString& payment, qint64 rise,
+                          const QString& numbon, std::function<void(const CreditStep&)> step)
+{
+    const qsizetype at = findLine(*m_counter.cart, key);
+    if (at < 0) {
+        dialog->close();
+        return;
+    }
+    const QString quantity = m_counter.cart->at(at).value(u"qt");
+    const QString bon = m_numbon.isEmpty() ? numbon : m_numbon;
+    LineCredit made{credit::creditForm(name, values, payment, bon, quantity), rise,
+                    parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};
+    QPointer<CreditDialog> guard(dialog);
+    auto post = [this, guard, key, made, payment, step] {
+        if (guard)
+            postCredit(guard, key, made.form, made, payment, step);
+    };
+    // A line is on credit once: a second credit takes the first one's row off the server.
+    if (m_held.value(key).credit)
+        dropCredit(dialog, key, std::move(post), step);
+    else
+        post();
+}
+
+void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const FormFields& form,
+                              const LineCredit& made, const QString& payment,
+                              const std::function<void(const CreditStep&)>& step)
+{
+    dialog->post(form, [this, key, made, payment, step] {
+        if (m_numbon.isEmpty())
+            m_numbon = formValue(made.form, u"numbon");
+        m_creditPosted = true;
+        m_held[key].credit = made;
+        if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0) {
+            unmark((*m_counter.cart)[at]);
+            credit::markLine((*m_counter.cart)[at], payment);
+        }
+        step({made.rise, made.payment, formValue(made.form, u"nom")});
+    });
+}
+
+void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key,
+                              std::function<void()> then,
+                              const std::function<void(const CreditStep&)>& step)
+{
+    const LineCredit old = *m_held.value(key).credit;
+    QPointer<CreditDialog> guard(dialog);
+    const auto failed = [this, guard](const QString& why) {
+        qCWarning(lcCounter).noquote() << "earlier credit row not replaced:" << why;
+        if (!guard)
+            return;
+        guard->setEnabled(true);
+        guard->showMessage(m_counter.language.pick(
+            u"Le crédit précédent de cette ligne n'a pas pu être remplacé : réessayez.",
+            u"تعذر استبدال الدين السابق لهذا السطر: أعد المحاولة."));
+    };
+    dialog->setEnabled(false); // one change at a time
+    LocalServer::read(
+        QStringLiteral("crid1.php"), this,
+        [this, key, old, failed, then = std::move(then), step](const ReadResult& rows) {
+            if (!rows.ok()) {
+                failed(rows.error);
+                return;
+            }
+            QString id;
+            for (const ServerRow& row : rows.rows) {
+                if (madeOf(row, old.form))
+                    id = row.value(u"id"); // the last one: the latest made
+            }
+            if (id.isEmpty()) {
+                failed(QStringLiteral("no such credit row on the server"));
+                return;
+            }
+            LocalServer::write(
+                QStringLiteral("cridi3.php"), {{QStringLiteral("nom"), id}},
+                LocalServer::newWriteKey(), this,
+                [this, key, old, failed, then, step](const WriteResult& answer) {
+                    if (!answer.ok) {
+                        failed(answer.error);
+                        return;
+                    }
+                    if (const auto found = m_held.find(key); found != m_held.end())
+                        found->credit.reset();
+                    if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0)
+                        unmark((*m_counter.cart)[at]);
+                    step({-old.rise, -old.payment, {}});
+                    then();
+                });
+        });
 }
 
 void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,

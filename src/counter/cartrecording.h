@@ -1,10 +1,12 @@
 #pragma once
 
+#include "counter/creditdialog.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
 #include "widgets/language.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -18,7 +20,7 @@ class QWidget;
 namespace shop {
 
 // Both counters record a cart the same way: one sale line per cart line posted to the local
-// server, each under the write key its line keeps until the server has taken it, so that a
+// server, each under the write key its post keeps until the server has taken it, so that a
 // retry after a lost answer is not stored twice.
 struct CartPost {
     bool f1 = false;       // the F1 recording: a shop other than a clothing shop sends "NO"
@@ -26,8 +28,8 @@ struct CartPost {
     sale::Seller seller;
 };
 
-// A sale the server holds: the cart's lines as they were when its recording started, and the
-// bon number they were posted under.
+// A sale the server holds: every line the purchase recorded under its bon number (the pieces
+// of one line and price summed), and that bon number. Its ticket lists exactly these.
 struct RecordedSale {
     QList<ServerRow> lines;
     QString numbon;
@@ -45,48 +47,113 @@ struct CounterSale {
     std::function<void(const ServerRow& line, qint64 lineNumber)> recorded;
 };
 
-// The recording of one counter's cart. A line the server stored is never posted again by a
-// later command while it stays unchanged in the cart (a recording that keeps the cart, a
-// preview closed without its button, a ticket that did not print); the commands' after-steps
-// take the sale's lines out of the cart, and a product scanned while the posts were on their
-// way stays.
+// A step of a line's credit that the server took: the credit total of the counter moves by
+// `rise` (below 0 when an earlier credit row of the line left), and `payment` is what the
+// client paid in that row (taken back likewise).
+struct CreditStep {
+    qint64 rise = 0;
+    qint64 payment = 0;
+    QString name; // the client of the row posted; empty when a row left
+};
+
+// The recording of one counter's purchase. It knows, line by line, what the server already
+// holds of the cart under the purchase's one bon number: the pieces posted (and those whose
+// post did not answer, which the server may hold), the price they were posted at, and the
+// line's credit row. A recording posts only what each line gained since; an operation that
+// would take back what the server holds is refused. The bon number is held from the first
+// recording or credit row until the sale ends or the cart is emptied with nothing recorded.
 class CartRecorder : public QObject
 {
     Q_OBJECT
 public:
     CartRecorder(CounterSale counter, QObject* parent);
 
+    // A cart line's identity: its product and, in a clothing shop, its size.
+    static QString lineKey(const ServerRow& line);
+    // The cart line of that identity, or -1.
+    static qsizetype findLine(const QList<ServerRow>& cart, const QString& key);
+
     // The posts of a sale are on their way: the commands wait for them.
     bool busy() const { return m_busy; }
-    // The server stored this line as it now stands.
-    bool stored(const ServerRow& line) const;
+    // The purchase's bon number, empty before its first recording or credit row.
+    const QString& numbon() const { return m_numbon; }
+    // The bon number must not change: the purchase has recorded something and has not ended.
+    bool keepsBon() const;
+    // The server holds something of the purchase, or a post of it may have reached it.
+    bool holdsPurchase() const;
+    // The pieces of the line the server holds or may hold.
+    qint64 heldPieces(const ServerRow& line) const;
 
-    // Records the cart: posts the lines not stored yet, each with its place in the cart as its
-    // line number. Nothing is sent, and the seller is told why, when a line's amounts are not
-    // whole numbers or a preference of `unset` is missing. Once every post has answered: when
-    // every line of the cart is stored, `after` runs with the sale's lines (the cart as it was
-    // when the recording started, and its bon number); otherwise the lines recorded leave the cart, the others stay
-    // for a new try, and the seller is told.
+    // The seller's changes of a line, asked before they are made: true when allowed;
+    // otherwise the seller is told why and nothing may change. A new quantity (0: the line
+    // leaves the cart) may not go below the pieces the server holds or the line's credit
+    // covers; the price and the size of pieces the server holds stay as they were recorded.
+    bool mayChangeQuantity(const ServerRow& line, qint64 quantity);
+    bool mayReprice(const ServerRow& line);
+    // "−": one piece less. The added-quantity prompt: `typed` pieces more (fewer below 0).
+    // Amounts that do not read as whole numbers are left to the cart's own rules.
+    bool mayTakeOne(const ServerRow& line);
+    bool mayAdd(const ServerRow& line, QStringView typed);
+
+    // Records the cart: posts, for each line, what it gained since the server last took it
+    // (a post that did not answer is sent again as it was, under its own write key), each
+    // with its place in the cart as its line number. Nothing is sent, and the seller is told
+    // why, when a line's amounts are not whole numbers or a preference of `unset` is missing.
+    // Once every post has answered: when none failed, `after` runs with the whole purchase;
+    // otherwise the lines the server holds whole leave the cart, the others stay for a new
+    // try, and the seller is told.
     void record(const CartPost& post, const QStringList& unset,
                 std::function<void(const RecordedSale& sale)> after);
-    // The sale's lines leave the cart: a line that grew since keeps what was added to it.
-    void leave(const QList<ServerRow>& sale);
-    // The line of that barcode left the cart by hand.
-    void forget(const QString& codebar);
-    // The cart was emptied.
+    // The sale ended: what the server holds leaves the cart (a piece added since stays, as
+    // the start of the next purchase) and the bon number is let go.
+    void leave();
+    // The cart was emptied with nothing held: the purchase is forgotten.
     void clear();
+
+    // A confirmed credit of the cart line `key`: its credit row is posted under the
+    // purchase's bon number (`numbon` when it has none yet), in place of the line's earlier
+    // credit row when it has one, and the line is marked. `step` runs for each change the
+    // server took. A failure leaves the dialog open with a message.
+    void credit(CreditDialog* dialog, const QString& key, const QString& name,
+                const credit::Values& values, const QString& payment, qint64 rise,
+                const QString& numbon, std::function<void(const CreditStep&)> step);
 
 signals:
     // Every post of a recording has answered (or none was needed).
     void finished();
 
 private:
-    void finish(const RecordedSale& sale, const QStringList& recorded,
-                const QStringList& failed, const std::function<void(const RecordedSale&)>& after);
+    struct Post {
+        ServerRow line; // the line with the pieces this post adds as its `qt`
+        QByteArray key;
+    };
+    struct LineCredit {
+        FormFields form; // as posted to cridi.php
+        qint64 rise = 0;
+        qint64 payment = 0;
+        qint64 pieces = 0;
+    };
+    struct Held {
+        qint64 pieces = 0;   // the server took them
+        QString price;       // the `prixt` they were posted at
+        QList<Post> pending; // posted without an answer: the server may hold them
+        std::optional<LineCredit> credit;
+    };
+
+    void finish(const QStringList& failed, const std::function<void(const RecordedSale&)>& after);
+    RecordedSale purchase() const;
+    void tellHeld(const ServerRow& line);
+    void postCredit(CreditDialog* dialog, const QString& key, const FormFields& form,
+                    const LineCredit& made, const QString& payment,
+                    const std::function<void(const CreditStep&)>& step);
+    void dropCredit(CreditDialog* dialog, const QString& key, std::function<void()> then,
+                    const std::function<void(const CreditStep&)>& step);
 
     CounterSale m_counter;
-    sale::LineKeys m_keys;
-    QHash<QString, ServerRow> m_stored; // by barcode, the line as the server stored it
+    QHash<QString, Held> m_held; // by line key, the lines of the cart
+    QList<ServerRow> m_recorded; // every post the server took under the bon, in order
+    QString m_numbon;
+    bool m_creditPosted = false; // a credit row of the purchase is on the server
     bool m_busy = false;
 };
 

@@ -1,5 +1,7 @@
 #include "counter/counterview.h"
 
+#include "counter/cartrecording.h"
+
 #include "counter/screenshares.h"
 #include "records/cartrules.h"
 #include "widgets/readablecolour.h"
@@ -57,15 +59,15 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done)
 {
-    const QString codebar = cart.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(cart.at(row));
     const QString label = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
     auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), label,
                                      {{label, {}, false}}, language.pick(u"ok", u"نعم"));
-    // The line is found again by its barcode: the cart may have changed meanwhile.
+    // The line is found again by what it was: the cart may have changed meanwhile.
     QObject::connect(dialog, &CounterPrompt::submitted, screen,
-                     [dialog, codebar, &cart, done = std::move(done)] {
-                         if (const qsizetype at = cart::findProduct(cart, codebar); at >= 0)
-                             cart[at].insert(QStringLiteral("taille"), dialog->text());
+                     [dialog, key, &cart, done = std::move(done)] {
+                         if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
+                             cart::changeSize(cart, at, dialog->text());
                          dialog->close();
                          done();
                      });
@@ -73,12 +75,16 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
 }
 
 void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
-                  std::function<void()> done)
+                  qsizetype line, std::function<void()> done)
 {
+    if (line < 0 || line >= cart.size())
+        return;
+    // The line is found again by what it was: the cart may change while the prompt is open.
+    const QString key = CartRecorder::lineKey(cart.at(line));
     openSizePrompt(screen, language, picked,
-                   [&cart, done = std::move(done)](const QString& size) {
-                       if (!cart.isEmpty())
-                           cart.last().insert(QStringLiteral("taille"), size);
+                   [&cart, key, done = std::move(done)](const QString& size) {
+                       if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
+                           cart::sizeScanned(cart, at, size);
                        done();
                    });
 }

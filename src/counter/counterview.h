@@ -47,15 +47,16 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
                                std::function<void(const QString& codebar)> pick);
 
 // The size dialog of line `row` of `cart`, which `screen` holds: its label is the line's size
-// ("null" when it has none); "ok" gives the line the size typed, the empty one too, closes the
-// dialog and runs `done`.
+// ("null" when it has none); "ok" gives the line the size typed, the empty one too (joining the
+// product's line of that size, when it has one), closes the dialog and runs `done`.
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done);
 
-// The size prompt after a scan or pick: the size goes to the last line of `cart`, the one the
-// scan or pick just added (or the last one when it raised an earlier line); then `done` runs.
+// The size prompt after a scan or pick that added a piece to line `line` of `cart`: the piece
+// takes the size typed, on a line of its own when its line holds another size; then `done`
+// runs.
 void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
-                  std::function<void()> done);
+                  qsizetype line, std::function<void()> done);
 
 // The line under the scan field: the example barcode, or, for an empty field, its message in red.
 void showScanLine(QLabel* line, const Language& language, bool empty);

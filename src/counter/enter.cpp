@@ -218,10 +218,10 @@ void enter::buildReturnDesk()
 
 void enter::numbre()
 {
-    // The sale lines must share the bon number of the credit rows already posted for them.
-    if (m_bonHeld && !nom_de_produit.isEmpty())
+    // Every sale line and credit row of a purchase shares its bon number.
+    if (m_sale->keepsBon())
         return;
-    m_bonHeld = false;
+    m_sale->clear();
     seedbon = drawBonSeed();
 }
 
@@ -336,7 +336,7 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         return;
     }
     if (clothing())
-        sizePrompt(false);
+        sizePrompt(false, *added);
     redraw();
 }
 
@@ -376,7 +376,7 @@ void enter::pick(const QString& codebar)
         }
     }
     if (clothing())
-        sizePrompt(true);
+        sizePrompt(true, lineOf(codebar));
     m_scan->clear();
     redraw();
 }

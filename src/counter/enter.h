@@ -120,8 +120,8 @@ private:
     void crididata();
     void getdataclient();
 
-    // The bon seed: drawn again at each scan, pick and warranty, unless a credit row already
-    // carries the current bon number.
+    // The bon seed: drawn again at each scan, pick and warranty, unless the purchase under
+    // way has recorded a line or a credit row under the current bon number.
     void numbre();
 
     // The cart total and line totals; answers the cart.
@@ -186,7 +186,8 @@ private:
     void showScanMessage(bool empty);
     void lastPieceWarning();
     void missingProduct();
-    void sizePrompt(bool picked);
+    // The size of the line a scan or pick just added a piece to.
+    void sizePrompt(bool picked, qsizetype line);
     void quantityPrompt(const QString& codebar);
     qsizetype lineOf(const QString& codebar) const;
     bool clothing() const;
@@ -217,8 +218,6 @@ private:
     QString telephonevente;
     // The credit dialog's client name: it outlives the dialog until a sale line is stored.
     QString m_creditName;
-    // A credit row was posted under the current bon number: the sale keeps it.
-    bool m_bonHeld = false;
 
     // Preferences read when the counter opens.
     Language m_language;

@@ -213,10 +213,10 @@ void enter3::cloud(const ServerRow& line, qint64 lineNumber)
 
 void enter3::numbre()
 {
-    // The sale lines must share the bon number of the credit rows already posted for them.
-    if (m_bonHeld && !nom_de_produit.isEmpty())
+    // Every sale line and credit row of a purchase shares its bon number.
+    if (m_sale->keepsBon())
         return;
-    m_bonHeld = false;
+    m_sale->clear();
     seedbon = drawBonSeed();
 }
 
@@ -274,7 +274,7 @@ void enter3::addProduct(const QString& codebar, bool picked)
                            {m_language.pick(u"oki", u"نعم")}},
                           [](int) {});
     }
-    const qsizetype line = cart::findProduct(nom_de_produit, codebar);
+    qsizetype line = cart::findProduct(nom_de_produit, codebar);
     if (line >= 0) {
         quantityPrompt(line);
     } else {
@@ -283,9 +283,10 @@ void enter3::addProduct(const QString& codebar, bool picked)
             return;
         }
         nom_de_produit.append(cart::newLine(product));
+        line = nom_de_produit.size() - 1;
     }
     if (clothing())
-        sizePrompt(picked);
+        sizePrompt(picked, line);
     fin();
     redraw();
 }
@@ -293,13 +294,17 @@ void enter3::addProduct(const QString& codebar, bool picked)
 void enter3::quantityPrompt(qsizetype line)
 {
     const QString label = m_language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
-    const QString codebar = nom_de_produit.at(line).value(u"codebar");
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(line));
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, m_quantityText, false}}, QStringLiteral("ok"));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         m_quantityText = dialog->text();
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
+        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
+            dialog->close();
+            return;
+        }
+        if (!m_sale->mayAdd(nom_de_produit.at(at), m_quantityText)) {
             dialog->close();
             return;
         }
@@ -316,9 +321,9 @@ void enter3::quantityPrompt(qsizetype line)
     openDialog(dialog);
 }
 
-void enter3::sizePrompt(bool picked)
+void enter3::sizePrompt(bool picked, qsizetype line)
 {
-    openScanSize(this, m_language, picked, nom_de_produit, [this] {
+    openScanSize(this, m_language, picked, nom_de_produit, line, [this] {
         focusScan();
         redraw();
     });
@@ -348,6 +353,8 @@ void enter3::ajouterqt(int row)
 
 void enter3::retirerqt(int row)
 {
+    if (!m_sale->mayTakeOne(nom_de_produit.at(row)))
+        return;
     if (!cart::lowerQuantity(nom_de_produit, row)) {
         badLine();
         return;
@@ -363,6 +370,7 @@ void enter3::modifierqt(int row)
 {
     focusScan();
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     // The identifier only shows the line's barcode: what is typed goes to the quantity.
     auto* dialog = new CounterPrompt(
         this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
@@ -375,11 +383,16 @@ void enter3::modifierqt(int row)
     dialog->setButtonColour(QColor(0x43a047), qRound(window.width() * 0.03));
     dialog->setMinimumHeight(qRound(window.height() * 0.4));
     dialog->focusField(1);
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         m_lineQuantityText = dialog->text(1);
         focusScan();
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
+        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
+            dialog->close();
+            return;
+        }
+        if (const Result<qint64> quantity = parseWhole(m_lineQuantityText);
+            quantity && !m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity)) {
             dialog->close();
             return;
         }
@@ -397,22 +410,24 @@ void enter3::modifierqt(int row)
 
 void enter3::modifierprix(int row)
 {
+    if (!m_sale->mayReprice(nom_de_produit.at(row)))
+        return;
     const Result<QString> offered = cart::offeredPrice(nom_de_produit.at(row));
     if (!offered) {
         badLine();
         return;
     }
     const QString label = m_language.pick(u"le prix avec benefice", u"السعر مع الفائدة");
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
                                      {{label, *offered, true, label, label, QStringLiteral("payments")}},
                                      m_language.pick(u"modifier", u"تعديل"));
     dialog->setButtonColour(QColor(0x3f51b5)); // indigo
     dialog->setMinimumHeight(qRound(mainWindowSize(this).height() * 0.4));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         focusScan();
-        const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-        if (at < 0) {
+        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
+        if (at < 0 || !m_sale->mayReprice(nom_de_produit.at(at))) {
             dialog->close();
             return;
         }
@@ -441,19 +456,21 @@ void enter3::modifierprix(int row)
 
 void enter3::modifiertaille(int row)
 {
+    if (!m_sale->mayReprice(nom_de_produit.at(row)))
+        return;
     openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
 }
 
 void enter3::supprimerligne(int row)
 {
     focusScan();
-    const QString codebar = nom_de_produit.value(row).value(u"codebar");
+    if (row < 0 || row >= nom_de_produit.size() || !m_sale->mayChangeQuantity(nom_de_produit.at(row), 0))
+        return;
     const Result<qint64> left = cart::removeLine(nom_de_produit, row, qint64(totalvente));
     if (!left) {
         badLine();
         return;
     }
-    m_sale->forget(codebar);
     const qint64 kept = *left;
     fin();
     totalvente = double(kept);
@@ -463,7 +480,7 @@ void enter3::supprimerligne(int row)
 void enter3::creditLine(int row)
 {
     focusScan();
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     const Result<CreditDialog*> opened =
         CreditDialog::open(this, m_language, nom_de_produit.at(row), nom_de_produit, testt, {},
                            CreditDialog::Opening::Empty);
@@ -475,27 +492,16 @@ void enter3::creditLine(int row)
     CreditDialog* dialog = *opened;
     connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
     connect(dialog, &CreditDialog::confirmed, this,
-            [this, dialog, codebar](const QString& name, const credit::Values& values,
-                                    const QString& payment, qint64 rise) {
+            [this, dialog, key](const QString& name, const credit::Values& values,
+                                const QString& payment, qint64 rise) {
                 focusScan();
-                const qsizetype at = cart::findProduct(nom_de_produit, codebar);
-                if (at < 0) {
-                    dialog->close();
-                    return;
-                }
-                const QString quantity = nom_de_produit.at(at).value(u"qt");
-                const QString numbon = bonNumber(seedbon).valueOr(QString());
-                dialog->post(credit::creditForm(name, values, payment, numbon, quantity),
-                             [this, codebar, payment, rise] {
-                                 cridivente += double(rise);
-                                 versementvente += payment.toLongLong();
-                                 m_bonHeld = true;
-                                 if (const qsizetype line =
-                                         cart::findProduct(nom_de_produit, codebar);
-                                     line >= 0)
-                                     credit::markLine(nom_de_produit[line], payment);
-                                 redraw();
-                             });
+                m_sale->credit(dialog, key, name, values, payment, rise,
+                               bonNumber(seedbon).valueOr(QString()),
+                               [this](const CreditStep& step) {
+                                   cridivente += double(step.rise);
+                                   versementvente += double(step.payment);
+                                   redraw();
+                               });
             });
 }
 

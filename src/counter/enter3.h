@@ -156,7 +156,8 @@ private:
     void scanChanged(const QString& text);
     void addProduct(const QString& codebar, bool picked);
     void quantityPrompt(qsizetype line);
-    void sizePrompt(bool picked);
+    // The size of the line a scan or pick just added a piece to.
+    void sizePrompt(bool picked, qsizetype line);
     bool clothing() const;
     void tellSeller(const QString& title, const QString& text);
     void badLine();
@@ -198,8 +199,6 @@ private:
     double totalvente = 0.0;
     double cridivente = 0.0;
     double versementvente = 0.0;
-    // A credit row was posted under the current bon number: the sale keeps it.
-    bool m_bonHeld = false;
     CloudCopies m_cloud;
     CartRecorder* m_sale = nullptr; // the recording of the cart: posts, stored lines
 

@@ -73,7 +73,8 @@ void enter3::command(CounterCommand command)
 
 void enter3::record(bool f1, std::function<void(const RecordedSale&)> afterSale)
 {
-    if (nom_de_produit.isEmpty()) {
+    // A cart emptied after part of the purchase was recorded still ends that purchase.
+    if (nom_de_produit.isEmpty() && !m_sale->holdsPurchase()) {
         getventee();
         afterSale({});
         return;
@@ -84,9 +85,9 @@ void enter3::record(bool f1, std::function<void(const RecordedSale&)> afterSale)
                    m_sellerUnset, std::move(afterSale));
 }
 
-void enter3::saleDone(const RecordedSale& sale)
+void enter3::saleDone(const RecordedSale&)
 {
-    m_sale->leave(sale.lines);
+    m_sale->leave();
     if (nom_de_produit.isEmpty())
         emptyCart();
     else
@@ -106,7 +107,7 @@ void enter3::sellerReset()
     versementvente = 0.0;
     qtprod.clear();
     m_clientKeys.clear();
-    m_bonHeld = false;
+    numbre();
     fin();
     focusScan();
     redraw();

@@ -39,6 +39,8 @@ void enter::minus(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
+    if (!m_sale->mayTakeOne(nom_de_produit.at(row)))
+        return;
     if (const Result<bool> lowered = cart::lowerQuantity(nom_de_produit, row); !lowered)
         qCWarning(lcCounter).noquote() << "quantity:" << lowered.error();
     redraw();
@@ -49,7 +51,8 @@ void enter::supprimer(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    m_sale->forget(nom_de_produit.at(row).value(u"codebar"));
+    if (!m_sale->mayChangeQuantity(nom_de_produit.at(row), 0))
+        return;
     nom_de_produit.removeAt(row);
     redraw();
 }
@@ -58,6 +61,8 @@ void enter::modifier(int row)
 {
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
+        return;
+    if (!m_sale->mayReprice(nom_de_produit.at(row)))
         return;
     const Result<QString> offered = cart::offeredPrice(nom_de_produit.at(row));
     if (!offered) {
@@ -70,10 +75,10 @@ void enter::modifier(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(QStringLiteral("modifier"), QStringLiteral("تعديل")));
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
-        const qsizetype at = lineOf(codebar);
-        if (at < 0) {
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
+        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
+        if (at < 0 || !m_sale->mayReprice(nom_de_produit.at(at))) {
             dialog->close();
             return;
         }
@@ -103,7 +108,7 @@ void enter::modifier(int row)
 void enter::modifierTaille(int row)
 {
     focusScan();
-    if (row < 0 || row >= nom_de_produit.size())
+    if (row < 0 || row >= nom_de_produit.size() || !m_sale->mayReprice(nom_de_produit.at(row)))
         return;
     openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
 }
@@ -155,7 +160,7 @@ void enter::creditLine(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    const QString codebar = nom_de_produit.at(row).value(u"codebar");
+    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     const Result<CreditDialog*> opened = CreditDialog::open(
         this, m_language, nom_de_produit.at(row), nom_de_produit, testt, m_creditName);
     if (!opened) {
@@ -172,27 +177,20 @@ void enter::creditLine(int row)
             [this](const QString& name) { m_creditName = name; });
     connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
     connect(dialog, &CreditDialog::confirmed, this,
-            [this, dialog, codebar](const QString& name, const credit::Values& values,
-                                    const QString& payment, qint64 rise) {
+            [this, dialog, key](const QString& name, const credit::Values& values,
+                                const QString& payment, qint64 rise) {
                 focusScan();
-                const qsizetype at = lineOf(codebar);
-                if (at < 0) {
-                    dialog->close();
-                    return;
-                }
-                const QString quantity = nom_de_produit.at(at).value(u"qt");
-                const QString numbon = bonNumber(seedbon).valueOr(QString());
-                dialog->post(credit::creditForm(name, values, payment, numbon, quantity),
-                             [this, codebar, name, payment, rise] {
-                                 cridivente += double(rise);
-                                 nomcridi = name;
-                                 prenomcridi = QString();
-                                 m_creditPhone = QString();
-                                 m_bonHeld = true;
-                                 if (const qsizetype line = lineOf(codebar); line >= 0)
-                                     credit::markLine(nom_de_produit[line], payment);
-                                 redraw();
-                             });
+                m_sale->credit(dialog, key, name, values, payment, rise,
+                               bonNumber(seedbon).valueOr(QString()),
+                               [this](const CreditStep& step) {
+                                   cridivente += double(step.rise);
+                                   if (!step.name.isEmpty()) {
+                                       nomcridi = step.name;
+                                       prenomcridi = QString();
+                                       m_creditPhone = QString();
+                                   }
+                                   redraw();
+                               });
             });
 }
 
@@ -233,9 +231,9 @@ void enter::missingProduct()
         });
 }
 
-void enter::sizePrompt(bool picked)
+void enter::sizePrompt(bool picked, qsizetype line)
 {
-    openScanSize(this, m_language, picked, nom_de_produit, [this] {
+    openScanSize(this, m_language, picked, nom_de_produit, line, [this] {
         focusScan();
         redraw();
     });
@@ -258,6 +256,10 @@ void enter::quantityPrompt(const QString& codebar)
         }
         if (!parseWhole(typed))
             return; // not a number: the prompt waits for one
+        if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
+            dialog->close();
+            return;
+        }
         if (const Result<qint64> added = cart::addQuantity(nom_de_produit[at], typed); !added) {
             // A quantity that would go below 0 would record negative takings.
             dialog->showMessage(

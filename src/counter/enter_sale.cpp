@@ -68,7 +68,8 @@ void enter::tellSeller(const QString& title, const QString& text)
 
 void enter::recordCart(bool f1, std::function<void(const RecordedSale&)> afterSale)
 {
-    if (nom_de_produit.isEmpty()) {
+    // A cart emptied after part of the purchase was recorded still ends with its ticket.
+    if (nom_de_produit.isEmpty() && !m_sale->holdsPurchase()) {
         getventee();
         emptyCartReset();
         afterSale({{}, bonNumber(seedbon).valueOr(QString())});
@@ -288,10 +289,10 @@ void enter::reprint(const sale::BonGathering& bon, qint64 number)
         dialog->resize(int(window()->width() * 0.15), int(window()->height() * 0.9));
 }
 
-void enter::afterSaleReset(const RecordedSale& sale)
+void enter::afterSaleReset(const RecordedSale&)
 {
-    m_sale->leave(sale.lines);
-    m_bonHeld = false;
+    m_sale->leave();
+    numbre();
     nomcridi.clear();
     getventee();
     cridivente = 0.0;
@@ -301,10 +302,10 @@ void enter::afterSaleReset(const RecordedSale& sale)
     focusScan();
 }
 
-void enter::fullReset(const RecordedSale& sale)
+void enter::fullReset(const RecordedSale&)
 {
-    m_sale->leave(sale.lines);
-    m_bonHeld = false;
+    m_sale->leave();
+    numbre();
     nomcridi.clear();
     qtprod.clear();
     cridivente = 0.0;
@@ -315,7 +316,6 @@ void enter::fullReset(const RecordedSale& sale)
 void enter::emptyCartReset()
 {
     m_sale->clear();
-    m_bonHeld = false;
     nomcridi.clear();
     totalvente = 0.0;
     cridivente = 0.0;

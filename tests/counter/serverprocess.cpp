@@ -129,6 +129,14 @@ QUrl ForwardingPeer::baseUrl() const
     return url;
 }
 
+ForwardingPeer::~ForwardingPeer()
+{
+    QList<QTcpSocket*> sockets = findChildren<QTcpSocket*>();
+    sockets << m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets)
+        disconnect(socket, nullptr, this, nullptr);
+}
+
 void ForwardingPeer::accept()
 {
     while (QTcpSocket* client = m_server.nextPendingConnection()) {

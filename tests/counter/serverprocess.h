@@ -58,6 +58,8 @@ public:
                                     const QByteArray& body)>;
 
     explicit ForwardingPeer(QObject* parent = nullptr);
+    // The sockets still open outlive the buffers: they are told nothing more.
+    ~ForwardingPeer() override;
 
     bool listen();
     bool isListening() const { return m_server.isListening(); }

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -474,15 +475,23 @@ private slots:
         const QString kept = screen->cart().first().value(u"codebar");
         QCOMPARE(formValue(first[1], "codebar"), kept); // the second post to arrive failed
 
+        // A piece added meanwhile is a write of its own: the failed one goes again as it was,
+        // since the server may hold it.
         if (changed)
             screen->plus(0);
         m_peer.clearRequests();
         record(*screen, CounterCommand::RecordKeep);
         const QList<RecordedRequest> retry = m_peer.requestsTo("/torvane/advente.php");
-        QCOMPARE(retry.size(), 1);
-        QCOMPARE(formValue(retry[0], "codebar"), kept);
-        QCOMPARE(retry[0].header("Idempotency-Key") == key1, !changed);
-        QVERIFY(retry[0].header("Idempotency-Key") != key0);
+        QCOMPARE(retry.size(), changed ? 2 : 1);
+        QSet<QByteArray> keys;
+        for (const RecordedRequest& post : retry) {
+            QCOMPARE(formValue(post, "codebar"), kept);
+            QCOMPARE(formValue(post, "qt"), formValue(first[1], "qt"));
+            keys << post.header("Idempotency-Key");
+        }
+        QVERIFY(keys.contains(key1));
+        QVERIFY(!keys.contains(key0));
+        QCOMPARE(keys.size(), retry.size());
 
         // Recorded now: a later command does not post it again.
         m_peer.clearRequests();

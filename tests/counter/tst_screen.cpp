@@ -457,7 +457,8 @@ private slots:
         first->field()->setText("M");
         first->button()->click();
         QTRY_VERIFY(!screen->findChildren<CounterPrompt*>("sizePrompt").contains(first));
-        // A scan that raises the first line still gives its size to the last line.
+        // Each prompt sizes the line its scan added to; the A scanned again in another size
+        // is a line of its own.
         scan(*screen, "A");
         const auto prompts = screen->findChildren<CounterPrompt*>("sizePrompt");
         for (CounterPrompt* prompt : prompts) {
@@ -465,9 +466,10 @@ private slots:
             prompt->field()->setText("XL");
             prompt->button()->click();
         }
-        QCOMPARE(lines(*screen), QStringList({"A:2", "B:1"}));
+        QCOMPARE(lines(*screen), QStringList({"A:1", "B:1", "A:1"}));
+        QCOMPARE(screen->cart().at(0).value(u"taille"), "M");
         QCOMPARE(screen->cart().at(1).value(u"taille"), "XL");
-        QVERIFY(!screen->cart().at(0).contains(u"taille"));
+        QCOMPARE(screen->cart().at(2).value(u"taille"), "XL");
 
         // The pick's size prompt answers "oki" in both languages.
         screen->pick("C");

@@ -1,0 +1,565 @@
+// The rule of a purchase checked after every step of seeded random sequences of what a seller
+// does on either counter: scans, the line buttons and dialogs, credits, the sale keys and
+// button, posts refused and answers lost after the server stored them. After each step the
+// server's rows under each bon, the last ticket and the cart must agree with a model of the
+// purchase kept here.
+#include "counter/creditdialog.h"
+#include "counter/enter.h"
+#include "counter/enter3.h"
+#include "pdfcheck.h"
+#include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
+#include "purchaseshop.h"
+#include "records/bonnumber.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace Qt::StringLiterals;
+using Fate = ForwardingPeer::Fate;
+
+namespace {
+
+QString keyOf(const ServerRow& line)
+{
+    return line.value(u"codebar") + u'/' + line.value(u"taille");
+}
+
+qint64 qt(const ServerRow& line)
+{
+    return line.value(u"qt").toLongLong();
+}
+
+// What the seller's purchase is, as this test follows it.
+struct Model {
+    struct Line {
+        qint64 held = 0;     // the server took them and the counter knows
+        qint64 lost = 0;     // the server took them, the answer was lost
+        qint64 refused = 0;  // posted, the server never saw them
+        bool onCredit = false;
+        qint64 credited = 0; // the pieces its credit row covers
+        qint64 counted() const { return held + lost + refused; }
+        // The least the line may keep: what the server holds, and a line on credit stays.
+        qint64 floor() const
+        {
+            return std::max(counted(), onCredit ? std::max<qint64>(credited, 1) : 0);
+        }
+    };
+    QHash<QString, Line> lines; // by key, the lines of the cart
+    QHash<QString, qint64> pieces; // by key, what the server must hold under the bon
+    qint64 money = 0;
+    int credits = 0; // credit rows under the bon
+    QString bon;     // empty until the first recording or credit row
+    struct Done {
+        qint64 pieces = 0;
+        qint64 money = 0;
+    };
+    QHash<QString, Done> finished; // sales ended, by bon
+
+    qint64 totalPieces() const
+    {
+        qint64 sum = 0;
+        for (qint64 p : pieces)
+            sum += p;
+        return sum;
+    }
+    void end()
+    {
+        if (!bon.isEmpty())
+            finished.insert(bon, {totalPieces(), money});
+        lines.clear();
+        pieces.clear();
+        money = 0;
+        credits = 0;
+        bon.clear();
+    }
+};
+
+struct Run {
+    std::unique_ptr<enter> first;
+    std::unique_ptr<enter3> second;
+    std::unique_ptr<Hands> hands;
+    QString bon() const { return bonNumber(first ? first->seed() : second->seed()).value(); }
+};
+
+} // namespace
+
+class TestPurchaseModel : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    PurchaseShop m_shop;
+    std::unique_ptr<RecordingPrintService> m_printer;
+
+    Run m_run;
+    Model m_model;
+    QRandomGenerator m_random;
+    QStringList m_steps; // what was done, for the failure message
+    bool m_clothing = false;
+    QString m_failure;
+
+    int pick(int bound) { return int(m_random.bounded(bound)); }
+    const QList<ServerRow>& cart() const { return m_run.hands->cart(); }
+
+    void fail(const QString& why)
+    {
+        if (m_failure.isEmpty())
+            m_failure = why + u"\nsteps:\n  " + m_steps.join(u"\n  ");
+    }
+
+    void closeDialogs()
+    {
+        for (QDialog* dialog : m_run.hands->screen()->findChildren<QDialog*>()) {
+            if (dialog->isVisible())
+                dialog->close();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // A change the counter must refuse: the cart stays as it was and the seller is told.
+    void expectRefused(const QList<ServerRow>& before, qsizetype asked)
+    {
+        if (cart() != before)
+            fail(QStringLiteral("a change taking back what the server holds was made"));
+        else if (!QTest::qWaitFor([&] { return QuestionSeam::asked().size() > asked; }, 2000))
+            fail(QStringLiteral("a refused change said nothing"));
+    }
+
+    // --- the seller's steps --------------------------------------------------------------
+
+    void lineStep()
+    {
+        if (cart().isEmpty())
+            return;
+        const int row = pick(int(cart().size()));
+        const ServerRow line = cart().at(row);
+        const Model::Line known = m_model.lines.value(keyOf(line));
+        const QList<ServerRow> before = cart();
+        const qsizetype asked = QuestionSeam::asked().size();
+        const qint64 floor = known.floor();
+        switch (pick(m_clothing ? 6 : 5)) {
+        case 0:
+            m_steps << QStringLiteral("+ on row %1").arg(row);
+            m_run.hands->press(row, QStringLiteral("plus"));
+            break;
+        case 1: {
+            m_steps << QStringLiteral("- on row %1").arg(row);
+            m_run.hands->press(row, QStringLiteral("minus"));
+            if (std::max<qint64>(qt(line) - 1, 0) < floor)
+                expectRefused(before, asked);
+            break;
+        }
+        case 2:
+            m_steps << QStringLiteral("remove row %1").arg(row);
+            m_run.hands->press(row, QStringLiteral("remove"));
+            if (floor > 0)
+                expectRefused(before, asked);
+            break;
+        case 3: {
+            const qint64 quantity = pick(4);
+            m_steps << QStringLiteral("quantity %1 on row %2").arg(quantity).arg(row);
+            // The first counter's prompt adds to the product's first line; a line leaves by
+            // "−" or removal there.
+            if (m_run.first && (quantity == 0 || sharesBarcode(row)))
+                break;
+            m_run.hands->setQuantity(row, quantity);
+            if (quantity < floor)
+                expectRefused(before, asked);
+            break;
+        }
+        case 4: {
+            const QString price = QString::number(line.value(u"prixt").toLongLong() + 50 * (1 + pick(3)));
+            m_steps << QStringLiteral("price %1 on row %2").arg(price).arg(row);
+            m_run.hands->press(row, QStringLiteral("price"));
+            if (known.counted() > 0 || known.onCredit)
+                expectRefused(before, asked);
+            else
+                m_run.hands->answer(QStringLiteral("priceDialog"), price);
+            break;
+        }
+        case 5: {
+            const QString size = QStringList{"S", "M", "L"}.at(pick(3));
+            m_steps << QStringLiteral("size %1 on row %2").arg(size).arg(row);
+            m_run.hands->press(row, QStringLiteral("size"));
+            if (known.counted() > 0 || known.onCredit)
+                expectRefused(before, asked);
+            else
+                m_run.hands->answer(QStringLiteral("sizeDialog"), size);
+            break;
+        }
+        }
+    }
+
+    bool sharesBarcode(int row) const
+    {
+        int same = 0;
+        for (const ServerRow& line : cart())
+            same += line.value(u"codebar") == cart().at(row).value(u"codebar");
+        return same > 1;
+    }
+
+    void creditStep()
+    {
+        if (cart().isEmpty() || m_clothing)
+            return;
+        const int row = pick(int(cart().size()));
+        const QString key = keyOf(cart().at(row));
+        const QString payment = pick(2) ? QStringLiteral("0") : QStringLiteral("20");
+        m_steps << QStringLiteral("credit on row %1, paid %2").arg(row).arg(payment);
+        const QString bon = m_run.bon();
+        if (!m_run.hands->credit(row, QStringLiteral("Sami"), payment))
+            return fail(QStringLiteral("the credit dialog did not store its row"));
+        Model::Line& line = m_model.lines[key];
+        if (!line.onCredit)
+            ++m_model.credits;
+        line.onCredit = true;
+        if (const qsizetype at = lineAt(key); at >= 0)
+            line.credited = qt(cart().at(at));
+        if (m_model.bon.isEmpty())
+            m_model.bon = bon;
+    }
+
+    qsizetype lineAt(const QString& key) const
+    {
+        for (qsizetype i = 0; i < cart().size(); ++i) {
+            if (keyOf(cart().at(i)) == key)
+                return i;
+        }
+        return -1;
+    }
+
+    void commandStep()
+    {
+        static const QList<std::pair<CounterCommand, bool>> commands{
+            {CounterCommand::RecordKeep, false},  {CounterCommand::RecordKeep, false},
+            {CounterCommand::RecordPrint, false}, {CounterCommand::RecordPrint, true},
+            {CounterCommand::RecordAndClear, false}, {CounterCommand::RecordPreview, false}};
+        const auto [command, button] = commands.at(pick(int(commands.size())));
+        // Now and then a post of one product fails: refused, or stored with its answer lost.
+        Fate fate = Fate::Forward;
+        QString failing;
+        if (!cart().isEmpty() && pick(4) == 0) {
+            fate = pick(2) ? Fate::Refuse : Fate::LoseAnswer;
+            failing = cart().at(pick(int(cart().size()))).value(u"codebar");
+            m_shop.between().setRule([fate, failing](const QByteArray& method,
+                                                     const QByteArray& path,
+                                                     const QByteArray& body) {
+                const QByteArray field = "codebar=" + failing.toLatin1() + '&';
+                return method == "POST" && path == "/torvane/advente.php" &&
+                               body.contains(field)
+                           ? fate
+                           : Fate::Forward;
+            });
+        }
+        m_steps << QStringLiteral("command %1%2%3")
+                       .arg(int(command))
+                       .arg(button ? QStringLiteral(" (button)") : QString())
+                       .arg(failing.isEmpty() ? QString()
+                                              : QStringLiteral(", %1 post of %2")
+                                                    .arg(fate == Fate::Refuse ? u"refused"_s : u"lost"_s)
+                                                    .arg(failing));
+        const QString bon = m_run.bon();
+        const QList<ServerRow> before = cart();
+        const bool holding = !m_model.bon.isEmpty();
+        if (before.isEmpty() && !holding) {
+            // An empty cart records nothing: the first counter prints an empty ticket.
+            const qsizetype jobs = m_printer->requests().size();
+            m_run.hands->command(command, button);
+            QTest::qWait(20);
+            if (m_printer->requests().size() > jobs)
+                m_printer->finish(PrintService::Outcome::Printed);
+            m_shop.between().setRule({});
+            return;
+        }
+        if (m_model.bon.isEmpty())
+            m_model.bon = bon;
+        // What the server must hold once every post has answered.
+        bool failed = false;
+        for (const ServerRow& line : before) {
+            Model::Line& known = m_model.lines[keyOf(line)];
+            const qint64 gain = std::max<qint64>(qt(line) - known.counted(), 0);
+            const qint64 price = line.value(u"prixt").toLongLong();
+            const bool hit = line.value(u"codebar") == failing;
+            if (hit && (gain > 0 || known.lost + known.refused > 0))
+                failed = true;
+            if (hit && fate == Fate::Refuse) {
+                known.refused += gain;
+                continue;
+            }
+            const qint64 stored = gain + known.refused; // the lost ones are stored already
+            m_model.pieces[keyOf(line)] += stored;
+            m_model.money += stored * price;
+            if (hit) { // the answers lost
+                known.lost += known.refused + gain;
+                known.refused = 0;
+            } else {
+                known.held += gain + known.refused + known.lost;
+                known.refused = known.lost = 0;
+            }
+        }
+        const qsizetype jobs = m_printer->requests().size();
+        QuestionSeam::setNextAnswer(0);
+        if (!m_run.hands->command(command, button))
+            return fail(QStringLiteral("the recording did not end"));
+        m_shop.between().setRule({});
+        if (failed) {
+            // The lines the server holds whole leave the cart; the others stay for a retry.
+            for (auto it = m_model.lines.begin(); it != m_model.lines.end();) {
+                if (lineAt(it.key()) < 0)
+                    it = m_model.lines.erase(it);
+                else
+                    ++it;
+            }
+            for (const ServerRow& line : cart()) {
+                const Model::Line known = m_model.lines.value(keyOf(line));
+                if (known.lost + known.refused == 0 && known.held >= qt(line) && known.held > 0)
+                    fail(QStringLiteral("a line the server holds whole stayed in the cart"));
+            }
+            if (m_printer->requests().size() != jobs)
+                fail(QStringLiteral("a ticket printed for a sale not wholly recorded"));
+            return;
+        }
+        bool ended = command == CounterCommand::RecordAndClear;
+        if (command == CounterCommand::RecordPrint) {
+            ended = true;
+            if (m_run.first) {
+                if (m_printer->requests().size() != jobs + 1)
+                    return fail(QStringLiteral("no ticket printed"));
+                checkTicket(m_printer->lastDocument(), m_model.bon);
+                m_printer->finish(PrintService::Outcome::Printed);
+            }
+        }
+        if (command == CounterCommand::RecordPreview && m_run.first) {
+            auto* preview = m_run.first->findChild<QDialog*>(QStringLiteral("preview"));
+            if (preview && pick(2)) {
+                m_steps << QStringLiteral("  the preview's vente");
+                preview->findChild<QPushButton*>(QStringLiteral("vente"))->click();
+                ended = true;
+            }
+        }
+        if (ended) {
+            if (!cart().isEmpty())
+                fail(QStringLiteral("a sale ended with lines left in the cart"));
+            m_model.end();
+        }
+    }
+
+    void checkTicket(const QByteArray& pdf, const QString& bon)
+    {
+        const QString text = pdfText(pdf);
+        static const QRegularExpression total(QStringLiteral("total:([0-9]+)\\.0 DA"));
+        const QString printed = total.match(text).captured(1);
+        if (printed != QString::number(m_model.money))
+            fail(QStringLiteral("ticket total %1, the bon holds %2").arg(printed).arg(m_model.money));
+        if (!text.contains(bon))
+            fail(QStringLiteral("the ticket does not print bon %1").arg(bon));
+        if (m_clothing)
+            return;
+        QHash<QString, qint64> listed;
+        static const QRegularExpression line(QStringLiteral("(\\S+) +(\\d+) +(\\d+) +(\\d+)"));
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const auto match = it.next();
+            listed[match.captured(1)] += match.captured(3).toLongLong();
+        }
+        QHash<QString, qint64> held;
+        for (const ServerRow& row : m_shop.saleLines(bon))
+            held[row.value(u"nomproduit")] += qt(row);
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (listed.value(it.key()) != it.value())
+                fail(QStringLiteral("the ticket lists %1 %2, the bon holds %3")
+                         .arg(listed.value(it.key()))
+                         .arg(it.key())
+                         .arg(it.value()));
+        }
+    }
+
+    // --- the rule --------------------------------------------------------------------------
+
+    void checkRule()
+    {
+        // Every bon the server holds is the purchase under way or a sale that ended, as it
+        // ended; the one under way holds what its lines gave, each piece once.
+        QHash<QString, Model::Done> held;
+        QHash<QString, qint64> current;
+        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
+            const QJsonObject row = value.toObject();
+            const QString bon = row.value(u"numbon").toString();
+            const qint64 q = row.value(u"qt").toString().toLongLong();
+            held[bon].pieces += q;
+            held[bon].money += q * row.value(u"prixt").toString().toLongLong();
+            // Outside a clothing shop the size posted is "null" (or "NO" from F1).
+            if (bon == m_model.bon)
+                current[row.value(u"codebar").toString() + u'/' +
+                        (m_clothing ? row.value(u"taille").toString() : QString())] += q;
+        }
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (it.key() == m_model.bon)
+                continue;
+            const auto done = m_model.finished.constFind(it.key());
+            if (done == m_model.finished.cend())
+                return fail(QStringLiteral("sale lines under bon %1, no sale of which").arg(it.key()));
+            if (done->pieces != it->pieces || done->money != it->money)
+                return fail(QStringLiteral("bon %1 holds %2 pieces for %3 DA, its sale had %4 for %5")
+                                .arg(it.key())
+                                .arg(it->pieces)
+                                .arg(it->money)
+                                .arg(done->pieces)
+                                .arg(done->money));
+        }
+        if (!m_model.bon.isEmpty()) {
+            for (auto it = m_model.pieces.cbegin(); it != m_model.pieces.cend(); ++it) {
+                if (current.value(it.key()) != it.value())
+                    return fail(QStringLiteral("bon %1 holds %2 pieces of %3, the purchase gave %4")
+                                    .arg(m_model.bon)
+                                    .arg(current.value(it.key()))
+                                    .arg(it.key())
+                                    .arg(it.value()));
+            }
+            if (held.value(m_model.bon).money != m_model.money)
+                return fail(QStringLiteral("bon %1 holds %2 DA, the purchase gave %3")
+                                .arg(m_model.bon)
+                                .arg(held.value(m_model.bon).money)
+                                .arg(m_model.money));
+            // Credit: one row per line put on credit, and what they owe is the banner's.
+            const QList<ServerRow> credits = m_shop.creditRows(m_model.bon);
+            if (credits.size() != m_model.credits)
+                return fail(QStringLiteral("%1 credit rows under the bon, %2 lines on credit")
+                                .arg(credits.size())
+                                .arg(m_model.credits));
+            if (double(PurchaseShop::owed(credits)) != m_run.hands->credit())
+                return fail(QStringLiteral("the credit rows owe %1, the banner says %2")
+                                .arg(PurchaseShop::owed(credits))
+                                .arg(m_run.hands->credit()));
+            if (m_run.bon() != m_model.bon)
+                return fail(QStringLiteral("the purchase's bon changed from %1 to %2")
+                                .arg(m_model.bon, m_run.bon()));
+        }
+        // The cart never gives back what the server holds.
+        for (const ServerRow& line : cart()) {
+            const Model::Line known = m_model.lines.value(keyOf(line));
+            if (qt(line) < known.counted())
+                return fail(QStringLiteral("line %1 shows %2 pieces, the server holds %3")
+                                .arg(keyOf(line))
+                                .arg(qt(line))
+                                .arg(known.counted()));
+        }
+    }
+
+    void runSequence(bool second, quint32 seed, int steps)
+    {
+        m_random.seed(seed);
+        m_steps.clear();
+        m_failure.clear();
+        m_model = Model{};
+        m_clothing = seed % 3 == 2;
+        QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
+        m_run = Run{};
+        if (!second) {
+            m_run.first = std::make_unique<enter>(QStringLiteral("Amal"));
+            QSignalSpy loaded(m_run.first.get(), &enter::salesLoaded);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return !m_run.first->catalogue().isEmpty() && !loaded.isEmpty(); }, 5000));
+            m_run.hands = std::make_unique<Hands>(m_run.first.get());
+        } else {
+            m_run.second = std::make_unique<enter3>();
+            QVERIFY(QTest::qWaitFor([&] { return !m_run.second->catalogue().isEmpty(); }, 5000));
+            m_run.hands = std::make_unique<Hands>(m_run.second.get());
+        }
+        m_run.hands->screen()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_run.hands->screen()));
+
+        for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
+            QuestionSeam::setNextAnswer(0);
+            const int what = pick(10);
+            if (what < 4) {
+                const Product& product = kProducts.at(pick(4 + (m_clothing ? 3 : 0)));
+                const QString size =
+                    m_clothing ? QStringList{"S", "M", "L"}.at(pick(3)) : QString();
+                m_steps << QStringLiteral("scan %1 %2").arg(product.codebar, size);
+                if (!m_run.hands->scan(product.codebar, size))
+                    fail(QStringLiteral("the scan did not reach the cart"));
+            } else if (what < 7) {
+                lineStep();
+            } else if (what < 8) {
+                creditStep();
+            } else {
+                commandStep();
+            }
+            closeDialogs();
+            if (m_failure.isEmpty())
+                checkRule();
+        }
+        const QString failure = m_failure;
+        m_run = Run{};
+        m_shop.tearDown();
+        QVERIFY2(failure.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1 (%2 counter): %3")
+                                .arg(seed)
+                                .arg(second ? u"second"_s : u"first"_s, failure)));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (const QString skip = m_shop.prepare(); !skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        m_printer = std::make_unique<RecordingPrintService>();
+    }
+
+    void cleanupTestCase() { m_printer.reset(); }
+
+    void init() { QuestionSeam::clearAsked(); }
+
+    // Seeds from 1 (PURCHASE_SEEDS=n runs n of them per counter from PURCHASE_SEED_FROM,
+    // PURCHASE_STEPS the steps of each), then the seeds that once failed, kept as fixed cases.
+    void ruleHoldsAfterEveryStep_data()
+    {
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        const int seeds = qEnvironmentVariableIsSet("PURCHASE_SEEDS")
+                              ? qEnvironmentVariableIntValue("PURCHASE_SEEDS")
+                              : 8;
+        const int steps = qEnvironmentVariableIsSet("PURCHASE_STEPS")
+                              ? qEnvironmentVariableIntValue("PURCHASE_STEPS")
+                              : 40;
+        // Sequences that once broke the rule, with the counter and length they broke it at.
+        struct Kept {
+            bool second;
+            quint32 seed;
+            int steps;
+        };
+        const QList<Kept> kept{
+            {true, 22, 60},  // a credit on a line of no piece, then that line removed
+            {false, 56, 60}, // a line's size changed to the size of another of its product
+        };
+        const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
+        for (bool second : {false, true}) {
+            for (int seed = from; seed < from + seeds; ++seed)
+                QTest::addRow("%s counter, seed %d", second ? "second" : "first", seed)
+                    << second << quint32(seed) << steps;
+        }
+        for (const Kept& k : kept)
+            QTest::addRow("kept: %s counter, seed %u", k.second ? "second" : "first", k.seed)
+                << k.second << k.seed << k.steps;
+    }
+
+    void ruleHoldsAfterEveryStep()
+    {
+        QFETCH(bool, second);
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        runSequence(second, seed, steps);
+    }
+};
+
+QTEST_MAIN(TestPurchaseModel)
+#include "tst_purchasemodel.moc"
