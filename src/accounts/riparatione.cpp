@@ -16,6 +16,9 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -34,6 +37,22 @@ bool repaired(const ServerRow& row)
 {
     return row.value(u"etat") == u"oui";
 }
+
+// The list's headings: "Modele:" and "Prix:" at 27 pixels, the others at 30.
+class RepairListModel : public ListModel
+{
+public:
+    using ListModel::ListModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::FontRole || orientation != Qt::Horizontal)
+            return ListModel::headerData(section, orientation, role);
+        QFont font;
+        font.setPixelSize(section < 2 ? 27 : 30);
+        return font;
+    }
+};
 
 QColor stateColour(const ServerRow& row)
 {
@@ -123,9 +142,8 @@ void riparatione::build(bool withBack)
     QFont big = m_nameLabel->font();
     big.setPixelSize(35);
     m_nameLabel->setFont(big);
-    column->addWidget(m_nameLabel);
 
-    m_model = new ListModel(
+    m_model = new RepairListModel(
         {
             {QStringLiteral("Modele:"),
              [](const ServerRow& row, int) { return row.value(u"nomproduit"); }},
@@ -144,6 +162,11 @@ void riparatione::build(bool withBack)
         false, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("repairs"));
+    // Rows at 27 pixels (the headings' sizes are the model's).
+    QFont rowFont = m_table->font();
+    rowFont.setPixelSize(27);
+    m_table->setFont(rowFont);
+    m_table->verticalHeader()->setDefaultSectionSize(QFontMetrics(rowFont).height() + 10);
     connect(m_table, &ListTable::rowTapped, this, [this](int row, int column) {
         if (column == Operation)
             markDone(row);
@@ -151,7 +174,16 @@ void riparatione::build(bool withBack)
     m_listStack = new QStackedWidget;
     m_listStack->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     m_listStack->addWidget(m_table);
-    column->addWidget(m_listStack, 1);
+    // The client's name, the headings and the list share a box 40 % of the screen high; the
+    // counters' line keeps its room under it.
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("listBox"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->addWidget(m_nameLabel);
+    boxColumn->addWidget(m_listStack, 1);
+    box->setFixedHeight(int(screen()->size().height() * 0.4));
+    column->addWidget(box);
 
     auto* counts = new QHBoxLayout;
     QFont countFont = font();
@@ -172,6 +204,7 @@ void riparatione::build(bool withBack)
     counts->addWidget(m_repairedLabel);
     counts->addStretch();
     column->addLayout(counts);
+    column->addStretch(1);
     redraw();
 }
 

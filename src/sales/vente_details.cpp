@@ -152,8 +152,10 @@ void vente_details::build()
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
             column.background = [cell](const ServerRow& line) { return history::cellColour(line, cell); };
-        // A name cut short would hide the "(R)" that marks a return line.
-        column.whole = cell == history::Cell::Product;
+        // A name cut short would hide the "(R)" that marks a return line; the sale's time and
+        // its seller read whole too.
+        column.whole = cell == history::Cell::Product || cell == history::Cell::Time ||
+                       cell == history::Cell::User;
         columns.append(std::move(column));
     }
     m_model = new SaleLinesModel(std::move(columns),
