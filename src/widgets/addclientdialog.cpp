@@ -108,12 +108,13 @@ AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
         m_fields[size_t(i)] = edit;
         if (i != Nom) {
             auto* helpLine = new QLabel(help);
-            helpLine->setStyleSheet(QStringLiteral("color: gray;"));
+            // Grey, as dark or light as it takes to read on the dialog of either theme.
+            followReadableText(helpLine, QColor(Qt::gray));
             form->addWidget(helpLine);
         }
         auto* error = new QLabel(language.pick(u"Text est vide", u"النص فارغ"));
         error->setObjectName(QStringLiteral("error%1").arg(i + 1));
-        error->setStyleSheet(QStringLiteral("color: #b00020;"));
+        followReadableText(error, QColor(0xb00020));
         error->hide();
         form->addWidget(error);
         m_errors[size_t(i)] = error;
