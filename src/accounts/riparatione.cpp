@@ -145,14 +145,16 @@ void riparatione::build(bool withBack)
 
     m_model = new RepairListModel(
         {
+            // The model, the price and the dates read whole at 27 pixels; the problem takes
+            // what is left.
             {QStringLiteral("Modele:"),
-             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }},
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, true},
             {QStringLiteral("Prix:"),
-             [](const ServerRow& row, int) { return row.value(u"prixt"); }},
+             [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },
-             1, stateColour},
+             1, stateColour, true},
             {QStringLiteral("date_retour:"),
-             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2},
+             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2, {}, true},
             {QStringLiteral("Problem:"),
              [](const ServerRow& row, int) { return row.value(u"problem"); }, 2},
             {QStringLiteral("Opèration:"),

@@ -17,7 +17,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -249,6 +252,30 @@ private slots:
         screen.editForm()->ajouter()->click();
         QTest::qWait(100);
         QVERIFY(m_peer.requestsTo("/torvane/modefie_user.php").isEmpty());
+    }
+
+    // The edit dialog stands beside the list, not over its rows and their icons.
+    void editDialogLeavesTheRowsInSight()
+    {
+        QMainWindow window;
+        auto* screen = new userh;
+        window.setCentralWidget(screen);
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(screen->loaded());
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = screen->findChild<QWidget*>("user0")) && row->isVisible());
+        QDialog* dialog = screen->openEdit(0);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+        QTRY_VERIFY2(!dialog->frameGeometry().intersects(rowOnScreen),
+                     qPrintable(QStringLiteral("the dialog at x %1..%2 covers the row at x %3..%4")
+                                    .arg(dialog->frameGeometry().left())
+                                    .arg(dialog->frameGeometry().right())
+                                    .arg(rowOnScreen.left())
+                                    .arg(rowOnScreen.right())));
+        dialog->close();
     }
 
     void detailsNeverShowThePassword()

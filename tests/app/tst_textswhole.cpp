@@ -464,6 +464,8 @@ private slots:
         QVERIFY(table->rowHeight(0) >= QFontMetrics(table->font()).height());
         QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 27);
         QCOMPARE(table->model()->headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 30);
+        const QStringList cut = cutInTable(table);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         auto* box = screen->findChild<QWidget*>(u"listBox"_s);
         QVERIFY(box);
         QVERIFY(std::abs(box->height() - screenSize().height() * 0.4) <= 1);
