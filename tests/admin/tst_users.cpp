@@ -268,13 +268,19 @@ private slots:
         QTRY_VERIFY((row = screen->findChild<QWidget*>("user0")) && row->isVisible());
         QDialog* dialog = screen->openEdit(0);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Where it stands once its opening is done (it is centred on the next turns).
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // The rows stand one under the other down the band: the dialog keeps clear of their
+        // column, whichever row it would cover.
         const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
-        QTRY_VERIFY2(!dialog->frameGeometry().intersects(rowOnScreen),
-                     qPrintable(QStringLiteral("the dialog at x %1..%2 covers the row at x %3..%4")
-                                    .arg(dialog->frameGeometry().left())
-                                    .arg(dialog->frameGeometry().right())
-                                    .arg(rowOnScreen.left())
-                                    .arg(rowOnScreen.right())));
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(frame.left() > rowOnScreen.right() || frame.right() < rowOnScreen.left(),
+                 qPrintable(QStringLiteral("the dialog at x %1..%2 stands over the rows at x %3..%4")
+                                .arg(frame.left())
+                                .arg(frame.right())
+                                .arg(rowOnScreen.left())
+                                .arg(rowOnScreen.right())));
         dialog->close();
     }
 

@@ -19,6 +19,7 @@
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
@@ -128,13 +129,13 @@ QString cutLabel(const QLabel* label)
     return {};
 }
 
-// The columns of `image` in band [top, bottom) that hold a pixel far from the ground's.
-int rightmostInk(const QImage& image, int top, int bottom, const QColor& ground)
+// The first column of `image`, from the left, that holds in rows [top, bottom) a pixel far
+// from the ground's.
+int leftmostInk(const QImage& image, int top, int bottom, const QColor& ground)
 {
-    for (int x = image.width() - 1; x >= 0; --x) {
+    for (int x = 0; x < image.width(); ++x) {
         for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.lightness() - ground.lightness()) > 90)
+            if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 90)
                 return x;
         }
     }
@@ -275,7 +276,10 @@ private slots:
         QFETCH(bool, second);
         QFETCH(bool, french);
         useLanguage(french);
-        enter* first = counter();
+        // The counter as the home screen shows it, beside its side menu.
+        QWidget* home = open(u"MyHomePage"_s);
+        QVERIFY(home);
+        enter* first = home->findChild<enter*>();
         QVERIFY(first);
         QWidget* host = first;
         if (second) {
@@ -346,23 +350,26 @@ private slots:
             const QColor ground = image.pixelColor(0, 0);
             const int lineHeight = figure->fontMetrics().lineSpacing();
             const int top = (figure->height() - int(lines.size()) * lineHeight) / 2;
-            // Right to left, every line starts at the right edge of the text: the lines that
-            // start with the same letter start at the same place, inside the card.
-            QList<int> starts;
+            // Each line where the same line alone would stand: a line pushed towards the
+            // card's right edge has lost its first letter there.
             for (int i = 0; i < lines.size(); ++i) {
-                const int band = top + i * lineHeight;
-                starts << rightmostInk(image, band + lineHeight / 4, band + lineHeight * 3 / 4, ground);
-            }
-            for (int i = 1; i < lines.size(); ++i) {
-                if (lines.at(i).trimmed().isEmpty() || lines.at(0).trimmed().isEmpty() ||
-                    lines.at(i).trimmed().front() != lines.at(0).trimmed().front())
+                if (lines.at(i).trimmed().isEmpty())
                     continue;
-                QVERIFY2(std::abs(starts.at(i) - starts.at(0)) <= 2,
-                         qPrintable(u"\"%1\" starts at x %2, \"%3\" at x %4 (card %5 wide)"_s
-                                        .arg(lines.at(0))
-                                        .arg(starts.at(0))
+                QLabel alone(lines.at(i));
+                alone.setFont(figure->font());
+                alone.setLayoutDirection(figure->layoutDirection());
+                alone.setAlignment(figure->alignment());
+                alone.setFixedSize(figure->width(), lineHeight * 2);
+                alone.setPalette(figure->palette());
+                const QImage reference = alone.grab().toImage();
+                const int band = top + i * lineHeight;
+                const int shown = leftmostInk(image, band + lineHeight / 4, band + lineHeight * 3 / 4, ground);
+                const int meant = leftmostInk(reference, 0, reference.height(), reference.pixelColor(0, 0));
+                QVERIFY2(std::abs(shown - meant) <= 2,
+                         qPrintable(u"\"%1\" ends at x %2, alone at x %3 (card %4 wide)"_s
                                         .arg(lines.at(i))
-                                        .arg(starts.at(i))
+                                        .arg(shown)
+                                        .arg(meant)
                                         .arg(figure->width())));
             }
         }
@@ -435,8 +442,20 @@ private slots:
     void repairIntakeHeadingsShowWhole()
     {
         useLanguage(true);
-        QWidget* screen = open(u"reparation2"_s);
-        QVERIFY(screen);
+        enter* counterScreen = counter();
+        QVERIFY(counterScreen);
+        // As the phone shop's counter opens it: in a dialog 45 % of the window wide.
+        auto* repair = counterScreen->findChild<QAbstractButton*>(u"reparation"_s);
+        QVERIFY(repair);
+        repair->click();
+        QWidget* screen = nullptr;
+        QTRY_VERIFY((screen = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->findChild<QTableView*>(u"cart"_s))
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        }()));
+        settle();
         auto* table = screen->findChild<QTableView*>(u"cart"_s);
         QVERIFY(table && table->isVisible());
         const QStringList cut = cutInTable(table);
