@@ -18,15 +18,22 @@
 namespace shop {
 namespace {
 
-QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
-                         const QColor& colour)
+// A line's button: never takes the keyboard focus from the scan field.
+QToolButton* lineButton(const QString& name, const QString& tooltip)
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setText(text);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
+                         const QColor& colour)
+{
+    QToolButton* button = lineButton(name, tooltip);
+    button->setText(text);
     // The sign keeps its colour where it reads on the list, and turns darker or lighter as far
     // as it takes (black signs on the night list, amber on the light one).
     followReadable(button, colour, QPalette::Base, [button](const QColor& shown) {
@@ -42,11 +49,7 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
 QToolButton* iconButton(const QString& name, const QString& icon, const QString& tooltip,
                         const QColor& colour)
 {
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    QToolButton* button = lineButton(name, tooltip);
     button->setIconSize(QSize(24, 24));
     followReadable(button, colour, QPalette::Base, [button, icon](const QColor& shown) {
         button->setIcon(icons::icon(icon, shown));

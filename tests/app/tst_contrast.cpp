@@ -4,6 +4,7 @@
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "contrastcheck.h"
+#include "screensettle.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "server_fixture.h"
@@ -55,32 +56,6 @@ QVariantMap argsFor(const QString& screen)
                 {u"adrasse"_s, u"Oran"_s}, {u"telephone"_s, u"0550123456"_s}};
     return {};
 }
-
-bool networkIdle()
-{
-    const auto replies = LocalServer::network().findChildren<QNetworkReply*>();
-    for (const QNetworkReply* reply : replies) {
-        if (reply->isRunning())
-            return false;
-    }
-    return QThreadPool::globalInstance()->activeThreadCount() == 0;
-}
-
-// Loads chain one after another: the screen is settled when no request has been on its way
-// for a few turns of the event loop in a row.
-bool settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    int quiet = 0;
-    while (quiet < 5 && timer.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quiet = networkIdle() ? quiet + 1 : 0;
-    }
-    return quiet >= 5;
-}
-
 
 // The headings of a table as its header paints them: each heading's text against the fill
 // most of its section shows.

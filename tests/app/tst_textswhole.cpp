@@ -8,6 +8,7 @@
 #include "records/clock.h"
 #include "sales/vente_details.h"
 #include "records/localserver.h"
+#include "screensettle.h"
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -47,31 +48,6 @@ namespace {
 
 const QDateTime kNow{QDate(2026, 3, 15), QTime(10, 20, 30)};
 const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
-
-bool networkIdle()
-{
-    const auto replies = LocalServer::network().findChildren<QNetworkReply*>();
-    for (const QNetworkReply* reply : replies) {
-        if (reply->isRunning())
-            return false;
-    }
-    return QThreadPool::globalInstance()->activeThreadCount() == 0;
-}
-
-// Loads chain one after another: the screen is settled when no request has been on its way
-// for a few turns of the event loop in a row.
-bool settle()
-{
-    QElapsedTimer timer;
-    timer.start();
-    int quiet = 0;
-    while (quiet < 5 && timer.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quiet = networkIdle() ? quiet + 1 : 0;
-    }
-    return quiet >= 5;
-}
 
 // What of a table a person could not read whole: a heading wider than its section, a cell text
 // wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
