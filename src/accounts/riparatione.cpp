@@ -17,13 +17,13 @@
 
 #include <QDialog>
 #include <QFontMetrics>
-#include <QHeaderView>
-#include <QScreen>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
