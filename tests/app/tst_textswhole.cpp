@@ -12,6 +12,8 @@
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/myhomepage.h"
+#include "shell/sidemenu.h"
 #include "shopfill.h"
 #include "testenv.h"
 #include "widgets/figurecard.h"
@@ -354,16 +356,30 @@ private slots:
     void salesTableShowsWhole_data()
     {
         QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("French") << true << false;
+        QTest::newRow("Arabic") << false << false;
+        QTest::newRow("French, beside the home's menu") << true << true;
+        QTest::newRow("Arabic, beside the home's menu") << false << true;
     }
 
-    // Thirteen columns and the box: every heading and every cell whole, none behind a scroll.
+    // Thirteen columns and the box: every heading and every cell whole, none behind a scroll,
+    // in the whole window (the archive's tile) and as a page of the home screen.
     void salesTableShowsWhole()
     {
         QFETCH(bool, french);
+        QFETCH(bool, beside);
         useLanguage(french);
-        QWidget* screen = open(u"vente_details"_s);
+        QWidget* screen = nullptr;
+        if (beside) {
+            auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+            QVERIFY(home);
+            home->sideMenu()->select(2);
+            QTRY_VERIFY((screen = home->findChild<vente_details*>()) && screen->isVisible());
+            settle();
+        } else {
+            screen = open(u"vente_details"_s);
+        }
         QVERIFY(screen);
         auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
         auto* day = screen->findChild<QLineEdit*>(u"dateSearch"_s);
