@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -245,8 +246,10 @@ cridi::cridi(QWidget* parent)
         m_totals[i]->setObjectName(QString::fromLatin1(names[i]));
         // Red and green on the card, darker on the light card as far as it takes to read.
         QLabel* total = m_totals[i];
-        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total](const QColor& shown) {
-            total->setStyleSheet(u"color: %1; font-size: 20px;"_s.arg(shown.name()));
+        // The figures at 2 % of the screen's width.
+        const int pixels = qRound(screen()->size().width() * 0.02);
+        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total, pixels](const QColor& shown) {
+            total->setStyleSheet(u"color: %1; font-size: %2px;"_s.arg(shown.name()).arg(pixels));
         });
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }

@@ -16,11 +16,14 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +37,22 @@ bool repaired(const ServerRow& row)
 {
     return row.value(u"etat") == u"oui";
 }
+
+// The list's headings: "Modele:" and "Prix:" at 27 pixels, the others at 30.
+class RepairListModel : public ListModel
+{
+public:
+    using ListModel::ListModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::FontRole || orientation != Qt::Horizontal)
+            return ListModel::headerData(section, orientation, role);
+        QFont font;
+        font.setPixelSize(section < 2 ? 27 : 30);
+        return font;
+    }
+};
 
 QColor stateColour(const ServerRow& row)
 {
@@ -123,18 +142,19 @@ void riparatione::build(bool withBack)
     QFont big = m_nameLabel->font();
     big.setPixelSize(35);
     m_nameLabel->setFont(big);
-    column->addWidget(m_nameLabel);
 
-    m_model = new ListModel(
+    m_model = new RepairListModel(
         {
+            // The model, the price and the dates read whole at 27 pixels; the problem takes
+            // what is left.
             {QStringLiteral("Modele:"),
-             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }},
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, true},
             {QStringLiteral("Prix:"),
-             [](const ServerRow& row, int) { return row.value(u"prixt"); }},
+             [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },
-             1, stateColour},
+             1, stateColour, true},
             {QStringLiteral("date_retour:"),
-             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2},
+             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2, {}, true},
             {QStringLiteral("Problem:"),
              [](const ServerRow& row, int) { return row.value(u"problem"); }, 2},
             {QStringLiteral("Opèration:"),
@@ -144,6 +164,11 @@ void riparatione::build(bool withBack)
         false, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("repairs"));
+    // Rows at 27 pixels (the headings' sizes are the model's).
+    QFont rowFont = m_table->font();
+    rowFont.setPixelSize(27);
+    m_table->setFont(rowFont);
+    m_table->verticalHeader()->setDefaultSectionSize(QFontMetrics(rowFont).height() + 10);
     connect(m_table, &ListTable::rowTapped, this, [this](int row, int column) {
         if (column == Operation)
             markDone(row);
@@ -151,7 +176,16 @@ void riparatione::build(bool withBack)
     m_listStack = new QStackedWidget;
     m_listStack->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     m_listStack->addWidget(m_table);
-    column->addWidget(m_listStack, 1);
+    // The client's name, the headings and the list share a box 40 % of the screen high; the
+    // counters' line keeps its room under it.
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("listBox"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->addWidget(m_nameLabel);
+    boxColumn->addWidget(m_listStack, 1);
+    box->setFixedHeight(int(screen()->size().height() * 0.4));
+    column->addWidget(box);
 
     auto* counts = new QHBoxLayout;
     QFont countFont = font();
@@ -172,6 +206,7 @@ void riparatione::build(bool withBack)
     counts->addWidget(m_repairedLabel);
     counts->addStretch();
     column->addLayout(counts);
+    column->addStretch(1);
     redraw();
 }
 

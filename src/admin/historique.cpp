@@ -75,11 +75,13 @@ historique::historique(QWidget* parent) : QWidget(parent)
     const QColor colour = ThemeColour::read(store).colour();
     const Language language = Language::read(store);
 
-    auto* back = barButton(u"back"_s, u"arrow_back"_s, Qt::white, QString());
-    connect(back, &QToolButton::clicked, this, [this] {
+    // The bar's own back arrow points to the start of the line in the screen's direction (to
+    // the right in Arabic); here it leads to the counter.
+    QToolButton* back = makeBackButton([this] {
         if (Navigator* navigator = Navigator::instance())
             navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}, {u"back"_s, true}});
     });
+    back->setIconSize(QSize(24, 24));
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);
     auto* importer = barButton(u"import"_s, u"download"_s, kImportRed, u"Import File"_s);
     // Green and red, made only as much darker or lighter as it takes to show on the bar.

@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,10 @@ QDialog* popup(QWidget* owner)
     return dialog;
 }
 
+// The list's band: the left part of the window.
+constexpr double kBand = 0.40;
+constexpr int kGap = 12;
+
 } // namespace
 
 userh::userh(QWidget* parent) : QWidget(parent)
@@ -100,7 +105,7 @@ userh::userh(QWidget* parent) : QWidget(parent)
     m_listLayout->addStretch();
     scroll->setWidget(m_list);
     layout->addWidget(scroll, 1);
-    backdrop->place(card, QRectF(0.0, 0.0, 0.40, 0.90));
+    backdrop->place(card, QRectF(0.0, 0.0, kBand, 0.90));
 
     m_form = new UserForm(this);
     m_form->hide();
@@ -218,6 +223,14 @@ QDialog* userh::openEdit(int row)
     });
     m_editDialog = dialog;
     openDialog(dialog, {0.40, 0}, DialogOpening::Modeless);
+    // Beside the list's band (the window's left 40 %), not over its rows and their icons: once
+    // the opening has centred it, it moves to the right of the band.
+    QTimer::singleShot(0, dialog, [this, dialog] {
+        const QRect window = this->window()->frameGeometry();
+        const QRect frame = dialog->frameGeometry();
+        const int left = window.left() + qRound(window.width() * kBand) + kGap;
+        dialog->move(std::min(left, window.right() - frame.width()), frame.top());
+    });
     return dialog;
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/theme.h"
 
 #include <QFont>
+#include <QGuiApplication>
 
 namespace shop {
 
@@ -89,8 +90,11 @@ QVariant CartModel::headerData(int section, Qt::Orientation orientation, int rol
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
+    // Given as it shows over the window of the theme applied now: the style paints a heading's
+    // fill opaque (it drops a see-through colour's alpha), which over the night window would
+    // be a light amber under the white ink worked out for the see-through one.
     if (role == Qt::BackgroundRole && m_header.isValid())
-        return m_header;
+        return shownOver(m_header, QGuiApplication::palette().color(QPalette::Window));
     // The headings are written in the ink of the theme applied now on that colour, which
     // shows over the window: the palette's own text colour may be light on a light fill.
     if (role == Qt::ForegroundRole && m_header.isValid())

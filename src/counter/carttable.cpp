@@ -2,7 +2,9 @@
 
 #include "counter/cartmodel.h"
 
+#include "widgets/icons.h"
 #include "widgets/readablecolour.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -16,15 +18,22 @@
 namespace shop {
 namespace {
 
-QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
-                         const QColor& colour)
+// A line's button: never takes the keyboard focus from the scan field.
+QToolButton* lineButton(const QString& name, const QString& tooltip)
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setText(text);
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
+                         const QColor& colour)
+{
+    QToolButton* button = lineButton(name, tooltip);
+    button->setText(text);
     // The sign keeps its colour where it reads on the list, and turns darker or lighter as far
     // as it takes (black signs on the night list, amber on the light one).
     followReadable(button, colour, QPalette::Base, [button](const QColor& shown) {
@@ -32,6 +41,19 @@ QToolButton* roundButton(const QString& name, const QString& text, const QString
             QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
                 .arg(shown.name()));
     });
+    return button;
+}
+
+// A line's operation: the named icon of the icon font in its colour, kept readable on the list
+// as the signs are (an icon needs 3 to 1).
+QToolButton* iconButton(const QString& name, const QString& icon, const QString& tooltip,
+                        const QColor& colour)
+{
+    QToolButton* button = lineButton(name, tooltip);
+    button->setIconSize(QSize(24, 24));
+    followReadable(button, colour, QPalette::Base, [button, icon](const QColor& shown) {
+        button->setIcon(icons::icon(icon, shown));
+    }, 3.0);
     return button;
 }
 
@@ -75,7 +97,10 @@ CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setMinimumWidth(500);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The name takes what the figures, the quantity and the buttons leave: a long name shows
+    // whole wherever the line has room for it.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(CartModel::Product, QHeaderView::Stretch);
     horizontalHeader()->setFixedHeight(30);
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(38);
@@ -180,13 +205,13 @@ void CartTable::layButtons(int first, int last)
         auto* o = new QHBoxLayout(operations);
         o->setContentsMargins(0, 0, 0, 0);
         QToolButton* creditButton =
-            roundButton(QStringLiteral("credit"), QStringLiteral("$"),
+            iconButton(QStringLiteral("credit"), QStringLiteral("attach_money"),
                         m_language.pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
         connect(creditButton, &QToolButton::clicked, this, [this, row] { emit credit(row); });
         o->addWidget(creditButton);
         if (m_clothing) {
-            QToolButton* sizeButton = roundButton(
-                QStringLiteral("size"), QStringLiteral("↔"),
+            QToolButton* sizeButton = iconButton(
+                QStringLiteral("size"), QStringLiteral("person"),
                 m_language.pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
             connect(sizeButton, &QToolButton::clicked, this, [this, row] { emit size(row); });
             o->addWidget(sizeButton);
@@ -194,20 +219,20 @@ void CartTable::layButtons(int first, int last)
             o->addWidget(new QLabel);
         }
         QToolButton* priceButton =
-            roundButton(QStringLiteral("price"), QStringLiteral("✎"),
+            iconButton(QStringLiteral("price"), QStringLiteral("edit"),
                         m_language.pick(u"modifier", u"تعديل"), QColor(0xffa000));
         connect(priceButton, &QToolButton::clicked, this, [this, row] { emit price(row); });
         o->addWidget(priceButton);
         if (m_warranty) {
-            QToolButton* warrantyButton = roundButton(
-                QStringLiteral("warranty"), QStringLiteral("§"),
+            QToolButton* warrantyButton = iconButton(
+                QStringLiteral("warranty"), QStringLiteral("file_copy"),
                 m_language.pick(u"Certificat de garantie", u"شهادة الضمان"), QColor(0x1565c0));
             connect(warrantyButton, &QToolButton::clicked, this,
                     [this, row] { emit warranty(row); });
             o->addWidget(warrantyButton);
         }
         QToolButton* removeButton =
-            roundButton(QStringLiteral("remove"), QStringLiteral("✖"),
+            iconButton(QStringLiteral("remove"), QStringLiteral("delete"),
                         m_language.pick(u"supprimer", u"حذف"), QColor(0xc62828));
         connect(removeButton, &QToolButton::clicked, this, [this, row] { emit remove(row); });
         o->addWidget(removeButton);

@@ -105,7 +105,9 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
     m_record = new QPushButton(language.pick(QStringLiteral("Manuelle"), QStringLiteral("إضافة يدوية")));
     m_record->setObjectName(QStringLiteral("manuelle"));
     m_record->setMinimumSize(44, 44);
-    m_record->setStyleSheet(QStringLiteral("QPushButton { background: #e53935; color: white; }"));
+    // Filled flat (the style's raised button would lighten the red under the white text),
+    // white where white reads on it, else black.
+    m_record->setStyleSheet(filledButtonSheet(QColor(0xe53935), Qt::white));
     connect(m_record, &QPushButton::clicked, this, &ManualEntry::record);
     layout->addWidget(m_record);
 }

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -452,16 +453,41 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(language.pick(u"Le bon de client", u"قسيمة العميل"));
     dialog->setLayoutDirection(language.direction());
-    dialog->resize(int(window.width() * 0.45), int(window.height() * 0.9));
     auto* layout = new QVBoxLayout(dialog);
 
-    auto* header = new QHBoxLayout;
-    header->addWidget(cell(language.pick(u"Produit:", u"منتج")), kNameShare);
+    struct Column {
+        QString heading;
+        int share;
+    };
+    QList<Column> columns{{language.pick(u"Produit:", u"منتج"), kNameShare}};
     if (m_host.clothing)
-        header->addWidget(cell(language.pick(u"Taille:", u"الحجم")), kShare);
-    header->addWidget(cell(language.pick(u"Prix T:", u"السعر")), kShare);
-    header->addWidget(cell(language.pick(u"D/V:", u"الوقت")), kDateShare);
-    header->addWidget(cell(language.pick(u"Opèration:", u"عمليات")), kShare);
+        columns.append({language.pick(u"Taille:", u"الحجم"), kShare});
+    columns.append({language.pick(u"Prix T:", u"السعر"), kShare});
+    columns.append({language.pick(u"D/V:", u"الوقت"), kDateShare});
+    columns.append({language.pick(u"Opèration:", u"عمليات"), kShare});
+    auto* header = new QHBoxLayout;
+    // 45 % of the window, or wider where a share would not hold its heading or a date whole
+    // (the clothing layout's extra column narrows every share).
+    QFont cellFont = dialog->font();
+    cellFont.setPixelSize(20); // as cell() writes
+    const QFontMetrics metrics(cellFont);
+    const int date = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
+    double perShare = 0;
+    int shares = 0;
+    for (const Column& column : std::as_const(columns)) {
+        QLabel* heading = cell(column.heading);
+        header->addWidget(heading, column.share);
+        int need = metrics.horizontalAdvance(column.heading);
+        if (column.share == kDateShare)
+            need = std::max(need, date);
+        const QMargins margins = heading->contentsMargins();
+        perShare = std::max(perShare, double(need + margins.left() + margins.right() + 4) / column.share);
+        shares += column.share;
+    }
+    // The dialog's, the list's and a row's margins, the gaps and the list's scroll bar.
+    constexpr int kAround = 120;
+    const int wide = std::max(int(window.width() * 0.45), int(perShare * shares) + kAround);
+    dialog->resize(std::min(wide, window.width()), int(window.height() * 0.9));
     layout->addLayout(header);
     layout->addSpacing(int(window.height() * 0.02));
     layout->addWidget(divider());

@@ -700,6 +700,50 @@ QPageLayout pageLayoutFor(QSizeF size)
 }
 
 // A valid PDF without pages, which the PDF writer cannot make.
+// A lam followed by an alef is drawn as one of the face's lam-alef ligature characters
+// (U+FEF5 to U+FEFC), which look the same as what the shaper would set. The shaper's own
+// lam-alef glyphs are in no character map, so a PDF reader would read nothing for them
+// ("ا ستخدام" for "الاستخدام"); the ligature characters' glyphs read back as the pair. A
+// zero-width joiner keeps a letter before the pair joined to it.
+QString withLigatureCharacters(const QString& text)
+{
+    const auto ligature = [](QChar alef) -> char16_t {
+        switch (alef.unicode()) {
+        case 0x0622: return 0xFEF5;
+        case 0x0623: return 0xFEF7;
+        case 0x0625: return 0xFEF9;
+        case 0x0627: return 0xFEFB;
+        default: return 0;
+        }
+    };
+    if (!text.contains(QChar(0x0644)))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t pair = i + 1 < text.size() && text.at(i) == QChar(0x0644)
+                                  ? ligature(text.at(i + 1))
+                                  : 0;
+        if (pair == 0) {
+            shown += text.at(i);
+            continue;
+        }
+        // The letter before, past any vowel mark, joins to the pair when it joins forward.
+        qsizetype before = i - 1;
+        while (before >= 0 && text.at(before).joiningType() == QChar::Joining_Transparent)
+            --before;
+        const QChar::JoiningType joins =
+            before >= 0 ? text.at(before).joiningType() : QChar::Joining_None;
+        const bool joined = joins == QChar::Joining_Dual || joins == QChar::Joining_Left ||
+                            joins == QChar::Joining_Causing;
+        if (joined)
+            shown += QChar(0x200D);
+        shown += QChar(char16_t(pair + (joined ? 1 : 0))); // the final form follows the isolated
+        ++i;
+    }
+    return shown;
+}
+
 QByteArray emptyPdf(QPagedPaintDevice::PdfVersion version)
 {
     const QByteArray header =
@@ -824,7 +868,7 @@ bool paint(const QList<LaidOutPage>& pages, QPagedPaintDevice& device)
                     painter.setFont(makeFont(wanted.face, wanted.size));
                     font = wanted;
                 }
-                painter.drawText(item.rect, item.flags, item.text);
+                painter.drawText(item.rect, item.flags, withLigatureCharacters(item.text));
                 break;
             }
             case Item::Kind::Fill: {

@@ -99,6 +99,8 @@ QLabel* state::value(const char* name, double size, Write write)
     auto* label = new QLabel;
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
+    // A long product name or a large figure goes on a second line rather than past the card.
+    label->setWordWrap(true);
     m_texts.append({label, std::move(write), size});
     return label;
 }
@@ -181,7 +183,10 @@ QWidget* state::largeCard(bool year)
     // The box is 0.135 w high whatever the screen's height.
     m_sized.append({box, 0, 0, 0.135});
 
+    // The two figures apart from each other and clear of the card's rounded edge.
     auto* figures = row();
+    figures->setSpacing(12);
+    figures->setContentsMargins(10, 0, 10, 0);
     if (year) {
         figures->addWidget(value("beneanne", 0.013, money(u"Benefices: ", u" فوائد:", &F::beneanne)));
         figures->addWidget(value("venteanne", 0.013, [](const F& f, const Language& l) {

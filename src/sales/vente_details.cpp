@@ -152,8 +152,10 @@ void vente_details::build()
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
             column.background = [cell](const ServerRow& line) { return history::cellColour(line, cell); };
-        // A name cut short would hide the "(R)" that marks a return line.
-        column.whole = cell == history::Cell::Product;
+        // Every cell reads whole: a name cut short would hide the "(R)" that marks a return
+        // line, a figure cut short reads as another. The columns are as wide as their widest
+        // text and share what is left.
+        column.whole = true;
         columns.append(std::move(column));
     }
     m_model = new SaleLinesModel(std::move(columns),

@@ -4,6 +4,7 @@
 #include "widgets/digitsfilter.h"
 #include "widgets/icons.h"
 #include "widgets/mainwindow.h"
+#include "widgets/theme.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -62,7 +63,12 @@ AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
     auto* title = new QLabel(language.pick(u"Ajouter Client", u"أضف الزبون"));
     title->setObjectName(QStringLiteral("title"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(u"background: " + colour + u"; color: white; padding: 8px;");
+    // White on the accent where white reads on it, else the ink that does (a light accent,
+    // or the see-through one over the light window); again when the theme changes.
+    followInk(title, accent, [title, colour, accent](const QColor&) {
+        title->setStyleSheet(u"background: " + colour + u"; color: " +
+                             keptOrInk(Qt::white, accent).name() + u"; padding: 8px;");
+    });
     layout->addWidget(title);
 
     auto* scroll = new QScrollArea;
@@ -102,12 +108,13 @@ AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
         m_fields[size_t(i)] = edit;
         if (i != Nom) {
             auto* helpLine = new QLabel(help);
-            helpLine->setStyleSheet(QStringLiteral("color: gray;"));
+            // Grey, as dark or light as it takes to read on the dialog of either theme.
+            followReadableText(helpLine, QColor(Qt::gray));
             form->addWidget(helpLine);
         }
         auto* error = new QLabel(language.pick(u"Text est vide", u"النص فارغ"));
         error->setObjectName(QStringLiteral("error%1").arg(i + 1));
-        error->setStyleSheet(QStringLiteral("color: #b00020;"));
+        followReadableText(error, QColor(0xb00020));
         error->hide();
         form->addWidget(error);
         m_errors[size_t(i)] = error;
@@ -124,7 +131,13 @@ AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
     m_add->setObjectName(QStringLiteral("ajouter"));
     m_add->setMinimumHeight(44);
     m_add->setAutoDefault(false);
-    m_add->setStyleSheet(u"background: " + colour + u"; color: white;");
+    // The accent as it shows over the window, filled flat: the style's raised button would
+    // lighten it under the white text.
+    QPushButton* add = m_add;
+    followTheme(add, [add, accent] {
+        const QColor fill = shownOver(accent, QGuiApplication::palette().color(QPalette::Window));
+        add->setStyleSheet(filledButtonSheet(fill, Qt::white));
+    });
     connect(m_add, &QPushButton::clicked, this, &AddClientDialog::ajouter);
     connect(&m_draft, &ClientDraft::posted, this, &AddClientDialog::answered);
     form->addWidget(m_add);

@@ -5,6 +5,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace shop {
@@ -48,7 +49,11 @@ FigureCard::FigureCard(const QString& caption, const QString& icon, const QColor
 
 void FigureCard::setFigure(const QString& figure)
 {
-    m_figure->setText(figure);
+    m_text = figure;
+    // Blanks that end an inner line are laid out past the start of the next one, which in a
+    // right-to-left card pushes that line's first letter out of the card: they are not shown.
+    static const QRegularExpression blanksBeforeBreak(QStringLiteral("[ \\t]+\\n"));
+    m_figure->setText(QString(figure).replace(blanksBeforeBreak, QStringLiteral("\n")));
 }
 
 void FigureCard::setCaption(const QString& caption)
@@ -65,7 +70,7 @@ QString FigureCard::caption() const
 
 QString FigureCard::figure() const
 {
-    return m_figure->text();
+    return m_text;
 }
 
 } // namespace shop

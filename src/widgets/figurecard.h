@@ -18,6 +18,7 @@ public:
     FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
                const QColor& fill, QWidget* parent = nullptr);
     void setFigure(const QString& figure);
+    // As given (what the card shows leaves out the blanks that end its inner lines).
     QString figure() const;
     // Screens that hide a figure from some users change the caption too.
     void setCaption(const QString& caption);
@@ -26,6 +27,7 @@ public:
 private:
     QLabel* m_caption;
     QLabel* m_figure;
+    QString m_text; // as given
 };
 
 } // namespace shop

@@ -127,6 +127,8 @@ QStringList usedNames()
             u"settings"_s,
             // the purchase entry and the suppliers' products
             u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s,
+            // the cart lines' operations
+            u"file_copy"_s,
             // the dashboard's cards
             u"storage"_s, u"arrow_downward"_s, u"arrow_upward"_s, u"payments"_s,
             u"production_quantity_limits"_s,

@@ -209,19 +209,57 @@ void ListTable::shareWidths()
     const int box = m_model->checkable() ? 32 : 0;
     if (m_model->checkable())
         setColumnWidth(0, box);
-    int total = 0;
-    for (const ListColumn& column : m_model->columns())
-        total += std::max(1, column.stretch);
-    const int width = std::max(0, viewport()->width() - box);
-    int used = 0;
     const int first = m_model->firstColumn();
-    for (int i = 0; i < m_model->columns().size(); ++i) {
-        const bool last = i + 1 == m_model->columns().size();
-        const int w = last ? width - used
-                           : width * std::max(1, m_model->columns().at(i).stretch) / total;
-        setColumnWidth(first + i, std::max({w, 1, m_widest.value(i, 0)}));
-        used += w;
+    const QList<ListColumn>& columns = m_model->columns();
+    const int count = int(columns.size());
+    // What each column needs to show its heading whole (in the header's own font, style sheet
+    // included) and, for a whole column, its widest text.
+    QList<int> need(count, 1);
+    for (int i = 0; i < count; ++i) {
+        const int heading =
+            columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
+        need[i] = std::max({1, heading, m_widest.value(i, 0)});
     }
+    // The width is shared out by stretch; a column whose share is less than it needs gets what
+    // it needs, and the others share what is left, until every share holds.
+    QList<int> widths(count, 0);
+    QList<bool> fixed(count, false);
+    int left = std::max(0, viewport()->width() - box);
+    for (bool changed = true; changed;) {
+        changed = false;
+        int stretch = 0;
+        for (int i = 0; i < count; ++i)
+            stretch += fixed[i] ? 0 : std::max(1, columns.at(i).stretch);
+        if (stretch == 0)
+            break;
+        for (int i = 0; i < count; ++i) {
+            if (fixed[i] || left * std::max(1, columns.at(i).stretch) / stretch >= need[i])
+                continue;
+            fixed[i] = true;
+            widths[i] = need[i];
+            left -= need[i];
+            changed = true;
+        }
+    }
+    int stretch = 0;
+    int lastFree = -1;
+    for (int i = 0; i < count; ++i) {
+        if (!fixed[i]) {
+            stretch += std::max(1, columns.at(i).stretch);
+            lastFree = i;
+        }
+    }
+    const int shared = std::max(0, left);
+    int used = 0;
+    for (int i = 0; i < count; ++i) {
+        if (fixed[i])
+            continue;
+        widths[i] = i == lastFree ? shared - used : shared * std::max(1, columns.at(i).stretch) / stretch;
+        used += widths[i];
+        widths[i] = std::max(widths[i], need[i]);
+    }
+    for (int i = 0; i < count; ++i)
+        setColumnWidth(first + i, widths[i]);
 }
 
 QLabel* makeServerMissingLabel(const QString& objectName)

@@ -17,7 +17,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QScreen>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -249,6 +252,36 @@ private slots:
         screen.editForm()->ajouter()->click();
         QTest::qWait(100);
         QVERIFY(m_peer.requestsTo("/torvane/modefie_user.php").isEmpty());
+    }
+
+    // The edit dialog stands beside the list, not over its rows and their icons.
+    void editDialogLeavesTheRowsInSight()
+    {
+        QMainWindow window;
+        auto* screen = new userh;
+        window.setCentralWidget(screen);
+        window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(screen->loaded());
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = screen->findChild<QWidget*>("user0")) && row->isVisible());
+        QDialog* dialog = screen->openEdit(0);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Where it stands once its opening is done (it is centred on the next turns).
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        // The rows stand one under the other down the band: the dialog keeps clear of their
+        // column, whichever row it would cover.
+        const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+        const QRect frame = dialog->frameGeometry();
+        QVERIFY2(frame.left() > rowOnScreen.right() || frame.right() < rowOnScreen.left(),
+                 qPrintable(QStringLiteral("the dialog at x %1..%2 stands over the rows at x %3..%4")
+                                .arg(frame.left())
+                                .arg(frame.right())
+                                .arg(rowOnScreen.left())
+                                .arg(rowOnScreen.right())));
+        dialog->close();
     }
 
     void detailsNeverShowThePassword()

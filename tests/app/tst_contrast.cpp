@@ -1,12 +1,15 @@
 // Every registered screen, in the light and the dark theme, with lists that hold rows: each
 // visible text must stand out from what is drawn under it (4.5:1), each icon 3:1.
+#include "admin/para.h"
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "contrastcheck.h"
+#include "screensettle.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
+#include "shell/myhomepage.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
 #include "testenv.h"
@@ -15,13 +18,17 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStackedWidget>
+#include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QThreadPool>
 #include <QLineEdit>
 #include <QtTest>
@@ -50,31 +57,74 @@ QVariantMap argsFor(const QString& screen)
     return {};
 }
 
-bool networkIdle()
+// The headings of a table as its header paints them: each heading's text against the fill
+// most of its section shows.
+QStringList faintHeadings(QTableView* table, const QString& where)
 {
-    const auto replies = LocalServer::network().findChildren<QNetworkReply*>();
-    for (const QNetworkReply* reply : replies) {
-        if (reply->isRunning())
-            return false;
+    QStringList found;
+    QHeaderView* header = table->horizontalHeader();
+    if (!header->isVisible())
+        return found;
+    const QImage image = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int logical = 0; logical < header->count(); ++logical) {
+        const QString text = header->model()->headerData(logical, Qt::Horizontal).toString();
+        if (header->isSectionHidden(logical) || text.trimmed().isEmpty())
+            continue;
+        const QRect section = QRect(header->sectionViewportPosition(logical), 0,
+                                    header->sectionSize(logical), header->height())
+                                  .adjusted(3, 3, -3, -3) &
+                              image.rect();
+        if (section.width() < 4)
+            continue;
+        QHash<QRgb, int> counts;
+        for (int y = section.top(); y <= section.bottom(); ++y)
+            for (int x = section.left(); x <= section.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb ground = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), ground = it.key();
+        double best = 1;
+        QColor ink;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const double ratio = contrastRatio(QColor::fromRgb(it.key()), QColor::fromRgb(ground));
+            if (ratio > best)
+                best = ratio, ink = QColor::fromRgb(it.key());
+        }
+        if (best < 4.5)
+            found << u"%1 heading \"%2\": %3 on %4, %5:1"_s.arg(where, text, ink.name(),
+                                                                QColor::fromRgb(ground).name())
+                         .arg(best, 0, 'f', 2);
     }
-    return QThreadPool::globalInstance()->activeThreadCount() == 0;
+    return found;
 }
 
-// Loads chain one after another: the screen is settled when no request has been on its way
-// for a few turns of the event loop in a row.
-bool settle()
+// A radio disc as drawn: what of it stands out from the dialog (3:1, a control's edge), and
+// how many of its pixels do.
+struct Disc {
+    double ratio = 1;
+    int inked = 0;
+    int area = 0;
+};
+Disc discOf(QRadioButton* radio)
 {
-    QElapsedTimer timer;
-    timer.start();
-    int quiet = 0;
-    while (quiet < 5 && timer.elapsed() < 15000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        quiet = networkIdle() ? quiet + 1 : 0;
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    const QRect at = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    const QImage image = radio->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor ground = radio->palette().color(QPalette::Window);
+    Disc disc;
+    for (int y = at.top(); y <= at.bottom(); ++y) {
+        for (int x = at.left(); x <= at.right(); ++x) {
+            const double ratio = contrastRatio(image.pixelColor(x, y), ground);
+            disc.ratio = std::max(disc.ratio, ratio);
+            disc.inked += ratio >= 3.0 ? 1 : 0;
+            ++disc.area;
+        }
     }
-    return quiet >= 5;
+    return disc;
 }
-
 } // namespace
 
 class TestContrast : public QObject
@@ -181,6 +231,114 @@ private slots:
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
                                             (found.size() > 60 ? u"\n…"_s : QString())));
+    }
+
+    void tableHeadingsStandOut_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("counter's cart") << u"enter"_s << u"cartTable"_s;
+        QTest::newRow("sales table") << u"vente_details"_s << u"salesTable"_s;
+        QTest::newRow("whole stock") << u"stock"_s << u"wholeStock"_s;
+        QTest::newRow("repair intake") << u"reparation2"_s << u"cart"_s;
+        QTest::newRow("repair list") << u"riparatione"_s << u"repairs"_s;
+    }
+
+    // Each heading read off its header as painted, in both themes and after a switch.
+    void tableHeadingsStandOut()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, table);
+        QStringList found;
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QWidget* page = m_app->navigator().create(screen, argsFor(screen));
+            QVERIFY(page);
+            m_app->navigator().replace(page);
+            QVERIFY(settle());
+            auto* view = page->findChild<QTableView*>(table);
+            QVERIFY(view);
+            for (const bool dark : {startDark, !startDark}) {
+                applyTheme(dark);
+                settle();
+                found << faintHeadings(view, screen + (dark ? u" dark"_s : u" light"_s));
+            }
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+    }
+
+    void dialogsStandOut_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("language choice") << u"language"_s;
+        QTest::newRow("add client") << u"addClient"_s;
+        QTest::newRow("manual entry") << u"manual"_s;
+    }
+
+    // Dialogs opened as the seller opens them, read in the theme they opened in and after a
+    // switch; the language choice's discs show which language is chosen.
+    void dialogsStandOut()
+    {
+        QFETCH(QString, dialog);
+        QStringList found;
+        for (const bool startDark : {false, true}) {
+            applyTheme(startDark);
+            QDialog* shown = nullptr;
+            const auto openedDialog = [this]() -> QDialog* {
+                for (QDialog* d : m_window->findChildren<QDialog*>())
+                    if (d->isVisible())
+                        return d;
+                return nullptr;
+            };
+            if (dialog == u"language") {
+                auto* page = m_app->navigator().create(u"para"_s);
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                // The settings page's language tile, eighth in reading order.
+                static_cast<para*>(page)->tiles().at(7)->click();
+            } else if (dialog == u"addClient") {
+                auto* page = m_app->navigator().create(u"MyHomePage"_s);
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                static_cast<MyHomePage*>(page)->openAddClient();
+            } else {
+                QWidget* page = m_app->navigator().create(u"enter"_s, argsFor(u"enter"_s));
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                auto* manual = page->findChild<QAbstractButton*>(u"manuel"_s);
+                QVERIFY(manual);
+                manual->click();
+            }
+            QTRY_VERIFY((shown = openedDialog()));
+            settle();
+            for (const bool dark : {startDark, !startDark}) {
+                applyTheme(dark);
+                settle();
+                shown->repaint();
+                const QString where = dialog + (dark ? u" dark: "_s : u" light: "_s);
+                for (const ContrastFinding& f : lowContrast(shown))
+                    found << where + describe(f);
+                const QList<QRadioButton*> radios = shown->findChildren<QRadioButton*>();
+                if (radios.size() == 2) {
+                    radios.first()->click();
+                    const Disc chosen = discOf(radios.first());
+                    const Disc other = discOf(radios.last());
+                    if (chosen.ratio < 3.0 || other.ratio < 3.0)
+                        found << where + u"radio discs %1:1 and %2:1 on the dialog"_s
+                                             .arg(chosen.ratio, 0, 'f', 2)
+                                             .arg(other.ratio, 0, 'f', 2);
+                    if (chosen.inked - other.inked < chosen.area / 8)
+                        found << where + u"the chosen disc shows %1 marked pixels, the other %2"_s
+                                             .arg(chosen.inked)
+                                             .arg(other.inked);
+                }
+            }
+            shown->close();
+            settle();
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 
     // The cart's lines carry signs and operation buttons in colours of their own (black +/-,

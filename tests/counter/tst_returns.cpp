@@ -431,6 +431,41 @@ private slots:
         QVERIFY(rowIcons(desk).first()->isEnabled());
     }
 
+    void bonDialogShowsItsHeadingsAndDatesWhole_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("language");
+        QTest::newRow("1366 x 768, French") << QSize(1366, 768) << "Francer";
+        QTest::newRow("1280 x 800, French") << QSize(1280, 800) << "Francer";
+        QTest::newRow("1280 x 800, Arabic") << QSize(1280, 800) << "arabe";
+    }
+
+    // A clothing shop's bon dialog has a size column more: its headings ("Opèration:") and the
+    // sale dates still read whole, each word on its line within its cell.
+    void bonDialogShowsItsHeadingsAndDatesWhole()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, language);
+        PreferenceStore::instance().setText("langage", language);
+        PreferenceStore::instance().setText("typedeboutique", "vetement");
+        auto screen = counter({sold("1", "111", "1", "5551", "2024-12-15")});
+        screen->resize(window);
+        QVERIFY(recallBon(*screen, "5551"));
+        QDialog* dialog = screen->returnDesk()->dialog();
+        QStringList cut;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect inside = label->contentsRect();
+            for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts)) {
+                const int wide = label->fontMetrics().horizontalAdvance(word);
+                if (wide > inside.width())
+                    cut << QStringLiteral("\"%1\" needs %2, has %3").arg(word).arg(wide).arg(inside.width());
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
     void reprint_data()
     {
         QTest::addColumn<QString>("bon");

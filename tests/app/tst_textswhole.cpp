@@ -1,0 +1,549 @@
+// The screens at the size of the shop's screen (1366 x 768, and 1280 x 800 in a second run),
+// in French and in Arabic, on a stand-in server with long figures and names: texts read whole,
+// in the sizes and pictures the screens are meant to have.
+#include "app/myapp.h"
+#include "app/screens.h"
+#include "counter/enter.h"
+#include "counter/salebanner.h"
+#include "records/clock.h"
+#include "sales/vente_details.h"
+#include "records/localserver.h"
+#include "screensettle.h"
+#include "server_fixture.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "shell/myhomepage.h"
+#include "shell/sidemenu.h"
+#include "shopfill.h"
+#include "testenv.h"
+#include "widgets/figurecard.h"
+#include "widgets/fonts.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+#include "widgets/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QThreadPool>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kNow{QDate(2026, 3, 15), QTime(10, 20, 30)};
+const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
+
+// What of a table a person could not read whole: a heading wider than its section, a cell text
+// wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
+// whose names may run long shows them as far as their column goes (`nameColumn`).
+QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
+{
+    QStringList cut;
+    QAbstractItemModel* model = table->model();
+    QHeaderView* header = table->horizontalHeader();
+    if (table->horizontalScrollBar()->isVisible())
+        cut << u"the table scrolls sideways"_s;
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (table->isColumnHidden(c))
+            continue;
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        if (!heading.trimmed().isEmpty() && header->sectionSizeHint(c) > header->sectionSize(c))
+            cut << u"heading \"%1\" needs %2, has %3"_s.arg(heading)
+                       .arg(header->sectionSizeHint(c))
+                       .arg(header->sectionSize(c));
+        for (int r = 0; r < std::min(rows, model->rowCount()); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data().toString();
+            if (text.isEmpty() || table->indexWidget(index) || c == nameColumn)
+                continue;
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            const int need = metrics.horizontalAdvance(text) + margin;
+            if (need > table->columnWidth(c))
+                cut << u"cell \"%1\" needs %2, has %3"_s.arg(text).arg(need).arg(table->columnWidth(c));
+        }
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
+// Whether a label shows less than its text: a line wider than the label, or wrapped lines
+// taller than it.
+QString cutLabel(const QLabel* label)
+{
+    const QRect inside = label->contentsRect();
+    if (label->wordWrap()) {
+        const int tall = label->heightForWidth(label->width());
+        return tall > label->height() ? u"\"%1\" needs %2 high, has %3"_s.arg(label->text())
+                                            .arg(tall)
+                                            .arg(label->height())
+                                      : QString();
+    }
+    const QFontMetrics metrics(label->font());
+    for (const QString& line : label->text().split(u'\n')) {
+        const int wide = metrics.horizontalAdvance(line);
+        if (wide > inside.width())
+            return u"\"%1\" needs %2, has %3"_s.arg(line).arg(wide).arg(inside.width());
+    }
+    return {};
+}
+
+// The first column of `image`, from the left, that holds in rows [top, bottom) a pixel far
+// from the ground's.
+int leftmostInk(const QImage& image, int top, int bottom, const QColor& ground)
+{
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = std::max(0, top); y < std::min(bottom, image.height()); ++y) {
+            if (std::abs(image.pixelColor(x, y).lightness() - ground.lightness()) > 90)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// The shape an icon draws, whatever its colour.
+QImage shapeOf(const QIcon& icon)
+{
+    QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage shape(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            shape.setPixel(x, y, qAlpha(image.pixel(x, y)) > 128 ? 0xFFFFFF : 0);
+    return shape;
+}
+
+} // namespace
+
+class TestTextsWhole : public QObject
+{
+    Q_OBJECT
+    ServerFixture m_server;
+    std::unique_ptr<QMainWindow> m_window;
+    std::unique_ptr<MyApp> m_app;
+
+    QSize screenSize() const { return QGuiApplication::primaryScreen()->size(); }
+
+    void useLanguage(bool french)
+    {
+        PreferenceStore::instance().setText(QLatin1String(keys::langage),
+                                            QLatin1String(french ? values::francer : values::arabe));
+    }
+
+    // A screen as the navigator opens it, in the whole window, its loads answered.
+    QWidget* open(const QString& name, const QVariantMap& args = {})
+    {
+        QWidget* page = m_app->navigator().create(name, args);
+        if (!page)
+            return nullptr;
+        m_app->navigator().replace(page);
+        settle();
+        return page;
+    }
+
+    enter* counter()
+    {
+        return static_cast<enter*>(
+            open(u"enter"_s, {{u"nomboutique"_s, u"Amel Phone متجر الأمل"_s}}));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        usePreferencesInTempDir();
+        registerFonts();
+        QVERIFY(m_server.prepareBackend().isEmpty());
+        m_server.start();
+        bench::fillShop(m_server.db(), 6, 2, 60);
+        bench::datePeriods(m_server.db(), kNow.date(), 30, 15, 4, 2);
+        // A lot and this month's sales with long figures, dates and names, as a phone shop has.
+        QSqlQuery query(m_server.db().connection());
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('900', '6130000000900', '%1', "
+            "'1200000', '2300000', '2250000', '1100000', '1200000.5', '1099999.5', '1234', "
+            "'12345', '2026-12-15', '2026-12-15', '2026-12', '2026', 'Fournisseur Atlas Oran', "
+            "'0661000000', 'treu')"_s.arg(kLongName)));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
+                "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+                "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, "
+                "`mois`, `yearr`, `etat`) VALUES ('900', '%1', '1200000', '2300000', '1100000', "
+                "'1099999.5', '1200000.5', '6130000000900', 'Sun, Mar 15, 2026', '%2', "
+                "'Amine Saidi', 'null', '4999999', '0', '0', '0', '%3', 'client', '0550000000', "
+                "'2026-03-15 10:20:30', '2026-03-15', '2026-03', '2026', 'treu')"_s
+                    .arg(kLongName)
+                    .arg(9000000 + i)
+                    .arg(i == 0 ? 1 : 1)));
+        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s}, {u"nomproduit"_s, u"Galaxy A12"_s},
+                                      {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"3000"_s},
+                                      {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611226"_s},
+                                      {u"date_retour"_s, u"2026-03-20"_s},
+                                      {u"telephone"_s, u"0550123456"_s}, {u"problem"_s, u"شاشة"_s},
+                                      {u"total"_s, u"3000"_s}});
+        pointServerAt(m_server.url(u"/"_s));
+        Clock::setFixed(kNow);
+
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::boutique), u"Amel Phone متجر الأمل"_s);
+        store.setText(QLatin1String(keys::telephone), u"0550123456"_s);
+        store.setText(QLatin1String(keys::motdepass), QLatin1String(values::yes));
+        store.setText(QLatin1String(keys::user), u"Amine"_s);
+        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
+        applyTheme(false);
+
+        m_window = std::make_unique<QMainWindow>();
+        m_app = std::make_unique<MyApp>(m_window.get(), store);
+        registerScreens(m_app->navigator());
+        m_window->resize(screenSize());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_app->navigator().replace(new QWidget);
+        settle();
+        m_app.reset();
+        m_window.reset();
+        m_server.stop();
+    }
+
+    void cleanup()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+                dialog->close();
+        }
+        settle();
+    }
+
+    void totalsBannerShowsEveryAmount_data()
+    {
+        QTest::addColumn<bool>("second");
+        QTest::addColumn<bool>("french");
+        QTest::newRow("first counter, French") << false << true;
+        QTest::newRow("first counter, Arabic") << false << false;
+        QTest::newRow("second counter, French") << true << true;
+        QTest::newRow("second counter, Arabic") << true << false;
+    }
+
+    // The largest totals a counter sells, on both counters: every figure of the line shows.
+    void totalsBannerShowsEveryAmount()
+    {
+        QFETCH(bool, second);
+        QFETCH(bool, french);
+        useLanguage(french);
+        // The counter as the home screen shows it, beside its side menu.
+        QWidget* home = open(u"MyHomePage"_s);
+        QVERIFY(home);
+        enter* first = home->findChild<enter*>();
+        QVERIFY(first);
+        QWidget* host = first;
+        if (second) {
+            auto* scan = first->findChild<QLineEdit*>(u"scan"_s);
+            QVERIFY(scan);
+            QTest::keyClick(scan, Qt::Key_F6);
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = [] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible() && d->findChild<QLabel*>(u"totals"_s))
+                        return d;
+                return static_cast<QDialog*>(nullptr);
+            }()));
+            settle();
+            host = dialog;
+        }
+        auto* banner = host->findChild<QLabel*>(u"totals"_s);
+        QVERIFY(banner && banner->isVisible());
+        for (const double amount : {999.0, 24200.0, 9999999.99}) {
+            banner->setText(sale::bannerText(amount, amount, french ? Language::french() : Language::arabic()));
+            banner->repaint();
+            const int wide = QFontMetrics(banner->font()).horizontalAdvance(banner->text());
+            QVERIFY2(wide <= banner->contentsRect().width(),
+                     qPrintable(u"\"%1\" needs %2, the banner has %3"_s.arg(banner->text())
+                                    .arg(wide)
+                                    .arg(banner->contentsRect().width())));
+        }
+    }
+
+    void stockRowsShowWhole_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // Prices of seven figures, dates and the supplier's name, under their headings.
+    void stockRowsShowWhole()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        QWidget* screen = open(u"stock"_s);
+        QVERIFY(screen);
+        auto* table = screen->findChild<QTableView*>(u"wholeStock"_s);
+        QVERIFY(table);
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
+        const QStringList cut = cutInTable(table, table->model()->rowCount(), 1);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // The figure cards under the stock list keep the first letter of each of their lines.
+    void stockFiguresKeepTheirFirstLetter()
+    {
+        useLanguage(false);
+        QWidget* screen = open(u"stock"_s);
+        auto* table = screen->findChild<QTableView*>(u"wholeStock"_s);
+        QTRY_VERIFY(table && table->isVisible() && table->model()->rowCount() > 0);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
+        settle();
+        const QList<FigureCard*> cards = screen->findChildren<FigureCard*>();
+        QVERIFY(cards.size() >= 3);
+        for (FigureCard* card : cards) {
+            auto* figure = card->findChild<QLabel*>(u"figure"_s);
+            QVERIFY(figure && figure->isVisible());
+            const QStringList lines = figure->text().split(u'\n');
+            const QImage image = figure->grab().toImage();
+            const QColor ground = image.pixelColor(0, 0);
+            const int lineHeight = figure->fontMetrics().lineSpacing();
+            const int top = (figure->height() - int(lines.size()) * lineHeight) / 2;
+            // Each line where the same line alone would stand: a line pushed towards the
+            // card's right edge has lost its first letter there.
+            for (int i = 0; i < lines.size(); ++i) {
+                if (lines.at(i).trimmed().isEmpty())
+                    continue;
+                QLabel alone(lines.at(i));
+                alone.setFont(figure->font());
+                alone.setLayoutDirection(figure->layoutDirection());
+                alone.setAlignment(figure->alignment());
+                alone.setFixedSize(figure->width(), lineHeight * 2);
+                alone.setPalette(figure->palette());
+                const QImage reference = alone.grab().toImage();
+                const int band = top + i * lineHeight;
+                const int shown = leftmostInk(image, band + lineHeight / 4, band + lineHeight * 3 / 4, ground);
+                const int meant = leftmostInk(reference, 0, reference.height(), reference.pixelColor(0, 0));
+                QVERIFY2(std::abs(shown - meant) <= 2,
+                         qPrintable(u"\"%1\" ends at x %2, alone at x %3 (card %4 wide)"_s
+                                        .arg(lines.at(i))
+                                        .arg(shown)
+                                        .arg(meant)
+                                        .arg(figure->width())));
+            }
+        }
+    }
+
+    void salesTableShowsWhole_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("French") << true << false;
+        QTest::newRow("Arabic") << false << false;
+        QTest::newRow("French, beside the home's menu") << true << true;
+        QTest::newRow("Arabic, beside the home's menu") << false << true;
+    }
+
+    // Thirteen columns and the box: every heading and every cell whole, none behind a scroll,
+    // in the whole window (the archive's tile) and as a page of the home screen.
+    void salesTableShowsWhole()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, beside);
+        useLanguage(french);
+        QWidget* screen = nullptr;
+        if (beside) {
+            auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+            QVERIFY(home);
+            home->sideMenu()->select(2);
+            QTRY_VERIFY((screen = home->findChild<vente_details*>()) && screen->isVisible());
+            settle();
+        } else {
+            screen = open(u"vente_details"_s);
+        }
+        QVERIFY(screen);
+        auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
+        auto* day = screen->findChild<QLineEdit*>(u"dateSearch"_s);
+        QVERIFY(table && day);
+        // The day's lines, as the seller searches them.
+        day->setText(u"2026-03-15"_s);
+        QTest::mouseClick(static_cast<vente_details*>(screen)->searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(table->model()->rowCount() > 0);
+        const QStringList cut = cutInTable(table);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    void dashboardShowsWhole_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The sellers' names and the month's and year's figures stay inside their cards.
+    void dashboardShowsWhole()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        QWidget* screen = open(u"state"_s);
+        QVERIFY(screen);
+        QStringList cut;
+        for (const char* name : {"moinsmois", "plusmois", "plusanne", "benemois",
+                                 "ventemois", "beneanne", "venteanne"}) {
+            auto* label = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(label, name);
+            if (const QString why = cutLabel(label); !why.isEmpty())
+                cut << QLatin1String(name) + u": "_s + why;
+            // Clear of its card's rounded edge.
+            QWidget* card = label->parentWidget();
+            while (card && card->objectName() != u"card")
+                card = card->parentWidget();
+            QVERIFY(card);
+            const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
+            const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                                   QSize(std::min(label->fontMetrics().horizontalAdvance(label->text()), label->width()), label->height()),
+                                                   inCard);
+            if (text.left() < 6 || text.right() > card->width() - 7)
+                cut << QLatin1String(name) + u": at %1..%2 in a card %3 wide"_s.arg(text.left())
+                                                 .arg(text.right())
+                                                 .arg(card->width());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // The repair intake's headings over its parts list.
+    void repairIntakeHeadingsShowWhole()
+    {
+        useLanguage(true);
+        enter* counterScreen = counter();
+        QVERIFY(counterScreen);
+        // As the phone shop's counter opens it: in a dialog 45 % of the window wide.
+        auto* repair = counterScreen->findChild<QAbstractButton*>(u"reparation"_s);
+        QVERIFY(repair);
+        repair->click();
+        QWidget* screen = nullptr;
+        QTRY_VERIFY((screen = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->findChild<QTableView*>(u"cart"_s))
+                    return top;
+            return static_cast<QWidget*>(nullptr);
+        }()));
+        settle();
+        auto* table = screen->findChild<QTableView*>(u"cart"_s);
+        QVERIFY(table && table->isVisible());
+        const QStringList cut = cutInTable(table);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // Rows at 27 pixels under headings at 27 and 30, in a box 40 % of the screen high, and the
+    // counters' line under it whole and on the screen.
+    void repairListSizes()
+    {
+        useLanguage(true);
+        QWidget* screen = open(u"riparatione"_s);
+        QVERIFY(screen);
+        auto* table = screen->findChild<QTableView*>(u"repairs"_s);
+        auto* phone = screen->findChild<QLineEdit*>(u"search"_s);
+        auto* recherche = screen->findChild<QPushButton*>(u"recherche"_s);
+        QVERIFY(table && phone && recherche);
+        phone->setText(u"0550123456"_s);
+        QTest::mouseClick(recherche, Qt::LeftButton);
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
+        QCOMPARE(table->model()->index(0, 0).data(Qt::FontRole).isValid()
+                     ? table->model()->index(0, 0).data(Qt::FontRole).value<QFont>().pixelSize()
+                     : table->font().pixelSize(),
+                 27);
+        QVERIFY(table->rowHeight(0) >= QFontMetrics(table->font()).height());
+        QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 27);
+        QCOMPARE(table->model()->headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 30);
+        const QStringList cut = cutInTable(table);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        auto* box = screen->findChild<QWidget*>(u"listBox"_s);
+        QVERIFY(box);
+        QVERIFY(std::abs(box->height() - screenSize().height() * 0.4) <= 1);
+        for (const char* name : {"open", "repaired"}) {
+            auto* label = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY(label && label->isVisible());
+            QVERIFY2(cutLabel(label).isEmpty(), qPrintable(cutLabel(label)));
+            const QRect shown(label->mapTo(m_window.get(), QPoint(0, 0)), label->size());
+            QVERIFY2(m_window->rect().contains(shown),
+                     qPrintable(u"\"%1\" at y %2..%3 in a window %4 high"_s.arg(label->text())
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(m_window->height())));
+        }
+    }
+
+    // The credit screen's four totals at 2 % of the screen's width.
+    void creditTotalsAtTheirSize()
+    {
+        useLanguage(true);
+        QWidget* screen = open(u"cridi"_s);
+        QVERIFY(screen);
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"}) {
+            auto* total = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(total, name);
+            QCOMPARE(total->font().pixelSize(), qRound(screenSize().width() * 0.02));
+        }
+    }
+
+    // The Arabic archive's back arrow points to the start of its line: to the right.
+    void archiveBackArrowPointsToTheStart()
+    {
+        useLanguage(false);
+        QWidget* screen = open(u"historique"_s);
+        QVERIFY(screen);
+        auto* back = screen->findChild<QToolButton*>(u"back"_s);
+        QVERIFY(back && !back->icon().isNull());
+        QCOMPARE(shapeOf(back->icon()), shapeOf(icons::icon(u"arrow_forward"_s, Qt::black)));
+    }
+
+    // A cart line: the operations as the dollar, pen, file-copy and bin icons, and the
+    // product's name whole while its column has room.
+    void cartLineShowsItsIconsAndName()
+    {
+        useLanguage(true);
+        enter* screen = counter();
+        QVERIFY(screen);
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        auto* cart = screen->findChild<QTableView*>(u"cartTable"_s);
+        QVERIFY(scan && cart);
+        scan->setFocus();
+        QTest::keyClicks(scan, u"6130000000900"_s);
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTRY_COMPARE(cart->model()->rowCount(), 1);
+        settle();
+        const QList<std::pair<const char*, const char*>> operations{
+            {"credit", "attach_money"}, {"price", "edit"}, {"warranty", "file_copy"}, {"remove", "delete"}};
+        for (const auto& [name, icon] : operations) {
+            auto* button = cart->findChild<QToolButton*>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QVERIFY2(button->text().isEmpty() && !button->icon().isNull(), name);
+            QVERIFY2(shapeOf(button->icon()) == shapeOf(icons::icon(QLatin1String(icon), Qt::black)), name);
+        }
+        const QStringList cut = cutInTable(cart);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestTextsWhole)
+#include "tst_textswhole.moc"
