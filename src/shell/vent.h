@@ -42,10 +42,12 @@ public:
     void search(const QString& text);
 
     // The line return of a local line (its `idd`): the line leaves both lists once the post
-    // has succeeded. A line already on its way back is not sent again.
+    // has succeeded. A line already on its way back is not sent again. A line sold on credit
+    // then lowers its client's credit row (sale::lowerCredit).
     void returnLocal(const ServerRow& row);
     // The line return of a cloud copy (its `unm`); the copy is deleted only once the post has
-    // succeeded, and the list is asked again.
+    // succeeded, and the list is asked again. The local line of the day with that `unm`, when
+    // it was sold on credit, lowers its client's credit row.
     void returnCloud(const CloudRecord& document);
     bool isReturning(const QString& id) const { return m_returning.contains(id); }
 
@@ -53,6 +55,8 @@ signals:
     void changed();
     // A return post failed: nothing left the lists, nothing was deleted.
     void returnFailed();
+    // A line sold on credit was taken back, but its credit row could not be lowered.
+    void creditNotLowered();
 
 private:
     struct Load {
@@ -62,6 +66,7 @@ private:
     // Runs start once now, or once more after the load on its way.
     static bool begin(Load& load);
     void deleteitems(const QString& id);
+    void lowerCredit(const ServerRow& line);
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;
