@@ -346,7 +346,10 @@ void addSaleEndpoints(Endpoints& e)
     e.addWrite(u"edit_vente.php"_s, {u"id"_s, u"codebar"_s}, [](Context& c, const Form& f) {
         const QString id = f.key(u"id"_s);
         const QString codebar = f.key(u"codebar"_s);
-        const QString returned = u"(`retour` + 0) > 0"_s;
+        // Compared as text, so that a value that is no number never fails the whole update
+        // (MySQL refuses a text it cannot read as a number in an UPDATE): a return carries a
+        // whole price there, a sale "0".
+        const QString returned = u"`retour` <> '' AND `retour` <> '0' AND `retour` NOT LIKE '-%'"_s;
         QStringList sets;
         QVariantList bound;
         // First, while `prixt` is still the old price (MySQL sets from left to right).
