@@ -339,18 +339,45 @@ void addSaleEndpoints(Endpoints& e)
                      {{u"yearr"_s, u"yearr"_s}, {u"mois"_s, u"mois"_s}, {u"date"_s, u"date"_s}},
                      u"`idd` = ?"_s, {idd});
     });
-    // A lot edit carried over to the lines sold from that lot.
+    // A lot edit carried over to the lines sold from that lot. The record of a return stays
+    // one: it keeps its "(R)", and a line whose return price was its whole price (a return
+    // line, a returned sale) gets the new price as its return price too, so that an edit never
+    // turns a return into a sale, nor a whole return into a part of one.
     e.addWrite(u"edit_vente.php"_s, {u"id"_s, u"codebar"_s}, [](Context& c, const Form& f) {
         const QString id = f.key(u"id"_s);
         const QString codebar = f.key(u"codebar"_s);
-        updatePosted(c.db, u"sale_lines"_s, f,
-                     {{u"nomproduit"_s, u"nomproduit"_s},
-                      {u"prixg"_s, u"prixg"_s},
-                      {u"prixt"_s, u"prixt"_s},
-                      {u"prixg2"_s, u"prixg2"_s},
-                      {u"priixbini"_s, u"prixbene"_s},
-                      {u"prixbini2"_s, u"prixbene2"_s}},
-                     u"`id` = ? AND `codebar` = ?"_s, {id, codebar});
+        // Compared as text, so that a value that is no number never fails the whole update
+        // (MySQL refuses a text it cannot read as a number in an UPDATE): a return carries a
+        // whole price there, a sale "0".
+        const QString returned = u"`retour` <> '' AND `retour` <> '0' AND `retour` NOT LIKE '-%'"_s;
+        QStringList sets;
+        QVariantList bound;
+        // First, while `prixt` is still the old price (MySQL sets from left to right).
+        if (const auto prixt = f.get(u"prixt"_s)) {
+            sets << u"`retour` = CASE WHEN "_s + returned + u" AND `retour` = `prixt` THEN ? ELSE `retour` END"_s;
+            bound << *prixt;
+        }
+        if (const auto name = f.get(u"nomproduit"_s)) {
+            sets << u"`nomproduit` = CASE WHEN `numbon` = `codebar` AND "_s + returned +
+                        u" THEN ? ELSE ? END"_s;
+            bound << QString(*name + u"(R)"_s) << *name;
+        }
+        const QList<QPair<QString, QString>> plain{{u"prixg"_s, u"prixg"_s},
+                                                   {u"prixt"_s, u"prixt"_s},
+                                                   {u"prixg2"_s, u"prixg2"_s},
+                                                   {u"priixbini"_s, u"prixbene"_s},
+                                                   {u"prixbini2"_s, u"prixbene2"_s}};
+        for (const auto& [key, column] : plain) {
+            if (const auto value = f.get(key)) {
+                sets << u'`' + column + u"` = ?"_s;
+                bound << *value;
+            }
+        }
+        if (sets.isEmpty())
+            return;
+        c.db.exec(u"UPDATE `sale_lines` SET "_s + sets.join(u", "_s) +
+                      u" WHERE `id` = ? AND `codebar` = ?"_s,
+                  bound + QVariantList{id, codebar});
     });
     // After a restock only the sales made since count against the new lot.
     e.addWrite(u"modvente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {

@@ -305,10 +305,10 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
                           std::function<void(bool)> done)
 {
     const QString idd = sold.value(u"idd");
-    const auto markReturned = [this, idd, done] {
+    const auto markReturned = [this, idd, sold, done] {
         // The sold line is marked on the server only once its return line is stored, so a
         // failed first post leaves nothing half done.
-        sale::cri2(idd, this, [this, idd, done](const WriteResult& answer) {
+        sale::cri2(idd, this, [this, idd, sold, done](const WriteResult& answer) {
             if (!answer.ok) {
                 qCWarning(lcCounter).noquote()
                     << "sold line" << idd << "not marked returned:" << answer.error;
@@ -318,7 +318,19 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
             m_lineKeys.remove(idd);
             m_returned.insert(idd);
             emit lineReturned(idd);
-            done(true);
+            // Only what was paid goes back: a line sold on credit leaves its client owing
+            // nothing for the pieces.
+            sale::lowerCredit(sold, this, [this, idd, done](const WriteResult& lowered) {
+                done(true);
+                if (lowered.ok)
+                    return;
+                qCWarning(lcCounter).noquote()
+                    << "credit of returned line" << idd << "not lowered:" << lowered.error;
+                showFailure(m_host.language.pick(
+                    u"Produit retourné, mais le crédit du client n'a pas été diminué : "
+                    u"corrigez-le dans les crédits.",
+                    u"تم إرجاع المنتج، لكن دين العميل لم ينقص: صححه في الديون."));
+            });
         });
     };
     if (!recordLine) {

@@ -48,7 +48,11 @@ bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned)
 qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const QString& codebar,
                      Quantity quantity, const QSet<QString>& returned)
 {
-    for (const qsizetype at : byCodebar.positions(lines, codebar)) {
+    // The newest line first: the piece brought back is the one sold last, from the lot on the
+    // shelf, not a line of an older lot or day.
+    const QList<qsizetype> found = byCodebar.positions(lines, codebar);
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        const qsizetype at = *it;
         const ServerRow& line = lines.at(at);
         if (quantity == Quantity::One) {
             const Result<qint64> qt = parseWhole(line.value(u"qt"));

@@ -45,7 +45,7 @@ enum class Quantity { Any, One };
 // lines this counter has returned since it opened.
 bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned);
 
-// The first sold line of barcode `codebar` that can be returned, or -1: its `qt` is the
+// The most recent sold line of barcode `codebar` that can be returned, or -1: its `qt` is the
 // whole number 1 when `quantity` is One, its `retour` reads as a number not above 0, and
 // its `idd` is not among the lines this counter has already returned. A line whose `qt` or
 // `retour` does not parse is passed over.

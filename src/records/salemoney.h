@@ -3,35 +3,98 @@
 #include "records/result.h"
 #include "records/serverrow.h"
 
+#include <QBitArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
 // How a sale line counts in money, for every screen that adds sale lines up.
 //
+// A day's figures are that day's money: a sale counts on its own day as it was paid, a return
+// on the day it was made, and what a return gives back is what was paid for the pieces, never
+// more. A day already closed never changes because of a later return.
+//
 // A return is stored in up to two rows. retour.php marks the sold line: its `retour` becomes
-// its own unit price. Every return but the ones of today's lines by bon and from the today's
-// panel also records a return line first: the sold line's values under the name "…(R)", the
-// product's barcode as `numbon` and the unit price as `retour`. Counting both, or the unit
-// price alone, gives the money back twice or short of the quantity; so the money is counted
-// on the marked sold line only, once, whichever path took the product back.
+// its own unit price. The returns of a product by its barcode, and of an older line by its
+// bon, also record a return line first, dated the day of the return: the sold line's values,
+// the product's barcode as `numbon` and the unit price as `retour`. The returns of a line of
+// the day from its bon or from the today's panel record the mark only. So the sold line keeps
+// counting as a sale on its day, and the return counts on its return line's day when one
+// records it, else on the marked line's own day. A `retour` typed in the sales history's line
+// edit is a price given back on that line: `retour` × `qt`, the rest stays takings.
 namespace shop::sale {
 
 enum class LineKind {
-    Sale,       // a sale that stands: its money is takings
-    Returned,   // a sold line marked returned: no takings, its money was given back
-    ReturnLine, // the record of a return: counts nothing
+    Sale,       // a sale that stands
+    Returned,   // a sold line marked returned, or given a return price: still a sale on its day
+    ReturnLine, // the record of a return, on the day it was made
 };
 
 // The kind of a line whose `retour` was read as `retour`. Only a line with `retour` above 0 is
-// looked at further.
+// looked at further. A return line carries the product's barcode where a sale carries its bon
+// number; its "(R)" name is not needed, as a lot edit may rename it.
 LineKind lineKind(const ServerRow& line, double retour);
-
-// The kind and the money given back: `retour` × `qt` of a returned line, 0 otherwise. A line
-// without `retour` is a sale; fails when `retour` (or the `qt` of a returned line) does not
+// The same, `retour` read from the line: a line without it is a sale; fails when it does not
 // read as a number.
-struct LineReturn {
+Result<LineKind> lineKind(const ServerRow& line);
+// The same from the line's `numbon` and `codebar`, for a pass that reads them in place.
+LineKind lineKind(double retour, std::optional<QStringView> numbon,
+                  std::optional<QStringView> codebar);
+
+// What a line adds to the day it is dated, as a share of what its own sale counts in each
+// figure: a reader multiplies its own measure of the line (what was paid, prixt × qt, the
+// profit ...) by these.
+struct LineCount {
     LineKind kind = LineKind::Sale;
-    double givenBack = 0;
+    bool sold = true;        // its sale counts (once, on its day)
+    double back = 0;         // the share of the sale given back on this day, 0 to 1
+    bool piecesBack = false; // the pieces came back: their profit, costs and units come off too
 };
-Result<LineReturn> lineReturn(const ServerRow& line);
-// The same, for a reader that has read `retour` and `qt` already.
-LineReturn lineReturn(const ServerRow& line, double retour, double qt);
+// `recordedElsewhere`: a marked line whose return a return line records (ReturnRecords).
+LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedElsewhere);
+
+// The numbers of a line the rule reads.
+struct LineNumbers {
+    double retour = 0, prixt = 0, qt = 0, verssement = 0, cridi = 0;
+};
+// What the line's sale brought in: `verssement` when it or `cridi` is above 0 (a sale on
+// credit), else `prixt` × `qt`.
+double paid(const LineNumbers& n);
+
+// The money of one line on its day, from what was paid.
+struct LineMoney {
+    LineCount count;
+    double takings = 0;  // what its sale brought in (0 for a return line)
+    double givenBack = 0; // the money given back on its day
+};
+LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers);
+// The same read from the line; fails when a value it needs does not read as a number. A
+// line without `retour` is a sale.
+Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere);
+
+// Which marked sold lines have their return recorded by a return line: the return line of a
+// lot (`codebar` and `id`) takes the earliest marked line of that lot before it not taken yet.
+// Worked out once per decoded answer (kept with it), and over the given list for rows the
+// program built (found again by `idd`).
+class ReturnRecords
+{
+public:
+    explicit ReturnRecords(const QList<ServerRow>& lines);
+    bool elsewhere(const ServerRow& line) const;
+    // Over every row of one decoded answer, by row place; kept with the answer, so not to be
+    // asked from within another thing the answer keeps (RowStore::attached).
+    static std::shared_ptr<const QBitArray> of(const RowStore& store);
+
+private:
+    QList<ServerRow> m_lines;
+    mutable const RowStore* m_store = nullptr;
+    mutable std::shared_ptr<const QBitArray> m_bits;
+    // idd -> recorded elsewhere, for rows the program built; worked out at the first such row.
+    mutable std::optional<QHash<QString, bool>> m_built;
+    mutable QBitArray m_builtPlaces; // the same by place in m_lines
+};
 
 } // namespace shop::sale

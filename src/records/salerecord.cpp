@@ -5,6 +5,8 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 
+#include <algorithm>
+
 namespace shop::sale {
 namespace {
 
@@ -118,6 +120,64 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
     // Marking a line returned twice leaves it as it was: no write key needs keeping.
     LocalServer::write(QString::fromLatin1(kReturnScript), {{QStringLiteral("nom"), idd}},
                        LocalServer::newWriteKey(), context, std::move(done));
+}
+
+std::optional<FormFields> creditLowering(const ServerRow& line, const QList<ServerRow>& credits)
+{
+    const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
+    const Result<qint64> qt = parseWhole(line.value(u"qt"));
+    const qint64 paid = parseWhole(line.value(u"verssement")).valueOr(0);
+    const qint64 owedOnLine = parseWhole(line.value(u"cridi")).valueOr(0);
+    if (!prixt || !qt || (paid <= 0 && owedOnLine <= 0))
+        return std::nullopt;
+    const qint64 rest = *prixt * *qt - std::max<qint64>(paid, 0);
+    if (rest <= 0)
+        return std::nullopt;
+    const QString bon = line.value(u"numbon");
+    const ServerRow* found = nullptr;
+    for (const ServerRow& row : credits) {
+        const Result<qint64> price = parseWhole(row.value(u"prixt"));
+        const Result<qint64> settled = parseWhole(row.value(u"cridii"));
+        if (row.value(u"numbon") != bon || !price || !settled || *settled >= *price)
+            continue;
+        // The row of this product, else the first row of the bon still owed.
+        if (row.value(u"nomproduit") == line.value(u"nomproduit")) {
+            found = &row;
+            break;
+        }
+        if (!found)
+            found = &row;
+    }
+    if (!found)
+        return std::nullopt;
+    const qint64 price = parseWhole(found->value(u"prixt")).valueOr(0);
+    const qint64 settled = parseWhole(found->value(u"cridii")).valueOr(0);
+    return FormFields{{QStringLiteral("nom"), found->value(u"id")},
+                      {QStringLiteral("cridi"), QString::number(std::min(price, settled + rest))}};
+}
+
+void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done)
+{
+    const qint64 paid = parseWhole(line.value(u"verssement")).valueOr(0);
+    const qint64 owed = parseWhole(line.value(u"cridi")).valueOr(0);
+    if (paid <= 0 && owed <= 0) {
+        done(WriteResult{true, 200, {}});
+        return;
+    }
+    LocalServer::read(QStringLiteral("crid1.php"), context,
+                      [line, context, done = std::move(done)](const ReadResult& answer) {
+                          if (!answer.ok()) {
+                              done(WriteResult{false, answer.status, answer.error});
+                              return;
+                          }
+                          const std::optional<FormFields> form = creditLowering(line, answer.rows);
+                          if (!form) {
+                              done(WriteResult{true, answer.status, {}});
+                              return;
+                          }
+                          LocalServer::write(QString::fromLatin1(kCreditPaidScript), *form,
+                                             LocalServer::newWriteKey(), context, done);
+                      });
 }
 
 Result<FormFields> defectForm(const ServerRow& lot)

@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 // What a recorded sale sends: one sale line per cart line to the local server, and its copy
 // in the cloud collection `vente`.
 namespace shop::sale {
@@ -51,6 +53,17 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
 // Marking a sold line returned: `cri2` posts its `idd` under `nom` to retour.php.
 inline constexpr char kReturnScript[] = "retour.php";
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);
+
+// A line sold on credit taken back: the client no longer owes for its pieces. The post that
+// lowers what the credit row of its bon (and product, when one matches) still owes by the
+// rest of the pieces' price, `prixt` × `qt` − `verssement`: cridi2.php with the row's `id`
+// and its paid total raised by that much, never past its price. None when the line was not
+// sold on credit (`verssement` and `cridi` not above 0) or no row of its bon is owed.
+inline constexpr char kCreditPaidScript[] = "cridi2.php";
+std::optional<FormFields> creditLowering(const ServerRow& line, const QList<ServerRow>& credits);
+// Reads the credit rows and posts that lowering; `done` gets a success when there was nothing
+// to lower.
+void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done);
 
 // A defective item going back to its supplier: `addretour` posts the catalogue row's
 // nomproduit, codebar, prixg and nomfornuseur, in this order, to retourstock.php.

@@ -1,6 +1,8 @@
 #include "sales/answerpasses.h"
+#include "sales/linesums.h"
 
 #include "records/numbers.h"
+#include "records/salemoney.h"
 
 #include <QHash>
 
@@ -50,9 +52,9 @@ RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
 qint64 answerWalks() { return walks.load(); }
 void countWalk() { ++walks; }
 
-PeriodFigures periodFiguresIn(const RowStore& store)
+PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
 {
-    const AnswerColumn codebar(store, u"codebar");
+    const AnswerColumn codebar(store, u"codebar"), numbon(store, u"numbon");
     AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
         retour(store, u"retour");
     const qsizetype width = store.columnCount();
@@ -94,20 +96,36 @@ PeriodFigures periodFiguresIn(const RowStore& store)
                 lastCell = cell;
             }
             const bool counted = !(state[b] & Bad);
-            const LineState kind = lineState(retour.number(k, row));
+            const Number& returned = retour.number(k, row);
+            const LineState kind = lineState(returned);
             if (kind == LineState::Bad) {
                 stopSums(invalidDouble);
                 if (counted)
                     markBad(b, QString::fromUtf16(invalidDouble));
                 continue;
             }
-            if (kind == LineState::Returned)
-                continue;
+            // The few lines that carry a return count by the rule (sale::lineCount).
+            sale::LineCount rule;
+            const Number& price = prixt.number(k, row);
+            if (kind == LineState::Returned) {
+                if (!reads(price, Number::Real)) {
+                    stopSums(invalidDouble);
+                    if (counted)
+                        markBad(b, QString::fromUtf16(invalidDouble));
+                    continue;
+                }
+                const sale::LineKind line = sale::lineKind(
+                    returned.value, textIn(store, k, numbon.cell(row)), textIn(store, k, cell));
+                const qsizetype place = store.firstRow(k) + r;
+                rule = sale::lineCount(line, returned.value, price.value,
+                                       line == sale::LineKind::Returned && returns.testBit(place));
+            }
+            const int pieces = int(rule.sold) - int(rule.piecesBack);
             const Number& quantity = qt.number(k, row);
-            if (counted) {
+            if (counted && pieces != 0) {
                 state[b] |= Sold;
                 const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
-                if (!count || qAddOverflow(sold[b], *count, &sold[b]))
+                if (!count || qAddOverflow(sold[b], pieces * *count, &sold[b]))
                     markBad(b, QString::fromUtf16(invalidNumber));
             }
             // The sums stop at their first bad value, the units go on.
@@ -118,20 +136,22 @@ PeriodFigures periodFiguresIn(const RowStore& store)
                 stopSums(invalidDouble);
                 continue;
             }
-            profitSum += profit.value * quantity.value;
-            const Number& price = prixt.number(k, row);
+            // The profit of a sale needs no price (a returned line's was read above): it is
+            // added before the price is read, as the plain sums add their products in order.
+            profitSum += lineSums(rule, profit.value, kind == LineState::Returned ? price.value : 0.0,
+                                  quantity.value).profit;
             if (!reads(price, Number::Real)) {
                 stopSums(invalidDouble);
                 continue;
             }
-            turnoverSum += price.value * quantity.value;
+            turnoverSum += lineSums(rule, profit.value, price.value, quantity.value).turnover;
         }
     }
     sums.value = {profitSum, turnoverSum};
     period.units.sold.reserve(barcodes.size());
     for (qsizetype b = 0; b < barcodes.size(); ++b) {
         if (state[b] & Sold)
-            period.units.sold.insert(barcodes.text(b).toString(), sold[b]);
+            period.units.sold.insert(barcodes.text(b).toString(), std::max<qint64>(0, sold[b]));
     }
     for (auto it = bad.cbegin(); it != bad.cend(); ++it)
         period.units.bad.insert(barcodes.text(it.key()).toString(), it.value());

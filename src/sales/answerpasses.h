@@ -5,6 +5,7 @@
 #include "sales/figures.h"
 #include "sales/textindex.h"
 
+#include <QBitArray>
 #include <QList>
 #include <QStringView>
 
@@ -80,12 +81,21 @@ inline LineState lineState(const RowStore::Number& retour)
         return LineState::Bad;
     return retour.value > 0 ? LineState::Returned : LineState::Sale;
 }
+// The text of a row's cell, or none (missing, not text).
+inline std::optional<QStringView> textIn(const RowStore& store, quint32 chunk, quint32 cell)
+{
+    if (cell >= RowStore::kNotText)
+        return std::nullopt;
+    return store.view(chunk, cell);
+}
 // Column::whole: a whole number too large for the parsed value is read from its text `cell`.
 std::optional<qint64> wholeAt(const RowStore::Number& n, const RowStore& store, quint32 chunk,
                               quint32 cell);
 
-// periodFigures and activeLotSales over every row of one answer.
-PeriodFigures periodFiguresIn(const RowStore& lines);
+// periodFigures and activeLotSales over every row of one answer. `returns` is
+// sale::ReturnRecords::of(lines), looked up before the pass: a pass runs while its answer
+// keeps it, and may not ask the answer for anything else it keeps.
+PeriodFigures periodFiguresIn(const RowStore& lines, const QBitArray& returns);
 Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& lines);
 
 } // namespace shop::dash

@@ -2,7 +2,10 @@
 
 #include "records/datepatterns.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 #include "sales/answerpasses.h"
+
+#include <cmath>
 
 namespace shop::dash {
 namespace {
@@ -14,14 +17,15 @@ enum Value { kVerssement, kPrixt, kQt };
 const char16_t* const kValueKeys[] = {u"verssement", u"prixt", u"qt"};
 
 // What one line adds to its bar, from its `retour` and, through `whole`, its other values read
-// as Column::whole reads them (none when they do not read).
-template <class Whole> Result<qint64> lineAmount(const Number& retour, Whole whole)
+// as Column::whole reads them (none when they do not read). A line that carries a return
+// counts by the rule, through `rule` (its kind and its price to sale::LineCount): a returned
+// sale on its day, what was given back on the day of the return.
+template <class Whole, class Rule>
+Result<qint64> lineAmount(const Number& retour, Whole whole, Rule rule)
 {
     const LineState state = lineState(retour);
     if (state == LineState::Bad)
         return Failure{QString::fromUtf16(invalidDouble)};
-    if (state == LineState::Returned)
-        return qint64(0);
     const std::optional<qint64> verssement = whole(kVerssement);
     if (!verssement)
         return Failure{QString::fromUtf16(invalidNumber)};
@@ -31,13 +35,16 @@ template <class Whole> Result<qint64> lineAmount(const Number& retour, Whole who
     const std::optional<qint64> qt = whole(kQt);
     if (!qt)
         return Failure{QString::fromUtf16(invalidNumber)};
-    Result<qint64> amount = multiplyWhole(*prixt, *qt);
-    if (!amount || *verssement < 1)
-        return amount;
-    qint64 sum = 0;
-    if (qAddOverflow(*amount, *verssement, &sum))
+    const Result<qint64> price = multiplyWhole(*prixt, *qt);
+    if (!price)
+        return price;
+    qint64 amount = *price;
+    if (*verssement >= 1 && qAddOverflow(*price, *verssement, &amount))
         return Failure{QString::fromUtf16(invalidNumber)};
-    return sum;
+    if (state == LineState::Sale)
+        return amount;
+    const sale::LineCount counted = rule(retour.value, double(*prixt));
+    return qint64(std::llround(double(amount) * (double(counted.sold) - counted.back)));
 }
 
 // The bar number of a period key written "<prefix>NN", NN from 01 to `count`; 0 for any
@@ -85,6 +92,7 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1; // the first bar that is not given
     QString error;
+    const sale::ReturnRecords records(lines);
     for (const ServerRow& line : lines) {
         const QString* when = period.in(line);
         const int bar = when ? barOf(*when, prefix, count) : 0;
@@ -94,15 +102,21 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
             const Result<qint64> n = values[v].whole(line);
             return n ? std::optional<qint64>(*n) : std::nullopt;
         };
-        add(sums, bar, lineAmount(line.number(u"retour", retour), whole), stop, error);
+        const auto rule = [&](double value, double price) {
+            const sale::LineKind kind = sale::lineKind(line, value);
+            return sale::lineCount(kind, value, price,
+                                   kind == sale::LineKind::Returned && records.elsewhere(line));
+        };
+        add(sums, bar, lineAmount(line.number(u"retour", retour), whole, rule), stop, error);
     }
     return barsOf(sums, stop, error);
 }
 
 // The same pass over every line of one answer.
-Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QString& prefix, int count)
+Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
+                              const QString& prefix, int count)
 {
-    const AnswerColumn period(store, key);
+    const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar");
     AnswerColumn retour(store, u"retour");
     AnswerColumn values[] = {AnswerColumn(store, kValueKeys[kVerssement]),
                              AnswerColumn(store, kValueKeys[kPrixt]),
@@ -130,7 +144,14 @@ Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QStr
             const auto whole = [&](Value v) {
                 return wholeAt(values[v].number(k, row), store, k, values[v].cell(row));
             };
-            add(sums, lastBar, lineAmount(retour.number(k, row), whole), stop, error);
+            const auto rule = [&](double value, double price) {
+                const sale::LineKind kind = sale::lineKind(
+                    value, textIn(store, k, numbon.cell(row)), textIn(store, k, codebar.cell(row)));
+                return sale::lineCount(kind, value, price,
+                                       kind == sale::LineKind::Returned &&
+                                           returns.testBit(store.firstRow(k) + r));
+            };
+            add(sums, lastBar, lineAmount(retour.number(k, row), whole, rule), stop, error);
         }
     }
     return barsOf(sums, stop, error);
@@ -140,9 +161,13 @@ Partial<QList<salery>> barsIn(const RowStore& store, QStringView key, const QStr
 Partial<QList<salery>> keptBars(const QList<ServerRow>& lines, const QString& key,
                                 const QString& prefix, int count)
 {
+    // Looked up before the pass, which runs while the answer keeps it.
+    const RowStore* answer = wholeAnswer(lines);
+    const std::shared_ptr<const QBitArray> returns =
+        answer ? sale::ReturnRecords::of(*answer) : nullptr;
     return keptWith<Partial<QList<salery>>>(
         lines, QStringLiteral("dash::bars ") + key + u' ' + prefix,
-        [&](const RowStore& store) { return barsIn(store, key, prefix, count); },
+        [&](const RowStore& store) { return barsIn(store, *returns, key, prefix, count); },
         [&] { return bars(lines, key, prefix, count); });
 }
 

@@ -19,7 +19,8 @@ struct salery {
 
 // A line adds prixt × qt, plus `verssement` when that is 1 or more, all whole numbers, to the
 // bar of its period. Only lines of `today`'s year (`mois` "yyyy-MM") or month (`date`
-// "yyyy-MM-dd") count; returns count nothing. The bars are 12 or 31, a total below 1 gives 0,
+// "yyyy-MM-dd") count; a returned sale counts on its day and what was given back comes off
+// the day of the return (sale::lineCount). The bars are 12 or 31, a total below 1 gives 0,
 // and a day the month lacks stays 0.
 //
 // A line with a value that is not a whole number, or whose amount leaves 64 bits, stops the

@@ -6,21 +6,27 @@
 
 #include <QHash>
 
+#include <cmath>
+
 namespace shop::bons {
 namespace {
 
 // How many rows ahead of the one read the scans start loading its value.
 constexpr qsizetype kAhead = 16;
 
-// What one line adds to its bon: its price and what was paid of it.
+// What one line adds to its bon: its price and what was paid of it, less the share given back
+// when it was taken back (sale::lineCount): a bon taken back whole comes to nothing and leaves
+// nothing owed. The line that recorded a return belongs to no purchase and adds nothing.
 Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
 {
-    // A returned sale and the line that recorded its return bring nothing in and leave
-    // nothing owed.
-    const Result<sale::LineReturn> returned = sale::lineReturn(line);
-    if (!returned)
-        return Failure{returned.error()};
-    if (returned->kind != sale::LineKind::Sale)
+    const QString retourText = line.value(u"retour");
+    const Result<double> retour = retourText.isEmpty() && !line.contains(u"retour")
+                                      ? Result<double>(0.0)
+                                      : parseReal(retourText);
+    if (!retour)
+        return Failure{retour.error()};
+    const sale::LineKind kind = sale::lineKind(line, *retour);
+    if (kind == sale::LineKind::ReturnLine)
         return std::pair<qint64, qint64>{0, 0};
     const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
     const Result<qint64> qt = prixt ? parseWhole(line.value(u"qt")) : prixt;
@@ -34,7 +40,9 @@ Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
     if (!cridi)
         return Failure{cridi.error()};
     const qint64 paid = *verssement <= 0 && *cridi <= 0 ? *price : *verssement;
-    return std::pair{*price, paid};
+    const double kept = 1.0 - sale::lineCount(kind, *retour, double(*prixt), false).back;
+    return std::pair{qint64(std::llround(double(*price) * kept)),
+                     qint64(std::llround(double(paid) * kept))};
 }
 
 } // namespace

@@ -19,8 +19,8 @@ struct ClientBon {
 
 // The lines whose `telephone` is `phone` and their bons, in the order of each bon's first
 // line. A line pays its `verssement`, or its whole price when neither `verssement` nor
-// `cridi` is above 0 (a cash sale); a returned sale and its return line add nothing
-// (sale::lineKind). Amounts are whole numbers: a line that does not read
+// `cridi` is above 0 (a cash sale); a returned sale adds what was not given back of it
+// and a return line nothing (sale::lineCount). Amounts are whole numbers: a line that does not read
 // stops the sums there, with `error` set and the figures reached before it.
 struct ClientPurchases {
     QList<ServerRow> lines;

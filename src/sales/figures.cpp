@@ -3,6 +3,7 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 #include "sales/answerpasses.h"
+#include "sales/linesums.h"
 
 #include <atomic>
 
@@ -295,8 +296,13 @@ Units unitsByBarcode(const QList<ServerRow>& lines)
 
 PeriodFigures periodFigures(const QList<ServerRow>& lines)
 {
-    return keptWith<PeriodFigures>(lines, QStringLiteral("dash::periodFigures"), &periodFiguresIn,
-                                   [&] { return periodWalk(lines); });
+    const RowStore* answer = wholeAnswer(lines);
+    const std::shared_ptr<const QBitArray> returns =
+        answer ? sale::ReturnRecords::of(*answer) : nullptr;
+    return keptWith<PeriodFigures>(
+        lines, QStringLiteral("dash::periodFigures"),
+        [&](const RowStore& store) { return periodFiguresIn(store, *returns); },
+        [&] { return periodWalk(lines); });
 }
 
 namespace {
@@ -306,6 +312,8 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
     Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
         prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
     PeriodFigures period;
+    const sale::ReturnRecords records(lines);
+    qsizetype retourHint = 0;
     // The units are summed by the barcodes' texts in place (the lines outlive the pass), and
     // copied out once per barcode at the end: a year holds far more lines than barcodes.
     struct {
@@ -327,20 +335,29 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
         const QStringView codebar = codebarColumn.view(line).value_or(QStringView());
         const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);
         const Result<bool> returned = retour.isReturn(line);
-        if (!returned) {
-            stopSums(returned.error());
+        const Result<double> price = returned && *returned ? prixt.real(line) : Result<double>(0.0);
+        if (!returned || !price) {
+            const QString error = returned ? price.error() : returned.error();
+            stopSums(error);
             if (counted)
-                units.bad.insert(codebar, returned.error());
+                units.bad.insert(codebar, error);
             continue;
         }
-        if (*returned)
-            continue;
-        if (counted) {
+        // The few lines that carry a return count by the rule (sale::lineCount).
+        sale::LineCount rule;
+        if (*returned) {
+            const double value = line.number(kRetour, retourHint).value;
+            const sale::LineKind kind = sale::lineKind(line, value);
+            rule = sale::lineCount(kind, value, *price,
+                                   kind == sale::LineKind::Returned && records.elsewhere(line));
+        }
+        const int pieces = int(rule.sold) - int(rule.piecesBack);
+        if (counted && pieces != 0) {
             const Result<qint64> count = qt.whole(line);
             qint64& sum = units.sold[codebar];
             if (!count)
                 units.bad.insert(codebar, count.error());
-            else if (qAddOverflow(sum, *count, &sum))
+            else if (qAddOverflow(sum, pieces * *count, &sum))
                 units.bad.insert(codebar, QString::fromUtf16(invalidNumber));
         }
         // The sums stop at their first bad value, as sumProducts does; the units go on.
@@ -352,17 +369,20 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
             stopSums(profit ? quantity.error() : profit.error());
             continue;
         }
-        sums.value[0] += *profit * *quantity;
-        const Result<double> price = prixt.real(line);
-        if (!price) {
-            stopSums(price.error());
+        // The profit of a sale needs no price: it is added before the price is read, as the
+        // plain sums add their products in order.
+        sums.value[0] += lineSums(rule, *profit, *price, *quantity).profit;
+        const Result<double> sold = prixt.real(line);
+        if (!sold) {
+            stopSums(sold.error());
             continue;
         }
-        sums.value[1] += *price * *quantity;
+        sums.value[1] += lineSums(rule, *profit, *sold, *quantity).turnover;
     }
+    // A period that took back more than it sold of a product sold none of it.
     period.units.sold.reserve(units.sold.size());
     for (auto it = units.sold.cbegin(); it != units.sold.cend(); ++it)
-        period.units.sold.insert(it.key().toString(), it.value());
+        period.units.sold.insert(it.key().toString(), std::max<qint64>(0, it.value()));
     for (auto it = units.bad.cbegin(); it != units.bad.cend(); ++it)
         period.units.bad.insert(it.key().toString(), it.value());
     return period;

@@ -13,8 +13,9 @@
 // and stops at the first value that does not parse: what it added before that row stays, and
 // the failure says why it stopped, so the caller can end the handling of that answer.
 //
-// A returned sale and its return line (sale::lineKind) are left out of every sum, unit count
-// and bar, so a returned sale counts 0.
+// A sale counts on its own day and a return on the day it was made (sale::lineCount): a
+// returned sale stays in its day's sums, units and bars, and what came back comes off the
+// day of the return.
 namespace shop::dash {
 
 // A partial result: the value reached and, when a row stopped the rule, why.

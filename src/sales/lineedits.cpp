@@ -2,6 +2,7 @@
 
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 
 #include <QDate>
 
@@ -34,6 +35,18 @@ Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, Edit
                       {QStringLiteral("priixbini"), formatReal(double(*sale) - double(*purchase))},
                       {QStringLiteral("stock"), texts.quantity},
                       {QStringLiteral("retour"), texts.retour}};
+}
+
+FormFields forLine(FormFields form, const ServerRow& line)
+{
+    const Result<sale::LineKind> kind = sale::lineKind(line);
+    if (!kind || *kind != sale::LineKind::ReturnLine)
+        return form;
+    for (auto& [key, value] : form) {
+        if (key == u"retour")
+            value = line.value(u"retour");
+    }
+    return form;
 }
 
 Result<FormFields> redateForm(const QString& idd, const QString& day)

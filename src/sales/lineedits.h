@@ -2,6 +2,7 @@
 
 #include "records/localserver.h"
 #include "records/result.h"
+#include "records/serverrow.h"
 
 #include <QObject>
 #include <QString>
@@ -26,6 +27,10 @@ struct EditTexts {
     QString quantity;
 };
 Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, EditField* bad = nullptr);
+// The body for one line, as stored: the record of a return (sale::LineKind::ReturnLine) keeps
+// its own `retour`, the money it gave back, whatever return price was typed, so that no edit
+// turns it into a sale.
+FormFields forLine(FormFields form, const ServerRow& line);
 
 // `edit_time_vente.php`: id, yearr, mois, date, the year and month taken from the day. Only a
 // real day written yyyy-MM-dd is taken ("2024-3-5" and "2024-02-30" fail).

@@ -25,17 +25,45 @@ QStringList periodKeys()
     return {QStringLiteral("date"), QStringLiteral("yearr"), QStringLiteral("mois"), kCodebar};
 }
 
-// Whether a sale line is a returned sale or a return line (sale::lineKind); a line without
-// the key is a plain sale. Read from `retour`.
-Result<bool> isReturn(Key& retour, const Line& line)
-{
-    const RowStore::Number number = retour.number(line);
-    if (!(number.flags & RowStore::Number::Present))
-        return false;
-    if (!(number.flags & RowStore::Number::Real))
-        return Failure{QString::fromUtf16(invalidDouble)};
-    return sale::lineKind(line.row(), number.value) != sale::LineKind::Sale;
-}
+// How a line counts by the rule (sale::lineCount), read through its keys: `retour` first,
+// and the price and whether a return line records its return only for the few lines that
+// carry a return. A line without `retour` is a plain sale.
+struct Rule {
+    Key retour{kRetour}, prixt{kPrixt};
+    sale::ReturnRecords records;
+    explicit Rule(const QList<ServerRow>& lines) : records(lines) {}
+
+    Result<sale::LineCount> count(const Line& line)
+    {
+        const RowStore::Number number = retour.number(line);
+        if (!(number.flags & RowStore::Number::Present))
+            return sale::LineCount{};
+        if (!(number.flags & RowStore::Number::Real))
+            return Failure{QString::fromUtf16(invalidDouble)};
+        const sale::LineKind kind = sale::lineKind(line.row(), number.value);
+        if (kind == sale::LineKind::Sale)
+            return sale::LineCount{};
+        const Result<double> price = prixt.real(line);
+        if (!price)
+            return Failure{price.error()};
+        return sale::lineCount(kind, number.value, *price,
+                               kind == sale::LineKind::Returned && records.elsewhere(line.row()));
+    }
+    // The pieces a line adds to its day: sold ones, less those that came back.
+    Result<qint64> units(Key& qt, const Line& line)
+    {
+        const Result<sale::LineCount> counted = count(line);
+        if (!counted)
+            return Failure{counted.error()};
+        const int sign = int(counted->sold) - int(counted->piecesBack);
+        if (sign == 0)
+            return qint64(0);
+        const Result<qint64> pieces = qt.whole(line);
+        if (!pieces)
+            return pieces;
+        return sign * *pieces;
+    }
+};
 
 // Whether the line is the record of a return ("…(R)"); a `retour` that does not read makes it
 // none.
@@ -105,7 +133,7 @@ struct LineColumns {
         return names;
     }
 
-    Result<bool> count(const Line& line, PeriodFigures& f)
+    Result<bool> count(const Line& line, Rule& rule, PeriodFigures& f)
     {
         const Result<double> paid = verssement.real(line);
         if (!paid)
@@ -119,29 +147,32 @@ struct LineColumns {
         const Result<double> quantity = qt.real(line);
         if (!quantity)
             return Failure{quantity.error()};
-        // A returned sale brings in nothing and its money given back counts once; the
-        // return line that recorded it counts nothing.
-        if (sale::lineKind(line.row(), *returned) != sale::LineKind::Sale) {
-            f.returns += sale::lineReturn(line.row(), *returned, *quantity).givenBack;
-            return true;
-        }
-        if (*paid > 0 || *owed > 0) {
-            f.sales += *paid;
-        } else {
-            const Result<double> price = prixt.real(line);
-            if (!price)
-                return Failure{price.error()};
-            f.sales += *price * *quantity;
-        }
+        const Result<double> price = prixt.real(line);
+        if (!price)
+            return Failure{price.error()};
+        const Result<sale::LineCount> counted = rule.count(line);
+        if (!counted)
+            return Failure{counted.error()};
+        // The day's money: what its sales brought in, less what its returns gave back.
+        const sale::LineMoney money =
+            sale::lineMoney(*counted, {*returned, *price, *quantity, *paid, *owed});
+        f.sales += money.takings - money.givenBack;
+        f.returns += money.givenBack;
+        // The other figures follow the sales that count; a return takes its share of them off
+        // when the pieces came back, and a price given back on kept pieces comes off the profit.
+        const double share = double(counted->sold) - (counted->piecesBack ? counted->back : 0.0);
+        const double priceCut = counted->piecesBack ? 0.0 : money.givenBack;
         double* sums[] = {&f.profit, &f.avgCostProfit, &f.wholesale, &f.avgCostWholesale};
         Key* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
         for (int i = 0; i < 4; ++i) {
-            const Result<double> price = prices[i]->real(line);
-            if (!price)
-                return Failure{price.error()};
-            *sums[i] += *price * *quantity;
+            if (share == 0 && (i >= 2 || priceCut == 0))
+                continue;
+            const Result<double> value = prices[i]->real(line);
+            if (!value)
+                return Failure{value.error()};
+            *sums[i] += *value * *quantity * share - (i < 2 ? priceCut : 0.0);
         }
-        f.payments += *paid;
+        f.payments += *paid * (double(counted->sold) - counted->back);
         return true;
     }
 };
@@ -155,13 +186,14 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
                                        quint32 barcodes, ShownId shownId, LineId lineId)
 {
     // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
-    // the sums, which is what summing the shown rows again for every line would give. Pieces
-    // taken back were not sold: a returned line and the return's own line count nothing, as
-    // on the dashboard, and the seller is never named after a return line ("…(R)").
+    // the sums, which is what summing the shown rows again for every line would give. A
+    // line's pieces count on its day as the money does (Rule::units): those that came back
+    // come off on the day of their return, and the seller is never named after a return line.
     QList<qint64> sold(barcodes, 0); // by barcode
     QHash<quint32, QString> bad;
     Line line;
     Key qt(kQt), retour(kRetour), name(QStringLiteral("nomproduit"));
+    Rule rule(lines);
     for (const ServerRow& row : shown) {
         const quint32 id = shownId(row);
         if (id >= quint32(sold.size()))
@@ -169,14 +201,7 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
         if (!bad.isEmpty() && bad.contains(id))
             continue;
         line.at(row);
-        const Result<bool> returned = isReturn(retour, line);
-        if (!returned) {
-            bad.insert(id, returned.error());
-            continue;
-        }
-        if (*returned)
-            continue;
-        const Result<qint64> count = qt.whole(line);
+        const Result<qint64> count = rule.units(qt, line);
         qint64& sum = sold[id];
         if (!count)
             bad.insert(id, count.error());
@@ -233,12 +258,13 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
 {
     PeriodResult result;
     LineColumns columns;
+    Rule rule(lines);
     Line line;
     // Adds line r for one key that holds the period; false when a value of it stops the search.
     const auto take = [&](qsizetype r) {
         line.at(lines[r]);
         result.lines.append(lines[r]);
-        const Result<bool> counted = columns.count(line, result.figures);
+        const Result<bool> counted = columns.count(line, rule, result.figures);
         if (counted)
             return true;
         result.error = counted.error();
@@ -361,20 +387,36 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         search.rows = lines;
         return search;
     }
-    // The same match as the other list searches, with the sums of what it keeps in one pass.
-    Key value(key), prixt(kPrixt), qt(kQt);
+    // The same match as the other list searches, with the sums of what it keeps in one pass:
+    // the money and the pieces of the lines found, as the period's figures count them.
+    Key value(key), prixt(kPrixt), qt(kQt), retour(kRetour), verssement(QStringLiteral("verssement")),
+        cridi(QStringLiteral("cridi"));
+    Rule rule(lines);
     Line line;
     // Adds line r; false when its numbers stop the search.
     const auto take = [&](qsizetype r) {
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
+        // Older lines carry no payment or credit: a cash sale.
+        const auto optional = [&line](Key& key) -> Result<double> {
+            if (!(key.number(line).flags & RowStore::Number::Present))
+                return 0.0;
+            return key.real(line);
+        };
+        const Result<double> paid = quantity ? optional(verssement) : quantity;
+        const Result<double> owed = paid ? optional(cridi) : paid;
+        const Result<sale::LineCount> counted =
+            owed ? rule.count(line) : Result<sale::LineCount>(Failure{owed.error()});
         const Result<qint64> units =
-            quantity ? qt.whole(line) : Result<qint64>(Failure{quantity.error()});
+            counted ? rule.units(qt, line) : Result<qint64>(Failure{counted.error()});
         if (!units) {
             search.error = units.error();
             return false;
         }
-        search.total += *price * *quantity;
+        const RowStore::Number returned = retour.number(line);
+        const sale::LineMoney money = sale::lineMoney(
+            *counted, {returned.value, *price, *quantity, *paid, *owed});
+        search.total += money.takings - money.givenBack;
         if (qAddOverflow(search.count, *units, &search.count)) {
             search.error = QString::fromUtf16(invalidNumber);
             return false;

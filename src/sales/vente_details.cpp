@@ -326,7 +326,10 @@ void vente_details::clearPeriod()
 {
     m_period.reset();
     nom_de_produit.clear();
+    // Every card of the period goes, its best seller with it: a search that then stops
+    // leaves no figure of the last one beside an empty table.
     m_figures.period = history::PeriodFigures{};
+    m_figures.bestSeller = history::CardFigures{}.bestSeller;
     showRows({});
     redrawCards();
 }

@@ -130,8 +130,13 @@ QDialog* vente_details::openLineEdit()
             if (answer != 0 || idd_user.isEmpty())
                 return;
             const history::EditTexts texts = m_editTexts;
-            const QList<history::LinePost> posts = postsFor([texts](const QString& idd) {
-                return history::lineEditForm(idd, texts).value();
+            const QList<history::LinePost> posts = postsFor([this, texts](const QString& idd) {
+                FormFields form = history::lineEditForm(idd, texts).value();
+                for (const ServerRow& line : std::as_const(test)) {
+                    if (sameIdd(line.value(u"idd"), idd))
+                        return history::forLine(std::move(form), line);
+                }
+                return form;
             });
             history::postEach(QStringLiteral("vente.php"), posts, this,
                               [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {

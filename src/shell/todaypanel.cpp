@@ -195,6 +195,12 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                                 u"هذا السطر بلا سعر: لا شيء يُسترجع."));
         m_message->show();
     });
+    connect(&m_sales, &TodaySales::creditNotLowered, this, [this, language] {
+        m_message->setText(language.pick(
+            u"Produit retourné, mais le crédit du client n'a pas été diminué : corrigez-le dans les crédits.",
+            u"تم إرجاع المنتج، لكن دين العميل لم ينقص: صححه في الديون."));
+        m_message->show();
+    });
     if (parent)
         parent->installEventFilter(this);
     setFocusPolicy(Qt::ClickFocus);
@@ -313,9 +319,9 @@ void TodayPanel::showOffline()
         });
         QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
         // A product already taken back, or the line recording it, is not offered again.
-        const Result<sale::LineReturn> kind = sale::lineReturn(row);
+        const Result<sale::LineKind> kind = sale::lineKind(row);
         clear->setEnabled(!m_sales.isReturning(row.value(u"idd")) && kind &&
-                          kind->kind == sale::LineKind::Sale);
+                          *kind == sale::LineKind::Sale);
         connect(clear, &QToolButton::clicked, this, [this, row] { m_sales.returnLocal(row); });
         opsLayout->addWidget(print);
         opsLayout->addWidget(clear);

@@ -6,7 +6,10 @@
 #include "records/filterlist.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 #include "records/salerecord.h"
+
+#include <optional>
 
 namespace shop {
 namespace {
@@ -127,6 +130,7 @@ void TodaySales::returnLocal(const ServerRow& row)
         m_fil.removeOne(row);
         m_venteau.removeOne(row);
         emit changed();
+        lowerCredit(row);
     });
     emit changed();
 }
@@ -137,8 +141,18 @@ void TodaySales::returnCloud(const CloudRecord& document)
     if (m_returning.contains(id))
         return;
     m_returning.insert(id);
-    // The server marks the line whose idd, or else whose unm, is the value sent.
-    sale::cri2(document.text(QStringLiteral("unm")), this, [this, id](const WriteResult& posted) {
+    // The server marks the line whose idd, or else whose unm, is the value sent: the oldest
+    // of the day with that unm not yet returned, as found here.
+    const QString unm = document.text(QStringLiteral("unm"));
+    std::optional<ServerRow> local;
+    for (const ServerRow& row : std::as_const(m_venteau)) {
+        const Result<sale::LineKind> kind = sale::lineKind(row);
+        if (row.value(u"unm") == unm && kind && *kind == sale::LineKind::Sale) {
+            local = row;
+            break;
+        }
+    }
+    sale::cri2(unm, this, [this, id, local](const WriteResult& posted) {
         m_returning.remove(id);
         if (!posted.ok) {
             emit returnFailed();
@@ -146,8 +160,18 @@ void TodaySales::returnCloud(const CloudRecord& document)
             return;
         }
         deleteitems(id);
+        if (local)
+            lowerCredit(*local);
     });
     emit changed();
+}
+
+void TodaySales::lowerCredit(const ServerRow& line)
+{
+    sale::lowerCredit(line, this, [this](const WriteResult& lowered) {
+        if (!lowered.ok)
+            emit creditNotLowered();
+    });
 }
 
 void TodaySales::deleteitems(const QString& id)

@@ -49,10 +49,12 @@ public:
 
     // The line return of a local line (its `idd`): the line leaves both lists once the post
     // has succeeded. A line already on its way back is not sent again; a line that cannot be
-    // taken back stays, and returnRefused() says why.
+    // taken back stays, and returnRefused() says why. A line sold on credit then lowers its
+    // client's credit row (sale::lowerCredit).
     void returnLocal(const ServerRow& row);
     // The line return of a cloud copy (its `unm`); the copy is deleted only once the post has
-    // succeeded, and the list is asked again.
+    // succeeded, and the list is asked again. The local line of the day with that `unm`, when
+    // it was sold on credit, lowers its client's credit row.
     void returnCloud(const CloudRecord& document);
     bool isReturning(const QString& id) const { return m_returning.contains(id); }
 
@@ -62,6 +64,8 @@ signals:
     void returnFailed();
     // A line that cannot be taken back was asked for: nothing was sent.
     void returnRefused(TodaySales::Refusal why);
+    // A line sold on credit was taken back, but its credit row could not be lowered.
+    void creditNotLowered();
 
 private:
     struct Load {
@@ -71,6 +75,7 @@ private:
     // Runs start once now, or once more after the load on its way.
     static bool begin(Load& load);
     void deleteitems(const QString& id);
+    void lowerCredit(const ServerRow& line);
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;

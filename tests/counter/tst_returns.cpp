@@ -152,15 +152,17 @@ private slots:
     {
         QTest::addColumn<bool>("f3");
         QTest::addColumn<QString>("idd");
-        QTest::newRow("return button: quantity 1") << false << "2";
-        QTest::newRow("F3: any quantity") << true << "1";
+        // A line of 1 sold, then a line of 2: the return button takes the one of quantity 1,
+        // F3 the newest whatever its quantity.
+        QTest::newRow("return button: quantity 1") << false << "1";
+        QTest::newRow("F3: the newest, any quantity") << true << "2";
     }
 
     void whichLineEachDialogReturns()
     {
         QFETCH(bool, f3);
         QFETCH(QString, idd);
-        auto screen = counter({sold("1", "111", "2"), sold("2", "111", "1")});
+        auto screen = counter({sold("1", "111", "1"), sold("2", "111", "2")});
         if (f3)
             screen->command(CounterCommand::ReturnDialog);
         else

@@ -102,7 +102,16 @@ private slots:
         const QList<ServerRow> twoAndOne{sold("1", "111", "2"), sold("2", "111", "1")};
         QTest::newRow("return button takes quantity 1")
             << twoAndOne << one << QStringList{} << qsizetype(1);
-        QTest::newRow("F3 takes the first") << twoAndOne << any << QStringList{} << qsizetype(0);
+        // The piece brought back is the one sold last: after a restock, a line of the old lot
+        // sold days ago must not be marked in its place.
+        QTest::newRow("F3 takes the most recent")
+            << twoAndOne << any << QStringList{} << qsizetype(1);
+        QTest::newRow("F3 past a return line to the newest sale")
+            << QList<ServerRow>{sold("5", "111", "1"), sold("9", "111", "1"),
+                                sold("10", "111", "1", "400")}
+            << any << QStringList{} << qsizetype(1);
+        QTest::newRow("newest returned here since the load")
+            << twoAndOne << any << QStringList{"2"} << qsizetype(0);
         QTest::newRow("first already returned")
             << QList<ServerRow>{sold("1", "111", "1", "1200"), sold("2", "111", "1")} << any
             << QStringList{} << qsizetype(1);

@@ -107,8 +107,9 @@ private slots:
     {
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("idd");
+        // Lines of 2 then of 1: both take the newest, the return button only of quantity 1.
         QTest::newRow("Retour un  produit") << int(returns::Quantity::One) << "2";
-        QTest::newRow("F3") << int(returns::Quantity::Any) << "1";
+        QTest::newRow("F3") << int(returns::Quantity::Any) << "2";
     }
 
     void returnClosesTheDialog()

@@ -131,7 +131,8 @@ private slots:
             for (int n = 0; n < count; ++n) {
                 const int pick = random.bounded(40);
                 const QString qt = pick == 0 ? QStringLiteral("2.5") : QString::number(pick % 6);
-                lines << line(QString::number(random.bounded(12)), qt, QString::number(pick == 1 ? 50 : 0));
+                // A line taken back on its own day (its mark only) counts nothing there.
+                lines << line(QString::number(random.bounded(12)), qt, QString::number(pick == 1 ? 100 : 0));
                 if (pick == 2)
                     lines.last().insert("prixt", "x");
             }

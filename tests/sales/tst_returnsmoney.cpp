@@ -1,14 +1,21 @@
-// Returns counted once, in money, by every reader of sale lines. The lines are those a real
-// shop-server stores after each return path, made by the counters' own return forms.
+// One rule, read by every reader of sale lines: a day's figures are that day's money. A sale
+// counts on its own day as it was paid, a return on the day it was made, what a return gives
+// back is what was paid for its pieces, and a closed day never changes because of a later
+// return. The lines are those a real shop-server stores after each return path, made by the
+// counters' own return forms, the today's panel and the line edits.
 #include "documents/facture.h"
 #include "records/localserver.h"
+#include "records/numberformat.h"
 #include "records/rowdecoder.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
+#include "sales/bars.h"
 #include "sales/clientbons.h"
 #include "sales/dashboardstate.h"
+#include "sales/lineedits.h"
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
+#include "shell/vent.h"
 #include "widgets/figurecard.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
@@ -33,12 +40,12 @@ namespace {
 
 const QString kPhone = QStringLiteral("0555123456");
 
-// A cart line as the counter holds it.
+// A cart line as the counter holds it; `paid` for a line sold on credit.
 ServerRow cartLine(const QString& name, const QString& codebar, const QString& price,
-                   const QString& quantity)
+                   const QString& quantity, const QString& paid = QStringLiteral("0"))
 {
     return {{"id", "1"},          {"nomproduit", name},  {"prixg", "100"},   {"prixt", price},
-            {"priixbini", "50"},  {"prixbini2", "50"},   {"codebar", codebar}, {"verssement", "0"},
+            {"priixbini", "50"},  {"prixbini2", "50"},   {"codebar", codebar}, {"verssement", paid},
             {"cridi", "0"},       {"qt", quantity},      {"prixg2", "100"}};
 }
 
@@ -72,6 +79,17 @@ class TestReturnsMoney : public QObject
                 return {rows[i], i};
         }
         return {};
+    }
+
+    // What the client still owes on the screens' credit row.
+    qint64 creditOwed()
+    {
+        const ServerFixture::Reply reply = m_server.get(QStringLiteral("/torvane/crid1.php"));
+        const Result<QList<ServerRow>> rows = decodeRows(reply.body, "utf-8");
+        qint64 owed = 0;
+        for (const ServerRow& row : rows ? *rows : QList<ServerRow>())
+            owed += row.value(u"prixt").toLongLong() - row.value(u"cridii").toLongLong();
+        return owed;
     }
 
     void sell(const ServerRow& line, const QString& bon, qint64 lineNumber)
@@ -124,10 +142,12 @@ private slots:
         m_server.start();
         pointServerAt(m_server.url(QString()));
 
-        // The day before: a sale the client brings back today by its bon.
+        // The day before, 2026-03-14: two sales brought back today, the lamp by its bon, the
+        // two T-shirts by F3.
         m_now = QDateTime(QDate(2026, 3, 14), QTime(9, 5));
         m_server.setNow(m_now);
         sell(cartLine("Lampe", "4004", "400", "1"), "104", 1);
+        sell(cartLine("Tshirt", "8008", "1200", "2"), "110", 2);
         // Today.
         m_now = QDateTime(QDate(2026, 3, 15), QTime(10, 20));
         m_server.setNow(m_now);
@@ -136,59 +156,136 @@ private slots:
         sell(cartLine("Pile", "3003", "500", "1"), "103", 3);
         sell(cartLine("Filtre", "5005", "250", "1"), "105", 4);
         sell(cartLine("Souris", "6006", "150", "1"), "106", 5);
-        sell(cartLine("Clavier", "7007", "1000", "1"), "107", 6);
+        sell(cartLine("Clavier", "7007", "5000", "1"), "107", 6);
+        // Two screens at 22,000 on credit, 5,000 paid, and the client's credit row.
+        sell(cartLine("Ecran", "9009", "22000", "2", "5000"), "108", 7);
+        m_server.write(QStringLiteral("cridi.php"),
+                       {{"nom", "client"}, {"prenom", ""}, {"card", ""}, {"telephone", "client"},
+                        {"nomproduit", "Ecran"}, {"prixt", "44000"}, {"prixg", "100"},
+                        {"priixbini", "21900"}, {"cridi", "5000"}, {"numbon", "108"}, {"qut", "2"}});
+        sell(cartLine("Montre", "1212", "1000", "2"), "109", 8);
 
-        returnWithLine("101");                     // F3, two pieces
-        returnWithLine("102");                     // "Retour un  produit"
+        returnWithLine("101");                         // F3, two pieces, sold today
+        returnWithLine("102");                         // "Retour un  produit"
         markReturned(sold("103").first.value(u"idd")); // by bon, sold today: the mark only
-        returnWithLine("104");                     // by bon, sold yesterday
-        markReturned(sold("105").first.value(u"idd")); // today's panel, local list: by idd
+        returnWithLine("104");                         // by bon, sold yesterday
+        returnWithLine("110");                         // F3, sold yesterday
         markReturned(sold("106").first.value(u"unm")); // today's panel, cloud list: by unm
+        // Today's panel, local list: the filter, and the screens sold on credit.
+        TodaySales panel(QString(), this);
+        QSignalSpy changed(&panel, &TodaySales::changed);
+        panel.getdata();
+        QTRY_VERIFY(!panel.venteau().isEmpty());
+        panel.reset();
+        for (const ServerRow& row : QList<ServerRow>(panel.venteau())) {
+            if (row.value(u"numbon") == u"105" || row.value(u"numbon") == u"108")
+                panel.returnLocal(row);
+        }
+        QTRY_VERIFY(!panel.isReturning(sold("105").first.value(u"idd")) &&
+                    !panel.isReturning(sold("108").first.value(u"idd")));
+        // The credit row is lowered once the return is in (creditReturnLowersTheDebt).
+        (void)QTest::qWaitFor([this] { return creditOwed() == 0; }, 3000);
+        // A return price typed in the line edit: 500 of each watch's 1,000 goes back.
+        const Result<FormFields> edit = history::lineEditForm(
+            sold("109").first.value(u"idd"), {QStringLiteral("100"), QStringLiteral("1000"),
+                                              QStringLiteral("500"), QStringLiteral("2")});
+        QVERIFY(edit);
+        post(QStringLiteral("vente.php"), *edit);
+        // A lot edit carried over to its sale lines renames the cable's, its return line too.
+        post(QStringLiteral("edit_vente.php"),
+             {{"codebar", "2002"}, {"nomproduit", "Cable USB"}, {"id", "1"}, {"prixg", "100"},
+              {"prixt", "300"}, {"priixbini", "200.0"}, {"prixg2", "100"}, {"prixbini2", "200.0"}});
         // A defect goes to the supplier: no money, no sale line.
         post(QString::fromLatin1(sale::kDefectScript),
              {{"nomproduit", "Clavier"}, {"codebar", "7007"}, {"prixg", "100"}, {"nomfornuseur", "Sarl"}});
+        // A year ago, a line whose price does not read: a search of its month stops there.
+        m_server.setNow(QDateTime(QDate(2025, 2, 10), QTime(9, 0)));
+        m_server.write(QString::fromLatin1(sale::kScript),
+                       {{"id", "1"}, {"nomproduit", "Mascara"}, {"prixg", "100"}, {"prixt", "4x0"},
+                        {"priixbini", "50"}, {"codebar", "1313"}, {"time", "x"}, {"qt", "1"},
+                        {"numbon", "111"}, {"telephone", "0666000000"}});
+        m_server.setNow(m_now);
     }
 
     void cleanupTestCase() { m_server.stop(); }
 
     void storedLinesAreAsTheCountersLeaveThem()
     {
-        int returnLines = 0, returned = 0;
+        // Four return lines (the barcode as the bon number): F3 and "Retour un  produit"
+        // today, the lamp and the T-shirts of yesterday; the cable's still one after the lot
+        // edit renamed it. Nine sold lines carry a return, the watch's a part of its price.
+        QStringList returnLines;
+        int marked = 0;
         for (const ServerRow& line : sales()) {
-            const Result<sale::LineReturn> kind = sale::lineReturn(line);
-            QVERIFY(kind);
-            returnLines += kind->kind == sale::LineKind::ReturnLine;
-            returned += kind->kind == sale::LineKind::Returned;
+            if (line.value(u"retour").toDouble() <= 0)
+                continue;
+            if (line.value(u"numbon") == line.value(u"codebar"))
+                returnLines.append(line.value(u"nomproduit"));
+            else
+                ++marked;
         }
-        QCOMPARE(returnLines, 3);
-        QCOMPARE(returned, 6);
+        QCOMPARE(returnLines, (QStringList{"Casque(R)", "Cable USB(R)", "Lampe(R)", "Tshirt(R)"}));
+        QCOMPARE(marked, 9);
     }
 
     void historyCardsAndSheet_data()
     {
         QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("text"); // a text search after the period's, or empty
         QTest::addColumn<QString>("takings");
         QTest::addColumn<QString>("givenBack");
-        QTest::addColumn<QString>("sheet");
-        QTest::addColumn<QString>("bestSeller"); // empty: not looked at
-        // Today the till took 3,400 in for these sales and gave back 2,800; what the shop
-        // kept of today's sales is the one that stands. Yesterday's sale was taken back. The
-        // best seller counts the pieces kept: not the two headsets taken back, nor their
-        // return line.
-        QTest::newRow("today") << "2026-03-15" << "1000.00DA" << "2400.00DA" << "Retour:2400.0 DA:"
-                               << "Clavier";
-        QTest::newRow("yesterday") << "2026-03-14" << "0.00DA" << "400.00DA" << "Retour:400.0 DA:"
-                                   << "";
-        QTest::newRow("month") << "2026-03" << "1000.00DA" << "2800.00DA" << "Retour:2800.0 DA:"
-                               << "Clavier";
+        QTest::addColumn<QString>("credit");
+        QTest::addColumn<QString>("bestSeller");
+        QTest::addColumn<QString>("bestUnits");
+        QTest::addColumn<double>("searchTotal");
+        QTest::addColumn<QString>("searchCount");
+        // 2026-03-14, closed before today's returns: the lamp 400 and two T-shirts 2,400 came
+        // in, nothing went out.
+        QTest::newRow("sale, returned a later day: its own day")
+            << "2026-03-14" << "" << "2800.00DA" << "0.00DA" << "0.00DA" << "Tshirt" << "2"
+            << 0.0 << "0";
+        // 2026-03-15. In: headset 1,200 + cable 300 + battery 500 + filter 250 + mouse 150 +
+        // keyboard 5,000 + screens 5,000 paid of 44,000 + watches 2,000 = 14,400. Out: the
+        // five of today taken back whole (1,200 + 300 + 500 + 250 + 150), yesterday's lamp 400
+        // and T-shirts 2,400, the 5,000 paid for the screens (never the 44,000), and 500 of
+        // each watch = 11,200. The day holds 3,200. The screens' credit row owes nothing more.
+        // Pieces: the keyboard 1, the watches 2 (kept, a part of their price back), the lamp
+        // -1 and the T-shirts -2: the watches lead.
+        QTest::newRow("a day of returns") << "2026-03-15" << "" << "3200.00DA" << "11200.00DA"
+                                          << "0.00DA" << "Montre" << "2" << 0.0 << "0";
+        // Text searches within the day: the watches kept 1,000 of 2,000 from 2 pieces; the
+        // screens brought 5,000 in and gave them back; the T-shirts came back today.
+        QTest::newRow("text: partial return price")
+            << "2026-03-15" << "montre" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
+            << "2" << 1000.0 << "2";
+        QTest::newRow("text: credit line returned")
+            << "2026-03-15" << "ecran" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
+            << "2" << 0.0 << "0";
+        QTest::newRow("text: return of an earlier day")
+            << "2026-03-15" << "tshirt" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
+            << "2" << -2400.0 << "-2";
+        // The edited return line still gives back the cable's 300, once.
+        QTest::newRow("text: edited return line")
+            << "2026-03-15" << "cable" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
+            << "2" << 0.0 << "0";
+        // The month: 2,800 + 14,400 in, 11,200 out.
+        QTest::newRow("month") << "2026-03" << "" << "6000.00DA" << "11200.00DA" << "0.00DA"
+                               << "Montre" << "2" << 0.0 << "0";
+        QTest::newRow("text: month, sale and return of two days")
+            << "2026-03" << "tshirt" << "6000.00DA" << "11200.00DA" << "0.00DA" << "Montre" << "2"
+            << 0.0 << "0";
     }
     void historyCardsAndSheet()
     {
         QFETCH(QString, period);
+        QFETCH(QString, text);
         QFETCH(QString, takings);
         QFETCH(QString, givenBack);
-        QFETCH(QString, sheet);
+        QFETCH(QString, credit);
         QFETCH(QString, bestSeller);
+        QFETCH(QString, bestUnits);
+        QFETCH(double, searchTotal);
+        QFETCH(QString, searchCount);
         vente_details screen;
         QSignalSpy loaded(&screen, &vente_details::linesLoaded);
         screen.resize(1366, 768);
@@ -196,16 +293,22 @@ private slots:
         QVERIFY(loaded.wait());
         QTest::keyClicks(screen.dateSearchField(), period);
         QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
-        QCOMPARE(screen.cards().at(0)->caption(), QStringLiteral("Ventes totales:"));
-        QCOMPARE(screen.cards().at(0)->figure(), takings);
-        QCOMPARE(screen.cards().at(7)->caption(), QStringLiteral("Retour: "));
-        QCOMPARE(screen.cards().at(7)->figure(), givenBack);
-        if (!bestSeller.isEmpty()) {
-            QCOMPARE(screen.cards().at(8)->caption(), QStringLiteral("Produit plus vendu:"));
-            QCOMPARE(screen.cards().at(8)->figure(), bestSeller);
-            QCOMPARE(screen.cards().at(9)->figure(), QStringLiteral("1"));
-        }
+        QTest::keyClicks(screen.textSearchField(), text);
+        const QList<FigureCard*>& cards = screen.cards();
+        QCOMPARE(cards.at(0)->caption(), QStringLiteral("Ventes totales:"));
+        QCOMPARE(cards.at(0)->figure(), takings);
+        QCOMPARE(cards.at(5)->figure(), credit);
+        QCOMPARE(cards.at(7)->caption(), QStringLiteral("Retour: "));
+        QCOMPARE(cards.at(7)->figure(), givenBack);
+        QCOMPARE(cards.at(8)->caption(), QStringLiteral("Produit plus vendu:"));
+        QCOMPARE(cards.at(8)->figure(), bestSeller);
+        QCOMPARE(cards.at(9)->figure(), bestUnits);
+        QCOMPARE(cards.at(10)->figure(), formatReal(searchTotal));
+        QCOMPARE(cards.at(11)->figure(), searchCount);
+        if (!text.isEmpty())
+            return;
 
+        // The sales sheet prints the same figures.
         QDialog* dialog = screen.openSalesSheet();
         auto* document = dialog->findChild<facture*>();
         QVERIFY(document);
@@ -214,9 +317,42 @@ private slots:
         QVERIFY2(built, qPrintable(built ? QString() : built.error()));
         const Result<QByteArray> bytes = pdf::toPdf(*built);
         QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error()));
-        const QString text = pdfText(*bytes);
-        QVERIFY2(text.contains(sheet), qPrintable(text));
+        const QString sheet = pdfText(*bytes);
+        const auto amount = [](const QString& card) -> QString { return card.chopped(5) + u".0"; };
+        QVERIFY2(sheet.contains(QStringLiteral("Total:") + amount(takings) + QStringLiteral(" DA")),
+                 qPrintable(sheet));
+        QVERIFY2(sheet.contains(QStringLiteral("Retour:") + amount(givenBack) + QStringLiteral(" DA:")),
+                 qPrintable(sheet));
         dialog->close();
+    }
+
+    void stoppedSearchResetsEveryCard()
+    {
+        vente_details screen;
+        QSignalSpy loaded(&screen, &vente_details::linesLoaded);
+        screen.resize(1366, 768);
+        screen.show();
+        QVERIFY(loaded.wait());
+        QList<QString> fresh;
+        for (const FigureCard* card : screen.cards())
+            fresh.append(card->figure());
+        QTest::keyClicks(screen.dateSearchField(), QStringLiteral("2026-03-15"));
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+        QCOMPARE(screen.cards().at(8)->figure(), QStringLiteral("Montre"));
+        // A new period: the field is tapped, emptied and typed; the search stops at the line
+        // whose price does not read.
+        QTest::mouseClick(screen.dateSearchField(), Qt::LeftButton);
+        screen.dateSearchField()->clear();
+        QTest::keyClicks(screen.dateSearchField(), QStringLiteral("2025-02"));
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(screen.cards().at(i)->figure(), fresh.at(i));
+    }
+
+    void creditReturnLowersTheDebt()
+    {
+        // 44,000 owed less 5,000 paid; the 39,000 left is no longer owed for pieces given back.
+        QCOMPARE(creditOwed(), 0);
     }
 
     void clientSlipsCountWhatTheClientKept()
@@ -227,11 +363,14 @@ private slots:
         for (const bons::ClientBon& bon : found.bons) {
             total += bon.total;
             owed += bon.credit();
-            // The bon of a returned product comes to nothing.
-            if (bon.numbon == u"101" || bon.numbon == u"1001")
+            // A bon taken back whole comes to nothing, the screens' owe nothing more; the
+            // watches' keeps what was not given back.
+            if (bon.numbon == u"109")
+                QCOMPARE(bon.total, 1000);
+            else if (bon.numbon != u"107")
                 QCOMPARE(bon.total, 0);
         }
-        QCOMPARE(total, 1000);
+        QCOMPARE(total, 6000);
         QCOMPARE(owed, 0);
     }
 
@@ -241,16 +380,30 @@ private slots:
         const sale::BonGathering bon = sale::gatherBon(sales(), {}, QStringLiteral("101"));
         QCOMPARE(bon.total, 0.0);
         QVERIFY(bon.lines.isEmpty());
-        QCOMPARE(sale::gatherBon(sales(), {}, QStringLiteral("107")).total, 1000.0);
+        QCOMPARE(sale::gatherBon(sales(), {}, QStringLiteral("107")).total, 5000.0);
     }
 
-    void dashboardTakings()
+    void dashboardAndCharts()
     {
+        // prixt × qt, the dashboard's measure of a sale: 2,800 yesterday and 53,400 today, less
+        // what went back at that measure: 1,200 + 300 + 500 + 250 + 150 + 400 + 2,400 + the
+        // screens' 44,000 (their debt is gone too) + 1,000 of the watches = 50,200: 6,000.
+        // Profit: every sale taken back whole cancels with its return; the keyboard's 50 and
+        // the watches' 1,800 (900 a piece after their line edit) stay, less the 1,000 given
+        // back on the kept watches: 850.
         DashboardState state;
         state.start();
         QTRY_COMPARE(state.pending(), 0);
-        QCOMPARE(state.figures().ventemois, 1000.0);
-        QCOMPARE(state.figures().venteanne, 1000.0);
+        QCOMPARE(state.figures().ventemois, 6000.0);
+        QCOMPARE(state.figures().venteanne, 6000.0);
+        QCOMPARE(state.figures().benemois, 850.0);
+
+        // The month chart's bars: prixt × qt, plus the payment of a credit sale. Yesterday
+        // 2,800 stays; today the screens count 44,000 + 5,000 in and out.
+        const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), m_now.date());
+        QVERIFY2(bars.ok(), qPrintable(bars.error));
+        QCOMPARE(bars.value.at(13).amount, 2800);
+        QCOMPARE(bars.value.at(14).amount, 3200);
     }
 };
 

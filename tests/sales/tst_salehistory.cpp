@@ -331,10 +331,17 @@ private slots:
                 for (const auto& [found, expect] :
                      {std::pair(typed, expected), std::pair(typedMixed, expectedMixed)}) {
                     QCOMPARE(found.rows, expect.rows);
-                    QCOMPARE(found.total, expect.total);
-                    QCOMPARE(found.count, expect.count);
                     QCOMPARE(found.error, expect.error);
                 }
+                // A decoded line's return is paired over its whole answer (a sale of the period
+                // returned on a later day stays a sale), which a period's built lines cannot
+                // see: the sums are compared over every line.
+                const TextSearch expectedAll = filterLines(built, "nomproduit", text);
+                const TextSearch typedAll = filterLines(lines, "nomproduit", text);
+                QCOMPARE(typedAll.rows, expectedAll.rows);
+                QCOMPARE(typedAll.total, expectedAll.total);
+                QCOMPARE(typedAll.count, expectedAll.count);
+                QCOMPARE(typedAll.error, expectedAll.error);
             }
         }
     }

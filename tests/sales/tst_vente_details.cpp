@@ -109,11 +109,12 @@ private slots:
         QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("Kebab"));
         QCOMPARE(screen->cards().at(9)->figure(), QStringLiteral("3"));
 
-        // A tap on the date field empties the period; the best seller stays.
+        // A tap on the date field empties the period, its best seller with it.
         QTest::mouseClick(screen->dateSearchField(), Qt::LeftButton);
         QCOMPARE(screen->table()->model()->rowCount(), 0);
         QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("0.00DA"));
-        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("Kebab"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("fff"));
+        QCOMPARE(screen->cards().at(9)->figure(), QStringLiteral("0"));
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
     }
 

@@ -114,6 +114,45 @@ private slots:
         QTRY_VERIFY(!alive);
     }
 
+    // The record of a return, edited with the sale it records, keeps the money it gave back:
+    // a typed return price of 0 would make it a sale again.
+    void editKeepsAReturnLineAReturn()
+    {
+        QJsonArray rows = QJsonDocument::fromJson(lines({"12"})).array();
+        QJsonObject returnLine = rows.first().toObject();
+        returnLine["idd"] = "14";
+        returnLine["nomproduit"] = "P12(R)";
+        returnLine["codebar"] = "12";
+        returnLine["numbon"] = "12";
+        returnLine["retour"] = "100";
+        rows.append(returnLine);
+        m_peer.serveRead("venteh.php", {200, QJsonDocument(rows).toJson(QJsonDocument::Compact)});
+        vente_details screen;
+        QSignalSpy loaded(&screen, &vente_details::linesLoaded);
+        screen.show();
+        QVERIFY(loaded.wait());
+        screen.dateSearchField()->setText("2024-03-05");
+        screen.searchPeriod();
+        screen.onSelectedRow(true, "12");
+        screen.onSelectedRow(true, "14");
+        m_peer.clearRequests();
+        QDialog* dialog = screen.openLineEdit();
+        const QStringList texts{"60", "100", "0", "1"};
+        const char* names[] = {"purchase", "sale", "return", "quantity"};
+        for (int i = 0; i < 4; ++i)
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))->setText(texts[i]);
+        QSignalSpy done(&screen, &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        dialog->findChild<QPushButton*>("modifier")->click();
+        QVERIFY(done.wait());
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/vente.php");
+        QCOMPARE(posts.size(), 2);
+        QCOMPARE(formValue(posts.at(0), "id"), QStringLiteral("12"));
+        QCOMPARE(formValue(posts.at(0), "retour"), QStringLiteral("0"));
+        QCOMPARE(formValue(posts.at(1), "id"), QStringLiteral("14"));
+        QCOMPARE(formValue(posts.at(1), "retour"), QStringLiteral("100"));
+    }
+
     void badEditTextsPostNothing_data()
     {
         QTest::addColumn<QString>("field");

@@ -350,6 +350,38 @@ private slots:
         QCOMPARE(r[u"prixbene2"_s].toString(), u"45.0"_s);
     }
 
+    // A lot edit renames and reprices the lot's lines; the record of a return stays one (its
+    // "(R)" kept), and a return of the whole price follows the new price.
+    void lotEditKeepsReturnsReturns()
+    {
+        const Pairs lot{{u"id"_s, u"7"_s}, {u"codebar"_s, u"A"_s}};
+        f.write(u"advente.php"_s, counterLine(u"Creme"_s, lot));
+        f.write(u"advente.php"_s, counterLine(u"Creme"_s, lot));
+        Pairs returnLine = counterLine(u"Creme(R)"_s, lot);
+        for (auto& [key, value] : returnLine) {
+            if (key == u"numbon"_s)
+                value = u"A"_s;
+            if (key == u"retour"_s)
+                value = u"150"_s;
+        }
+        f.write(u"advente.php"_s, returnLine);
+        const QString soldIdd = f.rows(u"venteh.php"_s).first().toObject()[u"idd"_s].toString();
+        f.write(u"retour.php"_s, {{u"nom"_s, soldIdd}});
+        f.write(u"edit_vente.php"_s, {{u"codebar"_s, u"A"_s},
+                                      {u"nomproduit"_s, u"Creme Nivea"_s},
+                                      {u"id"_s, u"7"_s},
+                                      {u"prixg"_s, u"90"_s},
+                                      {u"prixt"_s, u"200"_s},
+                                      {u"priixbini"_s, u"110.0"_s},
+                                      {u"prixg2"_s, u"95.0"_s},
+                                      {u"prixbini2"_s, u"105.0"_s}});
+        const QJsonArray rows = f.rows(u"venteh.php"_s);
+        QCOMPARE(column(rows, u"nomproduit"_s),
+                 (QStringList{u"Creme Nivea"_s, u"Creme Nivea"_s, u"Creme Nivea(R)"_s}));
+        QCOMPARE(column(rows, u"retour"_s), (QStringList{u"200"_s, u"0"_s, u"200"_s}));
+        QCOMPARE(column(rows, u"prixt"_s), (QStringList{u"200"_s, u"200"_s, u"200"_s}));
+    }
+
     // Writes that select lines by a text: exact text only (" A" and "A " are other barcodes).
     void selectByText_data()
     {
