@@ -64,6 +64,7 @@ QStringList chooseFilesToOpenExcept(QWidget* parent, const QString& title,
                                     std::function<bool(const QString& name)> hidden,
                                     const QString& startFolder)
 {
+    const auto returned = qScopeGuard([parent] { returnKeyboardTo(parent); });
     if (handler())
         return handler()({});
     // A native dialog takes no filter of ours: Qt's own does.

@@ -215,6 +215,13 @@ class TestPurchaseModel : public QObject
         const QString payment = pick(2) ? QStringLiteral("0") : QStringLiteral("20");
         m_steps << QStringLiteral("credit on row %1, paid %2").arg(row).arg(payment);
         const QString bon = m_run.bon();
+        // A payment above what the line costs is refused (a line of no pieces costs nothing).
+        const ServerRow asked = cart().at(row);
+        if (payment.toLongLong() > qt(asked) * asked.value(u"prixt").toLongLong()) {
+            if (m_run.hands->credit(row, QStringLiteral("Sami"), payment))
+                return fail(QStringLiteral("a payment above the line's total was taken"));
+            return;
+        }
         if (!m_run.hands->credit(row, QStringLiteral("Sami"), payment))
             return fail(QStringLiteral("the credit dialog did not store its row"));
         Model::Line& line = m_model.lines[key];

@@ -352,7 +352,7 @@ private slots:
     }
 
     // A serial number typed as the identifier, whose first digits are other products' id,
-    // leaves the credit to the line: the pick then takes the line's own amounts.
+    // leaves the credit to the line: its amounts stay those of the line, through the pick.
     void identifierTypedKeepsTheLine()
     {
         auto screen = counterWithCart();
@@ -361,7 +361,8 @@ private slots:
         QVERIFY(dialog);
         dialog->productField()->clear();
         QTest::keyClicks(dialog->productField(), "11");
-        QVERIFY(dialog->totalField()->text().isEmpty()); // "11" is another product's id
+        // "11" is another product's id: the line keeps its own total, shown from the opening.
+        QCOMPARE(dialog->totalField()->text(), "300");
         QTest::keyClicks(dialog->productField(), "56789012345678");
         m_peer.serveRead("crid1.php",
                          Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
