@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <QPointer>
+#include <QPushButton>
 
 #include <algorithm>
 #include <memory>
@@ -64,7 +65,7 @@ void unmark(ServerRow& line)
 
 QString CartRecorder::lineKey(const ServerRow& line)
 {
-    return line.value(u"codebar") + QChar(0x1f) + line.value(u"taille");
+    return cart::lineKey(line);
 }
 
 qsizetype CartRecorder::findLine(const QList<ServerRow>& cart, const QString& key)
@@ -81,7 +82,7 @@ bool CartRecorder::holdsPurchase() const
     if (!m_recorded.isEmpty() || m_creditPosted)
         return true;
     for (const Held& held : m_held) {
-        if (!held.pending.isEmpty())
+        if (!held.pending.isEmpty() || held.doubt)
             return true;
     }
     return false;
@@ -229,10 +230,21 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
         Held& held = m_held[key];
         // What the line gained since the server last took it is a post of its own; a post
         // that did not answer goes again as it was, under its key.
+        // A line is put on credit before the server holds any of its pieces: the pieces its
+        // credit row covers are the first posted, with the line's credit terms, and pieces
+        // added since are sold for cash, a post of their own without them.
         const qint64 posted = heldPieces(line);
-        if (const qint64 quantity = quantityOf(line); quantity > posted) {
+        const qint64 quantity = quantityOf(line);
+        const qint64 credited = held.credit ? std::min(held.credit->pieces, quantity) : 0;
+        if (credited > posted) {
             ServerRow gain = line;
-            gain.insert(QStringLiteral("qt"), formatWhole(quantity - posted));
+            gain.insert(QStringLiteral("qt"), formatWhole(credited - posted));
+            held.pending.append({gain, LocalServer::newWriteKey()});
+        }
+        if (const qint64 from = std::max(posted, credited); quantity > from) {
+            ServerRow gain = line;
+            gain.insert(QStringLiteral("qt"), formatWhole(quantity - from));
+            unmark(gain);
             held.pending.append({gain, LocalServer::newWriteKey()});
         }
         const qint64 lineNumber = i + 1;
@@ -270,6 +282,21 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                         qCWarning(lcCounter).noquote()
                             << "sale line" << lineNumber << "not recorded:" << answer.error;
                         pending->failed.append(key);
+                        // A refusal rolled the post back: the server keeps nothing of it, and
+                        // the line may change again. Only a post that went without an answer,
+                        // at this try or an earlier one, may be stored.
+                        if (const auto found = m_held.find(key); found != m_held.end()) {
+                            for (qsizetype p = 0; p < found->pending.size(); ++p) {
+                                Post& post = found->pending[p];
+                                if (post.key != send.key)
+                                    continue;
+                                if (answer.status == 0)
+                                    post.unanswered = true;
+                                else if (!post.unanswered)
+                                    found->pending.removeAt(p);
+                                break;
+                            }
+                        }
                     }
                     answered();
                 });
@@ -353,12 +380,60 @@ void CartRecorder::clear()
     m_creditPosted = false;
 }
 
+void CartRecorder::openCredit(int row, const QList<ServerRow>& catalogue,
+                              const CreditHooks& hooks)
+{
+    hooks.focusScan();
+    if (row < 0 || row >= m_counter.cart->size() || refuseCredit(m_counter.cart->at(row)))
+        return;
+    const ServerRow& line = m_counter.cart->at(row);
+    const QString key = lineKey(line);
+    const Result<CreditDialog*> opened = CreditDialog::open(
+        m_counter.screen, m_counter.language, line, *m_counter.cart, catalogue, hooks.name,
+        hooks.opening);
+    if (!opened) {
+        qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
+        hooks.unreadable();
+        return;
+    }
+    CreditDialog* dialog = *opened;
+    if (hooks.nameChanged)
+        connect(dialog, &CreditDialog::nameChanged, this, hooks.nameChanged);
+    connect(dialog->cancelButton(), &QPushButton::clicked, this, hooks.focusScan);
+    connect(dialog, &CreditDialog::confirmed, this,
+            [this, dialog, key, hooks](const QString& name, const credit::Values& values,
+                                       const QString& payment, qint64 rise) {
+                hooks.focusScan();
+                credit(dialog, key, name, values, payment, rise, hooks.bonNumber(), hooks.step);
+            });
+}
+
+bool CartRecorder::refuseCredit(const ServerRow& line)
+{
+    const Language& language = m_counter.language;
+    if (m_busy) {
+        // The posts on their way carry the line's terms as they were.
+        m_counter.tell(language.pick(u"Vente en cours d'enregistrement", u"البيع قيد التسجيل"),
+                       language.pick(u"Attendez la fin de l'enregistrement de la vente, puis "
+                                     u"refaites le crédit.",
+                                     u"انتظر نهاية تسجيل البيع ثم أعد الدين."));
+        return true;
+    }
+    // No post changes a stored line's terms: a line the server holds stays as it was sold.
+    if (heldPieces(line) > 0) {
+        tellHeld(line);
+        return true;
+    }
+    return false;
+}
+
 void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QString& name,
                           const credit::Values& values, const QString& payment, qint64 rise,
                           const QString& numbon, std::function<void(const CreditStep&)> step)
 {
     const qsizetype at = findLine(*m_counter.cart, key);
-    if (at < 0) {
+    // The cart or the recording may have moved on while the dialog was open.
+    if (at < 0 || refuseCredit(m_counter.cart->at(at))) {
         dialog->close();
         return;
     }
@@ -369,37 +444,61 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
     QPointer<CreditDialog> guard(dialog);
     auto post = [this, guard, key, made, payment, step] {
         if (guard)
-            postCredit(guard, key, made.form, made, payment, step);
+            postCredit(guard, key, made, payment, step);
     };
+    const Held held = m_held.value(key);
+    // A row whose post did not answer is sent again as it was, under its dialog's key; a
+    // changed one first takes that row off the server if it got there.
+    if (held.doubt && !(held.doubt->form == made.form && dialog->writeKey() == held.doubt->key)) {
+        dropCredit(dialog, key, false, std::move(post), step);
+        return;
+    }
     // A line is on credit once: a second credit takes the first one's row off the server.
-    if (m_held.value(key).credit)
-        dropCredit(dialog, key, std::move(post), step);
+    if (held.credit)
+        dropCredit(dialog, key, true, std::move(post), step);
     else
         post();
 }
 
-void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const FormFields& form,
-                              const LineCredit& made, const QString& payment,
+void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made,
+                              const QString& payment,
                               const std::function<void(const CreditStep&)>& step)
 {
-    dialog->post(form, [this, key, made, payment, step] {
-        if (m_numbon.isEmpty())
-            m_numbon = formValue(made.form, u"numbon");
-        m_creditPosted = true;
-        m_held[key].credit = made;
-        if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0) {
-            unmark((*m_counter.cart)[at]);
-            credit::markLine((*m_counter.cart)[at], payment);
-        }
-        step({made.rise, made.payment, formValue(made.form, u"nom")});
-    });
+    QPointer<CreditDialog> guard(dialog);
+    dialog->post(
+        made.form,
+        [this, key, made, payment, step] {
+            if (m_numbon.isEmpty())
+                m_numbon = formValue(made.form, u"numbon");
+            m_creditPosted = true;
+            Held& held = m_held[key];
+            held.credit = made;
+            held.doubt.reset();
+            if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0) {
+                unmark((*m_counter.cart)[at]);
+                credit::markLine((*m_counter.cart)[at], payment);
+            }
+            step({made.rise, made.payment, formValue(made.form, u"nom")});
+        },
+        [this, key, made, guard](const WriteResult& answer) {
+            // Without an answer the server may hold the row: the purchase keeps its bon and
+            // the next credit of the line looks for that row first.
+            if (answer.status != 0)
+                return;
+            LineCredit doubt = made;
+            doubt.key = guard ? guard->writeKey() : QByteArray();
+            m_held[key].doubt = doubt;
+            if (m_numbon.isEmpty())
+                m_numbon = formValue(made.form, u"numbon");
+        });
 }
 
-void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key,
+void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key, bool counted,
                               std::function<void()> then,
                               const std::function<void(const CreditStep&)>& step)
 {
-    const LineCredit old = *m_held.value(key).credit;
+    const Held held = m_held.value(key);
+    const LineCredit old = counted ? *held.credit : *held.doubt;
     QPointer<CreditDialog> guard(dialog);
     const auto failed = [this, guard](const QString& why) {
         qCWarning(lcCounter).noquote() << "earlier credit row not replaced:" << why;
@@ -410,10 +509,24 @@ void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key,
             u"Le crédit précédent de cette ligne n'a pas pu être remplacé : réessayez.",
             u"تعذر استبدال الدين السابق لهذا السطر: أعد المحاولة."));
     };
+    // The row left the server: the counter forgets it.
+    const auto gone = [this, key, counted, step, old] {
+        if (const auto found = m_held.find(key); found != m_held.end()) {
+            if (counted)
+                found->credit.reset();
+            else
+                found->doubt.reset();
+        }
+        if (!counted)
+            return;
+        if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0)
+            unmark((*m_counter.cart)[at]);
+        step({-old.rise, -old.payment, {}});
+    };
     dialog->setEnabled(false); // one change at a time
     LocalServer::read(
         QStringLiteral("crid1.php"), this,
-        [this, key, old, failed, then = std::move(then), step](const ReadResult& rows) {
+        [this, old, failed, gone, then = std::move(then)](const ReadResult& rows) {
             if (!rows.ok()) {
                 failed(rows.error);
                 return;
@@ -423,25 +536,23 @@ void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key,
                 if (madeOf(row, old.form))
                     id = row.value(u"id"); // the last one: the latest made
             }
+            // Not there: its post never reached the server, or its delete did and the
+            // answer was lost.
             if (id.isEmpty()) {
-                failed(QStringLiteral("no such credit row on the server"));
+                gone();
+                then();
                 return;
             }
-            LocalServer::write(
-                QStringLiteral("cridi3.php"), {{QStringLiteral("nom"), id}},
-                LocalServer::newWriteKey(), this,
-                [this, key, old, failed, then, step](const WriteResult& answer) {
-                    if (!answer.ok) {
-                        failed(answer.error);
-                        return;
-                    }
-                    if (const auto found = m_held.find(key); found != m_held.end())
-                        found->credit.reset();
-                    if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0)
-                        unmark((*m_counter.cart)[at]);
-                    step({-old.rise, -old.payment, {}});
-                    then();
-                });
+            LocalServer::write(QStringLiteral("cridi3.php"), {{QStringLiteral("nom"), id}},
+                               LocalServer::newWriteKey(), this,
+                               [failed, gone, then](const WriteResult& answer) {
+                                   if (!answer.ok) {
+                                       failed(answer.error);
+                                       return;
+                                   }
+                                   gone();
+                                   then();
+                               });
         });
 }
 

@@ -56,6 +56,17 @@ struct CreditStep {
     QString name; // the client of the row posted; empty when a row left
 };
 
+// How a counter opens a line's credit dialog and follows what it changes.
+struct CreditHooks {
+    CreditDialog::Opening opening = CreditDialog::Opening::FromLine;
+    QString name;                        // the client name the dialog starts with
+    std::function<QString()> bonNumber;  // the purchase's bon when it has none yet
+    std::function<void()> focusScan;     // the keyboard back to the scan field
+    std::function<void()> unreadable;    // the line's amounts are not whole numbers
+    std::function<void(const QString&)> nameChanged; // the typed client name (may be unset)
+    std::function<void(const CreditStep&)> step;      // each change the server took
+};
+
 // The recording of one counter's purchase. It knows, line by line, what the server already
 // holds of the cart under the purchase's one bon number: the pieces posted (and those whose
 // post did not answer, which the server may hold), the price they were posted at, and the
@@ -110,13 +121,12 @@ public:
     // The cart was emptied with nothing held: the purchase is forgotten.
     void clear();
 
-    // A confirmed credit of the cart line `key`: its credit row is posted under the
-    // purchase's bon number (`numbon` when it has none yet), in place of the line's earlier
-    // credit row when it has one, and the line is marked. `step` runs for each change the
-    // server took. A failure leaves the dialog open with a message.
-    void credit(CreditDialog* dialog, const QString& key, const QString& name,
-                const credit::Values& values, const QString& payment, qint64 rise,
-                const QString& numbon, std::function<void(const CreditStep&)> step);
+    // The credit dialog of cart line `row`, as both counters open it: the dialog shows the
+    // line's values (`catalogue` is what its identifier field looks up); a confirmed credit
+    // posts the line's credit row. A line whose pieces the server holds, or may hold, keeps
+    // the terms it was recorded with: its credit is refused, as is a credit while the
+    // recording is on its way, and the seller is told.
+    void openCredit(int row, const QList<ServerRow>& catalogue, const CreditHooks& hooks);
 
 signals:
     // Every post of a recording has answered (or none was needed).
@@ -126,27 +136,37 @@ private:
     struct Post {
         ServerRow line; // the line with the pieces this post adds as its `qt`
         QByteArray key;
+        bool unanswered = false; // a try went without an answer: the server may hold it
     };
     struct LineCredit {
         FormFields form; // as posted to cridi.php
         qint64 rise = 0;
         qint64 payment = 0;
         qint64 pieces = 0;
+        QByteArray key = {}; // the write key of a post without an answer
     };
     struct Held {
         qint64 pieces = 0;   // the server took them
         QString price;       // the `prixt` they were posted at
         QList<Post> pending; // posted without an answer: the server may hold them
         std::optional<LineCredit> credit;
+        std::optional<LineCredit> doubt; // a credit row posted without an answer
     };
 
     void finish(const QStringList& failed, const std::function<void(const RecordedSale&)>& after);
     RecordedSale purchase() const;
     void tellHeld(const ServerRow& line);
-    void postCredit(CreditDialog* dialog, const QString& key, const FormFields& form,
-                    const LineCredit& made, const QString& payment,
-                    const std::function<void(const CreditStep&)>& step);
-    void dropCredit(CreditDialog* dialog, const QString& key, std::function<void()> then,
+    // Tells the seller why line `line` may not be put on credit now; false when it may.
+    bool refuseCredit(const ServerRow& line);
+    void credit(CreditDialog* dialog, const QString& key, const QString& name,
+                const credit::Values& values, const QString& payment, qint64 rise,
+                const QString& numbon, std::function<void(const CreditStep&)> step);
+    void postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made,
+                    const QString& payment, const std::function<void(const CreditStep&)>& step);
+    // Takes the line's credit row (`counted`: the one the counter took; otherwise the one
+    // whose post did not answer) off the server when it is there, then runs `then`.
+    void dropCredit(CreditDialog* dialog, const QString& key, bool counted,
+                    std::function<void()> then,
                     const std::function<void(const CreditStep&)>& step);
 
     CounterSale m_counter;

@@ -134,7 +134,7 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
         ++posts->remaining;
         LocalServer::write(
             QString::fromLatin1(kScript), *form, keys->keyFor(line), context,
-            [posts, keys, stored, codebar = line.value(u"codebar")](const WriteResult& answer) {
+            [posts, keys, stored, line](const WriteResult& answer) {
                 --posts->remaining;
                 if (!answer.ok) {
                     qCWarning(lcCounter).noquote()
@@ -142,7 +142,7 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
                     ++posts->failed;
                     return;
                 }
-                keys->forget(codebar);
+                keys->forget(line);
                 stored();
             });
     }
@@ -152,7 +152,8 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
 void keepTicketLines(QList<ServerRow>& ticketLines, const QList<ServerRow>& cart)
 {
     for (const ServerRow& line : cart) {
-        const qsizetype at = cart::findProduct(ticketLines, line.value(u"codebar"));
+        const qsizetype at =
+            cart::findLine(ticketLines, line.value(u"codebar"), line.value(u"taille"));
         if (at < 0)
             ticketLines.append(line);
         else

@@ -74,21 +74,6 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
     openDialog(dialog);
 }
 
-void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
-                  qsizetype line, std::function<void()> done)
-{
-    if (line < 0 || line >= cart.size())
-        return;
-    // The line is found again by what it was: the cart may change while the prompt is open.
-    const QString key = CartRecorder::lineKey(cart.at(line));
-    openSizePrompt(screen, language, picked,
-                   [&cart, key, done = std::move(done)](const QString& size) {
-                       if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
-                           cart::sizeScanned(cart, at, size);
-                       done();
-                   });
-}
-
 void showScanLine(QLabel* line, const Language& language, bool empty)
 {
     if (empty) {

@@ -52,12 +52,6 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done);
 
-// The size prompt after a scan or pick that added a piece to line `line` of `cart`: the piece
-// takes the size typed, on a line of its own when its line holds another size; then `done`
-// runs.
-void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
-                  qsizetype line, std::function<void()> done);
-
 // The line under the scan field: the example barcode, or, for an empty field, its message in red.
 void showScanLine(QLabel* line, const Language& language, bool empty);
 

@@ -52,11 +52,13 @@ Result<Values> piecesOf(const ServerRow& row, QStringView priceKey, const Server
 
 } // namespace
 
-Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar)
+Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const ServerRow& of)
 {
+    // A clothing shop's sizes of one product are lines of their own.
     std::optional<Values> found;
     for (const ServerRow& line : cart) {
-        if (line.value(u"codebar") != codebar)
+        if (line.value(u"codebar") != of.value(u"codebar") ||
+            line.value(u"taille") != of.value(u"taille"))
             continue;
         const Result<Values> values = piecesOf(line, u"prixt", line);
         if (!values)
@@ -244,7 +246,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
         // The pick fills from the line again, as the opening did, whatever identifier was
         // typed; only the whole id of the line's own lot keeps that lot's values.
         const QString codebar = m_line.value(u"codebar");
-        if (const auto values = credit::fromCart(m_cart, codebar); values && *values)
+        if (const auto values = credit::fromCart(m_cart, m_line); values && *values)
             m_fromLine = **values;
         if (!m_identified || m_product->text() == codebar) {
             setValues(m_fromLine);
@@ -263,7 +265,7 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
                                          Opening opening)
 {
     const QString codebar = line.value(u"codebar");
-    const Result<std::optional<credit::Values>> values = credit::fromCart(cart, codebar);
+    const Result<std::optional<credit::Values>> values = credit::fromCart(cart, line);
     if (!values)
         return Failure{values.error()};
     auto* dialog = new CreditDialog(parent, language, line, cart, catalogue, opening);
@@ -341,22 +343,29 @@ void CreditDialog::confirm()
     emit confirmed(m_name->text(), *values, m_payment->text(), *rise);
 }
 
-void CreditDialog::post(const FormFields& form, std::function<void()> stored)
+void CreditDialog::post(const FormFields& form, std::function<void()> stored,
+                        std::function<void(const WriteResult&)> failed)
 {
     setEnabled(false); // one post at a time
-    LocalServer::write(QString::fromLatin1(credit::kScript), form, m_key, this,
-                       [this, stored = std::move(stored)](const WriteResult& answer) {
-                           setEnabled(true);
-                           if (!answer.ok) {
-                               qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.error;
-                               showMessage(m_language.pick(
-                                   QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
-                                   QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
-                               return; // "Credit" tries the same row again
-                           }
-                           stored();
-                           close();
-                       });
+    if (m_sent && *m_sent != form)
+        m_key = LocalServer::newWriteKey();
+    m_sent = form;
+    LocalServer::write(
+        QString::fromLatin1(credit::kScript), form, m_key, this,
+        [this, stored = std::move(stored), failed = std::move(failed)](const WriteResult& answer) {
+            setEnabled(true);
+            if (!answer.ok) {
+                qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.error;
+                showMessage(m_language.pick(
+                    QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
+                    QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
+                if (failed)
+                    failed(answer);
+                return; // "Credit" tries again
+            }
+            stored();
+            close();
+        });
 }
 
 void CreditDialog::showMessage(const QString& message)

@@ -36,9 +36,10 @@ struct Values {
     QString total;     // what the "prix total" field shows
 };
 
-// From the cart line whose `codebar` is `codebar` (the last such line): the line's amounts
-// times its quantity. None when no line carries it; fails when an amount is not a whole number.
-Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const QString& codebar);
+// From the cart line of `line`'s identity (its product and its size; the last such line): the
+// line's amounts times its quantity. None when no line is that one; fails when an amount is
+// not a whole number.
+Result<std::optional<Values>> fromCart(const QList<ServerRow>& cart, const ServerRow& line);
 // From the catalogue lot of the line's own product (its `codebar`) whose `id` or `codebar` is
 // the whole of `text` (the last such lot): the lot's reduced price `prixt2` and cost `prixg`
 // for the line's quantity, so that the profit counts every piece's cost. None when `text`
@@ -75,8 +76,8 @@ class CreditDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // `line` is the cart line, `cart` the whole cart (the amounts come from its last line with
-    // the same barcode), `catalogue` the catalogue copy that the product field looks up.
+    // `line` is the cart line, `cart` the whole cart (the amounts come from its line of the
+    // same product and size), `catalogue` the catalogue copy that the product field looks up.
     // Fails when the line's amounts are not whole numbers.
     //
     // Both counters fill the amounts from the line at the opening and at each client pick (an
@@ -99,10 +100,13 @@ public:
     void showMessage(const QString& message);
 
     const credit::Values& values() const { return m_values; }
-    // Posts the confirmed credit row under this dialog's write key; `stored` runs once the
-    // server has taken it, and the dialog closes. A failed post leaves it open with a message.
-    void post(const FormFields& form, std::function<void()> stored);
-    // The write key of this dialog's credit row: the same for every try of it.
+    // Posts the confirmed credit row; `stored` runs once the server has taken it, and the
+    // dialog closes. A failed post leaves it open with a message and runs `failed` with the
+    // answer. The same row tried again keeps its write key, so that a lost answer is not
+    // stored twice; a changed row is a new write.
+    void post(const FormFields& form, std::function<void()> stored,
+              std::function<void(const WriteResult&)> failed = {});
+    // The write key of the row last posted.
     const QByteArray& writeKey() const { return m_key; }
 
 signals:
@@ -129,6 +133,7 @@ private:
     credit::Values m_fromLine; // what the opening or the last pick took from the cart
     bool m_identified = false; // the values are those of the lot the identifier names
     QByteArray m_key;
+    std::optional<FormFields> m_sent; // the row m_key was last sent with
     QLineEdit* m_product = nullptr;
     SuggestionField* m_search = nullptr;
     QLineEdit* m_name = nullptr;

@@ -329,15 +329,20 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
     }
     if (*last)
         lastPieceWarning();
-    const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product);
-    if (!added) {
-        qCWarning(lcCounter).noquote() << "price of" << barcode << ':' << added.error();
-        keepScanText(barcode);
-        return;
-    }
+    // A clothing shop's piece takes its size first: it joins the line of that size.
+    const auto add = [this, product, barcode](const std::optional<QString>& size) {
+        const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product, size);
+        if (!added) {
+            qCWarning(lcCounter).noquote() << "price of" << barcode << ':' << added.error();
+            keepScanText(barcode);
+            return;
+        }
+        redraw();
+    };
     if (clothing())
-        sizePrompt(false, *added);
-    redraw();
+        sizePrompt(false, add);
+    else
+        add(std::nullopt);
 }
 
 void enter::keepScanText(const QString& barcode)
@@ -366,19 +371,26 @@ void enter::pick(const QString& codebar)
     }
     if (*last)
         lastPieceWarning();
-    if (lineOf(codebar) >= 0) {
-        quantityPrompt(codebar);
-    } else {
-        const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product);
-        if (!added) {
+    // A product in the cart asks how many more; in a clothing shop the size comes first, and
+    // the quantity is that of the line of that size.
+    const auto add = [this, product, codebar](const std::optional<QString>& size) {
+        const qsizetype at = size ? cart::findLine(nom_de_produit, codebar, *size)
+                                  : lineOf(codebar);
+        if (at >= 0) {
+            quantityPrompt(CartRecorder::lineKey(nom_de_produit.at(at)));
+        } else if (const Result<qsizetype> added =
+                       cart::addByBarcode(nom_de_produit, product, size);
+                   !added) {
             qCWarning(lcCounter).noquote() << "price of" << codebar << ':' << added.error();
             return;
         }
-    }
-    if (clothing())
-        sizePrompt(true, lineOf(codebar));
+        redraw();
+    };
     m_scan->clear();
-    redraw();
+    if (clothing())
+        sizePrompt(true, add);
+    else
+        add(std::nullopt);
 }
 
 void enter::command(CounterCommand command)

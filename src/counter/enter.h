@@ -186,9 +186,11 @@ private:
     void showScanMessage(bool empty);
     void lastPieceWarning();
     void missingProduct();
-    // The size of the line a scan or pick just added a piece to.
-    void sizePrompt(bool picked, qsizetype line);
-    void quantityPrompt(const QString& codebar);
+    // A clothing shop asks the size of a scanned or picked piece before it reaches the cart;
+    // `chosen` gets it.
+    void sizePrompt(bool picked, std::function<void(const QString& size)> chosen);
+    // The added-quantity prompt of the cart line of that identity.
+    void quantityPrompt(const QString& key);
     qsizetype lineOf(const QString& codebar) const;
     bool clothing() const;
 

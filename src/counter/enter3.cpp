@@ -274,7 +274,23 @@ void enter3::addProduct(const QString& codebar, bool picked)
                            {m_language.pick(u"oki", u"نعم")}},
                           [](int) {});
     }
-    qsizetype line = cart::findProduct(nom_de_produit, codebar);
+    if (!clothing()) {
+        addPiece(product, std::nullopt);
+        return;
+    }
+    // A clothing shop's piece takes its size first, then joins the line of that size. An
+    // empty size (a scanner's trailing Enter) is not one: the prompt waits.
+    openSizePrompt(this, m_language, picked, [this, product](const QString& size) {
+        focusScan();
+        addPiece(product, size);
+    });
+}
+
+void enter3::addPiece(const ServerRow& product, std::optional<QString> size)
+{
+    const QString codebar = product.value(u"codebar");
+    const qsizetype line = size ? cart::findLine(nom_de_produit, codebar, *size)
+                                : cart::findProduct(nom_de_produit, codebar);
     if (line >= 0) {
         quantityPrompt(line);
     } else {
@@ -282,11 +298,11 @@ void enter3::addProduct(const QString& codebar, bool picked)
             badLine();
             return;
         }
-        nom_de_produit.append(cart::newLine(product));
-        line = nom_de_produit.size() - 1;
+        ServerRow added = cart::newLine(product);
+        if (size)
+            added.insert(QStringLiteral("taille"), *size);
+        nom_de_produit.append(added);
     }
-    if (clothing())
-        sizePrompt(picked, line);
     fin();
     redraw();
 }
@@ -319,14 +335,6 @@ void enter3::quantityPrompt(qsizetype line)
         redraw();
     });
     openDialog(dialog);
-}
-
-void enter3::sizePrompt(bool picked, qsizetype line)
-{
-    openScanSize(this, m_language, picked, nom_de_produit, line, [this] {
-        focusScan();
-        redraw();
-    });
 }
 
 void enter3::tellSeller(const QString& title, const QString& text)
@@ -479,30 +487,17 @@ void enter3::supprimerligne(int row)
 
 void enter3::creditLine(int row)
 {
-    focusScan();
-    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
-    const Result<CreditDialog*> opened =
-        CreditDialog::open(this, m_language, nom_de_produit.at(row), nom_de_produit, testt, {},
-                           CreditDialog::Opening::Empty);
-    if (!opened) {
-        qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
-        badLine();
-        return;
-    }
-    CreditDialog* dialog = *opened;
-    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
-    connect(dialog, &CreditDialog::confirmed, this,
-            [this, dialog, key](const QString& name, const credit::Values& values,
-                                const QString& payment, qint64 rise) {
-                focusScan();
-                m_sale->credit(dialog, key, name, values, payment, rise,
-                               bonNumber(seedbon).valueOr(QString()),
-                               [this](const CreditStep& step) {
-                                   cridivente += double(step.rise);
-                                   versementvente += double(step.payment);
-                                   redraw();
-                               });
-            });
+    CreditHooks hooks;
+    hooks.opening = CreditDialog::Opening::Empty;
+    hooks.bonNumber = [this] { return bonNumber(seedbon).valueOr(QString()); };
+    hooks.focusScan = [this] { focusScan(); };
+    hooks.unreadable = [this] { badLine(); };
+    hooks.step = [this](const CreditStep& step) {
+        cridivente += double(step.rise);
+        versementvente += double(step.payment);
+        redraw();
+    };
+    m_sale->openCredit(row, testt, hooks);
 }
 
 void enter3::manualEntry()

@@ -156,8 +156,8 @@ private:
     void scanChanged(const QString& text);
     void addProduct(const QString& codebar, bool picked);
     void quantityPrompt(qsizetype line);
-    // The size of the line a scan or pick just added a piece to.
-    void sizePrompt(bool picked, qsizetype line);
+    // The piece of `product` a scan or pick brings: on its line, or on a new one.
+    void addPiece(const ServerRow& product, std::optional<QString> size);
     bool clothing() const;
     void tellSeller(const QString& title, const QString& text);
     void badLine();

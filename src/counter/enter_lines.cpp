@@ -157,41 +157,28 @@ void enter::garantie(int row)
 
 void enter::creditLine(int row)
 {
-    focusScan();
-    if (row < 0 || row >= nom_de_produit.size())
-        return;
-    const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
-    const Result<CreditDialog*> opened = CreditDialog::open(
-        this, m_language, nom_de_produit.at(row), nom_de_produit, testt, m_creditName);
-    if (!opened) {
-        qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
+    CreditHooks hooks;
+    hooks.name = m_creditName;
+    hooks.bonNumber = [this] { return bonNumber(seedbon).valueOr(QString()); };
+    hooks.focusScan = [this] { focusScan(); };
+    hooks.unreadable = [this] {
         tellSeller(m_language.pick(QStringLiteral("Crédit impossible"),
                                    QStringLiteral("لا يمكن البيع بالدين")),
                    m_language.pick(QStringLiteral("Le prix ou la quantité de cette ligne n'est pas "
                                                   "un nombre entier."),
                                    QStringLiteral("سعر أو كمية هذا السطر ليس عددا صحيحا.")));
-        return;
-    }
-    CreditDialog* dialog = *opened;
-    connect(dialog, &CreditDialog::nameChanged, this,
-            [this](const QString& name) { m_creditName = name; });
-    connect(dialog->cancelButton(), &QPushButton::clicked, this, [this] { focusScan(); });
-    connect(dialog, &CreditDialog::confirmed, this,
-            [this, dialog, key](const QString& name, const credit::Values& values,
-                                const QString& payment, qint64 rise) {
-                focusScan();
-                m_sale->credit(dialog, key, name, values, payment, rise,
-                               bonNumber(seedbon).valueOr(QString()),
-                               [this](const CreditStep& step) {
-                                   cridivente += double(step.rise);
-                                   if (!step.name.isEmpty()) {
-                                       nomcridi = step.name;
-                                       prenomcridi = QString();
-                                       m_creditPhone = QString();
-                                   }
-                                   redraw();
-                               });
-            });
+    };
+    hooks.nameChanged = [this](const QString& name) { m_creditName = name; };
+    hooks.step = [this](const CreditStep& step) {
+        cridivente += double(step.rise);
+        if (!step.name.isEmpty()) {
+            nomcridi = step.name;
+            prenomcridi = QString();
+            m_creditPhone = QString();
+        }
+        redraw();
+    };
+    m_sale->openCredit(row, testt, hooks);
 }
 
 void enter::lastPieceWarning()
@@ -231,25 +218,26 @@ void enter::missingProduct()
         });
 }
 
-void enter::sizePrompt(bool picked, qsizetype line)
+void enter::sizePrompt(bool picked, std::function<void(const QString& size)> chosen)
 {
-    openScanSize(this, m_language, picked, nom_de_produit, line, [this] {
-        focusScan();
-        redraw();
-    });
+    openSizePrompt(this, m_language, picked,
+                   [this, chosen = std::move(chosen)](const QString& size) {
+                       focusScan();
+                       chosen(size);
+                   });
 }
 
-void enter::quantityPrompt(const QString& codebar)
+void enter::quantityPrompt(const QString& key)
 {
     const QString label = m_language.pick(QStringLiteral("enter la quantite qui reste"),
                                           QStringLiteral("أدخل الكمية المتبقية"));
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, m_quantityText, false}},
                                      m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, codebar] {
+    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const QString typed = dialog->text();
         m_quantityText = typed;
-        const qsizetype at = lineOf(codebar);
+        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
             dialog->close();
             return;

@@ -28,6 +28,20 @@ Result<double> realKey(const ServerRow& row, QStringView key)
 
 } // namespace
 
+QString lineKey(const ServerRow& line)
+{
+    return line.value(kCodebar) + QChar(0x1f) + line.value(u"taille");
+}
+
+qsizetype findLine(const QList<ServerRow>& cart, const QString& barcode, const QString& size)
+{
+    for (qsizetype i = 0; i < cart.size(); ++i) {
+        if (cart[i].value(kCodebar) == barcode && cart[i].value(u"taille") == size)
+            return i;
+    }
+    return -1;
+}
+
 qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode)
 {
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -101,19 +115,24 @@ ServerRow newLine(ServerRow product)
     return product;
 }
 
-Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product)
+Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
+                               const std::optional<QString>& size)
 {
     const Result<qint64> price = wholeKey(product, kPrixt);
     if (!price)
         return Failure{price.error()};
-    const qsizetype at = findProduct(cart, product.value(kCodebar));
+    const QString codebar = product.value(kCodebar);
+    const qsizetype at = size ? findLine(cart, codebar, *size) : findProduct(cart, codebar);
     if (at >= 0) {
         const Result<qint64> raised = raiseQuantity(cart[at]);
         if (!raised)
             return Failure{raised.error()};
         return at;
     }
-    cart.append(newLine(product));
+    ServerRow line = newLine(product);
+    if (size)
+        line.insert(QStringLiteral("taille"), *size);
+    cart.append(line);
     return cart.size() - 1;
 }
 

@@ -5,6 +5,8 @@
 
 #include <QHash>
 #include <QList>
+
+#include <optional>
 #include <QString>
 #include <QStringView>
 
@@ -19,6 +21,12 @@ using Cart = QList<ServerRow>;
 
 // The first row whose `codebar` is exactly barcode (case and spaces count), or -1.
 qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode);
+
+// A cart line's identity: its product and its size (a clothing shop's sizes of one product are
+// lines of their own; elsewhere every line of a product has the same size).
+QString lineKey(const ServerRow& line);
+// The cart line of that product and size, or -1.
+qsizetype findLine(const QList<ServerRow>& cart, const QString& barcode, const QString& size);
 
 // The position of each barcode's first catalogue row, so that every keystroke of a scan looks
 // its text up instead of passing over the catalogue.
@@ -42,8 +50,10 @@ ServerRow newLine(ServerRow product);
 
 // The scan: one piece more on the product's line, or a new line at the end. Fails, leaving
 // the cart as it was, when the product's `prixt` or the line's `qt` is not a whole number.
-// Answers the index of the line.
-Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product);
+// Answers the index of the line. With a `size` (a clothing shop), the line is the product's
+// line of that size, and a new line takes it.
+Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
+                               const std::optional<QString>& size = std::nullopt);
 
 // The added-quantity prompt: adds the typed whole number (negative lowers) to `qt`. Refused,
 // and the line left unchanged, when the text or `qt` is not a whole number or when the result

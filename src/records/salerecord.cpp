@@ -1,5 +1,6 @@
 #include "records/salerecord.h"
 
+#include "records/cartrules.h"
 #include "records/datepatterns.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
@@ -278,13 +279,18 @@ Result<bool> checkAmounts(const QList<ServerRow>& cart)
 
 QByteArray LineKeys::keyFor(const ServerRow& line)
 {
-    const QString codebar = line.value(u"codebar");
-    const auto sent = m_sent.constFind(codebar);
+    const QString identity = cart::lineKey(line);
+    const auto sent = m_sent.constFind(identity);
     if (sent != m_sent.cend() && sent->line == line)
         return sent->key;
     const QByteArray key = LocalServer::newWriteKey();
-    m_sent.insert(codebar, Sent{line, key});
+    m_sent.insert(identity, Sent{line, key});
     return key;
+}
+
+void LineKeys::forget(const ServerRow& line)
+{
+    m_sent.remove(cart::lineKey(line));
 }
 
 } // namespace shop::sale

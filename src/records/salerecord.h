@@ -95,7 +95,7 @@ Result<CloudDocument> cloudSaleDoc(const ServerRow& line, qint64 lineNumber, con
 // Every line's price and quantity are whole numbers: a cart that fails this is not recorded.
 Result<bool> checkAmounts(const QList<ServerRow>& cart);
 
-// The write keys of a cart's lines, by barcode (a product occupies one line). A line keeps
+// The write keys of a cart's lines, by their identity (product and size). A line keeps
 // the key of the recording that first sent it for as long as it stays unchanged in the cart,
 // so that sending it again after a failure, whose answer may have been lost after the server
 // stored it, names the same write; a line changed since is a new write with a new key.
@@ -104,7 +104,7 @@ class LineKeys
 public:
     QByteArray keyFor(const ServerRow& line);
     // The line was recorded, or left the cart.
-    void forget(const QString& codebar) { m_sent.remove(codebar); }
+    void forget(const ServerRow& line);
     void clear() { m_sent.clear(); }
 
 private:

@@ -142,10 +142,17 @@ void openSizePrompt(QWidget* parent, const Language& language, bool picked,
     const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
     auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
                                      {{label, {}, false}}, button);
-    QObject::connect(dialog, &CounterPrompt::submitted, parent, [dialog, apply = std::move(apply)] {
-        apply(dialog->text());
-        dialog->close();
-    });
+    QObject::connect(dialog, &CounterPrompt::submitted, parent,
+                     [dialog, language, apply = std::move(apply)] {
+                         // No size is not a size: a scanner's Enter reaching the prompt
+                         // before the seller typed leaves it waiting.
+                         if (dialog->text().trimmed().isEmpty()) {
+                             dialog->showMessage(language.pick(u"Text est vide", u"نص فارغ"));
+                             return;
+                         }
+                         apply(dialog->text());
+                         dialog->close();
+                     });
     openDialog(dialog);
 }
 

@@ -76,7 +76,7 @@ class ServerRow;
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language);
 
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
-// then the prompt closes. A pick's button reads "oki" in both languages; a scan's is translated.
+// then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's button reads "oki" in both languages; a scan's is translated.
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
                     std::function<void(const QString& size)> apply);
 

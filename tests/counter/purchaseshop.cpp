@@ -171,23 +171,28 @@ bool Hands::scan(const QString& codebar, const QString& size)
         return sum;
     };
     const qint64 had = quantities();
+    // A clothing shop's line is the product's line of that size.
     bool inCart = false;
     for (const ServerRow& line : cart())
-        inCart = inCart || line.value(u"codebar") == codebar;
+        inCart = inCart || (line.value(u"codebar") == codebar &&
+                            (size.isEmpty() || line.value(u"taille") == size));
     if (m_first) {
         QSignalSpy scanned(m_first, &enter::scanFinished);
         QTest::keyClicks(m_first->scanField(), codebar);
         QTest::keyClick(m_first->scanField(), Qt::Key_Return);
         if (!scanned.wait(5000))
             return false;
+        if (!size.isEmpty() && !answer(QStringLiteral("sizePrompt"), size))
+            return false;
     } else {
         QTest::keyClicks(m_second->scanField(), codebar);
-        // A product already in this counter's cart asks how many more.
+        // The size comes first; a product already in this counter's cart (in that size)
+        // then asks how many more.
+        if (!size.isEmpty() && !answer(QStringLiteral("sizePrompt"), size))
+            return false;
         if (inCart && !answer(QStringLiteral("quantityPrompt"), QStringLiteral("1")))
             return false;
     }
-    if (!size.isEmpty() && !answer(QStringLiteral("sizePrompt"), size))
-        return false;
     return cart().size() > before || quantities() > had;
 }
 
@@ -205,6 +210,15 @@ bool Hands::press(int row, const QString& button)
         return false;
     QTest::mouseClick(pressed, Qt::LeftButton);
     return true;
+}
+
+bool Hands::visiblePrompt(const QString& dialog) const
+{
+    for (CounterPrompt* p : screen()->findChildren<CounterPrompt*>(dialog)) {
+        if (p->isVisible())
+            return true;
+    }
+    return false;
 }
 
 bool Hands::answer(const QString& dialog, const QString& text, int field)
@@ -239,9 +253,14 @@ bool Hands::setQuantity(int row, qint64 quantity)
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         return answer(QStringLiteral("lineQuantity"), QString::number(quantity), 1);
     }
-    // The first counter adds to a line by picking its product again.
-    const qint64 now = cart().at(row).value(u"qt").toLongLong();
-    m_first->pick(cart().at(row).value(u"codebar"));
+    // The first counter adds to a line by picking its product again; a clothing shop asks
+    // the line's size first.
+    const ServerRow line = cart().at(row);
+    const qint64 now = line.value(u"qt").toLongLong();
+    m_first->pick(line.value(u"codebar"));
+    if (visiblePrompt(QStringLiteral("sizePrompt")) &&
+        !answer(QStringLiteral("sizePrompt"), line.value(u"taille")))
+        return false;
     return answer(QStringLiteral("quantityPrompt"), QString::number(quantity - now));
 }
 

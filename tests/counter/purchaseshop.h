@@ -82,6 +82,8 @@ public:
     // The small dialog of that name that a line operation opened: its field `field` gets
     // `text`, then its button.
     bool answer(const QString& dialog, const QString& text, int field = 0);
+    // A small dialog of that name is open.
+    bool visiblePrompt(const QString& dialog) const;
     // The quantity of a line: the first counter's added-quantity prompt of a pick, the
     // second's line quantity dialog.
     bool setQuantity(int row, qint64 quantity);

@@ -168,6 +168,12 @@ void ForwardingPeer::onReadable(QTcpSocket* client)
         client->abort();
         return;
     }
+    if (fate == Fate::Fail) {
+        client->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n"
+                      "Connection: close\r\n\r\n");
+        client->disconnectFromHost();
+        return;
+    }
     forward(client, request, fate == Fate::LoseAnswer);
 }
 

@@ -119,16 +119,16 @@ private slots:
     {
         const QList<ServerRow> cart{line("P", "1", "1", "1"), line("Q", "60", "250", "1"),
                                     line("P", "800", "1000", "2")};
-        const auto values = credit::fromCart(cart, "P");
+        const auto values = credit::fromCart(cart, line("P", "", "", ""));
         QVERIFY(values.ok() && values->has_value());
         QCOMPARE((*values)->nomproduit, "Tel P");
         QCOMPARE((*values)->prixt, "2000");
         QCOMPARE((*values)->prixg, "1600");
         QCOMPARE((*values)->priixbini, "400");
         QCOMPARE((*values)->total, "2000");
-        QVERIFY(!credit::fromCart(cart, "Z")->has_value());
-        QVERIFY(!credit::fromCart({line("P", "800", "1000.5", "2")}, "P").ok());
-        QVERIFY(!credit::fromCart({line("P", "800", "1000", "")}, "P").ok());
+        QVERIFY(!credit::fromCart(cart, line("Z", "", "", ""))->has_value());
+        QVERIFY(!credit::fromCart({line("P", "800", "1000.5", "2")}, cart.last()).ok());
+        QVERIFY(!credit::fromCart({line("P", "800", "1000", "")}, cart.last()).ok());
     }
 
     void catalogueLookupByIdOrBarcode_data()

@@ -1,5 +1,6 @@
 // One purchase, one record: what the server holds under a bon, what its ticket shows and what
 // the cart keeps agree, on both counters, whatever the seller changes after a recording.
+#include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "pdfcheck.h"
@@ -8,7 +9,10 @@
 #include "purchaseshop.h"
 #include "records/bonnumber.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -93,6 +97,41 @@ class TestPurchase : public QObject
         QTest::addColumn<Counter>("counter");
         QTest::newRow("first counter") << Counter::First;
         QTest::newRow("second counter") << Counter::Second;
+    }
+
+    // The credit dialog of row `row`, opened by its button.
+    static CreditDialog* creditDialog(Open& open, int row)
+    {
+        if (!open.hands->press(row, "credit"))
+            return nullptr;
+        for (CreditDialog* d : open.hands->screen()->findChildren<CreditDialog*>()) {
+            if (d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+
+    // Fills the dialog and presses "Credit"; true once the dialog closed (its row stored),
+    // false when it stayed open with a message.
+    static bool confirmCredit(CreditDialog* dialog, const QString& name, const QString& payment)
+    {
+        dialog->nameField()->clear();
+        QTest::keyClicks(dialog->nameField(), name);
+        dialog->paymentField()->clear();
+        QTest::keyClicks(dialog->paymentField(), payment);
+        QSignalSpy closed(dialog, &QObject::destroyed);
+        QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
+        return QTest::qWaitFor([&] { return !closed.isEmpty() || !dialog->messages().isEmpty(); },
+                               5000) &&
+               !closed.isEmpty();
+    }
+
+    void rule(const QByteArray& script, Fate fate)
+    {
+        m_shop.between().setRule(
+            [script, fate](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                return method == "POST" && path == "/torvane/" + script ? fate : Fate::Forward;
+            });
     }
 
     // "Vente" on the first counter prints the ticket; the job ends printed.
@@ -228,27 +267,188 @@ private slots:
             QCOMPARE(ticket.total, "200.0");
     }
 
-    // A jean recorded by Left Ctrl, then put on credit: one sale line of 3,200 and one debt
-    // of 3,200 under the bon.
-    void creditOnARecordedLineRecordsTheSaleOnce_data() { bothCounters(); }
+    // No post changes the credit terms of a line the server holds: a jean recorded by Left
+    // Ctrl (or on its way, or whose answer was lost) cannot be put on credit; the seller is
+    // told, and the bon keeps one sale line of 3,200 paid in cash and no debt.
+    void creditOnHeldPiecesIsRefused_data()
+    {
+        QTest::addColumn<Counter>("counter");
+        QTest::addColumn<QString>("when");
+        for (const auto& [name, counter] :
+             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+            for (const char* when : {"after Left Ctrl", "while posting", "answer lost"})
+                QTest::addRow("%s, %s", name, when) << counter << QString::fromLatin1(when);
+        }
+    }
 
-    void creditOnARecordedLineRecordsTheSaleOnce()
+    void creditOnHeldPiecesIsRefused()
+    {
+        QFETCH(Counter, counter);
+        QFETCH(QString, when);
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("106"));
+        const QString bon = open.bon();
+        bool openedWhilePosting = false;
+        if (when == u"while posting") {
+            // The credit button pressed while the line's post is on its way.
+            m_shop.between().setOnLostAnswer([&] {
+                QVERIFY(open.hands->busy());
+                open.hands->press(0, "credit");
+                for (CreditDialog* d : open.hands->screen()->findChildren<CreditDialog*>())
+                    openedWhilePosting = openedWhilePosting || d->isVisible();
+            });
+        }
+        if (when != u"after Left Ctrl") {
+            m_shop.between().setRule(
+                [](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                    return method == "POST" && path == "/torvane/advente.php" ? Fate::LoseAnswer
+                                                                              : Fate::Forward;
+                });
+        }
+        QuestionSeam::setNextAnswer(0);
+        QVERIFY(open.hands->command(CounterCommand::RecordKeep));
+        m_shop.between().setRule({});
+        m_shop.between().setOnLostAnswer({});
+        QVERIFY(!openedWhilePosting);
+        QuestionSeam::clearAsked();
+        QVERIFY(!open.hands->credit(0, "Sami", "1000"));
+        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(QuestionSeam::asked().first().title, "Produit déjà enregistré");
+        QCOMPARE(open.hands->credit(), 0.0);
+        QuestionSeam::setNextAnswer(0);
+        sell(open);
+        const QList<ServerRow> lines = m_shop.saleLines(bon);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value(u"cridi"), "0");
+        QCOMPARE(lines.first().value(u"verssement"), "0");
+        QCOMPARE(PurchaseShop::money(lines), 3200);
+        QVERIFY(m_shop.creditRows(bon).isEmpty());
+        QVERIFY(open.hands->cart().isEmpty());
+    }
+
+    // A jean whose post the server refused holds nothing on the server: put on credit, the
+    // retry stores it with its credit terms (500 paid on 3,200).
+    void aRefusedLinePutOnCreditIsStoredWithItsTerms_data() { bothCounters(); }
+
+    void aRefusedLinePutOnCreditIsStoredWithItsTerms()
     {
         QFETCH(Counter, counter);
         Open open = openCounter(counter);
         QVERIFY(open.hands->scan("106"));
-        QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         const QString bon = open.bon();
-        QVERIFY(open.hands->credit(0, "Sami", "0"));
-        QCOMPARE(open.hands->credit(), 3200.0);
+        m_shop.between().setRule(
+            [](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail
+                                                                          : Fate::Forward;
+            });
         QuestionSeam::setNextAnswer(0);
-        const Ticket ticket = sell(open);
+        QVERIFY(open.hands->command(CounterCommand::RecordKeep));
+        m_shop.between().setRule({});
+        QVERIFY(m_shop.saleLines(bon).isEmpty());
+        QVERIFY(open.hands->credit(0, "Sami", "500"));
+        QuestionSeam::setNextAnswer(0);
+        sell(open);
         const QList<ServerRow> lines = m_shop.saleLines(bon);
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(PurchaseShop::money(lines), 3200);
-        QCOMPARE(PurchaseShop::owed(m_shop.creditRows(bon)), 3200);
-        if (open.first)
-            QCOMPARE(ticket.total, "3200.0");
+        QCOMPARE(lines.first().value(u"verssement"), "500");
+        QCOMPARE(lines.first().value(u"cridi"), "0");
+        QCOMPARE(PurchaseShop::owed(m_shop.creditRows(bon)), 2700);
+    }
+
+    // A post the server refused took nothing: the line may still be removed or repriced. A
+    // post without an answer may be stored: the line keeps its piece.
+    void onlyAPostWithoutAnswerHoldsTheLine_data()
+    {
+        QTest::addColumn<Counter>("counter");
+        QTest::addColumn<Fate>("fate");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("held");
+        for (const auto& [name, counter] :
+             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+            for (const char* change : {"remove", "price"}) {
+                QTest::addRow("%s, refused, %s", name, change)
+                    << counter << Fate::Fail << QString::fromLatin1(change) << false;
+                QTest::addRow("%s, answer lost, %s", name, change)
+                    << counter << Fate::LoseAnswer << QString::fromLatin1(change) << true;
+            }
+        }
+    }
+
+    void onlyAPostWithoutAnswerHoldsTheLine()
+    {
+        QFETCH(Counter, counter);
+        QFETCH(Fate, fate);
+        QFETCH(QString, change);
+        QFETCH(bool, held);
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("104"));
+        m_shop.between().setRule(
+            [fate](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                return method == "POST" && path == "/torvane/advente.php" ? fate : Fate::Forward;
+            });
+        QuestionSeam::setNextAnswer(0);
+        QVERIFY(open.hands->command(CounterCommand::RecordKeep));
+        m_shop.between().setRule({});
+        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
+        QuestionSeam::clearAsked();
+        QVERIFY(open.hands->press(0, change));
+        if (held) {
+            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+            QCOMPARE(QuestionSeam::asked().first().title, "Produit déjà enregistré");
+            QCOMPARE(open.hands->cart().size(), 1);
+            return;
+        }
+        if (change == u"price")
+            QVERIFY(open.hands->answer("priceDialog", "300"));
+        QTest::qWait(50);
+        for (const auto& asked : QuestionSeam::asked())
+            QVERIFY2(asked.title != "Produit déjà enregistré", qPrintable(asked.text));
+        if (change == u"remove")
+            QVERIFY(open.hands->cart().isEmpty());
+        else
+            QCOMPARE(open.hands->cart().first().value(u"prixt"), "300");
+    }
+
+    // Pieces added to a line on credit are sold for cash: the jean on credit (payment 0 or
+    // 500), "+", then "Vente": the bon holds the credited piece with its terms and the second
+    // piece with none, and the credit row covers one piece.
+    void piecesAddedToACreditLineArePaidInCash_data()
+    {
+        QTest::addColumn<Counter>("counter");
+        QTest::addColumn<QString>("payment");
+        QTest::addColumn<QStringList>("stored"); // qt/cridi/verssement of each line
+        for (const auto& [name, counter] :
+             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+            QTest::addRow("%s, nothing paid", name)
+                << counter << "0" << QStringList{"1/0/0", "1/3200/0"};
+            QTest::addRow("%s, 500 paid", name)
+                << counter << "500" << QStringList{"1/0/0", "1/0/500"};
+        }
+    }
+
+    void piecesAddedToACreditLineArePaidInCash()
+    {
+        QFETCH(Counter, counter);
+        QFETCH(QString, payment);
+        QFETCH(QStringList, stored);
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("106"));
+        const QString bon = open.bon();
+        QVERIFY(open.hands->credit(0, "Sami", payment));
+        QVERIFY(open.hands->press(0, "plus"));
+        QCOMPARE(open.hands->cart().at(0).value(u"qt"), "2");
+        QuestionSeam::setNextAnswer(0);
+        sell(open);
+        QStringList lines;
+        for (const ServerRow& line : m_shop.saleLines(bon))
+            lines << line.value(u"qt") + "/" + line.value(u"cridi") + "/" +
+                         line.value(u"verssement");
+        lines.sort();
+        QCOMPARE(lines, stored);
+        const QList<ServerRow> credits = m_shop.creditRows(bon);
+        QCOMPARE(credits.size(), 1);
+        QCOMPARE(credits.first().value(u"qt"), "1");
+        QCOMPARE(PurchaseShop::owed(credits), 3200 - payment.toLongLong());
     }
 
     // The same line put on credit twice: the second replaces the first, so Sami owes 250
@@ -367,6 +567,166 @@ private slots:
             sizes << line.value(u"taille") + "x" + line.value(u"qt");
         sizes.sort();
         QCOMPARE(sizes, (QStringList{"Lx1", "Mx1"}));
+    }
+
+    // A clothing shop: T-shirt M × 1 and L × 3. The M line's credit is that line's: 1,200 for
+    // one piece, and the bon stores it on the M line only.
+    void aSizesCreditIsThatLinesOwn_data() { bothCounters(); }
+
+    void aSizesCreditIsThatLinesOwn()
+    {
+        QFETCH(Counter, counter);
+        m_shop.tearDown();
+        QVERIFY(m_shop.setUp(m_dir.path(), true));
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("107", "M"));
+        QVERIFY(open.hands->scan("107", "L"));
+        QVERIFY(open.hands->setQuantity(1, 3));
+        QCOMPARE(open.hands->cart().at(1).value(u"qt"), "3");
+        QCOMPARE(open.hands->cart().at(0).value(u"qt"), "1");
+        CreditDialog* dialog = creditDialog(open, 0);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->totalField()->text(), "1200");
+        dialog->close();
+        QVERIFY(open.hands->credit(0, "Sami", "0"));
+        QCOMPARE(open.hands->credit(), 1200.0);
+        const QString bon = open.bon();
+        const QList<ServerRow> credits = m_shop.creditRows(bon);
+        QCOMPARE(credits.size(), 1);
+        QCOMPARE(credits.first().value(u"prixt"), "1200");
+        QCOMPARE(credits.first().value(u"qt"), "1");
+        QuestionSeam::setNextAnswer(0);
+        sell(open);
+        QStringList lines;
+        for (const ServerRow& line : m_shop.saleLines(bon))
+            lines << line.value(u"taille") + "x" + line.value(u"qt") + "/" +
+                         line.value(u"cridi");
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"Lx3/0", "Mx1/1200"}));
+    }
+
+    // One prompt at a time: a product in the cart brought again (the first counter's pick, the
+    // second's scan) asks its size first; a new size is a line of its own, and only the line
+    // of a size already in the cart asks how many more.
+    void theSizeComesBeforeTheQuantity_data() { bothCounters(); }
+
+    void theSizeComesBeforeTheQuantity()
+    {
+        QFETCH(Counter, counter);
+        m_shop.tearDown();
+        QVERIFY(m_shop.setUp(m_dir.path(), true));
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("107", "M"));
+        const auto again = [&] {
+            if (open.first)
+                open.first->pick("107");
+            else
+                QTest::keyClicks(open.second->scanField(), "107");
+        };
+        again();
+        QVERIFY(open.hands->visiblePrompt("sizePrompt"));
+        QVERIFY(!open.hands->visiblePrompt("quantityPrompt"));
+        QVERIFY(open.hands->answer("sizePrompt", "L"));
+        QTest::qWait(20);
+        QVERIFY(!open.hands->visiblePrompt("quantityPrompt"));
+        QStringList lines;
+        for (const ServerRow& line : open.hands->cart())
+            lines << line.value(u"taille") + "x" + line.value(u"qt");
+        QCOMPARE(lines, (QStringList{"Mx1", "Lx1"}));
+
+        again();
+        QVERIFY(open.hands->answer("sizePrompt", "M"));
+        QVERIFY(open.hands->answer("quantityPrompt", "2"));
+        lines.clear();
+        for (const ServerRow& line : open.hands->cart())
+            lines << line.value(u"taille") + "x" + line.value(u"qt");
+        QCOMPARE(lines, (QStringList{"Mx3", "Lx1"}));
+    }
+
+    // The second counter takes a scan as its digits arrive: the scanner's trailing Enter
+    // reaches the size prompt, which waits for a size instead of storing none.
+    void aScannersEnterLeavesTheSizePromptWaiting()
+    {
+        m_shop.tearDown();
+        QVERIFY(m_shop.setUp(m_dir.path(), true));
+        Open open = openCounter(Counter::Second);
+        QTest::keyClicks(open.second->scanField(), "107");
+        QVERIFY(open.hands->visiblePrompt("sizePrompt"));
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : open.second->scanField(), Qt::Key_Return);
+        QTest::qWait(20);
+        QVERIFY(open.hands->visiblePrompt("sizePrompt"));
+        for (const ServerRow& line : open.hands->cart())
+            QVERIFY(!line.value(u"taille").isEmpty());
+        QVERIFY(open.hands->answer("sizePrompt", "M"));
+        QCOMPARE(open.hands->cart().size(), 1);
+        QCOMPARE(open.hands->cart().first().value(u"taille"), "M");
+    }
+
+    // A credit row posted without an answer, then the form changed (payment 0, then 50): the
+    // bon holds one credit row, the one the seller confirmed last, and the line its terms.
+    void aCreditWithoutAnswerThenChangedIsStoredOnce_data() { bothCounters(); }
+
+    void aCreditWithoutAnswerThenChangedIsStoredOnce()
+    {
+        QFETCH(Counter, counter);
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("104"));
+        const QString bon = open.bon();
+        CreditDialog* dialog = creditDialog(open, 0);
+        QVERIFY(dialog);
+        rule("cridi.php", Fate::LoseAnswer);
+        QVERIFY(!confirmCredit(dialog, "Sami", "0"));
+        m_shop.between().setRule({});
+        QVERIFY(confirmCredit(dialog, "Sami", "50"));
+        const QList<ServerRow> credits = m_shop.creditRows(bon);
+        QCOMPARE(credits.size(), 1);
+        QCOMPARE(credits.first().value(u"cridii"), "50");
+        QCOMPARE(open.hands->credit(), 200.0);
+        QuestionSeam::setNextAnswer(0);
+        sell(open);
+        const QList<ServerRow> lines = m_shop.saleLines(bon);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.first().value(u"verssement"), "50");
+    }
+
+    // The same row tried again after a lost answer is stored once.
+    void aCreditTriedAgainAfterALostAnswerIsStoredOnce()
+    {
+        Open open = openCounter(Counter::First);
+        QVERIFY(open.hands->scan("104"));
+        const QString bon = open.bon();
+        CreditDialog* dialog = creditDialog(open, 0);
+        QVERIFY(dialog);
+        rule("cridi.php", Fate::LoseAnswer);
+        QVERIFY(!confirmCredit(dialog, "Sami", "50"));
+        m_shop.between().setRule({});
+        QVERIFY(confirmCredit(dialog, "Sami", "50"));
+        QCOMPARE(m_shop.creditRows(bon).size(), 1);
+        QCOMPARE(open.hands->credit(), 200.0);
+    }
+
+    // A second credit whose delete of the first row lost its answer: tried again, it
+    // replaces the row, so Sami owes the second credit once.
+    void aReplacedCreditRowWhoseDeleteLostItsAnswer_data() { bothCounters(); }
+
+    void aReplacedCreditRowWhoseDeleteLostItsAnswer()
+    {
+        QFETCH(Counter, counter);
+        Open open = openCounter(counter);
+        QVERIFY(open.hands->scan("104"));
+        const QString bon = open.bon();
+        QVERIFY(open.hands->credit(0, "Sami", "0"));
+        CreditDialog* dialog = creditDialog(open, 0);
+        QVERIFY(dialog);
+        rule("cridi3.php", Fate::LoseAnswer);
+        QVERIFY(!confirmCredit(dialog, "Sami", "50"));
+        m_shop.between().setRule({});
+        QVERIFY(confirmCredit(dialog, "Sami", "50"));
+        const QList<ServerRow> credits = m_shop.creditRows(bon);
+        QCOMPARE(credits.size(), 1);
+        QCOMPARE(credits.first().value(u"cridii"), "50");
+        QCOMPARE(open.hands->credit(), 200.0);
     }
 };
 

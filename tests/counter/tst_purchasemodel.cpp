@@ -1,8 +1,10 @@
 // The rule of a purchase checked after every step of seeded random sequences of what a seller
 // does on either counter: scans, the line buttons and dialogs, credits, the sale keys and
-// button, posts refused and answers lost after the server stored them. After each step the
-// server's rows under each bon, the last ticket and the cart must agree with a model of the
-// purchase kept here.
+// button, posts cut off, refused by the server or stored with their answers lost, and the
+// days going by. After each step the server's rows under each bon, the last ticket and the
+// cart must agree with a model of the purchase kept here, and the money with the test's own
+// drawer: the credit terms each stored line carries, what each client owes and paid, and
+// every day's takings as the sales screens count them (a closed day never changes).
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -11,9 +13,15 @@
 #include "platform/recordingprintservice.h"
 #include "purchaseshop.h"
 #include "records/bonnumber.h"
+#include "records/clock.h"
+#include "records/datepatterns.h"
+#include "records/salemoney.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -38,6 +46,28 @@ qint64 qt(const ServerRow& line)
     return line.value(u"qt").toLongLong();
 }
 
+// A day's takings as the sales history and the dashboard count them, from every sale line the
+// server holds: the program's own figures rule, asked line by line.
+qint64 dayTakings(const QList<ServerRow>& lines, const QString& day)
+{
+    const sale::ReturnRecords records(lines);
+    double sum = 0;
+    for (const ServerRow& line : lines) {
+        if (line.value(u"time") != day)
+            continue;
+        const Result<sale::LineMoney> money = sale::lineMoney(line, records.elsewhere(line));
+        if (money)
+            sum += money->takings - money->givenBack;
+    }
+    return qRound64(sum);
+}
+
+// A stored line with credit terms, as the model expects it: its key, pieces and terms.
+QString termsOf(const QString& key, qint64 pieces, const QString& cridi, const QString& paid)
+{
+    return QStringLiteral("%1 x%2 cridi %3 verssement %4").arg(key).arg(pieces).arg(cridi, paid);
+}
+
 // What the seller's purchase is, as this test follows it.
 struct Model {
     struct Line {
@@ -46,6 +76,9 @@ struct Model {
         qint64 refused = 0;  // posted, the server never saw them
         bool onCredit = false;
         qint64 credited = 0; // the pieces its credit row covers
+        qint64 payment = 0;  // what the client paid on them at the counter
+        qint64 owed = 0;     // what the credit row owes
+        QString client;
         qint64 counted() const { return held + lost + refused; }
         // The least the line may keep: what the server holds, and a line on credit stays.
         qint64 floor() const
@@ -63,6 +96,15 @@ struct Model {
         qint64 money = 0;
     };
     QHash<QString, Done> finished; // sales ended, by bon
+
+    // The money, over every sale of the run.
+    QHash<QString, QStringList> marked; // by bon, the stored lines that carry credit terms
+    QHash<QString, qint64> drawer;      // by day, the cash that entered the drawer
+    struct Client {
+        qint64 owed = 0, paid = 0;
+    };
+    QHash<QString, Client> clients;
+    int day = 0; // days gone by since the first
 
     qint64 totalPieces() const
     {
@@ -102,6 +144,9 @@ class TestPurchaseModel : public QObject
     Run m_run;
     Model m_model;
     QRandomGenerator m_random;
+    // What the money steps decide draws from a generator of its own, so that the sequences
+    // of the seeds kept below stay what they were.
+    QRandomGenerator m_more;
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
     QString m_failure;
@@ -213,25 +258,97 @@ class TestPurchaseModel : public QObject
         const int row = pick(int(cart().size()));
         const QString key = keyOf(cart().at(row));
         const QString payment = pick(2) ? QStringLiteral("0") : QStringLiteral("20");
-        m_steps << QStringLiteral("credit on row %1, paid %2").arg(row).arg(payment);
+        const QString client = m_more.bounded(2) ? QStringLiteral("Sami") : QStringLiteral("Karim");
+        m_steps << QStringLiteral("credit on row %1, %2 paid %3").arg(row).arg(client, payment);
         const QString bon = m_run.bon();
-        // A payment above what the line costs is refused (a line of no pieces costs nothing).
         const ServerRow asked = cart().at(row);
-        if (payment.toLongLong() > qt(asked) * asked.value(u"prixt").toLongLong()) {
-            if (m_run.hands->credit(row, QStringLiteral("Sami"), payment))
+        // The pieces the server holds, or may hold, keep the terms they were recorded with.
+        if (m_model.lines.value(key).counted() > 0) {
+            const qsizetype told = QuestionSeam::asked().size();
+            if (m_run.hands->credit(row, client, payment))
+                return fail(QStringLiteral("a credit on pieces the server holds was taken"));
+            if (!QTest::qWaitFor([&] { return QuestionSeam::asked().size() > told; }, 2000))
+                fail(QStringLiteral("a refused credit said nothing"));
+            return;
+        }
+        // A payment above what the line costs is refused (a line of no pieces costs nothing).
+        // The second counter's seller types the product's identifier, which prices the credit
+        // at the catalogue's price; the first counter's credit is the line's own.
+        qint64 price = asked.value(u"prixt").toLongLong();
+        if (m_run.second) {
+            for (const Product& product : kProducts) {
+                if (product.codebar == asked.value(u"codebar"))
+                    price = product.prixt.toLongLong();
+            }
+        }
+        const qint64 total = qt(asked) * price;
+        if (payment.toLongLong() > total) {
+            if (m_run.hands->credit(row, client, payment))
                 return fail(QStringLiteral("a payment above the line's total was taken"));
             return;
         }
-        if (!m_run.hands->credit(row, QStringLiteral("Sami"), payment))
+        if (!m_run.hands->credit(row, client, payment))
             return fail(QStringLiteral("the credit dialog did not store its row"));
         Model::Line& line = m_model.lines[key];
-        if (!line.onCredit)
+        if (!line.onCredit) {
             ++m_model.credits;
+        } else { // the earlier row of the line left the server
+            Model::Client& earlier = m_model.clients[line.client];
+            earlier.owed -= line.owed;
+            earlier.paid -= line.payment;
+        }
         line.onCredit = true;
-        if (const qsizetype at = lineAt(key); at >= 0)
-            line.credited = qt(cart().at(at));
+        line.credited = qt(asked);
+        line.payment = payment.toLongLong();
+        line.owed = total - line.payment;
+        line.client = client;
+        Model::Client& now = m_model.clients[client];
+        now.owed += line.owed;
+        now.paid += line.payment;
         if (m_model.bon.isEmpty())
             m_model.bon = bon;
+    }
+
+    // `stored` pieces of line `known` reached the server under the bon at `price`: the pieces
+    // its credit covers first, with its credit terms, then pieces sold for cash.
+    void store(const QString& key, Model::Line& known, qint64 stored, qint64 price)
+    {
+        if (stored <= 0)
+            return;
+        qint64& pieces = m_model.pieces[key];
+        const qint64 credited = known.onCredit ? known.credited : 0;
+        const qint64 marked = std::min(pieces + stored, credited) - std::min(pieces, credited);
+        pieces += stored;
+        m_model.money += stored * price;
+        qint64 cash = (stored - marked) * price;
+        if (marked > 0) {
+            const bool paid = known.payment > 0;
+            m_model.marked[m_model.bon] << termsOf(key.section(u'/', 0, 0) + u'/', marked,
+                                                   paid ? u"0"_s : QString::number(price),
+                                                   QString::number(known.payment));
+            cash += known.payment;
+        }
+        m_model.drawer[today()] += cash;
+    }
+
+    QString today() const { return formatDate(Clock::today(), DatePattern::WeekdayMonthDay); }
+
+    // The shop closes with no purchase under way; the next step is on the next day.
+    void dayStep()
+    {
+        if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_more.bounded(4) != 0)
+            return;
+        ++m_model.day;
+        m_steps << QStringLiteral("the next day");
+        setDay(m_model.day);
+    }
+
+    static void setDay(int day)
+    {
+        // Ten in the morning of the day: a run never crosses a midnight by itself.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime then(now.date().addDays(day), QTime(10, 0));
+        Clock::setOffset(now.msecsTo(then));
     }
 
     qsizetype lineAt(const QString& key) const
@@ -255,6 +372,9 @@ class TestPurchaseModel : public QObject
         QString failing;
         if (!cart().isEmpty() && pick(4) == 0) {
             fate = pick(2) ? Fate::Refuse : Fate::LoseAnswer;
+            // Now and then the server answers a refusal instead of cutting the line.
+            if (fate == Fate::Refuse && m_more.bounded(2) == 0)
+                fate = Fate::Fail;
             failing = cart().at(pick(int(cart().size()))).value(u"codebar");
             m_shop.between().setRule([fate, failing](const QByteArray& method,
                                                      const QByteArray& path,
@@ -271,7 +391,9 @@ class TestPurchaseModel : public QObject
                        .arg(button ? QStringLiteral(" (button)") : QString())
                        .arg(failing.isEmpty() ? QString()
                                               : QStringLiteral(", %1 post of %2")
-                                                    .arg(fate == Fate::Refuse ? u"refused"_s : u"lost"_s)
+                                                    .arg(fate == Fate::Refuse ? u"cut off"_s
+                                                         : fate == Fate::Fail ? u"refused"_s
+                                                                              : u"lost"_s)
                                                     .arg(failing));
         const QString bon = m_run.bon();
         const QList<ServerRow> before = cart();
@@ -301,9 +423,12 @@ class TestPurchaseModel : public QObject
                 known.refused += gain;
                 continue;
             }
+            // A refusal keeps nothing of the gain; the posts that went without an answer
+            // before stay in doubt.
+            if (hit && fate == Fate::Fail)
+                continue;
             const qint64 stored = gain + known.refused; // the lost ones are stored already
-            m_model.pieces[keyOf(line)] += stored;
-            m_model.money += stored * price;
+            store(keyOf(line), known, stored, price);
             if (hit) { // the answers lost
                 known.lost += known.refused + gain;
                 known.refused = 0;
@@ -458,11 +583,75 @@ class TestPurchaseModel : public QObject
                                 .arg(qt(line))
                                 .arg(known.counted()));
         }
+        checkMoney();
+    }
+
+    // The money of every sale so far: the credit terms of the stored lines, what each client
+    // owes and paid, and each day's takings against the drawer.
+    void checkMoney()
+    {
+        QList<ServerRow> lines;
+        QHash<QString, QStringList> marked;
+        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
+            const QJsonObject object = value.toObject();
+            ServerRow row;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                row.insert(it.key(), it.value().toString());
+            lines << row;
+            const QString cridi = row.value(u"cridi"), paid = row.value(u"verssement");
+            if (cridi.toLongLong() > 0 || paid.toLongLong() > 0)
+                marked[row.value(u"numbon")]
+                    << termsOf(row.value(u"codebar") + u'/', qt(row), cridi, paid);
+        }
+        QSet<QString> bons(marked.keyBegin(), marked.keyEnd());
+        bons.unite(QSet<QString>(m_model.marked.keyBegin(), m_model.marked.keyEnd()));
+        for (const QString& bon : bons) {
+            QStringList held = marked.value(bon), expected = m_model.marked.value(bon);
+            held.sort();
+            expected.sort();
+            if (held != expected)
+                return fail(QStringLiteral("bon %1 stores the credit terms [%2], the sale made [%3]")
+                                .arg(bon, held.join(u"; "), expected.join(u"; ")));
+        }
+        QHash<QString, Model::Client> clients;
+        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("crid1.php"))) {
+            const QJsonObject row = value.toObject();
+            const qint64 paid = row.value(u"cridii").toString().toLongLong();
+            Model::Client& client = clients[row.value(u"nom").toString()];
+            client.owed += row.value(u"prixt").toString().toLongLong() - paid;
+            client.paid += paid;
+        }
+        QSet<QString> names(clients.keyBegin(), clients.keyEnd());
+        names.unite(QSet<QString>(m_model.clients.keyBegin(), m_model.clients.keyEnd()));
+        for (const QString& name : names) {
+            const Model::Client held = clients.value(name), expected = m_model.clients.value(name);
+            if (held.owed != expected.owed || held.paid != expected.paid)
+                return fail(QStringLiteral("%1 owes %2 and paid %3 on the server, %4 and %5 at "
+                                           "the counter")
+                                .arg(name)
+                                .arg(held.owed)
+                                .arg(held.paid)
+                                .arg(expected.owed)
+                                .arg(expected.paid));
+        }
+        QSet<QString> days(m_model.drawer.keyBegin(), m_model.drawer.keyEnd());
+        for (const ServerRow& line : lines)
+            days.insert(line.value(u"time"));
+        for (const QString& day : days) {
+            const qint64 counted = dayTakings(lines, day);
+            if (counted != m_model.drawer.value(day))
+                return fail(QStringLiteral("%1 counts %2 DA, the drawer took %3")
+                                .arg(day)
+                                .arg(counted)
+                                .arg(m_model.drawer.value(day)));
+        }
     }
 
     void runSequence(bool second, quint32 seed, int steps)
     {
         m_random.seed(seed);
+        m_more.seed(seed ^ 0x6d6f6e65u);
+        setDay(0);
         m_steps.clear();
         m_failure.clear();
         m_model = Model{};
@@ -503,10 +692,13 @@ class TestPurchaseModel : public QObject
             closeDialogs();
             if (m_failure.isEmpty())
                 checkRule();
+            if (m_failure.isEmpty())
+                dayStep();
         }
         const QString failure = m_failure;
         m_run = Run{};
         m_shop.tearDown();
+        Clock::reset();
         QVERIFY2(failure.isEmpty(),
                  qPrintable(QStringLiteral("seed %1 (%2 counter): %3")
                                 .arg(seed)

@@ -549,11 +549,11 @@ private slots:
 
     void sizeDialogShowsNullForALineWithoutSize()
     {
-        PreferenceStore::instance().setText("typedeboutique", "vetement");
+        // A piece reaches a clothing shop's cart with its size: a line without one comes
+        // from before the shop was one.
         auto screen = open();
         screen->pick("A");
-        for (CounterPrompt* prompt : screen->findChildren<CounterPrompt*>("sizePrompt"))
-            prompt->close();
+        QVERIFY(screen->findChildren<CounterPrompt*>("sizePrompt").isEmpty());
         screen->modifierTaille(0);
         auto* dialog = screen->findChild<CounterPrompt*>("sizeDialog");
         QCOMPARE(dialog->windowTitle(), "null");
