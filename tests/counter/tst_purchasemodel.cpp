@@ -150,14 +150,26 @@ class TestPurchaseModel : public QObject
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
     QString m_failure;
+    QString m_failedBon; // the bon a failure names, when it is not the one under way
 
     int pick(int bound) { return int(m_random.bounded(bound)); }
     const QList<ServerRow>& cart() const { return m_run.hands->cart(); }
 
     void fail(const QString& why)
     {
-        if (m_failure.isEmpty())
-            m_failure = why + u"\nsteps:\n  " + m_steps.join(u"\n  ");
+        if (!m_failure.isEmpty())
+            return;
+        QStringList lines;
+        for (const ServerRow& line : cart())
+            lines << QStringLiteral("%1 x%2 at %3, cridi %4 verssement %5")
+                         .arg(keyOf(line), line.value(u"qt"), line.value(u"prixt"),
+                              line.value(u"cridi"), line.value(u"verssement"));
+        for (const ServerRow& row : m_shop.saleLines(m_failedBon.isEmpty() ? m_model.bon : m_failedBon))
+            lines << QStringLiteral("stored %1 x%2 at %3, cridi %4 verssement %5")
+                         .arg(keyOf(row), row.value(u"qt"), row.value(u"prixt"),
+                              row.value(u"cridi"), row.value(u"verssement"));
+        m_failure = why + u"\nsteps:\n  " + m_steps.join(u"\n  ") + u"\ncart:\n  " +
+                    lines.join(u"\n  ");
     }
 
     void closeDialogs()
@@ -310,15 +322,18 @@ class TestPurchaseModel : public QObject
     }
 
     // `stored` pieces of line `known` reached the server under the bon at `price`: the pieces
-    // its credit covers first, with its credit terms, then pieces sold for cash.
+    // its credit covers first, with its credit terms, then pieces sold for cash. Called
+    // before the line's counts take them.
     void store(const QString& key, Model::Line& known, qint64 stored, qint64 price)
     {
         if (stored <= 0)
             return;
-        qint64& pieces = m_model.pieces[key];
+        // What this line of the cart had stored before (a line that left the cart whole may
+        // have stored pieces of the same product under the bon).
+        const qint64 before = known.held + known.lost;
         const qint64 credited = known.onCredit ? known.credited : 0;
-        const qint64 marked = std::min(pieces + stored, credited) - std::min(pieces, credited);
-        pieces += stored;
+        const qint64 marked = std::min(before + stored, credited) - std::min(before, credited);
+        m_model.pieces[key] += stored;
         m_model.money += stored * price;
         qint64 cash = (stored - marked) * price;
         if (marked > 0) {
@@ -386,7 +401,7 @@ class TestPurchaseModel : public QObject
                            : Fate::Forward;
             });
         }
-        m_steps << QStringLiteral("command %1%2%3")
+        m_steps << QStringLiteral("command %1%2%3 (bon %4)")
                        .arg(int(command))
                        .arg(button ? QStringLiteral(" (button)") : QString())
                        .arg(failing.isEmpty() ? QString()
@@ -394,7 +409,8 @@ class TestPurchaseModel : public QObject
                                                     .arg(fate == Fate::Refuse ? u"cut off"_s
                                                          : fate == Fate::Fail ? u"refused"_s
                                                                               : u"lost"_s)
-                                                    .arg(failing));
+                                                    .arg(failing))
+                       .arg(m_run.bon());
         const QString bon = m_run.bon();
         const QList<ServerRow> before = cart();
         const bool holding = !m_model.bon.isEmpty();
@@ -517,6 +533,11 @@ class TestPurchaseModel : public QObject
 
     void checkRule()
     {
+        // A purchase whose posts were all refused holds nothing: once its cart is empty, it is
+        // forgotten with its bon number.
+        if (!m_model.bon.isEmpty() && cart().isEmpty() && m_model.totalPieces() == 0 &&
+            m_model.credits == 0)
+            m_model.end();
         // Every bon the server holds is the purchase under way or a sale that ended, as it
         // ended; the one under way holds what its lines gave, each piece once.
         QHash<QString, Model::Done> held;
@@ -610,7 +631,7 @@ class TestPurchaseModel : public QObject
             held.sort();
             expected.sort();
             if (held != expected)
-                return fail(QStringLiteral("bon %1 stores the credit terms [%2], the sale made [%3]")
+                return m_failedBon = bon, fail(QStringLiteral("bon %1 stores the credit terms [%2], the sale made [%3]")
                                 .arg(bon, held.join(u"; "), expected.join(u"; ")));
         }
         QHash<QString, Model::Client> clients;
@@ -654,6 +675,7 @@ class TestPurchaseModel : public QObject
         setDay(0);
         m_steps.clear();
         m_failure.clear();
+        m_failedBon.clear();
         m_model = Model{};
         m_clothing = seed % 3 == 2;
         QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
@@ -696,6 +718,9 @@ class TestPurchaseModel : public QObject
                 dayStep();
         }
         const QString failure = m_failure;
+        // The whole story, which the test's own message would cut short.
+        if (!failure.isEmpty())
+            qWarning().noquote() << "seed" << seed << failure;
         m_run = Run{};
         m_shop.tearDown();
         Clock::reset();
