@@ -446,11 +446,14 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::newRow("error status") << false << false;
         QTest::newRow("no answer") << true << false;
-        QTest::newRow("line changed before the retry") << false << true;
+        QTest::newRow("error status, line changed before the retry") << false << true;
+        QTest::newRow("no answer, line changed before the retry") << true << true;
     }
 
-    // One post of two fails: its line stays in the cart, and its retry names the same write,
-    // so that a server which stored it but whose answer was lost does not store it twice.
+    // One post of two fails. Without an answer the server may hold it: its line stays in the
+    // cart, and its retry names the same write, so that a server which stored it but whose
+    // answer was lost does not store it twice. A refusal (an error status) rolled the post
+    // back: the retry is a write of its own, of the line as it now stands.
     void keptLineKeepsItsWriteKey()
     {
         QFETCH(bool, stuck);
@@ -475,21 +478,25 @@ private slots:
         const QString kept = screen->cart().first().value(u"codebar");
         QCOMPARE(formValue(first[1], "codebar"), kept); // the second post to arrive failed
 
-        // A piece added meanwhile is a write of its own: the failed one goes again as it was,
-        // since the server may hold it.
+        // A piece added meanwhile is a write of its own: a failed post without an answer
+        // goes again as it was, since the server may hold it.
         if (changed)
             screen->plus(0);
         m_peer.clearRequests();
         record(*screen, CounterCommand::RecordKeep);
         const QList<RecordedRequest> retry = m_peer.requestsTo("/torvane/advente.php");
-        QCOMPARE(retry.size(), changed ? 2 : 1);
+        QCOMPARE(retry.size(), changed && stuck ? 2 : 1);
         QSet<QByteArray> keys;
+        qint64 pieces = 0;
         for (const RecordedRequest& post : retry) {
             QCOMPARE(formValue(post, "codebar"), kept);
-            QCOMPARE(formValue(post, "qt"), formValue(first[1], "qt"));
+            if (stuck)
+                QCOMPARE(formValue(post, "qt"), formValue(first[1], "qt"));
+            pieces += formValue(post, "qt").toLongLong();
             keys << post.header("Idempotency-Key");
         }
-        QVERIFY(keys.contains(key1));
+        QCOMPARE(pieces, formValue(first[1], "qt").toLongLong() + (changed ? 1 : 0));
+        QCOMPARE(keys.contains(key1), stuck);
         QVERIFY(!keys.contains(key0));
         QCOMPARE(keys.size(), retry.size());
 
