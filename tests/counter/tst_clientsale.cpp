@@ -352,6 +352,39 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
     }
 
+    // A clothing shop's T-shirt in M and in L is two lines of the F4 ticket, each with its own
+    // quantity, and each keeps its own write key while it stays as it is.
+    void sizesAreClientSaleLinesOfTheirOwn()
+    {
+        const auto tshirt = [](const QString& size, const QString& qt) {
+            ServerRow line;
+            for (const auto& [key, value] :
+                 QList<std::pair<QString, QString>>{{"codebar", "T"}, {"nomproduit", "T-shirt"},
+                                                    {"prixt", "1500"}, {"taille", size},
+                                                    {"qt", qt}})
+                line.insert(key, value);
+            return line;
+        };
+        QList<ServerRow> cart{tshirt("M", "1"), tshirt("L", "3")};
+        QList<ServerRow> ticket;
+        clientsale::keepTicketLines(ticket, cart);
+        QCOMPARE(ticket.size(), 2);
+        cart[1].insert("qt", "4");
+        clientsale::keepTicketLines(ticket, cart);
+        QCOMPARE(ticket.size(), 2);
+        QCOMPARE(ticket.at(0).value(u"qt"), "1");
+        QCOMPARE(ticket.at(1).value(u"qt"), "4");
+
+        sale::LineKeys keys;
+        const QByteArray m = keys.keyFor(cart.at(0));
+        const QByteArray l = keys.keyFor(cart.at(1));
+        QVERIFY(m != l);
+        QCOMPARE(keys.keyFor(cart.at(0)), m);
+        QCOMPARE(keys.keyFor(cart.at(1)), l);
+        keys.forget(cart.at(1));
+        QCOMPARE(keys.keyFor(cart.at(0)), m);
+    }
+
     // F4's ticket lines are the cart's own: a quantity raised by "+" after an earlier F4
     // shows in the next preview.
     void f4AfterPlusListsTheNewQuantity()

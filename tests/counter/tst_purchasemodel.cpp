@@ -265,7 +265,7 @@ class TestPurchaseModel : public QObject
 
     void creditStep()
     {
-        if (cart().isEmpty() || m_clothing)
+        if (cart().isEmpty())
             return;
         const int row = pick(int(cart().size()));
         const QString key = keyOf(cart().at(row));
