@@ -4,6 +4,7 @@
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/returns.h"
 #include "platform/connectivity.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
@@ -300,6 +301,24 @@ void Hands::key(int key, quint32 native, quint32 virtualKey)
         QKeyEvent event(type, key, Qt::NoModifier, native, virtualKey, 0);
         QApplication::sendEvent(field, &event);
     }
+}
+
+QString Hands::returnByBarcode(const QString& codebar)
+{
+    key(Qt::Key_F3);
+    ReturnDesk* desk = m_first ? m_first->returnDesk() : m_second->returnDesk();
+    if (!QTest::qWaitFor([desk] { return desk->dialog() && desk->dialog()->isVisible(); }, 3000))
+        return {};
+    auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
+    if (!field)
+        return {};
+    QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+    QTest::keyClicks(field, codebar);
+    returned.wait(5000);
+    if (desk->dialog())
+        desk->dialog()->close();
+    QCoreApplication::processEvents();
+    return returned.isEmpty() ? QString() : returned.first().first().toString();
 }
 
 bool Hands::command(CounterCommand command, bool button)

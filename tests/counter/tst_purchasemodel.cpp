@@ -348,6 +348,50 @@ class TestPurchaseModel : public QObject
 
     QString today() const { return formatDate(Clock::today(), DatePattern::WeekdayMonthDay); }
 
+    // A client brings back a product bought earlier (F3), with no purchase under way. Only
+    // products every sold line of which was paid in cash come back here: whichever line the
+    // counter takes, the drawer gives back its price.
+    void returnStep()
+    {
+        if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_more.bounded(5) != 0)
+            return;
+        QHash<QString, ServerRow> sold; // by idd
+        QHash<QString, bool> cash;      // by barcode: every sold line paid in cash
+        QSet<QString> open;             // barcodes with a sold line not taken back
+        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
+            const QJsonObject object = value.toObject();
+            ServerRow row;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                row.insert(it.key(), it.value().toString());
+            const QString codebar = row.value(u"codebar");
+            if (row.value(u"numbon") == codebar)
+                continue; // a return line
+            sold.insert(row.value(u"idd"), row);
+            const bool marked = row.value(u"cridi").toLongLong() > 0 ||
+                                row.value(u"verssement").toLongLong() > 0;
+            cash[codebar] = cash.value(codebar, true) && !marked;
+            if (row.value(u"retour").toDouble() == 0)
+                open.insert(codebar);
+        }
+        QStringList candidates;
+        for (const QString& codebar : open) {
+            if (cash.value(codebar))
+                candidates << codebar;
+        }
+        if (candidates.isEmpty())
+            return;
+        candidates.sort();
+        const QString codebar = candidates.at(int(m_more.bounded(int(candidates.size()))));
+        m_steps << QStringLiteral("F3 of %1").arg(codebar);
+        const QString idd = m_run.hands->returnByBarcode(codebar);
+        if (idd.isEmpty())
+            return fail(QStringLiteral("F3 took nothing back"));
+        const ServerRow line = sold.value(idd);
+        if (line.value(u"codebar") != codebar || line.value(u"retour").toDouble() != 0)
+            return fail(QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
+        m_model.drawer[today()] -= qt(line) * line.value(u"prixt").toLongLong();
+    }
+
     // The shop closes with no purchase under way; the next step is on the next day.
     void dayStep()
     {
@@ -545,6 +589,8 @@ class TestPurchaseModel : public QObject
         for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
             const QJsonObject row = value.toObject();
             const QString bon = row.value(u"numbon").toString();
+            if (bon == row.value(u"codebar").toString())
+                continue; // the record of a return, under the product's barcode
             const qint64 q = row.value(u"qt").toString().toLongLong();
             held[bon].pieces += q;
             held[bon].money += q * row.value(u"prixt").toString().toLongLong();
@@ -716,6 +762,11 @@ class TestPurchaseModel : public QObject
                 checkRule();
             if (m_failure.isEmpty())
                 dayStep();
+            if (m_failure.isEmpty() && !m_clothing) {
+                returnStep();
+                if (m_failure.isEmpty())
+                    checkRule();
+            }
         }
         const QString failure = m_failure;
         // The whole story, which the test's own message would cut short.
