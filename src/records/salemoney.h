@@ -25,6 +25,10 @@
 // counting as a sale on its day, and the return counts on its return line's day when one
 // records it, else on the marked line's own day. A `retour` typed in the sales history's line
 // edit is a price given back on that line: `retour` × `qt`, the rest stays takings.
+//
+// A line sold on credit brought in what was paid at the counter (`verssement`); later payments
+// come in as payment lines on their own days. Its return gives back all that was paid for it,
+// at the counter and later: its return line carries that as its `verssement`.
 namespace shop::sale {
 
 enum class LineKind {

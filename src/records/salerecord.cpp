@@ -309,11 +309,18 @@ BonGathering gatherBon(const QList<ServerRow>& sales, const QList<ServerRow>& cr
         const std::optional<double> qt = amount(line, u"qt");
         if (!prixt || !qt)
             continue;
-        // A product taken back is no longer the client's: the ticket shows what was kept.
+        // A product taken back is no longer the client's: the ticket shows what was kept. A
+        // price given back on kept pieces comes off their price.
         const std::optional<double> retour = amount(line, u"retour");
-        if (retour && lineKind(line, *retour) != LineKind::Sale)
-            continue;
-        bonGathering.total += *prixt * *qt;
+        double price = *prixt * *qt;
+        if (retour && *retour > 0) {
+            const LineKind kind = lineKind(line, *retour);
+            const LineCount count = lineCount(kind, *retour, *prixt, false);
+            if (kind == LineKind::ReturnLine || count.piecesBack)
+                continue;
+            price -= givenBackOf(count, {*retour, *prixt, *qt}, price);
+        }
+        bonGathering.total += price;
         bonGathering.lines.append(line);
     }
     for (const ServerRow& row : credits) {

@@ -5,6 +5,8 @@
 #include "records/salemoney.h"
 #include "sales/salehistoryrows.h"
 
+#include <QThreadPool>
+
 // The sales history's passes over the sale lines: the period search, its best seller and the
 // text search. A large shop's period is a hundred thousand lines, read on every search and
 // keystroke: lines of one answer are read by their place in it, through its numbered texts.
@@ -488,6 +490,12 @@ void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey)
     if (!texts.contains(searchKey))
         texts.append(searchKey);
     prepareAhead(lines.first(), texts, LineColumns::keys());
+    // Which return line records which sold line is worked out once per answer, as the lines
+    // arrive, not at the first search.
+    if (lines.first().store()) {
+        QThreadPool::globalInstance()->start(
+            [row = lines.first()] { sale::ReturnRecords::of(*row.store()); });
+    }
 }
 
 void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey)

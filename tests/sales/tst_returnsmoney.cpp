@@ -668,6 +668,10 @@ private slots:
         QCOMPARE(bon.total, 0.0);
         QVERIFY(bon.lines.isEmpty());
         QCOMPARE(sale::gatherBon(sales(), {}, QStringLiteral("107")).total, 5000.0);
+        // The watches were kept, 500 of each given back: the ticket lists them at what was kept.
+        const sale::BonGathering watches = sale::gatherBon(sales(), {}, QStringLiteral("109"));
+        QCOMPARE(watches.lines.size(), 1);
+        QCOMPARE(watches.total, 1000.0);
     }
 
     void dashboardAndCharts()
