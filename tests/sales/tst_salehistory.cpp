@@ -129,6 +129,18 @@ private slots:
         QTest::newRow("a sale and its return: return off once")
             << QList<ServerRow>{line(day, "300", "1"), line(day, "300", "1", "0", "0", "300")}
             << PeriodFigures{300, 300, 50, 60, 100, 90, 0, 0};
+        // A repair delivery (or a manual line) has no average cost: its own cost and profit
+        // stand for them.
+        ServerRow repair = line(day, "1000", "1");
+        for (const auto& [key, value] : {std::pair{"codebar", "0"}, {"numbon", "0"}, {"prixg", "300"},
+                                         {"prixbene", "700"}, {"prixg2", "0"}, {"prixbene2", "0"}})
+            repair = with(repair, QString::fromLatin1(key), QString::fromLatin1(value));
+        QTest::newRow("a repair delivery: its cost as its average")
+            << QList<ServerRow>{repair} << PeriodFigures{1000, 0, 700, 700, 300, 300, 0, 0};
+        // A typed return price of 100 on five at 300 with 1,000 paid: 500 back, whole DA.
+        QTest::newRow("a typed return price: that price for each piece")
+            << QList<ServerRow>{line(day, "300", "5", "1000", "0", "100")}
+            << PeriodFigures{500, 500, -250, -200, 500, 450, 500, 0};
     }
     void periodSums()
     {
