@@ -41,17 +41,19 @@ ServerRow product(const QString& name, const QString& codebar, const QString& qt
     return {{"nomproduit", name}, {"codebar", codebar}, {"qt", qt}, {"prixt", "10"}};
 }
 
-// Best seller as the screen's rule states it, one sum over the shown rows per line.
+// Best seller as the rule states it: the last shown row (a line of the period) of the
+// largest count above 0, one sum over the shown rows per row.
 dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown)
 {
+    (void)lines;
     dash::Seller best{QString(), 0};
-    for (const ServerRow& l : lines) {
+    for (const ServerRow& l : shown) {
         qint64 candidate = 0;
         for (const ServerRow& s : shown) {
             if (s.value(u"codebar") == l.value(u"codebar"))
                 candidate += s.value(u"qt").toLongLong();
         }
-        if (candidate >= best.units)
+        if (candidate > 0 && candidate >= best.units)
             best = {l.value(u"nomproduit"), candidate};
     }
     return best;
@@ -127,6 +129,18 @@ private slots:
         QTest::newRow("a sale and its return: return off once")
             << QList<ServerRow>{line(day, "300", "1"), line(day, "300", "1", "0", "0", "300")}
             << PeriodFigures{300, 300, 50, 60, 100, 90, 0, 0};
+        // A repair delivery (or a manual line) has no average cost: its own cost and profit
+        // stand for them.
+        ServerRow repair = line(day, "1000", "1");
+        for (const auto& [key, value] : {std::pair{"codebar", "0"}, {"numbon", "0"}, {"prixg", "300"},
+                                         {"prixbene", "700"}, {"prixg2", "0"}, {"prixbene2", "0"}})
+            repair = with(repair, QString::fromLatin1(key), QString::fromLatin1(value));
+        QTest::newRow("a repair delivery: its cost as its average")
+            << QList<ServerRow>{repair} << PeriodFigures{1000, 0, 700, 700, 300, 300, 0, 0};
+        // A typed return price of 100 on five at 300 with 1,000 paid: 500 back, whole DA.
+        QTest::newRow("a typed return price: that price for each piece")
+            << QList<ServerRow>{line(day, "300", "5", "1000", "0", "100")}
+            << PeriodFigures{500, 500, -250, -200, 500, 450, 500, 0};
     }
     void periodSums()
     {
@@ -195,12 +209,16 @@ private slots:
                                      product("Abricot 2", "A", "0")};
         // A and B both sum 2: the later line of A wins.
         QCOMPARE(bestSeller(lines, lines).value, (dash::Seller{"Abricot 2", 2}));
-        QCOMPARE(bestSeller(lines, {}).value, (dash::Seller{"Abricot 2", 0}));
+        // Nothing shown, nothing sold: no seller, and never one named after a line outside.
+        QCOMPARE(bestSeller(lines, {}).value, (dash::Seller{QString(), 0}));
+        QCOMPARE(bestSeller(lines, {product("Abricot 2", "A", "0")}).value,
+                 (dash::Seller{QString(), 0}));
+        QCOMPARE(bestSeller(lines, {lines.at(1)}).value, (dash::Seller{"Banane", 2}));
         QCOMPARE(bestSeller({}, {}).value, (dash::Seller{QString(), 0}));
         const dash::Partial<dash::Seller> bad =
             bestSeller(lines, {product("Banane", "B", "x")});
         QVERIFY(!bad.ok());
-        QCOMPARE(bad.value, (dash::Seller{"Abricot", 0})); // stopped at the first B line
+        QCOMPARE(bad.value, (dash::Seller{QString(), 0})); // stopped at the B line
 
         // Lines without a barcode count with those whose barcode is empty, as built or decoded.
         QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
