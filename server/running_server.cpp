@@ -159,6 +159,10 @@ void RunningServer::stop()
 {
     if (m_stopping)
         return;
+    if (m_busy) { // after the swap under way
+        m_stopWhenSwapped = true;
+        return;
+    }
     m_stopping = true;
     qCInfo(lcRun).noquote() << "stopping: finishing the requests under way";
     whenDrained([this] {
@@ -191,7 +195,7 @@ void RunningServer::takeIncoming()
         writeImportResult(m_location, result);
         m_busy = false;
         m_frontend.resume();
-        if (m_stopping)
+        if (m_stopWhenSwapped)
             stop();
     });
 }

@@ -63,6 +63,7 @@ private:
     std::unique_ptr<LogFolder> m_folder;
     bool m_busy = false;
     bool m_stopping = false;
+    bool m_stopWhenSwapped = false;
 };
 
 } // namespace shop::server

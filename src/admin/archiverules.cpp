@@ -332,6 +332,13 @@ bool servesDatabase(const QUrl& url, const QString& identity, int waitMs)
     }
 }
 
+// Whether the process `pid` is a shop-server (its command name, as the kernel keeps it).
+bool isShopServer(pid_t pid)
+{
+    QFile comm(u"/proc/%1/comm"_s.arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "shop-server";
+}
+
 struct Outcome {
     int copied = 0;
     QString error;
@@ -390,7 +397,8 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
     if (!lock.held() && lock.failure() != server::DatabaseLock::Failure::InUse)
         return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
             .arg(lock.reason());
-    if (!lock.held() && lock.holder() <= 0)
+    // Only a shop-server takes a database in; another import holding it is waited for.
+    if (!lock.held() && (lock.holder() <= 0 || !isShopServer(lock.holder())))
         return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
             .arg(lock.reason());
     QString error;
