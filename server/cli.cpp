@@ -1,9 +1,10 @@
 #include "cli.h"
 
 #include "database.h"
+#include "database_lock.h"
+#include "database_place.h"
 #include "http_frontend.h"
-#include "log_folder.h"
-#include "read_pool.h"
+#include "running_server.h"
 #include "service.h"
 #include "users.h"
 
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -20,7 +20,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -37,10 +40,6 @@ using Parsed = std::optional<int>;
 
 // Whole-list reads served at once, each on its own database connection.
 constexpr int kReadThreads = 4;
-// Quiet time after a request before the SQLite log is folded into the database file, and the
-// longest time between two folds while requests go on.
-constexpr int kFoldLogAfterMs = 150;
-constexpr int kFoldLogAtLeastEveryMs = 2000;
 
 void say(const QString& text)
 {
@@ -99,6 +98,21 @@ void prepareDataFolder(const QString& location)
     if ((QFile::permissions(folder) & kModeBits) != kOwnerOnlyFolder &&
         !QFile::setPermissions(folder, kOwnerOnlyFolder))
         say(u"%1 could not be made readable by its owner only"_s.arg(folder));
+}
+
+// A database file this user cannot write, or in a folder where SQLite cannot make its log,
+// would be served for reads while every sale failed: refused at start, saying why.
+void checkWritable(const QString& location)
+{
+    const QFileInfo file(location);
+    const QString folder = file.absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
+        throw StartupError(u"cannot write in the folder %1 (%2): the database's log could not "
+                           "be kept there"_s.arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (file.exists() && ::access(QFile::encodeName(location).constData(), R_OK | W_OK) != 0)
+        throw StartupError(u"the database file %1 is read-only for this user (%2): no sale "
+                           "could be stored; make it writable or start as its owner"_s.arg(
+                               location, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 QString defaultDatabase()
@@ -271,19 +285,20 @@ int serveCommand(const QStringList& args)
 
     raiseOpenFileLimit();
     const QString location = databaseLocation(parser);
-    // The archive's import replaces a database file only while it can take this lock, so it
-    // never writes a file under a running server (nor does a second server share it).
-    std::optional<QLockFile> held;
+    // One lock, held by the kernel for as long as this process lives: an archive import never
+    // writes a file under a running server, nor does a second server (under any name of the
+    // same file) share it.
+    std::optional<DatabaseLock> held;
     if (isDatabaseFile(location)) {
-        held.emplace(location + u".lock"_s);
-        held->setStaleLockTime(0);
-        if (!held->tryLock(0)) {
-            say(u"%1 is in use by another program (an archive import, or another shop-server); "
-                "wait for it to end or stop it first"_s.arg(location));
+        held.emplace(location);
+        if (!held->held()) {
+            say(held->reason());
             return Unusable;
         }
-        QFile::setPermissions(location + u".lock"_s,
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        checkWritable(location);
+        for (const QString& name : removeLeftovers(location))
+            say(u"removed %1, left by an interrupted copy"_s.arg(name));
+        QFile::remove(importResultOf(location));
     }
     auto db = Database::open(location);
     Service::Options options;
@@ -295,27 +310,20 @@ int serveCommand(const QStringList& args)
     options.kept = std::make_shared<KeptAnswers>();
     Service service(*db, options);
     HttpFrontend frontend(service);
-    frontend.setReaders(kReadThreads, serviceReaders(location, options));
+    RunningServer running(location, *db, frontend, options, kReadThreads);
+    // Stopping and swapping wait for the requests under way, between two requests.
+    SignalWatch watch([&running](int number) {
+        if (number == SIGHUP)
+            running.takeIncoming();
+        else
+            running.stop();
+    });
     const quint16 bound = frontend.listen(address, quint16(portNumber));
     if (bound == 0) {
         say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));
         return Unusable;
     }
-    // Every screen loads the whole list of sale lines; building it takes seconds on a shop with
-    // years of sales. Built now, once, beside the read workers (writes and other reads go on
-    // meanwhile), the first screen to open is answered from it.
-    frontend.readAhead(u"/torvane/venteh.php"_s);
-    // Committed writes sit in the SQLite write-ahead log (shop.sqlite-wal) until the log is
-    // folded back into the file. SQLite would fold it at a commit, on the request's own thread:
-    // a folder on a thread of its own does it instead, once requests pause.
-    std::unique_ptr<LogFolder> folder;
-    if (db->dialect() == Dialect::Sqlite && isDatabaseFile(location)) {
-        db->exec(u"PRAGMA wal_autocheckpoint=0"_s);
-        folder = std::make_unique<LogFolder>(LogFolder::sqlite(location), kFoldLogAfterMs,
-                                             kFoldLogAtLeastEveryMs);
-        QObject::connect(&frontend, &HttpFrontend::handed, folder.get(),
-                         [&folder] { folder->requestHandled(); });
-    }
+    running.start();
     // One line on stdout so that a caller that asked for port 0 learns the port.
     std::printf("listening on http://%s:%u\n", qPrintable(address.toString()), unsigned(bound));
     std::fflush(stdout);

@@ -176,6 +176,26 @@ std::unique_ptr<Database> Database::open(const QString& location)
     return database;
 }
 
+void Database::close()
+{
+    QSqlDatabase db = connection();
+    db.close();
+}
+
+void Database::reopen()
+{
+    QSqlDatabase db = connection();
+    if (!db.open())
+        throw StartupError(u"cannot open the database: "_s + db.lastError().text());
+    try {
+        if (m_dialect == Dialect::Sqlite)
+            exec(u"PRAGMA journal_mode=WAL"_s);
+    } catch (const HttpError& e) {
+        throw StartupError(u"cannot prepare the database: "_s + e.message());
+    }
+    migrate(*this);
+}
+
 std::unique_ptr<Database> Database::openReader(const QString& location)
 {
     const bool mysql = location.startsWith(u"mysql://"_s);

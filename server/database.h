@@ -64,6 +64,12 @@ public:
     QSqlQuery select(const QString& sql, const QVariantList& values = {}) const;
     qint64 lastInsertId(const QSqlQuery& query) const;
 
+    // SQLite file: closes the connection, so that the file can be replaced; reopen() then opens
+    // the file found at the same path, prepared as open() prepares a file (log mode, schema).
+    // Throws StartupError when it cannot.
+    void close();
+    void reopen();
+
     // After a ConnectionLost: opens the connection again. Throws ConnectionLost if it cannot.
     void reconnect();
     // SQLite: copies the committed pages of the write-ahead log into the database file without

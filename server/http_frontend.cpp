@@ -567,8 +567,32 @@ bool HttpFrontend::closeIdlest()
     return idlest != nullptr;
 }
 
+void HttpFrontend::pause()
+{
+    m_paused = true;
+}
+
+void HttpFrontend::resume()
+{
+    m_paused = false;
+    const auto held = std::exchange(m_held, {});
+    for (const auto& [connection, request] : held) {
+        if (connection)
+            handle(connection, request);
+    }
+}
+
+bool HttpFrontend::readsIdle() const
+{
+    return !m_readers || m_readers->idle();
+}
+
 void HttpFrontend::handle(Connection* connection, Request request)
 {
+    if (m_paused) {
+        m_held.append({QPointer<Connection>(connection), std::move(request)});
+        return;
+    }
     ++m_handled;
     emit handed();
     const bool wholeListRead = request.method == "GET" && request.path.startsWith(u"/torvane/"_s);

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
@@ -66,6 +67,13 @@ public:
     // Returns the bound port (useful with port 0), or 0 when the address cannot be bound.
     quint16 listen(const QHostAddress& address, quint16 port);
 
+    // Holds every request that arrives from now on, unanswered, until resume() hands them on in
+    // their order (the database is being closed or swapped meanwhile).
+    void pause();
+    void resume();
+    // No whole-list read handed to a worker is still being answered.
+    bool readsIdle() const;
+
     int connectionCount() const { return int(m_connections.size()); }
     // Requests handed to the service or a reader so far.
     qint64 requestsHandled() const { return m_handled; }
@@ -92,6 +100,9 @@ private:
     QSet<QString> m_ownNames;
     QTimer m_stallCheck;
     qint64 m_handled = 0;
+    bool m_paused = false;
+    QList<QPair<QPointer<Connection>, Request>> m_held; // while paused
+
 };
 
 } // namespace shop::server

@@ -88,6 +88,12 @@ std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
     return answer;
 }
 
+void KeptAnswers::clear()
+{
+    QMutexLocker lock(&m_mutex);
+    m_answers.clear();
+}
+
 void KeptAnswers::keep(const QString& name, KeptAnswer answer)
 {
     putBack(name, std::move(answer));

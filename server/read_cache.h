@@ -88,6 +88,9 @@ public:
     // otherwise on the thread that puts it back.
     void whenBack(const QString& name, std::function<void()> then);
 
+    // Forgets every kept answer (the database was replaced); none may be out.
+    void clear();
+
     // Whether take() on the calling thread waits (the default) or throws ListBeingBuilt.
     static void setWaitsForLists(bool waits);
 

@@ -84,6 +84,13 @@ void ReadPool::readAhead(Request request)
     QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
 }
 
+bool ReadPool::idle() const
+{
+    return m_waiting.empty() && m_parked == 0 && !m_ahead &&
+           std::none_of(m_workers.begin(), m_workers.end(),
+                        [](const auto& worker) { return worker->busy; });
+}
+
 void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                       std::function<void(Response)> done)
 {
@@ -152,6 +159,7 @@ void ReadPool::park(const ListBeingBuilt& busy, Job job)
     // Back at the head of the line once the list is back: it came before the reads behind it.
     QPointer<ReadPool> pool(this);
     auto shared = std::make_shared<Job>(std::move(job));
+    ++m_parked;
     busy.answers->whenBack(busy.name, [pool, shared] {
         if (!pool)
             return;
@@ -160,6 +168,7 @@ void ReadPool::park(const ListBeingBuilt& busy, Job job)
             [pool, shared] {
                 if (!pool)
                     return;
+                --pool->m_parked;
                 pool->m_waiting.push_front(std::move(*shared));
                 pool->dispatch();
             },

@@ -35,6 +35,9 @@ public:
     // the reads coming meanwhile have every worker), then ends that thread.
     void readAhead(Request request);
 
+    // Nothing submitted is waiting or being answered, and no read ahead runs.
+    bool idle() const;
+
 private:
     struct Worker;
     struct Job {
@@ -54,6 +57,7 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::unique_ptr<Worker> m_ahead; // the thread of readAhead(), while it runs
     std::deque<Job> m_waiting;       // used on this object's thread only
+    int m_parked = 0;                // jobs kept aside by park(), on this object's thread
     HttpFrontend::ReaderFactory m_factory;
 };
 

@@ -2,6 +2,7 @@
 
 #include "database.h"
 #include "http_error.h"
+#include "schema_tables.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -13,79 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace shop::server {
 namespace {
-
-// A table: its integer key (autoincrement), its text columns and its indexes. Every value the
-// program supplies is TEXT and NOT NULL, so it is stored and served verbatim and never as null.
-struct Table {
-    QString name;
-    QString key;
-    QStringList columns;
-    QList<QStringList> indexes;
-    bool longText = false; // columns may hold more than 64 KiB (cloud documents)
-};
-
-QList<Table> tablesV1()
-{
-    return {
-        {u"sale_lines"_s,
-         u"idd"_s,
-         {u"id"_s,        u"nomproduit"_s, u"prixg"_s, u"prixt"_s,  u"prixbene"_s, u"prixbene2"_s,
-          u"prixg2"_s,    u"codebar"_s,    u"time"_s,  u"unm"_s,    u"user"_s,     u"taille"_s,
-          u"numbon"_s,    u"verssement"_s, u"cridi"_s, u"retour"_s, u"qt"_s,       u"nom"_s,
-          u"telephone"_s, u"timeid"_s,     u"date"_s,  u"mois"_s,   u"yearr"_s,    u"etat"_s},
-         {{u"date"_s}, {u"mois"_s}, {u"yearr"_s}, {u"codebar"_s}, {u"numbon"_s}, {u"unm"_s}}},
-        {u"stock_lots"_s,
-         u"idd"_s,
-         {u"id"_s, u"codebar"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"prixt2"_s,
-          u"priixbini"_s, u"prixg2"_s, u"prixbini2"_s, u"qtac"_s, u"stock"_s, u"exp"_s, u"time"_s,
-          u"mois"_s, u"anne"_s, u"nomfornuseur"_s, u"numfornuseur"_s, u"etat"_s},
-         {{u"codebar"_s, u"etat"_s},
-          {u"codebar"_s, u"id"_s},
-          {u"time"_s},
-          {u"mois"_s},
-          {u"anne"_s}}},
-        {u"credit_rows"_s,
-         u"id"_s,
-         {u"nom"_s, u"prenom"_s, u"card"_s, u"telephone"_s, u"nomproduit"_s, u"qt"_s, u"prixt"_s,
-          u"prixg"_s, u"prixbene"_s, u"cridii"_s, u"numbon"_s, u"date"_s, u"mois"_s, u"year"_s,
-          u"datecridi"_s},
-         {}},
-        {u"clients"_s,
-         u"row_id"_s,
-         {u"nom"_s, u"numtelephone"_s, u"NIF"_s, u"NIS"_s, u"RCN"_s, u"adrasse"_s},
-         {}},
-        {u"repairs"_s,
-         u"id"_s,
-         {u"nom"_s, u"phone"_s, u"telephone"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s,
-          u"prixbene"_s, u"cridii"_s, u"date"_s, u"date_retour"_s, u"problem"_s, u"etat"_s,
-          u"total"_s, u"numbon"_s},
-         {}},
-        {u"users"_s,
-         u"id_user"_s,
-         {u"nom"_s, u"prenom"_s, u"date"_s, u"card"_s, u"mot_de_pass"_s, u"role"_s},
-         {{u"role"_s}}},
-        {u"login_log"_s, u"row_id"_s, {u"nom"_s, u"prenom"_s, u"date"_s, u"card"_s}, {}},
-        {u"client_purchases"_s,
-         u"row_id"_s,
-         {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"codebar"_s, u"time"_s,
-          u"user"_s, u"phone"_s, u"date"_s},
-         {}},
-        {u"defect_returns"_s,
-         u"row_id"_s,
-         {u"nomproduit"_s, u"codebar"_s, u"prixg"_s, u"nomfornuseur"_s, u"date"_s},
-         {}},
-        {u"cloud_documents"_s,
-         u"row_id"_s,
-         {u"project"_s, u"collection"_s, u"doc_id"_s, u"fields"_s, u"create_time"_s,
-          u"update_time"_s},
-         {{u"project"_s, u"collection"_s}, {u"doc_id"_s}},
-         true},
-        {u"sms_messages"_s,
-         u"row_id"_s,
-         {u"sid"_s, u"account_sid"_s, u"sender"_s, u"recipient"_s, u"body"_s, u"date_created"_s},
-         {}},
-    };
-}
 
 QString quoted(const QString& name)
 {
@@ -232,11 +160,16 @@ int storedVersion(const Database& db)
 
 int schemaVersion()
 {
-    return int(steps().size());
+    Q_ASSERT(steps().size() == kSchemaVersion);
+    return kSchemaVersion;
 }
 
 void migrate(Database& db)
 {
+    // A newer program's database, or one whose tables have other columns, is refused before
+    // anything is written to it.
+    if (const auto problem = schemaProblem(db.connection()))
+        throw StartupError(*problem);
     try {
         const int current = storedVersion(db);
         if (current > schemaVersion())

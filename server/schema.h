@@ -6,12 +6,12 @@ namespace shop::server {
 
 class Database;
 
-// The schema version this program writes. A database carrying a higher number was made by a
-// newer program and is refused rather than risk writing rows it does not understand.
+// The schema version this program writes (kSchemaVersion, see schema_tables.h).
 int schemaVersion();
 
 // Brings the database up to schemaVersion() one numbered step at a time, recording the
-// version in `schema_version`. Throws StartupError for a newer database.
+// version in `schema_version`. Throws StartupError for a newer database or one whose tables
+// have other columns (schemaProblem()).
 void migrate(Database& db);
 
 } // namespace shop::server

@@ -1,10 +1,19 @@
 #include "admin/archiverules.h"
 
+#include "database_lock.h"
+#include "database_place.h"
+#include "schema_tables.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThread>
+#include <QTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -19,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 
 namespace shop::archive {
 
@@ -63,8 +73,9 @@ std::optional<QString> destination(const QString& folder, const QString& name)
 
 bool isDatabaseSidecar(const QString& name)
 {
-    static const QRegularExpression sidecar(u"-(wal|shm|journal)$|\\.lock$"_s,
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression sidecar(
+        u"-(wal|shm|journal)$|\\.lock$|\\.part-[A-Za-z0-9]{6}$|\\.incoming$|\\.import-result$"_s,
+        QRegularExpression::CaseInsensitiveOption);
     return sidecar.match(name).hasMatch();
 }
 
@@ -101,6 +112,7 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
     const QString& error() const { return m_error; }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     // Runs `sql` with `values` bound; the error, or nothing.
     QString run(const QString& sql, const QVariantList& values = {}, QStringList* firstColumn = nullptr)
     {
@@ -145,37 +157,62 @@ QString replace(const QString& temporary, const QString& target)
     return {};
 }
 
-QString copySqlite(const QString& source, const QString& target, bool freshIdentity)
+// A consistent copy of the database `source`, one file readable by its owner only, beside
+// `target`; its path, or empty with `error` set.
+QString snapshotBeside(const QString& source, const QString& target, bool freshIdentity,
+                       QString* error, QString* identity = nullptr)
 {
-    QString error;
-    const QString temporary = reserveBeside(target, &error);
-    if (temporary.isEmpty())
-        return u"%1: %2"_s.arg(target, error);
+    const QString temporary = reserveBeside(target, error);
+    if (temporary.isEmpty()) {
+        *error = u"%1: %2"_s.arg(target, *error);
+        return {};
+    }
     auto cleanup = qScopeGuard([&] { QFile::remove(temporary); });
     {
         // One read transaction over the whole database: a consistent snapshot of every
         // committed write, those still in the log included.
         Connection from(source, true);
-        if (!from.error().isEmpty())
-            return u"%1: %2"_s.arg(source, from.error());
-        error = from.run(u"VACUUM INTO ?"_s, {temporary});
-        if (!error.isEmpty())
-            return u"%1: %2"_s.arg(source, error);
+        if (!from.error().isEmpty()) {
+            *error = u"%1: %2"_s.arg(source, from.error());
+            return {};
+        }
+        *error = from.run(u"VACUUM INTO ?"_s, {temporary});
+        if (!error->isEmpty()) {
+            *error = u"%1: %2"_s.arg(source, *error);
+            return {};
+        }
     }
     {
         // A copy is one file: no log or shared memory beside it wherever it goes.
         Connection copy(temporary, false);
-        if (!copy.error().isEmpty())
-            return u"%1: %2"_s.arg(target, copy.error());
-        error = copy.run(u"PRAGMA journal_mode=DELETE"_s);
-        if (error.isEmpty() && freshIdentity)
-            error = copy.run(u"UPDATE `database_identity` SET `id` = ? WHERE `slot` = 1"_s,
-                             {QUuid::createUuid().toString(QUuid::Id128)});
-        if (!error.isEmpty())
-            return u"%1: %2"_s.arg(target, error);
+        if (!copy.error().isEmpty()) {
+            *error = u"%1: %2"_s.arg(target, copy.error());
+            return {};
+        }
+        *error = copy.run(u"PRAGMA journal_mode=DELETE"_s);
+        const QString id = QUuid::createUuid().toString(QUuid::Id128);
+        if (error->isEmpty() && freshIdentity)
+            *error = copy.run(u"UPDATE `database_identity` SET `id` = ? WHERE `slot` = 1"_s, {id});
+        if (!error->isEmpty()) {
+            *error = u"%1: %2"_s.arg(target, *error);
+            return {};
+        }
+        if (identity && freshIdentity)
+            *identity = id;
     }
     QFile::setPermissions(temporary, kOwnerOnly);
-    // The log and shared memory of the database being replaced would be replayed onto the copy.
+    cleanup.dismiss();
+    return temporary;
+}
+
+QString copySqlite(const QString& source, const QString& target, bool freshIdentity)
+{
+    QString error;
+    const QString temporary = snapshotBeside(source, target, freshIdentity, &error);
+    if (temporary.isEmpty())
+        return error;
+    auto cleanup = qScopeGuard([&] { QFile::remove(temporary); });
+    // The log and shared memory of a file being replaced would be replayed onto the copy.
     const QStringList sidecars{target + u"-wal"_s, target + u"-shm"_s, target + u"-journal"_s};
     for (const QString& sidecar : sidecars) {
         if (QFileInfo::exists(sidecar) && !QFile::remove(sidecar))
@@ -211,19 +248,26 @@ QString copyBytes(const QString& source, const QString& target)
 
 } // namespace
 
-std::optional<QString> whyNotShopDatabase(const QString& path)
+std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
 {
+    const auto say = [arabic](const char16_t* french, const char16_t* arabicText) {
+        return QString::fromUtf16(arabic ? arabicText : french);
+    };
     if (!QFileInfo(path).isFile())
-        return u"%1 : ce n'est pas un fichier"_s.arg(path);
+        return say(u"%1 : ce n'est pas un fichier", u"%1: ليس ملفا").arg(path);
+    const QString notOurs =
+        say(u"%1 : ce n'est pas une base de données de la boutique", u"%1: ليست قاعدة بيانات المحل")
+            .arg(path);
     if (!isSqliteDatabase(path))
-        return u"%1 : ce n'est pas une base de données de la boutique"_s.arg(path);
+        return notOurs;
     Connection db(path, true);
     if (!db.error().isEmpty())
         return u"%1: %2"_s.arg(path, db.error());
     QStringList check;
     QString error = db.run(u"PRAGMA quick_check"_s, {}, &check);
     if (!error.isEmpty() || check != QStringList{u"ok"_s})
-        return u"%1 : base de données endommagée (%2)"_s.arg(path, error.isEmpty() ? check.value(0) : error);
+        return say(u"%1 : base de données endommagée (%2)", u"%1: قاعدة بيانات تالفة (%2)")
+            .arg(path, error.isEmpty() ? check.value(0) : error);
     QStringList tables;
     error = db.run(u"SELECT `name` FROM `sqlite_master` WHERE `type` = 'table'"_s, {}, &tables);
     if (!error.isEmpty())
@@ -231,20 +275,18 @@ std::optional<QString> whyNotShopDatabase(const QString& path)
     for (const QString& needed : {u"schema_version"_s, u"database_identity"_s, u"sale_lines"_s,
                                   u"stock_lots"_s, u"users"_s}) {
         if (!tables.contains(needed))
-            return u"%1 : ce n'est pas une base de données de la boutique"_s.arg(path);
+            return notOurs;
     }
+    // The server's own check: a file it would refuse to open never takes its database's place.
+    const QSqlDatabase connection = db.database();
+    std::optional<QString> problem = server::schemaProblem(connection);
+    if (!problem && server::storedSchemaVersion(connection) < 1)
+        problem = u"no schema version"_s;
+    if (problem)
+        return say(u"%1 : base de données d'un autre schéma (%2)",
+                   u"%1: قاعدة بيانات بمخطط مختلف (%2)")
+            .arg(path, *problem);
     return std::nullopt;
-}
-
-bool heldByServer(const QString& path)
-{
-    QLockFile lock(path + u".lock"_s);
-    lock.setStaleLockTime(0);
-    if (lock.tryLock(0)) {
-        lock.unlock();
-        return false;
-    }
-    return lock.error() == QLockFile::LockFailedError;
 }
 
 Copier::Copier(QList<Copy> copies, QObject* parent) : Copier(std::move(copies), Options{}, parent)
@@ -256,25 +298,155 @@ Copier::Copier(QList<Copy> copies, Options options, QObject* parent)
 {
 }
 
-Copier::~Copier()
+Copier::~Copier() = default;
+
+namespace {
+
+QString say(bool arabic, const char16_t* french, const char16_t* arabicText)
 {
-    if (m_watcher)
-        m_watcher->waitForFinished();
+    return QString::fromUtf16(arabic ? arabicText : french);
 }
+
+// Whether the server behind `url` serves the database whose identity is `identity`: the ETag
+// of its answers begins with it. Waits up to `waitMs`.
+bool servesDatabase(const QUrl& url, const QString& identity, int waitMs)
+{
+    QNetworkAccessManager network;
+    QElapsedTimer waited;
+    waited.start();
+    const QByteArray wanted = '"' + identity.toLatin1() + '-';
+    while (true) {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(5000);
+        QNetworkReply* reply = network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        const bool serves = reply->rawHeader("ETag").startsWith(wanted);
+        delete reply;
+        if (serves)
+            return true;
+        if (waited.hasExpired(waitMs))
+            return false;
+        QThread::msleep(100);
+    }
+}
+
+// Whether the process `pid` is a shop-server (its command name, as the kernel keeps it).
+bool isShopServer(pid_t pid)
+{
+    QFile comm(u"/proc/%1/comm"_s.arg(pid));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "shop-server";
+}
+
+struct Outcome {
+    int copied = 0;
+    QString error;
+    QStringList backups;
+};
+
+// Hands the complete copy `part` to the shop-server `holder` that serves `target`, and waits
+// for its answer. The replaced database's backup, or empty with `error` set.
+QString handToServer(const QString& part, const QString& target, pid_t holder,
+                     const Copier::Options& options, QString* error)
+{
+    const QString incoming = server::incomingFileOf(target);
+    QFile::remove(server::importResultOf(target));
+    if (replace(part, incoming).size() > 0 || ::kill(holder, SIGHUP) != 0) {
+        QFile::remove(part);
+        QFile::remove(incoming);
+        *error = say(options.arabic, u"Importation impossible : le serveur de la boutique "
+                                     u"(processus %1) ne peut pas être prévenu",
+                     u"الاستيراد غير ممكن: لا يمكن إبلاغ خادم المحل (العملية %1)")
+                     .arg(holder);
+        return {};
+    }
+    // A server takes it in between two requests: once those under way have ended.
+    constexpr int kWaitMs = 120000;
+    QElapsedTimer waited;
+    waited.start();
+    std::optional<server::ImportResult> result;
+    while (!(result = server::readImportResult(target))) {
+        if (waited.hasExpired(kWaitMs) || ::kill(holder, 0) != 0) {
+            QFile::remove(incoming);
+            *error = say(options.arabic,
+                         u"Importation interrompue : le serveur de la boutique (processus %1) "
+                         u"n'a pas pris la base importée",
+                         u"توقف الاستيراد: لم يستلم خادم المحل (العملية %1) القاعدة المستوردة")
+                         .arg(holder);
+            return {};
+        }
+        QThread::msleep(20);
+    }
+    QFile::remove(server::importResultOf(target));
+    if (!result->ok) {
+        *error = say(options.arabic, u"Le serveur de la boutique a refusé la base importée : %1",
+                     u"رفض خادم المحل القاعدة المستوردة: %1")
+                     .arg(result->text);
+        return {};
+    }
+    return result->text;
+}
+
+// Imports `copy` into the database folder: checked, copied beside its target, checked again,
+// then put in place here or by the server that holds it.
+QString importOne(const Copy& copy, const Copier::Options& options, Outcome& outcome)
+{
+    const QString& target = copy.second;
+    server::DatabaseLock lock(target);
+    if (!lock.held() && lock.failure() != server::DatabaseLock::Failure::InUse)
+        return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
+            .arg(lock.reason());
+    // Only a shop-server takes a database in; another import holding it is waited for.
+    if (!lock.held() && (lock.holder() <= 0 || !isShopServer(lock.holder())))
+        return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
+            .arg(lock.reason());
+    QString error;
+    QString identity;
+    const QString part = snapshotBeside(copy.first, target, true, &error, &identity);
+    if (part.isEmpty())
+        return error;
+    // What takes the database's place is checked as it lies, before it does.
+    if (const auto why = whyNotShopDatabase(part, options.arabic)) {
+        QFile::remove(part);
+        return *why;
+    }
+    if (lock.held()) {
+        const server::Placed placed = server::placeDatabase(part, target, options.now);
+        if (!placed.error.isEmpty()) {
+            QFile::remove(part);
+            return placed.error;
+        }
+        if (!placed.backup.isEmpty())
+            outcome.backups << placed.backup;
+        return {};
+    }
+    const QString backup = handToServer(part, target, lock.holder(), options, &error);
+    if (!error.isEmpty())
+        return error;
+    outcome.backups << backup;
+    if (options.servedCheck.isValid() && !servesDatabase(options.servedCheck, identity, 15000))
+        return say(options.arabic,
+                   u"Le serveur de la boutique a pris la base importée mais ne la sert pas "
+                   u"(%1) ; l'ancienne est gardée dans %2",
+                   u"استلم خادم المحل القاعدة المستوردة لكنه لا يعرضها (%1)؛ القاعدة السابقة "
+                   u"محفوظة في %2")
+            .arg(options.servedCheck.toString(), backup);
+    return {};
+}
+
+} // namespace
 
 void Copier::start()
 {
     if (m_running)
         return;
     m_running = true;
-    struct Outcome {
-        int copied = 0;
-        QString error;
-    };
     auto outcome = std::make_shared<Outcome>();
     m_watcher = std::make_unique<QFutureWatcher<void>>();
     connect(m_watcher.get(), &QFutureWatcher<void>::finished, this, [this, outcome] {
         m_running = false;
+        m_backups = outcome->backups;
         emit finished(outcome->error.isEmpty(), outcome->copied, outcome->error);
     });
     QPointer<Copier> self(this);
@@ -282,7 +454,7 @@ void Copier::start()
         [self, copies = m_copies, options = m_options, outcome] {
             if (options.shopDatabasesOnly) {
                 for (const Copy& copy : copies) {
-                    if (const auto why = whyNotShopDatabase(copy.first)) {
+                    if (const auto why = whyNotShopDatabase(copy.first, options.arabic)) {
                         outcome->error = *why;
                         return;
                     }
@@ -290,21 +462,16 @@ void Copier::start()
             }
             for (int i = 0; i < copies.size(); ++i) {
                 const Copy& copy = copies.at(i);
-                const bool sqlite = isSqliteDatabase(copy.first);
-                outcome->error = sqlite ? copySqlite(copy.first, copy.second, options.freshIdentity)
-                                        : copyBytes(copy.first, copy.second);
+                if (options.shopDatabasesOnly)
+                    outcome->error = importOne(copy, options, *outcome);
+                else
+                    outcome->error = isSqliteDatabase(copy.first)
+                                         ? copySqlite(copy.first, copy.second, options.freshIdentity)
+                                         : copyBytes(copy.first, copy.second);
                 if (!outcome->error.isEmpty())
                     return;
-                // What shop-server will open is checked as it lies in place.
-                if (options.shopDatabasesOnly) {
-                    if (const auto why = whyNotShopDatabase(copy.second)) {
-                        outcome->error = *why;
-                        return;
-                    }
-                }
                 outcome->copied = i + 1;
                 const qint64 size = QFileInfo(copy.second).size();
-                // The copier waits for this thread before it goes, so it is there to be told.
                 QMetaObject::invokeMethod(self.data(), [self, i, size] {
                     if (self)
                         emit self->progress(i, size, size);

@@ -4,6 +4,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -19,19 +21,18 @@ namespace shop::archive {
 std::optional<QString> destination(const QString& folder, const QString& name);
 
 // Files SQLite keeps beside a database while it is open (its log, its shared memory, its
-// journal) and the lock shop-server holds: they belong to that database alone, so they are
-// never offered, copied or written.
+// journal), the lock shop-server holds, and what a copy or an import keeps beside it while
+// under way (a ".part-XXXXXX" copy, the database handed to the server and its answer): they
+// belong to that database alone, so they are never offered, copied or written.
 bool isDatabaseSidecar(const QString& name);
 
 // Whether `path` begins as an SQLite database does.
 bool isSqliteDatabase(const QString& path);
 
-// Why `path` is not a whole database of the shop server (not SQLite, damaged, or without the
-// server's tables), or nothing when it is one.
-std::optional<QString> whyNotShopDatabase(const QString& path);
-
-// Whether a running shop-server holds the database at `path` (it keeps `path`.lock).
-bool heldByServer(const QString& path);
+// Why `path` is not a whole database of the shop server (not SQLite, damaged, without the
+// server's tables, or failing the server's own schema check), or nothing when it is one. In
+// Arabic when `arabic`.
+std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic = false);
 
 // One copy of a batch: the picked file and where it goes.
 using Copy = QPair<QString, QString>;
@@ -43,6 +44,15 @@ using Copy = QPair<QString, QString>;
 // to a temporary file beside its destination, readable by its owner only, and replaces it only
 // when complete, so a failed copy leaves the old file whole. A failure ends the batch at that
 // file: the files before it stay copied.
+//
+// An import takes the database's lock first. Free, it puts each copy in place itself; held
+// by a running shop-server, it hands the copy to that server (beside the database, under a
+// fixed name, then a signal to the process holding the lock), which takes it in between two
+// requests, and the pass succeeds only once the server serves it. Either way the replaced
+// database is kept beside it as a dated backup (backups()).
+//
+// The copy goes on to its end when the Copier goes (the window left meanwhile): it runs on
+// its own and finished() is simply not told.
 class Copier : public QObject
 {
     Q_OBJECT
@@ -53,14 +63,22 @@ public:
         // The copy gets an identity of its own, so that no list a program kept from the old
         // database is taken for the new one's.
         bool freshIdentity = false;
+        // A read of the running server: its ETag names the database it serves.
+        QUrl servedCheck;
+        // When the replaced database is kept.
+        QDateTime now;
+        // Messages in Arabic.
+        bool arabic = false;
     };
     explicit Copier(QList<Copy> copies, QObject* parent = nullptr);
     Copier(QList<Copy> copies, Options options, QObject* parent = nullptr);
-    // Waits for a copy under way to end.
+    // Does not wait for a copy under way: it goes on to its end.
     ~Copier() override;
 
     void start();
     bool running() const { return m_running; }
+    // Where the databases the pass replaced are kept, once it has finished.
+    QStringList backups() const { return m_backups; }
 
 signals:
     void progress(int fileIndex, qint64 done, qint64 total);
@@ -71,6 +89,7 @@ private:
     QList<Copy> m_copies;
     Options m_options;
     bool m_running = false;
+    QStringList m_backups;
     std::unique_ptr<QFutureWatcher<void>> m_watcher;
 };
 

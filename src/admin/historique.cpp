@@ -3,6 +3,8 @@
 #include "admin/archiverules.h"
 #include "admin/successdialog.h"
 #include "platform/filedialogs.h"
+#include "records/clock.h"
+#include "records/localserver.h"
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -19,7 +21,8 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLockFile>
+#include <QApplication>
+#include <QMessageBox>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -74,6 +77,7 @@ historique::historique(QWidget* parent) : QWidget(parent)
     m_boutique = store.text(QLatin1String(keys::boutique)).value_or(QString());
     const QColor colour = ThemeColour::read(store).colour();
     const Language language = Language::read(store);
+    m_french = language.isFrench();
 
     // The bar's own back arrow points to the start of the line in the screen's direction (to
     // the right in Arabic); here it leads to the counter.
@@ -134,6 +138,45 @@ historique::historique(QWidget* parent) : QWidget(parent)
     setLayoutDirection(language.direction());
 }
 
+historique::~historique()
+{
+    if (!copying())
+        return;
+    // The copy goes on to its end; it is told in a window of its own, in the screen's language.
+    archive::Copier* copier = m_copier;
+    disconnect(copier, nullptr, this, nullptr);
+    copier->setParent(nullptr);
+    const bool french = m_french;
+    connect(copier, &archive::Copier::finished, copier,
+            [copier, french](bool ok, int, const QString& error) {
+                copier->deleteLater();
+                QWidget* window = QApplication::activeWindow();
+                const QString backups = copier->backups().join(u", "_s);
+                if (ok) {
+                    openDialog(new SuccessDialog(
+                        window, backups.isEmpty()
+                                    ? QString()
+                                    : (french ? u"Ancienne base gardée : "_s
+                                              : u"القاعدة السابقة محفوظة: "_s) + backups));
+                    return;
+                }
+                qCWarning(lcArchive).noquote() << "copy stopped:" << error;
+                auto* box = new QMessageBox(QMessageBox::Warning, u"historique"_s,
+                                            (french ? u"Copie interrompue : "_s
+                                                    : u"توقف النسخ: "_s) + error,
+                                            QMessageBox::Ok, window);
+                box->setObjectName(u"copyStopped"_s);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setLayoutDirection(french ? Qt::LeftToRight : Qt::RightToLeft);
+                box->open();
+            });
+}
+
+QString historique::pick(const char16_t* french, const char16_t* arabic) const
+{
+    return QString::fromUtf16(m_french ? french : arabic);
+}
+
 bool historique::copying() const
 {
     return m_copier && m_copier->running();
@@ -151,7 +194,9 @@ void historique::exportFiles()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     // A fresh account may have no Documents folder yet: the export makes it.
     if (!QDir().mkpath(documents)) {
-        refuse(u"Copie impossible : le dossier %1 ne peut pas être créé"_s.arg(documents));
+        refuse(pick(u"Copie impossible : le dossier %1 ne peut pas être créé",
+                    u"النسخ غير ممكن: تعذر إنشاء المجلد %1")
+                   .arg(documents));
         return;
     }
     copyInto(documents, picked, {});
@@ -163,7 +208,9 @@ void historique::importFiles()
         return;
     const QString database = outsideValue(Outside::ArchiveFolder);
     if (database.isEmpty()) {
-        m_status->setText(u"Dossier de la base de données non réglé (archive/folder dans settings.ini)"_s);
+        m_status->setText(pick(u"Dossier de la base de données non réglé (archive/folder dans "
+                               u"settings.ini)",
+                               u"مجلد قاعدة البيانات غير محدد (archive/folder في settings.ini)"));
         m_status->show();
         return;
     }
@@ -172,8 +219,15 @@ void historique::importFiles()
     if (picked.isEmpty())
         return;
     // Only whole shop databases come in, each as one consistent file with an identity of its
-    // own; whether each is one is checked before anything is written.
-    copyInto(database, picked, {.shopDatabasesOnly = true, .freshIdentity = true});
+    // own; whether each is one is checked before anything is written. A running server is
+    // seen serving the imported database before the import says it succeeded.
+    const Result<QUrl> check = LocalServer::scriptUrl(u"client.php"_s);
+    copyInto(database, picked,
+             {.shopDatabasesOnly = true,
+              .freshIdentity = true,
+              .servedCheck = check ? *check : QUrl(),
+              .now = Clock::now(),
+              .arabic = !m_french});
 }
 
 void historique::refuse(const QString& why)
@@ -187,55 +241,44 @@ void historique::copyInto(const QString& folder, const QStringList& picked,
                           archive::Copier::Options options)
 {
     QList<archive::Copy> copies;
-    std::vector<std::unique_ptr<QLockFile>> locks;
     for (const QString& path : picked) {
         const QString name = QFileInfo(path).fileName();
         const std::optional<QString> target = archive::destination(folder, name);
         if (!target || archive::isDatabaseSidecar(name)) {
-            refuse(u"Copie refusée : « %1 » ne peut pas aller dans %2"_s.arg(name, folder));
+            refuse(pick(u"Copie refusée : « %1 » ne peut pas aller dans %2",
+                        u"نسخ مرفوض: لا يمكن وضع « %1 » في %2")
+                       .arg(name, folder));
             return;
-        }
-        const auto alreadyHeld = [&] {
-            return std::any_of(locks.begin(), locks.end(), [&](const auto& lock) {
-                return lock->fileName() == *target + u".lock"_s;
-            });
-        };
-        if (options.shopDatabasesOnly && !alreadyHeld()) {
-            // A running shop-server keeps its database open: replacing the file under it
-            // breaks the shop. The lock is held for the pass, so no server starts on it meanwhile.
-            auto lock = std::make_unique<QLockFile>(*target + u".lock"_s);
-            lock->setStaleLockTime(0);
-            if (!lock->tryLock(0)) {
-                refuse(u"Importation refusée : le serveur de la boutique (shop-server) utilise "
-                       "« %1 ». Arrêtez le serveur, importez de nouveau, puis redémarrez-le."_s
-                           .arg(name));
-                return;
-            }
-            QFile::setPermissions(lock->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            locks.push_back(std::move(lock));
         }
         copies.append({path, *target});
     }
+    options.arabic = !m_french;
     m_copier = new archive::Copier(copies, options, this);
-    m_status->setText(u"Copie 1/%1…"_s.arg(copies.size()));
+    const auto counting = [this](qsizetype at, qsizetype total) {
+        return pick(u"Copie %1/%2…", u"نسخ %1/%2…").arg(at).arg(total);
+    };
+    m_status->setText(counting(1, copies.size()));
     m_status->show();
     connect(m_copier, &archive::Copier::progress, this,
-            [this, total = copies.size()](int index, qint64, qint64) {
+            [this, counting, total = copies.size()](int index, qint64, qint64) {
                 if (index + 1 < total)
-                    m_status->setText(u"Copie %1/%2…"_s.arg(index + 2).arg(total));
+                    m_status->setText(counting(index + 2, total));
             });
-    auto held = std::make_shared<std::vector<std::unique_ptr<QLockFile>>>(std::move(locks));
     connect(m_copier, &archive::Copier::finished, this,
-            [this, held](bool ok, int, const QString& error) {
-                held->clear(); // the database may be served again
+            [this](bool ok, int, const QString& error) {
+                const QString backups = m_copier->backups().join(u", "_s);
                 m_copier->deleteLater();
                 if (ok) {
                     m_status->hide();
-                    auto* dialog = new SuccessDialog(this);
+                    auto* dialog = new SuccessDialog(
+                        this, backups.isEmpty()
+                                  ? QString()
+                                  : pick(u"Ancienne base gardée : ", u"القاعدة السابقة محفوظة: ") +
+                                        backups);
                     openDialog(dialog);
                 } else {
                     qCWarning(lcArchive).noquote() << "copy stopped:" << error;
-                    m_status->setText(u"Copie interrompue : "_s + error);
+                    m_status->setText(pick(u"Copie interrompue : ", u"توقف النسخ: ") + error);
                     m_status->show();
                 }
                 emit passEnded(ok);

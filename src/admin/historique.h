@@ -15,13 +15,16 @@ namespace shop {
 // Documents folder ("Export File") and back into the database folder ("Import File"). The
 // database folder is a setting; each pass copies the picked files in the dialog's order and
 // ends with the success dialog, or stops at the first file that fails and says which. The
-// import takes only whole shop databases, and never while shop-server holds the database it
-// would replace: the shop stops its server first.
+// import takes only whole shop databases of this program's schema; a running shop-server
+// takes the imported database in itself, and the replaced one is kept beside it (the success
+// dialog says where). Left while a copy runs, the archive lets it go on; its end is told in a
+// window of its own.
 class historique : public QWidget
 {
     Q_OBJECT
 public:
     explicit historique(QWidget* parent = nullptr);
+    ~historique() override;
 
     void exportFiles();
     void importFiles();
@@ -38,7 +41,10 @@ private:
     // Ends the pass with `why` shown, before anything is copied.
     void refuse(const QString& why);
 
+    QString pick(const char16_t* french, const char16_t* arabic) const;
+
     QString m_boutique;
+    bool m_french = true;
     QLabel* m_status = nullptr;
     QList<QToolButton*> m_tiles;
     QPointer<archive::Copier> m_copier;

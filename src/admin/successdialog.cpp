@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVariantAnimation>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -77,7 +78,7 @@ void LiquidText::paintEvent(QPaintEvent*)
     painter.fillPath(textPath.intersected(liquid), Qt::black);
 }
 
-SuccessDialog::SuccessDialog(QWidget* parent) : QDialog(parent)
+SuccessDialog::SuccessDialog(QWidget* parent, const QString& note) : QDialog(parent)
 {
     closeOnTapOutside(this);
     setObjectName(u"success"_s);
@@ -86,6 +87,14 @@ SuccessDialog::SuccessDialog(QWidget* parent) : QDialog(parent)
     auto* text = new LiquidText(u"Succès"_s);
     text->setFixedSize(400, 300);
     layout->addWidget(text);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note);
+        noteLabel->setObjectName(u"note"_s);
+        noteLabel->setWordWrap(true);
+        noteLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        noteLabel->setMaximumWidth(400);
+        layout->addWidget(noteLabel);
+    }
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(u"ok"_s, QDialogButtonBox::AcceptRole);
     ok->setObjectName(u"ok"_s);

@@ -30,12 +30,13 @@ private:
     QVariantAnimation* m_wave = nullptr;
 };
 
-// The dialog shown after the last file of an export or an import is copied.
+// The dialog shown after the last file of an export or an import is copied, with `note` under
+// it when given (where a replaced database is kept).
 class SuccessDialog : public QDialog
 {
     Q_OBJECT
 public:
-    explicit SuccessDialog(QWidget* parent = nullptr);
+    explicit SuccessDialog(QWidget* parent = nullptr, const QString& note = {});
 };
 
 } // namespace shop

@@ -29,6 +29,13 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include "settings/preferencestore.h"
+
+#include <array>
+#include <csignal>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace shop;
@@ -98,6 +105,13 @@ public:
         m_process.waitForFinished();
     }
     QUrl url() const { return m_url; }
+    qint64 pid() const { return m_process.processId(); }
+    // SIGKILL: it ends with nothing folded or finished.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
     // The names of the clients it serves, in order, or "<failed>".
     QStringList clients()
     {
@@ -115,6 +129,59 @@ public:
 private:
     QProcess m_process;
     QUrl m_url;
+};
+
+// The names of the clients stored in the SQLite file `path`, in the order they were added.
+QStringList clientsIn(const QString& path)
+{
+    const QString names = sqlite(path, u"SELECT GROUP_CONCAT(`nom`) FROM (SELECT `nom` FROM "
+                                       "`clients` ORDER BY `row_id`)"_s);
+    return names.isEmpty() ? QStringList() : names.split(u',');
+}
+
+// The files of `folder` whose names match `pattern`.
+QStringList filesLike(const QString& folder, const QString& pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Adds clients W0, W1, ... one after the other while the event loop runs, and notes those the
+// server acknowledged, in order.
+class Writer : public QObject
+{
+public:
+    explicit Writer(const QUrl& server) : m_server(server) { next(); }
+    // Stops after the write under way, and waits for it.
+    void finish()
+    {
+        m_stopping = true;
+        (void)QTest::qWaitFor([this] { return !m_busy; }, 15000);
+    }
+    QStringList acknowledged;
+
+private:
+    void next()
+    {
+        if (m_stopping)
+            return;
+        m_busy = true;
+        const QString name = u"W%1"_s.arg(m_sent++);
+        QNetworkRequest request(m_server.resolved(QUrl(u"/torvane/addclient.php"_s)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkReply* reply = m_net.post(request, "nom=" + name.toUtf8() + "&telephone=0");
+        connect(reply, &QNetworkReply::finished, this, [this, reply, name] {
+            reply->deleteLater();
+            m_busy = false;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+                acknowledged << name;
+            next();
+        });
+    }
+    QNetworkAccessManager m_net;
+    QUrl m_server;
+    int m_sent = 0;
+    bool m_busy = false;
+    bool m_stopping = false;
 };
 
 } // namespace
@@ -226,9 +293,14 @@ private slots:
         QCOMPARE(sqlite(m_database.filePath("b.sqlite"), names), u"B1,B2"_s);
         QCOMPARE(sqlite(m_database.filePath("c.sqlite"), names), u"C"_s);
         QCOMPARE(screen.findChildren<SuccessDialog*>().size(), 1);
-        // No temporary, log or shared memory left.
+        // No temporary, log or shared memory left; the replaced database is kept whole.
+        const QStringList backups = filesLike(m_database.path(), u"b.sqlite.backup-*"_s);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{u"old"_s});
+        QCOMPARE(modeOf(m_database.filePath(backups.first())), 0600);
         QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"a.sqlite", "b.sqlite", "c.sqlite"}));
+                 QStringList({"a.sqlite", "a.sqlite.lock", "b.sqlite", backups.first(),
+                              "b.sqlite.lock", "c.sqlite", "c.sqlite.lock"}));
         for (const QString& name : {u"a.sqlite"_s, u"b.sqlite"_s, u"c.sqlite"_s})
             QCOMPARE(modeOf(m_database.filePath(name)), 0600);
         const QString id = u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s;
@@ -272,29 +344,202 @@ private slots:
         QVERIFY2(screen.statusLabel()->text().contains(bad), qPrintable(screen.statusLabel()->text()));
     }
 
-    // The import never replaces a database a running shop-server holds: it says to stop the
-    // server first. Stopped, the server's database is replaced, and once started again the
-    // server serves every imported row, and takes new ones.
-    void importWaitsForTheServerToStop()
+    // The running shop-server takes the imported database in between two requests, under a
+    // writer that never stops: every write it acknowledged before is in the backup it keeps,
+    // every one after in the imported database, and no list of the old one is served after.
+    // The import says it succeeded once the server serves the new one, and where the old is.
+    void importIntoARunningShopUnderAWriter()
     {
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"old"});
         makeShop(m_picked.filePath("shop.sqlite"), {"I1", "I2", "I3"});
+        RunningServer server(served);
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        QCOMPARE(server.clients(), QStringList{"old"}); // a list the server keeps
+        Writer writer(server.url());
+        QVERIFY(QTest::qWaitFor([&] { return writer.acknowledged.size() >= 5; }, 10000));
+        historique screen;
+        QVERIFY2(runImport({m_picked.filePath("shop.sqlite")}, screen),
+                 qPrintable(screen.statusLabel()->text()));
+        const qsizetype atSuccess = writer.acknowledged.size();
+        QVERIFY(QTest::qWaitFor([&] { return writer.acknowledged.size() >= atSuccess + 5; }, 10000));
+        writer.finish();
+
+        const QStringList now = server.clients();
+        QCOMPARE(now.mid(0, 3), QStringList({"I1", "I2", "I3"}));
+        const QStringList backups = filesLike(m_database.path(), u"shop.sqlite.backup-*"_s);
+        QCOMPARE(backups.size(), 1);
+        const QString backup = m_database.filePath(backups.first());
+        QCOMPARE(modeOf(backup), 0600);
+        const QStringList kept = clientsIn(backup);
+        QCOMPARE(kept.value(0), u"old"_s);
+        QCOMPARE(kept.mid(1) + now.mid(3), writer.acknowledged);
+        QVERIFY(!kept.mid(1).isEmpty());
+        QVERIFY(now.size() > 3);
+        const auto dialogs = screen.findChildren<SuccessDialog*>();
+        QCOMPARE(dialogs.size(), 1);
+        QLabel* note = dialogs.first()->findChild<QLabel*>("note");
+        QVERIFY(note);
+        QVERIFY2(note->text().contains(backup), qPrintable(note->text()));
+        QVERIFY(filesLike(m_database.path(), u"*.part-*"_s).isEmpty());
+        QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
+    }
+
+    // With no server, the import keeps the replaced database whole, the commits a killed
+    // server left in its log included, before the new file takes its place.
+    void anImportWithNoServerKeepsTheReplacedDatabaseWhole()
+    {
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"new"});
         {
             RunningServer server(served);
             QVERIFY(!server.url().isEmpty());
-            historique screen;
-            QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
-            QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
-            QVERIFY2(screen.statusLabel()->text().contains("Arrêtez le serveur"),
-                     qPrintable(screen.statusLabel()->text()));
-            QCOMPARE(server.clients(), QStringList{"old"});
+            // A reader holds the log: the commits below stay in it when the server is killed.
+            // Read-only, it does not fold the log when it closes.
+            QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "holder");
+            reader.setDatabaseName(served);
+            reader.setConnectOptions("QSQLITE_OPEN_READONLY");
+            QVERIFY(reader.open());
+            QVERIFY(reader.transaction());
+            QSqlQuery snapshot(reader);
+            QVERIFY(snapshot.exec("SELECT COUNT(*) FROM `clients`") && snapshot.next());
+            Writer writer(server.url());
+            QVERIFY(QTest::qWaitFor([&] { return writer.acknowledged.size() >= 3; }, 10000));
+            writer.finish();
+            server.kill();
+            QVERIFY(QFileInfo(served + "-wal").size() > 0);
+            snapshot = QSqlQuery();
+            reader.rollback();
+            reader = QSqlDatabase();
+            QSqlDatabase::removeDatabase("holder");
+        }
+        QVERIFY(QFileInfo(served + "-wal").size() > 0);
+        historique screen;
+        QVERIFY2(runImport({m_picked.filePath("shop.sqlite")}, screen),
+                 qPrintable(screen.statusLabel()->text()));
+        QCOMPARE(clientsIn(served), QStringList{"new"});
+        const QStringList backups = filesLike(m_database.path(), u"shop.sqlite.backup-*"_s);
+        QCOMPARE(backups.size(), 1);
+        const QStringList kept = clientsIn(m_database.filePath(backups.first()));
+        QVERIFY2(kept.size() >= 4 && kept.first() == u"old"_s, qPrintable(kept.join(',')));
+    }
+
+    // A file of another schema is refused before anything is touched, by the server's own
+    // check, whether a server runs or not.
+    void anotherSchemaIsRefusedBeforeAnythingIsTouched_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("serverRuns");
+        const QList<std::array<QString, 3>> changes{
+            {u"version 999"_s, u"UPDATE `schema_version` SET `version` = 999"_s, u"999"_s},
+            {u"our table, other columns"_s,
+             u"ALTER TABLE `sale_lines` RENAME COLUMN `prixt` TO `price`"_s, u"sale_lines"_s},
+            {u"a version table of other columns"_s,
+             u"ALTER TABLE `schema_version` RENAME COLUMN `version` TO `v`"_s,
+             u"schema_version"_s}};
+        for (const auto& [name, change, reason] : changes) {
+            QTest::addRow("%s, no server", qPrintable(name)) << change << reason << false;
+            QTest::addRow("%s, server running", qPrintable(name)) << change << reason << true;
+        }
+    }
+    void anotherSchemaIsRefusedBeforeAnythingIsTouched()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        QFETCH(bool, serverRuns);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"kept"});
+        const QString other = m_picked.filePath("shop.sqlite");
+        makeShop(other, {"other"});
+        QCOMPARE(sqlite(other, change), QString());
+        std::optional<RunningServer> server;
+        if (serverRuns) {
+            server.emplace(served);
+            QVERIFY(!server->url().isEmpty());
+            testing::pointServerAt(server->url());
         }
         historique screen;
-        QVERIFY(runImport({m_picked.filePath("shop.sqlite")}, screen));
+        QVERIFY(!runImport({other}, screen));
+        const QString said = screen.statusLabel()->text();
+        QVERIFY2(said.contains(other) && said.contains(reason), qPrintable(said));
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+        QCOMPARE(clientsIn(served), QStringList{"kept"});
+        if (server)
+            QCOMPARE(server->clients(), QStringList{"kept"});
+        QCOMPARE(filesLike(m_database.path(), u"shop.sqlite.*"_s)
+                     .filter(QRegularExpression(u"backup|part|incoming"_s)),
+                 QStringList());
+    }
+
+    // Leaving the archive while the import waits for the server does not hold the window: the
+    // import goes on, and its end is told in a window of its own.
+    void leavingTheArchiveDoesNotWaitForTheImport()
+    {
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"N"});
         RunningServer server(served);
         QVERIFY(!server.url().isEmpty());
-        QCOMPARE(server.clients(), QStringList({"I1", "I2", "I3"}));
+        testing::pointServerAt(server.url());
+        QWidget window;
+        window.show();
+        auto* screen = new historique(&window);
+        // The server is held still: the import waits for it to take the file in.
+        ::kill(pid_t(server.pid()), SIGSTOP);
+        auto resume = qScopeGuard([&] { ::kill(pid_t(server.pid()), SIGCONT); });
+        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        screen->importFiles();
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(served + ".incoming"); }, 10000));
+        // Wakes the server in a while, whatever this thread is doing then.
+        QProcess::startDetached("sh", {"-c", u"sleep 3; kill -CONT %1"_s.arg(server.pid())});
+        QElapsedTimer left;
+        left.start();
+        delete screen;
+        QVERIFY2(left.elapsed() < 2000, qPrintable(u"%1 ms"_s.arg(left.elapsed())));
+        resume.dismiss();
+        ::kill(pid_t(server.pid()), SIGCONT);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.findChildren<SuccessDialog*>().isEmpty(), 30000);
+        QVERIFY(window.findChildren<SuccessDialog*>().first()->findChild<QLabel*>("note"));
+        QCOMPARE(server.clients(), QStringList{"N"});
+    }
+
+    // A copy cut by a crash is removed when the server next starts.
+    void aCrashCutCopyIsCleanedAtTheNextStart()
+    {
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"A"});
+        for (const char* name : {"shop.sqlite.part-Ab12Cd", "shop.sqlite.part-Ab12Cd-journal",
+                                 "shop.sqlite.incoming"})
+            write(m_database.filePath(QString::fromLatin1(name)), "cut");
+        RunningServer server(served);
+        QVERIFY(!server.url().isEmpty());
+        QCOMPARE(filesLike(m_database.path(), u"shop.sqlite.*"_s)
+                     .filter(QRegularExpression(u"part|incoming"_s)),
+                 QStringList());
+        QCOMPARE(server.clients(), QStringList{"A"});
+    }
+
+    // The archive speaks the screen's language.
+    void messagesAreInTheScreensLanguage_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("French") << "Francer" << u"ce n'est pas une base de données"_s;
+        QTest::newRow("Arabic") << "Arabe" << u"ليست قاعدة بيانات المحل"_s;
+    }
+    void messagesAreInTheScreensLanguage()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, said);
+        PreferenceStore::instance().setText(u"langage"_s, langage);
+        write(m_picked.filePath("notes.sqlite"), "hello");
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("notes.sqlite")}, screen));
+        PreferenceStore::instance().setText(u"langage"_s, u"Arabe"_s);
+        QVERIFY2(screen.statusLabel()->text().contains(said), qPrintable(screen.statusLabel()->text()));
     }
 
     // The log, shared memory and lock of a database are never copied anywhere.
@@ -307,6 +552,9 @@ private slots:
         QTest::newRow("shared memory") << "shop.sqlite-shm" << true;
         QTest::newRow("journal") << "shop.sqlite-journal" << true;
         QTest::newRow("lock") << "shop.sqlite.lock" << true;
+        QTest::newRow("a copy under way") << "shop.sqlite.part-Ab12Cd" << true;
+        QTest::newRow("its journal") << "shop.sqlite.part-Ab12Cd-journal" << true;
+        QTest::newRow("handed to the server") << "shop.sqlite.incoming" << true;
         QTest::newRow("upper case") << "SHOP.SQLITE-WAL" << true;
         QTest::newRow("a name with wal inside") << "wallet.sqlite" << false;
     }
@@ -328,7 +576,8 @@ private slots:
     void theDialogHidesSidecarFiles()
     {
         makeShop(m_database.filePath("shop.sqlite"), {"A"});
-        for (const char* name : {"shop.sqlite-wal", "shop.sqlite-shm", "shop.sqlite.lock"})
+        for (const char* name : {"shop.sqlite-wal", "shop.sqlite-shm", "shop.sqlite.lock",
+                                 "shop.sqlite.part-Ab12Cd", "shop.sqlite.part-Ab12Cd-journal"})
             write(m_database.filePath(QString::fromLatin1(name)), "x");
         write(m_database.filePath("notes.txt"), "x");
         QStringList offered;

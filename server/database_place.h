@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace shop::server {
+
+// An import hands a running shop-server a whole database through two files beside its own:
+// the new database under a fixed name (never a path from a request), and the server's answer.
+QString incomingFileOf(const QString& database);
+QString importResultOf(const QString& database);
+
+struct ImportResult {
+    bool ok = false;
+    QString text; // the backup's path when ok, the reason otherwise
+};
+// Written whole or not at all, readable by its owner only.
+bool writeImportResult(const QString& database, const ImportResult& result);
+std::optional<ImportResult> readImportResult(const QString& database);
+
+struct Placed {
+    QString backup; // where the replaced database is kept; empty when there was none
+    QString error;  // empty when placed
+};
+// Puts the complete database `incoming` (in the same folder) in the place of `database`,
+// which nothing may have open. The replaced database first takes in its log (commits a
+// stopped server left there are kept), then is kept whole beside it as
+// "<name>.backup-yyyyMMdd-HHmmss", readable by its owner only. On failure `database` is as it
+// was and `incoming` is left where it is.
+Placed placeDatabase(const QString& incoming, const QString& database, const QDateTime& now);
+
+// Removes what an interrupted copy or import left beside `database` (its ".part-XXXXXX" copies
+// with their journals, an incoming file no server took); returns the names removed.
+QStringList removeLeftovers(const QString& database);
+
+} // namespace shop::server
