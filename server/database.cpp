@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QUrl>
 
@@ -163,10 +164,22 @@ bool Database::checkpoint() const
         q.finish();
         if (!whole)
             return false;
-        // Everything is in the file: cut the log back to nothing, which SQLite does only when
-        // no reader still uses it. It briefly holds the writers off; it never waits for
-        // anyone (no busy wait), and is simply tried again at the next fold.
+        // Everything is in the file. A log a burst grew past the limit is cut back to nothing,
+        // which SQLite does only when no reader still uses it: it briefly holds the writers
+        // off, never waits for anyone (no busy wait), and is simply tried again at the next
+        // fold. A smaller one is reused from its start.
+        if (QFileInfo(connection().databaseName() + u"-wal"_s).size() <= kLogSizeLimit)
+            return true;
+        QSqlQuery timeout = exec(u"PRAGMA busy_timeout"_s);
+        const int waits = timeout.next() ? timeout.value(0).toInt() : 0;
+        timeout.finish();
         exec(u"PRAGMA busy_timeout=0"_s);
+        const auto restore = qScopeGuard([&] {
+            try {
+                exec(u"PRAGMA busy_timeout=%1"_s.arg(waits));
+            } catch (const HttpError&) {
+            }
+        });
         QSqlQuery cut = exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
         return cut.next() && cut.value(0).toInt() == 0;
     } catch (const HttpError&) {

@@ -258,7 +258,7 @@ private slots:
             10000));
         QVERIFY2(!url.isEmpty(), server.readAllStandardError().constData());
 
-        constexpr qint64 kGrown = 4 << 20;
+        constexpr qint64 kGrown = 6 << 20; // past the size the log keeps
         {
             QSqlDatabase reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"reader"_s);
             reader.setDatabaseName(database);
