@@ -102,8 +102,9 @@ void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancell
                       std::function<void(Response)> done)
 {
     const qint64 arrival = ++m_arrivals;
-    m_waiting.emplace(arrival,
-                      Job{arrival, std::move(request), std::move(cancelled), std::move(done), nullptr, {}});
+    m_waiting.emplace(
+        arrival,
+        Job{arrival, std::move(request), std::move(cancelled), std::move(done), nullptr, {}});
     dispatch();
 }
 
@@ -144,11 +145,25 @@ void ReadPool::run(Worker* worker, Job job)
                     job.leaveLine();
                 job.line = busy.answers;
                 job.lineName = busy.name;
+                // Should the pool go before it parks the read, the read leaves the line rather
+                // than hold its turn for ever.
+                struct ToPark {
+                    std::shared_ptr<Job> job;
+                    bool parked = false;
+                    ~ToPark()
+                    {
+                        if (!parked)
+                            job->leaveLine();
+                    }
+                };
+                auto toPark = std::make_shared<ToPark>();
+                toPark->job = std::make_shared<Job>(std::move(job));
                 QMetaObject::invokeMethod(
                     this,
-                    [this, worker, job = std::make_shared<Job>(std::move(job))]() mutable {
+                    [this, worker, toPark] {
                         worker->busy = false;
-                        park(std::move(job));
+                        toPark->parked = true;
+                        park(toPark->job);
                         dispatch();
                     },
                     Qt::QueuedConnection);

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -74,6 +75,75 @@ qint64 fileSize(const QString& path)
     return QFileInfo(path).size();
 }
 
+// Reads of one kept list on `f`'s workers (read 0 builds it), each holding it until the test
+// lets it go, and the order in which they took it. Reads are told apart by an X-Read header.
+class ListReads
+{
+public:
+    explicit ListReads(ServerFixture& f) : m_f(f)
+    {
+        f.frontend().setReaders(4, [state = m_state] {
+            return [state](const Request& request) {
+                std::optional<KeptAnswer> answer;
+                try {
+                    answer = state->kept.take(u"lines"_s);
+                } catch (const ListBeingBuilt&) {
+                    ++state->tries;
+                    throw;
+                }
+                {
+                    QMutexLocker lock(&state->mutex);
+                    state->order << request.header("x-read").toInt();
+                }
+                ++state->tries;
+                state->gate.acquire();
+                if (!answer) {
+                    answer.emplace();
+                    answer->body = "[]";
+                }
+                const QByteArray body = answer->body;
+                state->kept.keep(u"lines"_s, std::move(*answer));
+                return Response::json(body);
+            };
+        });
+    }
+    ~ListReads() { m_state->gate.release(100); } // never leave a worker blocked
+
+    // Sends read `read` on a connection of its own; true once it has taken the list or found
+    // it out.
+    bool ask(int read)
+    {
+        const int before = m_state->tries.load();
+        auto& client = m_clients[read];
+        client = std::make_unique<QTcpSocket>();
+        client->connectToHost(QHostAddress::LocalHost, m_f.port());
+        client->write("GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                      QByteArray::number(m_f.port()) + "\r\nX-Read: " + QByteArray::number(read) +
+                      "\r\n\r\n");
+        return QTest::qWaitFor([&] { return m_state->tries.load() > before; }, 5000);
+    }
+    void hangUp(int read) { m_clients[read]->abort(); }
+    // The holder of the list lets it go.
+    void letGo() { m_state->gate.release(); }
+    QList<int> order() const
+    {
+        QMutexLocker lock(&m_state->mutex);
+        return m_state->order;
+    }
+
+private:
+    struct State {
+        QMutex mutex;
+        QList<int> order;
+        std::atomic_int tries = 0;
+        QSemaphore gate;
+        KeptAnswers kept;
+    };
+    ServerFixture& m_f;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::map<int, std::unique_ptr<QTcpSocket>> m_clients;
+};
+
 } // namespace
 
 class Load : public QObject
@@ -81,11 +151,10 @@ class Load : public QObject
     Q_OBJECT
     ServerFixture f;
 
-    QByteArray getLines(int read = -1) const
+    QByteArray getLines() const
     {
         return "GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
-               QByteArray::number(f.port()) + "\r\n" +
-               (read < 0 ? QByteArray() : "X-Read: " + QByteArray::number(read) + "\r\n") + "\r\n";
+               QByteArray::number(f.port()) + "\r\n\r\n";
     }
 
 private slots:
@@ -101,67 +170,33 @@ private slots:
     // coming while they are answered goes behind them: none is passed over again and again.
     void readsWaitingForAListAreAnsweredInOrder()
     {
-        struct Record {
-            QMutex mutex;
-            QList<int> order; // the reads, in the order they took the list
-            std::atomic_int tries = 0;
-        };
-        auto record = std::make_shared<Record>();
-        auto kept = std::make_shared<KeptAnswers>();
-        auto gate = std::make_shared<QSemaphore>();
-        f.frontend().setReaders(4, [record, kept, gate] {
-            return [record, kept, gate](const Request& request) {
-                std::optional<KeptAnswer> answer;
-                try {
-                    answer = kept->take(u"lines"_s);
-                } catch (const ListBeingBuilt&) {
-                    ++record->tries;
-                    throw;
-                }
-                {
-                    QMutexLocker lock(&record->mutex);
-                    record->order << request.header("x-read").toInt();
-                }
-                ++record->tries;
-                gate->acquire(); // each holds the list until the test lets it go
-                if (!answer) {
-                    answer.emplace();
-                    answer->body = "[]";
-                }
-                const QByteArray body = answer->body;
-                kept->keep(u"lines"_s, std::move(*answer));
-                return Response::json(body);
-            };
-        });
-        struct Release {
-            std::shared_ptr<QSemaphore> gate;
-            ~Release() { gate->release(100); } // never leave a worker blocked
-        } release{gate};
-        const auto taken = [&] {
-            QMutexLocker lock(&record->mutex);
-            return record->order.size();
-        };
-
-        std::vector<std::unique_ptr<QTcpSocket>> clients;
-        const auto ask = [&](int read) {
-            const int before = record->tries.load();
-            clients.push_back(std::make_unique<QTcpSocket>());
-            clients.back()->connectToHost(QHostAddress::LocalHost, f.port());
-            clients.back()->write(getLines(read));
-            return QTest::qWaitFor([&] { return record->tries.load() > before; }, 5000);
-        };
+        ListReads reads(f);
         // Read 0 builds the list; reads 1 to 5 come one after the other and wait for it.
         for (int read = 0; read <= 5; ++read)
-            QVERIFY2(ask(read), qPrintable(u"read %1 never reached the list"_s.arg(read)));
+            QVERIFY2(reads.ask(read), qPrintable(u"read %1 never reached the list"_s.arg(read)));
         // Each holder lets go in turn; read 6 comes while read 2 holds the list.
         for (int released = 1; released <= 6; ++released) {
-            gate->release();
-            QVERIFY(QTest::qWaitFor([&] { return taken() == released + 1; }, 5000));
+            reads.letGo();
+            QVERIFY(QTest::qWaitFor([&] { return reads.order().size() == released + 1; }, 5000));
             if (released == 2)
-                QVERIFY(ask(6));
+                QVERIFY(reads.ask(6));
         }
-        QMutexLocker lock(&record->mutex);
-        QCOMPARE(record->order, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+        QCOMPARE(reads.order(), (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    }
+
+    // A read whose client went while it waited gives its turn to the next: the list is not
+    // kept for it.
+    void aGoneReadGivesUpItsTurn()
+    {
+        ListReads reads(f);
+        QVERIFY(reads.ask(0));
+        QVERIFY(reads.ask(1));
+        reads.hangUp(1);
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().connectionCount() == 1; }, 5000));
+        QVERIFY(reads.ask(2));
+        reads.letGo();
+        QVERIFY(QTest::qWaitFor([&] { return reads.order().size() == 2; }, 5000));
+        QCOMPARE(reads.order(), (QList<int>{0, 2}));
     }
 
     // Two tills stop reading their large answers for a few seconds, past the cap on answers
@@ -287,8 +322,7 @@ private slots:
             QVERIFY(snapshot.exec(u"ROLLBACK"_s));
         }
         QSqlDatabase::removeDatabase(u"reader"_s);
-        QVERIFY(QTest::qWaitFor([&] { return fileSize(database + u"-wal"_s) < (1 << 20); },
-                                10000));
+        QVERIFY(QTest::qWaitFor([&] { return fileSize(database + u"-wal"_s) < (1 << 20); }, 10000));
     }
 };
 
