@@ -152,12 +152,19 @@ int main(int argc, char** argv)
     std::atomic_int readsDone = 0;
     std::atomic_int readsFailed = 0;
     std::vector<std::thread> readers;
-    for (int i = 0; i < parser.value(readersOption).toInt(); ++i)
+    // Each reader's read times, in ms: a read passed over by later ones shows in the worst.
+    std::vector<std::vector<double>> readTimes(size_t(parser.value(readersOption).toInt()));
+    for (auto& times : readTimes)
         readers.emplace_back([&] {
             while (!stop) {
                 Client client(port);
-                while (!stop && client.roundTrip(read) == 200)
+                QElapsedTimer timer;
+                timer.start();
+                while (!stop && client.roundTrip(read) == 200) {
+                    times.push_back(double(timer.nsecsElapsed()) / 1e6);
+                    timer.start();
                     ++readsDone;
+                }
                 if (!stop)
                     ++readsFailed;
             }
@@ -191,12 +198,16 @@ int main(int argc, char** argv)
     app.exec();
     joiner.join();
 
+    std::vector<double> reads;
+    for (const auto& times : readTimes)
+        reads.insert(reads.end(), times.begin(), times.end());
     std::printf("write latency with %s readers of %lld lines, %s read workers: median %.1f ms, "
                 "p99 %.1f ms, worst %.1f ms over %zu writes (%d failed); %d reads answered (%d "
-                "failed) in %.1f s\n",
+                "failed) in %.1f s, read time median %.1f ms, worst %.1f ms\n",
                 qPrintable(parser.value(readersOption)), saleLines,
                 qPrintable(parser.value(threadsOption)), percentile(latencies, 0.5),
                 percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size(), failed,
-                readsDone.load(), readsFailed.load(), double(wall.elapsed()) / 1000.0);
+                readsDone.load(), readsFailed.load(), double(wall.elapsed()) / 1000.0,
+                percentile(reads, 0.5), percentile(reads, 1.0));
     return failed == 0 && readsFailed == 0 ? 0 : 1;
 }

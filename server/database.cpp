@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QUrl>
 
@@ -15,6 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace shop::server {
 namespace {
+
+// Bytes the SQLite write-ahead log keeps once it starts over after a fold.
+constexpr qint64 kLogSizeLimit = qint64(4) << 20;
 
 QString nextConnectionName()
 {
@@ -155,7 +159,29 @@ bool Database::checkpoint() const
     try {
         // Answers (busy, frames in the log, frames copied into the file).
         QSqlQuery q = exec(u"PRAGMA wal_checkpoint(PASSIVE)"_s);
-        return q.next() && q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+        const bool whole =
+            q.next() && q.value(0).toInt() == 0 && q.value(1).toInt() == q.value(2).toInt();
+        q.finish();
+        if (!whole)
+            return false;
+        // Everything is in the file. A log a burst grew past the limit is cut back to nothing,
+        // which SQLite does only when no reader still uses it: it briefly holds the writers
+        // off, never waits for anyone (no busy wait), and is simply tried again at the next
+        // fold. A smaller one is reused from its start.
+        if (QFileInfo(connection().databaseName() + u"-wal"_s).size() <= kLogSizeLimit)
+            return true;
+        QSqlQuery timeout = exec(u"PRAGMA busy_timeout"_s);
+        const int waits = timeout.next() ? timeout.value(0).toInt() : 0;
+        timeout.finish();
+        exec(u"PRAGMA busy_timeout=0"_s);
+        const auto restore = qScopeGuard([&] {
+            try {
+                exec(u"PRAGMA busy_timeout=%1"_s.arg(waits));
+            } catch (const HttpError&) {
+            }
+        });
+        QSqlQuery cut = exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        return cut.next() && cut.value(0).toInt() == 0;
     } catch (const HttpError&) {
         return false;
     }
@@ -167,8 +193,12 @@ std::unique_ptr<Database> Database::open(const QString& location)
     std::unique_ptr<Database> database(
         new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
     try {
-        if (!mysql && isFile(location))
+        if (!mysql && isFile(location)) {
             database->exec(u"PRAGMA journal_mode=WAL"_s);
+            // The log is reused from its start once folded; whatever a burst grew it to is cut
+            // back to this when it starts over.
+            database->exec(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit));
+        }
     } catch (const HttpError& e) {
         throw StartupError(u"cannot prepare the database: "_s + e.message());
     }

@@ -73,8 +73,9 @@ public:
     // After a ConnectionLost: opens the connection again. Throws ConnectionLost if it cannot.
     void reconnect();
     // SQLite: copies the committed pages of the write-ahead log into the database file without
-    // waiting for anyone. False when part of it could not be copied yet (a reader still needs
-    // it, or the database is busy); always true on MySQL.
+    // waiting for anyone, then cuts the log back to nothing if no reader uses it. False when
+    // part of it could not be copied or cut yet (a reader still needs it, or the database is
+    // busy); always true on MySQL.
     bool checkpoint() const;
     bool lost() const { return m_lost; }
     // Throws ConnectionLost when `error` says the connection is gone, remembering it.

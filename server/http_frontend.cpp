@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -140,6 +141,8 @@ Head parseHead(QByteArrayView head, qsizetype maxBody)
     h.keepAlive = parts[2] == "HTTP/1.1";
     QByteArray length;
     bool hasHost = false;
+    bool hasOrigin = false;
+    bool hasFetchSite = false;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArrayView line = lines[i];
         const qsizetype colon = line.indexOf(':');
@@ -176,6 +179,10 @@ Head parseHead(QByteArrayView head, qsizetype maxBody)
             if (value.isEmpty())
                 return refuse(400, u"empty Host"_s);
             hasHost = true;
+        } else if (lower == "origin" || lower == "sec-fetch-site") {
+            // Only one of each is ever checked: a second would pass unchecked behind it.
+            if (std::exchange(lower == "origin" ? hasOrigin : hasFetchSite, true))
+                return refuse(400, u"more than one %1"_s.arg(QString::fromLatin1(name)));
         }
         h.request.headers.append({name, value});
     }
@@ -448,6 +455,8 @@ private:
             m_socket->write(m_out.constData() + m_sent, n);
             m_sent += n;
         }
+        if (m_front.m_readsHeldBack)
+            m_front.resumeReads();
         if (m_sent < m_out.size() || m_socket->bytesToWrite() > 0)
             return;
         m_out.clear();
@@ -492,11 +501,13 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
                      [this] { acceptPending(); });
     // A client stops reading without any new answer coming: look again now and then.
-    m_stallCheck.setInterval(std::max(100, m_limits.stallMs / 2));
+    m_stallCheck.setInterval(std::clamp(m_limits.stallMs / 2, 100, 1000));
     QObject::connect(&m_stallCheck, &QTimer::timeout, this, [this] {
         for (Connection* c : std::as_const(m_connections))
             c->checkProgress();
         enforceUnsentLimit();
+        if (m_readsHeldBack)
+            resumeReads();
     });
     m_stallCheck.start();
     // Out of file descriptors: make room and take connections again shortly, rather than stop
@@ -522,6 +533,12 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
 {
     m_readers =
         threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
+    m_readsHeldBack = false;
+    if (m_readers)
+        m_readers->setMayStart([this] {
+            m_readsHeldBack = unsent() > m_limits.maxUnsentBytes;
+            return !m_readsHeldBack;
+        });
 }
 
 void HttpFrontend::readAhead(const QString& path)
@@ -611,6 +628,24 @@ void HttpFrontend::finished(Connection* connection)
 {
     m_connections.removeOne(connection);
     connection->deleteLater();
+    if (m_readsHeldBack)
+        resumeReads();
+}
+
+qint64 HttpFrontend::unsent() const
+{
+    qint64 total = 0;
+    for (const Connection* c : m_connections)
+        total += c->held();
+    return total;
+}
+
+void HttpFrontend::resumeReads()
+{
+    if (!m_readers || unsent() > m_limits.maxUnsentBytes)
+        return;
+    m_readsHeldBack = false;
+    m_readers->resume();
 }
 
 void HttpFrontend::enforceUnsentLimit()

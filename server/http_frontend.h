@@ -40,11 +40,14 @@ public:
         int requestTimeoutMs = 5000;
         qsizetype maxHeaderBytes = 16 * 1024;
         qsizetype maxBodyBytes = kMaxBodyBytes;
-        // Answers not yet taken by their clients, all connections together. Past it, clients
-        // that have taken nothing of their answer for about stallMs are dropped, the longest
-        // stalled first; clients that keep reading are never dropped.
+        // Answers not yet taken by their clients, all connections together. Past it, no
+        // whole-list read is started (they wait in line) until clients have taken enough: a
+        // slow client slows the reads down, and keeps its answer. Clients that have taken
+        // nothing of their answer for about stallMs are taken for gone and, while the total is
+        // past the cap, dropped, the longest stalled first; clients that keep reading, however
+        // slowly, are never dropped.
         qint64 maxUnsentBytes = qint64(256) << 20;
-        int stallMs = 1000;
+        int stallMs = 30000;
         // Open connections; a new one past it closes the connection idle the longest.
         // 0: from the process's open-file limit.
         int maxConnections = 0;
@@ -88,6 +91,9 @@ private:
     void handle(Connection* connection, Request request);
     void finished(Connection* connection);
     void enforceUnsentLimit();
+    qint64 unsent() const;
+    // Starts the reads held back by the cap once the answers held are below it again.
+    void resumeReads();
     bool closeIdlest();
 
     Service& m_service;
@@ -99,6 +105,7 @@ private:
     // pointed at us by any DNS server, which is what the Host check keeps out).
     QSet<QString> m_ownNames;
     QTimer m_stallCheck;
+    bool m_readsHeldBack = false;
     qint64 m_handled = 0;
     bool m_paused = false;
     QList<QPair<QPointer<Connection>, Request>> m_held; // while paused

@@ -65,20 +65,38 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
 
 namespace {
 thread_local bool t_waitsForLists = true;
-}
+thread_local qint64 t_ticket = 0;
+// Tickets of reads that carry none, behind every numbered one, in their own order.
+constexpr qint64 kUnnumbered = qint64(1) << 62;
+} // namespace
 
 void KeptAnswers::setWaitsForLists(bool waits)
 {
     t_waitsForLists = waits;
 }
 
+void KeptAnswers::setTicket(qint64 ticket)
+{
+    t_ticket = ticket;
+}
+
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
     QMutexLocker lock(&m_mutex);
-    if (m_out.contains(name) && !t_waitsForLists)
-        throw ListBeingBuilt{this, name};
-    while (m_out.contains(name))
-        m_back.wait(&m_mutex);
+    if (t_waitsForLists) {
+        // A thread that waits is never a read in line (the writes' thread, a read ahead).
+        while (m_out.contains(name))
+            m_back.wait(&m_mutex);
+    } else {
+        const qint64 ticket = t_ticket != 0 ? t_ticket : kUnnumbered + ++m_unnumbered;
+        const qint64 turn = m_turns.value(name, 0);
+        if (turn == ticket)
+            m_turns.remove(name); // taken now, or back in line below
+        if (m_out.contains(name) || (turn != 0 && turn != ticket)) {
+            m_lines[name].try_emplace(ticket);
+            throw ListBeingBuilt{this, name, ticket};
+        }
+    }
     m_out.insert(name);
     const auto it = m_answers.find(name);
     if (it == m_answers.end())
@@ -106,29 +124,74 @@ void KeptAnswers::giveBack(const QString& name)
 
 void KeptAnswers::putBack(const QString& name, std::optional<KeptAnswer> answer)
 {
-    QList<std::function<void()>> waiters;
+    std::function<void()> next;
     {
         QMutexLocker lock(&m_mutex);
         if (answer)
             m_answers.insert(name, std::move(*answer));
         m_out.remove(name);
-        waiters = m_waiters.take(name);
+        next = handOn(name);
         m_back.wakeAll();
     }
-    for (const auto& then : waiters)
-        then();
+    if (next)
+        next();
 }
 
-void KeptAnswers::whenBack(const QString& name, std::function<void()> then)
+std::function<void()> KeptAnswers::handOn(const QString& name)
+{
+    const auto line = m_lines.find(name);
+    if (line == m_lines.end())
+        return {};
+    qint64 turn = m_turns.value(name, 0);
+    if (turn == 0) {
+        turn = line->begin()->first;
+        m_turns.insert(name, turn);
+    }
+    const auto first = line->find(turn);
+    // Not in line: it is on its way already. No way to run it yet: whenTurn() runs it.
+    if (first == line->end() || !first->second)
+        return {};
+    std::function<void()> then = std::move(first->second);
+    line->erase(first);
+    if (line->empty())
+        m_lines.erase(line);
+    return then;
+}
+
+void KeptAnswers::whenTurn(const QString& name, qint64 ticket, std::function<void()> then)
 {
     {
         QMutexLocker lock(&m_mutex);
-        if (m_out.contains(name)) {
-            m_waiters[name].append(std::move(then));
+        auto& line = m_lines[name];
+        if (m_out.contains(name) || m_turns.value(name, 0) != ticket) {
+            line[ticket] = std::move(then);
             return;
         }
+        line.erase(ticket);
+        if (line.empty())
+            m_lines.remove(name);
     }
     then();
+}
+
+void KeptAnswers::leaveLine(const QString& name, qint64 ticket)
+{
+    std::function<void()> next;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (const auto line = m_lines.find(name); line != m_lines.end()) {
+            line->erase(ticket);
+            if (line->empty())
+                m_lines.erase(line);
+        }
+        if (m_turns.value(name, 0) == ticket) {
+            m_turns.remove(name);
+            if (!m_out.contains(name))
+                next = handOn(name);
+        }
+    }
+    if (next)
+        next();
 }
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace shop::server {
@@ -63,45 +64,66 @@ struct KeptAnswer {
 class KeptAnswers;
 
 // Thrown by KeptAnswers::take() on a thread that must not wait (see waitsForLists()) when
-// another read has the answer out. The read is dropped unanswered, to be run again once the
-// answer is back: its thread is free meanwhile for reads that need nothing being built.
-// Deliberately no std::exception, so that no handler of errors takes it for one.
+// another read has the answer out, or when earlier reads are in line for it. The read is
+// dropped unanswered, to be run again when its turn comes (see whenTurn()): its thread is
+// free meanwhile for reads that need nothing being built. Deliberately no std::exception, so
+// that no handler of errors takes it for one.
 struct ListBeingBuilt {
     KeptAnswers* answers;
     QString name;
+    qint64 ticket; // the read's place in the line for `name`
 };
 
 // Kept answers by name. Safe to use from several threads: a read takes its answer out (no
 // other read sees it meanwhile, and appending to it copies nothing) and puts the new one back.
+//
+// Reads that must not wait line up for an answer that is out, in their order of arrival (the
+// ticket their thread carries, see setTicket()): when it is back, the first in line has its
+// turn, and no read that came later takes it before. Without the line, reads that keep
+// arriving could take the answer again and again ahead of one that was put aside.
 class KeptAnswers
 {
 public:
     // Waits while another read has the answer out: it is being brought up to date or built,
     // and waiting for it is quicker than building it a second time beside it. On a thread that
-    // must not wait, throws ListBeingBuilt instead. Every take() is followed by keep() or
-    // giveBack().
+    // must not wait, throws ListBeingBuilt instead, with the read put in line. Every take() is
+    // followed by keep() or giveBack().
     std::optional<KeptAnswer> take(const QString& name);
     void keep(const QString& name, KeptAnswer answer);
     // Ends a take() with nothing to keep (the answer could not be built).
     void giveBack(const QString& name);
-    // Runs `then` once `name` is no longer out: at once (on the calling thread) if it is not,
-    // otherwise on the thread that puts it back.
-    void whenBack(const QString& name, std::function<void()> then);
+    // Runs `then` once it is the turn of the read in line with `ticket` (from ListBeingBuilt):
+    // at once (on the calling thread) if it is, otherwise on the thread that hands the turn on.
+    void whenTurn(const QString& name, qint64 ticket, std::function<void()> then);
+    // The read with `ticket` leaves the line for `name`, or gives up its turn (its client has
+    // gone, or it ended without taking the answer): the next in line has it.
+    void leaveLine(const QString& name, qint64 ticket);
 
     // Forgets every kept answer (the database was replaced); none may be out.
     void clear();
 
     // Whether take() on the calling thread waits (the default) or throws ListBeingBuilt.
     static void setWaitsForLists(bool waits);
+    // The place of the read the calling thread runs now in the order reads arrived, for the
+    // line; 0 when none (such a read goes behind every numbered one).
+    static void setTicket(qint64 ticket);
 
 private:
     void putBack(const QString& name, std::optional<KeptAnswer> answer);
+    // Gives the turn for `name` (not out) to the first in line; returns what makes that read
+    // run again, if it has asked to be run. Called with the mutex held.
+    std::function<void()> handOn(const QString& name);
 
     QMutex m_mutex;
     QWaitCondition m_back;
     QSet<QString> m_out;
     QHash<QString, KeptAnswer> m_answers;
-    QHash<QString, QList<std::function<void()>>> m_waiters;
+    // Reads in line by answer name, by ticket, each with what runs it again (null until
+    // whenTurn() gives it).
+    QHash<QString, std::map<qint64, std::function<void()>>> m_lines;
+    // The read whose turn it is to take an answer that is back.
+    QHash<QString, qint64> m_turns;
+    qint64 m_unnumbered = 0;
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing

@@ -5,11 +5,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +41,18 @@ ReadPool::~ReadPool()
         stop(*worker);
     if (m_ahead)
         stop(*m_ahead);
+    // The kept answers outlive the pool: reads it drops leave their lines, so that no list
+    // stays held for a read that never comes.
+    for (const auto& [arrival, job] : m_waiting)
+        job.leaveLine();
+    for (const auto& job : std::exchange(m_parked, {}))
+        job->leaveLine();
+}
+
+void ReadPool::Job::leaveLine() const
+{
+    if (line)
+        line->leaveLine(lineName, arrival);
 }
 
 std::unique_ptr<ReadPool::Worker> ReadPool::startWorker(const QString& name)
@@ -86,7 +100,7 @@ void ReadPool::readAhead(Request request)
 
 bool ReadPool::idle() const
 {
-    return m_waiting.empty() && m_parked == 0 && !m_ahead &&
+    return m_waiting.empty() && m_parked.empty() && !m_ahead &&
            std::none_of(m_workers.begin(), m_workers.end(),
                         [](const auto& worker) { return worker->busy; });
 }
@@ -94,21 +108,29 @@ bool ReadPool::idle() const
 void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                       std::function<void(Response)> done)
 {
-    m_waiting.push_back({std::move(request), std::move(cancelled), std::move(done)});
+    const qint64 arrival = ++m_arrivals;
+    m_waiting.emplace(
+        arrival,
+        Job{arrival, std::move(request), std::move(cancelled), std::move(done), nullptr, {}});
     dispatch();
 }
 
 void ReadPool::dispatch()
 {
     while (!m_waiting.empty()) {
+        const auto first = m_waiting.begin();
+        if (first->second.cancelled->load()) {
+            first->second.leaveLine();
+            m_waiting.erase(first);
+            continue;
+        }
         const auto idle = std::find_if(m_workers.begin(), m_workers.end(),
                                        [](const auto& worker) { return !worker->busy; });
-        if (idle == m_workers.end())
+        if (idle == m_workers.end() || (m_mayStart && !m_mayStart()))
             return;
-        Job job = std::move(m_waiting.front());
-        m_waiting.pop_front();
-        if (!job.cancelled->load())
-            run(idle->get(), std::move(job));
+        Job job = std::move(first->second);
+        m_waiting.erase(first);
+        run(idle->get(), std::move(job));
     }
 }
 
@@ -118,16 +140,37 @@ void ReadPool::run(Worker* worker, Job job)
     auto work = [this, worker, job = std::move(job)]() mutable {
         std::optional<Response> response;
         if (!job.cancelled->load()) {
+            KeptAnswers::setTicket(job.arrival);
+            auto noTicket = qScopeGuard([] { KeptAnswers::setTicket(0); });
             try {
                 if (!worker->reader)
                     worker->reader = m_factory();
                 response = worker->reader(job.request);
             } catch (const ListBeingBuilt& busy) {
+                // In line for this list now; out of the line for any other.
+                if (job.line != busy.answers || job.lineName != busy.name)
+                    job.leaveLine();
+                job.line = busy.answers;
+                job.lineName = busy.name;
+                // Should the pool go before it parks the read, the read leaves the line rather
+                // than hold its turn for ever.
+                struct ToPark {
+                    std::shared_ptr<Job> job;
+                    bool parked = false;
+                    ~ToPark()
+                    {
+                        if (!parked)
+                            job->leaveLine();
+                    }
+                };
+                auto toPark = std::make_shared<ToPark>();
+                toPark->job = std::make_shared<Job>(std::move(job));
                 QMetaObject::invokeMethod(
                     this,
-                    [this, worker, busy, job = std::move(job)]() mutable {
+                    [this, worker, toPark] {
                         worker->busy = false;
-                        park(busy, std::move(job));
+                        toPark->parked = true;
+                        park(toPark->job);
                         dispatch();
                     },
                     Qt::QueuedConnection);
@@ -140,6 +183,8 @@ void ReadPool::run(Worker* worker, Job job)
                     503);
             }
         }
+        // A turn it was given and did not use goes to the next in line.
+        job.leaveLine();
         // Back on the pool's thread, which outlives every worker.
         QMetaObject::invokeMethod(
             this,
@@ -154,22 +199,22 @@ void ReadPool::run(Worker* worker, Job job)
     QMetaObject::invokeMethod(&worker->context, std::move(work), Qt::QueuedConnection);
 }
 
-void ReadPool::park(const ListBeingBuilt& busy, Job job)
+void ReadPool::park(std::shared_ptr<Job> job)
 {
-    // Back at the head of the line once the list is back: it came before the reads behind it.
+    // Back in its place among the waiting reads when its turn comes: it came before the reads
+    // behind it.
+    m_parked.insert(job);
     QPointer<ReadPool> pool(this);
-    auto shared = std::make_shared<Job>(std::move(job));
-    ++m_parked;
-    busy.answers->whenBack(busy.name, [pool, shared] {
+    const qint64 ticket = job->arrival;
+    job->line->whenTurn(job->lineName, ticket, [pool, job] {
         if (!pool)
             return;
         QMetaObject::invokeMethod(
             pool.data(),
-            [pool, shared] {
-                if (!pool)
+            [pool, job] {
+                if (!pool || !pool->m_parked.erase(job))
                     return;
-                --pool->m_parked;
-                pool->m_waiting.push_front(std::move(*shared));
+                pool->m_waiting.emplace(job->arrival, std::move(*job));
                 pool->dispatch();
             },
             Qt::QueuedConnection);

@@ -7,9 +7,10 @@
 #include <QObject>
 
 #include <atomic>
-#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QThread;
@@ -38,27 +39,40 @@ public:
     // Nothing submitted is waiting or being answered, and no read ahead runs.
     bool idle() const;
 
+    // Asked before each read is started; while it says no, reads wait in line. resume() once
+    // it may say yes again.
+    void setMayStart(std::function<bool()> mayStart) { m_mayStart = std::move(mayStart); }
+    void resume() { dispatch(); }
+
 private:
     struct Worker;
     struct Job {
+        qint64 arrival = 0; // its place in the order reads came
         Request request;
         std::shared_ptr<std::atomic_bool> cancelled;
         std::function<void(Response)> done;
+        // The kept answer it was put in line for, if any.
+        KeptAnswers* line = nullptr;
+        QString lineName;
+        void leaveLine() const;
     };
-    // Hands waiting reads to free workers. One queue for all of them: a quick read never waits
-    // behind a long one on a worker while another worker stands idle.
+    // Hands waiting reads to free workers, oldest first. One queue for all of them: a quick
+    // read never waits behind a long one on a worker while another worker stands idle.
     void dispatch();
     void run(Worker* worker, Job job);
-    // Keeps `job` aside, holding no worker, until the list it waits for is back.
-    void park(const ListBeingBuilt& busy, Job job);
+    // Keeps `job` aside, holding no worker, until its turn for the list it waits for.
+    void park(std::shared_ptr<Job> job);
     std::unique_ptr<Worker> startWorker(const QString& name);
     static void stop(Worker& worker);
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::unique_ptr<Worker> m_ahead; // the thread of readAhead(), while it runs
-    std::deque<Job> m_waiting;       // used on this object's thread only
-    int m_parked = 0;                // jobs kept aside by park(), on this object's thread
+    // Used on this object's thread only.
+    std::map<qint64, Job> m_waiting; // by arrival
+    std::set<std::shared_ptr<Job>> m_parked;
+    qint64 m_arrivals = 0;
     HttpFrontend::ReaderFactory m_factory;
+    std::function<bool()> m_mayStart;
 };
 
 // Readers that answer with a Service of their own on their own read connection to `location`.

@@ -177,6 +177,23 @@ private slots:
             << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: cross-site\r\n"_ba << 403;
         QTest::newRow("another port's page without Origin")
             << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: same-site\r\n"_ba << 403;
+        // Only one of each is looked at: a second must not slip past behind it.
+        QTest::newRow("own page, then a foreign one")
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"
+               "origin: http://evil.example\r\n"_ba
+            << 400;
+        QTest::newRow("foreign page, then own")
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example\r\n"
+               "Origin: http://127.0.0.1:PORT\r\n"_ba
+            << 400;
+        QTest::newRow("own page twice")
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"
+               "Origin: http://127.0.0.1:PORT\r\n"_ba
+            << 400;
+        QTest::newRow("same-origin, then cross-site")
+            << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: same-origin\r\n"
+               "SEC-FETCH-SITE: cross-site\r\n"_ba
+            << 400;
     }
     void onlyRequestsAddressedToThisServer()
     {
@@ -214,22 +231,33 @@ private slots:
         QTest::newRow("Origin with our address as its user part")
             << H{{"Origin", "http://evil.example@127.0.0.1:PORT"}};
         QTest::newRow("cross-site, no Origin") << H{{"Sec-Fetch-Site", "cross-site"}};
+        QTest::newRow("own Origin, then a foreign one")
+            << H{{"Origin", "http://127.0.0.1:PORT"}, {"Origin", "http://evil.example"}};
+        QTest::newRow("same-origin, then cross-site")
+            << H{{"Sec-Fetch-Site", "same-origin"}, {"Sec-Fetch-Site", "cross-site"}};
     }
     void foreignPagePostDeletesNothing()
     {
         QFETCH(Headers, headers);
-        for (auto& header : headers)
+        QByteArray extra;
+        for (auto& header : headers) {
             header.second.replace("PORT", QByteArray::number(f.port()));
+            extra += header.first + ": " + header.second + "\r\n";
+        }
         f.write(u"utulisateur.php"_s, {{u"nom"_s, u"B"_s},
                                        {u"prenom"_s, u"S"_s},
                                        {u"date"_s, u""_s},
                                        {u"card"_s, u"0550"_s},
                                        {u"mot_de_pass"_s, u"h"_s}});
         const QString id = f.rows(u"user.php"_s).first()[u"id_user"_s].toString();
-        const auto r =
-            f.send("POST", u"/torvane/supuser.php"_s, "id_user=" + id.toLatin1(),
-                   "application/x-www-form-urlencoded", headers);
-        QCOMPARE(r.status, 403);
+        // Sent as written: a client library would merge or replace repeated headers.
+        const QByteArray body = "id_user=" + id.toLatin1();
+        RawClient client(f.port());
+        client.send("POST /torvane/supuser.php HTTP/1.1\r\n" + hostHeader() +
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body);
+        const int status = client.status();
+        QVERIFY2(status == 403 || status == 400, qPrintable(QString::number(status)));
         QCOMPARE(f.rows(u"user.php"_s).size(), 1);
     }
 
@@ -365,7 +393,8 @@ private slots:
     void nonReadingClientsAreDropped()
     {
         f.stop();
-        f.setLimits({.maxUnsentBytes = 12 << 20}); // one answer of 8.8 MB, not two
+        // One answer of 8.8 MB, not two; a client that takes nothing for a second is gone.
+        f.setLimits({.maxUnsentBytes = 12 << 20, .stallMs = 1000});
         f.start();
         {
             Transaction tx(f.db());
