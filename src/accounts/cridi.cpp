@@ -396,7 +396,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
     dialog->setMinimumWidth(360);
     auto* layout = new QVBoxLayout(dialog);
     const QString fieldStyle =
-        u"QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"_s;
+        u"QLineEdit { border: 1px solid palette(text); border-radius: 7px; padding: 4px; }"_s;
     const auto field = [&](const QString& text, const char* name) {
         layout->addWidget(new QLabel(text));
         auto* edit = new QLineEdit;
@@ -427,7 +427,9 @@ QDialog* cridi::amountDialog(int position, bool payment)
     followReadableText(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
-    cancel->setStyleSheet(u"color: #3f51b5;"_s);
+    // Indigo, lightened on the night theme's buttons as far as it takes to read.
+    followReadable(cancel, QColor(0x3f51b5), QPalette::Button,
+                   [cancel](const QColor& shown) { cancel->setStyleSheet(u"color: %1;"_s.arg(shown.name())); });
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

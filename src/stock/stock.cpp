@@ -28,9 +28,12 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcStockScreen, "shop.stock.screen")
 
@@ -757,6 +760,14 @@ QDialog* stock::editLot(int position)
         fields << field;
     }
     layout->addLayout(form);
+    // A long product name reads whole in its field, as far as the screen allows.
+    {
+        QLineEdit* name = fields.first();
+        const QScreen* shown = screen();
+        const int most = qRound((shown ? shown->availableGeometry().width() : 1280) * 0.6);
+        name->setMinimumWidth(std::min(most, name->fontMetrics().horizontalAdvance(name->text()) + 24));
+        name->setCursorPosition(0);
+    }
     auto* error = new QLabel;
     error->setObjectName(u"error"_s);
     error->setStyleSheet(u"color: #c62828;"_s);

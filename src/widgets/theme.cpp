@@ -215,8 +215,12 @@ QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QStrin
 {
     // Without a border of its own the style draws its raised button, lightened from the fill,
     // and the ink would be worked out for a colour that is not shown.
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
-        .arg(fill.name(), keptOrInk(wanted, fill).name(), more);
+    // The keyboard's focus shows as a ring in the ink, drawn where the fill's own border
+    // was: a filled button otherwise looks the same focused or not.
+    const QString ink = keptOrInk(wanted, fill).name();
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1; %3 }"
+                          " QPushButton:focus { border-color: %2; }")
+        .arg(fill.name(), ink, more);
 }
 
 void fillLineEdit(QLineEdit* field, const QColor& fill, const QString& more)

@@ -86,7 +86,8 @@ void followInk(QWidget* host, const QColor& fill, std::function<void(const QColo
 QColor keptOrInk(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 
 // The style sheet of a flat push button filled with the opaque `fill` and written in
-// keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule.
+// keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule. With the
+// keyboard's focus it shows a ring in its ink.
 QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QString& more = {});
 
 // Calls `apply` now and again each time the theme shown changes while `host` lives, for
