@@ -424,12 +424,10 @@ QDialog* cridi::amountDialog(int position, bool payment)
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
-    followReadableText(ok, QColor(0xf44336));
+    followReadableButtonText(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
-    // Indigo, lightened on the night theme's buttons as far as it takes to read.
-    followReadable(cancel, QColor(0x3f51b5), QPalette::Button,
-                   [cancel](const QColor& shown) { cancel->setStyleSheet(u"color: %1;"_s.arg(shown.name())); });
+    followReadableButtonText(cancel, QColor(0x3f51b5));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -245,6 +246,19 @@ QString readableTextSheet(const QColor& wanted)
 void followReadableText(QWidget* widget, const QColor& wanted)
 {
     followTheme(widget, [widget, wanted] { widget->setStyleSheet(readableTextSheet(wanted)); });
+}
+
+void followReadableButtonText(QAbstractButton* button, const QColor& wanted)
+{
+    followTheme(button, [button, wanted] {
+        const QColor ground = QGuiApplication::palette().color(QPalette::Button);
+        // The style's shades of the button, from the darkest to the lightest it paints.
+        QColor shown = wanted;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QColor& shade : {ground.darker(110), ground, ground.lighter(200)})
+                shown = readableOn(shown, shade);
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+    });
 }
 
 bool paletteIsDark(const QPalette& palette)

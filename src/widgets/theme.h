@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -109,6 +110,11 @@ QString readableTextSheet(const QColor& wanted);
 void followReadableText(QWidget* widget, const QColor& wanted);
 
 // Whether a palette is a dark one: its window colour is dark.
+// A push button written in `wanted`, made darker or lighter as far as it takes to read on the
+// button as the style paints it (lighter than the palette's button colour, more so focused or
+// pressed), in the theme shown and in each theme shown later.
+void followReadableButtonText(QAbstractButton* button, const QColor& wanted);
+
 bool paletteIsDark(const QPalette& palette);
 
 // The palette the platform gives the program when it sets none of its own, which follows the

@@ -11,6 +11,7 @@
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "shell/myhomepage.h"
+#include "shell/todaypanel.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
 #include "testenv.h"
@@ -447,9 +448,8 @@ private slots:
                 QTest::keyClick(scan, Qt::Key_Return);
                 auto* cart = m_window->findChild<QTableView*>(u"cartTable"_s);
                 QTRY_COMPARE(cart->model()->rowCount(), 1);
-                auto* sell = page->findChild<QToolButton*>(u"vente"_s);
-                QVERIFY(sell);
-                QTest::mouseClick(sell, Qt::LeftButton);
+                // F5: the sale recorded, its ticket shown with the amber confirm button.
+                QTest::keyClick(scan, Qt::Key_F5);
                 QDialog* preview = nullptr;
                 QTRY_VERIFY((preview = m_window->findChild<QDialog*>(u"preview"_s)) && preview->isVisible());
                 settle();
