@@ -72,9 +72,12 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
              return wholeStock ? QString::number(position + 1) + u"-"_s + state
                                : state + u" "_s + QString::number(position + 1);
          },
-         1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }},
+         // Whole: "1-ON" and "1-OFF" tell which lot is the active one.
+         1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }, true},
+        // Twice the others' width, even when the whole columns crowd the table.
         {t(u"Produit:"_s, u"إسم المنتوج"_s),
-         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2},
+         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2,
+         {}, false, false, true},
         // Prices, the supplier, the dates and the counts read whole: the columns are as wide
         // as their widest text, and the name takes what is left.
         {t(u"Prix :"_s, u"س.الإجمالي"_s), price(u"prixt"_s), 1, {}, true},

@@ -220,6 +220,23 @@ void ListTable::shareWidths()
             columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
         need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
     }
+    for (int i = 0; i < count; ++i) {
+        if (!columns.at(i).keepShare || count < 2)
+            continue;
+        QList<int> others;
+        for (int j = 0; j < count; ++j)
+            if (j != i)
+                others << need[j];
+        std::sort(others.begin(), others.end());
+        const int usual = others.at(others.size() / 2);
+        const int share = std::max(1, columns.at(i).stretch) * usual;
+        // What the others leave: a little short of the share is taken as it is; the table
+        // scrolls only when the column would be left narrower than one usual column.
+        int room = viewport()->width() - box;
+        for (int other : std::as_const(others))
+            room -= other;
+        need[i] = std::max(need[i], room >= usual ? std::min(share, room) : share);
+    }
     // The width is shared out by stretch; a column whose share is less than it needs gets what
     // it needs, and the others share what is left, until every share holds.
     QList<int> widths(count, 0);

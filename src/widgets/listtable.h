@@ -30,6 +30,10 @@ struct ListColumn {
     // Whole while the table has room: the column takes, up to its widest text, the room the
     // columns that may be cut have beyond their headings; its text is cut only past that.
     bool roomy = false;
+    // `stretch` times the other columns' usual (median) need, or what they leave when that is
+    // a little less: a name crowded out by whole columns makes the table scroll sideways
+    // rather than shrink below one usual column.
+    bool keepShare = false;
 };
 
 // The rows of one server list under columns declared once, with an optional checkbox in

@@ -330,6 +330,42 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
+    void stockColumnsShowNameAndNumber_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The stock as the home's page beside its menu: the number ("1-ON") whole, every value
+    // whole, and the product's column twice as wide as the others' usual width (beside the
+    // menu the thirteen columns take more than the page: the list scrolls sideways).
+    void stockColumnsShowNameAndNumber()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(1);
+        QTableView* table = nullptr;
+        QTRY_VERIFY((table = home->findChild<QTableView*>(u"wholeStock"_s)) && table->isVisible() &&
+                    table->model()->rowCount() > 0);
+        settle();
+        QStringList wrong = cutInTable(table, table->model()->rowCount(), 1);
+        wrong.removeAll(u"the table scrolls sideways"_s);
+        QList<int> others;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            if (c != 1)
+                others << table->columnWidth(c);
+        std::sort(others.begin(), others.end());
+        const int usual = others.at(others.size() / 2);
+        if (table->columnWidth(1) < 2 * usual - 2)
+            wrong << u"the product's column is %1 px, the others' usual width %2"_s
+                         .arg(table->columnWidth(1))
+                         .arg(usual);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
     // The figure cards under the stock list keep the first letter of each of their lines.
     void stockFiguresKeepTheirFirstLetter()
     {
