@@ -15,6 +15,7 @@
 #include "settings/preferencestore.h"
 #include "shell/myhomepage.h"
 #include "shell/sidemenu.h"
+#include "stock/stock.h"
 #include "shopfill.h"
 #include "testenv.h"
 #include "widgets/dialogplacement.h"
@@ -765,6 +766,70 @@ private slots:
         // Still its own size when it has the room.
         if (shop == u"Amel Phone")
             QCOMPARE(title->font().pixelSize(), 40);
+    }
+
+    void formDialogsHoldTheirTexts_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The cart's price dialog keeps its label on its field, however tall it is made; the stock
+    // edit dialog shows a sixty-character name whole in its field.
+    void formDialogsHoldTheirTexts()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        enter* screen = counter();
+        QVERIFY(screen);
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        auto* cart = screen->findChild<QTableView*>(u"cartTable"_s);
+        QVERIFY(scan && cart);
+        scan->setFocus();
+        QTest::keyClicks(scan, u"6130000000900"_s);
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTRY_COMPARE(cart->model()->rowCount(), 1);
+        settle();
+        auto* price = cart->findChild<QToolButton*>(u"price"_s);
+        QVERIFY(price);
+        QTest::mouseClick(price, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<QDialog*>(u"priceDialog"_s)) && dialog->isVisible());
+        settle();
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QLabel* label = nullptr;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == field->placeholderText() && l != dialogHeading(dialog))
+                label = l;
+        QVERIFY(label);
+        const int gap = field->mapTo(dialog, QPoint(0, 0)).y() -
+                        (label->mapTo(dialog, QPoint(0, 0)).y() + label->height());
+        QVERIFY2(gap <= 12, qPrintable(u"the label stands %1 px above its field"_s.arg(gap)));
+        dialog->close();
+        settle();
+
+        auto* stockScreen = static_cast<stock*>(open(u"stock"_s));
+        QVERIFY(stockScreen);
+        auto* barcode = stockScreen->findChild<QLineEdit*>(u"barcode"_s);
+        QVERIFY(barcode);
+        barcode->setFocus();
+        QTest::keyClicks(barcode, u"6130000000901"_s);
+        QTRY_VERIFY(!stockScreen->lots().isEmpty());
+        settle();
+        QDialog* edit = stockScreen->editLot(0);
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        settle();
+        auto* name = edit->findChild<QLineEdit*>(u"nomproduit"_s);
+        QVERIFY(name);
+        QCOMPARE(name->text(), kSixty);
+        const QRect room = name->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, name);
+        const int wide = name->fontMetrics().horizontalAdvance(kSixty);
+        QVERIFY2(wide <= (room.isValid() ? room.width() : name->contentsRect().width()) - 4,
+                 qPrintable(u"the name needs %1, its field is %2 wide"_s.arg(wide).arg(name->width())));
+        edit->close();
     }
 
     // The credit screen's four totals at 2 % of the screen's width.
