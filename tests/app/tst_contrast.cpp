@@ -430,8 +430,18 @@ private slots:
                 home->openTodayPanel();
                 QVERIFY(settle());
                 QWidget* panel = home->todayPanel();
-                QTRY_VERIFY(panel->isVisible() &&
-                            !panel->findChildren<QToolButton*>(u"print"_s).isEmpty());
+                QTRY_VERIFY(panel->isVisible());
+                // The offline sales, opened as the seller opens them, with their reprint icons.
+                auto* offline = panel->findChild<QToolButton*>(u"offlineSection"_s);
+                QVERIFY(offline);
+                if (!offline->isChecked())
+                    QTest::mouseClick(offline, Qt::LeftButton);
+                QTRY_VERIFY([panel] {
+                    for (QToolButton* print : panel->findChildren<QToolButton*>(u"print"_s))
+                        if (print->isVisible() && !print->visibleRegion().isEmpty())
+                            return true;
+                    return false;
+                }());
                 settle();
                 m_window->repaint();
                 for (const ContrastFinding& f : lowContrast(m_window.get()))
