@@ -804,8 +804,12 @@ private slots:
             if (l->isVisible() && l->text() == field->placeholderText() && l != dialogHeading(dialog))
                 label = l;
         QVERIFY(label);
+        // Where the label's text is drawn in it (a label centres its line in its height).
+        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                               QSize(label->width(), label->fontMetrics().height()),
+                                               label->contentsRect());
         const int gap = field->mapTo(dialog, QPoint(0, 0)).y() -
-                        (label->mapTo(dialog, QPoint(0, 0)).y() + label->height());
+                        label->mapTo(dialog, text.bottomLeft()).y();
         QVERIFY2(gap <= 12, qPrintable(u"the label stands %1 px above its field"_s.arg(gap)));
         dialog->close();
         settle();
