@@ -396,7 +396,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
     dialog->setMinimumWidth(360);
     auto* layout = new QVBoxLayout(dialog);
     const QString fieldStyle =
-        u"QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"_s;
+        u"QLineEdit { border: 1px solid palette(text); border-radius: 7px; padding: 4px; }"_s;
     const auto field = [&](const QString& text, const char* name) {
         layout->addWidget(new QLabel(text));
         auto* edit = new QLineEdit;
@@ -424,10 +424,10 @@ QDialog* cridi::amountDialog(int position, bool payment)
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
-    followReadableText(ok, QColor(0xf44336));
+    followReadableButtonText(ok, QColor(0xf44336));
     auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
-    cancel->setStyleSheet(u"color: #3f51b5;"_s);
+    followReadableButtonText(cancel, QColor(0x3f51b5));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

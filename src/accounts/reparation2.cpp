@@ -518,7 +518,7 @@ void reparation2::openSheet()
     auto* ok = new QPushButton(QStringLiteral("ok"));
     ok->setObjectName(QStringLiteral("ok"));
     ok->setMinimumHeight(40);
-    ok->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
+    ok->setStyleSheet(filledButtonSheet(QColor(0xffb300), Qt::black));
     layout->addWidget(ok);
     connect(ok, &QPushButton::clicked, this, [this, dialog] {
         clearOrder();

@@ -52,6 +52,14 @@ public:
         font.setPixelSize(section < 2 ? 27 : 30);
         return font;
     }
+
+    // The operation cell is the dollar sign of the icon font, as the other screens draw it.
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::FontRole && index.column() == riparatione::Operation)
+            return icons::font(27);
+        return ListModel::data(index, role);
+    }
 };
 
 QColor stateColour(const ServerRow& row)
@@ -145,10 +153,10 @@ void riparatione::build(bool withBack)
 
     m_model = new RepairListModel(
         {
-            // The model, the price and the dates read whole at 27 pixels; the problem takes
-            // what is left.
+            // The price and the dates read whole at 27 pixels; the model too while the problem
+            // has room to give (a long model is cut, the columns after it stay on the screen).
             {QStringLiteral("Modele:"),
-             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, true},
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, false, true},
             {QStringLiteral("Prix:"),
              [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },

@@ -37,7 +37,7 @@ QToolButton* counterButton(ScreenShares* shares, const Language& language,
 QLineEdit* outlinedField(QLineEdit* field, int radius)
 {
     field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: %1px; padding: 6px; }")
+        QStringLiteral("QLineEdit { border: 1px solid palette(text); border-radius: %1px; padding: 6px; }")
             .arg(radius));
     return field;
 }

@@ -177,7 +177,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     m_search->setObjectName(QStringLiteral("creditSearch"));
     m_search->setPlaceholderText(nameLabel);
     m_search->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 7px; padding: 4px; }"));
+        QStringLiteral("QLineEdit { border: 1px solid palette(text); border-radius: 7px; padding: 4px; }"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     m_search->setSource([language](const QString& text, QObject* context,
                                    SuggestionField::Answer answer) {
@@ -229,7 +229,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     m_credit = new QPushButton(language.pick(QStringLiteral("Credit"), QStringLiteral("دفع")));
     m_credit->setObjectName(QStringLiteral("creditConfirm"));
     m_credit->setAutoDefault(false);
-    m_credit->setStyleSheet(QStringLiteral("QPushButton { background: #ffb300; color: black; }"));
+    m_credit->setStyleSheet(filledButtonSheet(QColor(0xffb300), Qt::black));
     m_cancel = new QPushButton(language.pick(QStringLiteral("Anuler"), QStringLiteral("إلغاء")));
     m_cancel->setObjectName(QStringLiteral("creditCancel"));
     m_cancel->setAutoDefault(false);

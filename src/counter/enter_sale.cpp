@@ -18,6 +18,7 @@
 #include "records/clock.h"
 #include "records/salerecord.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QLoggingCategory>
@@ -267,8 +268,7 @@ QDialog* enter::ticketDialog(const QString& name, double total, const QList<Serv
     auto* action = new QPushButton(button);
     action->setObjectName(QStringLiteral("vente"));
     action->setMinimumHeight(44);
-    action->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: black; }").arg(colour.name()));
+    action->setStyleSheet(filledButtonSheet(colour, Qt::black));
     layout->addWidget(action);
     connect(action, &QPushButton::clicked, this, [dialog, pressed] { pressed(dialog); });
     openDialog(dialog);

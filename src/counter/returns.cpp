@@ -24,10 +24,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -214,8 +217,14 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     field->setObjectName(QStringLiteral("returnField"));
     field->setPlaceholderText(hint);
     const QSize window = windowSize(m_host.screen);
-    if (width > 0)
-        field->setMinimumWidth(int(window.width() * width));
+    // The hint reads whole: it is what tells a bon's code from a product's.
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    const int hintWidth = field->style()
+                              ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                                                 QSize(field->fontMetrics().horizontalAdvance(hint) + 12, 0), field)
+                              .width();
+    field->setMinimumWidth(std::max(hintWidth, width > 0 ? int(window.width() * width) : 0));
     if (height > 0)
         field->setMinimumHeight(int(window.height() * height));
     layout->addWidget(field);
@@ -389,7 +398,9 @@ void ReturnDesk::openDefect()
     if (m_host.opening)
         m_host.opening();
     QLineEdit* field = nullptr;
-    fieldDialog(QStringLiteral("defectDialog"), QString(),
+    // Titled as the button that opens it: the defect and the bon dialogs look alike otherwise,
+    // and a code scanned into the wrong one is posted at once.
+    fieldDialog(QStringLiteral("defectDialog"), m_host.language.pick(u"Problème", u"عيب في المنتوج"),
                 m_host.language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج"),
                 0, 0.10, field);
     m_catalogueByCodebar.positions(m_host.catalogue(), QString());
@@ -444,7 +455,8 @@ void ReturnDesk::openBon()
     if (m_host.opening)
         m_host.opening();
     QLineEdit* field = nullptr;
-    fieldDialog(QStringLiteral("bonEntry"), QString(),
+    fieldDialog(QStringLiteral("bonEntry"),
+                m_host.language.pick(u"retour un produit  avec date", u"إرجاع المنتج مع التاريخ"),
                 m_host.language.pick(u"enter le code bar de bon ", u"أدخل الرمز الشريطي للقسيمة"),
                 0, 0.10, field);
     // The lines of a bon just recorded are found once this load has answered.

@@ -62,13 +62,19 @@ Style styleOf(TicketLayout layout)
     return style;
 }
 
+// Four modules of the largest symbol a ticket's vCard needs (41 modules over 40 points),
+// with a point to spare.
+constexpr double kQrQuietZone = 5;
+
 Result<pdf::Node> contactRow(const Style& style, const TicketData& data)
 {
     pdf::Node code = pdf::qr(data.qrContent, 40, 40);
     if (style.logoOverQr) {
         code = pdf::stack({code, pdf::picture(docs::shopLogo(data.logoPath), 40, 0, 40)});
     }
-    return pdf::row({code, pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
+    // A QR code scans only with its quiet zone, four modules of white round it: the texts
+    // beside it start past that, however long the shop's name.
+    return pdf::row({code.padded(0, 0, kQrQuietZone), pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
                                         pdf::text(QStringLiteral(" boutique:  ") + data.shopName),
                                         pdf::text(QStringLiteral(" Vendeur:  ") + data.seller)})});
 }

@@ -82,7 +82,6 @@ enter2::enter2(QWidget* parent) : QWidget(parent)
     QPalette black = m_backdrop->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_backdrop->setPalette(black);
-    m_backdrop->setMinimumSize(screenSize() * 0.999);
     scroll->setWidget(m_backdrop);
     layout->addWidget(scroll);
 
@@ -104,10 +103,16 @@ enter2::enter2(QWidget* parent) : QWidget(parent)
                 open(QString::fromLatin1(tile.screen), tile.gated);
             });
         }
+        row->insertStretch(0);
         row->addStretch();
         columnLayout->addLayout(row);
     }
-    m_backdrop->place(column, QRectF(0.22, 0.30, 0.78, 0));
+    // The tiles centred across the page: their French labels at 30 pixels make the rows wider
+    // than the room right of a column 22 % in, which pushed the last tiles past the edge.
+    // The page fills the window and scrolls only when the window is too small for the tiles.
+    m_backdrop->place(column, QRectF(0, 0.30, 1, 0));
+    const QSize tiles = column->sizeHint();
+    m_backdrop->setMinimumSize(tiles.width(), qRound(tiles.height() / 0.65));
 }
 
 void enter2::getboutique()

@@ -5,11 +5,14 @@
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace shop {
 namespace {
@@ -45,7 +48,8 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     bar->setSpacing(0);
 
     // Half the bar for the leading area, the other half for the name and the places; the
-    // banner takes its own share of the bar's width in there (resizeEvent).
+    // banner takes its own share of the bar's width in there (resizeEvent). A name too long
+    // for its half takes the leading area's room beyond the banner.
     auto* leading = new QWidget;
     leading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* leadingLayout = new QHBoxLayout(leading);
@@ -64,6 +68,7 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
     QHBoxLayout* layout = m_trailing;
 
     auto* title = new QLabel(setup.boutique);
+    m_title = title;
     title->setObjectName(QStringLiteral("title"));
     QFont titleFont(QStringLiteral("Staatliches"));
     titleFont.setPixelSize(40);
@@ -131,7 +136,37 @@ void HomeAppBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // 27 % of the bar for the banner, in the leading half.
-    m_banner->setFixedWidth(qRound(width() * 0.27));
+    const int banner = qRound(width() * 0.27);
+    m_banner->setFixedWidth(banner);
+    // The name whole: in the trailing half when it fits there, else with the leading area's
+    // room beyond the banner, and only then smaller.
+    const QMargins margins = layout()->contentsMargins();
+    const int inside = width() - margins.left() - margins.right();
+    int places = 0;
+    for (const QToolButton* button : std::as_const(m_places))
+        places += button ? button->width() + std::max(0, m_trailing->spacing()) : 0;
+    const int half = inside / 2;
+    const auto need = [this](int pixels) {
+        QFont font = m_title->font();
+        font.setPixelSize(pixels);
+        return QFontMetrics(font).horizontalAdvance(m_title->text()) + 8;
+    };
+    const int room = std::max(0, inside - banner - places);
+    int pixels = m_titlePixels;
+    while (pixels > 16 && need(pixels) > room)
+        --pixels;
+    if (pixels != m_title->font().pixelSize()) {
+        QFont font = m_title->font();
+        font.setPixelSize(pixels);
+        m_title->setFont(font);
+    }
+    const int titleRoom = inside - half - places;
+    const int leading =
+        need(pixels) <= titleRoom ? half : std::max(banner, inside - places - need(pixels));
+    // Both areas ignore their contents' sizes: the stretches share the bar out exactly.
+    auto* bar = static_cast<QHBoxLayout*>(layout());
+    bar->setStretch(0, std::max(1, leading));
+    bar->setStretch(1, std::max(1, inside - leading));
 }
 
 QToolButton* HomeAppBar::addPlace(Place which, const QString& icon, const QString& tooltip)

@@ -67,6 +67,8 @@ private:
     // Each place's button and the name of its icon, painted in the ink of the bar.
     QHash<QToolButton*, QString> m_icons;
     Marquee* m_banner = nullptr;
+    QLabel* m_title = nullptr;         // the shop name
+    int m_titlePixels = 40;            // the name's size when it has room
     QHBoxLayout* m_trailing = nullptr; // the name and the places
     CountBadge* m_lowStock = nullptr;
     CountBadge* m_expiry = nullptr;

@@ -5,6 +5,7 @@
 #include "shell/screensize.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
+#include "widgets/readablecolour.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -94,7 +95,11 @@ QToolButton* rowButton(const QString& icon, const QColor& colour, const QString&
 {
     auto* button = new QToolButton;
     button->setObjectName(name);
-    button->setIcon(icons::icon(icon, colour));
+    // The colour deepened or lightened as far as it takes to show on the list's ground, in
+    // the light and the night theme.
+    followReadable(
+        button, colour, QPalette::Base,
+        [button, icon](const QColor& shown) { button->setIcon(icons::icon(icon, shown)); }, 3.0);
     button->setAutoRaise(true);
     return button;
 }

@@ -19,6 +19,7 @@
 
 class QLineEdit;
 class QTimer;
+class QGridLayout;
 class QVBoxLayout;
 
 namespace shop {
@@ -196,7 +197,8 @@ private:
     QLabel* m_madeUpTitle = nullptr;
     BarcodeView* m_madeUpCode = nullptr;
     QWidget* m_listBody = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    QStringList m_listTitles;
+    QGridLayout* m_listLayout = nullptr;
     QList<FigureCard*> m_figures;
     QPointer<QDialog> m_quantityDialog, m_labelDialog;
     QPointer<QPushButton> m_labelAjouter;

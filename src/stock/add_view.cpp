@@ -142,23 +142,8 @@ void add::build()
     connect(m_ajouter, &QPushButton::clicked, this, &add::ajouter);
     column->addLayout(buttons);
 
-    // 4. The purchase list's header.
-    auto* header = new QHBoxLayout;
-    const QStringList titles{
-        t(u"Produit:"_s, u"إسم المنتوج"_s),     t(u"Prix :"_s, u"س.الإجمالي"_s),
-        t(u"Prix G:"_s, u"س. بالجملة"_s),       t(u"m.Prix G:"_s, u"م.س بالجملة"_s),
-        t(u"Prix GT:"_s, u"س.بالجملة.ك"_s),     t(u"Bènèfice:"_s, u"الربح"_s),
-        t(u"M.Bènèfice:"_s, u"م.الربح"_s),      t(u"Fournisseur:"_s, u"البائع"_s),
-        t(u"date d'exp:"_s, u" تاريخ ن.ص"_s),   t(u"Stock:"_s, u"المخزون"_s),
-        t(u"Stock.T:"_s, u"المخزون .ك"_s),      t(u"Opèration:"_s, u"الإعدادات"_s)};
-    for (int i = 0; i < titles.size(); ++i) {
-        QLabel* label = cell(titles[i]);
-        QFont f = label->font();
-        f.setPointSize(12);
-        f.setBold(true);
-        label->setFont(f);
-        header->addWidget(label, i == 0 ? 2 : 1);
-    }
+    // 4 and 5. The purchase list: its headings and its rows in one grid, so that each value
+    // stands under its heading whatever its width.
     const auto divider = [] {
         auto* line = new QFrame;
         line->setFrameShape(QFrame::HLine);
@@ -166,14 +151,15 @@ void add::build()
         line->setFixedHeight(2);
         return line;
     };
-    column->addLayout(header);
-    column->addWidget(divider());
-
-    // 5. The purchase list.
+    m_listTitles = QStringList{
+        t(u"Produit:"_s, u"إسم المنتوج"_s),     t(u"Prix :"_s, u"س.الإجمالي"_s),
+        t(u"Prix G:"_s, u"س. بالجملة"_s),       t(u"m.Prix G:"_s, u"م.س بالجملة"_s),
+        t(u"Prix GT:"_s, u"س.بالجملة.ك"_s),     t(u"Bènèfice:"_s, u"الربح"_s),
+        t(u"M.Bènèfice:"_s, u"م.الربح"_s),      t(u"Fournisseur:"_s, u"البائع"_s),
+        t(u"date d'exp:"_s, u" تاريخ ن.ص"_s),   t(u"Stock:"_s, u"المخزون"_s),
+        t(u"Stock.T:"_s, u"المخزون .ك"_s),      t(u"Opèration:"_s, u"الإعدادات"_s)};
     m_listBody = new QWidget;
     m_listBody->setObjectName(u"purchaseList"_s);
-    m_listLayout = new QVBoxLayout(m_listBody);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
     auto* listScroll = new QScrollArea;
     listScroll->setWidgetResizable(true);
     listScroll->setWidget(m_listBody);
@@ -325,60 +311,80 @@ QWidget* add::buildSupplierColumn()
 
 void add::redrawList()
 {
-    if (!m_listLayout)
+    if (!m_listBody)
         return;
-    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // The grid is made again: a grid keeps the rows it once had.
+    delete m_listBody->layout();
+    qDeleteAll(m_listBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    m_listLayout = new QGridLayout(m_listBody);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setHorizontalSpacing(0);
+
+    // Columns: the state dot, the product (twice as wide as the others), ten values, the menu.
+    constexpr int kMenuColumn = 12;
+    for (int c = 1; c <= kMenuColumn; ++c)
+        m_listLayout->setColumnStretch(c, c == 1 ? 2 : 1);
+    for (int i = 0; i < m_listTitles.size(); ++i) {
+        QLabel* label = cell(m_listTitles.at(i));
+        QFont f = label->font();
+        f.setPointSize(12);
+        f.setBold(true);
+        label->setFont(f);
+        if (i == 0)
+            m_listLayout->addWidget(label, 0, 0, 1, 2);
+        else
+            m_listLayout->addWidget(label, 0, i + 1);
     }
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(u"background: black; color: black;"_s);
+    line->setFixedHeight(2);
+    m_listLayout->addWidget(line, 1, 0, 1, kMenuColumn + 1);
+    int next = 2;
+
     const auto sign = [](const QString& icon) {
         auto* label = new QLabel(icons::glyph(icon));
         label->setFont(icons::font(24));
         return label;
     };
-    if (!m_listArrived) {
-        m_listLayout->addWidget(sign(u"hourglass_empty"_s));
-        m_listLayout->addStretch();
-        return;
-    }
     const bool admin = m_motdepass == QLatin1String(values::yes);
     const auto money = [](const QString& text) {
         const Result<double> value = parseReal(text);
         return value ? formatMoney(*value) + u"DA"_s : text;
     };
-    for (int i = 0; i < m_listRows.size(); ++i) {
-        const ServerRow& lot = m_listRows.at(i);
-        if (!admin) {
-            m_listLayout->addWidget(sign(u"inventory"_s));
-            continue;
+    if (!m_listArrived) {
+        m_listLayout->addWidget(sign(u"hourglass_empty"_s), next++, 0, 1, kMenuColumn + 1);
+    } else {
+        for (int i = 0; i < m_listRows.size(); ++i, ++next) {
+            const ServerRow& lot = m_listRows.at(i);
+            if (!admin) {
+                m_listLayout->addWidget(sign(u"inventory"_s), next, 0, 1, kMenuColumn + 1);
+                continue;
+            }
+            auto* dot = new QLabel(u"●"_s);
+            dot->setStyleSheet(lot.value(u"etat") == u"treu" ? u"color: green;"_s : u"color: red;"_s);
+            m_listLayout->addWidget(dot, next, 0);
+            m_listLayout->addWidget(cell(u" "_s + lot.value(u"nomproduit")), next, 1);
+            const Result<double> prixg = parseReal(lot.value(u"prixg"));
+            const Result<double> qtac = parseReal(lot.value(u"qtac"));
+            int c = 2;
+            for (const QString& text :
+                 {money(lot.value(u"prixt")), money(lot.value(u"prixg")), money(lot.value(u"prixg2")),
+                  prixg && qtac ? formatMoney(*prixg * *qtac) + u"DA"_s : QString(),
+                  money(lot.value(u"priixbini")), money(lot.value(u"prixbini2")),
+                  lot.value(u"nomfornuseur"), lot.value(u"exp"), lot.value(u"qtac"),
+                  lot.value(u"stock")})
+                m_listLayout->addWidget(cell(text), next, c++);
+            auto* menu = new QToolButton;
+            menu->setObjectName(u"rowMenu"_s);
+            menu->setIcon(icons::icon(u"more_vert"_s));
+            menu->setAutoRaise(true);
+            connect(menu, &QToolButton::clicked, this,
+                    [this, lot, menu] { showListMenu(lot, menu); });
+            m_listLayout->addWidget(menu, next, kMenuColumn, Qt::AlignCenter);
         }
-        auto* row = new QWidget;
-        row->setObjectName(u"listRow"_s);
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 2, 0, 2);
-        auto* dot = new QLabel(u"●"_s);
-        dot->setStyleSheet(lot.value(u"etat") == u"treu" ? u"color: green;"_s : u"color: red;"_s);
-        layout->addWidget(dot);
-        layout->addWidget(cell(u" "_s + lot.value(u"nomproduit")), 2);
-        const Result<double> prixg = parseReal(lot.value(u"prixg"));
-        const Result<double> qtac = parseReal(lot.value(u"qtac"));
-        for (const QString& text :
-             {money(lot.value(u"prixt")), money(lot.value(u"prixg")), money(lot.value(u"prixg2")),
-              prixg && qtac ? formatMoney(*prixg * *qtac) + u"DA"_s : QString(),
-              money(lot.value(u"priixbini")), money(lot.value(u"prixbini2")),
-              lot.value(u"nomfornuseur"), lot.value(u"exp"), lot.value(u"qtac"),
-              lot.value(u"stock")})
-            layout->addWidget(cell(text), 1);
-        auto* menu = new QToolButton;
-        menu->setObjectName(u"rowMenu"_s);
-        menu->setIcon(icons::icon(u"more_vert"_s));
-        menu->setAutoRaise(true);
-        connect(menu, &QToolButton::clicked, this,
-                [this, lot, menu] { showListMenu(lot, menu); });
-        layout->addWidget(menu, 1, Qt::AlignLeft);
-        m_listLayout->addWidget(row);
     }
-    m_listLayout->addStretch();
+    m_listLayout->setRowStretch(next, 1);
 }
 
 } // namespace shop

@@ -28,9 +28,12 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcStockScreen, "shop.stock.screen")
 
@@ -69,9 +72,12 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
              return wholeStock ? QString::number(position + 1) + u"-"_s + state
                                : state + u" "_s + QString::number(position + 1);
          },
-         1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }},
+         // Whole: "1-ON" and "1-OFF" tell which lot is the active one.
+         1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }, true},
+        // Twice the others' width, even when the whole columns crowd the table.
         {t(u"Produit:"_s, u"إسم المنتوج"_s),
-         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2},
+         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2,
+         {}, false, false, true},
         // Prices, the supplier, the dates and the counts read whole: the columns are as wide
         // as their widest text, and the name takes what is left.
         {t(u"Prix :"_s, u"س.الإجمالي"_s), price(u"prixt"_s), 1, {}, true},
@@ -757,6 +763,14 @@ QDialog* stock::editLot(int position)
         fields << field;
     }
     layout->addLayout(form);
+    // A long product name reads whole in its field, as far as the screen allows.
+    {
+        QLineEdit* name = fields.first();
+        const QScreen* shown = screen();
+        const int most = qRound((shown ? shown->availableGeometry().width() : 1280) * 0.6);
+        name->setMinimumWidth(std::min(most, name->fontMetrics().horizontalAdvance(name->text()) + 24));
+        name->setCursorPosition(0);
+    }
     auto* error = new QLabel;
     error->setObjectName(u"error"_s);
     error->setStyleSheet(u"color: #c62828;"_s);

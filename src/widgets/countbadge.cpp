@@ -1,5 +1,6 @@
 #include "widgets/countbadge.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace shop {
@@ -43,11 +44,22 @@ void CountBadge::paintEvent(QPaintEvent*)
         painter.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
         return;
     }
+    // The digits inside the circle: the square the circle holds, the size lowered until the
+    // count fits there (a shop with thousands of low lots still reads them in the badge).
+    const QString digits = QString::number(m_count);
+    const QRectF inside = QRectF(rect()).adjusted(kSize * 0.15, kSize * 0.15, -kSize * 0.15, -kSize * 0.15);
     QFont small = font();
-    small.setPixelSize(m_count > 99 ? 8 : 11);
+    int pixels = 11;
+    for (;; --pixels) {
+        small.setPixelSize(pixels);
+        const QFontMetricsF metrics(small);
+        const QRectF ink = metrics.tightBoundingRect(digits);
+        if (pixels <= 5 || (ink.width() <= inside.width() && ink.height() <= inside.height()))
+            break;
+    }
     painter.setFont(small);
     painter.setPen(Qt::white);
-    painter.drawText(rect(), Qt::AlignCenter, QString::number(m_count));
+    painter.drawText(inside, Qt::AlignCenter, digits);
 }
 
 } // namespace shop

@@ -56,6 +56,9 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
     setMinimumWidth(qRound((screen ? screen->availableGeometry().width() : 1280) * 0.25));
     m_button = new QPushButton(button);
     m_button->setAutoDefault(false);
+    // A dialog made taller than its content keeps each label on its field: the room goes
+    // above the button.
+    layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
     connect(m_button, &QPushButton::clicked, this, &CounterPrompt::submitted);
     if (!m_fields.isEmpty())

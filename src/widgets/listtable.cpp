@@ -181,7 +181,7 @@ void ListTable::measureWhole()
     m_widest.clear();
     const QList<ListColumn>& columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
-        if (!columns.at(i).whole || !columns.at(i).text)
+        if (!(columns.at(i).whole || columns.at(i).roomy) || !columns.at(i).text)
             continue;
         // Rows share few distinct texts (a period's lines name a few hundred products): each
         // is measured once.
@@ -218,7 +218,24 @@ void ListTable::shareWidths()
     for (int i = 0; i < count; ++i) {
         const int heading =
             columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
-        need[i] = std::max({1, heading, m_widest.value(i, 0)});
+        need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
+    }
+    for (int i = 0; i < count; ++i) {
+        if (!columns.at(i).keepShare || count < 2)
+            continue;
+        QList<int> others;
+        for (int j = 0; j < count; ++j)
+            if (j != i)
+                others << need[j];
+        std::sort(others.begin(), others.end());
+        const int usual = others.at(others.size() / 2);
+        const int share = std::max(1, columns.at(i).stretch) * usual;
+        // What the others leave: a little short of the share is taken as it is; the table
+        // scrolls only when the column would be left narrower than one usual column.
+        int room = viewport()->width() - box;
+        for (int other : std::as_const(others))
+            room -= other;
+        need[i] = std::max(need[i], room >= usual ? std::min(share, room) : share);
     }
     // The width is shared out by stretch; a column whose share is less than it needs gets what
     // it needs, and the others share what is left, until every share holds.
@@ -257,6 +274,20 @@ void ListTable::shareWidths()
         widths[i] = i == lastFree ? shared - used : shared * std::max(1, columns.at(i).stretch) / stretch;
         used += widths[i];
         widths[i] = std::max(widths[i], need[i]);
+    }
+    // A roomy column short of its widest text takes what the columns that may be cut have
+    // beyond their needs (a roomy one keeps its own widest text), from the last column back.
+    for (int i = 0; i < count; ++i) {
+        int want = columns.at(i).roomy ? m_widest.value(i, 0) - widths[i] : 0;
+        for (int j = count - 1; j >= 0 && want > 0; --j) {
+            if (j == i || fixed[j])
+                continue;
+            const int keep = columns.at(j).roomy ? std::max(need[j], m_widest.value(j, 0)) : need[j];
+            const int give = std::min(want, std::max(0, widths[j] - keep));
+            widths[j] -= give;
+            widths[i] += give;
+            want -= give;
+        }
     }
     for (int i = 0; i < count; ++i)
         setColumnWidth(first + i, widths[i]);

@@ -27,6 +27,13 @@ struct ListColumn {
     // Never cut: the column is at least as wide as its widest text, and the table then
     // scrolls sideways.
     bool whole = false;
+    // Whole while the table has room: the column takes, up to its widest text, the room the
+    // columns that may be cut have beyond their headings; its text is cut only past that.
+    bool roomy = false;
+    // `stretch` times the other columns' usual (median) need, or what they leave when that is
+    // a little less: a name crowded out by whole columns makes the table scroll sideways
+    // rather than shrink below one usual column.
+    bool keepShare = false;
 };
 
 // The rows of one server list under columns declared once, with an optional checkbox in
@@ -86,7 +93,7 @@ private:
     void shareWidths();
     void measureWhole();
     ListModel* m_model;
-    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole columns
+    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole and roomy columns
 };
 
 // What a list's place shows while its rows are not there (loading, or the local server is

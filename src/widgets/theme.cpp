@@ -3,6 +3,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -215,8 +216,12 @@ QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QStrin
 {
     // Without a border of its own the style draws its raised button, lightened from the fill,
     // and the ink would be worked out for a colour that is not shown.
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }")
-        .arg(fill.name(), keptOrInk(wanted, fill).name(), more);
+    // The keyboard's focus shows as a ring in the ink, drawn where the fill's own border
+    // was: a filled button otherwise looks the same focused or not.
+    const QString ink = keptOrInk(wanted, fill).name();
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %1; %3 }"
+                          " QPushButton:focus { border-color: %2; }")
+        .arg(fill.name(), ink, more);
 }
 
 void fillLineEdit(QLineEdit* field, const QColor& fill, const QString& more)
@@ -241,6 +246,19 @@ QString readableTextSheet(const QColor& wanted)
 void followReadableText(QWidget* widget, const QColor& wanted)
 {
     followTheme(widget, [widget, wanted] { widget->setStyleSheet(readableTextSheet(wanted)); });
+}
+
+void followReadableButtonText(QAbstractButton* button, const QColor& wanted)
+{
+    followTheme(button, [button, wanted] {
+        const QColor ground = QGuiApplication::palette().color(QPalette::Button);
+        // The style's shades of the button, from the darkest to the lightest it paints.
+        QColor shown = wanted;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const QColor& shade : {ground.darker(110), ground, ground.lighter(200)})
+                shown = readableOn(shown, shade);
+        button->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+    });
 }
 
 bool paletteIsDark(const QPalette& palette)

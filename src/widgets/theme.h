@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QLineEdit;
 class QWidget;
 
@@ -86,7 +87,8 @@ void followInk(QWidget* host, const QColor& fill, std::function<void(const QColo
 QColor keptOrInk(const QColor& wanted, const QColor& fill, double ratio = 4.5);
 
 // The style sheet of a flat push button filled with the opaque `fill` and written in
-// keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule.
+// keptOrInk(wanted, fill), with `more` (say "padding: 6px;") added to the rule. With the
+// keyboard's focus it shows a ring in its ink.
 QString filledButtonSheet(const QColor& fill, const QColor& wanted, const QString& more = {});
 
 // Calls `apply` now and again each time the theme shown changes while `host` lives, for
@@ -108,6 +110,11 @@ QString readableTextSheet(const QColor& wanted);
 void followReadableText(QWidget* widget, const QColor& wanted);
 
 // Whether a palette is a dark one: its window colour is dark.
+// A push button written in `wanted`, made darker or lighter as far as it takes to read on the
+// button as the style paints it (lighter than the palette's button colour, more so focused or
+// pressed), in the theme shown and in each theme shown later.
+void followReadableButtonText(QAbstractButton* button, const QColor& wanted);
+
 bool paletteIsDark(const QPalette& palette);
 
 // The palette the platform gives the program when it sets none of its own, which follows the

@@ -1,5 +1,6 @@
 // Every registered screen, in the light and the dark theme, with lists that hold rows: each
 // visible text must stand out from what is drawn under it (4.5:1), each icon 3:1.
+#include "accounts/cridi.h"
 #include "admin/para.h"
 #include "app/myapp.h"
 #include "app/screens.h"
@@ -10,6 +11,7 @@
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "shell/myhomepage.h"
+#include "shell/todaypanel.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
 #include "testenv.h"
@@ -19,6 +21,8 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QPointer>
+#include <QPushButton>
 #include <QDialog>
 #include <QHeaderView>
 #include <QMainWindow>
@@ -124,6 +128,50 @@ Disc discOf(QRadioButton* radio)
         }
     }
     return disc;
+}
+
+// Fields whose edge does not show: neither their border nor their fill stands out 3:1 from
+// the ground beside them, read off a grab of `window`.
+QStringList borderlessFields(QWidget* window, const QString& where)
+{
+    QStringList found;
+    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (!field->isVisible() || field->width() < 20)
+            continue;
+        const QPoint left = field->mapTo(window, QPoint(0, field->height() / 2));
+        if (left.x() < 3 || left.x() + 8 >= image.width())
+            continue;
+        const QColor ground = image.pixelColor(left.x() - 3, left.y());
+        double best = 1;
+        for (int x = left.x(); x <= left.x() + 6; ++x)
+            best = std::max(best, contrastRatio(image.pixelColor(x, left.y()), ground));
+        if (best < 3.0)
+            found << u"%1 field \"%2\": its edge %3:1 on %4"_s.arg(where, field->objectName())
+                         .arg(best, 0, 'f', 2)
+                         .arg(ground.name());
+    }
+    return found;
+}
+
+// Whether the keyboard's focus shows on `button`: enough of its pixels change, by 3:1 at
+// least, between the button without and with the focus.
+bool focusShows(QPushButton* button)
+{
+    button->clearFocus();
+    QCoreApplication::processEvents();
+    const QImage before = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    button->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    const QImage after = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (before.size() != after.size())
+        return true;
+    int changed = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            changed += contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+    // A ring round the button's edge, at least a pixel wide along half of it.
+    return changed >= before.width() + before.height();
 }
 } // namespace
 
@@ -338,6 +386,91 @@ private slots:
             settle();
         }
         found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+    }
+
+    void nightItemsStandOut_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("credit payment dialog") << u"payment"_s;
+        QTest::newRow("today's panel") << u"today"_s;
+        QTest::newRow("sale preview's confirm button") << u"preview"_s;
+    }
+
+    // What the walk of the screens does not open: the credit payment dialog (its buttons and
+    // its field borders), the today's panel with its reprint icons, and the focus on the
+    // amber confirm button of the sale's preview, in the night theme and the light one.
+    void nightItemsStandOut()
+    {
+        QFETCH(QString, item);
+        QStringList found;
+        for (const bool dark : {true, false}) {
+            applyTheme(dark);
+            const QString where = item + (dark ? u" dark"_s : u" light"_s);
+            if (item == u"payment") {
+                auto* page = static_cast<cridi*>(m_app->navigator().create(u"cridi"_s));
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                page->chooseClient(u"0770000000"_s);
+                QVERIFY(settle());
+                QTRY_VERIFY(!page->clientRows().isEmpty());
+                QPointer<QDialog> dialog = page->openPayment(0);
+                QVERIFY(dialog);
+                QTRY_VERIFY(dialog->isVisible());
+                settle();
+                dialog->repaint();
+                for (const ContrastFinding& f : lowContrast(dialog))
+                    found << where + u": "_s + describe(f);
+                found << borderlessFields(dialog, where);
+                dialog->close();
+            } else if (item == u"today") {
+                auto* home = static_cast<MyHomePage*>(m_app->navigator().create(u"MyHomePage"_s));
+                m_app->navigator().replace(home);
+                QVERIFY(settle());
+                home->openTodayPanel();
+                QVERIFY(settle());
+                QWidget* panel = home->todayPanel();
+                QTRY_VERIFY(panel->isVisible());
+                // The offline sales, opened as the seller opens them, with their reprint icons.
+                auto* offline = panel->findChild<QToolButton*>(u"offlineSection"_s);
+                QVERIFY(offline);
+                if (!offline->isChecked())
+                    QTest::mouseClick(offline, Qt::LeftButton);
+                QTRY_VERIFY([panel] {
+                    for (QToolButton* print : panel->findChildren<QToolButton*>(u"print"_s))
+                        if (print->isVisible() && !print->visibleRegion().isEmpty())
+                            return true;
+                    return false;
+                }());
+                settle();
+                m_window->repaint();
+                for (const ContrastFinding& f : lowContrast(m_window.get()))
+                    if (f.what.contains(u"print"_s) || f.what.contains(u"return"_s))
+                        found << where + u": "_s + describe(f);
+            } else {
+                QWidget* page = m_app->navigator().create(u"enter"_s, argsFor(u"enter"_s));
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                auto* scan = m_window->findChild<QLineEdit*>(u"scan"_s);
+                QVERIFY(scan);
+                scan->setFocus();
+                QTest::keyClicks(scan, bench::barcodeOf(1));
+                QTest::keyClick(scan, Qt::Key_Return);
+                auto* cart = m_window->findChild<QTableView*>(u"cartTable"_s);
+                QTRY_COMPARE(cart->model()->rowCount(), 1);
+                // F5: the sale recorded, its ticket shown with the amber confirm button.
+                QTest::keyClick(scan, Qt::Key_F5);
+                QDialog* preview = nullptr;
+                QTRY_VERIFY((preview = m_window->findChild<QDialog*>(u"preview"_s)) && preview->isVisible());
+                settle();
+                auto* confirm = preview->findChild<QPushButton*>(u"vente"_s);
+                QVERIFY(confirm);
+                if (!focusShows(confirm))
+                    found << where + u": the focus does not show on \"%1\""_s.arg(confirm->text());
+                preview->close();
+            }
+            settle();
+        }
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 

@@ -129,6 +129,17 @@ private slots:
         QVERIFY(last);
         auto* scroll = menu->findChild<QScrollArea*>(u"sideMenuScroll"_s);
         QVERIFY2(scroll, "the menu does not scroll");
+        // A person sees that there is more: every item in view, or a scroll bar beside them,
+        // inside the window.
+        const QRect lastAt(last->mapTo(scroll->viewport(), QPoint()), last->size());
+        if (!scroll->viewport()->rect().contains(lastAt)) {
+            QScrollBar* bar = scroll->verticalScrollBar();
+            QVERIFY2(bar->isVisible(), "the last item is out of view and no scroll bar shows");
+            const QRect barAt(bar->mapTo(&shown->window, QPoint()), bar->size());
+            QVERIFY2(shown->window.rect().contains(barAt),
+                     qPrintable(u"the scroll bar at %1,%2 %3x%4"_s.arg(barAt.x()).arg(barAt.y())
+                                    .arg(barAt.width()).arg(barAt.height())));
+        }
         scroll->ensureWidgetVisible(last, 0, 0);
         QTest::qWait(20);
         const QRect inWindow(last->mapTo(&shown->window, QPoint()), last->size());
@@ -139,6 +150,37 @@ private slots:
                                 .arg(inWindow.height())));
         QTest::mouseClick(last, Qt::LeftButton);
         QCOMPARE(menu->selectedIndex(), 11);
+    }
+
+    // The tile menu fills the window without scroll bars, its eight tiles whole in sight and
+    // centred across it.
+    void tileMenuFitsAndIsCentred()
+    {
+        auto shown = show(u"enter2"_s);
+        QWidget* page = shown->screen;
+        QVERIFY(page);
+        QTest::qWait(50);
+        auto* scroll = page->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QVERIFY2(!scroll->horizontalScrollBar()->isVisible(), "a sideways scroll bar");
+        QVERIFY2(!scroll->verticalScrollBar()->isVisible(), "an up-and-down scroll bar");
+        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()), scroll->viewport()->size());
+        int left = view.right(), right = view.left();
+        for (const char* label : {"historique", "Ajouter produit", "La caisse", "Dettes de clients",
+                                  "List de clients", "Statistique", "Utilisateur", "Fournisseur"}) {
+            auto* tile = page->findChild<QToolButton*>(QLatin1String(label));
+            QVERIFY2(tile, label);
+            // The tile with its label under it.
+            const QWidget* box = tile->parentWidget();
+            const QRect at(box->mapTo(&shown->window, QPoint()), box->size());
+            QVERIFY2(view.contains(at), label);
+            left = std::min(left, at.left());
+            right = std::max(right, at.right());
+        }
+        const int before = left - view.left();
+        const int after = view.right() - right;
+        QVERIFY2(std::abs(before - after) <= 0.05 * view.width(),
+                 qPrintable(u"%1 px left of the tiles, %2 px right of them"_s.arg(before).arg(after)));
     }
 
     // The settings page, as the home's menu shows it: every tile whole, no scroll bar.

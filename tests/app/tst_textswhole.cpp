@@ -3,6 +3,7 @@
 // in the sizes and pictures the screens are meant to have.
 #include "app/myapp.h"
 #include "app/screens.h"
+#include "accounts/riparatione.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
 #include "records/clock.h"
@@ -14,8 +15,10 @@
 #include "settings/preferencestore.h"
 #include "shell/myhomepage.h"
 #include "shell/sidemenu.h"
+#include "stock/stock.h"
 #include "shopfill.h"
 #include "testenv.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/figurecard.h"
 #include "widgets/fonts.h"
 #include "widgets/icons.h"
@@ -50,6 +53,10 @@ namespace {
 
 const QDateTime kNow{QDate(2026, 3, 15), QTime(10, 20, 30)};
 const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
+// Sixty characters, as a phone model or a purchased product is sometimes written.
+const QString kSixty = u"Samsung Galaxy A54 5G 256 Go noir + coque silicone + verre 9H"_s;
+// The phone the long-model repairs are found by.
+const QString kRepairPhone = u"0660000060"_s;
 
 // What of a table a person could not read whole: a heading wider than its section, a cell text
 // wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
@@ -201,6 +208,22 @@ private slots:
                                       {u"date_retour"_s, u"2026-03-20"_s},
                                       {u"telephone"_s, u"0550123456"_s}, {u"problem"_s, u"شاشة"_s},
                                       {u"total"_s, u"3000"_s}});
+        // Today's purchase, with amounts of seven figures and a sixty-character name (not the
+        // active lot, so that the catalogue and the dashboard keep their own figures).
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('901', '6130000000901', '%1', "
+            "'8888888.5', '9999999.99', '9999999', '1111111.49', '7777777', '1111110.99', '3', "
+            "'5000', '2027-01-31', '2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', "
+            "'false')"_s.arg(kSixty)));
+        for (const QString& model : {kSixty, u"Câble USB-C tressé 2 m"_s})
+            m_server.write(u"rip.php"_s, {{u"nom"_s, u"Samir"_s}, {u"nomproduit"_s, model},
+                                          {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"9999999"_s},
+                                          {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611227"_s},
+                                          {u"date_retour"_s, u"2026-03-20"_s},
+                                          {u"telephone"_s, kRepairPhone}, {u"problem"_s, u"شاشة"_s},
+                                          {u"total"_s, u"9999999"_s}});
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -306,6 +329,42 @@ private slots:
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
         const QStringList cut = cutInTable(table, table->model()->rowCount(), 1);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    void stockColumnsShowNameAndNumber_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The stock as the home's page beside its menu: the number ("1-ON") whole, every value
+    // whole, and the product's column twice as wide as the others' usual width (beside the
+    // menu the thirteen columns take more than the page: the list scrolls sideways).
+    void stockColumnsShowNameAndNumber()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(1);
+        QTableView* table = nullptr;
+        QTRY_VERIFY((table = home->findChild<QTableView*>(u"wholeStock"_s)) && table->isVisible() &&
+                    table->model()->rowCount() > 0);
+        settle();
+        QStringList wrong = cutInTable(table, table->model()->rowCount(), 1);
+        wrong.removeAll(u"the table scrolls sideways"_s);
+        QList<int> others;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            if (c != 1)
+                others << table->columnWidth(c);
+        std::sort(others.begin(), others.end());
+        const int usual = others.at(others.size() / 2);
+        if (table->columnWidth(1) < 2 * usual - 2)
+            wrong << u"the product's column is %1 px, the others' usual width %2"_s
+                         .arg(table->columnWidth(1))
+                         .arg(usual);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     // The figure cards under the stock list keep the first letter of each of their lines.
@@ -491,6 +550,290 @@ private slots:
                                     .arg(shown.bottom())
                                     .arg(m_window->height())));
         }
+    }
+
+    void purchaseValuesStandUnderTheirHeadings_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // Today's purchase with amounts of seven figures: each value centred under its heading,
+    // read whole, and the form, "ajouter" and the row's menu on the screen.
+    void purchaseValuesStandUnderTheirHeadings()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        QWidget* screen = open(u"add"_s);
+        QVERIFY(screen);
+        QLabel* name = nullptr;
+        QTRY_VERIFY((name = [screen] {
+            for (QLabel* label : screen->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().trimmed() == kSixty)
+                    return label;
+            return static_cast<QLabel*>(nullptr);
+        }()));
+        settle();
+        const auto inWindow = [this](const QWidget* w) {
+            return QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
+        };
+        const int rowMiddle = inWindow(name).center().y();
+        // heading (French, Arabic) -> the value under it
+        const QList<std::tuple<QString, QString, QString>> columns{
+            {u"Prix :"_s, u"س.الإجمالي"_s, u"9999999.99DA"_s},
+            {u"Prix G:"_s, u"س. بالجملة"_s, u"8888888.50DA"_s},
+            {u"m.Prix G:"_s, u"م.س بالجملة"_s, u"7777777.00DA"_s},
+            {u"Bènèfice:"_s, u"الربح"_s, u"1111111.49DA"_s},
+            {u"M.Bènèfice:"_s, u"م.الربح"_s, u"1111110.99DA"_s},
+            {u"Fournisseur:"_s, u"البائع"_s, u"Atlas"_s},
+            {u"date d'exp:"_s, u" تاريخ ن.ص"_s, u"2027-01-31"_s},
+            {u"Stock:"_s, u"المخزون"_s, u"3"_s},
+            {u"Stock.T:"_s, u"المخزون .ك"_s, u"5000"_s}};
+        QStringList wrong;
+        for (const auto& [fr, ar, value] : columns) {
+            QLabel* heading = nullptr;
+            QLabel* cell = nullptr;
+            for (QLabel* label : screen->findChildren<QLabel*>()) {
+                if (!label->isVisible())
+                    continue;
+                if (label->text() == (french ? fr : ar) && label->font().bold())
+                    heading = label;
+                if (label->text() == value && std::abs(inWindow(label).center().y() - rowMiddle) <= 3)
+                    cell = label;
+            }
+            QVERIFY2(heading && cell, qPrintable(fr));
+            const int drift = inWindow(cell).center().x() - inWindow(heading).center().x();
+            if (std::abs(drift) > 3)
+                wrong << u"\"%1\" stands %2 px from the middle of \"%3\""_s.arg(value).arg(drift).arg(fr);
+            if (const QString why = cutLabel(cell); !why.isEmpty())
+                wrong << why;
+        }
+        // Nothing of the screen past the window's right edge.
+        QList<QWidget*> inSight{screen->findChild<QPushButton*>(u"ajouter"_s),
+                                screen->findChild<QLineEdit*>(u"codebarCopy"_s),
+                                screen->findChild<QLineEdit*>(u"supplierSearch"_s)};
+        for (QToolButton* menu : screen->findChildren<QToolButton*>(u"rowMenu"_s))
+            inSight << menu;
+        for (QWidget* widget : inSight) {
+            QVERIFY(widget);
+            if (!m_window->rect().contains(inWindow(widget)))
+                wrong << u"%1 at x %2..%3 in a window %4 wide"_s.arg(widget->objectName())
+                             .arg(inWindow(widget).left())
+                             .arg(inWindow(widget).right())
+                             .arg(m_window->width());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
+    // stay in the list, the model is cut only when the problem has no room left to give, and
+    // the sign is the icon font's dollar.
+    void longRepairModelLeavesTheColumnsOnScreen()
+    {
+        useLanguage(true);
+        QWidget* screen = open(u"riparatione"_s);
+        QVERIFY(screen);
+        auto* table = screen->findChild<QTableView*>(u"repairs"_s);
+        auto* phone = screen->findChild<QLineEdit*>(u"search"_s);
+        auto* recherche = screen->findChild<QPushButton*>(u"recherche"_s);
+        QVERIFY(table && phone && recherche);
+        phone->setText(kRepairPhone);
+        QTest::mouseClick(recherche, Qt::LeftButton);
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
+        settle();
+        QStringList wrong = cutInTable(table, 12, riparatione::Modele);
+        QAbstractItemModel* model = table->model();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const int right = table->horizontalHeader()->sectionViewportPosition(c) + table->columnWidth(c);
+            if (right > table->viewport()->width())
+                wrong << u"\"%1\" ends at %2 in a list %3 wide"_s.arg(model->headerData(c, Qt::Horizontal).toString())
+                             .arg(right)
+                             .arg(table->viewport()->width());
+        }
+        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const int problemRoom = table->columnWidth(riparatione::Problem) -
+                                table->horizontalHeader()->sectionSizeHint(riparatione::Problem);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, riparatione::Modele).data().toString();
+            const int need = QFontMetrics(table->font()).horizontalAdvance(text) + margin;
+            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 4)
+                wrong << u"\"%1\" cut to %2 px while the problem keeps %3 px to spare"_s.arg(text)
+                             .arg(table->columnWidth(riparatione::Modele))
+                             .arg(problemRoom);
+            const QVariant font = model->index(r, riparatione::Operation).data(Qt::FontRole);
+            if (!font.canConvert<QFont>() || font.value<QFont>().family() != QLatin1String(icons::kFamily))
+                wrong << u"the deliver sign is not drawn in the icon font"_s;
+        }
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    void returnDialogsSayWhatTheyTake_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The bon and the defect dialogs, opened from their buttons: each titled as its button,
+    // the two titles apart, and the hint that tells a bon's code from a product's whole.
+    void returnDialogsSayWhatTheyTake()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        enter* screen = counter();
+        QVERIFY(screen);
+        QStringList titles;
+        QStringList wrong;
+        for (const char* name : {"retourDate", "probleme"}) {
+            auto* button = screen->findChild<QAbstractButton*>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QTest::mouseClick(button, Qt::LeftButton);
+            QDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = [] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<QDialog*>(top);
+                        d && d->isVisible() && d->findChild<QLineEdit*>(u"returnField"_s))
+                        return d;
+                return static_cast<QDialog*>(nullptr);
+            }()));
+            settle();
+            auto* field = dialog->findChild<QLineEdit*>(u"returnField"_s);
+            const QString title = dialog->windowTitle();
+            titles << title;
+            if (title.trimmed().isEmpty())
+                wrong << QLatin1String(name) + u" has no title"_s;
+            else if (QLabel* heading = dialogHeading(dialog); !heading || !heading->isVisible() ||
+                                                             heading->text() != title)
+                wrong << QLatin1String(name) + u" does not show its title \"%1\""_s.arg(title);
+            const QString hint = field->placeholderText();
+            const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, field);
+            const int wide = field->fontMetrics().horizontalAdvance(hint);
+            // The line edit keeps two pixels each side of its text.
+            if (wide > (room.isValid() ? room.width() : field->contentsRect().width()) - 4)
+                wrong << u"\"%1\" needs %2, the field has %3"_s.arg(hint).arg(wide).arg(field->width());
+            dialog->close();
+            settle();
+        }
+        if (titles.size() == 2 && titles.first() == titles.last())
+            wrong << u"both dialogs are titled \"%1\""_s.arg(titles.first());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    void shopNameReadsWholeInTheBar_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<QString>("shop");
+        QTest::newRow("French, long name") << true << u"Boutique El Amel Téléphonie"_s;
+        QTest::newRow("French, centre-ville") << true << u"Boutique Centre-Ville Oran"_s;
+        QTest::newRow("Arabic, long name") << false << u"متجر الأمل للهواتف النقالة وسط المدينة"_s;
+        QTest::newRow("Arabic, short name") << false << u"Amel Phone"_s;
+    }
+
+    // The shop's name in the home's bar reads whole while the bar has room for it, clear of
+    // the banner and of the places.
+    void shopNameReadsWholeInTheBar()
+    {
+        QFETCH(bool, french);
+        QFETCH(QString, shop);
+        useLanguage(french);
+        PreferenceStore& store = PreferenceStore::instance();
+        const QString kept = store.text(QLatin1String(keys::boutique)).value_or(QString());
+        store.setText(QLatin1String(keys::boutique), shop);
+        QWidget* home = open(u"MyHomePage"_s);
+        store.setText(QLatin1String(keys::boutique), kept);
+        QVERIFY(home);
+        auto* bar = home->findChild<QWidget*>(u"appBar"_s);
+        QVERIFY(bar);
+        auto* title = bar->findChild<QLabel*>(u"title"_s);
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->text(), shop);
+        QVERIFY2(cutLabel(title).isEmpty(), qPrintable(cutLabel(title)));
+        const auto inBar = [bar](const QWidget* w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+        // Where the name is drawn: centred in its label.
+        const int wide = title->fontMetrics().horizontalAdvance(shop);
+        const QRect label = inBar(title);
+        const QRect drawn(label.center().x() - wide / 2, label.top(), wide, label.height());
+        QVERIFY2(bar->rect().contains(drawn), qPrintable(QDebug::toString(drawn)));
+        for (QWidget* other : bar->findChildren<QWidget*>()) {
+            if (other == title || !other->isVisible() || other->isAncestorOf(title) ||
+                !(other->objectName() == u"banner" || other->objectName().startsWith(u"place")))
+                continue;
+            QVERIFY2(!inBar(other).intersects(drawn),
+                     qPrintable(other->objectName() + u" over the name"_s));
+        }
+        // Still its own size when it has the room.
+        if (shop == u"Amel Phone")
+            QCOMPARE(title->font().pixelSize(), 40);
+    }
+
+    void formDialogsHoldTheirTexts_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // The cart's price dialog keeps its label on its field, however tall it is made; the stock
+    // edit dialog shows a sixty-character name whole in its field.
+    void formDialogsHoldTheirTexts()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        enter* screen = counter();
+        QVERIFY(screen);
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        auto* cart = screen->findChild<QTableView*>(u"cartTable"_s);
+        QVERIFY(scan && cart);
+        scan->setFocus();
+        QTest::keyClicks(scan, u"6130000000900"_s);
+        QTest::keyClick(scan, Qt::Key_Return);
+        QTRY_COMPARE(cart->model()->rowCount(), 1);
+        settle();
+        auto* price = cart->findChild<QToolButton*>(u"price"_s);
+        QVERIFY(price);
+        QTest::mouseClick(price, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = m_window->findChild<QDialog*>(u"priceDialog"_s)) && dialog->isVisible());
+        settle();
+        auto* field = dialog->findChild<QLineEdit*>();
+        QVERIFY(field);
+        QLabel* label = nullptr;
+        for (QLabel* l : dialog->findChildren<QLabel*>())
+            if (l->isVisible() && l->text() == field->placeholderText() && l != dialogHeading(dialog))
+                label = l;
+        QVERIFY(label);
+        // Where the label's text is drawn in it (a label centres its line in its height).
+        const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                               QSize(label->width(), label->fontMetrics().height()),
+                                               label->contentsRect());
+        const int gap = field->mapTo(dialog, QPoint(0, 0)).y() -
+                        label->mapTo(dialog, text.bottomLeft()).y();
+        QVERIFY2(gap <= 12, qPrintable(u"the label stands %1 px above its field"_s.arg(gap)));
+        dialog->close();
+        settle();
+
+        auto* stockScreen = static_cast<stock*>(open(u"stock"_s));
+        QVERIFY(stockScreen);
+        auto* barcode = stockScreen->findChild<QLineEdit*>(u"barcode"_s);
+        QVERIFY(barcode);
+        barcode->setFocus();
+        QTest::keyClicks(barcode, u"6130000000901"_s);
+        QTRY_VERIFY(!stockScreen->lots().isEmpty());
+        settle();
+        QDialog* edit = stockScreen->editLot(0);
+        QVERIFY(edit);
+        QTRY_VERIFY(edit->isVisible());
+        settle();
+        auto* name = edit->findChild<QLineEdit*>(u"nomproduit"_s);
+        QVERIFY(name);
+        QCOMPARE(name->text(), kSixty);
+        const QRect room = name->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, name);
+        const int wide = name->fontMetrics().horizontalAdvance(kSixty);
+        QVERIFY2(wide <= (room.isValid() ? room.width() : name->contentsRect().width()) - 4,
+                 qPrintable(u"the name needs %1, its field is %2 wide"_s.arg(wide).arg(name->width())));
+        edit->close();
     }
 
     // The credit screen's four totals at 2 % of the screen's width.

@@ -23,6 +23,8 @@ private slots:
     void amountsAndLineTotals_data();
     void amountsAndLineTotals();
     void counterTicketCodesReadBack();
+    void qrStaysClearOfTheShopText_data();
+    void qrStaysClearOfTheShopText();
     void arabicNamesReadBackAsTyped_data();
     void arabicNamesReadBackAsTyped();
     void theFourOperations_data();
@@ -160,6 +162,47 @@ void TestRollTicket::counterTicketCodesReadBack()
              QStringLiteral("BEGIN:VCARD\nVERSION:3.0\nN:Nour\nTEL;TYPE=CELL:+213 0550123456\n"
                             "URL:https://example.org/nour\nEND:VCARD"));
     QCOMPARE(decodeOne(pdf, QStringLiteral("Code128")), QStringLiteral("305613000000"));
+}
+
+void TestRollTicket::qrStaysClearOfTheShopText_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("shop");
+    const QString french = QStringLiteral("Boutique El Amel Téléphonie Centre-Ville Oran");
+    const QString arabic = QStringLiteral("متجر الأمل للهواتف النقالة وسط المدينة وهران");
+    QTest::newRow("roll, long French name") << int(TicketLayout::Roll) << french;
+    QTest::newRow("roll, long Arabic name") << int(TicketLayout::Roll) << arabic;
+    QTest::newRow("roll with sizes, long French name") << int(TicketLayout::RollWithSizes) << french;
+    QTest::newRow("sale, long French name") << int(TicketLayout::Sale) << french;
+    QTest::newRow("sale, long Arabic name") << int(TicketLayout::Sale) << arabic;
+}
+
+// A long shop name never reaches the QR code's quiet zone (four modules round the symbol,
+// without which a printed code may not scan): the texts beside it keep clear.
+void TestRollTicket::qrStaysClearOfTheShopText()
+{
+    QFETCH(int, layout);
+    QFETCH(QString, shop);
+    CounterTicketState state = counterState();
+    state.nomboutique = shop;
+    const QByteArray pdf =
+        ticketPdf(TicketLayout(layout), counterTicketData(state, Clock::now())).valueOr({});
+    QRectF qr;
+    for (const Decoded& code : decodeBarcodes(pdf))
+        if (code.format == QStringLiteral("QRCode"))
+            qr = code.box;
+    QVERIFY(qr.isValid());
+    // A vCard of this size is a symbol of at most 41 modules: four of them round it.
+    const double quiet = qr.width() * 4 / 41;
+    const QRectF zone = qr.adjusted(-quiet, -quiet, quiet, quiet);
+    for (const PlacedWord& word : pdfWords(pdf))
+        QVERIFY2(!zone.intersects(word.box),
+                 qPrintable(QStringLiteral("\"%1\" at %2..%3 x, the QR code's zone at %4..%5")
+                                .arg(word.text)
+                                .arg(word.box.left())
+                                .arg(word.box.right())
+                                .arg(zone.left())
+                                .arg(zone.right())));
 }
 
 void TestRollTicket::arabicNamesReadBackAsTyped_data()

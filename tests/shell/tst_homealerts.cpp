@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QListWidget>
@@ -20,6 +21,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using namespace shop;
 using namespace shop::testing;
@@ -152,6 +155,46 @@ private slots:
             home.getventee();
             QVERIFY(counted.wait());
         }
+    }
+
+    // The count's digits, however many, lie inside the badge's red circle.
+    void badgeDigitsStayInTheCircle_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("7") << 7;
+        QTest::newRow("42") << 42;
+        QTest::newRow("999") << 999;
+        QTest::newRow("5000") << 5000;
+    }
+    void badgeDigitsStayInTheCircle()
+    {
+        QFETCH(int, count);
+        QWidget host;
+        host.setFixedSize(60, 60);
+        host.setStyleSheet("background: black;");
+        auto* badge = new CountBadge(&host);
+        badge->move(20, 20);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        badge->showCountSoon(count);
+        QTRY_VERIFY(!badge->isBusy());
+        const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPointF centre(20 + CountBadge::kSize / 2.0, 20 + CountBadge::kSize / 2.0);
+        int digits = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                // The white of the digits (not the red of the circle, not the black around).
+                if (pixel.green() < 140 || pixel.blue() < 140)
+                    continue;
+                ++digits;
+                const double off = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
+                QVERIFY2(off <= CountBadge::kSize / 2.0 - 1,
+                         qPrintable(QString("a digit's pixel at %1,%2, %3 px from the middle")
+                                        .arg(x).arg(y).arg(off)));
+            }
+        }
+        QVERIFY(digits > 0);
     }
 
     void badgesShowZeroWithoutServer()
