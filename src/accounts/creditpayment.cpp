@@ -10,6 +10,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -121,6 +122,25 @@ CreditPayment* CreditPayment::pendingFor(const QString& rowId)
         return new CreditPayment(*kept);
     }
     return nullptr;
+}
+
+void CreditPayment::letGoDeletedRows(const QList<ServerRow>& listed)
+{
+    const QString database = LocalServer::databaseIdentity();
+    for (const credit::KeptPayment& kept : book().kept->of(database)) {
+        if (!kept.settles || kept.next != kept.posts.size() - 1)
+            continue;
+        const bool gone = std::none_of(listed.cbegin(), listed.cend(), [&](const ServerRow& row) {
+            return row.value(u"id") == kept.rowId;
+        });
+        CreditPayment* going = book().live.value(liveKey(database, kept.rowId));
+        if (!gone || (going && going->sending()))
+            continue;
+        qCInfo(lcCreditPayment).noquote()
+            << "credit row" << kept.rowId << "was settled and deleted: its payment is stored whole";
+        delete going;
+        book().kept->drop(database, kept.rowId);
+    }
 }
 
 void CreditPayment::useFolder(const QString& folder)

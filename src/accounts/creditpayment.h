@@ -45,6 +45,11 @@ public:
     // stood.
     static CreditPayment* pendingFor(const QString& rowId);
 
+    // Payments of the database now served that stood at the delete of the row they settled,
+    // a row `listed` (every credit row the server holds) no longer has: that delete was
+    // stored before the program could hear of it, so they are stored whole and let go.
+    static void letGoDeletedRows(const QList<ServerRow>& listed);
+
     // Keeps unfinished payments in `folder` from now on, as a program started over that
     // folder would: the payments of this run are let go (their answers no longer awaited)
     // and those the folder keeps are found again by pendingFor. Until it is called, the

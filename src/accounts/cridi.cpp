@@ -295,6 +295,7 @@ void cridi::gedata()
         if (!m_testIn) {
             // A payment cut short (by the end of the program, say) is told as soon as its
             // row is listed.
+            CreditPayment::letGoDeletedRows(test);
             if (const QString told = keptPayments(test); !told.isEmpty())
                 say(told);
         }

@@ -107,6 +107,16 @@ std::optional<KeptPayment> PaymentBook::find(const QString& database, const QStr
     return std::nullopt;
 }
 
+QList<KeptPayment> PaymentBook::of(const QString& database) const
+{
+    QList<KeptPayment> found;
+    for (const KeptPayment& payment : m_payments) {
+        if (payment.database == database)
+            found.append(payment);
+    }
+    return found;
+}
+
 bool PaymentBook::keep(const KeptPayment& payment)
 {
     bool replaced = false;

@@ -40,6 +40,8 @@ public:
     explicit PaymentBook(const QString& folder);
 
     std::optional<KeptPayment> find(const QString& database, const QString& rowId) const;
+    // Every payment kept for that database.
+    QList<KeptPayment> of(const QString& database) const;
     // Keeps `payment` in place of any of its database and row. False when the file could not
     // be written (the payment is still kept for this run).
     bool keep(const KeptPayment& payment);

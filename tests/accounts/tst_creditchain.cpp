@@ -169,9 +169,10 @@ private slots:
         for (const auto& [product, price, paid] :
              {std::tuple{"Tapis", "500", "100"}, std::tuple{"Lampe", "400", "0"}}) {
             QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
-                                       {"telephone", "Karima"}, {"nomproduit", product},
-                                       {"prixt", price}, {"prixg", "300"}, {"priixbini", "100"},
-                                       {"cridi", paid}, {"numbon", "77"}, {"qut", "1"}}));
+                                       {"telephone", "Karima"}, {"nomproduit", QString::fromLatin1(product)},
+                                       {"prixt", QString::fromLatin1(price)}, {"prixg", "300"},
+                                       {"priixbini", "100"}, {"cridi", QString::fromLatin1(paid)},
+                                       {"numbon", "77"}, {"qut", "1"}}));
         }
     }
 
@@ -255,17 +256,23 @@ private slots:
             QTRY_VERIFY(ended || Fate(fate) != Fate::LoseAnswer);
             QVERIFY(!m_screen);
             failing = false;
-            // Started again: the screen tells the payment, and its dialog holds it.
             openKarima();
-            QVERIFY2(m_screen->message()->text().contains(amount + " DA"),
-                     qPrintable(m_screen->message()->text()));
-            dialog = paymentDialog(product);
-            QVERIFY(dialog);
-            auto* field = dialog->findChild<QLineEdit*>("paymentField");
-            QCOMPARE(field->text(), amount);
-            QVERIFY(field->isReadOnly());
-            QVERIFY(errorOf(dialog).contains("pas enregistré en entier"));
-            click(dialog, "ok");
+            if (step == u"cridi3.php" && Fate(fate) == Fate::LoseAnswer) {
+                // Its last post, the delete, was stored: nothing is left to tell or to do.
+                QVERIFY(m_screen->message()->text().isEmpty());
+                QVERIFY(!paymentDialog(product));
+            } else {
+                // Started again: the screen tells the payment, and its dialog holds it.
+                QVERIFY2(m_screen->message()->text().contains(amount + " DA"),
+                         qPrintable(m_screen->message()->text()));
+                dialog = paymentDialog(product);
+                QVERIFY(dialog);
+                auto* field = dialog->findChild<QLineEdit*>("paymentField");
+                QCOMPARE(field->text(), amount);
+                QVERIFY(field->isReadOnly());
+                QVERIFY(errorOf(dialog).contains("pas enregistré en entier"));
+                click(dialog, "ok");
+            }
         } else if (Fate(fate) == Fate::Unavailable) {
             QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
             failing = false;

@@ -463,7 +463,7 @@ private slots:
                                {{"nom", "Karim"}, {"nomproduit", "A52"}, {"prixg", "230"},
                                 {"prixt", "300"}, {"priixbini", "70"}, {"numbon", "42"},
                                 {"date_retour", "lundi"}, {"telephone", "Karim"},
-                                {"problem", "Vis"}, {"total", total}},
+                                {"problem", "Vis"}, {"total", QString::fromLatin1(total)}},
                                LocalServer::newWriteKey(), &context,
                                [&stored](const WriteResult& r) { stored = r.ok; });
             QTRY_VERIFY(stored.has_value());
