@@ -176,6 +176,8 @@ void CreditPayment::answered(const WriteResult& done)
                 m_sending = false;
                 send();
             });
+            const auto [french, arabic] = postName(m_kept.next);
+            emit resending(french, arabic);
             return;
         }
         m_sending = false;

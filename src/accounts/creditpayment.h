@@ -73,6 +73,8 @@ signals:
     void stored();
     // A post was refused or never answered: what it records, in French and Arabic.
     void failed(const QString& french, const QString& arabic);
+    // A post had no answer and is about to be sent again: what it records.
+    void resending(const QString& french, const QString& arabic);
 
 private:
     // Taken up again from the data folder.

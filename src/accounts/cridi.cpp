@@ -544,6 +544,13 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
                                  u"لم يسجل الخادم المحلي "_s + arabic +
                                      u". اضغط «OK» لإعادة الإرسال."_s));
             });
+    connect(payment, &CreditPayment::resending, dialog,
+            [this, error](const QString& french, const QString& arabic) {
+                error->setText(t(u"Le serveur local ne répond pas pour "_s + french +
+                                     u": nouvel essai en cours."_s,
+                                 u"الخادم المحلي لا يجيب عن "_s + arabic +
+                                     u": جار إعادة المحاولة."_s));
+            });
     connect(payment, &CreditPayment::stored, dialog, &QDialog::accept);
 }
 

@@ -251,6 +251,11 @@ private slots:
                 click(dialog, "anuler");
                 QTRY_VERIFY(!dialog);
                 QVERIFY(m_screen->message()->text().contains(amount));
+                // Kept for its owner's eyes only.
+                const QFile::Permissions others = QFile::permissions(m_data + "/credit-payments.json") &
+                    (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+                QCOMPARE(others, QFile::Permissions());
+                QVERIFY(QFile::exists(m_data + "/credit-payments.json"));
                 startProgram();
             }
             QTRY_VERIFY(ended || Fate(fate) != Fate::LoseAnswer);
@@ -318,6 +323,8 @@ private slots:
         QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
         click(dialog, "ok");
         QTRY_VERIFY(paused);
+        // No answer: the dialog says the post is tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(errorOf(dialog).contains("nouvel essai"), 5000);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         QVERIFY(m_screen->message()->text().contains("sera enregistré en entier"));
