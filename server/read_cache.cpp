@@ -292,6 +292,10 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
     }
     if (!etag.isEmpty())
         r.headers.append({"ETag", etag});
+    // Which database answered: what a client keeps about one database (a payment it has not
+    // finished, say) is never taken up against another one placed under the same address.
+    if (!state.databaseId().isEmpty())
+        r.headers.append({"Shop-Database", state.databaseId().toLatin1()});
     return r;
 }
 

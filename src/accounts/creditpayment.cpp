@@ -2,24 +2,67 @@
 
 #include "accounts/creditrules.h"
 #include "records/salerecord.h"
+#include "settings/preferencestore.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcCreditPayment, "shop.accounts.payment")
 
 namespace shop {
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
-// One payment per credit row at a time, found again by the row whose dialog opens next.
-QHash<QString, CreditPayment*>& pendingPayments()
+// About half a minute of pauses: a server held up for longer is told as a stopped payment,
+// which the next "OK" or the next start takes up again.
+const QList<std::chrono::milliseconds> kResendPauses{1s, 2s, 4s, 8s, 15s};
+
+struct Book {
+    std::unique_ptr<credit::PaymentBook> kept;
+    // One payment per credit row of a database at a time, found again by the row whose
+    // dialog opens next.
+    QHash<QString, CreditPayment*> live;
+};
+
+Book& book()
 {
-    static QHash<QString, CreditPayment*> payments;
-    return payments;
+    static Book theBook;
+    if (!theBook.kept)
+        theBook.kept = std::make_unique<credit::PaymentBook>(
+            QFileInfo(PreferenceStore::instance().filePath()).absolutePath());
+    return theBook;
+}
+
+QString liveKey(const QString& database, const QString& rowId)
+{
+    return database + u'\n' + rowId;
+}
+
+// What a post records, by its place in the chain: the paid total, the payment line, then for
+// a settled row its sale line and its delete.
+std::pair<QString, QString> postName(qsizetype index)
+{
+    switch (index) {
+    case 0:
+        return {u"le total versé"_s, u"المبلغ المدفوع"_s};
+    case 1:
+        return {u"la ligne de versement"_s, u"سطر الدفع"_s};
+    case 2:
+        return {u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s};
+    default:
+        return {u"la suppression du crédit réglé"_s, u"حذف الدين المسدد"_s};
+    }
 }
 
 } // namespace
@@ -28,62 +71,133 @@ CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const 
                              const FormFields& paymentLine,
                              const std::optional<ServerRow>& settled, const QDateTime& now)
     // The application owns it, not the screen: leaving the screen does not stop the posts.
-    : QObject(QCoreApplication::instance()), m_rowId(rowId), m_amount(amount), m_total(total),
-      m_settles(settled.has_value())
+    : QObject(QCoreApplication::instance())
 {
-    m_posts.append({QString::fromLatin1(credit::kSetPaid),
-                    {{u"nom"_s, rowId}, {u"cridi"_s, total}},
-                    u"le total versé"_s,
-                    u"المبلغ المدفوع"_s});
-    m_posts.append({QString::fromLatin1(sale::kScript), paymentLine, u"la ligne de versement"_s,
-                    u"سطر الدفع"_s});
+    m_kept.database = LocalServer::databaseIdentity();
+    m_kept.rowId = rowId;
+    m_kept.amount = amount;
+    m_kept.total = total;
+    m_kept.settles = settled.has_value();
+    const auto post = [this](const char* script, const FormFields& form) {
+        m_kept.posts.append({QString::fromLatin1(script), form, LocalServer::newWriteKey()});
+    };
+    post(credit::kSetPaid, {{u"nom"_s, rowId}, {u"cridi"_s, total}});
+    post(sale::kScript, paymentLine);
     if (settled) {
-        m_posts.append({QString::fromLatin1(sale::kScript), credit::settledLine(*settled, now),
-                        u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s});
-        m_posts.append({QString::fromLatin1(credit::kDelete),
-                        {{u"nom"_s, settled->value(u"id")}},
-                        u"la suppression du crédit réglé"_s,
-                        u"حذف الدين المسدد"_s});
+        post(sale::kScript, credit::settledLine(*settled, now));
+        post(credit::kDelete, {{u"nom"_s, settled->value(u"id")}});
     }
-    pendingPayments().insert(m_rowId, this);
+    track();
+    // Kept before anything is sent: an end of the program between two posts loses nothing.
+    book().kept->keep(m_kept);
+}
+
+CreditPayment::CreditPayment(const credit::KeptPayment& kept)
+    : QObject(QCoreApplication::instance()), m_kept(kept), m_stopped(true)
+{
+    track();
+}
+
+void CreditPayment::track()
+{
+    book().live.insert(liveKey(m_kept.database, m_kept.rowId), this);
 }
 
 CreditPayment::~CreditPayment()
 {
-    if (pendingPayments().value(m_rowId) == this)
-        pendingPayments().remove(m_rowId);
+    const QString key = liveKey(m_kept.database, m_kept.rowId);
+    if (book().live.value(key) == this)
+        book().live.remove(key);
 }
 
 CreditPayment* CreditPayment::pendingFor(const QString& rowId)
 {
-    return pendingPayments().value(rowId);
+    const QString database = LocalServer::databaseIdentity();
+    if (CreditPayment* going = book().live.value(liveKey(database, rowId)))
+        return going;
+    if (const std::optional<credit::KeptPayment> kept = book().kept->find(database, rowId)) {
+        qCInfo(lcCreditPayment).noquote()
+            << "credit row" << rowId << "has a payment of" << kept->amount
+            << "kept from an earlier run, stopped at post" << kept->next + 1;
+        return new CreditPayment(*kept);
+    }
+    return nullptr;
+}
+
+void CreditPayment::letGoDeletedRows(const QList<ServerRow>& listed)
+{
+    const QString database = LocalServer::databaseIdentity();
+    for (const credit::KeptPayment& kept : book().kept->of(database)) {
+        if (!kept.settles || kept.next != kept.posts.size() - 1)
+            continue;
+        const bool gone = std::none_of(listed.cbegin(), listed.cend(), [&](const ServerRow& row) {
+            return row.value(u"id") == kept.rowId;
+        });
+        CreditPayment* going = book().live.value(liveKey(database, kept.rowId));
+        if (!gone || (going && going->sending()))
+            continue;
+        qCInfo(lcCreditPayment).noquote()
+            << "credit row" << kept.rowId << "was settled and deleted: its payment is stored whole";
+        delete going;
+        book().kept->drop(database, kept.rowId);
+    }
+}
+
+void CreditPayment::useFolder(const QString& folder)
+{
+    Book& theBook = book();
+    const QList<CreditPayment*> going = theBook.live.values();
+    theBook.live.clear();
+    qDeleteAll(going);
+    theBook.kept = std::make_unique<credit::PaymentBook>(folder);
 }
 
 void CreditPayment::send()
 {
-    if (m_sending || m_next >= m_posts.size())
+    if (m_sending || m_kept.next >= m_kept.posts.size())
         return;
     m_sending = true;
     m_stopped = false;
-    const Post& post = m_posts.at(m_next);
-    LocalServer::write(post.script, post.form, post.key, this, [this](const WriteResult& done) {
+    const credit::KeptPost& post = m_kept.posts.at(m_kept.next);
+    LocalServer::write(post.script, post.form, post.key, this,
+                       [this](const WriteResult& done) { answered(done); });
+}
+
+void CreditPayment::answered(const WriteResult& done)
+{
+    const credit::KeptPost& sent = m_kept.posts.at(m_kept.next);
+    if (!done.ok) {
+        qCWarning(lcCreditPayment).noquote()
+            << "credit row" << m_kept.rowId << sent.script << "failed:" << done.error;
+        // No answer: the server may have stored it. It is sent again under its key, never
+        // skipped and never stored twice.
+        if (done.status == 0 && m_resends < kResendPauses.size()) {
+            QTimer::singleShot(kResendPauses.at(m_resends++), this, [this] {
+                m_sending = false;
+                send();
+            });
+            const auto [french, arabic] = postName(m_kept.next);
+            emit resending(french, arabic);
+            return;
+        }
         m_sending = false;
-        const Post& sent = m_posts.at(m_next);
-        if (!done.ok) {
-            qCWarning(lcCreditPayment).noquote()
-                << "credit row" << m_rowId << sent.script << "failed:" << done.error;
-            m_stopped = true;
-            emit failed(sent.french, sent.arabic);
-            return;
-        }
-        if (++m_next < m_posts.size()) {
-            send();
-            return;
-        }
-        pendingPayments().remove(m_rowId);
-        emit stored();
-        deleteLater();
-    });
+        m_stopped = true;
+        m_resends = 0;
+        const auto [french, arabic] = postName(m_kept.next);
+        emit failed(french, arabic);
+        return;
+    }
+    m_sending = false;
+    m_resends = 0;
+    if (++m_kept.next < m_kept.posts.size()) {
+        book().kept->keep(m_kept);
+        send();
+        return;
+    }
+    book().kept->drop(m_kept.database, m_kept.rowId);
+    book().live.remove(liveKey(m_kept.database, m_kept.rowId));
+    emit stored();
+    deleteLater();
 }
 
 } // namespace shop

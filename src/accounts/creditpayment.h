@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts/paymentbook.h"
 #include "records/localserver.h"
 #include "records/serverrow.h"
 
@@ -16,27 +17,50 @@ namespace shop {
 // line, and for a row paid off in one go the settled line and the row's delete, each sent once
 // the one before it is stored. It belongs to no screen: once its first post is sent it carries
 // on whatever becomes of the dialog or the screen, so the takings never miss a payment that
-// the row records. A post that fails stops it there; send() sends that post again, under the
-// same write key, as the next try. It deletes itself once every post is stored.
+// the row records. It deletes itself once every post is stored.
+//
+// Each post has its own write key, sent with it every time, so a post the server already
+// stored is never stored twice. A post with no answer (the server paused past the write
+// timeout, a connection lost) may be stored: it is sent again under its key, after a pause,
+// a few times, before the payment stops there. A refused post stops it at once. A stopped
+// payment goes on at the next send(), from the post that stopped it.
+//
+// Until every post is stored the payment is also kept in the program's data folder, with its
+// keys, so that one cut short by the end of the program is found again after the next start
+// (pendingFor), for the same database and row, and finished from where it stood.
 class CreditPayment : public QObject
 {
     Q_OBJECT
 public:
     // `amount` is the payment as typed, `total` the row's new paid total, `paymentLine` the
-    // payment's sale line; `settled` the row as listed when the payment pays it off.
+    // payment's sale line; `settled` the row as listed when the payment pays it off. Kept in
+    // the data folder before anything is sent.
     CreditPayment(const QString& rowId, const QString& amount, const QString& total,
                   const FormFields& paymentLine, const std::optional<ServerRow>& settled,
                   const QDateTime& now);
     ~CreditPayment() override;
 
-    // The payment of that credit row that is not stored whole yet, if any.
+    // The payment of that credit row of the database now served that is not stored whole yet,
+    // if any: one of this run, or one an earlier run kept, taken up again stopped where it
+    // stood.
     static CreditPayment* pendingFor(const QString& rowId);
 
-    const QString& rowId() const { return m_rowId; }
-    const QString& amount() const { return m_amount; }
-    const QString& total() const { return m_total; }
-    bool settles() const { return m_settles; }
-    // A post is on its way.
+    // Payments of the database now served that stood at the delete of the row they settled,
+    // a row `listed` (every credit row the server holds) no longer has: that delete was
+    // stored before the program could hear of it, so they are stored whole and let go.
+    static void letGoDeletedRows(const QList<ServerRow>& listed);
+
+    // Keeps unfinished payments in `folder` from now on, as a program started over that
+    // folder would: the payments of this run are let go (their answers no longer awaited)
+    // and those the folder keeps are found again by pendingFor. Until it is called, the
+    // folder is the one the preferences are kept in: the program's data folder.
+    static void useFolder(const QString& folder);
+
+    const QString& rowId() const { return m_kept.rowId; }
+    const QString& amount() const { return m_kept.amount; }
+    const QString& total() const { return m_kept.total; }
+    bool settles() const { return m_kept.settles; }
+    // A post is on its way, or waits to be sent again.
     bool sending() const { return m_sending; }
     // A post failed and waits for the next try.
     bool stopped() const { return m_stopped; }
@@ -47,22 +71,21 @@ public:
 signals:
     // Every post is stored; the payment is deleted right after.
     void stored();
-    // A post was refused or not answered: what it records, in French and Arabic.
+    // A post was refused or never answered: what it records, in French and Arabic.
     void failed(const QString& french, const QString& arabic);
+    // A post had no answer and is about to be sent again: what it records.
+    void resending(const QString& french, const QString& arabic);
 
 private:
-    struct Post {
-        QString script;
-        FormFields form;
-        QString french, arabic;
-        QByteArray key = LocalServer::newWriteKey();
-    };
-    QString m_rowId, m_amount, m_total;
-    bool m_settles = false;
-    QList<Post> m_posts;
-    qsizetype m_next = 0;
+    // Taken up again from the data folder.
+    explicit CreditPayment(const credit::KeptPayment& kept);
+    void track();
+    void answered(const WriteResult& done);
+
+    credit::KeptPayment m_kept;
     bool m_sending = false;
     bool m_stopped = false;
+    qsizetype m_resends = 0; // new tries of the post on its way since it last had an answer
 };
 
 } // namespace shop

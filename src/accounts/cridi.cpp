@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcCredit, "shop.accounts.credit")
@@ -184,6 +185,8 @@ cridi::cridi(QWidget* parent)
 
     m_message = new QLabel;
     m_message->setObjectName(u"message"_s);
+    // A long message takes more lines, never more width: the screen stays inside the window.
+    m_message->setWordWrap(true);
     followReadableText(m_message, QColor(0xc62828));
     m_message->hide();
     layout->addWidget(m_message);
@@ -289,6 +292,13 @@ void cridi::gedata()
         }
         test = answer.rows;
         m_allModel->setRows(test);
+        if (!m_testIn) {
+            // A payment cut short (by the end of the program, say) is told as soon as its
+            // row is listed.
+            CreditPayment::letGoDeletedRows(test);
+            if (const QString told = keptPayments(test); !told.isEmpty())
+                say(told);
+        }
         m_testIn = true;
         if (listsLoaded())
             emit listsRead();
@@ -350,7 +360,7 @@ void cridi::chooseClient(const QString& telephone)
         qCWarning(lcCredit).noquote() << choice.error;
         say(t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + choice.error);
     } else {
-        say({});
+        say(keptPayments(choice.rows));
     }
     m_clientOutstanding = choice.outstanding;
     m_clientPaid = choice.paid;
@@ -534,6 +544,13 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
                                  u"لم يسجل الخادم المحلي "_s + arabic +
                                      u". اضغط «OK» لإعادة الإرسال."_s));
             });
+    connect(payment, &CreditPayment::resending, dialog,
+            [this, error](const QString& french, const QString& arabic) {
+                error->setText(t(u"Le serveur local ne répond pas pour "_s + french +
+                                     u": nouvel essai en cours."_s,
+                                 u"الخادم المحلي لا يجيب عن "_s + arabic +
+                                     u": جار إعادة المحاولة."_s));
+            });
     connect(payment, &CreditPayment::stored, dialog, &QDialog::accept);
 }
 
@@ -588,6 +605,26 @@ void cridi::showStored(std::function<void()> then)
         if (then)
             then();
     });
+}
+
+QString cridi::keptPayments(const QList<ServerRow>& rows) const
+{
+    QStringList told;
+    for (const ServerRow& row : rows) {
+        const CreditPayment* going = CreditPayment::pendingFor(row.value(u"id"));
+        if (!going || going->sending())
+            continue;
+        const QString which = row.value(u"id") + u" ("_s + row.value(u"nom") + u", "_s +
+                              row.value(u"nomproduit") + u')';
+        told << t(u"Le versement de "_s + going->amount() + u" DA sur le crédit n° "_s + which +
+                      u" n'est pas enregistré en entier. Choisissez ce client, rouvrez "
+                      "« Peimont de Crèdit: » sur ce crédit et appuyez sur « OK » pour le "
+                      "terminer."_s,
+                  u"لم يسجل دفع "_s + going->amount() + u" دج للدين رقم "_s + which +
+                      u" بالكامل. اختر هذا الزبون وأعد فتح «تسديد الديون» لهذا الدين واضغط "
+                      "«OK» لإتمامه."_s);
+    }
+    return told.join(u'\n');
 }
 
 QString cridi::unfinished(const CreditPayment& payment) const

@@ -85,6 +85,9 @@ private:
     void reloadAfterChange();
     // The client's rows and figures as the server now holds them.
     void showStored(std::function<void()> then = {});
+    // What tells the payments of `rows` left unfinished (by an earlier run, say) and how to
+    // finish them, with nothing to type again; empty when there is none.
+    QString keptPayments(const QList<ServerRow>& rows) const;
     // A payment stopped half way, and how to finish it.
     QString unfinished(const CreditPayment& payment) const;
     // The chosen client's figures over the rows her table shows.

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcRepairs)
 
 namespace shop {
@@ -356,41 +358,72 @@ void riparatione::tell(QPointer<QDialog> dialog, QPointer<QLabel> message, const
 void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row)
 {
     const QString id = row.value(u"id");
-    const QString delivered = QStringLiteral("Cette réparation est déjà livrée.");
-    const QString deliveredAr = QStringLiteral("تم تسليم هذا التصليح من قبل.");
     if (m_inFlight.contains(id))
         return; // its posts are out: their answers decide
-    auto found = m_deliveries.find(id);
-    if (found != m_deliveries.end() && found->lineStored)
-        return tell(dialog, message, delivered, deliveredAr);
-    if (found == m_deliveries.end()) {
-        const Result<FormFields> line =
+    const auto found = m_deliveries.constFind(id);
+    if (found != m_deliveries.cend() && found->lineStored)
+        return tell(dialog, message, QStringLiteral("Cette réparation est déjà livrée."),
+                    QStringLiteral("تم تسليم هذا التصليح من قبل."));
+    FormFields line;
+    if (found != m_deliveries.cend()) {
+        line = found->line;
+    } else {
+        const Result<FormFields> built =
             repair::deliveryForm(row, m_clientName, m_clientPhone, Clock::now());
-        if (!line) {
-            qCWarning(lcRepairs).noquote() << "delivery refused:" << line.error();
+        if (!built) {
+            qCWarning(lcRepairs).noquote() << "delivery refused:" << built.error();
             return tell(dialog, message,
                         QStringLiteral("Le coût, le prix et le bénéfice doivent être des montants "
                                        "entiers : rien n'a été enregistré."),
                         QStringLiteral("يجب أن تكون التكلفة والسعر والفائدة مبالغ صحيحة: لم "
                                        "يسجل شيء."));
         }
-        if (repaired(row)) {
-            // Marked on the server before: only its sale line may be missing.
-            message->hide();
-            return completeDelivery(dialog, message, row, *line);
-        }
-        found = m_deliveries.insert(
-            id, {false, false, *line, LocalServer::newWriteKey(), LocalServer::newWriteKey()});
+        line = *built;
     }
     message->hide();
     setSending(id, true);
-    if (found->stateStored)
-        return postLine(dialog, message, id); // only the sale line is still missing
+    // The list may be older than the repair's state: another list (the second counter's, or
+    // this one opened earlier) may have delivered it since. The server's row decides.
+    LocalServer::read(
+        QString::fromLatin1(repair::kListScript), this,
+        [this, dialog = QPointer(dialog), message = QPointer(message), id,
+         line](const ReadResult& answer) {
+            if (!answer.ok()) {
+                qCWarning(lcRepairs).noquote() << "repartion.php not loaded:" << answer.error;
+                setSending(id, false);
+                return tell(dialog, message,
+                            QStringLiteral("Les réparations n'ont pas pu être lues : réessayez."),
+                            QStringLiteral("تعذرت قراءة التصليحات: أعد المحاولة."));
+            }
+            const auto stored = std::find_if(answer.rows.cbegin(), answer.rows.cend(),
+                                             [&id](const ServerRow& r) { return r.value(u"id") == id; });
+            if (stored == answer.rows.cend()) {
+                setSending(id, false);
+                return tell(dialog, message,
+                            QStringLiteral("Cette réparation n'est plus sur le serveur : rien n'a "
+                                           "été enregistré."),
+                            QStringLiteral("هذا التصليح لم يعد على الخادم: لم يسجل شيء."));
+            }
+            if (repaired(*stored))
+                return completeDelivery(dialog, message, *stored, line, answer.rows);
+            if (!m_deliveries.contains(id))
+                m_deliveries.insert(id, {false, false, line, LocalServer::newWriteKey(),
+                                         LocalServer::newWriteKey()});
+            if (m_deliveries[id].stateStored)
+                return postLine(dialog, message, id); // only the sale line is still missing
+            postState(dialog, message, *stored);
+        });
+}
+
+void riparatione::postState(QPointer<QDialog> dialog, QPointer<QLabel> message,
+                            const ServerRow& row)
+{
+    const QString id = row.value(u"id");
     // The answers come back to the screen, which keeps how far the delivery went even when
     // the dialog was closed meanwhile.
     LocalServer::write(
-        QString::fromLatin1(repair::kStateScript), repair::stateForm(row), found->stateKey, this,
-        [this, dialog = QPointer(dialog), message = QPointer(message), id](const WriteResult& r) {
+        QString::fromLatin1(repair::kStateScript), repair::stateForm(row),
+        m_deliveries[id].stateKey, this, [this, dialog, message, id](const WriteResult& r) {
             if (!r.ok) {
                 qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
                 setSending(id, false);
@@ -403,15 +436,14 @@ void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row
         });
 }
 
-void riparatione::completeDelivery(QDialog* dialog, QLabel* message, const ServerRow& row,
-                                   const FormFields& line)
+void riparatione::completeDelivery(QPointer<QDialog> dialog, QPointer<QLabel> message,
+                                   const ServerRow& row, const FormFields& line,
+                                   const QList<ServerRow>& repairs)
 {
     const QString id = row.value(u"id");
-    setSending(id, true);
     LocalServer::read(
         QStringLiteral("venteh.php"), this,
-        [this, dialog = QPointer(dialog), message = QPointer(message), row, line,
-         id](const ReadResult& answer) {
+        [this, dialog, message, row, line, repairs, id](const ReadResult& answer) {
             if (!answer.ok()) {
                 qCWarning(lcRepairs).noquote() << "venteh.php not loaded:" << answer.error;
                 setSending(id, false);
@@ -422,7 +454,7 @@ void riparatione::completeDelivery(QDialog* dialog, QLabel* message, const Serve
             // Each delivered repair like this one owns one of the matching lines, except those
             // whose own line this screen still has to send.
             qsizetype owned = 0;
-            for (const ServerRow& other : test) {
+            for (const ServerRow& other : repairs) {
                 const QString otherId = other.value(u"id");
                 if (otherId == id || !repair::sameDelivery(other, row))
                     continue;
@@ -438,7 +470,12 @@ void riparatione::completeDelivery(QDialog* dialog, QLabel* message, const Serve
                 return tell(dialog, message, QStringLiteral("Cette réparation est déjà livrée."),
                             QStringLiteral("تم تسليم هذا التصليح من قبل."));
             }
-            m_deliveries.insert(id, {true, false, line, {}, LocalServer::newWriteKey()});
+            // Its line is missing: sent under the key of any earlier try of it.
+            const auto earlier = m_deliveries.constFind(id);
+            const QByteArray key = earlier != m_deliveries.cend() && !earlier->lineKey.isEmpty()
+                                       ? earlier->lineKey
+                                       : LocalServer::newWriteKey();
+            m_deliveries.insert(id, {true, false, line, {}, key});
             postLine(dialog, message, id);
         });
 }

@@ -27,8 +27,9 @@ class SuggestionField;
 // picked from the proposals by phone, the open and repaired counts, and the money button that
 // marks a repair done and records its delivery as a sale line. The screen loads once when it
 // opens: a repair marked done keeps its marks and the counts until it is opened again.
-// A repair marked done whose sale line did not reach the server (here or in an earlier
-// opening) gets it on a later "oui", once: the sale lines are read to see whether it is there.
+// Every "oui" first reads the repair as the server holds it: one another list (or an earlier
+// opening) marked done is not marked again, and gets its sale line only when the sale lines
+// lack it, once.
 class riparatione : public QWidget
 {
     Q_OBJECT
@@ -78,10 +79,15 @@ private:
     void gedata();
     void gedataaa();
     void redraw();
+    // "oui": reads the repair as the server holds it, then marks it and sends its line, or
+    // only what of it is missing.
     void confirm(QDialog* dialog, QLabel* message, const ServerRow& row);
-    // A row the server has as repaired: its delivery line is sent when the sale lines lack it.
-    void completeDelivery(QDialog* dialog, QLabel* message, const ServerRow& row,
-                          const FormFields& line);
+    void postState(QPointer<QDialog> dialog, QPointer<QLabel> message, const ServerRow& row);
+    // A row the server has as repaired (`repairs`: every row as it holds them): its delivery
+    // line is sent when the sale lines lack it.
+    void completeDelivery(QPointer<QDialog> dialog, QPointer<QLabel> message,
+                          const ServerRow& row, const FormFields& line,
+                          const QList<ServerRow>& repairs);
     void postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id);
     void setSending(const QString& id, bool sending);
     // Shows the message in the dialog, if it is still open, and ends the press.

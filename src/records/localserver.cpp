@@ -110,6 +110,13 @@ QHash<QString, Kept>& keptAnswers()
     return kept;
 }
 
+// The database named by the last read answered.
+QString& lastDatabase()
+{
+    static QString identity;
+    return identity;
+}
+
 // Writes answered so far. A read asked after a write was answered must not share a request
 // sent before it: that answer may lack the written row.
 quint64 g_writesAnswered = 0;
@@ -174,6 +181,8 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         answerWaiters(url, flight, result);
         return;
     }
+    if (status < 400)
+        lastDatabase() = QString::fromLatin1(reply->rawHeader("Shop-Database"));
     if (status == 304) {
         ReadResult result;
         const auto kept = keptAnswers().constFind(url);
@@ -219,6 +228,11 @@ void LocalServer::setTransferTimeouts(std::chrono::milliseconds read,
 {
     g_readTimeout = read;
     g_writeTimeout = write;
+}
+
+QString LocalServer::databaseIdentity()
+{
+    return lastDatabase();
 }
 
 QByteArray LocalServer::newWriteKey()

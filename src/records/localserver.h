@@ -83,6 +83,10 @@ public:
                       QObject* context, WriteCallback done);
     // A new, unique write key.
     static QByteArray newWriteKey();
+    // The identity of the database behind the last read the server answered (its
+    // Shop-Database header); empty before any, or when the server names none. An imported or
+    // recreated database has an identity of its own.
+    static QString databaseIdentity();
 
     // How long a read or a write may go without any progress before it fails (defaults:
     // 30 s for reads, whose answers can be large, and 5 s for writes). For tests.

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -635,6 +636,51 @@ private slots:
         QCOMPARE(printer.requests().size(), 1);
         QVERIFY(printer.requests().first().errors.isEmpty());
         QVERIFY(screen->message()->text().isEmpty());
+    }
+
+    // A payment stopped half way is told on the screen in as many lines as it takes: the
+    // screen, as narrow as it may be, never grows wider for the message.
+    void unfinishedMessageWraps_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("entry"); // the menu's payment entry
+        QTest::newRow("French") << QString(values::francer) << "Peimont";
+        QTest::newRow("Arabic") << "Arabe" << "تسديد";
+    }
+    void unfinishedMessageWraps()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, entry);
+        PreferenceStore::instance().setText(keys::langage, language);
+        const auto french = qScopeGuard(
+            [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
+        auto screen = openKarima();
+        const int narrowest = screen->minimumSizeHint().width();
+        screen->resize(narrowest, 700);
+        QTRY_COMPARE(screen->width(), narrowest);
+
+        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        QPointer<QDialog> dialog = fromMenu(*screen, 1, entry);
+        QVERIFY(dialog);
+        pay(dialog, "150");
+        QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
+        QTest::mouseClick(dialog->findChild<QPushButton*>("anuler"), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QLabel* message = screen->message();
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY(message->text().contains("150"));
+        QTest::qWait(100); // a layout that grows the window does it on the next turns
+        QCOMPARE(screen->width(), narrowest);
+        QVERIFY(screen->minimumSizeHint().width() <= narrowest);
+        QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
+        QVERIFY(screen->rect().contains(QRect(message->mapTo(screen.get(), QPoint()), message->size())));
+
+        // The payment finished, for the cases after this one.
+        QSignalSpy written(screen.get(), &cridi::written);
+        dialog = fromMenu(*screen, 1, entry);
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+        QVERIFY(written.wait());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "recordingpeer.h"
 #include "records/clock.h"
 #include "repairfixtures.h"
+#include "serverprocess.h"
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
@@ -20,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace shop;
 using namespace shop::testing;
@@ -49,6 +52,17 @@ class TestRepairList : public QObject
         dialog->findChild<QPushButton*>("oui")->click();
         // A refusal answers at once, a post later.
         QVERIFY(!finished.isEmpty() || finished.wait(3000));
+    }
+
+    // The posts the peer took, in order (each "oui" reads the repair before it posts).
+    QList<RecordedRequest> posts() const
+    {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest& request : m_peer.requests()) {
+            if (request.method == "POST")
+                found.append(request);
+        }
+        return found;
     }
 
     QString messageOf(QDialog* dialog)
@@ -193,12 +207,12 @@ private slots:
         QVERIFY(dialog);
         QPointer<QDialog> guard(dialog);
         yes(*screen, dialog);
-        QCOMPARE(m_peer.requests().size(), 2);
-        const RecordedRequest state = m_peer.requests().at(0);
+        QCOMPARE(posts().size(), 2);
+        const RecordedRequest state = posts().at(0);
         QCOMPARE(state.target, "/torvane/modrip.php");
         QCOMPARE(state.form,
                  (QList<QPair<QString, QString>>{{"etat", "oui"}, {"phone", "0550"}, {"id", "2"}}));
-        const RecordedRequest line = m_peer.requests().at(1);
+        const RecordedRequest line = posts().at(1);
         QCOMPARE(line.target, "/torvane/advente.php");
         QCOMPARE(line.form.size(), 19);
         QCOMPARE(formValue(line, "qt"), "1");
@@ -320,10 +334,9 @@ private slots:
 
         m_peer.clearRequests();
         yes(*screen, dialog);
-        QCOMPARE(m_peer.requests().size(), 1);
-        QCOMPARE(m_peer.requests().first().form, refused.form);
-        QCOMPARE(m_peer.requests().first().header("Idempotency-Key"),
-                 refused.header("Idempotency-Key"));
+        QCOMPARE(posts().size(), 1);
+        QCOMPARE(posts().first().form, refused.form);
+        QCOMPARE(posts().first().header("Idempotency-Key"), refused.header("Idempotency-Key"));
         QTRY_VERIFY(!guard);
     }
 
@@ -363,27 +376,120 @@ private slots:
         m_peer.serveNext("POST", "/torvane/modrip.php", Fixture{500, "no"});
         QDialog* dialog = screen->markDone(1);
         yes(*screen, dialog);
-        QCOMPARE(m_peer.requests().size(), 1);
+        QCOMPARE(posts().size(), 1);
         QVERIFY(!messageOf(dialog).isEmpty());
 
         // Then the delivery refused: "oui" sends only the delivery line again.
         m_peer.clearRequests();
         m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
         yes(*screen, dialog);
-        QCOMPARE(m_peer.requests().size(), 2);
+        QCOMPARE(posts().size(), 2);
         QVERIFY(!messageOf(dialog).isEmpty());
         QVERIFY(messageShowsWhole(dialog));
-        const RecordedRequest refused = m_peer.requests().at(1);
+        const RecordedRequest refused = posts().at(1);
 
         m_peer.clearRequests();
         QPointer<QDialog> guard(dialog);
         yes(*screen, dialog);
-        QCOMPARE(m_peer.requests().size(), 1);
-        QCOMPARE(m_peer.requests().first().target, "/torvane/advente.php");
-        QCOMPARE(m_peer.requests().first().form, refused.form);
-        QCOMPARE(m_peer.requests().first().header("Idempotency-Key"),
-                 refused.header("Idempotency-Key"));
+        QCOMPARE(posts().size(), 1);
+        QCOMPARE(posts().first().target, "/torvane/advente.php");
+        QCOMPARE(posts().first().form, refused.form);
+        QCOMPARE(posts().first().header("Idempotency-Key"), refused.header("Idempotency-Key"));
         QTRY_VERIFY(!guard);
+    }
+
+    // "oui" on a row the list shows open reads the repair as the server holds it now: another
+    // list may have marked or delivered it since this one loaded.
+    void ouiReadsTheServersState_data()
+    {
+        QTest::addColumn<QString>("stateNow"); // the row's `etat` on the server, or "gone"
+        QTest::addColumn<bool>("lineStored");  // its delivery line among the sale lines
+        QTest::addColumn<QStringList>("posted");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("still open") << "Nom" << false
+                                    << QStringList{"/torvane/modrip.php", "/torvane/advente.php"}
+                                    << QString();
+        QTest::newRow("delivered from another list")
+            << "oui" << true << QStringList{} << "Cette réparation est déjà livrée.";
+        QTest::newRow("marked from another list, its line missing")
+            << "oui" << false << QStringList{"/torvane/advente.php"} << QString();
+        QTest::newRow("gone from the server")
+            << "gone" << false << QStringList{}
+            << "Cette réparation n'est plus sur le serveur : rien n'a été enregistré.";
+    }
+    void ouiReadsTheServersState()
+    {
+        QFETCH(QString, stateNow);
+        QFETCH(bool, lineStored);
+        QFETCH(QStringList, posted);
+        QFETCH(QString, message);
+        auto screen = list();
+        screen->pickPhone("0550");
+        QCOMPARE(screen->shown().first().value(u"etat"), "Nom");
+        QList<QJsonObject> now{repairRow("1", "0550", "Nom", "0"), repairRow("4", "0550", "Nom", "120")};
+        if (stateNow != "gone")
+            now.insert(1, repairRow("2", "0550", stateNow, "300"));
+        m_peer.serveRead("repartion.php", Fixture{200, jsonArray(now)});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, jsonArray(lineStored ? QList{deliveryLine("0550")}
+                                                           : QList<QJsonObject>{})});
+        QDialog* dialog = screen->markDone(0);
+        QPointer<QDialog> guard(dialog);
+        yes(*screen, dialog);
+        QStringList sent;
+        for (const RecordedRequest& request : posts())
+            sent << QString::fromLatin1(request.target);
+        QCOMPARE(sent, posted);
+        if (message.isEmpty()) {
+            QTRY_VERIFY(!guard);
+        } else {
+            QCOMPARE(messageOf(dialog), message);
+            QVERIFY(messageShowsWhole(dialog));
+        }
+    }
+
+    // Two lists open over one shop-server: the repair delivered from B is not delivered again
+    // from A, whose list still shows it open.
+    void twoListsOverOneServer()
+    {
+        QTemporaryDir folder;
+        ServerProcess server(folder.filePath("shop.sqlite"));
+        QVERIFY(server.start());
+        pointServerAt(server.baseUrl());
+        QObject context;
+        for (const char* total : {"0", "300"}) {
+            std::optional<bool> stored;
+            LocalServer::write("rip.php",
+                               {{"nom", "Karim"}, {"nomproduit", "A52"}, {"prixg", "230"},
+                                {"prixt", "300"}, {"priixbini", "70"}, {"numbon", "42"},
+                                {"date_retour", "lundi"}, {"telephone", "Karim"},
+                                {"problem", "Vis"}, {"total", QString::fromLatin1(total)}},
+                               LocalServer::newWriteKey(), &context,
+                               [&stored](const WriteResult& r) { stored = r.ok; });
+            QTRY_VERIFY(stored.has_value());
+            QVERIFY(*stored);
+        }
+        auto a = list();
+        auto b = list();
+        a->pickPhone("Karim");
+        b->pickPhone("Karim");
+        QCOMPARE(a->shown().size(), 1);
+        QDialog* inB = b->markDone(0);
+        QPointer<QDialog> closedB(inB);
+        yes(*b, inB);
+        QTRY_VERIFY(!closedB);
+
+        QCOMPARE(a->shown().first().value(u"etat"), "Nom"); // A still shows it open
+        QDialog* inA = a->markDone(0);
+        yes(*a, inA);
+        QCOMPARE(messageOf(inA), "Cette réparation est déjà livrée.");
+        std::optional<ReadResult> lines;
+        LocalServer::read("venteh.php", &context, [&lines](const ReadResult& r) { lines = r; });
+        QTRY_VERIFY(lines.has_value());
+        QVERIFY(lines->ok());
+        QCOMPARE(lines->rows.size(), 1);
+        QCOMPARE(lines->rows.first().value(u"nomproduit"), "reparation");
+        QCOMPARE(lines->rows.first().value(u"prixt"), "300");
     }
 
     void fractionRefusesTheDelivery()

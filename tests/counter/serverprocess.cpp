@@ -46,6 +46,7 @@ void ServerProcess::stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    resume(); // a paused server would take the request to end only once it runs again
     m_process.terminate();
     if (!m_process.waitForFinished(10000))
         kill();
@@ -57,6 +58,18 @@ void ServerProcess::kill()
         return;
     ::kill(pid_t(m_process.processId()), SIGKILL);
     m_process.waitForFinished(10000);
+}
+
+void ServerProcess::pause()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGSTOP);
+}
+
+void ServerProcess::resume()
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(pid_t(m_process.processId()), SIGCONT);
 }
 
 QUrl ServerProcess::baseUrl() const
@@ -166,6 +179,12 @@ void ForwardingPeer::onReadable(QTcpSocket* client)
     const Fate fate = m_rule ? m_rule(method, path, body) : Fate::Forward;
     if (fate == Fate::Refuse) {
         client->abort();
+        return;
+    }
+    if (fate == Fate::Unavailable) {
+        client->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\n"
+                      "Content-Length: 11\r\nConnection: close\r\n\r\nunavailable");
+        client->disconnectFromHost();
         return;
     }
     if (fate == Fate::Fail) {

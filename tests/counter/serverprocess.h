@@ -33,6 +33,9 @@ public:
     void stop();
     // SIGKILL: no chance to finish anything.
     void kill();
+    // SIGSTOP and SIGCONT: a server that takes connections and answers nothing meanwhile.
+    void pause();
+    void resume();
 
     QUrl baseUrl() const;
 
@@ -44,16 +47,17 @@ private:
 
 // An HTTP go-between on 127.0.0.1 that hands each request to a server and its answer back,
 // unless the test decides otherwise for that request: refuse it (the connection is closed
-// without an answer and the server never sees it), lose its answer (the server takes it
-// and answers; the go-between runs the test's hook, then closes the connection without
-// passing the answer on), or fail it (the server never sees it and the go-between answers
-// 500, as a server does that rolled the write back). One request per connection; every
+// without an answer and the server never sees it), answer it 503 in the server's place, lose
+// its answer (the server takes it and answers; the go-between runs the test's hook, then
+// closes the connection without passing the answer on), or fail it (the server never sees it
+// and the go-between answers 500, as a server does that rolled the write back). One request
+// per connection; every
 // answer closes it.
 class ForwardingPeer : public QObject
 {
     Q_OBJECT
 public:
-    enum class Fate { Forward, Refuse, LoseAnswer, Fail };
+    enum class Fate { Forward, Refuse, LoseAnswer, Unavailable, Fail };
     // Decides by the request's method, path and body. Qt sends a request again, by itself,
     // when the connection closes before any answer: a rule decides alike for each attempt.
     using Rule = std::function<Fate(const QByteArray& method, const QByteArray& path,

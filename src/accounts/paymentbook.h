@@ -1,0 +1,59 @@
+#pragma once
+
+#include "records/localserver.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace shop::credit {
+
+// One post of a credit payment: where it goes, what it carries and the write key it is sent
+// under, every time.
+struct KeptPost {
+    QString script;
+    FormFields form;
+    QByteArray key;
+};
+
+// A credit payment that is not stored whole: its posts in order and how far they are known to
+// be stored, tied to the database they are written to and to the credit row.
+struct KeptPayment {
+    QString database; // the served database's identity when the payment was made
+    QString rowId;
+    QString amount; // as typed
+    QString total;  // the row's new paid total
+    bool settles = false;
+    QList<KeptPost> posts;
+    qsizetype next = 0; // the first post not known to be stored
+};
+
+// The credit payments not stored whole, kept in a file of the program's data folder so that
+// one cut short by the end of the program is finished after the next start. The file is
+// replaced whole at each change, readable by its owner only, and gone once nothing is kept.
+class PaymentBook
+{
+public:
+    // Reads the folder's file; a file that does not read is set aside, never overwritten.
+    explicit PaymentBook(const QString& folder);
+
+    std::optional<KeptPayment> find(const QString& database, const QString& rowId) const;
+    // Every payment kept for that database.
+    QList<KeptPayment> of(const QString& database) const;
+    // Keeps `payment` in place of any of its database and row. False when the file could not
+    // be written (the payment is still kept for this run).
+    bool keep(const KeptPayment& payment);
+    bool drop(const QString& database, const QString& rowId);
+
+    QString filePath() const { return m_path; }
+
+private:
+    bool write();
+
+    QString m_path;
+    QList<KeptPayment> m_payments;
+};
+
+} // namespace shop::credit

@@ -1,0 +1,401 @@
+// A credit payment against a real shop-server, through a go-between that refuses a post or
+// loses its answer, with the program started afresh (a new program object over the same data
+// folder) or not: whatever happens, the server ends with one payment.
+
+#include "accounts/creditpayment.h"
+#include "accounts/cridi.h"
+#include "menupick.h"
+#include "records/clock.h"
+#include "records/localserver.h"
+#include "serverprocess.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "suggestionpick.h"
+#include "testenv.h"
+#include "widgets/listtable.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <optional>
+
+using namespace shop;
+using namespace shop::testing;
+using namespace std::chrono_literals;
+using Fate = ForwardingPeer::Fate;
+
+namespace {
+
+constexpr int kMenuColumn = 7; // the client table's row menu
+
+// Which post of a payment a rule spoils: by its script, and for the two sale lines by the
+// line's `id` ("Verrsement" for the payment line, "0" for the settled line).
+bool isStep(const QString& step, const QByteArray& path, const QByteArray& body)
+{
+    if (step == u"cridi2.php" || step == u"cridi3.php")
+        return path.endsWith(step.toLatin1());
+    if (!path.endsWith("advente.php"))
+        return false;
+    return body.startsWith(step == u"payment line" ? "id=Verrsement" : "id=0&");
+}
+
+} // namespace
+
+class TestCreditChain : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    QString m_data; // the program's data folder in this case
+    std::unique_ptr<ServerProcess> m_server;
+    ForwardingPeer m_between;
+    QObject m_context;
+    std::unique_ptr<cridi> m_screen;
+
+    // The program as it starts: its preferences and unfinished payments read from its data
+    // folder, nothing of an earlier run in memory.
+    void startProgram()
+    {
+        m_screen.reset();
+        PreferenceStore::useFile(m_data + "/preferences.json");
+        CreditPayment::useFolder(m_data);
+    }
+
+    bool post(const QString& script, const FormFields& fields)
+    {
+        std::optional<bool> ok;
+        LocalServer::write(script, fields, LocalServer::newWriteKey(), &m_context,
+                           [&ok](const WriteResult& result) { ok = result.ok; });
+        return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
+    }
+
+    QList<ServerRow> rows(const QString& script)
+    {
+        std::optional<ReadResult> answer;
+        LocalServer::read(script, &m_context, [&answer](const ReadResult& r) { answer = r; });
+        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000) || !answer->ok())
+            return {};
+        return answer->rows;
+    }
+
+    // Karima's credit screen, shown, with her rows listed.
+    cridi& openKarima()
+    {
+        m_screen = std::make_unique<cridi>();
+        m_screen->resize(1200, 700);
+        m_screen->show();
+        if (!QTest::qWaitFor([&] { return m_screen->listsLoaded(); }, 10000))
+            qWarning("the credit screen did not load");
+        QSignalSpy read(m_screen.get(), &cridi::listsRead);
+        if (!pickSuggestion(m_screen->searchField(), "Karima", 0) || !read.wait(10000))
+            qWarning("Karima was not chosen");
+        return *m_screen;
+    }
+
+    // "Peimont de Crèdit:" from the menu of her row of that product, as a person opens it.
+    QDialog* paymentDialog(const QString& product)
+    {
+        ListTable* table = m_screen->clientTable();
+        int row = -1;
+        for (int i = 0; i < table->model()->rowCount(); ++i) {
+            if (table->model()->index(i, 0).data().toString() == product)
+                row = i;
+        }
+        if (row < 0)
+            return nullptr;
+        pickFromMenu(table, row, kMenuColumn, "Peimont");
+        for (QDialog* dialog : m_screen->findChildren<QDialog*>("payment")) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    static QString errorOf(QDialog* dialog) { return dialog->findChild<QLabel*>("error")->text(); }
+
+    static void click(QDialog* dialog, const char* button)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)),
+                          Qt::LeftButton);
+    }
+
+    // The sale lines the server holds with that `id`.
+    QList<ServerRow> linesWithId(const QString& id)
+    {
+        QList<ServerRow> found;
+        for (const ServerRow& line : rows("venteh.php")) {
+            if (line.value(u"id") == id)
+                found.append(line);
+        }
+        return found;
+    }
+
+    std::optional<ServerRow> creditRow(const QString& product)
+    {
+        for (const ServerRow& row : rows("crid1.php")) {
+            if (row.value(u"nomproduit") == product)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_between.listen()); }
+
+    void init()
+    {
+        m_data = m_dir.filePath(QString::number(++m_n));
+        QVERIFY(QDir().mkpath(m_data));
+        m_server = std::make_unique<ServerProcess>(m_data + "/shop.sqlite");
+        QVERIFY(m_server->start());
+        m_between.setUpstream(m_server->baseUrl());
+        m_between.setRule({});
+        m_between.setOnLostAnswer({});
+        startProgram();
+        PreferenceStore& prefs = PreferenceStore::instance();
+        prefs.setText(keys::langage, values::francer);
+        prefs.setText(keys::user, "Samir");
+        pointServerAt(m_between.baseUrl());
+        // Her "Tapis" of 500 with 100 paid, and her "Lampe" of 400 with nothing paid.
+        for (const auto& [product, price, paid] :
+             {std::tuple{"Tapis", "500", "100"}, std::tuple{"Lampe", "400", "0"}}) {
+            QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
+                                       {"telephone", "Karima"}, {"nomproduit", QString::fromLatin1(product)},
+                                       {"prixt", QString::fromLatin1(price)}, {"prixg", "300"},
+                                       {"priixbini", "100"}, {"cridi", QString::fromLatin1(paid)},
+                                       {"numbon", "77"}, {"qut", "1"}}));
+        }
+    }
+
+    void cleanup()
+    {
+        m_screen.reset();
+        m_between.setRule({});
+        m_between.setOnLostAnswer({});
+        LocalServer::setTransferTimeouts(30s, 5s);
+        m_server->stop();
+    }
+
+    void onePayment_data()
+    {
+        QTest::addColumn<QString>("step"); // the post that fails
+        QTest::addColumn<int>("fate");
+        QTest::addColumn<bool>("restart"); // the program ends right after the failure
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<QString>("amount");
+        const QList<std::pair<const char*, Fate>> fates{{"refused", Fate::Unavailable},
+                                                        {"answer lost", Fate::LoseAnswer}};
+        for (const char* step : {"cridi2.php", "payment line"}) {
+            for (const auto& [name, fate] : fates) {
+                for (bool restart : {false, true}) {
+                    QTest::addRow("%s %s, %s", step, name, restart ? "fresh start" : "same run")
+                        << QString::fromLatin1(step) << int(fate) << restart << "Tapis" << "150";
+                }
+            }
+        }
+        // 400 on the "Lampe" settles it: its sale line and its delete follow the payment line.
+        for (const char* step : {"settled line", "cridi3.php"}) {
+            for (const auto& [name, fate] : fates) {
+                QTest::addRow("settling, %s %s, fresh start", step, name)
+                    << QString::fromLatin1(step) << int(fate) << true << "Lampe" << "400";
+            }
+        }
+    }
+    void onePayment()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, fate);
+        QFETCH(bool, restart);
+        QFETCH(QString, product);
+        QFETCH(QString, amount);
+        bool failing = true;
+        int spoiled = 0;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
+                              const QByteArray& body) {
+            if (method != "POST" || !failing || !isStep(step, path, body))
+                return Fate::Forward;
+            ++spoiled;
+            // An answer is lost once; a refusal lasts until the test lifts it.
+            if (Fate(fate) == Fate::LoseAnswer)
+                failing = false;
+            return Fate(fate);
+        });
+        // The program ends while the lost answer was on its way.
+        bool ended = false;
+        m_between.setOnLostAnswer([&] {
+            if (restart && !ended) {
+                ended = true;
+                startProgram();
+            }
+        });
+
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog(product);
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), amount);
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(spoiled > 0, 10000);
+
+        if (restart) {
+            if (Fate(fate) == Fate::Unavailable) {
+                QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
+                click(dialog, "anuler");
+                QTRY_VERIFY(!dialog);
+                QVERIFY(m_screen->message()->text().contains(amount));
+                // Kept for its owner's eyes only.
+                const QFile::Permissions others = QFile::permissions(m_data + "/credit-payments.json") &
+                    (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
+                QCOMPARE(others, QFile::Permissions());
+                QVERIFY(QFile::exists(m_data + "/credit-payments.json"));
+                startProgram();
+            }
+            QTRY_VERIFY(ended || Fate(fate) != Fate::LoseAnswer);
+            QVERIFY(!m_screen);
+            failing = false;
+            openKarima();
+            if (step == u"cridi3.php" && Fate(fate) == Fate::LoseAnswer) {
+                // Its last post, the delete, was stored: nothing is left to tell or to do.
+                QVERIFY(m_screen->message()->text().isEmpty());
+                QVERIFY(!paymentDialog(product));
+            } else {
+                // Started again: the screen tells the payment, and its dialog holds it.
+                QVERIFY2(m_screen->message()->text().contains(amount + " DA"),
+                         qPrintable(m_screen->message()->text()));
+                dialog = paymentDialog(product);
+                QVERIFY(dialog);
+                auto* field = dialog->findChild<QLineEdit*>("paymentField");
+                QCOMPARE(field->text(), amount);
+                QVERIFY(field->isReadOnly());
+                QVERIFY(errorOf(dialog).contains("pas enregistré en entier"));
+                click(dialog, "ok");
+            }
+        } else if (Fate(fate) == Fate::Unavailable) {
+            QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
+            failing = false;
+            click(dialog, "ok");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+
+        const QList<ServerRow> payments = linesWithId("Verrsement");
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().value(u"verssement"), amount);
+        if (product == u"Lampe") {
+            QCOMPARE(linesWithId("0").size(), 1); // its settled line
+            QVERIFY(!creditRow(product));         // and the row gone
+        } else {
+            const std::optional<ServerRow> row = creditRow(product);
+            QVERIFY(row);
+            QCOMPARE(row->value(u"cridii"), "250");
+        }
+        // Nothing is left kept: the next start has no payment to finish.
+        QTRY_VERIFY(!QFile::exists(m_data + "/credit-payments.json"));
+        startProgram();
+        openKarima();
+        QVERIFY(m_screen->message()->text().isEmpty());
+    }
+
+    // The server held up past the write timeout on the paid total, after "anuler" has said the
+    // payment will be stored whole: its posts are sent again under their keys until answered,
+    // and the payment is stored whole, once, with nothing more to do.
+    void serverPausedPastTheWriteTimeout()
+    {
+        LocalServer::setTransferTimeouts(30s, 1s);
+        bool paused = false;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+            if (method == "POST" && path.endsWith("cridi2.php") && !paused) {
+                paused = true;
+                m_server->pause();
+            }
+            return Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY(paused);
+        // No answer: the dialog says the post is tried again.
+        QTRY_VERIFY_WITH_TIMEOUT(errorOf(dialog).contains("nouvel essai"), 5000);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QVERIFY(m_screen->message()->text().contains("sera enregistré en entier"));
+        // Longer than the write timeout and the first pause before a new try.
+        QTest::qWait(2500);
+        m_server->resume();
+        QTRY_COMPARE_WITH_TIMEOUT(linesWithId("Verrsement").size(), 1, 30000);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_data + "/credit-payments.json"), 10000);
+        QTest::qWait(1500); // no late try stores anything more
+        QCOMPARE(linesWithId("Verrsement").size(), 1);
+    }
+
+    // A kept payment belongs to its database: another database served at the same address
+    // (an import, another shop) is never offered it; its own database is, again.
+    void keptPaymentBelongsToItsDatabase()
+    {
+        bool failing = true;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
+                              const QByteArray& body) {
+            return method == "POST" && failing && isStep("payment line", path, body)
+                       ? Fate::Unavailable
+                       : Fate::Forward;
+        });
+        openKarima();
+        QVERIFY(!LocalServer::databaseIdentity().isEmpty());
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        failing = false;
+
+        // Another database with a row of the same id, served in its place.
+        ServerProcess other(m_data + "/other.sqlite");
+        QVERIFY(other.start());
+        m_between.setUpstream(other.baseUrl());
+        QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
+                                   {"telephone", "Karima"}, {"nomproduit", "Tapis"},
+                                   {"prixt", "500"}, {"prixg", "300"}, {"priixbini", "100"},
+                                   {"cridi", "100"}, {"numbon", "77"}, {"qut", "1"}}));
+        startProgram();
+        openKarima();
+        QVERIFY(m_screen->message()->text().isEmpty());
+        dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QVERIFY(dialog->findChild<QLineEdit*>("paymentField")->text().isEmpty());
+        QVERIFY(!dialog->findChild<QLineEdit*>("paymentField")->isReadOnly());
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QVERIFY(linesWithId("Verrsement").isEmpty());
+
+        // Its own database again: the payment is offered and finished there.
+        m_between.setUpstream(m_server->baseUrl());
+        startProgram();
+        openKarima();
+        dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+        QCOMPARE(linesWithId("Verrsement").size(), 1);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
+        m_between.setUpstream(other.baseUrl());
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
+        QVERIFY(linesWithId("Verrsement").isEmpty());
+        m_between.setUpstream(m_server->baseUrl());
+    }
+};
+
+QTEST_MAIN(TestCreditChain)
+#include "tst_creditchain.moc"
