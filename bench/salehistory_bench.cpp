@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -241,6 +243,7 @@ int main(int argc, char** argv)
     detail.clear();
     credits.clear();
     screenOwner.reset();
+    malloc_trim(0); // what they held goes back to the system: the RSS below is the decoder's
 
     // Decoding the list.
     QByteArray body;
