@@ -1,7 +1,8 @@
 // How fast the sales history answers over a large shop.
 //
 // Fills a SQLite database with 20,000 products, 500,000 sale lines over four years and 5,000
-// credit rows, starts shop-server on it, opens the screen on it and times, as medians of five:
+// credit rows, starts shop-server on it and times, as medians of five:
+//   - decoding the sale-line list (the bytes of venteh.php already received);
 //   - a year search with its best seller (sale lines and credit rows already loaded), and the
 //     first of them alone;
 //   - one keystroke of the text search over that year's lines;
@@ -10,8 +11,7 @@
 //   - a client pick on the purchase slips (the filled shop's lines all carry one client's
 //     phone, so the pick groups every line) and a bon detail, over the same rows;
 //   - the sales sheet of 5,000 lines, laid out and written as PDF;
-// then prints the process's peak memory so far (the screen's), and last, with the screen gone,
-// times decoding the sale-line list alone (the bytes of venteh.php already received).
+// and the peak memory from the screen's opening on (the decoding's own bytes and rows let go).
 //
 // Run (after ./dev build):
 //   build/bench/salehistory_bench                        # temporary database, full size
@@ -44,7 +44,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -112,9 +111,54 @@ int main(int argc, char** argv)
     shop::PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
     shop::PreferenceStore::instance().setText(u"motdepass"_s, u"yes"_s);
 
+    // Decoding the list.
+    QByteArray body;
+    {
+        QObject context;
+        bool done = false;
+        shop::LocalServer::readRaw(u"venteh.php"_s, &context, [&](const shop::ReadAnswer& a) {
+            body = a.body;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done; }, 300000) || body.isEmpty())
+            qFatal("venteh.php did not answer");
+    }
+    QList<shop::ServerRow> lines;
+    const QList<double> decoding = fiveTimes([&] {
+        lines.clear(); // one decoded list at a time, as a screen holds it
+        lines = shop::decodeRows(body, "utf-8").value();
+    });
+    std::printf("decoding %lld sale lines (%.1f MB): median %.0f ms\n", qlonglong(lines.size()),
+                double(body.size()) / 1e6, median(decoding));
+    shop::bench::figure("decoding the sale lines", median(decoding), "ms");
+    shop::bench::figure("sale lines decoded and held, RSS", shop::bench::residentMb(), "MB");
+    if (const shop::RowStore* store = lines.isEmpty() ? nullptr : lines.first().store()) {
+        // What the store holds, and what its texts would take as UTF-8 instead of UTF-16.
+        qsizetype units = 0, cells = 0, utf8 = 0;
+        for (const shop::RowStore::Chunk& chunk : store->chunks) {
+            units += chunk.texts.size();
+            cells += chunk.cells.size();
+            for (qsizetype at = 0; at < chunk.texts.size();) {
+                const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
+                const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
+                utf8 += head + text.toUtf8().size();
+                at += head + text.size();
+            }
+        }
+        std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
+                    "row handles %.1f MB\n",
+                    qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
+                    double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
+    }
+    // The screen reads its own list: the bytes and rows above are let go, back to the system,
+    // and the peak memory is counted again from here, so that it is the screen's.
+    lines.clear();
+    body = QByteArray();
+    malloc_trim(0);
+    shop::bench::resetPeakResident();
+
     // The screen, loaded from the server.
-    auto screenOwner = std::make_unique<shop::vente_details>();
-    shop::vente_details& screen = *screenOwner;
+    shop::vente_details screen;
     QSignalSpy loadedLines(&screen, &shop::vente_details::linesLoaded);
     QSignalSpy loadedCredits(&screen, &shop::vente_details::creditsLoaded);
     if (!QTest::qWaitFor([&] { return !loadedLines.isEmpty() && !loadedCredits.isEmpty(); }, 300000))
@@ -233,59 +277,7 @@ int main(int argc, char** argv)
                 qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
                 median(laying));
     shop::bench::figure("sales sheet", median(sheetTimes), "ms");
-    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentMb(), "MB");
-
-    // The screen and every row of its answer let go before the decoder is timed alone.
-    sheet.lines.clear();
-    found = {};
-    typed = {};
-    purchases = {};
-    detail.clear();
-    credits.clear();
-    screenOwner.reset();
-    malloc_trim(0); // what they held goes back to the system: the RSS below is the decoder's
-
-    // Decoding the list.
-    QByteArray body;
-    {
-        QObject context;
-        bool done = false;
-        shop::LocalServer::readRaw(u"venteh.php"_s, &context, [&](const shop::ReadAnswer& a) {
-            body = a.body;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done; }, 300000) || body.isEmpty())
-            qFatal("venteh.php did not answer");
-    }
-    QList<shop::ServerRow> lines;
-    const QList<double> decoding = fiveTimes([&] {
-        lines.clear(); // one decoded list at a time
-        lines = shop::decodeRows(body, "utf-8").value();
-    });
-    std::printf("decoding %lld sale lines (%.1f MB): median %.0f ms\n", qlonglong(lines.size()),
-                double(body.size()) / 1e6, median(decoding));
-    shop::bench::figure("decoding the sale lines", median(decoding), "ms");
-    shop::bench::figure("sale lines decoded and held, RSS", shop::bench::residentMb(), "MB");
-    if (const shop::RowStore* store = lines.isEmpty() ? nullptr : lines.first().store()) {
-        // What the store holds, and what its texts would take as UTF-8 instead of UTF-16.
-        qsizetype units = 0, cells = 0, utf8 = 0;
-        for (const shop::RowStore::Chunk& chunk : store->chunks) {
-            units += chunk.texts.size();
-            cells += chunk.cells.size();
-            for (qsizetype at = 0; at < chunk.texts.size();) {
-                const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
-                const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
-                utf8 += head + text.toUtf8().size();
-                at += head + text.size();
-            }
-        }
-        std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
-                    "row handles %.1f MB\n",
-                    qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
-                    double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
-    }
-    lines.clear();
-
+    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentSinceResetMb(), "MB");
 
     server.terminate();
     server.waitForFinished(5000);
