@@ -101,6 +101,7 @@ void buildServerLists(const QString& base)
     int pending = int(kScripts.size());
     for (const QString& script : kScripts) {
         QNetworkReply* reply = net.get(QNetworkRequest(QUrl(base + u"/torvane/"_s + script)));
+        reply->setReadBufferSize(1 << 20); // nothing of the answer is kept
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
             char chunk[1 << 16];
             while (reply->read(chunk, sizeof chunk) > 0) {
