@@ -2,7 +2,8 @@
 //
 // Fills a SQLite database with 20,000 products (one active lot each) and 500,000 sale lines,
 // 150,000 of them this year and 15,000 this month (and 2,000 lots this year, 200 this month),
-// starts shop-server on it and opens the dashboard offscreen five times. For each opening it
+// starts shop-server on it, has it build the lists the dashboard reads (as a server that has
+// run a while keeps them) and opens the dashboard offscreen five times. For each opening it
 // times, from the screen's construction,
 //   - final figures and bars: every load answered and handled, both charts computed;
 // and prints the first opening (nothing kept yet) and the median of all. Then it times the
@@ -33,6 +34,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -89,6 +92,32 @@ QHash<QString, shop::ReadResult> readAfresh()
     return answers;
 }
 
+// Every list the dashboard reads, asked of the server over plain HTTP and thrown away as it
+// arrives: the server builds and keeps its answers, as it has them once it has run a while,
+// and the program keeps nothing of them.
+void buildServerLists(const QString& base)
+{
+    QNetworkAccessManager net;
+    int pending = int(kScripts.size());
+    for (const QString& script : kScripts) {
+        QNetworkReply* reply = net.get(QNetworkRequest(QUrl(base + u"/torvane/"_s + script)));
+        reply->setReadBufferSize(1 << 20); // nothing of the answer is kept
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+            char chunk[1 << 16];
+            while (reply->read(chunk, sizeof chunk) > 0) {
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &pending, script] {
+            if (reply->error() != QNetworkReply::NoError)
+                qFatal("%s: %s", qPrintable(script), qPrintable(reply->errorString()));
+            --pending;
+            reply->deleteLater();
+        });
+    }
+    if (!QTest::qWaitFor([&] { return pending == 0; }, 300000))
+        qFatal("the server did not build its lists");
+}
+
 // The dashboard's computations and both charts', every load answered at once.
 double computeOnce(const QHash<QString, shop::ReadResult>& answers)
 {
@@ -141,7 +170,13 @@ int main(int argc, char** argv)
     }
 
     QProcess server;
-    shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    const QString base = shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    {
+        QElapsedTimer timer;
+        timer.start();
+        buildServerLists(base);
+        std::printf("the server built its lists in %.0f ms\n", double(timer.nsecsElapsed()) / 1e6);
+    }
     shop::PreferenceStore::useFile(dir.filePath(u"preferences.json"_s));
     shop::PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
 

@@ -10,7 +10,8 @@
 //     number of rows the table painted;
 //   - a client pick on the purchase slips (the filled shop's lines all carry one client's
 //     phone, so the pick groups every line) and a bon detail, over the same rows;
-//   - the sales sheet of 5,000 lines, laid out and written as PDF.
+//   - the sales sheet of 5,000 lines, laid out and written as PDF;
+// and the peak memory from the screen's opening on (the decoding's own bytes and rows let go).
 //
 // Run (after ./dev build):
 //   build/bench/salehistory_bench                        # temporary database, full size
@@ -37,6 +38,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -122,6 +125,7 @@ int main(int argc, char** argv)
     }
     QList<shop::ServerRow> lines;
     const QList<double> decoding = fiveTimes([&] {
+        lines.clear(); // one decoded list at a time, as a screen holds it
         lines = shop::decodeRows(body, "utf-8").value();
     });
     std::printf("decoding %lld sale lines (%.1f MB): median %.0f ms\n", qlonglong(lines.size()),
@@ -146,7 +150,12 @@ int main(int argc, char** argv)
                     qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
                     double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
     }
+    // The screen reads its own list: the bytes and rows above are let go, back to the system,
+    // and the peak memory is counted again from here, so that it is the screen's.
     lines.clear();
+    body = QByteArray();
+    malloc_trim(0);
+    shop::bench::resetPeakResident();
 
     // The screen, loaded from the server.
     shop::vente_details screen;
@@ -268,7 +277,7 @@ int main(int argc, char** argv)
                 qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
                 median(laying));
     shop::bench::figure("sales sheet", median(sheetTimes), "ms");
-    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentMb(), "MB");
+    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentSinceResetMb(), "MB");
 
     server.terminate();
     server.waitForFinished(5000);

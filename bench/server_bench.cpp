@@ -5,6 +5,7 @@
 // shop-server on it, and times /torvane/venteh.php (every sale line) and
 // /torvane/vessale.php (the catalogue) the way a screen reads them: each read right after a
 // sale line and a lot were recorded through the server, so no unchanged copy can answer it.
+// Then the sale-line list read again after one line's price was edited.
 // Prints the median of the runs for ours and the peer, their ratio, the first read of a
 // freshly started server (every row built), an unchanged list answered 304, and the server's
 // peak memory. With --mysql the same reads are timed on MariaDB (ours only).
@@ -225,7 +226,7 @@ void check(const Answer& a, int status, const char* what)
 }
 
 // Times one backend: ours, and the PHP peer when given.
-void measure(const QString& label, const QString& location, Peer* php, int runs)
+void measure(const QString& label, const QString& location, Peer* php, int runs, int lines)
 {
     Peer ours;
     if (!startServer(ours, location))
@@ -273,6 +274,22 @@ void measure(const QString& label, const QString& location, Peer* php, int runs)
         std::printf("\n%-12s unchanged, answered 304 (median of %d): %.2f ms\n", qPrintable(name),
                     runs, median(unchangedMs));
     }
+    // An edited line: its price changed as the history's line editor posts it, then the whole
+    // list read again, as every screen showing it does.
+    QList<double> editedMs;
+    for (int run = 0; run < runs; ++run) {
+        const QByteArray form = "id=" + QByteArray::number(1 + (lines / 2 + run * 997) % lines) +
+                                "&prixt=" + QByteArray::number(200 + written + run);
+        check(client.send(endpoint(ours, u"vente.php"_s), form), 200, "vente.php");
+        const Answer edited = client.send(endpoint(ours, u"venteh.php"_s));
+        check(edited, 200, "read after an edit");
+        editedMs << edited.ms;
+    }
+    std::printf("%-12s after one line edited (median of %d): ours %8.1f ms\n", "venteh.php", runs,
+                median(editedMs));
+    shop::bench::figure(qPrintable(u"whole-list read after one sale line is edited ("_s + label +
+                                   u')'),
+                        median(editedMs), "ms");
     std::printf("shop-server peak RSS %ld MiB (%ld MiB once started)\n", ours.peakRssMiB(),
                 rssBefore);
 }
@@ -330,11 +347,11 @@ int main(int argc, char** argv)
     const bool withPhp = !php.isEmpty() && startPhp(phpPeer, php, path);
     if (!withPhp)
         std::printf("no PHP peer (php with its SQLite driver is not installed)\n");
-    measure(u"SQLite"_s, path, withPhp ? &phpPeer : nullptr, runs);
+    measure(u"SQLite"_s, path, withPhp ? &phpPeer : nullptr, runs, lines);
 
     if (parser.isSet(mysqlOption)) {
         prepare(parser.value(mysqlOption), lots, lines);
-        measure(u"MariaDB"_s, parser.value(mysqlOption), nullptr, runs);
+        measure(u"MariaDB"_s, parser.value(mysqlOption), nullptr, runs, lines);
     }
     return 0;
 }

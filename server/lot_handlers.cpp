@@ -26,7 +26,7 @@ QByteArray readLots(Context& c, const QString& where = {}, const QVariantList& v
         values);
 }
 
-// Every lot, kept between reads: a purchase only appends to it.
+// Every lot, kept between reads: a purchase appends to it, an edit rewrites its lot.
 QByteArray readAllLots(Context& c)
 {
     return serveKeptList(c, {u"lots"_s, u"stock_lots"_s,
@@ -38,7 +38,15 @@ QByteArray readAllLots(Context& c)
                                                         after, out, first);
                              },
                              {},
-                             {}});
+                             {},
+                             {},
+                             [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>&) {
+                                 return appendSelect(c.db,
+                                                     u"SELECT "_s + kLotColumns +
+                                                         u" FROM `stock_lots` WHERE `idd` = ?"_s,
+                                                     {key}, out, true)
+                                            .first > 0;
+                             }});
 }
 
 // The catalogue: the active lot of each barcode. Should a barcode have two active lots, the
@@ -67,7 +75,7 @@ QByteArray readCatalogue(Context& c)
                                 "AND b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s,
                             after, out, first);
     };
-    return serveKeptList(c, {u"catalogue"_s, u"stock_lots"_s, write, {}, {}});
+    return serveKeptList(c, {u"catalogue"_s, u"stock_lots"_s, write, {}, {}, {}, {}});
 }
 
 // The only number the server ever answers: the purchase entry adds 1 to it as it comes.

@@ -8,6 +8,8 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace shop::server {
@@ -210,31 +212,205 @@ void build(Context& c, const KeptList& list, KeptAnswer& k)
     k.lastKey = last;
 }
 
-// Brings a kept answer up to the current counters without rebuilding it; false when only a
-// rebuild gives the right rows.
+// More rows changed than this since an answer was kept: rebuilding it is as quick.
+constexpr qint64 kMostPatched = 2000;
+
+// The keys of the rows of `table` updated or deleted between its change counts `from` and `to`,
+// in order, each once; none when the change log no longer reaches back that far.
+std::optional<QList<qint64>> changedKeys(const Database& db, const QString& table, qint64 from,
+                                         qint64 to)
+{
+    if (to - from > kMostPatched)
+        return std::nullopt;
+    QSqlQuery q = db.select(u"SELECT `old_key`, `new_key` FROM `row_changes` WHERE `name` = ? "
+                            "AND `change_no` > ? AND `change_no` <= ?"_s,
+                            {table, from, to});
+    QList<qint64> keys;
+    qint64 logged = 0;
+    while (q.next()) {
+        ++logged;
+        keys << q.value(0).toLongLong() << q.value(1).toLongLong();
+    }
+    if (logged != to - from)
+        return std::nullopt;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+// The rows of a kept answer: a JSON array of objects in key order, each opening with its key,
+// `{"<key column>":"<digits>"`. Every quote inside a value is escaped, so that opening is
+// found only where a row starts.
+class KeptRows
+{
+public:
+    KeptRows(const QByteArray& body, QByteArray marker) : m_body(body), m_marker(std::move(marker))
+    {
+    }
+
+    // The opening of the first row of a JSON array of rows, or of one row alone.
+    static QByteArray markerOf(QByteArrayView rows)
+    {
+        const qsizetype open = rows.indexOf('{');
+        const qsizetype colon = open < 0 ? -1 : rows.indexOf("\":\"", open);
+        return colon < 0 ? QByteArray() : rows.sliced(open, colon + 3 - open).toByteArray();
+    }
+
+    // Where the closing bracket is.
+    qsizetype end() const { return m_body.size() - 1; }
+    // The first row starting at or after `from`, or end().
+    qsizetype rowFrom(qsizetype from) const
+    {
+        const qsizetype at = m_body.indexOf(m_marker, from);
+        return at < 0 || at > end() ? end() : at;
+    }
+    // The end of the row starting at `row`: the comma after it, or end().
+    qsizetype rowEnd(qsizetype row) const
+    {
+        const qsizetype next = rowFrom(row + 1);
+        return next == end() ? end() : next - 1;
+    }
+    qint64 keyAt(qsizetype row) const
+    {
+        qint64 key = 0;
+        for (qsizetype i = row + m_marker.size(); i < end() && m_body[i] >= '0' && m_body[i] <= '9';
+             ++i)
+            key = key * 10 + (m_body[i] - '0');
+        return key;
+    }
+    // The first row whose key is `key` or above, or end(), by halving the body.
+    qsizetype rowAtOrAbove(qint64 key) const
+    {
+        qsizetype lo = 1, hi = end();
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            const qsizetype row = rowFrom(mid);
+            if (row == end() || keyAt(row) >= key)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return rowFrom(lo);
+    }
+
+private:
+    const QByteArray& m_body;
+    QByteArray m_marker;
+};
+
+// Brings the rows of `keys` (in order, none above the kept ones) in a kept answer up to date:
+// each one written anew, taken out when the list no longer holds it, put in its place when it
+// newly does. False when a row's text cannot be placed (a rebuild is needed).
+bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
+{
+    struct Edit {
+        qsizetype from, to; // the kept row's text, or an empty place where a row goes
+        QByteArray row;     // its new text, empty when the row goes
+    };
+    QList<Edit> edits;
+    QByteArray marker = KeptRows::markerOf(k.body);
+    for (const qint64 key : keys) {
+        QByteArray row;
+        const bool listed = list.writeKey(row, key, k.extra);
+        if (marker.isEmpty() && listed)
+            marker = KeptRows::markerOf(row);
+        if (marker.isEmpty())
+            continue; // nothing kept and nothing to add
+        const KeptRows rows(k.body, marker);
+        const qsizetype at = rows.rowAtOrAbove(key);
+        const bool kept = at != rows.end() && rows.keyAt(at) == key;
+        if (!kept && !listed)
+            continue;
+        if (!edits.isEmpty() && at < edits.last().to)
+            return false; // the kept rows are not in key order
+        edits.append({at, kept ? rows.rowEnd(at) : at, listed ? row : QByteArray()});
+        k.rows += int(listed) - int(kept);
+    }
+    if (edits.isEmpty())
+        return true;
+    // One row written anew in its place; otherwise the answer is written again from its pieces:
+    // the runs of kept rows between the edits and the new rows, joined by commas.
+    if (edits.size() == 1 && edits.first().to > edits.first().from && !edits.first().row.isEmpty()) {
+        const Edit& e = edits.first();
+        k.body.replace(e.from, e.to - e.from, e.row);
+        return true;
+    }
+    const auto trimmed = [](QByteArrayView run) {
+        if (run.startsWith(','))
+            run = run.sliced(1);
+        if (run.endsWith(','))
+            run.chop(1);
+        return run;
+    };
+    QList<QByteArrayView> pieces;
+    qsizetype size = 2, cursor = 1;
+    const auto add = [&](QByteArrayView piece) {
+        if (piece.isEmpty())
+            return;
+        pieces.append(piece);
+        size += piece.size() + 1;
+    };
+    for (const Edit& e : edits) {
+        add(trimmed(QByteArrayView(k.body).sliced(cursor, e.from - cursor)));
+        add(e.row);
+        cursor = e.to;
+    }
+    add(trimmed(QByteArrayView(k.body).sliced(cursor, k.body.size() - 1 - cursor)));
+    QByteArray body;
+    body.reserve(size);
+    body += '[';
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            body += ',';
+        body += pieces[i];
+    }
+    body += ']';
+    k.body = std::move(body);
+    return true;
+}
+
+// Brings a kept answer up to the current counters without rebuilding it: the new rows
+// appended, the rows updated or deleted since patched in place. False when only a rebuild
+// gives the right rows.
 bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
                    const TableVersion& other)
 {
-    if (k.own.changes != own.changes || k.own.inserts > own.inserts)
-        return false; // rows were updated or deleted
+    if (k.own.inserts > own.inserts)
+        return false;
+    std::optional<QList<qint64>> changed;
+    if (k.own.changes != own.changes) {
+        if (!list.writeKey)
+            return false;
+        changed = changedKeys(c.db, list.table, k.own.changes, own.changes);
+        if (!changed)
+            return false;
+    }
     if (k.other != other) {
         if (!list.refresh(c, k, false))
             return false;
         k.other = other;
     }
+    // The rows above the kept ones are written as they are now, changed since or not.
+    const qint64 keptUpTo = k.lastKey;
     const qint64 inserted = own.inserts - k.own.inserts;
-    if (inserted == 0)
-        return true;
-    k.body.chop(1); // the closing bracket
-    const auto [rows, last] = list.write(k.body, k.lastKey, k.rows == 0, k.extra);
-    // Fewer new rows above the kept ones than inserts counted: a row landed below them (an
-    // insert committed out of key order, or a key given by hand).
-    if (rows != inserted)
-        return false;
-    k.body += ']';
-    k.rows += rows;
-    if (rows > 0)
-        k.lastKey = last;
+    if (inserted > 0) {
+        k.body.chop(1); // the closing bracket
+        const auto [rows, last] = list.write(k.body, k.lastKey, k.rows == 0, k.extra);
+        // Fewer new rows above the kept ones than inserts counted: a row landed below them (an
+        // insert committed out of key order, or a key given by hand).
+        if (rows != inserted)
+            return false;
+        k.body += ']';
+        k.rows += rows;
+        if (rows > 0)
+            k.lastKey = last;
+    }
+    if (changed) {
+        const auto above = std::upper_bound(changed->begin(), changed->end(), keptUpTo);
+        changed->erase(above, changed->end());
+        if (!patchRows(list, k, *changed))
+            return false;
+    }
     k.own = own;
     return true;
 }
@@ -263,6 +439,7 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         kept->scope = list.scope;
         kept->own = *own;
         kept->other = *other;
+        c.kept->countBuild();
         build(c, list, *kept);
     }
     const QByteArray body = kept->body;

@@ -2,6 +2,7 @@
 
 #include "http_types.h"
 
+#include <QAtomicInteger>
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -108,6 +109,11 @@ public:
     // line; 0 when none (such a read goes behind every numbered one).
     static void setTicket(qint64 ticket);
 
+    // How many answers were built from scratch so far (not appended to or patched): a seam
+    // for tests.
+    qint64 builds() const { return m_builds.loadRelaxed(); }
+    void countBuild() { m_builds.fetchAndAddRelaxed(1); }
+
 private:
     void putBack(const QString& name, std::optional<KeptAnswer> answer);
     // Gives the turn for `name` (not out) to the first in line; returns what makes that read
@@ -124,6 +130,7 @@ private:
     // The read whose turn it is to take an answer that is back.
     QHash<QString, qint64> m_turns;
     qint64 m_unnumbered = 0;
+    QAtomicInteger<qint64> m_builds = 0;
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing
@@ -143,6 +150,11 @@ struct KeptList {
     // For rows selected by date: the day, month or year they are selected for. A kept answer
     // for another one is rebuilt.
     QString scope;
+    // Writes the row of key `key` as `write` writes it, when the list holds it now (it exists
+    // and is selected); returns whether it did. With it, rows updated or deleted since an
+    // answer was kept are patched in that answer; without it, any such change rebuilds it.
+    std::function<bool(QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra)>
+        writeKey;
 };
 QByteArray serveKeptList(Context& c, const KeptList& list);
 

@@ -211,6 +211,18 @@ bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
     return true;
 }
 
+// Writes the sale line of key `key` when `where` (bound to `values`) selects it: a kept list's
+// row brought up to date after an edit.
+bool writeSaleLine(Context& c, const QString& where, const QVariantList& values, QByteArray& out,
+                   qint64 key, const std::shared_ptr<const void>& extra)
+{
+    const ComputedColumn numfornuseur =
+        supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+    return appendSelect(c.db, kSaleSelect + u"WHERE "_s + where + u"s.`idd` = ?"_s,
+                        values + QVariantList{key}, out, true, &numfornuseur)
+               .first > 0;
+}
+
 // Every sale line: the list every screen loads and reloads after each sale.
 QByteArray readAllSales(Context& c)
 {
@@ -222,7 +234,10 @@ QByteArray readAllSales(Context& c)
                 return appendRowsAfter(c.db, kSaleSelect + u"WHERE s.`idd` > ? ORDER BY s.`idd`"_s,
                                        after, out, first, &numfornuseur);
             },
-            u"stock_lots"_s, phonesStillHold});
+            u"stock_lots"_s, phonesStillHold, {},
+            [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra) {
+                return writeSaleLine(c, {}, {}, out, key, extra);
+            }});
 }
 
 // The sale lines of one day, month or year (`column` equal to `scope`), kept between reads of
@@ -240,7 +255,12 @@ QByteArray readSalesOf(Context& c, const QString& name, const QString& column,
                     supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
                 return appendRowsAfter(c.db, select, after, out, first, &numfornuseur, {scope});
             },
-            u"stock_lots"_s, phonesStillHold, scope});
+            u"stock_lots"_s, phonesStillHold, scope,
+            [&c, &column, &scope](QByteArray& out, qint64 key,
+                                  const std::shared_ptr<const void>& extra) {
+                return writeSaleLine(c, u"s.`"_s + column + u"` = ? AND "_s, {scope}, out, key,
+                                     extra);
+            }});
 }
 
 void addSaleLine(Context& c, const Form& f)

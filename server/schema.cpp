@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -128,6 +129,41 @@ QStringList versionStatements(const Database& db)
     return out;
 }
 
+// The keys of the rows each update and delete touched, numbered by the table's change counter,
+// so that a kept answer can bring just those rows up to date instead of being rebuilt. Written
+// by the same triggers that move the counters, so any writer fills it; only the last
+// kChangeLogDepth changes of a table are kept (an answer older than that is rebuilt). An
+// update logs the key before and after, should a writer change a row's key.
+constexpr int kChangeLogDepth = 4096;
+
+QStringList changeLogStatements(const Database&)
+{
+    QStringList out{u"CREATE TABLE IF NOT EXISTS `row_changes` (`name` VARCHAR(64) NOT NULL, "
+                    "`change_no` BIGINT NOT NULL, `old_key` BIGINT NOT NULL, "
+                    "`new_key` BIGINT NOT NULL, PRIMARY KEY (`name`, `change_no`))"_s};
+    for (const Table& t : tablesV1()) {
+        const QString counter = u"(SELECT `changes` FROM `table_versions` WHERE `name` = '"_s +
+                                t.name + u"')"_s;
+        for (const auto& [event, before, after] :
+             {std::tuple{u"UPDATE"_s, u"OLD."_s, u"NEW."_s},
+              std::tuple{u"DELETE"_s, u"OLD."_s, u"OLD."_s}}) {
+            const QString trigger = quoted(t.name + u"_counts_"_s + event.toLower());
+            const QString body =
+                u"BEGIN UPDATE `table_versions` SET `changes` = `changes` + 1 WHERE `name` = '"_s +
+                t.name + u"'; INSERT INTO `row_changes` (`name`, `change_no`, `old_key`, "
+                         "`new_key`) VALUES ('"_s +
+                t.name + u"', "_s + counter + u", "_s + before + quoted(t.key) + u", "_s +
+                after + quoted(t.key) + u"); DELETE FROM `row_changes` WHERE `name` = '"_s +
+                t.name + u"' AND `change_no` <= "_s + counter + u" - "_s +
+                QString::number(kChangeLogDepth) + u"; END"_s;
+            out << u"DROP TRIGGER IF EXISTS "_s + trigger;
+            out << u"CREATE TRIGGER "_s + trigger + u" AFTER "_s + event + u" ON "_s +
+                       quoted(t.name) + u" FOR EACH ROW "_s + body;
+        }
+    }
+    return out;
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -136,6 +172,7 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         [](const Database& db) { return createStatements(db, tablesV1()); },
         idempotencyKeys,
         versionStatements,
+        changeLogStatements,
     };
     return all;
 }

@@ -4,7 +4,12 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <atomic>
 
@@ -176,51 +181,66 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
     return period;
 }
 
-Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
-{
-    // Each barcode's lots form a chain, from its first lot on; their ids are kept side by side
-    // (as numbers in `ids`) so that a line's id is compared without a walk through the lots.
-    TextIndex codes(lots.size());
-    TextIndex ids(lots.size());
-    QList<qsizetype> firstLot;
-    QList<qsizetype> nextLot(lots.size(), -1);
-    QList<qsizetype> idOf(lots.size());
-    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-        const qsizetype c = codes.insert(lots[i].codebar);
-        if (c == firstLot.size())
-            firstLot.append(-1);
-        nextLot[i] = firstLot[c];
-        firstLot[c] = i;
-        idOf[i] = ids.insert(lots[i].id);
+namespace {
+
+// The active lots, looked up by a line's barcode and id. Each barcode's lots form a chain, from
+// its first lot on; their ids are kept side by side (as numbers in `ids`) so that a line's id
+// is compared without a walk through the lots. Read-only once built: the passes over the parts
+// of an answer share it.
+struct LotLookup {
+    explicit LotLookup(const QList<ActiveLot>& lots)
+        : codes(lots.size()), ids(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
+    {
+        for (qsizetype i = lots.size() - 1; i >= 0; --i) {
+            const qsizetype c = codes.insert(lots[i].codebar);
+            if (c == firstLot.size())
+                firstLot.append(-1);
+            nextLot[i] = firstLot[c];
+            firstLot[c] = i;
+            idOf[i] = ids.insert(lots[i].id);
+        }
     }
-    Partial<QList<double>> sums;
-    sums.value.fill(0.0, 3);
-    QList<double> units(lots.size(), 0.0);
+    TextIndex codes;
+    TextIndex ids;
+    QList<qsizetype> firstLot;
+    QList<qsizetype> nextLot;
+    QList<qsizetype> idOf;
+};
+
+// The units each lot sold over the lines of chunks [from, to), up to the first bad value.
+struct LotUnits {
+    QList<double> units;
+    bool bad = false;
+};
+LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from, quint32 to)
+{
+    LotUnits out;
+    out.units.fill(0.0, lookup.nextLot.size());
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
     AnswerColumn qt(store, u"qt"), retour(store, u"retour"), prixt(store, u"prixt");
     const qsizetype width = store.columnCount();
-    for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
+    for (quint32 k = from; k < to; ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kMissing;
         qsizetype first = -1; // the first lot of lastCell's barcode
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
             if (r + kAhead < chunk.rows)
-                codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                lookup.codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
             if (cell != lastCell) {
-                const qsizetype c = codes.find(store.view(k, cell));
-                first = c < 0 ? -1 : firstLot[c];
+                const qsizetype c = lookup.codes.find(store.view(k, cell));
+                first = c < 0 ? -1 : lookup.firstLot[c];
                 lastCell = cell;
             }
             if (first < 0)
                 continue;
             const QStringView lineId = textAt(store, k, id.cell(row));
             qsizetype lot = -1;
-            for (qsizetype i = first; i >= 0; i = nextLot[i]) {
-                if (sameText(lineId, ids.text(idOf[i])))
+            for (qsizetype i = first; i >= 0; i = lookup.nextLot[i]) {
+                if (sameText(lineId, lookup.ids.text(lookup.idOf[i])))
                     lot = i;
             }
             if (lot < 0)
@@ -240,10 +260,45 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
             }
             const Number& count = qt.number(k, row);
             if (kind == LineState::Bad || !reads(count, Number::Real)) {
-                sums.error = QString::fromUtf16(invalidDouble);
-                break;
+                out.bad = true;
+                return out;
             }
-            units[lot] += count.value;
+            out.units[lot] += count.value;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
+{
+    const LotLookup lookup(lots);
+    // A long answer is walked in parts side by side, one run of chunks each; the parts' units
+    // are added in order, up to the part that met the first bad value, as one walk adds them.
+    const quint32 chunks = quint32(store.chunks.size());
+    const quint32 parts =
+        std::clamp<quint32>(quint32(QThread::idealThreadCount()), 1, std::max<quint32>(chunks, 1));
+    QList<QFuture<LotUnits>> others;
+    const auto bounds = [&](quint32 part) { return quint32(quint64(chunks) * part / parts); };
+    for (quint32 part = 1; part < parts; ++part) {
+        others.append(QtConcurrent::run([&lookup, &store, from = bounds(part), to = bounds(part + 1)] {
+            return lotUnitsIn(lookup, store, from, to);
+        }));
+    }
+    QList<LotUnits> walked{lotUnitsIn(lookup, store, 0, bounds(1))};
+    for (QFuture<LotUnits>& part : others)
+        walked.append(part.result());
+
+    Partial<QList<double>> sums;
+    sums.value.fill(0.0, 3);
+    QList<double> units(lots.size(), 0.0);
+    for (const LotUnits& part : walked) {
+        for (qsizetype i = 0; i < units.size(); ++i)
+            units[i] += part.units[i];
+        if (part.bad) {
+            sums.error = QString::fromUtf16(invalidDouble);
+            break;
         }
     }
     for (qsizetype i = 0; i < lots.size(); ++i) {

@@ -69,7 +69,8 @@ void ServerFixture::start()
     Service::Options options;
     options.now = [this] { return m_now; };
     options.sms = m_sms;
-    options.kept = std::make_shared<KeptAnswers>();
+    m_kept = std::make_shared<KeptAnswers>();
+    options.kept = m_kept;
     m_service = std::make_unique<Service>(*m_db, options);
     m_frontend = std::make_unique<HttpFrontend>(*m_service, m_limits);
     m_frontend->setReaders(2, serviceReaders(m_location, options));

@@ -48,6 +48,8 @@ public:
     bool mariadb() const { return m_mariadb; }
     QString databaseLocation() const { return m_location; }
     shop::server::Database& db() { return *m_db; }
+    // The whole-list answers the running service keeps.
+    shop::server::KeptAnswers& kept() { return *m_kept; }
     QUrl url(const QString& path) const;
 
     // The server's clock: 2026-03-15 10:20:30 at the start of every case, unless changed.
@@ -78,6 +80,7 @@ private:
     QString m_location;
     std::unique_ptr<shop::server::Database> m_db;
     std::unique_ptr<shop::server::Service> m_service;
+    std::shared_ptr<shop::server::KeptAnswers> m_kept;
     std::unique_ptr<shop::server::HttpFrontend> m_frontend;
     quint16 m_port = 0;
     shop::server::HttpFrontend::Limits m_limits;

@@ -1,6 +1,7 @@
 // Conditional reads (ETag / If-None-Match) and the whole-list answers kept between reads.
 #include "server_fixture.h"
 
+#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -301,6 +302,150 @@ private slots:
         QCOMPARE(kept.status, 200);
         QVERIFY2(kept.body.contains(expect.toUtf8()), kept.body.constData());
         QCOMPARE(kept.body, rebuilt(endpoint));
+    }
+
+    // An edit or a delete brings the kept answer up to date as an insert does, row by row,
+    // with no rebuild: after each the answer equals one built from scratch. Steps as above,
+    // and "edit:N:PRICE" (vente.php on the Nth line), "del:N", "date:N:DAY" (edit_time_vente.php),
+    // "ret:N" (retour.php), "lotprice:PRICE" (edit_vente.php on every line of lot 3 of B1),
+    // "restock" (modvente.php on B1), "lot:N:NAME" (modproduit.php of the lots list).
+    void editsPatchTheKeptAnswer_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("a price edited") << u"venteh.php"_s << QStringList{u"edit:2:1234567"_s};
+        QTest::newRow("first and last lines edited, shorter")
+            << u"venteh.php"_s << QStringList{u"edit:1:9"_s, u"edit:5:8"_s};
+        QTest::newRow("edit, then a sale") << u"venteh.php"_s
+                                          << QStringList{u"edit:3:999"_s, u"sale:n1"_s};
+        QTest::newRow("a sale, then it and an old line edited")
+            << u"venteh.php"_s << QStringList{u"sale:n1"_s, u"edit:6:77"_s, u"edit:2:77"_s};
+        QTest::newRow("first line deleted") << u"venteh.php"_s << QStringList{u"del:1"_s};
+        QTest::newRow("last line deleted") << u"venteh.php"_s << QStringList{u"del:5"_s};
+        QTest::newRow("every line deleted, then a sale")
+            << u"venteh.php"_s
+            << QStringList{u"del:1"_s, u"del:2"_s, u"del:3"_s, u"del:4"_s, u"del:5"_s,
+                           u"sale:n1"_s};
+        QTest::newRow("a return") << u"venteh.php"_s << QStringList{u"ret:4"_s};
+        QTest::newRow("a lot's price on its lines") << u"venteh.php"_s
+                                                    << QStringList{u"lotprice:321"_s};
+        QTest::newRow("restock") << u"venteh.php"_s << QStringList{u"restock"_s};
+        QTest::newRow("day: a line moved out") << u"vent.php"_s
+                                               << QStringList{u"date:3:2026-03-14"_s};
+        QTest::newRow("day: a line moved in")
+            << u"vent.php"_s << QStringList{u"date:3:2026-03-14"_s, u"read"_s,
+                                            u"date:3:2026-03-15"_s};
+        QTest::newRow("day: first line moved out and in, another out")
+            << u"vent.php"_s << QStringList{u"date:1:2026-03-14"_s, u"read"_s,
+                                            u"date:1:2026-03-15"_s, u"date:4:2026-03-14"_s};
+        QTest::newRow("month: a line edited and one deleted")
+            << u"mois.php"_s << QStringList{u"edit:2:55"_s, u"del:4"_s};
+        QTest::newRow("year: a line edited") << u"year.php"_s << QStringList{u"edit:2:55"_s};
+        QTest::newRow("lots: a lot edited") << u"stock.php"_s << QStringList{u"lot:1:Farine"_s};
+    }
+    void editsPatchTheKeptAnswer()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QStringList, steps);
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        f.write(u"addclass.php"_s, lot(u"B2"_s, u"0770"_s));
+        const QStringList codebars{u"B1"_s, u"B2"_s, u"B1"_s, u"B2"_s, u"B1"_s};
+        for (int n = 1; n <= 5; ++n)
+            f.write(u"advente.php"_s, saleLine(u"old%1"_s.arg(n), codebars[n - 1]));
+        const QJsonArray lines = f.rows(u"venteh.php"_s);
+        const auto iddOf = [&](const QString& n) {
+            return lines.at(n.toInt() - 1).toObject().value(u"idd"_s).toString();
+        };
+        f.rows(endpoint); // now kept
+        const qint64 builds = f.kept().builds();
+
+        for (const QString& step : steps) {
+            const QStringList p = step.split(u':');
+            if (p[0] == u"sale"_s) {
+                f.write(u"advente.php"_s, saleLine(p[1]));
+            } else if (p[0] == u"edit"_s) {
+                const QString idd = p[1] == u"6"_s ? QString::number(iddOf(u"5"_s).toLongLong() + 1)
+                                                   : iddOf(p[1]);
+                f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, p[2]}});
+            } else if (p[0] == u"del"_s) {
+                f.write(u"supvente.php"_s, {{u"nom"_s, iddOf(p[1])}});
+            } else if (p[0] == u"date"_s) {
+                f.write(u"edit_time_vente.php"_s, {{u"id"_s, iddOf(p[1])},
+                                                    {u"date"_s, p[2]},
+                                                    {u"mois"_s, p[2].left(7)},
+                                                    {u"yearr"_s, p[2].left(4)}});
+            } else if (p[0] == u"ret"_s) {
+                f.write(u"retour.php"_s, {{u"nom"_s, iddOf(p[1])}});
+            } else if (p[0] == u"lotprice"_s) {
+                f.write(u"edit_vente.php"_s,
+                        {{u"id"_s, u"3"_s}, {u"codebar"_s, u"B1"_s}, {u"prixt"_s, p[1]}});
+            } else if (p[0] == u"restock"_s) {
+                f.write(u"modvente.php"_s, {{u"id"_s, u"B1"_s}});
+            } else if (p[0] == u"lot"_s) {
+                f.write(u"modproduit.php"_s,
+                        {{u"id"_s, u"12"_s}, {u"codebar"_s, u"B1"_s}, {u"nomproduit"_s, p[2]}});
+            } else if (p[0] == u"read"_s) {
+                f.rows(endpoint);
+            }
+        }
+        const ServerFixture::Reply kept = f.get(u"/torvane/"_s + endpoint);
+        QCOMPARE(kept.status, 200);
+        QCOMPARE(kept.body, rebuilt(endpoint));
+        QCOMPARE(f.kept().builds(), builds);
+    }
+
+    // Any order of sales, edits, deletes, returns and moved dates: after every step each kept
+    // list equals one built from scratch, and none was rebuilt.
+    void keptAnswersFollowAnyEdits()
+    {
+        const QStringList endpoints{u"venteh.php"_s, u"vent.php"_s, u"mois.php"_s, u"year.php"_s};
+        const QStringList days{u"2026-03-15"_s, u"2026-03-02"_s, u"2025-12-31"_s};
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        QList<qint64> idds;
+        const auto sell = [&](const QString& name) {
+            f.write(u"advente.php"_s, saleLine(name));
+            const QJsonArray all = f.rows(u"venteh.php"_s);
+            idds << all.last().toObject().value(u"idd"_s).toString().toLongLong();
+        };
+        for (int n = 0; n < 6; ++n)
+            sell(u"start%1"_s.arg(n));
+        for (const QString& e : endpoints)
+            f.rows(e);
+        const qint64 builds = f.kept().builds();
+        QRandomGenerator random(4921);
+        for (int step = 0; step < 60; ++step) {
+            const int what = random.bounded(idds.isEmpty() ? 1 : 5);
+            const QString idd =
+                idds.isEmpty() ? QString() : QString::number(idds[random.bounded(idds.size())]);
+            QString done;
+            if (what == 0) {
+                done = u"sale"_s;
+                sell(u"n%1"_s.arg(step));
+            } else if (what == 1) {
+                const QString price = QString::number(random.bounded(1, 100000));
+                done = u"edit "_s + idd + u" to "_s + price;
+                f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, price}});
+            } else if (what == 2) {
+                done = u"delete "_s + idd;
+                f.write(u"supvente.php"_s, {{u"nom"_s, idd}});
+                idds.removeOne(idd.toLongLong());
+            } else if (what == 3) {
+                const QString day = days[random.bounded(days.size())];
+                done = u"date of "_s + idd + u" to "_s + day;
+                f.write(u"edit_time_vente.php"_s, {{u"id"_s, idd},
+                                                    {u"date"_s, day},
+                                                    {u"mois"_s, day.left(7)},
+                                                    {u"yearr"_s, day.left(4)}});
+            } else {
+                done = u"return of "_s + idd;
+                f.write(u"retour.php"_s, {{u"nom"_s, idd}});
+            }
+            for (const QString& e : endpoints) {
+                const QByteArray kept = f.get(u"/torvane/"_s + e).body;
+                QVERIFY2(kept == rebuilt(e), qPrintable(u"step %1 (%2), %3"_s.arg(step).arg(done, e)));
+            }
+        }
+        QCOMPARE(f.kept().builds(), builds);
     }
 
     // A list of one day, month or year is kept for that one only: once the clock reaches the
