@@ -85,6 +85,7 @@ const QHash<QString, QStringList>& expectedColumns()
         out.insert(u"table_versions"_s, {u"name"_s, u"inserts"_s, u"changes"_s});
         out.insert(u"database_identity"_s, {u"slot"_s, u"id"_s});
         out.insert(u"schema_version"_s, {u"version"_s});
+        out.insert(u"row_changes"_s, {u"name"_s, u"change_no"_s, u"old_key"_s, u"new_key"_s});
         return out;
     }();
     return all;
