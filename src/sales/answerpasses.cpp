@@ -252,8 +252,8 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
                 // the line edit gives money back on pieces the client kept.
                 const Number& price = prixt.number(k, row);
                 if (!reads(price, Number::Real)) {
-                    sums.error = QString::fromUtf16(invalidDouble);
-                    break;
+                    out.bad = true;
+                    return out;
                 }
                 if (sale::piecesBack(returned.value, price.value))
                     continue;
