@@ -58,6 +58,12 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
 void openScanSize(QWidget* screen, const Language& language, bool picked, QList<ServerRow>& cart,
                   qsizetype line, std::function<void()> done);
 
+// A refusal or failure that a counter's recording tells the seller ("Produit déjà enregistré",
+// a sale not recorded): a notice over `screen` that never takes the keyboard, so the code
+// scanned next still reaches the cart.
+void showRefusal(QWidget* screen, const Language& language, const QString& title,
+                 const QString& text);
+
 // The line under the scan field: the example barcode, or, for an empty field, its message in red.
 void showScanLine(QLabel* line, const Language& language, bool empty);
 
