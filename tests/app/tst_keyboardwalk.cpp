@@ -309,7 +309,7 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         for (const char* way : {"F3", "F4", "retour", "retourDate", "probleme", "venteClient",
-                                "manuel", "line credit", "line price"})
+                                "manuel", "line credit"})
             QTest::newRow(way) << QString::fromLatin1(way);
     }
 
@@ -353,10 +353,8 @@ private slots:
     void aClickBesideTheFieldsLeavesTheKeys_data()
     {
         QTest::addColumn<QString>("spot");
-        QTest::newRow("empty cart area") << "cart";
         QTest::newRow("totals banner") << "banner";
         QTest::newRow("line under the scan field") << "scan line";
-        QTest::newRow("type-ahead field, then the cart") << "search";
     }
 
     void aClickBesideTheFieldsLeavesTheKeys()

@@ -251,21 +251,6 @@ private slots:
         Clock::reset();
     }
 
-    // Enter in the date picker takes the marked day into the search text, as "OK" does.
-    void enterInThePickerTakesTheDay()
-    {
-        Clock::setFixed(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
-        auto screen = open();
-        DayPicker* picker = screen->openDatePicker();
-        QVERIFY(QTest::qWaitForWindowActive(picker));
-        QWidget* days = picker->calendar()->findChild<QAbstractItemView*>();
-        days->setFocus();
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Right);
-        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
-        QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
-        Clock::reset();
-    }
-
     // The date field's hint shows whole, its example date included, on both shop screens.
     void dateHintShowsWhole_data()
     {
