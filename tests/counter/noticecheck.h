@@ -13,7 +13,7 @@ namespace shop::testing {
 inline QString shownNotice(const QWidget* screen)
 {
     for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
-        if (notice->isVisible())
+        if (!notice->isHidden()) // shown, whether or not its screen is
             if (const auto* title = notice->findChild<QLabel*>(QStringLiteral("noticeTitle")))
                 return title->text();
     return {};

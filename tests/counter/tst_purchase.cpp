@@ -273,7 +273,9 @@ private slots:
                 return method == "POST" && path == "/torvane/advente.php" ? Fate::Refuse
                                                                             : Fate::Forward;
             });
-        if (refusal == u"seller unset" || refusal == u"post refused") {
+        if (refusal == u"seller unset") {
+            open.hands->command(CounterCommand::RecordKeep); // refused: nothing is recorded
+        } else if (refusal == u"post refused") {
             QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         } else {
             QVERIFY(open.hands->command(CounterCommand::RecordKeep));

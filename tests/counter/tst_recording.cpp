@@ -512,7 +512,7 @@ private slots:
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
         QCOMPARE(screen->cart().size(), 1);
         QCOMPARE(screen->cart().first().value(u"codebar"), "B");
-        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
     }
 
     void cloudCopiesOnline()
