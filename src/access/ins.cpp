@@ -8,6 +8,7 @@
 #include "settings/preferencestore.h"
 #include "platform/filedialogs.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,6 +36,12 @@ ins::ins(QWidget* parent) : QWidget(parent)
     });
     connect(m_form, &ShopProfileForm::next, this, &ins::submit);
     connect(m_logo, &LogoButton::clicked, this, &ins::chooseLogo);
+
+    // The keys go to the first field from the start: the shop's name.
+    if (QLineEdit* first = m_form->field(QLatin1String(keys::boutique))) {
+        first->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(0, first, qOverload<>(&QWidget::setFocus));
+    }
 
     if (m_vir == QLatin1String(values::yes)) {
         // Registered already: give way to the login as soon as this screen is shown.

@@ -9,6 +9,7 @@
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
+#include "widgets/notice.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 
@@ -84,6 +85,12 @@ void showScanLine(QLabel* line, const Language& language, bool empty)
         line->setText(language.pick(u"expl :25025115272752 ", u"مثال:25025115272752 "));
         line->setStyleSheet(QString());
     }
+}
+
+void showRefusal(QWidget* screen, const Language& language, const QString& title,
+                 const QString& text)
+{
+    Notice::show(screen, title, text, language.pick(u"oki", u"نعم"));
 }
 
 } // namespace shop

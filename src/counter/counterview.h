@@ -52,6 +52,12 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done);
 
+// A refusal or failure that a counter's recording tells the seller ("Produit déjà enregistré",
+// a sale not recorded): a notice over `screen` that never takes the keyboard, so the code
+// scanned next still reaches the cart.
+void showRefusal(QWidget* screen, const Language& language, const QString& title,
+                 const QString& text);
+
 // The line under the scan field: the example barcode, or, for an empty field, its message in red.
 void showScanLine(QLabel* line, const Language& language, bool empty);
 

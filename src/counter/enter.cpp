@@ -63,7 +63,7 @@ enter::enter(const QString& nomboutique, QWidget* parent)
     m_sale = new CartRecorder({this, &nom_de_produit, m_language, [this] { redraw(); },
                                [this] { getventee(); },
                                [this](const QString& title, const QString& text) {
-                                   tellSeller(title, text);
+                                   showRefusal(this, m_language, title, text);
                                },
                                [this](const ServerRow& line, qint64 lineNumber) {
                                    m_creditName.clear();

@@ -65,7 +65,9 @@ enter3::enter3(QWidget* parent)
              redraw();
          },
          [this] { getventee(); },
-         [this](const QString& title, const QString& text) { tellSeller(title, text); },
+         [this](const QString& title, const QString& text) {
+             showRefusal(this, m_language, title, text);
+         },
          [this](const ServerRow& line, qint64 lineNumber) {
              for (const CloudCopies::Copy& copy : m_cloud.recorded(line, lineNumber))
                  cloud(copy.line, copy.lineNumber);

@@ -6,6 +6,7 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/scrollcolumn.h"
 #include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
@@ -87,6 +88,8 @@ void enter3::build()
     auto* scanColumn = new QVBoxLayout(scanBox);
     scanColumn->setContentsMargins(0, 0, 0, 0);
     m_scan = outlinedField(new QLineEdit, 7);
+    // Every way back to the counter gives the keys to the scan field.
+    setKeyboardHome(m_scan);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
     m_scan->setPlaceholderText(

@@ -7,6 +7,7 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/scrollcolumn.h"
 #include "counter/returns.h"
 #include "counter/salebanner.h"
@@ -120,6 +121,8 @@ QWidget* enter::buildEntryRow()
     scanTitle->setObjectName(QStringLiteral("scanLabel"));
     scanColumn->addWidget(scanTitle);
     m_scan = outlinedField(new QLineEdit, 4);
+    // Every way back to the counter gives the keys to the scan field.
+    setKeyboardHome(m_scan);
     m_scan->setObjectName(QStringLiteral("scan"));
     m_scan->setMaxLength(250);
     m_scan->setPlaceholderText(scanLabel);

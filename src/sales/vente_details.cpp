@@ -271,6 +271,10 @@ QWidget* vente_details::searchRow()
     QFont big = date_search_input->font();
     big.setPixelSize(20);
     date_search_input->setFont(big);
+    // The hint's example date is the format to type: it shows whole.
+    date_search_input->setMinimumWidth(
+        date_search_input->fontMetrics().horizontalAdvance(date_search_input->placeholderText()) +
+        32);
     date_search_input->installEventFilter(this);
     connect(date_search_input, &QLineEdit::returnPressed, this, &vente_details::searchPeriod);
     layout->addWidget(date_search_input, 2);

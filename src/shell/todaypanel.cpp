@@ -4,6 +4,7 @@
 #include "shell/vent.h"
 #include "shell/screensize.h"
 #include "widgets/icons.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/language.h"
 #include "widgets/readablecolour.h"
 
@@ -245,6 +246,8 @@ void TodayPanel::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         hide();
+        // The keys go back to the screen beneath, not on to the next control in the window.
+        giveKeyboardHome(window());
         event->accept();
         return;
     }
@@ -254,8 +257,10 @@ void TodayPanel::keyPressEvent(QKeyEvent* event)
 void TodayPanel::mousePressEvent(QMouseEvent* event)
 {
     // A tap beside the drawer closes it.
-    if (!m_drawer->geometry().contains(event->position().toPoint()))
+    if (!m_drawer->geometry().contains(event->position().toPoint())) {
         hide();
+        giveKeyboardHome(window());
+    }
 }
 
 void TodayPanel::open()

@@ -150,6 +150,12 @@ private:
     void supplierDialog();
     void pickDay();
     void clearForm(bool keepExp);
+    // What a point or comma in a price or quantity field is told.
+    QString wholeNumberMessage() const
+    {
+        return t(QStringLiteral("Un nombre entier, sans point ni virgule (pas de centimes)."),
+                 QStringLiteral("عدد صحيح، بدون نقطة ولا فاصلة (بدون سنتيمات)."));
+    }
     QString t(const QString& french, const QString& arabic) const
     {
         return m_language.pick(french, arabic);

@@ -37,7 +37,10 @@ void add::ajouter()
         const bool failed = failing.contains(purchase::Field(i));
         for (const auto& [edit, label] : m_messages) {
             if (edit == fields[i]) {
-                label->setText(failed ? u"Text is empty"_s : QString());
+                // A point or comma typed says so: the number is to be typed whole.
+                label->setText(!failed                                  ? QString()
+                               : hasDecimalSeparator(fields[i]->text()) ? wholeNumberMessage()
+                                                                        : u"Text is empty"_s);
                 label->setVisible(failed);
             }
         }

@@ -209,12 +209,12 @@ QWidget* add::buildForm()
         edit->setPlaceholderText(label);
         if (!icon.isEmpty())
             edit->addAction(icons::icon(icon), QLineEdit::LeadingPosition);
-        if (digits)
-            digitsOnly(edit);
         auto* message = new QLabel;
         message->setObjectName(name + u"Message"_s);
         followReadableText(message, QColor(0xd32f2f));
         message->hide();
+        if (digits)
+            wholeNumberField(edit, message, wholeNumberMessage());
         layout->addWidget(new QLabel(label));
         layout->addWidget(edit);
         layout->addWidget(message);

@@ -186,4 +186,24 @@ void digitsOnly(QLineEdit* edit)
         QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
+bool hasDecimalSeparator(const QString& text)
+{
+    return text.contains(u'.') || text.contains(u',');
+}
+
+void wholeNumberField(QLineEdit* edit, QLabel* message, const QString& why)
+{
+    edit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
+    QObject::connect(edit, &QLineEdit::textChanged, message, [message, why](const QString& text) {
+        if (hasDecimalSeparator(text)) {
+            message->setText(why);
+            message->show();
+        } else if (message->text() == why) {
+            message->clear();
+            message->hide();
+        }
+    });
+}
+
 } // namespace shop

@@ -90,4 +90,11 @@ void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& 
 // Accepts typed digits only.
 void digitsOnly(QLineEdit* edit);
 
+// A field for a whole number (dinars, pieces): digits go in as typed, and so do a point and a
+// comma, which `message` then explains cannot be taken (`why`), so that "9999999.99" is never
+// read as 999999999 without a word. The form's own check refuses such a text.
+void wholeNumberField(QLineEdit* edit, QLabel* message, const QString& why);
+// Whether a text holds a decimal point or comma.
+bool hasDecimalSeparator(const QString& text);
+
 } // namespace shop

@@ -45,6 +45,13 @@ DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
         else
             emit cleared();
     });
+    // Enter takes the marked day, as "OK" does: it is the default button, and the calendar,
+    // which keeps Enter for itself, hands it on.
+    m_ok->setDefault(true);
+    connect(m_calendar, &QCalendarWidget::activated, m_ok, [this] {
+        if (isVisible()) // a double click has already chosen the day and closed the picker
+            m_ok->click();
+    });
     // "CANCEL" clears a range selection, which a one-day calendar does not use: nothing changes.
 }
 

@@ -11,7 +11,7 @@ class QPushButton;
 namespace shop {
 
 // The single-day month calendar shown as a dialog with "OK" and "CANCEL". The screen handles
-// the chosen day: clicking a day, or "OK", emit chosen() with the day shown as selected,
+// the chosen day: clicking a day, or "OK" (Enter), emit chosen() with the day shown as selected,
 // whether it was marked by mouse or by keyboard; "OK" with no valid day emits cleared().
 // "CANCEL" leaves the marked day as it is (a one-day calendar has no range to clear). The
 // selection is the screen's, so it is given when the dialog opens; with none, the calendar

@@ -1,5 +1,7 @@
 #include "widgets/dialogplacement.h"
 
+#include "widgets/keyboardhome.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
@@ -231,9 +233,16 @@ void returnKeyboardTo(QWidget* window)
         qApp,
         [beneath = QPointer<QWidget>(window ? window->window() : nullptr)] {
             const QWidget* active = QApplication::activeWindow();
-            if (!beneath || !beneath->isVisible() || (active && active->isVisible()))
+            if (!beneath || !beneath->isVisible())
                 return;
-            beneath->activateWindow();
+            if (active && active != beneath && active->isVisible())
+                return; // another window took the keys
+            // A window whose focus was lost meanwhile (its field hidden) gives it to its home
+            // field, not to the first button of its focus order.
+            if (const QWidget* focus = beneath->focusWidget(); !focus || !focus->isVisible())
+                giveKeyboardHome(beneath);
+            if (active != beneath)
+                beneath->activateWindow();
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,8 @@
 #include "navigator.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/keyboardhome.h"
+
+#include <QApplication>
 
 #include <QDialog>
 #include <QShortcut>
@@ -64,10 +67,21 @@ QWidget* Navigator::create(const QString& name, const QVariantMap& args) const
     return (*it)(args);
 }
 
+namespace {
+constexpr char kFocusBeneath[] = "shopFocusBeforePush";
+} // namespace
+
 void Navigator::push(QWidget* screen)
 {
     if (!screen || !m_stack)
         return;
+    // Where the keys were on the screen beneath, to give them back when this one closes.
+    if (QWidget* beneath = m_stack->currentWidget()) {
+        QWidget* focus = QApplication::focusWidget();
+        beneath->setProperty(kFocusBeneath,
+                             QVariant::fromValue(QPointer<QObject>(
+                                 focus && beneath->isAncestorOf(focus) ? focus : nullptr)));
+    }
     m_stack->addWidget(screen);
     m_stack->setCurrentWidget(screen);
     changed();
@@ -81,7 +95,20 @@ void Navigator::pop()
     m_stack->removeWidget(top);
     top->deleteLater();
     m_stack->setCurrentIndex(m_stack->count() - 1);
+    giveKeysBack(m_stack->currentWidget());
     changed();
+}
+
+void Navigator::giveKeysBack(QWidget* screen)
+{
+    // Hiding the closed screen left the keys on whatever came next in the window's focus
+    // order (the app bar's first button, often): they go back to the screen's home field, or
+    // to where they were before the push.
+    if (!screen || giveKeyboardHome(screen))
+        return;
+    const auto before = screen->property(kFocusBeneath).value<QPointer<QObject>>();
+    if (auto* widget = qobject_cast<QWidget*>(before.data()); widget && widget->isVisible())
+        widget->setFocus(Qt::OtherFocusReason);
 }
 
 void Navigator::replace(QWidget* screen)

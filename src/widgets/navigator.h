@@ -65,6 +65,7 @@ signals:
 
 private:
     void changed();
+    void giveKeysBack(QWidget* screen);
 
     QPointer<QStackedWidget> m_stack;
     QPointer<QShortcut> m_escape;

@@ -7,7 +7,9 @@
 #include "settings/preferencestore.h"
 #include "platform/filedialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -54,6 +56,23 @@ private slots:
         Navigator::setInstance(nullptr);
         m_nav.reset();
         m_stack.reset();
+    }
+
+    // The registration opens with the keys in its first field, the shop's name: typing at
+    // once fills it, as it does when the window shows the screen as the program's first.
+    void typingGoesToTheFirstField()
+    {
+        m_nav->replace(new ins);
+        m_stack->show();
+        m_stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        auto* screen = qobject_cast<ins*>(m_nav->current());
+        QVERIFY(screen);
+        QLineEdit* first = screen->form()->field(QLatin1String(keys::boutique));
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        for (const QChar c : QStringLiteral("Amal"))
+            QTest::keyClick(QGuiApplication::focusWindow(), c.toLatin1());
+        QCOMPARE(first->text(), QStringLiteral("Amal"));
     }
 
     void submitStoresProfileInOrder()

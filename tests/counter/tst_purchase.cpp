@@ -3,14 +3,17 @@
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "noticecheck.h"
 #include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "purchaseshop.h"
 #include "records/bonnumber.h"
+#include "settings/preferencestore.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -78,6 +81,28 @@ Ticket readTicket(const QByteArray& pdf)
     static const QRegularExpression total(QStringLiteral("total:([0-9.]+) DA"));
     ticket.total = total.match(text).captured(1);
     return ticket;
+}
+
+// A scanner's code and its Enter, as the system delivers keys: to the window that has the
+// keyboard (a dialog that took it), else the counter's own.
+void scanByKeys(QWidget* screen, const QString& code)
+{
+    const auto to = [screen] {
+        return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
+                                              : screen->window()->windowHandle();
+    };
+    for (const QChar c : code)
+        QTest::keyClick(to(), c.toLatin1());
+    QTest::keyClick(to(), Qt::Key_Return);
+}
+
+qint64 piecesOf(const QList<ServerRow>& cart, const QString& codebar)
+{
+    qint64 pieces = 0;
+    for (const ServerRow& line : cart)
+        if (line.value(u"codebar") == codebar)
+            pieces += line.value(u"qt").toLongLong();
+    return pieces;
 }
 
 } // namespace
@@ -227,13 +252,12 @@ private slots:
         QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         const QString bon = open.bon();
         QuestionSeam::clearAsked();
-        QuestionSeam::setNextAnswer(0);
         if (change == u"quantity")
             QVERIFY(open.hands->setQuantity(0, 0));
         else
             QVERIFY(open.hands->press(0, change));
-        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Produit déjà enregistré");
+        QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit déjà enregistré");
+        QVERIFY(QuestionSeam::asked().isEmpty());
         QCOMPARE(open.hands->cart().size(), 1);
         QCOMPARE(open.hands->cart().at(0).value(u"qt"), "1");
         QCOMPARE(open.hands->cart().at(0).value(u"prixt"), "250");
@@ -242,6 +266,71 @@ private slots:
         QCOMPARE(PurchaseShop::money(m_shop.saleLines(bon)), 250);
         if (open.first)
             QCOMPARE(ticket.total, "250.0");
+    }
+
+    // A refusal of the recording is a notice that takes no key: a code scanned right after
+    // it, its Enter included, goes into the cart, on either counter.
+    void aRefusalLeavesTheKeysToTheScan_data()
+    {
+        QTest::addColumn<Counter>("counter");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("title");
+        const QList<std::pair<const char*, const char*>> refusals{
+            {"minus", "Produit déjà enregistré"},
+            {"remove", "Produit déjà enregistré"},
+            {"price", "Produit déjà enregistré"},
+            {"quantity", "Produit déjà enregistré"},
+            {"seller unset", "Vente non enregistrée"},
+            {"post refused", "Vente non enregistrée"}};
+        for (const auto& [name, counter] :
+             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}})
+            for (const auto& [refusal, title] : refusals)
+                QTest::addRow("%s, %s", name, refusal)
+                    << counter << QString::fromLatin1(refusal) << QString::fromUtf8(title);
+    }
+
+    void aRefusalLeavesTheKeysToTheScan()
+    {
+        QFETCH(Counter, counter);
+        QFETCH(QString, refusal);
+        QFETCH(QString, title);
+        if (refusal == u"seller unset") {
+            // The shop's preferences without the seller's name.
+            PreferenceStore::useFile(m_dir.filePath(QStringLiteral("unset.json")));
+            PreferenceStore::instance().setText(QStringLiteral("langage"), QStringLiteral("Francer"));
+            PreferenceStore::instance().setText(QStringLiteral("boutique"), QStringLiteral("Amal"));
+            PreferenceStore::instance().setText(QStringLiteral("telephone"), QStringLiteral("0550"));
+        }
+        Open open = openCounter(counter);
+        QWidget* screen = open.hands->screen();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen));
+        QVERIFY(open.hands->scan("104"));
+        if (refusal == u"post refused")
+            m_shop.between().setRule([](const QByteArray& method, const QByteArray& path,
+                                        const QByteArray&) {
+                return method == "POST" && path == "/torvane/advente.php" ? Fate::Refuse
+                                                                            : Fate::Forward;
+            });
+        if (refusal == u"seller unset") {
+            open.hands->command(CounterCommand::RecordKeep); // refused: nothing is recorded
+        } else if (refusal == u"post refused") {
+            QVERIFY(open.hands->command(CounterCommand::RecordKeep));
+        } else {
+            QVERIFY(open.hands->command(CounterCommand::RecordKeep));
+            if (refusal == u"quantity")
+                QVERIFY(open.hands->setQuantity(0, 0));
+            else
+                QVERIFY(open.hands->press(0, refusal));
+        }
+        QTRY_COMPARE(shownNotice(screen), title);
+
+        scanByKeys(screen, QStringLiteral("105"));
+        QTRY_COMPARE(piecesOf(open.hands->cart(), QStringLiteral("105")), 1);
+        QCOMPARE(piecesOf(open.hands->cart(), QStringLiteral("104")), 1);
+        if (refusal != u"seller unset") // that row waited out the notice's reading time
+            QCOMPARE(shownNotice(screen), title); // still there to read
+        m_shop.between().setRule({});
     }
 
     // "−" on the recorded line, then the product scanned again: the purchase is two pieces,
@@ -527,9 +616,8 @@ private slots:
                        ? fate
                        : Fate::Forward;
         });
-        QuestionSeam::setNextAnswer(0);
         QVERIFY(open.hands->command(CounterCommand::RecordPrint, true));
-        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
+        QTRY_COMPARE(shownNotice(open.hands->screen()), "Vente non enregistrée");
         QCOMPARE(open.hands->cart().size(), 1);
         QCOMPARE(open.hands->cart().first().value(u"codebar"), "102");
         QCOMPARE(m_printer->requests().size(), 0);

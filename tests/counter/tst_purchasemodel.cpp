@@ -6,6 +6,7 @@
 // drawer: the credit terms each stored line carries, what each client owes and paid, and
 // every day's takings as the sales screens count them (a closed day never changes).
 #include "counter/creditdialog.h"
+#include "noticecheck.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "pdfcheck.h"
@@ -182,11 +183,12 @@ class TestPurchaseModel : public QObject
     }
 
     // A change the counter must refuse: the cart stays as it was and the seller is told.
-    void expectRefused(const QList<ServerRow>& before, qsizetype asked)
+    void expectRefused(const QList<ServerRow>& before)
     {
         if (cart() != before)
             fail(QStringLiteral("a change taking back what the server holds was made"));
-        else if (!QTest::qWaitFor([&] { return QuestionSeam::asked().size() > asked; }, 2000))
+        else if (!QTest::qWaitFor([&] { return !shownNotice(m_run.hands->screen()).isEmpty(); },
+                                  2000))
             fail(QStringLiteral("a refused change said nothing"));
     }
 
@@ -200,7 +202,8 @@ class TestPurchaseModel : public QObject
         const ServerRow line = cart().at(row);
         const Model::Line known = m_model.lines.value(keyOf(line));
         const QList<ServerRow> before = cart();
-        const qsizetype asked = QuestionSeam::asked().size();
+        // The seller has read the last notice: a refusal shows a new one.
+        qDeleteAll(m_run.hands->screen()->findChildren<QWidget*>(QStringLiteral("notice")));
         const qint64 floor = known.floor();
         switch (pick(m_clothing ? 6 : 5)) {
         case 0:
@@ -211,14 +214,14 @@ class TestPurchaseModel : public QObject
             m_steps << QStringLiteral("- on row %1").arg(row);
             m_run.hands->press(row, QStringLiteral("minus"));
             if (std::max<qint64>(qt(line) - 1, 0) < floor)
-                expectRefused(before, asked);
+                expectRefused(before);
             break;
         }
         case 2:
             m_steps << QStringLiteral("remove row %1").arg(row);
             m_run.hands->press(row, QStringLiteral("remove"));
             if (floor > 0)
-                expectRefused(before, asked);
+                expectRefused(before);
             break;
         case 3: {
             const qint64 quantity = pick(4);
@@ -229,7 +232,7 @@ class TestPurchaseModel : public QObject
                 break;
             m_run.hands->setQuantity(row, quantity);
             if (quantity < floor)
-                expectRefused(before, asked);
+                expectRefused(before);
             break;
         }
         case 4: {
@@ -237,7 +240,7 @@ class TestPurchaseModel : public QObject
             m_steps << QStringLiteral("price %1 on row %2").arg(price).arg(row);
             m_run.hands->press(row, QStringLiteral("price"));
             if (known.counted() > 0 || known.onCredit)
-                expectRefused(before, asked);
+                expectRefused(before);
             else
                 m_run.hands->answer(QStringLiteral("priceDialog"), price);
             break;
@@ -247,7 +250,7 @@ class TestPurchaseModel : public QObject
             m_steps << QStringLiteral("size %1 on row %2").arg(size).arg(row);
             m_run.hands->press(row, QStringLiteral("size"));
             if (known.counted() > 0 || known.onCredit)
-                expectRefused(before, asked);
+                expectRefused(before);
             else
                 m_run.hands->answer(QStringLiteral("sizeDialog"), size);
             break;

@@ -1,4 +1,5 @@
 #include "counter/enter.h"
+#include "noticecheck.h"
 #include "widgets/counterprompt.h"
 #include "counterfixtures.h"
 #include "pdfcheck.h"
@@ -403,12 +404,11 @@ private slots:
     {
         m_peer.serveWrite("advente.php", Fixture{500, "<html>erreur</html>", "text/html"});
         auto screen = counterWithCart();
-        QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordPrint);
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
         QCOMPARE(screen->cart().size(), 2);
         QVERIFY(m_printer->requests().isEmpty()); // no ticket for a sale that is not recorded
-        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
         QVERIFY(m_peer.requestsTo(kVente).isEmpty()); // nor a cloud copy of it
 
         // The server is back: the same command records the lines and prints.
@@ -430,13 +430,12 @@ private slots:
         QFETCH(QString, unset);
         setPreferences(unset);
         auto screen = counterWithCart();
-        QuestionSeam::setNextAnswer(0);
         screen->command(CounterCommand::RecordAndClear);
         QTest::qWait(100);
         QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
         QCOMPARE(screen->cart().size(), 2);
-        QCOMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
         QVERIFY(!screen->busy());
     }
 
@@ -520,7 +519,7 @@ private slots:
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
         QCOMPARE(screen->cart().size(), 1);
         QCOMPARE(screen->cart().first().value(u"codebar"), "B");
-        QCOMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
     }
 
     void cloudCopiesOnline()

@@ -1,4 +1,5 @@
 #include "counter/returns.h"
+#include "noticecheck.h"
 #include "widgets/countbadge.h"
 #include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
@@ -964,7 +965,7 @@ private slots:
         record(*screen, CounterCommand::RecordPrint);
         QCOMPARE(posts().size(), 2);
         QCOMPARE(screen->cart().size(), 1);
-        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
     }
 
     // The second counter over the first: its keys act on its own cart only, and Enter and F6

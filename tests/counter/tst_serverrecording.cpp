@@ -1,5 +1,6 @@
 // The counter's sale recording against a real shop-server that stops or loses a post.
 #include "counter/enter.h"
+#include "noticecheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "serverprocess.h"
@@ -36,11 +37,10 @@ private slots:
         auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
         QCOMPARE(counter->cart().size(), 2);
         m_shop.server().stop();
-        QuestionSeam::setNextAnswer(0);
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QCOMPARE(counter->cart().size(), 2);
-        QCOMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Vente non enregistrée");
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(shownNotice(counter.get()), "Vente non enregistrée");
 
         QVERIFY(m_shop.server().start());
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));

@@ -13,9 +13,12 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include <memory>
@@ -246,6 +249,31 @@ private slots:
         QTest::mouseClick(picker->ok(), Qt::LeftButton);
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
         Clock::reset();
+    }
+
+    // The date field's hint shows whole, its example date included, on both shop screens.
+    void dateHintShowsWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+    }
+
+    void dateHintShowsWhole()
+    {
+        QFETCH(QSize, size);
+        auto screen = open();
+        screen->resize(size);
+        QLineEdit* field = screen->dateSearchField();
+        QVERIFY(field->placeholderText().endsWith(u"(1998-09-21)"));
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        // The line edit keeps a margin of 2 on each side of its text.
+        const int room = text.width() - 4;
+        QTRY_VERIFY2(room >= field->fontMetrics().horizontalAdvance(field->placeholderText()),
+                     qPrintable(QString::number(room)));
     }
 
     void otherUsersSeeFixedTexts()

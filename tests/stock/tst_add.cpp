@@ -30,6 +30,9 @@ using namespace shop::testing;
 
 namespace {
 
+// What a price or quantity field says of a point or a comma.
+const QString kWholeNumber = QStringLiteral("Un nombre entier, sans point ni virgule (pas de centimes).");
+
 const QByteArray kStockDocs = "/v1/projects/shop-test/databases/(default)/documents/stock";
 
 } // namespace
@@ -299,6 +302,43 @@ private slots:
         QTest::qWait(1500); // the stuck read gives up before the next test
     }
 
+    // A price or quantity typed with a point or a comma (cents, thousands) is never taken as
+    // its digits alone ("9999999.99" would be 999999999): the field keeps what was typed, says
+    // why at once, and "ajouter" refuses it.
+    void aNumberWithAPointOrCommaIsRefusedVisibly_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("purchase price, cents") << "prixg" << "9999999.99";
+        QTest::newRow("purchase price, comma") << "prixg" << "1500,50";
+        QTest::newRow("sale price, trailing point") << "prixt" << "1500.";
+        QTest::newRow("reduced price, thousands") << "prixt2" << "1.500";
+        QTest::newRow("quantity") << "qt" << "2,5";
+    }
+
+    void aNumberWithAPointOrCommaIsRefusedVisibly()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        auto screen = openScreen();
+        type(screen->codebarField(), "N9");
+        type(screen->nomField(), "Lait");
+        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
+                                screen->prixt2Field()})
+            type(each, "100");
+        auto* edit = screen->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        type(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QCOMPARE(screen->fieldMessage(edit), kWholeNumber);
+        QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
+        QVERIFY(!screen->quantityDialog());
+        QCOMPARE(screen->fieldMessage(edit), kWholeNumber);
+        // Typed whole again, the field takes it and says nothing more.
+        type(edit, "150");
+        QCOMPARE(screen->fieldMessage(edit), "");
+    }
+
     void badInputIsRefused()
     {
         auto screen = openScreen();
@@ -312,7 +352,7 @@ private slots:
         type(screen->qtField(), "3");
         type(screen->prixt2Field(), "150");
         QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
-        QCOMPARE(screen->fieldMessage(screen->prixgField()), "Text is empty");
+        QCOMPARE(screen->fieldMessage(screen->prixgField()), kWholeNumber);
         QCOMPARE(screen->fieldMessage(screen->codebarField()), "");
         QVERIFY(!screen->quantityDialog());
         // Digits only: letters typed or pasted into a price do not get in.

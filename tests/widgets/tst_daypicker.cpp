@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,6 +80,42 @@ private slots:
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(chosen.at(0).at(0).toDate(), day);
         QCOMPARE(held, std::optional<QDate>(day));
+        delete picker;
+    }
+
+    // Enter takes the marked day as "OK" does, wherever the picker's keys are: in the days
+    // (after arrows), or where they are as it opens.
+    void enterTakesTheMarkedDay_data()
+    {
+        QTest::addColumn<bool>("inDays");
+        QTest::newRow("in the days") << true;
+        QTest::newRow("as it opens") << false;
+    }
+
+    void enterTakesTheMarkedDay()
+    {
+        QFETCH(bool, inDays);
+        Screen screen;
+        auto* picker = new DayPicker(&screen.window, QDate(2026, 3, 5));
+        QSignalSpy chosen(picker, &DayPicker::chosen);
+        openDialog(picker, {}, DialogOpening::Modeless);
+        QVERIFY(QTest::qWaitForWindowActive(picker));
+        const auto keyWindow = [picker] {
+            return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
+                                                  : picker->windowHandle();
+        };
+        QDate day(2026, 3, 5);
+        if (inDays) {
+            QWidget* days = picker->calendar()->findChild<QAbstractItemView*>();
+            QVERIFY(days);
+            days->setFocus();
+            QTest::keyClick(keyWindow(), Qt::Key_Right);
+            day = day.addDays(1);
+        }
+        QTest::keyClick(keyWindow(), Qt::Key_Return);
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.at(0).at(0).toDate(), day);
+        QVERIFY(picker->ok()->isDefault());
         delete picker;
     }
 

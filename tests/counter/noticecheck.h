@@ -1,0 +1,22 @@
+#pragma once
+
+// What a counter tells the seller without taking the keyboard: the notice over its screen.
+// Header only, for every counter test.
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace shop::testing {
+
+// The title of the notice shown over `screen` now, or an empty text.
+inline QString shownNotice(const QWidget* screen)
+{
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden()) // shown, whether or not its screen is
+            if (const auto* title = notice->findChild<QLabel*>(QStringLiteral("noticeTitle")))
+                return title->text();
+    return {};
+}
+
+} // namespace shop::testing
