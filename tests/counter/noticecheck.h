@@ -19,4 +19,10 @@ inline QString shownNotice(const QWidget* screen)
     return {};
 }
 
+// Takes every notice off `screen`, so that the next one shown is known to be new.
+inline void dismissNotices(QWidget* screen)
+{
+    qDeleteAll(screen->findChildren<QWidget*>(QStringLiteral("notice")));
+}
+
 } // namespace shop::testing

@@ -399,10 +399,9 @@ private slots:
         m_shop.between().setRule({});
         m_shop.between().setOnLostAnswer({});
         QVERIFY(!openedWhilePosting);
-        QuestionSeam::clearAsked();
+        dismissNotices(open.hands->screen());
         QVERIFY(!open.hands->credit(0, "Sami", "1000"));
-        QTRY_COMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Produit déjà enregistré");
+        QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit déjà enregistré");
         QCOMPARE(open.hands->credit(), 0.0);
         QuestionSeam::setNextAnswer(0);
         sell(open);
@@ -478,20 +477,18 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         m_shop.between().setRule({});
-        QCOMPARE(QuestionSeam::asked().last().title, "Vente non enregistrée");
-        QuestionSeam::clearAsked();
+        QTRY_COMPARE(shownNotice(open.hands->screen()), "Vente non enregistrée");
+        dismissNotices(open.hands->screen());
         QVERIFY(open.hands->press(0, change));
         if (held) {
-            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
-            QCOMPARE(QuestionSeam::asked().first().title, "Produit déjà enregistré");
+            QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit déjà enregistré");
             QCOMPARE(open.hands->cart().size(), 1);
             return;
         }
         if (change == u"price")
             QVERIFY(open.hands->answer("priceDialog", "300"));
         QTest::qWait(50);
-        for (const auto& asked : QuestionSeam::asked())
-            QVERIFY2(asked.title != "Produit déjà enregistré", qPrintable(asked.text));
+        QVERIFY(shownNotice(open.hands->screen()) != "Produit déjà enregistré");
         if (change == u"remove")
             QVERIFY(open.hands->cart().isEmpty());
         else

@@ -279,10 +279,11 @@ class TestPurchaseModel : public QObject
         const ServerRow asked = cart().at(row);
         // The pieces the server holds, or may hold, keep the terms they were recorded with.
         if (m_model.lines.value(key).counted() > 0) {
-            const qsizetype told = QuestionSeam::asked().size();
+            dismissNotices(m_run.hands->screen());
             if (m_run.hands->credit(row, client, payment))
                 return fail(QStringLiteral("a credit on pieces the server holds was taken"));
-            if (!QTest::qWaitFor([&] { return QuestionSeam::asked().size() > told; }, 2000))
+            if (!QTest::qWaitFor([&] { return !shownNotice(m_run.hands->screen()).isEmpty(); },
+                                 2000))
                 fail(QStringLiteral("a refused credit said nothing"));
             return;
         }
