@@ -305,62 +305,83 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
                           std::function<void(bool)> done)
 {
     const QString idd = sold.value(u"idd");
-    const auto markReturned = [this, idd, sold, done] {
-        // The sold line is marked on the server only once its return line is stored, so a
-        // failed first post leaves nothing half done.
-        sale::cri2(idd, this, [this, idd, sold, done](const WriteResult& answer) {
-            if (!answer.ok) {
-                qCWarning(lcCounter).noquote()
-                    << "sold line" << idd << "not marked returned:" << answer.error;
-                done(false);
-                return;
-            }
-            m_lineKeys.remove(idd);
-            m_returned.insert(idd);
-            emit lineReturned(idd);
-            // Only what was paid goes back: a line sold on credit leaves its client owing
-            // nothing for the pieces.
-            sale::lowerCredit(sold, this, [this, idd, done](const WriteResult& lowered) {
+    // A line sold on credit gives back all that was paid for it, at the counter and later on
+    // its credit row, which is then closed. Its credit is read in turn with the other returns
+    // of credit lines, so that two quick returns of one bon never work from the same rows.
+    sale::withReturnedCredit(sold, this, [this, sold, position, recordLine, idd,
+                                          done](const Result<sale::ReturnedCredit>& read,
+                                                std::function<void()> finish) {
+        if (!read) {
+            qCWarning(lcCounter).noquote()
+                << "credit of line" << idd << "not read, return not sent:" << read.error();
+            finish();
+            done(false);
+            return;
+        }
+        const sale::ReturnedCredit credit = *read;
+        const auto closeRow = [this, idd, credit, done, finish] {
+            sale::closeCredit(credit, this, [this, idd, done, finish](const WriteResult& closed) {
+                finish();
                 done(true);
-                if (lowered.ok)
+                if (closed.ok)
                     return;
                 qCWarning(lcCounter).noquote()
-                    << "credit of returned line" << idd << "not lowered:" << lowered.error;
+                    << "credit of returned line" << idd << "not closed:" << closed.error;
                 showFailure(m_host.language.pick(
                     u"Produit retourné, mais le crédit du client n'a pas été diminué : "
                     u"corrigez-le dans les crédits.",
                     u"تم إرجاع المنتج، لكن دين العميل لم ينقص: صححه في الديون."));
             });
-        });
-    };
-    if (!recordLine) {
-        markReturned();
-        return;
-    }
-    const Result<FormFields> form =
-        sale::returnLineForm(sold, position, m_host.clothing, m_host.seller(), Clock::now());
-    if (!form) {
-        qCWarning(lcCounter).noquote() << "return line of" << idd << "not sent:" << form.error();
-        done(false);
-        return;
-    }
-    // One key per sold line until it is marked returned: sending the return line again after
-    // a lost answer does not store it twice.
-    QByteArray& key = m_lineKeys[idd];
-    if (key.isEmpty())
-        key = LocalServer::newWriteKey();
-    LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
-                       [this, idd, done, markReturned](const WriteResult& answer) {
-                           if (!answer.ok) {
-                               qCWarning(lcCounter).noquote()
-                                   << "return line of" << idd << "not recorded:" << answer.error;
-                               done(false);
-                               return;
-                           }
-                           if (m_host.returnRecorded)
-                               m_host.returnRecorded();
-                           markReturned();
-                       });
+        };
+        const auto markReturned = [this, idd, done, finish, closeRow] {
+            // The sold line is marked on the server only once its return line is stored, so a
+            // failed first post leaves nothing half done.
+            sale::cri2(idd, this, [this, idd, done, finish, closeRow](const WriteResult& answer) {
+                if (!answer.ok) {
+                    qCWarning(lcCounter).noquote()
+                        << "sold line" << idd << "not marked returned:" << answer.error;
+                    finish();
+                    done(false);
+                    return;
+                }
+                m_lineKeys.remove(idd);
+                m_returned.insert(idd);
+                emit lineReturned(idd);
+                closeRow();
+            });
+        };
+        if (!recordLine) {
+            markReturned();
+            return;
+        }
+        const Result<FormFields> form = sale::returnLineForm(
+            sold, position, m_host.clothing, m_host.seller(), Clock::now(),
+            credit.credit ? std::optional<qint64>(credit.paid) : std::nullopt);
+        if (!form) {
+            qCWarning(lcCounter).noquote() << "return line of" << idd << "not sent:" << form.error();
+            finish();
+            done(false);
+            return;
+        }
+        // One key per sold line until it is marked returned: sending the return line again
+        // after a lost answer does not store it twice.
+        QByteArray& key = m_lineKeys[idd];
+        if (key.isEmpty())
+            key = LocalServer::newWriteKey();
+        LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
+                           [this, idd, done, finish, markReturned](const WriteResult& answer) {
+                               if (!answer.ok) {
+                                   qCWarning(lcCounter).noquote() << "return line of" << idd
+                                                                  << "not recorded:" << answer.error;
+                                   finish();
+                                   done(false);
+                                   return;
+                               }
+                               if (m_host.returnRecorded)
+                                   m_host.returnRecorded();
+                               markReturned();
+                           });
+    });
 }
 
 void ReturnDesk::openDefect()

@@ -3,37 +3,80 @@
 #include "records/numbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace shop::sale {
 namespace {
 
-// Pairs each return line with the marked line of its lot it records, walking the lines in
-// order (a return line is stored after the line it takes back).
+// The values a return line copies from the sold line it records, and the day each is dated.
+struct Copied {
+    QStringView codebar, id, prixt, qt, cridi, taille, prixbene, date;
+    double verssement = 0;
+};
+
+bool readsAs(QStringView a, QStringView b)
+{
+    if (a == b)
+        return true;
+    const Result<double> x = parseReal(a.toString()), y = parseReal(b.toString());
+    return x && y && *x == *y;
+}
+
+// Pairs each return line with the sold line it records: a line marked returned at its whole
+// price (a price typed in the line edit is no return of the pieces), of an earlier day, whose
+// values the return line copies. Among several, the newest: a return takes back the most
+// recent sale not yet returned. The lines come in storage order, oldest first.
 class Pairing
 {
 public:
     explicit Pairing(qsizetype size) : m_bits(size) {}
-    void line(qsizetype place, LineKind kind, QStringView codebar, QStringView id)
+    void line(qsizetype place, LineKind kind, double retour, const Copied& c)
     {
         if (kind == LineKind::Sale)
             return;
         // The two texts, apart: no barcode ends inside an id.
         QString lot;
-        lot.reserve(codebar.size() + id.size() + 1);
-        lot.append(codebar).append(QChar(0x1F)).append(id);
+        lot.reserve(c.codebar.size() + c.id.size() + 1);
+        lot.append(c.codebar).append(QChar(0x1F)).append(c.id);
         if (kind == LineKind::Returned) {
-            m_waiting[lot].append(place);
+            const Result<double> price = parseReal(c.prixt.toString());
+            if (price && retour >= *price)
+                m_waiting[lot].append({place, c.prixt.toString(), c.qt.toString(),
+                                       c.cridi.toString(), c.taille.toString(),
+                                       c.prixbene.toString(), c.date.toString(), c.verssement});
             return;
         }
         const auto marked = m_waiting.find(lot);
-        if (marked != m_waiting.end() && !marked->isEmpty())
-            m_bits.setBit(marked->takeFirst());
+        if (marked == m_waiting.end())
+            return;
+        for (qsizetype i = marked->size() - 1; i >= 0; --i) {
+            const Waiting& w = marked->at(i);
+            // Older return lines carry "null" as their size whatever the sold line's.
+            const bool size = c.taille == u"null" || c.taille == w.taille;
+            // A return line of a line on credit gives back what was paid on it, at the counter
+            // and later: at least the sold line's own payment.
+            const Result<double> owed = parseReal(w.cridi);
+            const bool credit = w.verssement > 0 || (owed && *owed > 0);
+            const bool paid = credit ? c.verssement >= w.verssement : c.verssement == 0;
+            if (w.date <= c.date && size && paid && readsAs(c.prixt, w.prixt) &&
+                readsAs(c.qt, w.qt) && readsAs(c.cridi, w.cridi) &&
+                readsAs(c.prixbene, w.prixbene)) {
+                m_bits.setBit(w.place);
+                marked->removeAt(i);
+                return;
+            }
+        }
     }
     const QBitArray& bits() const { return m_bits; }
 
 private:
-    QHash<QString, QList<qsizetype>> m_waiting; // marked lines not paired yet, by lot
+    struct Waiting {
+        qsizetype place;
+        QString prixt, qt, cridi, taille, prixbene, date;
+        double verssement;
+    };
+    QHash<QString, QList<Waiting>> m_waiting; // marked lines not paired yet, by lot
     QBitArray m_bits;
 };
 
@@ -42,12 +85,16 @@ const QString kRetour = QStringLiteral("retour");
 } // namespace
 
 // A return line carries the product's barcode as its bon number; a sold line a drawn bon
-// number.
-LineKind lineKind(double retour, std::optional<QStringView> numbon, std::optional<QStringView> codebar)
+// number. Lines without a product (manual entries, repair deliveries) carry "0" as both: such
+// a line is a return line only by its "(R)" name.
+LineKind lineKind(double retour, std::optional<QStringView> numbon, std::optional<QStringView> codebar,
+                  std::optional<QStringView> name)
 {
     if (!(retour > 0))
         return LineKind::Sale;
-    const bool returnLine = numbon && codebar && !codebar->isEmpty() && *numbon == *codebar;
+    bool returnLine = numbon && codebar && !codebar->isEmpty() && *numbon == *codebar;
+    if (returnLine && codebar->trimmed() == u"0")
+        returnLine = name && name->endsWith(u"(R)");
     return returnLine ? LineKind::ReturnLine : LineKind::Returned;
 }
 
@@ -55,8 +102,9 @@ LineKind lineKind(const ServerRow& line, double retour)
 {
     if (!(retour > 0))
         return LineKind::Sale;
-    qsizetype bonHint = 0, codebarHint = 0;
-    return lineKind(retour, line.findText(u"numbon", bonHint), line.findText(u"codebar", codebarHint));
+    qsizetype bonHint = 0, codebarHint = 0, nameHint = 0;
+    return lineKind(retour, line.findText(u"numbon", bonHint), line.findText(u"codebar", codebarHint),
+                    line.findText(u"nomproduit", nameHint));
 }
 
 Result<LineKind> lineKind(const ServerRow& line)
@@ -67,6 +115,11 @@ Result<LineKind> lineKind(const ServerRow& line)
     if (!retour)
         return Failure{retour.error()};
     return lineKind(line, *retour);
+}
+
+bool piecesBack(double retour, double prixt)
+{
+    return retour > 0 && !(retour < prixt);
 }
 
 LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedElsewhere)
@@ -83,7 +136,7 @@ LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedEls
             return {kind, true, 0.0, false};
         // The mark retour.php leaves is the whole price: the pieces came back. A lower price
         // typed in the line edit gives part of the money back and the client keeps them.
-        return {kind, true, share, !(retour < prixt)};
+        return {kind, true, share, piecesBack(retour, prixt)};
     }
     return {};
 }
@@ -93,10 +146,26 @@ double paid(const LineNumbers& n)
     return n.verssement > 0 || n.cridi > 0 ? n.verssement : n.prixt * n.qt;
 }
 
+double wholeDa(double amount)
+{
+    return double(std::llround(amount));
+}
+
+double givenBackOf(const LineCount& count, const LineNumbers& numbers, double amount)
+{
+    if (!(count.back > 0))
+        return 0.0;
+    // A price typed in the line edit gives that much back for each piece, never more than
+    // the line brought in.
+    if (count.kind == LineKind::Returned && !count.piecesBack)
+        return wholeDa(std::min(numbers.retour * numbers.qt, amount));
+    return wholeDa(count.back * amount);
+}
+
 LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers)
 {
-    const double sale = paid(numbers);
-    return {count, count.sold ? sale : 0.0, count.back * sale};
+    const double sale = wholeDa(paid(numbers));
+    return {count, count.sold ? sale : 0.0, givenBackOf(count, numbers, sale)};
 }
 
 Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere)
@@ -149,8 +218,16 @@ bool ReturnRecords::elsewhere(const ServerRow& line) const
         for (qsizetype r = 0; r < m_lines.size(); ++r) {
             const ServerRow& row = m_lines[r];
             const Result<double> retour = row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
-            if (retour)
-                pairing.line(r, lineKind(row, *retour), row.value(u"codebar"), row.value(u"id"));
+            if (!retour || !(*retour > 0))
+                continue;
+            QString texts[8];
+            const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
+                                       u"cridi",   u"taille", u"prixbene", u"date"};
+            for (int i = 0; i < 8; ++i)
+                texts[i] = row.value(keys[i]);
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+            c.verssement = parseReal(row.value(u"verssement")).valueOr(0);
+            pairing.line(r, lineKind(row, *retour), *retour, c);
         }
         m_builtPlaces = pairing.bits();
         for (qsizetype r = 0; r < m_lines.size(); ++r) {
@@ -171,8 +248,13 @@ std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
         const qsizetype retour = store.column(kRetour);
         if (retour < 0)
             return pairing.bits();
-        const qsizetype numbon = store.column(u"numbon"), codebar = store.column(u"codebar"),
-                        id = store.column(u"id");
+        const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
+        const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
+                                   u"cridi",   u"taille", u"prixbene", u"date"};
+        qsizetype columns[8];
+        for (int i = 0; i < 8; ++i)
+            columns[i] = store.column(keys[i]);
+        const qsizetype verssement = store.column(u"verssement");
         const QList<QList<RowStore::Number>>& numbers = store.numbers(retour);
         const auto textAt = [&store](quint32 chunk, const quint32* cells,
                                      qsizetype column) -> std::optional<QStringView> {
@@ -188,10 +270,16 @@ std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
                 if (!(n.flags & RowStore::Number::Real) || !(n.value > 0))
                     continue;
                 const quint32* cells = store.cells(k, r);
-                const std::optional<QStringView> code = textAt(k, cells, codebar);
-                pairing.line(store.firstRow(k) + r, lineKind(n.value, textAt(k, cells, numbon), code),
-                             code.value_or(QStringView()),
-                             textAt(k, cells, id).value_or(QStringView()));
+                QStringView texts[8];
+                for (int i = 0; i < 8; ++i)
+                    texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
+                Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+                if (const std::optional<QStringView> paid = textAt(k, cells, verssement))
+                    c.verssement = parseReal(paid->toString()).valueOr(0);
+                pairing.line(store.firstRow(k) + r,
+                             lineKind(n.value, textAt(k, cells, numbon),
+                                      textAt(k, cells, columns[0]), textAt(k, cells, name)),
+                             n.value, c);
             }
         }
         return pairing.bits();

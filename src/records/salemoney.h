@@ -25,6 +25,10 @@
 // counting as a sale on its day, and the return counts on its return line's day when one
 // records it, else on the marked line's own day. A `retour` typed in the sales history's line
 // edit is a price given back on that line: `retour` × `qt`, the rest stays takings.
+//
+// A line sold on credit brought in what was paid at the counter (`verssement`); later payments
+// come in as payment lines on their own days. Its return gives back all that was paid for it,
+// at the counter and later: its return line carries that as its `verssement`.
 namespace shop::sale {
 
 enum class LineKind {
@@ -40,9 +44,12 @@ LineKind lineKind(const ServerRow& line, double retour);
 // The same, `retour` read from the line: a line without it is a sale; fails when it does not
 // read as a number.
 Result<LineKind> lineKind(const ServerRow& line);
-// The same from the line's `numbon` and `codebar`, for a pass that reads them in place.
+// The same from the line's `numbon`, `codebar` and `nomproduit`, for a pass that reads them in
+// place. A line without a product (`codebar` "0": a manual entry, a repair delivery) is a
+// return line only when its name ends in "(R)".
 LineKind lineKind(double retour, std::optional<QStringView> numbon,
-                  std::optional<QStringView> codebar);
+                  std::optional<QStringView> codebar,
+                  std::optional<QStringView> name = std::nullopt);
 
 // What a line adds to the day it is dated, as a share of what its own sale counts in each
 // figure: a reader multiplies its own measure of the line (what was paid, prixt × qt, the
@@ -53,6 +60,10 @@ struct LineCount {
     double back = 0;         // the share of the sale given back on this day, 0 to 1
     bool piecesBack = false; // the pieces came back: their profit, costs and units come off too
 };
+// Whether a line carrying `retour` above 0 gave its pieces back: the mark of a return (its
+// whole price) and a return line do; a lower price typed in the line edit leaves the client
+// the pieces.
+bool piecesBack(double retour, double prixt);
 // `recordedElsewhere`: a marked line whose return a return line records (ReturnRecords).
 LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedElsewhere);
 
@@ -64,7 +75,15 @@ struct LineNumbers {
 // credit), else `prixt` × `qt`.
 double paid(const LineNumbers& n);
 
-// The money of one line on its day, from what was paid.
+// Money is whole DA on every screen: each line's money is rounded here, once.
+double wholeDa(double amount);
+
+// What a line gives back on its day of `amount`, its own measure of the sale (what was paid,
+// prixt x qt): its share for a return of the pieces, the typed price x qt (never more than
+// `amount`) for a price given back on kept pieces. Whole DA.
+double givenBackOf(const LineCount& count, const LineNumbers& numbers, double amount);
+
+// The money of one line on its day, from what was paid, in whole DA.
 struct LineMoney {
     LineCount count;
     double takings = 0;  // what its sale brought in (0 for a return line)
@@ -75,8 +94,12 @@ LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers);
 // line without `retour` is a sale.
 Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere);
 
-// Which marked sold lines have their return recorded by a return line: the return line of a
-// lot (`codebar` and `id`) takes the earliest marked line of that lot before it not taken yet.
+// Which marked sold lines have their return recorded by a return line. A return line copies
+// the sold line's `prixt`, `qt`, `verssement`, `cridi`, `taille` and `prixbene` (its
+// `verssement` may be more: what was paid later on the line's credit) and is recorded only for
+// a line of an earlier day: it takes, among the lines of its lot (`codebar` and `id`) marked at
+// their whole price before it and dated an earlier day, the newest whose values it copies. A
+// price typed in the line edit never takes a return line.
 // Worked out once per decoded answer (kept with it), and over the given list for rows the
 // program built (found again by `idd`).
 class ReturnRecords

@@ -6,7 +6,13 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <tuple>
+#include <utility>
 
 namespace shop::sale {
 namespace {
@@ -88,7 +94,8 @@ Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const 
 }
 
 Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, bool clothing,
-                                  const Seller& seller, const QDateTime& now)
+                                  const Seller& seller, const QDateTime& now,
+                                  std::optional<qint64> paidBack)
 {
     // The sold line in the shape of a cart line: a sale line reads the purchase prices back
     // as prixbene and prixbene2, where a cart line holds them as priixbini and prixbini2.
@@ -104,6 +111,8 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
         line.insert(QString::fromUtf16(cartKey), std::move(value).value());
     }
     line.insert(QStringLiteral("nomproduit"), line.value(u"nomproduit") + u"(R)");
+    if (paidBack)
+        line.insert(QStringLiteral("verssement"), formatWhole(*paidBack));
     QString size = QStringLiteral("null");
     if (clothing) {
         Result<QString> taille = textOf(sold, u"taille");
@@ -123,62 +132,146 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
                        LocalServer::newWriteKey(), context, std::move(done));
 }
 
-std::optional<FormFields> creditLowering(const ServerRow& line, const QList<ServerRow>& credits)
+ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& credits)
 {
-    const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
-    const Result<qint64> qt = parseWhole(line.value(u"qt"));
-    const qint64 paid = parseWhole(line.value(u"verssement")).valueOr(0);
-    const qint64 owedOnLine = parseWhole(line.value(u"cridi")).valueOr(0);
-    if (!prixt || !qt || (paid <= 0 && owedOnLine <= 0))
-        return std::nullopt;
-    const qint64 rest = *prixt * *qt - std::max<qint64>(paid, 0);
-    if (rest <= 0)
-        return std::nullopt;
+    ReturnedCredit found;
+    const qint64 paid = std::max<qint64>(0, parseWhole(line.value(u"verssement")).valueOr(0));
+    const qint64 owed = parseWhole(line.value(u"cridi")).valueOr(0);
+    found.credit = paid > 0 || owed > 0;
+    found.paid = found.credit ? paid : 0;
+    if (!found.credit)
+        return found;
     const QString bon = line.value(u"numbon");
-    const ServerRow* found = nullptr;
-    for (const ServerRow& row : credits) {
-        const Result<qint64> price = parseWhole(row.value(u"prixt"));
-        const Result<qint64> settled = parseWhole(row.value(u"cridii"));
-        if (row.value(u"numbon") != bon || !price || !settled || *settled >= *price)
+    const QString name = line.value(u"nomproduit");
+    const QString quantity = line.value(u"qt");
+    // The row of its bon and product that fits the line best: of its quantity, holding at
+    // least what was paid at the counter, and the nearest to it (two lines of one product,
+    // one paid at the counter and one not); the first of equals.
+    const ServerRow* row = nullptr;
+    std::tuple<bool, bool, qint64> best;
+    for (const ServerRow& credit : credits) {
+        const Result<qint64> settled = parseWhole(credit.value(u"cridii"));
+        if (credit.value(u"numbon") != bon || credit.value(u"nomproduit") != name ||
+            !parseWhole(credit.value(u"prixt")) || !settled)
             continue;
-        // The row of this product, else the first row of the bon still owed.
-        if (row.value(u"nomproduit") == line.value(u"nomproduit")) {
-            found = &row;
-            break;
+        const std::tuple<bool, bool, qint64> fit{credit.value(u"qt") == quantity,
+                                                 *settled >= paid, -std::abs(*settled - paid)};
+        if (!row || fit > best) {
+            row = &credit;
+            best = fit;
         }
-        if (!found)
-            found = &row;
     }
-    if (!found)
-        return std::nullopt;
-    const qint64 price = parseWhole(found->value(u"prixt")).valueOr(0);
-    const qint64 settled = parseWhole(found->value(u"cridii")).valueOr(0);
-    return FormFields{{QStringLiteral("nom"), found->value(u"id")},
-                      {QStringLiteral("cridi"), QString::number(std::min(price, settled + rest))}};
+    if (!row)
+        return found;
+    found.row = row->value(u"id");
+    // Its paid total holds what was paid at the counter and every later payment; never more
+    // than the row's price.
+    const qint64 price = parseWhole(row->value(u"prixt")).valueOr(0);
+    const qint64 settled = parseWhole(row->value(u"cridii")).valueOr(0);
+    found.paid = std::max(paid, std::clamp<qint64>(settled, 0, std::max<qint64>(price, 0)));
+    return found;
+}
+
+namespace {
+
+struct Turns {
+    bool busy = false;
+    QList<std::function<void()>> waiting;
+};
+
+Turns& turns()
+{
+    static Turns kept;
+    return kept;
+}
+
+void nextTurn()
+{
+    Turns& t = turns();
+    if (t.waiting.isEmpty()) {
+        t.busy = false;
+        return;
+    }
+    t.waiting.takeFirst()();
+}
+
+} // namespace
+
+void creditTurn(QObject* context, std::function<void(std::function<void()> finish)> step)
+{
+    auto start = [guard = QPointer<QObject>(context), step = std::move(step)] {
+        if (!guard) {
+            nextTurn();
+            return;
+        }
+        auto over = std::make_shared<bool>(false);
+        const auto finish = [over] {
+            if (std::exchange(*over, true))
+                return;
+            nextTurn();
+        };
+        // A context gone before its step finished hands the turn on.
+        QObject::connect(guard.data(), &QObject::destroyed, finish);
+        step(finish);
+    };
+    Turns& t = turns();
+    if (t.busy) {
+        t.waiting.append(std::move(start));
+        return;
+    }
+    t.busy = true;
+    start();
+}
+
+void withReturnedCredit(const ServerRow& line, QObject* context,
+                        std::function<void(const Result<ReturnedCredit>& credit,
+                                           std::function<void()> finish)> step)
+{
+    const ReturnedCredit plain = returnedCredit(line, {});
+    if (!plain.credit) {
+        step(plain, [] {});
+        return;
+    }
+    creditTurn(context, [line, context, step = std::move(step)](std::function<void()> finish) {
+        LocalServer::read(QStringLiteral("crid1.php"), context,
+                          [line, step, finish](const ReadResult& answer) {
+                              if (!answer.ok()) {
+                                  step(Failure{answer.error}, finish);
+                                  return;
+                              }
+                              step(returnedCredit(line, answer.rows), finish);
+                          });
+    });
+}
+
+void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::WriteCallback done)
+{
+    if (credit.row.isEmpty()) {
+        done(WriteResult{true, 200, {}});
+        return;
+    }
+    // Deleting a row twice leaves it deleted: no write key needs keeping.
+    LocalServer::write(QString::fromLatin1(kCreditDeleteScript),
+                       {{QStringLiteral("nom"), credit.row}}, LocalServer::newWriteKey(), context,
+                       std::move(done));
 }
 
 void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done)
 {
-    const qint64 paid = parseWhole(line.value(u"verssement")).valueOr(0);
-    const qint64 owed = parseWhole(line.value(u"cridi")).valueOr(0);
-    if (paid <= 0 && owed <= 0) {
-        done(WriteResult{true, 200, {}});
-        return;
-    }
-    LocalServer::read(QStringLiteral("crid1.php"), context,
-                      [line, context, done = std::move(done)](const ReadResult& answer) {
-                          if (!answer.ok()) {
-                              done(WriteResult{false, answer.status, answer.error});
-                              return;
-                          }
-                          const std::optional<FormFields> form = creditLowering(line, answer.rows);
-                          if (!form) {
-                              done(WriteResult{true, answer.status, {}});
-                              return;
-                          }
-                          LocalServer::write(QString::fromLatin1(kCreditPaidScript), *form,
-                                             LocalServer::newWriteKey(), context, done);
-                      });
+    withReturnedCredit(line, context,
+                       [context, done = std::move(done)](const Result<ReturnedCredit>& credit,
+                                                         std::function<void()> finish) {
+                           if (!credit) {
+                               finish();
+                               done(WriteResult{false, 0, credit.error()});
+                               return;
+                           }
+                           closeCredit(*credit, context,
+                                       [done, finish](const WriteResult& closed) {
+                                           finish();
+                                           done(closed);
+                                       });
+                       });
 }
 
 Result<FormFields> defectForm(const ServerRow& lot)
@@ -217,11 +310,18 @@ BonGathering gatherBon(const QList<ServerRow>& sales, const QList<ServerRow>& cr
         const std::optional<double> qt = amount(line, u"qt");
         if (!prixt || !qt)
             continue;
-        // A product taken back is no longer the client's: the ticket shows what was kept.
+        // A product taken back is no longer the client's: the ticket shows what was kept. A
+        // price given back on kept pieces comes off their price.
         const std::optional<double> retour = amount(line, u"retour");
-        if (retour && lineKind(line, *retour) != LineKind::Sale)
-            continue;
-        bonGathering.total += *prixt * *qt;
+        double price = *prixt * *qt;
+        if (retour && *retour > 0) {
+            const LineKind kind = lineKind(line, *retour);
+            const LineCount count = lineCount(kind, *retour, *prixt, false);
+            if (kind == LineKind::ReturnLine || count.piecesBack)
+                continue;
+            price -= givenBackOf(count, {*retour, *prixt, *qt}, price);
+        }
+        bonGathering.total += price;
         bonGathering.lines.append(line);
     }
     for (const ServerRow& row : credits) {

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What a recorded sale sends: one sale line per cart line to the local server, and its copy
@@ -45,24 +46,41 @@ Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const 
 // The return line of a sold line (a row of venteh.php) found at `position` of its list: the
 // sold line's values under "(R)", its unit price as `retour`, the product's barcode as
 // `numbon`, line number position + 1. The seller's bon number is not used. The size is the
-// sold line's in a clothing shop, "null" elsewhere. Fails, naming the sold line's key, when
-// the line lacks a value.
+// sold line's in a clothing shop, "null" elsewhere. `paidBack`, for a line sold on credit, is
+// what was paid for it all told (ReturnedCredit::paid), which the return gives back: its
+// `verssement` then. Fails, naming the sold line's key, when the line lacks a value.
 Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, bool clothing,
-                                  const Seller& seller, const QDateTime& now);
+                                  const Seller& seller, const QDateTime& now,
+                                  std::optional<qint64> paidBack = std::nullopt);
 
 // Marking a sold line returned: `cri2` posts its `idd` under `nom` to retour.php.
 inline constexpr char kReturnScript[] = "retour.php";
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);
 
-// A line sold on credit taken back: the client no longer owes for its pieces. The post that
-// lowers what the credit row of its bon (and product, when one matches) still owes by the
-// rest of the pieces' price, `prixt` × `qt` − `verssement`: cridi2.php with the row's `id`
-// and its paid total raised by that much, never past its price. None when the line was not
-// sold on credit (`verssement` and `cridi` not above 0) or no row of its bon is owed.
+// A line sold on credit taken back. Its credit row (the row of its bon and product; of its
+// quantity when several) is closed: what was paid on it, at the counter and later on the
+// credit screen, goes back to the client, so she owes nothing for the pieces and has paid
+// nothing for them. The row is deleted (cridi3.php), never marked paid.
 inline constexpr char kCreditPaidScript[] = "cridi2.php";
-std::optional<FormFields> creditLowering(const ServerRow& line, const QList<ServerRow>& credits);
-// Reads the credit rows and posts that lowering; `done` gets a success when there was nothing
-// to lower.
+inline constexpr char kCreditDeleteScript[] = "cridi3.php";
+struct ReturnedCredit {
+    bool credit = false; // the line was sold on credit (`verssement` or `cridi` above 0)
+    qint64 paid = 0;     // what was paid for it: its row's paid total, else its `verssement`
+    QString row;         // the `id` of its credit row; empty when none was found
+};
+ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& credits);
+// Runs `step` once every earlier step has called its `finish` (or lost its context): the
+// returns of credit lines read and change the credit rows one at a time, so two returns of one
+// bon never work from the same rows.
+void creditTurn(QObject* context, std::function<void(std::function<void()> finish)> step);
+// In turn, reads the credit rows (crid1.php) and hands `step` the line's credit. A line not
+// sold on credit is handed at once, without a read or a turn.
+void withReturnedCredit(const ServerRow& line, QObject* context,
+                        std::function<void(const Result<ReturnedCredit>& credit,
+                                           std::function<void()> finish)> step);
+// Deletes the credit row; `done` gets a success when there is none.
+void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::WriteCallback done);
+// Both in one turn, for a return that records no line (today's panel, a line of the day).
 void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done);
 
 // A defective item going back to its supplier: `addretour` posts the catalogue row's

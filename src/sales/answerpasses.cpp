@@ -54,9 +54,10 @@ void countWalk() { ++walks; }
 
 PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
 {
-    const AnswerColumn codebar(store, u"codebar"), numbon(store, u"numbon");
+    const AnswerColumn codebar(store, u"codebar"), numbon(store, u"numbon"),
+        name(store, u"nomproduit");
     AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
-        retour(store, u"retour");
+        retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
     const qsizetype width = store.columnCount();
     // The units by barcode number; a line without a barcode text counts under "".
     TextIndex barcodes(4096);
@@ -114,8 +115,9 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
                         markBad(b, QString::fromUtf16(invalidDouble));
                     continue;
                 }
-                const sale::LineKind line = sale::lineKind(
-                    returned.value, textIn(store, k, numbon.cell(row)), textIn(store, k, cell));
+                const sale::LineKind line =
+                    sale::lineKind(returned.value, textIn(store, k, numbon.cell(row)),
+                                   textIn(store, k, cell), textIn(store, k, name.cell(row)));
                 const qsizetype place = store.firstRow(k) + r;
                 rule = sale::lineCount(line, returned.value, price.value,
                                        line == sale::LineKind::Returned && returns.testBit(place));
@@ -138,13 +140,29 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
             }
             // The profit of a sale needs no price (a returned line's was read above): it is
             // added before the price is read, as the plain sums add their products in order.
-            profitSum += lineSums(rule, profit.value, kind == LineState::Returned ? price.value : 0.0,
-                                  quantity.value).profit;
+            sale::LineNumbers numbers{kind == LineState::Returned ? returned.value : 0.0,
+                                      kind == LineState::Returned ? price.value : 0.0,
+                                      quantity.value};
+            profitSum += lineProfit(rule, numbers, profit.value);
             if (!reads(price, Number::Real)) {
                 stopSums(invalidDouble);
                 continue;
             }
-            turnoverSum += lineSums(rule, profit.value, price.value, quantity.value).turnover;
+            // The turnover is the line's money: what was paid (a line without `verssement`
+            // or `cridi`, an older one, is a cash sale).
+            const Number& paid = verssement.number(k, row);
+            const Number& owed = cridi.number(k, row);
+            const bool noPayment = verssement.cell(row) == RowStore::kMissing;
+            const bool noCredit = cridi.cell(row) == RowStore::kMissing;
+            if ((!noPayment && !reads(paid, Number::Real)) ||
+                (!noCredit && !reads(owed, Number::Real))) {
+                stopSums(invalidDouble);
+                continue;
+            }
+            numbers.prixt = price.value;
+            numbers.verssement = noPayment ? 0.0 : paid.value;
+            numbers.cridi = noCredit ? 0.0 : owed.value;
+            turnoverSum += lineTurnover(rule, numbers);
         }
     }
     sums.value = {profitSum, turnoverSum};
@@ -179,7 +197,7 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
     sums.value.fill(0.0, 3);
     QList<double> units(lots.size(), 0.0);
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
-    AnswerColumn qt(store, u"qt"), retour(store, u"retour");
+    AnswerColumn qt(store, u"qt"), retour(store, u"retour"), prixt(store, u"prixt");
     const qsizetype width = store.columnCount();
     for (quint32 k = 0; k < quint32(store.chunks.size()) && sums.ok(); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
@@ -207,9 +225,19 @@ Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowS
             }
             if (lot < 0)
                 continue;
-            const LineState kind = lineState(retour.number(k, row));
-            if (kind == LineState::Returned)
-                continue;
+            const Number& returned = retour.number(k, row);
+            const LineState kind = lineState(returned);
+            if (kind == LineState::Returned) {
+                // Only a return of the pieces puts them back on the shelf: a price typed in
+                // the line edit gives money back on pieces the client kept.
+                const Number& price = prixt.number(k, row);
+                if (!reads(price, Number::Real)) {
+                    sums.error = QString::fromUtf16(invalidDouble);
+                    break;
+                }
+                if (sale::piecesBack(returned.value, price.value))
+                    continue;
+            }
             const Number& count = qt.number(k, row);
             if (kind == LineState::Bad || !reads(count, Number::Real)) {
                 sums.error = QString::fromUtf16(invalidDouble);

@@ -12,39 +12,36 @@ namespace {
 
 using Number = RowStore::Number;
 
-// The whole numbers a bar reads, after `retour`.
-enum Value { kVerssement, kPrixt, kQt };
-const char16_t* const kValueKeys[] = {u"verssement", u"prixt", u"qt"};
+// The whole numbers a bar reads, after `retour`; a line without `cridi` (older lines) is
+// taken as no credit.
+enum Value { kVerssement, kPrixt, kQt, kCridi };
+const char16_t* const kValueKeys[] = {u"verssement", u"prixt", u"qt", u"cridi"};
 
-// What one line adds to its bar, from its `retour` and, through `whole`, its other values read
-// as Column::whole reads them (none when they do not read). A line that carries a return
-// counts by the rule, through `rule` (its kind and its price to sale::LineCount): a returned
-// sale on its day, what was given back on the day of the return.
+// What one line adds to its bar: its money on its day by the rule (sale::lineMoney), what was
+// paid for its sale less what a return gave back, from its `retour` and, through `whole`, its
+// other values read as Column::whole reads them (none when they do not read). A line that
+// carries a return counts through `rule` (its kind and its price to sale::LineCount).
 template <class Whole, class Rule>
 Result<qint64> lineAmount(const Number& retour, Whole whole, Rule rule)
 {
     const LineState state = lineState(retour);
     if (state == LineState::Bad)
         return Failure{QString::fromUtf16(invalidDouble)};
-    const std::optional<qint64> verssement = whole(kVerssement);
-    if (!verssement)
+    std::optional<qint64> read[4];
+    for (int v = kVerssement; v <= kCridi; ++v) {
+        read[v] = whole(Value(v));
+        if (!read[v])
+            return Failure{QString::fromUtf16(invalidNumber)};
+    }
+    if (!multiplyWhole(*read[kPrixt], *read[kQt]))
         return Failure{QString::fromUtf16(invalidNumber)};
-    const std::optional<qint64> prixt = whole(kPrixt);
-    if (!prixt)
-        return Failure{QString::fromUtf16(invalidNumber)};
-    const std::optional<qint64> qt = whole(kQt);
-    if (!qt)
-        return Failure{QString::fromUtf16(invalidNumber)};
-    const Result<qint64> price = multiplyWhole(*prixt, *qt);
-    if (!price)
-        return price;
-    qint64 amount = *price;
-    if (*verssement >= 1 && qAddOverflow(*price, *verssement, &amount))
-        return Failure{QString::fromUtf16(invalidNumber)};
-    if (state == LineState::Sale)
-        return amount;
-    const sale::LineCount counted = rule(retour.value, double(*prixt));
-    return qint64(std::llround(double(amount) * (double(counted.sold) - counted.back)));
+    const sale::LineNumbers numbers{state == LineState::Sale ? 0.0 : retour.value,
+                                    double(*read[kPrixt]), double(*read[kQt]),
+                                    double(*read[kVerssement]), double(*read[kCridi])};
+    const sale::LineCount counted =
+        state == LineState::Sale ? sale::LineCount{} : rule(retour.value, double(*read[kPrixt]));
+    const sale::LineMoney money = sale::lineMoney(counted, numbers);
+    return qint64(money.takings - money.givenBack);
 }
 
 // The bar number of a period key written "<prefix>NN", NN from 01 to `count`; 0 for any
@@ -88,7 +85,8 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
     qsizetype retour = 0;
     Column values[] = {Column(QString::fromUtf16(kValueKeys[kVerssement])),
                        Column(QString::fromUtf16(kValueKeys[kPrixt])),
-                       Column(QString::fromUtf16(kValueKeys[kQt]))};
+                       Column(QString::fromUtf16(kValueKeys[kQt])),
+                       Column(QString::fromUtf16(kValueKeys[kCridi]))};
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1; // the first bar that is not given
     QString error;
@@ -99,6 +97,8 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
         if (bar == 0 || bar >= stop)
             continue;
         const auto whole = [&](Value v) -> std::optional<qint64> {
+            if (v == kCridi && !line.contains(QStringView(kValueKeys[kCridi])))
+                return 0;
             const Result<qint64> n = values[v].whole(line);
             return n ? std::optional<qint64>(*n) : std::nullopt;
         };
@@ -116,11 +116,13 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
 Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
                               const QString& prefix, int count)
 {
-    const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar");
+    const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar"),
+        name(store, u"nomproduit");
     AnswerColumn retour(store, u"retour");
     AnswerColumn values[] = {AnswerColumn(store, kValueKeys[kVerssement]),
                              AnswerColumn(store, kValueKeys[kPrixt]),
-                             AnswerColumn(store, kValueKeys[kQt])};
+                             AnswerColumn(store, kValueKeys[kQt]),
+                             AnswerColumn(store, kValueKeys[kCridi])};
     const qsizetype width = store.columnCount();
     QList<qint64> sums(count + 1, 0);
     int stop = count + 1;
@@ -141,12 +143,15 @@ Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, Q
             }
             if (lastBar == 0 || lastBar >= stop)
                 continue;
-            const auto whole = [&](Value v) {
+            const auto whole = [&](Value v) -> std::optional<qint64> {
+                if (v == kCridi && values[v].cell(row) == RowStore::kMissing)
+                    return 0;
                 return wholeAt(values[v].number(k, row), store, k, values[v].cell(row));
             };
             const auto rule = [&](double value, double price) {
                 const sale::LineKind kind = sale::lineKind(
-                    value, textIn(store, k, numbon.cell(row)), textIn(store, k, codebar.cell(row)));
+                    value, textIn(store, k, numbon.cell(row)), textIn(store, k, codebar.cell(row)),
+                    textIn(store, k, name.cell(row)));
                 return sale::lineCount(kind, value, price,
                                        kind == sale::LineKind::Returned &&
                                            returns.testBit(store.firstRow(k) + r));

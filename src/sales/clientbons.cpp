@@ -39,10 +39,13 @@ Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
     const Result<qint64> cridi = cridiText.isEmpty() ? Result<qint64>(0) : parseWhole(cridiText);
     if (!cridi)
         return Failure{cridi.error()};
-    const qint64 paid = *verssement <= 0 && *cridi <= 0 ? *price : *verssement;
-    const double kept = 1.0 - sale::lineCount(kind, *retour, double(*prixt), false).back;
-    return std::pair{qint64(std::llround(double(*price) * kept)),
-                     qint64(std::llround(double(paid) * kept))};
+    // What was given back of each, by the rule, whatever the day it was given.
+    const sale::LineNumbers numbers{*retour, double(*prixt), double(*qt), double(*verssement),
+                                    double(*cridi)};
+    const sale::LineCount count = sale::lineCount(kind, *retour, double(*prixt), false);
+    const double paid = sale::paid(numbers);
+    return std::pair{qint64(double(*price) - sale::givenBackOf(count, numbers, double(*price))),
+                     qint64(paid - sale::givenBackOf(count, numbers, paid))};
 }
 
 } // namespace

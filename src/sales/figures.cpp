@@ -206,7 +206,7 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
     }
     QList<double> units(lots.size(), 0.0);
     Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
-        retour(kRetour);
+        retour(kRetour), prixt(QStringLiteral("prixt"));
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
@@ -228,8 +228,17 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
             sums.error = returned.error();
             break;
         }
-        if (*returned)
-            continue;
+        if (*returned) {
+            // Only a return of the pieces puts them back on the shelf.
+            const Result<double> price = prixt.real(line);
+            if (!price) {
+                sums.error = price.error();
+                break;
+            }
+            qsizetype hint = 0;
+            if (sale::piecesBack(line.number(kRetour, hint).value, *price))
+                continue;
+        }
         const Result<double> count = qt.real(line);
         if (!count) {
             sums.error = count.error();
@@ -310,7 +319,8 @@ namespace {
 PeriodFigures periodWalk(const QList<ServerRow>& lines)
 {
     Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
-        prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour);
+        prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour),
+        verssement(QStringLiteral("verssement")), cridi(QStringLiteral("cridi"));
     PeriodFigures period;
     const sale::ReturnRecords records(lines);
     qsizetype retourHint = 0;
@@ -371,13 +381,28 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
         }
         // The profit of a sale needs no price: it is added before the price is read, as the
         // plain sums add their products in order.
-        sums.value[0] += lineSums(rule, *profit, *price, *quantity).profit;
+        const double value = *returned ? line.number(kRetour, retourHint).value : 0.0;
+        sale::LineNumbers numbers{value, *price, *quantity};
+        sums.value[0] += lineProfit(rule, numbers, *profit);
         const Result<double> sold = prixt.real(line);
         if (!sold) {
             stopSums(sold.error());
             continue;
         }
-        sums.value[1] += lineSums(rule, *profit, *sold, *quantity).turnover;
+        // The turnover is the line's money: what was paid (a line without `cridi` is no
+        // credit).
+        // Lines without a payment or a credit (older ones) are cash sales.
+        const Result<double> paid =
+            line.contains(u"verssement") ? verssement.real(line) : Result<double>(0.0);
+        const Result<double> owed = line.contains(u"cridi") ? cridi.real(line) : Result<double>(0.0);
+        if (!paid || !owed) {
+            stopSums(paid ? owed.error() : paid.error());
+            continue;
+        }
+        numbers.prixt = *sold;
+        numbers.verssement = *paid;
+        numbers.cridi = *owed;
+        sums.value[1] += lineTurnover(rule, numbers);
     }
     // A period that took back more than it sold of a product sold none of it.
     period.units.sold.reserve(units.sold.size());

@@ -6,18 +6,24 @@
 // a whole answer.
 namespace shop::dash {
 
-// What one line adds to the profit (prixbene × qt) and the turnover (prixt × qt) of its day:
-// its sale, less the share given back; a price given back on kept pieces comes off the profit.
+// What one line adds to the profit (prixbene × qt) and the turnover of its day. The turnover
+// is the line's money (sale::lineMoney): what its sale brought in less what its return gave
+// back, as the sales history and the charts count it. The profit is its sale's, less the share
+// given back; a price given back on kept pieces comes off the profit.
 struct LineSums {
     double profit = 0;
     double turnover = 0;
 };
-inline LineSums lineSums(const sale::LineCount& c, double prixbene, double prixt, double qt)
+inline double lineProfit(const sale::LineCount& c, const sale::LineNumbers& n, double prixbene)
 {
-    const double price = prixt * qt;
     const double share = double(c.sold) - (c.piecesBack ? c.back : 0.0);
-    const double cut = c.piecesBack ? 0.0 : c.back * price;
-    return {prixbene * qt * share - cut, price * (double(c.sold) - c.back)};
+    const double cut = c.piecesBack ? 0.0 : sale::givenBackOf(c, n, n.prixt * n.qt);
+    return prixbene * n.qt * share - cut;
+}
+inline double lineTurnover(const sale::LineCount& c, const sale::LineNumbers& n)
+{
+    const sale::LineMoney money = sale::lineMoney(c, n);
+    return money.takings - money.givenBack;
 }
 
 } // namespace shop::dash

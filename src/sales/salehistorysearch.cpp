@@ -5,6 +5,8 @@
 #include "records/salemoney.h"
 #include "sales/salehistoryrows.h"
 
+#include <QThreadPool>
+
 // The sales history's passes over the sale lines: the period search, its best seller and the
 // text search. A large shop's period is a hundred thousand lines, read on every search and
 // keystroke: lines of one answer are read by their place in it, through its numbered texts.
@@ -164,15 +166,32 @@ struct LineColumns {
         const double priceCut = counted->piecesBack ? 0.0 : money.givenBack;
         double* sums[] = {&f.profit, &f.avgCostProfit, &f.wholesale, &f.avgCostWholesale};
         Key* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
+        double read[4] = {};
         for (int i = 0; i < 4; ++i) {
             if (share == 0 && (i >= 2 || priceCut == 0))
                 continue;
             const Result<double> value = prices[i]->real(line);
             if (!value)
                 return Failure{value.error()};
-            *sums[i] += *value * *quantity * share - (i < 2 ? priceCut : 0.0);
+            read[i] = *value;
         }
-        f.payments += *paid * (double(counted->sold) - counted->back);
+        // A line without an average cost (a repair delivery, a manual entry: `prixg2` 0)
+        // counts its own cost and profit as their averages.
+        if (read[3] == 0 && (share != 0 || priceCut != 0)) {
+            const Result<double> average = prixg2.real(line);
+            if (average && *average == 0) {
+                read[1] = read[0];
+                read[3] = read[2];
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (share == 0 && (i >= 2 || priceCut == 0))
+                continue;
+            *sums[i] += read[i] * *quantity * share - (i < 2 ? priceCut : 0.0);
+        }
+        // What was paid on a line on credit, less what its return gave back of it.
+        const sale::LineNumbers numbers{*returned, *price, *quantity, *paid, *owed};
+        f.payments += (counted->sold ? *paid : 0.0) - sale::givenBackOf(*counted, numbers, *paid);
         return true;
     }
 };
@@ -185,6 +204,7 @@ template <class ShownId, class LineId>
 dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QList<ServerRow>& shown,
                                        quint32 barcodes, ShownId shownId, LineId lineId)
 {
+    (void)lineId; // the seller is named after a shown line only
     // Each shown row's quantity is summed once per barcode; the walk over `lines` then reads
     // the sums, which is what summing the shown rows again for every line would give. A
     // line's pieces count on its day as the money does (Rule::units): those that came back
@@ -215,17 +235,18 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
         const std::optional<QStringView> text = name.view(at);
         return text ? text->toString() : QString();
     };
-    // The walk below ends with the largest count and the last line holding it. When no
-    // barcode is bad, that count is the largest sum (or 0) as soon as a line carries it, so
-    // the last such line is found from the end.
+    // The seller is named after the last line of the period holding the largest count; a
+    // period that sold nothing (only returns) has no seller.
     if (bad.isEmpty()) {
         qint64 top = 0;
         for (const qint64 count : std::as_const(sold))
             top = std::max(top, count);
-        for (qsizetype r = lines.size() - 1; r >= 0; --r) {
-            if (unitsOf(lineId(r)) != top)
+        if (top <= 0)
+            return {dash::Seller{QString(), 0}, {}};
+        for (qsizetype r = shown.size() - 1; r >= 0; --r) {
+            if (unitsOf(shownId(shown[r])) != top)
                 continue;
-            line.at(lines[r]);
+            line.at(shown[r]);
             if (!isReturnLine(retour, line))
                 return {dash::Seller{nameOf(line), top}, {}};
         }
@@ -233,16 +254,16 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
     // The walk reads each line's barcode and takes its name only when it leads, so that the
     // long list of every line is not copied.
     dash::Partial<dash::Seller> best{dash::Seller{QString(), 0}, {}};
-    for (qsizetype r = 0; r < lines.size(); ++r) {
-        const quint32 id = lineId(r);
+    for (qsizetype r = 0; r < shown.size(); ++r) {
+        const quint32 id = shownId(shown[r]);
         if (const auto stop = bad.constFind(id); stop != bad.cend()) {
             best.error = *stop;
             break;
         }
         const qint64 count = unitsOf(id);
-        if (count < best.value.units)
+        if (count <= 0 || count < best.value.units)
             continue;
-        line.at(lines[r]);
+        line.at(shown[r]);
         if (!isReturnLine(retour, line)) {
             best.value.units = count;
             best.value.name = nameOf(line);
@@ -469,6 +490,12 @@ void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey)
     if (!texts.contains(searchKey))
         texts.append(searchKey);
     prepareAhead(lines.first(), texts, LineColumns::keys());
+    // Which return line records which sold line is worked out once per answer, as the lines
+    // arrive, not at the first search.
+    if (lines.first().store()) {
+        QThreadPool::globalInstance()->start(
+            [row = lines.first()] { sale::ReturnRecords::of(*row.store()); });
+    }
 }
 
 void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey)

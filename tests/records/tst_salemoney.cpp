@@ -1,8 +1,12 @@
 // The rule every reader of sale lines follows: what one line adds to the day it is dated, and
 // the credit a line sold on credit stops owing once it is taken back.
+#include "records/rowdecoder.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace shop;
@@ -17,6 +21,54 @@ ServerRow line(const QString& idd, const QString& numbon, const QString& retour,
                      {"nomproduit", "Stylo"}, {"prixt", "1200"},   {"qt", "2"},
                      {"retour", retour},      {"verssement", verssement},
                      {"cridi", "0"},          {"numbon", numbon}};
+}
+
+// A line of a day: `changes` over a cash sale of one Coque at 250 on 2026-03-01.
+ServerRow dayLine(const QString& idd, const QString& date,
+                  std::initializer_list<std::pair<const char*, const char*>> changes = {})
+{
+    ServerRow row{{"idd", idd},         {"id", "3"},        {"codebar", "222"},
+                  {"nomproduit", "Coque"}, {"prixt", "250"},  {"qt", "1"},
+                  {"retour", "0"},      {"verssement", "0"}, {"cridi", "0"},
+                  {"numbon", "9" + idd}, {"taille", "NO"},  {"prixbene", "100"},
+                  {"date", date}};
+    for (const auto& [key, value] : changes)
+        row.insert(QString::fromLatin1(key), QString::fromUtf8(value));
+    return row;
+}
+
+// The return line of a sold line, as the counters record it on `date`: its values copied,
+// "(R)" after its name, its unit price as `retour`, the barcode as its bon.
+ServerRow returnLine(const QString& idd, const ServerRow& sold, const QString& date)
+{
+    ServerRow row = sold;
+    row.insert("idd", idd);
+    row.insert("date", date);
+    row.insert("nomproduit", sold.value(u"nomproduit") + u"(R)");
+    row.insert("retour", sold.value(u"prixt"));
+    row.insert("numbon", sold.value(u"codebar"));
+    return row;
+}
+
+ServerRow marked(ServerRow sold)
+{
+    sold.insert("retour", sold.value(u"prixt"));
+    return sold;
+}
+
+// The same lines as one decoded answer holds them.
+QList<ServerRow> decoded(const QList<ServerRow>& lines)
+{
+    QJsonArray rows;
+    for (const ServerRow& line : lines) {
+        QJsonObject object;
+        for (const QString& key : line.keys())
+            object.insert(key, line.value(key));
+        rows.append(object);
+    }
+    const Result<QList<ServerRow>> answer =
+        decodeRows(QJsonDocument(rows).toJson(QJsonDocument::Compact), "utf-8");
+    return answer ? *answer : QList<ServerRow>();
 }
 
 ServerRow credit(const QString& id, const QString& numbon, const QString& product,
@@ -63,11 +115,14 @@ private slots:
             << QList<ServerRow>{line("1", "5551", "300")} << 0 << 2400.0 << 600.0 << false;
         QTest::newRow("a return price above the price: never more than paid")
             << QList<ServerRow>{line("1", "5551", "5000")} << 0 << 2400.0 << 2400.0 << true;
-        // One return line records one marked line of its lot, the earlier: the later mark
+        // One return line records one marked line of its lot, the newest: the earlier mark
         // stands alone, as a return on its own day.
         QTest::newRow("two marked lines, one return line")
-            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 1 << 2400.0
+            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 0 << 2400.0
             << 2400.0 << true;
+        QTest::newRow("two marked lines, the newest recorded")
+            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 1 << 2400.0
+            << 0.0 << false;
     }
     void moneyOfALine()
     {
@@ -84,54 +139,157 @@ private slots:
         QCOMPARE(money->count.piecesBack, piecesBack);
     }
 
-    // A line sold on credit taken back: only what was paid goes back, and the client's credit
-    // row of that bon stops counting the rest.
-    void creditLoweredByTheRest_data()
+    // Lines of several days, as the counters, the today's panel and the line edit leave
+    // them: which marked line a return line records decides the day each return counts on.
+    // Each line's money on its own day, read from the rows the program built and from a
+    // decoded answer alike: the day-1 lines keep what they had when their day closed.
+    void pairingAcrossDays_data()
+    {
+        QTest::addColumn<QList<ServerRow>>("lines");
+        QTest::addColumn<QList<double>>("takings");   // by line
+        QTest::addColumn<QList<double>>("givenBack"); // by line
+        const ServerRow one = dayLine("1", "2026-03-01");
+        const ServerRow three = dayLine("2", "2026-03-01", {{"qt", "3"}});
+        // Day 1: one Coque and three Coques sold, the one returned from the panel (its mark
+        // only, that day); day 2: the three returned by bon (a return line, then the mark).
+        QTest::newRow("the return line records the line it copies, not the earliest")
+            << QList<ServerRow>{marked(one), marked(three), returnLine("3", three, "2026-03-02")}
+            << QList<double>{250, 750, 0} << QList<double>{250, 0, 750};
+        // Day 1 a Stylo sold and returned from the panel, day 2 one sold, day 3 F3 takes it.
+        const ServerRow second = dayLine("2", "2026-03-02");
+        QTest::newRow("the newest line of an earlier day")
+            << QList<ServerRow>{marked(one), marked(second), returnLine("3", second, "2026-03-03")}
+            << QList<double>{250, 250, 0} << QList<double>{250, 0, 250};
+        // A return price typed in the line edit of a day-1 line gives back on day 1 and never
+        // takes the pair of the return line of another line.
+        const ServerRow typed = dayLine("1", "2026-03-01", {{"retour", "100"}});
+        QTest::newRow("a typed return price takes no return line")
+            << QList<ServerRow>{typed, marked(second), returnLine("3", second, "2026-03-03")}
+            << QList<double>{250, 250, 0} << QList<double>{100, 0, 250};
+        // A return line of a line of other values (another price) records nothing here.
+        QTest::newRow("values that differ: no pair")
+            << QList<ServerRow>{marked(one),
+                                returnLine("3", dayLine("9", "2026-03-01", {{"prixt", "300"}}),
+                                           "2026-03-02")}
+            << QList<double>{250, 0} << QList<double>{250, 300};
+        // F3 of a line of the day records a return line too: its mark is recorded by it.
+        QTest::newRow("F3 on the day of the sale")
+            << QList<ServerRow>{marked(one), returnLine("3", one, "2026-03-01")}
+            << QList<double>{250, 0} << QList<double>{0, 250};
+        // A manual line (no product: barcode and bon "0") returned from the panel is a sale
+        // taken back on its day, not a return line.
+        const ServerRow manual = dayLine("1", "2026-03-01", {{"codebar", "0"}, {"numbon", "0"},
+                                                            {"prixt", "200"}, {"retour", "200"}});
+        QTest::newRow("a manual line returned from the panel")
+            << QList<ServerRow>{manual} << QList<double>{200} << QList<double>{200};
+        const ServerRow repair = dayLine("1", "2026-03-01", {{"codebar", "0"}, {"numbon", "0"},
+                                                            {"nomproduit", "reparation"},
+                                                            {"prixt", "1500"}});
+        QTest::newRow("a manual line returned a later day records its return")
+            << QList<ServerRow>{marked(repair), returnLine("2", repair, "2026-03-02")}
+            << QList<double>{1500, 0} << QList<double>{0, 1500};
+        // A line on credit, nothing paid at the counter and 400 paid later on its row: the
+        // return line gives back the 400 on its day.
+        const ServerRow owed = dayLine("1", "2026-03-01", {{"prixt", "1000"}, {"cridi", "1000"}});
+        ServerRow refund = returnLine("2", owed, "2026-03-04");
+        refund.insert("verssement", "400");
+        QTest::newRow("a credit line's return gives back what was paid later")
+            << QList<ServerRow>{marked(owed), refund} << QList<double>{0, 0}
+            << QList<double>{0, 400};
+        // A return price of 100 typed on five pieces at 300, 1,000 of them paid: 500 back.
+        const ServerRow part = dayLine("1", "2026-03-01", {{"prixt", "300"}, {"qt", "5"},
+                                                          {"verssement", "1000"},
+                                                          {"retour", "100"}});
+        QTest::newRow("a typed return price: that price for each piece, whole DA")
+            << QList<ServerRow>{part} << QList<double>{1000} << QList<double>{500};
+    }
+    void pairingAcrossDays()
+    {
+        QFETCH(QList<ServerRow>, lines);
+        QFETCH(QList<double>, takings);
+        QFETCH(QList<double>, givenBack);
+        for (const QList<ServerRow>& read : {lines, decoded(lines)}) {
+            QCOMPARE(read.size(), lines.size());
+            const sale::ReturnRecords records(read);
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                const Result<sale::LineMoney> money =
+                    sale::lineMoney(read.at(i), records.elsewhere(read.at(i)));
+                QVERIFY(money);
+                QCOMPARE(money->takings, takings.at(i));
+                QCOMPARE(money->givenBack, givenBack.at(i));
+            }
+        }
+    }
+
+    // A line sold on credit taken back: all that was paid for it goes back, at the counter
+    // and later on its credit row, and that row is closed (deleted), never marked paid.
+    void creditOfAReturnedLine_data()
     {
         QTest::addColumn<QString>("verssement");
         QTest::addColumn<QString>("cridi");
         QTest::addColumn<QList<ServerRow>>("credits");
-        QTest::addColumn<QStringList>("post"); // nom, cridi; empty: nothing to post
-        // Two pens at 1,200, 500 paid: 1,900 no longer owed.
-        QTest::newRow("paid part")
+        QTest::addColumn<bool>("onCredit");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<QString>("row"); // the credit row closed; empty: none
+        // Two pens at 1,200 (2,400).
+        QTest::newRow("paid at the counter only")
             << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")}
-            << QStringList{"4", "2400"};
-        QTest::newRow("nothing paid")
-            << "0" << "1200" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "0")}
-            << QStringList{"4", "2400"};
+            << true << qint64(500) << "4";
+        QTest::newRow("nothing at the counter, 400 paid later")
+            << "0" << "1200" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "400")}
+            << true << qint64(400) << "4";
+        QTest::newRow("500 at the counter, 200 later")
+            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "700")}
+            << true << qint64(700) << "4";
         QTest::newRow("the product's row of the bon")
             << "500" << "0"
             << QList<ServerRow>{credit("3", "5551", "Cahier", "900", "0"),
                                 credit("4", "5551", "Stylo", "2400", "500")}
-            << QStringList{"4", "2400"};
+            << true << qint64(500) << "4";
         QTest::newRow("never past the row's price")
-            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "1500")}
-            << QStringList{"4", "2400"};
-        QTest::newRow("a row already settled is left")
+            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "3000")}
+            << true << qint64(2400) << "4";
+        QTest::newRow("a row paid in full is closed too")
             << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "2400")}
-            << QStringList{};
+            << true << qint64(2400) << "4";
+        ServerRow one = credit("5", "5551", "Stylo", "1200", "0");
+        one.insert("qt", "1");
+        ServerRow two = credit("6", "5551", "Stylo", "2400", "100");
+        two.insert("qt", "2");
+        QTest::newRow("the row of the line's quantity")
+            << "0" << "1200" << QList<ServerRow>{one, two} << true << qint64(100) << "6";
         QTest::newRow("another bon's row is left")
-            << "500" << "0" << QList<ServerRow>{credit("4", "9999", "Stylo", "2400", "500")}
-            << QStringList{};
+            << "500" << "0" << QList<ServerRow>{credit("4", "9999", "Stylo", "2400", "900")}
+            << true << qint64(500) << "";
         QTest::newRow("a cash sale owes nothing")
             << "0" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")}
-            << QStringList{};
+            << false << qint64(0) << "";
     }
-    void creditLoweredByTheRest()
+    void creditOfAReturnedLine()
     {
         QFETCH(QString, verssement);
         QFETCH(QString, cridi);
         QFETCH(QList<ServerRow>, credits);
-        QFETCH(QStringList, post);
+        QFETCH(bool, onCredit);
+        QFETCH(qint64, paid);
+        QFETCH(QString, row);
         ServerRow sold = line("1", "5551", "1200", verssement);
         sold.insert("cridi", cridi);
-        const std::optional<FormFields> form = sale::creditLowering(sold, credits);
-        if (post.isEmpty()) {
-            QVERIFY(!form);
-            return;
-        }
+        for (const char* key : {"prixg", "prixbene", "prixbene2", "prixg2"})
+            sold.insert(QString::fromLatin1(key), "100");
+        const sale::ReturnedCredit found = sale::returnedCredit(sold, credits);
+        QCOMPARE(found.credit, onCredit);
+        QCOMPARE(found.paid, paid);
+        QCOMPARE(found.row, row);
+        // The return line carries what goes back.
+        const Result<FormFields> form =
+            sale::returnLineForm(sold, 0, false, {}, QDateTime(QDate(2026, 3, 2), QTime(10, 0)),
+                                 onCredit ? std::optional<qint64>(found.paid) : std::nullopt);
         QVERIFY(form);
-        QCOMPARE(*form, (FormFields{{"nom", post.at(0)}, {"cridi", post.at(1)}}));
+        for (const auto& [key, value] : *form) {
+            if (key == u"verssement")
+                QCOMPARE(value, onCredit ? QString::number(paid) : verssement);
+        }
     }
 };
 

@@ -88,6 +88,17 @@ private slots:
         QVERIFY(!bad.error.isEmpty());
     }
 
+    // A return price of 100 typed on five pieces at 300, 1,000 of them paid on credit: the
+    // slip keeps 1,500 - 500 of the price and 1,000 - 500 of what was paid, in whole DA.
+    void typedReturnPriceOnASlip()
+    {
+        QVariantMap kept = line("0550", "B5", "2024-03-09", "300", "5", "1000");
+        kept.insert("retour", "100");
+        const bons::ClientPurchases found = bons::clientPurchases(rows({kept}), "0550");
+        QVERIFY(found.error.isEmpty());
+        QCOMPARE(found.bons, (QList<ClientBon>{{"B5", 1000, 500, "2024-03-09"}}));
+    }
+
     void bonLinesAndSharedNumbers()
     {
         QCOMPARE(bons::bonLines(rows(sales()), "0").size(), 2); // the other client's line too

@@ -84,6 +84,7 @@ QList<ServerRow> randomLines(QRandomGenerator& random, int count)
         {"prixt", kReal + kWhole},
         {"prixbene", kReal},
         {"verssement", {"0", "0", "0", "200", "y", "-5"}},
+        {"cridi", {"0", "0", "0", "150", "z"}},
         {"retour", kRetour},
         {"date", {"2026-04-03", "2026-04-03", "2026-04-31", "2026-04-3", "2026-05-01", "2025-04-03"}},
         {"mois", {"2026-03", "2026-03", "2026-12", "2026-13", "2025-03", "2026-00"}},
@@ -249,6 +250,25 @@ private slots:
         QCOMPARE(next.plusmois, (Seller{"PB", 7}));
         QCOMPARE(answerWalks(), walked + 2 + 3);
         QCOMPARE(monthBars(after["mois.php"], today).value[14].amount, qint64(200));
+    }
+
+    // The current stock's sales: a line whose pieces came back (marked at its price, or a
+    // return line) puts them back; a return price typed on kept pieces does not.
+    void stockTakesBackOnlyReturnedPieces()
+    {
+        const auto withReturn = [](const QString& qt, const QString& retour) {
+            ServerRow row = sale("A", qt);
+            row.insert("retour", retour);
+            return row;
+        };
+        const QList<ServerRow> lines{sale("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
+                                     withReturn("1", "100")};
+        const QList<ActiveLot> lots{ActiveLot{"A", "1", 100, 60, 70}};
+        for (const QList<ServerRow>& read : {lines, answerOf(lines)}) {
+            const Partial<QList<double>> sold = activeLotSales(lots, read);
+            QVERIFY(sold.ok());
+            QCOMPARE(sold.value, (QList<double>{300, 180, 210}));
+        }
     }
 
     void textIndexNumbersDistinctTexts()

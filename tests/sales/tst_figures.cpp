@@ -254,8 +254,16 @@ private slots:
         // Today is 2026-04-15: a month of 30 days.
         QTest::newRow("150 x 2") << QList<ServerRow>{dayLine("2026-04-03", "150", "2")} << false
                                  << days({{3, 300}});
-        QTest::newRow("with verssement 200")
-            << QList<ServerRow>{dayLine("2026-04-03", "150", "2", "200")} << false << days({{3, 500}});
+        // A line on credit counts what was paid, as every screen counts it.
+        QTest::newRow("on credit, 200 paid")
+            << QList<ServerRow>{dayLine("2026-04-03", "150", "2", "200")} << false << days({{3, 200}});
+        QTest::newRow("on credit, nothing paid")
+            << QList<ServerRow>{[] {
+                   ServerRow owed = dayLine("2026-04-03", "150", "2");
+                   owed.insert("cridi", "150");
+                   return owed;
+               }()}
+            << false << days({});
         QTest::newRow("negative day is 0")
             << QList<ServerRow>{dayLine("2026-04-05", "100", "1"), dayLine("2026-04-05", "-300", "1")}
             << false << days({});
@@ -277,7 +285,7 @@ private slots:
         QTest::newRow("year bars") << QList<ServerRow>{dayLine("2025-03-01", "100", "1"),
                                                        dayLine("2026-03-20", "40", "2"),
                                                        dayLine("2026-12-01", "1", "1", "4")}
-                                   << true << days({{3, 80}, {12, 5}}, 12);
+                                   << true << days({{3, 80}, {12, 4}}, 12);
         QTest::newRow("amount leaving 64 bits")
             << QList<ServerRow>{dayLine("2026-02-01", "9", "1"),
                                 dayLine("2026-05-01", "9223372036854775807", "2")}

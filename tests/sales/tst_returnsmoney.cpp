@@ -3,7 +3,10 @@
 // back is what was paid for its pieces, and a closed day never changes because of a later
 // return. The lines are those a real shop-server stores after each return path, made by the
 // counters' own return forms, the today's panel and the line edits.
+#include "accounts/creditrules.h"
+#include "counter/returns.h"
 #include "documents/facture.h"
+#include "records/clock.h"
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "records/rowdecoder.h"
@@ -30,6 +33,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -39,6 +43,8 @@ using namespace shop::testing;
 namespace {
 
 const QString kPhone = QStringLiteral("0555123456");
+// The client of the four days of February.
+const QString kKarim = QStringLiteral("0777000111");
 
 // A cart line as the counter holds it; `paid` for a line sold on credit.
 ServerRow cartLine(const QString& name, const QString& codebar, const QString& price,
@@ -128,6 +134,182 @@ class TestReturnsMoney : public QObject
         markReturned(line.value(u"idd"));
     }
 
+    // The counters' return desk, driven as the seller drives it.
+    QWidget m_counter;
+    QList<ServerRow> m_held; // the sale lines the counter holds
+    const QList<ServerRow> m_noRows;
+    std::unique_ptr<ReturnDesk> m_desk;
+
+    // A day of the shop: the server's clock and the program's.
+    void at(const QDate& day, int hour = 11)
+    {
+        m_now = QDateTime(day, QTime(hour, 0));
+        m_server.setNow(m_now);
+        Clock::setFixed(m_now);
+    }
+
+    void sellTo(const ServerRow& line, const QString& bon, qint64 lineNumber, const QString& phone)
+    {
+        const Result<FormFields> form = sale::saleLineForm(
+            line, lineNumber, QStringLiteral("null"),
+            sale::Seller{QStringLiteral("Samir"), bon, QStringLiteral("Karim"), phone}, m_now);
+        QVERIFY(form);
+        m_server.write(QStringLiteral("advente.php"), *form);
+    }
+
+    void creditRow(const QString& product, const QString& prixt, const QString& paid,
+                   const QString& bon, const QString& quantity)
+    {
+        m_server.write(QStringLiteral("cridi.php"),
+                       {{"nom", "Karim"}, {"prenom", ""}, {"card", ""}, {"telephone", "Karim"},
+                        {"nomproduit", product}, {"prixt", prixt}, {"prixg", "100"},
+                        {"priixbini", "0"}, {"cridi", paid}, {"numbon", bon}, {"qut", quantity}});
+    }
+
+    QList<ServerRow> creditRows()
+    {
+        const ServerFixture::Reply reply = m_server.get(QStringLiteral("/torvane/crid1.php"));
+        const Result<QList<ServerRow>> rows = decodeRows(reply.body, "utf-8");
+        return rows ? *rows : QList<ServerRow>();
+    }
+
+    ReturnDesk& desk()
+    {
+        if (!m_desk) {
+            ReturnsHost host;
+            host.screen = &m_counter;
+            host.language = Language::french();
+            host.seller = [] {
+                return sale::Seller{QStringLiteral("Samir"), QStringLiteral("0"),
+                                    QStringLiteral("Karim"), kKarim};
+            };
+            host.sales = [this]() -> const QList<ServerRow>& { return m_held; };
+            host.reloadSales = [this] { m_held = sales(); };
+            host.catalogue = [this]() -> const QList<ServerRow>& { return m_noRows; };
+            host.reloadCatalogue = [] {};
+            host.focusScan = [] {};
+            m_desk = std::make_unique<ReturnDesk>(host, ReturnDesk::Counter::Second);
+        }
+        return *m_desk;
+    }
+
+    // The return by bon: the bon's number typed, then the icon of each of its first `count`
+    // lines pressed, one right after the other.
+    void returnByBon(const QString& bon, int count = 1)
+    {
+        ReturnDesk& returns = desk();
+        m_held = sales();
+        QSignalSpy returned(&returns, &ReturnDesk::lineReturned);
+        returns.openBon();
+        QVERIFY(returns.dialog());
+        QTest::keyClicks(returns.dialog()->findChild<QLineEdit*>("returnField"), bon);
+        QPointer<QDialog> shown;
+        QTRY_VERIFY((shown = m_counter.findChild<QDialog*>("bonDialog")));
+        // The first line's icon that can be pressed: a pressed one waits for its return.
+        const auto next = [&shown]() -> QToolButton* {
+            if (!shown)
+                return nullptr;
+            for (QToolButton* icon : shown->findChildren<QToolButton*>("returnLine")) {
+                if (icon->isVisible() && icon->isEnabled())
+                    return icon;
+            }
+            return nullptr;
+        };
+        for (int i = 0; i < count; ++i) {
+            QTRY_VERIFY2(next(), qPrintable(QStringLiteral("bon %1 shown: %2").arg(bon).arg(bool(shown))));
+            QTest::mouseClick(next(), Qt::LeftButton);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), count, 10000);
+        QVERIFY(returns.message().isEmpty());
+        if (shown)
+            shown->close();
+        QTRY_VERIFY(!shown); // gone before the next bon's dialog is looked for
+    }
+
+    // F3 on the second counter: the barcode scanned, ended by Enter.
+    void returnByBarcode(const QString& codebar)
+    {
+        ReturnDesk& returns = desk();
+        QSignalSpy returned(&returns, &ReturnDesk::lineReturned);
+        returns.openReturn(returns::Quantity::Any);
+        QLineEdit* field = returns.dialog()->findChild<QLineEdit*>("returnField");
+        QTest::keyClicks(field, codebar);
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 10000);
+    }
+
+    // The today's panel's return of the day's lines of these bons.
+    void returnFromPanel(const QStringList& bons)
+    {
+        TodaySales panel(QString(), this);
+        panel.getdata();
+        QTRY_VERIFY(!panel.venteau().isEmpty());
+        panel.reset();
+        QStringList idds;
+        for (const ServerRow& row : QList<ServerRow>(panel.venteau())) {
+            if (bons.contains(row.value(u"numbon"))) {
+                idds.append(row.value(u"idd"));
+                panel.returnLocal(row);
+            }
+        }
+        QCOMPARE(idds.size(), bons.size());
+        QTRY_VERIFY(std::none_of(idds.cbegin(), idds.cend(),
+                                 [&panel](const QString& idd) { return panel.isReturning(idd); }));
+    }
+
+    // Four days of February for Karim, the shop's drawer kept by hand beside them.
+    void fourDaysOfFebruary()
+    {
+        // Day 1: a Coque, then three; a Stylo; a manual line of 200; a Sac on credit, nothing
+        // paid; two screens on credit, 5,000 paid. The Coque, the Stylo and the manual line
+        // are returned from the today's panel. Drawer: 6,450 in, 700 out: 5,750.
+        at(QDate(2026, 2, 2));
+        sellTo(cartLine("Coque", "2201", "250", "1"), "201", 1, kKarim);
+        sellTo(cartLine("Coque", "2201", "250", "3"), "202", 2, kKarim);
+        sellTo(cartLine("Stylo", "2203", "250", "1"), "203", 3, kKarim);
+        ServerRow manual = cartLine("Housse", "0", "200", "1");
+        manual.insert("id", "0");
+        sellTo(manual, "0", 0, kKarim);
+        ServerRow sac = cartLine("Sac", "2204", "1000", "1");
+        sac.insert("cridi", "1000");
+        sellTo(sac, "204", 4, kKarim);
+        creditRow("Sac", "1000", "0", "204", "1");
+        sellTo(cartLine("Ecran", "2205", "22000", "2", "5000"), "205", 5, kKarim);
+        creditRow("Ecran", "44000", "5000", "205", "2");
+        returnFromPanel({"201", "203", "0"});
+        // Day 2: the three Coques come back by bon; a Stylo sold. 250 in, 750 out: -500.
+        at(QDate(2026, 2, 3));
+        returnByBon("202");
+        sellTo(cartLine("Stylo", "2203", "250", "1"), "206", 1, kKarim);
+        // Day 3: Karim pays 400 of the Sac on the credit screen; F3 takes back yesterday's
+        // Stylo; the screens come back by bon, the 5,000 paid for them given back. 400 in,
+        // 5,250 out: -4,850.
+        at(QDate(2026, 2, 4));
+        const Result<FormFields> payment = credit::paymentLine("Samir", "400", m_now);
+        QVERIFY(payment);
+        post(QStringLiteral("advente.php"), *payment);
+        QString sacRow;
+        for (const ServerRow& row : creditRows()) {
+            if (row.value(u"numbon") == u"204")
+                sacRow = row.value(u"id");
+        }
+        QVERIFY(!sacRow.isEmpty());
+        post(QStringLiteral("cridi2.php"), {{"nom", sacRow}, {"cridi", "400"}});
+        returnByBarcode("2203");
+        returnByBon("205");
+        // Day 4: the Sac comes back by bon, the 400 paid for it given back; three chargers
+        // at 300 sold, 100 of each given back by a price typed in the line edit. 900 in, 700
+        // out: 200.
+        at(QDate(2026, 2, 5));
+        returnByBon("204");
+        sellTo(cartLine("Chargeur", "2207", "300", "3"), "207", 1, kKarim);
+        const Result<FormFields> edit = history::lineEditForm(
+            sold("207").first.value(u"idd"), {QStringLiteral("100"), QStringLiteral("300"),
+                                              QStringLiteral("100"), QStringLiteral("3")});
+        QVERIFY(edit);
+        post(QStringLiteral("vente.php"), *edit);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -141,6 +323,10 @@ private slots:
         PreferenceStore::instance().setText("facebook", "https://example.org/shop");
         m_server.start();
         pointServerAt(m_server.url(QString()));
+
+        fourDaysOfFebruary();
+        if (QTest::currentTestFailed())
+            return;
 
         // The day before, 2026-03-14: two sales brought back today, the lamp by its bon, the
         // two T-shirts by F3.
@@ -205,9 +391,15 @@ private slots:
                         {"priixbini", "50"}, {"codebar", "1313"}, {"time", "x"}, {"qt", "1"},
                         {"numbon", "111"}, {"telephone", "0666000000"}});
         m_server.setNow(m_now);
+        Clock::setFixed(m_now);
     }
 
-    void cleanupTestCase() { m_server.stop(); }
+    void cleanupTestCase()
+    {
+        m_desk.reset();
+        Clock::reset();
+        m_server.stop();
+    }
 
     void storedLinesAreAsTheCountersLeaveThem()
     {
@@ -217,7 +409,7 @@ private slots:
         QStringList returnLines;
         int marked = 0;
         for (const ServerRow& line : sales()) {
-            if (line.value(u"retour").toDouble() <= 0)
+            if (line.value(u"retour").toDouble() <= 0 || !line.value(u"date").startsWith(u"2026-03"))
                 continue;
             if (line.value(u"numbon") == line.value(u"codebar"))
                 returnLines.append(line.value(u"nomproduit"));
@@ -239,11 +431,12 @@ private slots:
         QTest::addColumn<QString>("bestUnits");
         QTest::addColumn<double>("searchTotal");
         QTest::addColumn<QString>("searchCount");
+        QTest::addColumn<qint64>("bar"); // the chart's bar of the day or month; -1: none
         // 2026-03-14, closed before today's returns: the lamp 400 and two T-shirts 2,400 came
         // in, nothing went out.
         QTest::newRow("sale, returned a later day: its own day")
             << "2026-03-14" << "" << "2800.00DA" << "0.00DA" << "0.00DA" << "Tshirt" << "2"
-            << 0.0 << "0";
+            << 0.0 << "0" << qint64(2800);
         // 2026-03-15. In: headset 1,200 + cable 300 + battery 500 + filter 250 + mouse 150 +
         // keyboard 5,000 + screens 5,000 paid of 44,000 + watches 2,000 = 14,400. Out: the
         // five of today taken back whole (1,200 + 300 + 500 + 250 + 150), yesterday's lamp 400
@@ -252,28 +445,54 @@ private slots:
         // Pieces: the keyboard 1, the watches 2 (kept, a part of their price back), the lamp
         // -1 and the T-shirts -2: the watches lead.
         QTest::newRow("a day of returns") << "2026-03-15" << "" << "3200.00DA" << "11200.00DA"
-                                          << "0.00DA" << "Montre" << "2" << 0.0 << "0";
+                                          << "0.00DA" << "Montre" << "2" << 0.0 << "0" << qint64(3200);
         // Text searches within the day: the watches kept 1,000 of 2,000 from 2 pieces; the
         // screens brought 5,000 in and gave them back; the T-shirts came back today.
         QTest::newRow("text: partial return price")
             << "2026-03-15" << "montre" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 1000.0 << "2";
+            << "2" << 1000.0 << "2" << qint64(-1);
         QTest::newRow("text: credit line returned")
             << "2026-03-15" << "ecran" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 0.0 << "0";
+            << "2" << 0.0 << "0" << qint64(-1);
         QTest::newRow("text: return of an earlier day")
             << "2026-03-15" << "tshirt" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << -2400.0 << "-2";
+            << "2" << -2400.0 << "-2" << qint64(-1);
         // The edited return line still gives back the cable's 300, once.
         QTest::newRow("text: edited return line")
             << "2026-03-15" << "cable" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 0.0 << "0";
+            << "2" << 0.0 << "0" << qint64(-1);
         // The month: 2,800 + 14,400 in, 11,200 out.
         QTest::newRow("month") << "2026-03" << "" << "6000.00DA" << "11200.00DA" << "0.00DA"
-                               << "Montre" << "2" << 0.0 << "0";
+                               << "Montre" << "2" << 0.0 << "0" << qint64(6000);
         QTest::newRow("text: month, sale and return of two days")
             << "2026-03" << "tshirt" << "6000.00DA" << "11200.00DA" << "0.00DA" << "Montre" << "2"
-            << 0.0 << "0";
+            << 0.0 << "0" << qint64(-1);
+
+        // Karim's four days of February (fourDaysOfFebruary), each as its drawer closed it.
+        // Day 1: 6,450 in, 700 out; the three Coques (returned the next day) lead.
+        QTest::newRow("february, day 1") << "2026-02-02" << "" << "5750.00DA" << "700.00DA"
+                                         << "0.00DA" << "Coque" << "3" << 0.0 << "0"
+                                         << qint64(5750);
+        // The Coque returned from the panel that day gave back its 250; the three kept theirs.
+        QTest::newRow("february, day 1: the Coques") << "2026-02-02" << "coque" << "5750.00DA"
+                                                     << "700.00DA" << "0.00DA" << "Coque" << "3"
+                                                     << 750.0 << "3" << qint64(-1);
+        // Day 2: 250 in, 750 out; a day below 0 draws no bar.
+        QTest::newRow("february, day 2") << "2026-02-03" << "" << "-500.00DA" << "750.00DA"
+                                         << "0.00DA" << "Stylo" << "1" << 0.0 << "0" << qint64(0);
+        // Day 3: the payment of 400 in, the Stylo and the 5,000 paid for the screens out; no
+        // product sold: no best seller.
+        QTest::newRow("february, day 3") << "2026-02-04" << "" << "-4850.00DA" << "5250.00DA"
+                                         << "0.00DA" << "" << "0" << 0.0 << "0" << qint64(0);
+        QTest::newRow("february, day 3: the screens")
+            << "2026-02-04" << "ecran" << "-4850.00DA" << "5250.00DA" << "0.00DA" << "" << "0"
+            << -5000.0 << "-2" << qint64(-1);
+        // Day 4: the chargers' 900 in; the Sac's 400 and 100 of each charger out.
+        QTest::newRow("february, day 4") << "2026-02-05" << "" << "200.00DA" << "700.00DA"
+                                         << "0.00DA" << "Chargeur" << "3" << 0.0 << "0"
+                                         << qint64(200);
+        QTest::newRow("february") << "2026-02" << "" << "600.00DA" << "7400.00DA" << "0.00DA"
+                                  << "Chargeur" << "3" << 0.0 << "0" << qint64(600);
     }
     void historyCardsAndSheet()
     {
@@ -286,6 +505,16 @@ private slots:
         QFETCH(QString, bestUnits);
         QFETCH(double, searchTotal);
         QFETCH(QString, searchCount);
+        QFETCH(qint64, bar);
+        // The charts: the day's bar of its month, the month's bar of its year.
+        if (bar >= 0) {
+            const bool day = period.size() == 10;
+            const QDate date = QDate::fromString(day ? period : period + u"-01", Qt::ISODate);
+            const dash::Partial<QList<dash::salery>> bars =
+                day ? dash::monthBars(sales(), date) : dash::yearBars(sales(), date);
+            QVERIFY2(bars.ok(), qPrintable(bars.error));
+            QCOMPARE(bars.value.at((day ? date.day() : date.month()) - 1).amount, bar);
+        }
         vente_details screen;
         QSignalSpy loaded(&screen, &vente_details::linesLoaded);
         screen.resize(1366, 768);
@@ -374,6 +603,64 @@ private slots:
         QCOMPARE(owed, 0);
     }
 
+    // Karim's slips and account after February: he kept the three chargers (600 of their
+    // price, 100 of each given back); every line he bought on credit came back, so his
+    // account shows neither a debt nor a payment for them, and each return gave back what he
+    // had paid, at the counter and later.
+    void februaryClientKeptAndOwes()
+    {
+        const bons::ClientPurchases found = bons::clientPurchases(sales(), kKarim);
+        QVERIFY(found.error.isEmpty());
+        qint64 total = 0, owed = 0;
+        for (const bons::ClientBon& bon : found.bons) {
+            total += bon.total;
+            owed += bon.credit();
+        }
+        QCOMPARE(total, 600);
+        QCOMPARE(owed, 0);
+        for (const ServerRow& row : creditRows())
+            QVERIFY2(row.value(u"numbon") != u"204" && row.value(u"numbon") != u"205",
+                     qPrintable(row.value(u"numbon")));
+        QMap<QString, QString> refunds;
+        for (const ServerRow& line : sales()) {
+            if (line.value(u"nomproduit").endsWith(u"(R)") && line.value(u"date").startsWith(u"2026-02"))
+                refunds.insert(line.value(u"nomproduit"), line.value(u"verssement"));
+        }
+        QCOMPARE(refunds, (QMap<QString, QString>{{"Coque(R)", "0"}, {"Stylo(R)", "0"},
+                                                  {"Ecran(R)", "5000"}, {"Sac(R)", "400"}}));
+    }
+
+    // Two lines of one bon on credit, one paid 300 at the counter and one not, taken back by
+    // bon the next day one right after the other: each gives back what was paid for it, both
+    // credit rows close, and neither return undoes the other.
+    void twoQuickReturnsOfOneBonsCredit()
+    {
+        const QString other = QStringLiteral("0666111222");
+        at(QDate(2026, 1, 10));
+        ServerRow owed = cartLine("Gant", "2301", "800", "1");
+        owed.insert("cridi", "800");
+        sellTo(owed, "301", 1, other);
+        creditRow("Gant", "800", "0", "301", "1");
+        sellTo(cartLine("Gant", "2301", "800", "1", "300"), "301", 2, other);
+        creditRow("Gant", "800", "300", "301", "1");
+        at(QDate(2026, 1, 11));
+        returnByBon("301", 2);
+        for (const ServerRow& row : creditRows())
+            QVERIFY2(row.value(u"numbon") != u"301", qPrintable(row.value(u"cridii")));
+        QStringList refunds;
+        for (const ServerRow& line : sales()) {
+            if (line.value(u"nomproduit") == u"Gant(R)")
+                refunds.append(line.value(u"verssement"));
+        }
+        refunds.sort();
+        QCOMPARE(refunds, (QStringList{"0", "300"}));
+        // The days: 300 in on the 10th, 300 out on the 11th.
+        const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), QDate(2026, 1, 10));
+        QCOMPARE(bars.value.at(9).amount, 300);
+        QCOMPARE(bars.value.at(10).amount, 0);
+        at(QDate(2026, 3, 15), 10);
+    }
+
     void reprintLeavesTheReturnedProductOut()
     {
         // The today's panel prints a bon again from the day's lines.
@@ -381,6 +668,10 @@ private slots:
         QCOMPARE(bon.total, 0.0);
         QVERIFY(bon.lines.isEmpty());
         QCOMPARE(sale::gatherBon(sales(), {}, QStringLiteral("107")).total, 5000.0);
+        // The watches were kept, 500 of each given back: the ticket lists them at what was kept.
+        const sale::BonGathering watches = sale::gatherBon(sales(), {}, QStringLiteral("109"));
+        QCOMPARE(watches.lines.size(), 1);
+        QCOMPARE(watches.total, 1000.0);
     }
 
     void dashboardAndCharts()
@@ -395,7 +686,7 @@ private slots:
         state.start();
         QTRY_COMPARE(state.pending(), 0);
         QCOMPARE(state.figures().ventemois, 6000.0);
-        QCOMPARE(state.figures().venteanne, 6000.0);
+        QCOMPARE(state.figures().venteanne, 6000.0 + 600.0); // February's 600
         QCOMPARE(state.figures().benemois, 850.0);
 
         // The month chart's bars: prixt × qt, plus the payment of a credit sale. Yesterday

@@ -41,17 +41,19 @@ ServerRow product(const QString& name, const QString& codebar, const QString& qt
     return {{"nomproduit", name}, {"codebar", codebar}, {"qt", qt}, {"prixt", "10"}};
 }
 
-// Best seller as the screen's rule states it, one sum over the shown rows per line.
+// Best seller as the rule states it: the last shown row (a line of the period) of the
+// largest count above 0, one sum over the shown rows per row.
 dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown)
 {
+    (void)lines;
     dash::Seller best{QString(), 0};
-    for (const ServerRow& l : lines) {
+    for (const ServerRow& l : shown) {
         qint64 candidate = 0;
         for (const ServerRow& s : shown) {
             if (s.value(u"codebar") == l.value(u"codebar"))
                 candidate += s.value(u"qt").toLongLong();
         }
-        if (candidate >= best.units)
+        if (candidate > 0 && candidate >= best.units)
             best = {l.value(u"nomproduit"), candidate};
     }
     return best;
@@ -195,12 +197,16 @@ private slots:
                                      product("Abricot 2", "A", "0")};
         // A and B both sum 2: the later line of A wins.
         QCOMPARE(bestSeller(lines, lines).value, (dash::Seller{"Abricot 2", 2}));
-        QCOMPARE(bestSeller(lines, {}).value, (dash::Seller{"Abricot 2", 0}));
+        // Nothing shown, nothing sold: no seller, and never one named after a line outside.
+        QCOMPARE(bestSeller(lines, {}).value, (dash::Seller{QString(), 0}));
+        QCOMPARE(bestSeller(lines, {product("Abricot 2", "A", "0")}).value,
+                 (dash::Seller{QString(), 0}));
+        QCOMPARE(bestSeller(lines, {lines.at(1)}).value, (dash::Seller{"Banane", 2}));
         QCOMPARE(bestSeller({}, {}).value, (dash::Seller{QString(), 0}));
         const dash::Partial<dash::Seller> bad =
             bestSeller(lines, {product("Banane", "B", "x")});
         QVERIFY(!bad.ok());
-        QCOMPARE(bad.value, (dash::Seller{"Abricot", 0})); // stopped at the first B line
+        QCOMPARE(bad.value, (dash::Seller{QString(), 0})); // stopped at the B line
 
         // Lines without a barcode count with those whose barcode is empty, as built or decoded.
         QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
