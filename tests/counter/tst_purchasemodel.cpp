@@ -5,9 +5,13 @@
 // cart must agree with a model of the purchase kept here, and the money with the test's own
 // drawer: the credit terms each stored line carries, what each client owes and paid, and
 // every day's takings as the sales screens count them (a closed day never changes).
+#include "accounts/cridi.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/manualentry.h"
+#include "counter/returns.h"
+#include "menupick.h"
 #include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
@@ -16,11 +20,18 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/salemoney.h"
+#include "settings/preferencestore.h"
+#include "suggestionpick.h"
+#include "widgets/listtable.h"
+#include "widgets/suggestionfield.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QSet>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -40,6 +51,9 @@ QString keyOf(const ServerRow& line)
 {
     return line.value(u"codebar") + u'/' + line.value(u"taille");
 }
+
+// The bon under which the credit screen records each payment as a sale line of its own.
+const QString kPaymentBon = QStringLiteral("0012457545421");
 
 qint64 qt(const ServerRow& line)
 {
@@ -104,6 +118,13 @@ struct Model {
         qint64 owed = 0, paid = 0;
     };
     QHash<QString, Client> clients;
+    // The credit rows, by bon and line key: whose, what the pieces cost, what she paid on them
+    // (at the counter and later on the credit screen).
+    struct Row {
+        QString client;
+        qint64 price = 0, paid = 0;
+    };
+    QHash<QString, Row> rows;
     int day = 0; // days gone by since the first
 
     qint64 totalPieces() const
@@ -147,6 +168,8 @@ class TestPurchaseModel : public QObject
     // What the money steps decide draws from a generator of its own, so that the sequences
     // of the seeds kept below stay what they were.
     QRandomGenerator m_more;
+    // And what the steps after a sale decide (payments, manual lines, any line taken back).
+    QRandomGenerator m_extra;
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
     QString m_failure;
@@ -314,6 +337,7 @@ class TestPurchaseModel : public QObject
         line.payment = payment.toLongLong();
         line.owed = total - line.payment;
         line.client = client;
+        m_model.rows.insert(bon + u'/' + key, {client, total, line.payment});
         Model::Client& now = m_model.clients[client];
         now.owed += line.owed;
         now.paid += line.payment;
@@ -390,6 +414,228 @@ class TestPurchaseModel : public QObject
         if (line.value(u"codebar") != codebar || line.value(u"retour").toDouble() != 0)
             return fail(QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
         m_model.drawer[today()] -= qt(line) * line.value(u"prixt").toLongLong();
+    }
+
+    // --- the money after the sale: payments, manual lines, returns ---------------------------
+
+    QString yearDay() const { return formatDate(Clock::today(), DatePattern::YearMonthDay); }
+
+    QList<ServerRow> soldRows()
+    {
+        QList<ServerRow> rows;
+        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
+            const QJsonObject object = value.toObject();
+            ServerRow row;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                row.insert(it.key(), it.value().toString());
+            rows << row;
+        }
+        return rows;
+    }
+
+    // With no purchase under way, now and then one of: a payment on the credit screen, a
+    // manual line, a product brought back by F3 or from its bon, whatever it was sold on.
+    void afterSaleStep()
+    {
+        if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_extra.bounded(3) != 0)
+            return;
+        switch (m_extra.bounded(4)) {
+        case 0: return paymentStep();
+        case 1: return manualStep();
+        case 2: return takeBackStep(false);
+        case 3: return takeBackStep(true);
+        }
+    }
+
+    // A client pays part of what a credit row owes, on the credit screen: the drawer takes it
+    // today, the row and the client owe that less.
+    void paymentStep()
+    {
+        QStringList owing; // row keys that owe at least 2 DA (a payment settling a row is not made)
+        for (auto it = m_model.rows.cbegin(); it != m_model.rows.cend(); ++it) {
+            if (it->price - it->paid >= 2)
+                owing << it.key();
+        }
+        if (owing.isEmpty())
+            return;
+        owing.sort();
+        const QString rowKey = owing.at(int(m_extra.bounded(int(owing.size()))));
+        Model::Row& row = m_model.rows[rowKey];
+        const qint64 owed = row.price - row.paid;
+        const qint64 amount = 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
+        m_steps << QStringLiteral("credit screen: %1 pays %2 on %3").arg(row.client).arg(amount).arg(rowKey);
+        auto screen = std::make_unique<cridi>();
+        screen->resize(1200, 700);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }, 5000))
+            return fail(QStringLiteral("the credit screen did not load"));
+        QSignalSpy read(screen.get(), &cridi::listsRead);
+        if (!pickSuggestion(screen->searchField(), row.client, 0) ||
+            !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
+            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client));
+        // The row of the table that is this one.
+        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1);
+        QString name;
+        for (const Product& product : kProducts) {
+            if (product.codebar == codebar)
+                name = product.nomproduit;
+        }
+        int position = -1;
+        for (int i = 0; i < screen->clientRows().size(); ++i) {
+            const ServerRow& shown = screen->clientRows().at(i);
+            if (shown.value(u"numbon") == bon && shown.value(u"nomproduit") == name &&
+                shown.value(u"nom") == row.client)
+                position = i;
+        }
+        if (position < 0)
+            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey));
+        QSignalSpy written(screen.get(), &cridi::written);
+        pickFromMenu(screen->clientTable(), position, 7, QStringLiteral("Peimont"));
+        QDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QDialog* d : screen->findChildren<QDialog*>())
+                if (d->isVisible() && d->findChild<QLineEdit*>(QStringLiteral("paymentField")))
+                    dialog = d;
+            return dialog != nullptr;
+        }, 3000);
+        if (!dialog)
+            return fail(QStringLiteral("no payment dialog opened"));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("paymentField")),
+                         QString::number(amount));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        if (!written.wait(8000) && written.isEmpty())
+            return fail(QStringLiteral("the payment was not written"));
+        row.paid += amount;
+        Model::Client& client = m_model.clients[row.client];
+        client.owed -= amount;
+        client.paid += amount;
+        m_model.drawer[today()] += amount;
+        m_model.marked[kPaymentBon] << termsOf(u" 0/"_s, 0, u"0"_s, QString::number(amount));
+    }
+
+    // Something with no catalogue row, sold from the manual entry at a typed price.
+    void manualStep()
+    {
+        const qint64 price = 100 * (1 + m_extra.bounded(5));
+        m_steps << QStringLiteral("manual line of %1").arg(price);
+        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("manuel"));
+        if (!button)
+            return fail(QStringLiteral("no manual entry button"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ManualEntry* entry = nullptr;
+        (void)QTest::qWaitFor([&] {
+            entry = m_run.hands->screen()->findChild<ManualEntry*>();
+            return entry && entry->isVisible();
+        }, 3000);
+        if (!entry)
+            return fail(QStringLiteral("the manual entry did not open"));
+        QTest::keyClick(entry->kindBox(), Qt::Key_Down);
+        for (auto [field, text] : {std::pair{entry->costField(), QString::number(price / 2)},
+                                   std::pair{entry->priceField(), QString::number(price)}}) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+        }
+        QSignalSpy closed(entry, &QObject::destroyed);
+        QTest::mouseClick(entry->recordButton(), Qt::LeftButton);
+        if (!closed.wait(5000) && closed.isEmpty())
+            return fail(QStringLiteral("the manual line was not recorded: %1").arg(entry->message()));
+        m_model.drawer[today()] += price;
+    }
+
+    // A sold line not yet taken back comes back, by F3 (its barcode) or from its bon: the
+    // drawer gives back today what was paid for it, and a line sold on credit closes its row.
+    void takeBackStep(bool byBon)
+    {
+        if (m_clothing)
+            return;
+        const QList<ServerRow> rows = soldRows();
+        QHash<QString, ServerRow> sold; // by idd
+        QStringList open;               // barcodes (F3) or bons with a line out
+        for (const ServerRow& row : rows) {
+            const QString codebar = row.value(u"codebar");
+            if (row.value(u"numbon") == codebar || row.value(u"numbon") == kPaymentBon ||
+                row.value(u"retour").toDouble() != 0)
+                continue; // a return line, a manual line, a payment or a line taken back
+            sold.insert(row.value(u"idd"), row);
+            const QString key = byBon ? row.value(u"numbon") : codebar;
+            if (!open.contains(key))
+                open << key;
+        }
+        if (open.isEmpty())
+            return;
+        open.sort();
+        const QString chosen = open.at(int(m_extra.bounded(int(open.size()))));
+        ReturnDesk* desk = m_run.first ? m_run.first->returnDesk() : m_run.second->returnDesk();
+        QString idd;
+        if (!byBon) {
+            m_steps << QStringLiteral("F3 of %1, any line").arg(chosen);
+            idd = m_run.hands->returnByBarcode(chosen);
+        } else {
+            m_steps << QStringLiteral("return from bon %1").arg(chosen);
+            idd = returnFromBon(desk, chosen);
+            if (!m_failure.isEmpty())
+                return;
+        }
+        if (idd.isEmpty())
+            return fail(QStringLiteral("nothing was taken back"));
+        const ServerRow line = sold.value(idd);
+        if (!sold.contains(idd) || (byBon ? line.value(u"numbon") : line.value(u"codebar")) != chosen)
+            return fail(QStringLiteral("line %1 was taken back, not a sold line of %2 still out").arg(idd, chosen));
+        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/';
+        if (credit) {
+            const Model::Row row = m_model.rows.take(rowKey);
+            refund = std::max(row.paid, line.value(u"verssement").toLongLong());
+            Model::Client& client = m_model.clients[row.client];
+            client.owed -= row.price - row.paid;
+            client.paid -= row.paid;
+        }
+        m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
+        // F3 always records a return line; the bon records one for a line of an earlier day
+        // only (a line of today is only marked).
+        const bool recorded = !byBon || line.value(u"date") != yearDay();
+        if (recorded && credit)
+            m_model.marked[line.value(u"codebar")]
+                << termsOf(line.value(u"codebar") + u'/', qt(line), line.value(u"cridi"),
+                           QString::number(refund));
+        m_model.drawer[today()] -= refund;
+    }
+
+    // The bon typed in the return-by-bon dialog, one of its lines' return icon pressed: the
+    // idd of the line taken back.
+    QString returnFromBon(ReturnDesk* desk, const QString& bon)
+    {
+        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
+        if (!button)
+            return fail(QStringLiteral("no return-by-bon button")), QString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!QTest::qWaitFor([desk] { return desk->dialog() && desk->dialog()->isVisible(); }, 3000))
+            return fail(QStringLiteral("the bon dialog did not open")), QString();
+        auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
+        QTest::keyClicks(field, bon);
+        QList<QToolButton*> icons;
+        const bool shown = QTest::qWaitFor([&] {
+            QDialog* dialog = desk->dialog();
+            if (!dialog || dialog->objectName() != u"bonDialog"_s)
+                return false;
+            icons = dialog->findChildren<QToolButton*>(QStringLiteral("returnLine"));
+            icons.removeIf([](QToolButton* b) { return !b->isVisible() || !b->isEnabled(); });
+            return !icons.isEmpty();
+        }, 5000);
+        if (!shown) {
+            if (desk->dialog())
+                desk->dialog()->close();
+            return fail(QStringLiteral("bon %1 did not show its lines").arg(bon)), QString();
+        }
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::mouseClick(icons.at(int(m_extra.bounded(int(icons.size())))), Qt::LeftButton);
+        returned.wait(5000);
+        if (desk->dialog())
+            desk->dialog()->close();
+        QCoreApplication::processEvents();
+        return returned.isEmpty() ? QString() : returned.first().first().toString();
     }
 
     // The shop closes with no purchase under way; the next step is on the next day.
@@ -589,8 +835,8 @@ class TestPurchaseModel : public QObject
         for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
             const QJsonObject row = value.toObject();
             const QString bon = row.value(u"numbon").toString();
-            if (bon == row.value(u"codebar").toString())
-                continue; // the record of a return, under the product's barcode
+            if (bon == row.value(u"codebar").toString() || bon == kPaymentBon)
+                continue; // the record of a return, under the product's barcode, or a payment
             const qint64 q = row.value(u"qt").toString().toLongLong();
             held[bon].pieces += q;
             held[bon].money += q * row.value(u"prixt").toString().toLongLong();
@@ -718,6 +964,7 @@ class TestPurchaseModel : public QObject
     {
         m_random.seed(seed);
         m_more.seed(seed ^ 0x6d6f6e65u);
+        m_extra.seed(seed ^ 0x61667465u);
         setDay(0);
         m_steps.clear();
         m_failure.clear();
@@ -725,6 +972,7 @@ class TestPurchaseModel : public QObject
         m_model = Model{};
         m_clothing = seed % 3 == 2;
         QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
+        PreferenceStore::instance().setList(QStringLiteral("choix"), {u"Cable"_s, u"Housse"_s});
         m_run = Run{};
         if (!second) {
             m_run.first = std::make_unique<enter>(QStringLiteral("Amal"));
@@ -764,6 +1012,12 @@ class TestPurchaseModel : public QObject
                 dayStep();
             if (m_failure.isEmpty() && !m_clothing) {
                 returnStep();
+                if (m_failure.isEmpty())
+                    checkRule();
+            }
+            if (m_failure.isEmpty()) {
+                afterSaleStep();
+                closeDialogs();
                 if (m_failure.isEmpty())
                     checkRule();
             }
