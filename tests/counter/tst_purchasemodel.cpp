@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QSet>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -615,23 +616,33 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("the bon dialog did not open")), QString();
         auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
         QTest::keyClicks(field, bon);
-        QList<QToolButton*> icons;
-        const bool shown = QTest::qWaitFor([&] {
+        // The rows are drawn again as the lines arrive: an icon is taken once a drawing has
+        // stood for a moment, and held by a guard in case one more comes.
+        QList<QPointer<QToolButton>> icons;
+        const auto drawn = [&] {
+            icons.clear();
             QDialog* dialog = desk->dialog();
             if (!dialog || dialog->objectName() != u"bonDialog"_s)
                 return false;
-            icons = dialog->findChildren<QToolButton*>(QStringLiteral("returnLine"));
-            icons.removeIf([](QToolButton* b) { return !b->isVisible() || !b->isEnabled(); });
+            for (QToolButton* icon : dialog->findChildren<QToolButton*>(QStringLiteral("returnLine")))
+                if (icon->isVisible() && icon->isEnabled())
+                    icons << icon;
             return !icons.isEmpty();
-        }, 5000);
-        if (!shown) {
+        };
+        const bool shown = QTest::qWaitFor(drawn, 5000);
+        QTest::qWait(50);
+        if (!shown || !drawn()) {
             if (desk->dialog())
                 desk->dialog()->close();
             return fail(QStringLiteral("bon %1 did not show its lines").arg(bon)), QString();
         }
         QSignalSpy returned(desk, &ReturnDesk::lineReturned);
-        QTest::mouseClick(icons.at(int(m_extra.bounded(int(icons.size())))), Qt::LeftButton);
+        const QPointer<QToolButton> icon = icons.at(int(m_extra.bounded(int(icons.size()))));
+        if (icon)
+            QTest::mouseClick(icon, Qt::LeftButton);
         returned.wait(5000);
+        if (returned.isEmpty())
+            fail(QStringLiteral("no line of bon %1 was taken back: %2").arg(bon, desk->message()));
         if (desk->dialog())
             desk->dialog()->close();
         QCoreApplication::processEvents();
