@@ -441,7 +441,16 @@ class TestPurchaseModel : public QObject
         if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_extra.bounded(3) != 0)
             return;
         switch (m_extra.bounded(4)) {
-        case 0: return paymentStep();
+        case 0: {
+            // Now and then the line just paid on comes back from its bon, on the same day.
+            const QString bon = paymentStep();
+            if (bon.isEmpty() || m_extra.bounded(2) != 0 || !m_failure.isEmpty())
+                return;
+            checkRule();
+            if (m_failure.isEmpty())
+                takeBackStep(true, bon);
+            return;
+        }
         case 1: return manualStep();
         case 2: return takeBackStep(false);
         case 3: return takeBackStep(true);
@@ -449,8 +458,8 @@ class TestPurchaseModel : public QObject
     }
 
     // A client pays part of what a credit row owes, on the credit screen: the drawer takes it
-    // today, the row and the client owe that less.
-    void paymentStep()
+    // today, the row and the client owe that less. The bon of the row paid on, if one was.
+    QString paymentStep()
     {
         QStringList owing; // row keys that owe at least 2 DA (a payment settling a row is not made)
         for (auto it = m_model.rows.cbegin(); it != m_model.rows.cend(); ++it) {
@@ -458,7 +467,7 @@ class TestPurchaseModel : public QObject
                 owing << it.key();
         }
         if (owing.isEmpty())
-            return;
+            return {};
         owing.sort();
         const QString rowKey = owing.at(int(m_extra.bounded(int(owing.size()))));
         Model::Row& row = m_model.rows[rowKey];
@@ -469,11 +478,11 @@ class TestPurchaseModel : public QObject
         screen->resize(1200, 700);
         screen->show();
         if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }, 5000))
-            return fail(QStringLiteral("the credit screen did not load"));
+            return fail(QStringLiteral("the credit screen did not load")), QString();
         QSignalSpy read(screen.get(), &cridi::listsRead);
         if (!pickSuggestion(screen->searchField(), row.client, 0) ||
             !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
-            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client));
+            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)), QString();
         // The row of the table that is this one.
         const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1);
         QString name;
@@ -489,7 +498,7 @@ class TestPurchaseModel : public QObject
                 position = i;
         }
         if (position < 0)
-            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey));
+            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey)), QString();
         QSignalSpy written(screen.get(), &cridi::written);
         pickFromMenu(screen->clientTable(), position, 7, QStringLiteral("Peimont"));
         QDialog* dialog = nullptr;
@@ -500,18 +509,19 @@ class TestPurchaseModel : public QObject
             return dialog != nullptr;
         }, 3000);
         if (!dialog)
-            return fail(QStringLiteral("no payment dialog opened"));
+            return fail(QStringLiteral("no payment dialog opened")), QString();
         QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("paymentField")),
                          QString::number(amount));
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
         if (!written.wait(8000) && written.isEmpty())
-            return fail(QStringLiteral("the payment was not written"));
+            return fail(QStringLiteral("the payment was not written")), QString();
         row.paid += amount;
         Model::Client& client = m_model.clients[row.client];
         client.owed -= amount;
         client.paid += amount;
         m_model.drawer[today()] += amount;
         m_model.marked[kPaymentBon] << termsOf(u" 0/"_s, 0, u"0"_s, QString::number(amount));
+        return bon;
     }
 
     // Something with no catalogue row, sold from the manual entry at a typed price.
@@ -546,19 +556,25 @@ class TestPurchaseModel : public QObject
 
     // A sold line not yet taken back comes back, by F3 (its barcode) or from its bon: the
     // drawer gives back today what was paid for it, and a line sold on credit closes its row.
-    void takeBackStep(bool byBon)
+    void takeBackStep(bool byBon, const QString& onlyBon = {})
     {
         if (m_clothing)
             return;
         const QList<ServerRow> rows = soldRows();
         QHash<QString, ServerRow> sold; // by idd
         QStringList open;               // barcodes (F3) or bons with a line out
+        // Every other time only the lines sold on credit, as the rarer ones.
+        const bool onCredit = !onlyBon.isEmpty() || m_extra.bounded(2) == 0;
         for (const ServerRow& row : rows) {
             const QString codebar = row.value(u"codebar");
             if (row.value(u"numbon") == codebar || row.value(u"numbon") == kPaymentBon ||
                 row.value(u"retour").toDouble() != 0)
                 continue; // a return line, a manual line, a payment or a line taken back
             sold.insert(row.value(u"idd"), row);
+            if ((onCredit && row.value(u"cridi").toLongLong() <= 0 &&
+                 row.value(u"verssement").toLongLong() <= 0) ||
+                (!onlyBon.isEmpty() && row.value(u"numbon") != onlyBon))
+                continue;
             const QString key = byBon ? row.value(u"numbon") : codebar;
             if (!open.contains(key))
                 open << key;
@@ -1034,6 +1050,7 @@ class TestPurchaseModel : public QObject
             }
         }
         const QString failure = m_failure;
+        if (qEnvironmentVariableIsSet("DBGSTEPS")) qWarning().noquote() << "STEPS\n" << m_steps.join(u"\n");
         // The whole story, which the test's own message would cut short.
         if (!failure.isEmpty())
             qWarning().noquote() << "seed" << seed << failure;
