@@ -21,7 +21,10 @@
 #include "records/datepatterns.h"
 #include "records/salemoney.h"
 #include "settings/preferencestore.h"
+#include "shell/todaypanel.h"
+#include "shell/vent.h"
 #include "suggestionpick.h"
+#include "widgets/language.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 
@@ -35,6 +38,7 @@
 #include <QSet>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -440,7 +444,8 @@ class TestPurchaseModel : public QObject
     {
         if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_extra.bounded(3) != 0)
             return;
-        switch (m_extra.bounded(4)) {
+        switch (m_extra.bounded(5)) {
+        case 4: return panelStep();
         case 0: {
             // Now and then the line just paid on comes back from its bon, on the same day.
             const QString bon = paymentStep();
@@ -522,6 +527,80 @@ class TestPurchaseModel : public QObject
         m_model.drawer[today()] += amount;
         m_model.marked[kPaymentBon] << termsOf(u" 0/"_s, 0, u"0"_s, QString::number(amount));
         return bon;
+    }
+
+    // A line of today taken back from the home's today's panel: only marked, it gives back
+    // today what was paid for it, and a line sold on credit closes its row. A manual line
+    // comes back the same way.
+    void panelStep()
+    {
+        QHash<QString, ServerRow> sold; // by idd
+        QStringList candidates;
+        for (const ServerRow& row : soldRows()) {
+            const QString numbon = row.value(u"numbon"), codebar = row.value(u"codebar");
+            const bool manual = codebar == u"0" && !row.value(u"nomproduit").endsWith(u"(R)");
+            if ((numbon == codebar && !manual) || numbon == kPaymentBon ||
+                row.value(u"retour").toDouble() != 0 || row.value(u"time") != today())
+                continue;
+            sold.insert(row.value(u"idd"), row);
+            candidates << row.value(u"idd");
+        }
+        if (candidates.isEmpty())
+            return;
+        std::sort(candidates.begin(), candidates.end());
+        const QString idd = candidates.at(int(m_extra.bounded(int(candidates.size()))));
+        const ServerRow line = sold.value(idd);
+        m_steps << QStringLiteral("today's panel: return of %1 (%2 x%3)")
+                       .arg(idd, line.value(u"codebar"), line.value(u"qt"));
+        TodaySales sales(QStringLiteral("0550123456"));
+        QWidget home;
+        home.resize(1200, 700);
+        TodayPanel panel(sales, Language::french(), Qt::red, {}, &home);
+        home.show();
+        panel.open();
+        const auto at = [&] {
+            for (int i = 0; i < sales.fil().size(); ++i)
+                if (sales.fil().at(i).value(u"idd") == idd)
+                    return i;
+            return -1;
+        };
+        if (!QTest::qWaitFor([&] { return at() >= 0; }, 5000))
+            return fail(QStringLiteral("the today's panel does not list line %1").arg(idd));
+        panel.offlineSection()->click();
+        QTest::qWait(20);
+        const int row = at();
+        QWidget* cell = panel.offlineList()->cellWidget(row, 6);
+        auto* button = cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
+        if (!button)
+            return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/';
+        const auto rowsLeft = [&] {
+            return m_shop.server().rows(QStringLiteral("crid1.php")).size();
+        };
+        const qsizetype creditRows = rowsLeft();
+        const bool marked = QTest::qWaitFor([&] {
+            for (const ServerRow& r : soldRows())
+                if (r.value(u"idd") == idd)
+                    return r.value(u"retour").toDouble() != 0;
+            return false;
+        }, 5000);
+        if (!marked)
+            return fail(QStringLiteral("the panel did not take line %1 back").arg(idd));
+        qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
+        if (credit) {
+            if (m_model.rows.contains(rowKey) &&
+                !QTest::qWaitFor([&] { return rowsLeft() < creditRows; }, 5000))
+                return fail(QStringLiteral("the panel's return left the credit row of %1").arg(idd));
+            const Model::Row paid = m_model.rows.take(rowKey);
+            refund = std::max(paid.paid, line.value(u"verssement").toLongLong());
+            Model::Client& client = m_model.clients[paid.client];
+            client.owed -= paid.price - paid.paid;
+            client.paid -= paid.paid;
+        }
+        m_steps.last() += QStringLiteral(" gives back %1").arg(refund);
+        m_model.drawer[today()] -= refund;
     }
 
     // Something with no catalogue row, sold from the manual entry at a typed price.
@@ -675,12 +754,14 @@ class TestPurchaseModel : public QObject
         setDay(m_model.day);
     }
 
-    static void setDay(int day)
+    void setDay(int day)
     {
         // Ten in the morning of the day: a run never crosses a midnight by itself.
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime then(now.date().addDays(day), QTime(10, 0));
         Clock::setOffset(now.msecsTo(then));
+        // The shop's server lives the same day: it dates the lines and serves the day's.
+        m_shop.server().setNow(then);
     }
 
     qsizetype lineAt(const QString& key) const
@@ -992,13 +1073,13 @@ class TestPurchaseModel : public QObject
         m_random.seed(seed);
         m_more.seed(seed ^ 0x6d6f6e65u);
         m_extra.seed(seed ^ 0x61667465u);
-        setDay(0);
         m_steps.clear();
         m_failure.clear();
         m_failedBon.clear();
         m_model = Model{};
         m_clothing = seed % 3 == 2;
         QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
+        setDay(0);
         PreferenceStore::instance().setList(QStringLiteral("choix"), {u"Cable"_s, u"Housse"_s});
         m_run = Run{};
         if (!second) {
@@ -1050,7 +1131,6 @@ class TestPurchaseModel : public QObject
             }
         }
         const QString failure = m_failure;
-        if (qEnvironmentVariableIsSet("DBGSTEPS")) qWarning().noquote() << "STEPS\n" << m_steps.join(u"\n");
         // The whole story, which the test's own message would cut short.
         if (!failure.isEmpty())
             qWarning().noquote() << "seed" << seed << failure;
@@ -1097,6 +1177,7 @@ private slots:
         const QList<Kept> kept{
             {true, 22, 60},  // a credit on a line of no piece, then that line removed
             {false, 56, 60}, // a line's size changed to the size of another of its product
+            {false, 1, 40},  // the today's panel opened after a sale did not list it
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
