@@ -20,6 +20,7 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/salemoney.h"
+#include "sales/figures.h"
 #include "settings/preferencestore.h"
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
@@ -119,6 +120,7 @@ struct Model {
     // The money, over every sale of the run.
     QHash<QString, QStringList> marked; // by bon, the stored lines that carry credit terms
     QHash<QString, qint64> drawer;      // by day, the cash that entered the drawer
+    QHash<QString, qint64> months;      // the same by month ("yyyy-MM")
     struct Client {
         qint64 owed = 0, paid = 0;
     };
@@ -372,10 +374,17 @@ class TestPurchaseModel : public QObject
                                                    QString::number(known.payment));
             cash += known.payment;
         }
-        m_model.drawer[today()] += cash;
+        intoDrawer(cash);
     }
 
     QString today() const { return formatDate(Clock::today(), DatePattern::WeekdayMonthDay); }
+
+    // Cash in (or out, below 0) of the drawer today, and so of this month.
+    void intoDrawer(qint64 amount)
+    {
+        m_model.drawer[today()] += amount;
+        m_model.months[Clock::today().toString(u"yyyy-MM")] += amount;
+    }
 
     // A client brings back a product bought earlier (F3), with no purchase under way. Only
     // products every sold line of which was paid in cash come back here: whichever line the
@@ -418,17 +427,18 @@ class TestPurchaseModel : public QObject
         const ServerRow line = sold.value(idd);
         if (line.value(u"codebar") != codebar || line.value(u"retour").toDouble() != 0)
             return fail(QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
-        m_model.drawer[today()] -= qt(line) * line.value(u"prixt").toLongLong();
+        intoDrawer(-(qt(line) * line.value(u"prixt").toLongLong()));
     }
 
     // --- the money after the sale: payments, manual lines, returns ---------------------------
 
     QString yearDay() const { return formatDate(Clock::today(), DatePattern::YearMonthDay); }
 
-    QList<ServerRow> soldRows()
+    // Every sale line, or those another read of the server serves.
+    QList<ServerRow> soldRows(const QString& script = QStringLiteral("venteh.php"))
     {
         QList<ServerRow> rows;
-        for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
+        for (const QJsonValue& value : m_shop.server().rows(script)) {
             const QJsonObject object = value.toObject();
             ServerRow row;
             for (auto it = object.begin(); it != object.end(); ++it)
@@ -524,7 +534,7 @@ class TestPurchaseModel : public QObject
         Model::Client& client = m_model.clients[row.client];
         client.owed -= amount;
         client.paid += amount;
-        m_model.drawer[today()] += amount;
+        intoDrawer(amount);
         m_model.marked[kPaymentBon] << termsOf(u" 0/"_s, 0, u"0"_s, QString::number(amount));
         return bon;
     }
@@ -600,7 +610,7 @@ class TestPurchaseModel : public QObject
             client.paid -= paid.paid;
         }
         m_steps.last() += QStringLiteral(" gives back %1").arg(refund);
-        m_model.drawer[today()] -= refund;
+        intoDrawer(-refund);
     }
 
     // Something with no catalogue row, sold from the manual entry at a typed price.
@@ -630,7 +640,7 @@ class TestPurchaseModel : public QObject
         QTest::mouseClick(entry->recordButton(), Qt::LeftButton);
         if (!closed.wait(5000) && closed.isEmpty())
             return fail(QStringLiteral("the manual line was not recorded: %1").arg(entry->message()));
-        m_model.drawer[today()] += price;
+        intoDrawer(price);
     }
 
     // A sold line not yet taken back comes back, by F3 (its barcode) or from its bon: the
@@ -696,7 +706,7 @@ class TestPurchaseModel : public QObject
             m_model.marked[line.value(u"codebar")]
                 << termsOf(line.value(u"codebar") + u'/', qt(line), line.value(u"cridi"),
                            QString::number(refund));
-        m_model.drawer[today()] -= refund;
+        intoDrawer(-refund);
     }
 
     // The bon typed in the return-by-bon dialog, one of its lines' return icon pressed: the
@@ -1066,6 +1076,15 @@ class TestPurchaseModel : public QObject
                                 .arg(counted)
                                 .arg(m_model.drawer.value(day)));
         }
+        // The dashboard's turnover of the month, from the month's lines as it reads them.
+        const dash::PeriodFigures month = dash::periodFigures(soldRows(QStringLiteral("mois.php")));
+        const qint64 shown = month.sums.value.size() > 1 ? qRound64(month.sums.value.at(1)) : 0;
+        const qint64 drawn = m_model.months.value(Clock::today().toString(u"yyyy-MM"));
+        if (!month.sums.error.isEmpty() || shown != drawn)
+            return fail(QStringLiteral("the dashboard's month counts %1 DA, the drawer took %2 %3")
+                            .arg(shown)
+                            .arg(drawn)
+                            .arg(month.sums.error));
     }
 
     void runSequence(bool second, quint32 seed, int steps)
