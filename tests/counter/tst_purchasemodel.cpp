@@ -1197,6 +1197,7 @@ private slots:
             {true, 22, 60},  // a credit on a line of no piece, then that line removed
             {false, 56, 60}, // a line's size changed to the size of another of its product
             {false, 1, 40},  // the today's panel opened after a sale did not list it
+            {true, 34, 40},  // F3 took back a line the today's panel had taken back
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
