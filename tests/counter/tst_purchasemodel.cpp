@@ -585,7 +585,8 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
         QTest::mouseClick(button, Qt::LeftButton);
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
-        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/';
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
+                               (m_clothing ? line.value(u"taille") : QString());
         const auto rowsLeft = [&] {
             return m_shop.server().rows(QStringLiteral("crid1.php")).size();
         };
@@ -690,7 +691,8 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("line %1 was taken back, not a sold line of %2 still out").arg(idd, chosen));
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
-        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/';
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
+                               (m_clothing ? line.value(u"taille") : QString());
         if (credit) {
             const Model::Row row = m_model.rows.take(rowKey);
             refund = std::max(row.paid, line.value(u"verssement").toLongLong());
