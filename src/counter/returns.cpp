@@ -265,12 +265,16 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
                 f3 ? language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج")
                    : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
                 0.25, 0, field);
-    // Lines sold since the counter opened can be returned. A barcode typed before they
-    // arrive is looked up once they have, unless the seller's own try came first: a failed
-    // try stands until the seller tries again.
+    // Lines sold since the counter opened can be returned, and a line taken back elsewhere
+    // since (the today's panel, the other counter) cannot: a barcode is looked up in the lines
+    // as they now stand. One typed before they arrive is looked up once they have, unless the
+    // seller's own try came first: a failed try stands until the seller tries again.
+    m_linesAwaited = true;
+    m_enterAwaiting = false;
     gedata2([this, kept = QPointer<QLineEdit>(field), quantity, tries = m_tries] {
+        m_linesAwaited = false;
         if (kept && m_tries == tries)
-            tryReturn(kept, quantity, false);
+            tryReturn(kept, quantity, std::exchange(m_enterAwaiting, false));
     });
     connect(field, &QLineEdit::textChanged, this,
             [this, field, quantity] { tryReturn(field, quantity, false); });
@@ -283,6 +287,10 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
 void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter)
 {
     const QString text = field->text();
+    if (m_linesAwaited) {
+        m_enterAwaiting = m_enterAwaiting || onEnter;
+        return;
+    }
     // A scanner types a code one character at a time and ends it with Enter: a text that
     // begins a longer sold barcode waits for the Enter, or the shorter product would be
     // taken back in place of the longer one.

@@ -147,6 +147,8 @@ private:
     QSet<QString> m_returned;              // idd of the lines taken back here
     QHash<QString, QByteArray> m_lineKeys; // write key of each return line, by sold idd
     bool m_posting = false;                // a return or defect is on its way
+    bool m_linesAwaited = false;  // the return dialog waits for the lines as they now stand
+    bool m_enterAwaiting = false; // Enter was pressed meanwhile
     int m_tries = 0;                       // returns sent, so a late list does not send one again
     QPointer<QDialog> m_dialog;
     QPointer<QLabel> m_message; // under the field of the open dialog: why a post failed

@@ -75,6 +75,8 @@ void TodaySales::getdata()
         // A load that fails keeps the last lines.
         if (answer.ok()) {
             m_venteau = answer.rows;
+            // The list follows the lines as loaded: a panel opened right after a sale shows it.
+            m_fil = m_text.isEmpty() ? m_venteau : filter_list(m_venteau, m_key, m_text);
             emit changed();
         }
         if (m_localLoad.again)
@@ -85,6 +87,7 @@ void TodaySales::getdata()
 void TodaySales::reset()
 {
     m_key = kNomproduit;
+    m_text.clear();
     m_fil = m_venteau;
     emit changed();
 }
@@ -96,6 +99,7 @@ void TodaySales::setSearchKey(const QString& key)
 
 void TodaySales::search(const QString& text)
 {
+    m_text = text;
     m_fil = filter_list(m_venteau, m_key, text);
     emit changed();
 }

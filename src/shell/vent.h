@@ -83,6 +83,7 @@ private:
     QList<ServerRow> m_venteau;
     QList<ServerRow> m_fil;
     QString m_key;
+    QString m_text; // the search typed since the panel opened
     QSet<QString> m_returning;
     Load m_cloudLoad;
     Load m_localLoad;

@@ -5,10 +5,14 @@
 // cart must agree with a model of the purchase kept here, and the money with the test's own
 // drawer: the credit terms each stored line carries, what each client owes and paid, and
 // every day's takings as the sales screens count them (a closed day never changes).
+#include "accounts/cridi.h"
 #include "counter/creditdialog.h"
 #include "noticecheck.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/manualentry.h"
+#include "counter/returns.h"
+#include "menupick.h"
 #include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
@@ -17,13 +21,26 @@
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/salemoney.h"
+#include "sales/figures.h"
+#include "settings/preferencestore.h"
+#include "shell/todaypanel.h"
+#include "shell/vent.h"
+#include "suggestionpick.h"
+#include "widgets/language.h"
+#include "widgets/listtable.h"
+#include "widgets/suggestionfield.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QSet>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -41,6 +58,9 @@ QString keyOf(const ServerRow& line)
 {
     return line.value(u"codebar") + u'/' + line.value(u"taille");
 }
+
+// The bon under which the credit screen records each payment as a sale line of its own.
+const QString kPaymentBon = QStringLiteral("0012457545421");
 
 qint64 qt(const ServerRow& line)
 {
@@ -101,10 +121,18 @@ struct Model {
     // The money, over every sale of the run.
     QHash<QString, QStringList> marked; // by bon, the stored lines that carry credit terms
     QHash<QString, qint64> drawer;      // by day, the cash that entered the drawer
+    QHash<QString, qint64> months;      // the same by month ("yyyy-MM")
     struct Client {
         qint64 owed = 0, paid = 0;
     };
     QHash<QString, Client> clients;
+    // The credit rows, by bon and line key: whose, what the pieces cost, what she paid on them
+    // (at the counter and later on the credit screen).
+    struct Row {
+        QString client;
+        qint64 price = 0, paid = 0;
+    };
+    QHash<QString, Row> rows;
     int day = 0; // days gone by since the first
 
     qint64 totalPieces() const
@@ -148,6 +176,8 @@ class TestPurchaseModel : public QObject
     // What the money steps decide draws from a generator of its own, so that the sequences
     // of the seeds kept below stay what they were.
     QRandomGenerator m_more;
+    // And what the steps after a sale decide (payments, manual lines, any line taken back).
+    QRandomGenerator m_extra;
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
     QString m_failure;
@@ -318,6 +348,7 @@ class TestPurchaseModel : public QObject
         line.payment = payment.toLongLong();
         line.owed = total - line.payment;
         line.client = client;
+        m_model.rows.insert(bon + u'/' + key, {client, total, line.payment});
         Model::Client& now = m_model.clients[client];
         now.owed += line.owed;
         now.paid += line.payment;
@@ -347,10 +378,17 @@ class TestPurchaseModel : public QObject
                                                    QString::number(known.payment));
             cash += known.payment;
         }
-        m_model.drawer[today()] += cash;
+        intoDrawer(cash);
     }
 
     QString today() const { return formatDate(Clock::today(), DatePattern::WeekdayMonthDay); }
+
+    // Cash in (or out, below 0) of the drawer today, and so of this month.
+    void intoDrawer(qint64 amount)
+    {
+        m_model.drawer[today()] += amount;
+        m_model.months[Clock::today().toString(u"yyyy-MM")] += amount;
+    }
 
     // A client brings back a product bought earlier (F3), with no purchase under way. Only
     // products every sold line of which was paid in cash come back here: whichever line the
@@ -393,7 +431,333 @@ class TestPurchaseModel : public QObject
         const ServerRow line = sold.value(idd);
         if (line.value(u"codebar") != codebar || line.value(u"retour").toDouble() != 0)
             return fail(QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
-        m_model.drawer[today()] -= qt(line) * line.value(u"prixt").toLongLong();
+        intoDrawer(-(qt(line) * line.value(u"prixt").toLongLong()));
+    }
+
+    // --- the money after the sale: payments, manual lines, returns ---------------------------
+
+    QString yearDay() const { return formatDate(Clock::today(), DatePattern::YearMonthDay); }
+
+    // Every sale line, or those another read of the server serves.
+    QList<ServerRow> soldRows(const QString& script = QStringLiteral("venteh.php"))
+    {
+        QList<ServerRow> rows;
+        for (const QJsonValue& value : m_shop.server().rows(script)) {
+            const QJsonObject object = value.toObject();
+            ServerRow row;
+            for (auto it = object.begin(); it != object.end(); ++it)
+                row.insert(it.key(), it.value().toString());
+            rows << row;
+        }
+        return rows;
+    }
+
+    // With no purchase under way, now and then one of: a payment on the credit screen, a
+    // manual line, a product brought back by F3 or from its bon, whatever it was sold on.
+    void afterSaleStep()
+    {
+        if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_extra.bounded(3) != 0)
+            return;
+        switch (m_extra.bounded(5)) {
+        case 4: return panelStep();
+        case 0: {
+            // Now and then the line just paid on comes back from its bon, on the same day.
+            const QString bon = paymentStep();
+            if (bon.isEmpty() || m_extra.bounded(2) != 0 || !m_failure.isEmpty())
+                return;
+            checkRule();
+            if (m_failure.isEmpty())
+                takeBackStep(true, bon);
+            return;
+        }
+        case 1: return manualStep();
+        case 2: return takeBackStep(false);
+        case 3: return takeBackStep(true);
+        }
+    }
+
+    // A client pays part of what a credit row owes, on the credit screen: the drawer takes it
+    // today, the row and the client owe that less. The bon of the row paid on, if one was.
+    QString paymentStep()
+    {
+        QStringList owing; // row keys that owe at least 2 DA (a payment settling a row is not made)
+        for (auto it = m_model.rows.cbegin(); it != m_model.rows.cend(); ++it) {
+            if (it->price - it->paid >= 2)
+                owing << it.key();
+        }
+        if (owing.isEmpty())
+            return {};
+        owing.sort();
+        const QString rowKey = owing.at(int(m_extra.bounded(int(owing.size()))));
+        Model::Row& row = m_model.rows[rowKey];
+        const qint64 owed = row.price - row.paid;
+        const qint64 amount = 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
+        m_steps << QStringLiteral("credit screen: %1 pays %2 on %3").arg(row.client).arg(amount).arg(rowKey);
+        auto screen = std::make_unique<cridi>();
+        screen->resize(1200, 700);
+        screen->show();
+        if (!QTest::qWaitFor([&] { return screen->listsLoaded(); }, 5000))
+            return fail(QStringLiteral("the credit screen did not load")), QString();
+        QSignalSpy read(screen.get(), &cridi::listsRead);
+        if (!pickSuggestion(screen->searchField(), row.client, 0) ||
+            !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
+            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)), QString();
+        // The row of the table that is this one.
+        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1);
+        QString name;
+        for (const Product& product : kProducts) {
+            if (product.codebar == codebar)
+                name = product.nomproduit;
+        }
+        int position = -1;
+        for (int i = 0; i < screen->clientRows().size(); ++i) {
+            const ServerRow& shown = screen->clientRows().at(i);
+            if (shown.value(u"numbon") == bon && shown.value(u"nomproduit") == name &&
+                shown.value(u"nom") == row.client)
+                position = i;
+        }
+        if (position < 0)
+            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey)), QString();
+        QSignalSpy written(screen.get(), &cridi::written);
+        pickFromMenu(screen->clientTable(), position, 7, QStringLiteral("Peimont"));
+        QDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QDialog* d : screen->findChildren<QDialog*>())
+                if (d->isVisible() && d->findChild<QLineEdit*>(QStringLiteral("paymentField")))
+                    dialog = d;
+            return dialog != nullptr;
+        }, 3000);
+        if (!dialog)
+            return fail(QStringLiteral("no payment dialog opened")), QString();
+        QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("paymentField")),
+                         QString::number(amount));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        if (!written.wait(8000) && written.isEmpty())
+            return fail(QStringLiteral("the payment was not written")), QString();
+        row.paid += amount;
+        Model::Client& client = m_model.clients[row.client];
+        client.owed -= amount;
+        client.paid += amount;
+        intoDrawer(amount);
+        m_model.marked[kPaymentBon] << termsOf(u" 0/"_s, 0, u"0"_s, QString::number(amount));
+        return bon;
+    }
+
+    // A line of today taken back from the home's today's panel: only marked, it gives back
+    // today what was paid for it, and a line sold on credit closes its row. A manual line
+    // comes back the same way.
+    void panelStep()
+    {
+        QHash<QString, ServerRow> sold; // by idd
+        QStringList candidates;
+        for (const ServerRow& row : soldRows()) {
+            const QString numbon = row.value(u"numbon"), codebar = row.value(u"codebar");
+            const bool manual = codebar == u"0" && !row.value(u"nomproduit").endsWith(u"(R)");
+            if ((numbon == codebar && !manual) || numbon == kPaymentBon ||
+                row.value(u"retour").toDouble() != 0 || row.value(u"time") != today())
+                continue;
+            sold.insert(row.value(u"idd"), row);
+            candidates << row.value(u"idd");
+        }
+        if (candidates.isEmpty())
+            return;
+        std::sort(candidates.begin(), candidates.end());
+        const QString idd = candidates.at(int(m_extra.bounded(int(candidates.size()))));
+        const ServerRow line = sold.value(idd);
+        m_steps << QStringLiteral("today's panel: return of %1 (%2 x%3)")
+                       .arg(idd, line.value(u"codebar"), line.value(u"qt"));
+        TodaySales sales(QStringLiteral("0550123456"));
+        QWidget home;
+        home.resize(1200, 700);
+        TodayPanel panel(sales, Language::french(), Qt::red, {}, &home);
+        home.show();
+        panel.open();
+        const auto at = [&] {
+            for (int i = 0; i < sales.fil().size(); ++i)
+                if (sales.fil().at(i).value(u"idd") == idd)
+                    return i;
+            return -1;
+        };
+        if (!QTest::qWaitFor([&] { return at() >= 0; }, 5000))
+            return fail(QStringLiteral("the today's panel does not list line %1").arg(idd));
+        panel.offlineSection()->click();
+        QTest::qWait(20);
+        const int row = at();
+        QWidget* cell = panel.offlineList()->cellWidget(row, 6);
+        auto* button = cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
+        if (!button)
+            return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
+                               (m_clothing ? line.value(u"taille") : QString());
+        const auto rowsLeft = [&] {
+            return m_shop.server().rows(QStringLiteral("crid1.php")).size();
+        };
+        const qsizetype creditRows = rowsLeft();
+        const bool marked = QTest::qWaitFor([&] {
+            for (const ServerRow& r : soldRows())
+                if (r.value(u"idd") == idd)
+                    return r.value(u"retour").toDouble() != 0;
+            return false;
+        }, 5000);
+        if (!marked)
+            return fail(QStringLiteral("the panel did not take line %1 back").arg(idd));
+        qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
+        if (credit) {
+            if (m_model.rows.contains(rowKey) &&
+                !QTest::qWaitFor([&] { return rowsLeft() < creditRows; }, 5000))
+                return fail(QStringLiteral("the panel's return left the credit row of %1").arg(idd));
+            const Model::Row paid = m_model.rows.take(rowKey);
+            refund = std::max(paid.paid, line.value(u"verssement").toLongLong());
+            Model::Client& client = m_model.clients[paid.client];
+            client.owed -= paid.price - paid.paid;
+            client.paid -= paid.paid;
+        }
+        m_steps.last() += QStringLiteral(" gives back %1").arg(refund);
+        intoDrawer(-refund);
+    }
+
+    // Something with no catalogue row, sold from the manual entry at a typed price.
+    void manualStep()
+    {
+        const qint64 price = 100 * (1 + m_extra.bounded(5));
+        m_steps << QStringLiteral("manual line of %1").arg(price);
+        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("manuel"));
+        if (!button)
+            return fail(QStringLiteral("no manual entry button"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        ManualEntry* entry = nullptr;
+        (void)QTest::qWaitFor([&] {
+            entry = m_run.hands->screen()->findChild<ManualEntry*>();
+            return entry && entry->isVisible();
+        }, 3000);
+        if (!entry)
+            return fail(QStringLiteral("the manual entry did not open"));
+        QTest::keyClick(entry->kindBox(), Qt::Key_Down);
+        for (auto [field, text] : {std::pair{entry->costField(), QString::number(price / 2)},
+                                   std::pair{entry->priceField(), QString::number(price)}}) {
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, text);
+        }
+        QSignalSpy closed(entry, &QObject::destroyed);
+        QTest::mouseClick(entry->recordButton(), Qt::LeftButton);
+        if (!closed.wait(5000) && closed.isEmpty())
+            return fail(QStringLiteral("the manual line was not recorded: %1").arg(entry->message()));
+        intoDrawer(price);
+    }
+
+    // A sold line not yet taken back comes back, by F3 (its barcode) or from its bon: the
+    // drawer gives back today what was paid for it, and a line sold on credit closes its row.
+    void takeBackStep(bool byBon, const QString& onlyBon = {})
+    {
+        if (m_clothing)
+            return;
+        const QList<ServerRow> rows = soldRows();
+        QHash<QString, ServerRow> sold; // by idd
+        QStringList open;               // barcodes (F3) or bons with a line out
+        // Every other time only the lines sold on credit, as the rarer ones.
+        const bool onCredit = !onlyBon.isEmpty() || m_extra.bounded(2) == 0;
+        for (const ServerRow& row : rows) {
+            const QString codebar = row.value(u"codebar");
+            if (row.value(u"numbon") == codebar || row.value(u"numbon") == kPaymentBon ||
+                row.value(u"retour").toDouble() != 0)
+                continue; // a return line, a manual line, a payment or a line taken back
+            sold.insert(row.value(u"idd"), row);
+            if ((onCredit && row.value(u"cridi").toLongLong() <= 0 &&
+                 row.value(u"verssement").toLongLong() <= 0) ||
+                (!onlyBon.isEmpty() && row.value(u"numbon") != onlyBon))
+                continue;
+            const QString key = byBon ? row.value(u"numbon") : codebar;
+            if (!open.contains(key))
+                open << key;
+        }
+        if (open.isEmpty())
+            return;
+        open.sort();
+        const QString chosen = open.at(int(m_extra.bounded(int(open.size()))));
+        ReturnDesk* desk = m_run.first ? m_run.first->returnDesk() : m_run.second->returnDesk();
+        QString idd;
+        if (!byBon) {
+            m_steps << QStringLiteral("F3 of %1, any line").arg(chosen);
+            idd = m_run.hands->returnByBarcode(chosen);
+        } else {
+            m_steps << QStringLiteral("return from bon %1").arg(chosen);
+            idd = returnFromBon(desk, chosen);
+            if (!m_failure.isEmpty())
+                return;
+        }
+        if (idd.isEmpty())
+            return fail(QStringLiteral("nothing was taken back"));
+        const ServerRow line = sold.value(idd);
+        if (!sold.contains(idd) || (byBon ? line.value(u"numbon") : line.value(u"codebar")) != chosen)
+            return fail(QStringLiteral("line %1 was taken back, not a sold line of %2 still out").arg(idd, chosen));
+        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
+        const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
+                               (m_clothing ? line.value(u"taille") : QString());
+        if (credit) {
+            const Model::Row row = m_model.rows.take(rowKey);
+            refund = std::max(row.paid, line.value(u"verssement").toLongLong());
+            Model::Client& client = m_model.clients[row.client];
+            client.owed -= row.price - row.paid;
+            client.paid -= row.paid;
+        }
+        m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
+        // F3 always records a return line; the bon records one for a line of an earlier day
+        // only (a line of today is only marked).
+        const bool recorded = !byBon || line.value(u"date") != yearDay();
+        if (recorded && credit)
+            m_model.marked[line.value(u"codebar")]
+                << termsOf(line.value(u"codebar") + u'/', qt(line), line.value(u"cridi"),
+                           QString::number(refund));
+        intoDrawer(-refund);
+    }
+
+    // The bon typed in the return-by-bon dialog, one of its lines' return icon pressed: the
+    // idd of the line taken back.
+    QString returnFromBon(ReturnDesk* desk, const QString& bon)
+    {
+        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
+        if (!button)
+            return fail(QStringLiteral("no return-by-bon button")), QString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (!QTest::qWaitFor([desk] { return desk->dialog() && desk->dialog()->isVisible(); }, 3000))
+            return fail(QStringLiteral("the bon dialog did not open")), QString();
+        auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
+        QTest::keyClicks(field, bon);
+        // The rows are drawn again as the lines arrive: an icon is taken once a drawing has
+        // stood for a moment, and held by a guard in case one more comes.
+        QList<QPointer<QToolButton>> icons;
+        const auto drawn = [&] {
+            icons.clear();
+            QDialog* dialog = desk->dialog();
+            if (!dialog || dialog->objectName() != u"bonDialog"_s)
+                return false;
+            for (QToolButton* icon : dialog->findChildren<QToolButton*>(QStringLiteral("returnLine")))
+                if (icon->isVisible() && icon->isEnabled())
+                    icons << icon;
+            return !icons.isEmpty();
+        };
+        const bool shown = QTest::qWaitFor(drawn, 5000);
+        QTest::qWait(50);
+        if (!shown || !drawn()) {
+            if (desk->dialog())
+                desk->dialog()->close();
+            return fail(QStringLiteral("bon %1 did not show its lines").arg(bon)), QString();
+        }
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        const QPointer<QToolButton> icon = icons.at(int(m_extra.bounded(int(icons.size()))));
+        if (icon)
+            QTest::mouseClick(icon, Qt::LeftButton);
+        returned.wait(5000);
+        if (returned.isEmpty())
+            fail(QStringLiteral("no line of bon %1 was taken back: %2").arg(bon, desk->message()));
+        if (desk->dialog())
+            desk->dialog()->close();
+        QCoreApplication::processEvents();
+        return returned.isEmpty() ? QString() : returned.first().first().toString();
     }
 
     // The shop closes with no purchase under way; the next step is on the next day.
@@ -406,12 +770,14 @@ class TestPurchaseModel : public QObject
         setDay(m_model.day);
     }
 
-    static void setDay(int day)
+    void setDay(int day)
     {
         // Ten in the morning of the day: a run never crosses a midnight by itself.
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime then(now.date().addDays(day), QTime(10, 0));
         Clock::setOffset(now.msecsTo(then));
+        // The shop's server lives the same day: it dates the lines and serves the day's.
+        m_shop.server().setNow(then);
     }
 
     qsizetype lineAt(const QString& key) const
@@ -593,8 +959,8 @@ class TestPurchaseModel : public QObject
         for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("venteh.php"))) {
             const QJsonObject row = value.toObject();
             const QString bon = row.value(u"numbon").toString();
-            if (bon == row.value(u"codebar").toString())
-                continue; // the record of a return, under the product's barcode
+            if (bon == row.value(u"codebar").toString() || bon == kPaymentBon)
+                continue; // the record of a return, under the product's barcode, or a payment
             const qint64 q = row.value(u"qt").toString().toLongLong();
             held[bon].pieces += q;
             held[bon].money += q * row.value(u"prixt").toString().toLongLong();
@@ -716,19 +1082,30 @@ class TestPurchaseModel : public QObject
                                 .arg(counted)
                                 .arg(m_model.drawer.value(day)));
         }
+        // The dashboard's turnover of the month, from the month's lines as it reads them.
+        const dash::PeriodFigures month = dash::periodFigures(soldRows(QStringLiteral("mois.php")));
+        const qint64 shown = month.sums.value.size() > 1 ? qRound64(month.sums.value.at(1)) : 0;
+        const qint64 drawn = m_model.months.value(Clock::today().toString(u"yyyy-MM"));
+        if (!month.sums.error.isEmpty() || shown != drawn)
+            return fail(QStringLiteral("the dashboard's month counts %1 DA, the drawer took %2 %3")
+                            .arg(shown)
+                            .arg(drawn)
+                            .arg(month.sums.error));
     }
 
     void runSequence(bool second, quint32 seed, int steps)
     {
         m_random.seed(seed);
         m_more.seed(seed ^ 0x6d6f6e65u);
-        setDay(0);
+        m_extra.seed(seed ^ 0x61667465u);
         m_steps.clear();
         m_failure.clear();
         m_failedBon.clear();
         m_model = Model{};
         m_clothing = seed % 3 == 2;
         QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
+        setDay(0);
+        PreferenceStore::instance().setList(QStringLiteral("choix"), {u"Cable"_s, u"Housse"_s});
         m_run = Run{};
         if (!second) {
             m_run.first = std::make_unique<enter>(QStringLiteral("Amal"));
@@ -768,6 +1145,12 @@ class TestPurchaseModel : public QObject
                 dayStep();
             if (m_failure.isEmpty() && !m_clothing) {
                 returnStep();
+                if (m_failure.isEmpty())
+                    checkRule();
+            }
+            if (m_failure.isEmpty()) {
+                afterSaleStep();
+                closeDialogs();
                 if (m_failure.isEmpty())
                     checkRule();
             }
@@ -819,6 +1202,8 @@ private slots:
         const QList<Kept> kept{
             {true, 22, 60},  // a credit on a line of no piece, then that line removed
             {false, 56, 60}, // a line's size changed to the size of another of its product
+            {false, 1, 40},  // the today's panel opened after a sale did not list it
+            {true, 34, 40},  // F3 took back a line the today's panel had taken back
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
