@@ -367,7 +367,12 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
                 closeRow();
             });
         };
-        if (!recordLine) {
+        // A line of the day is only marked returned: its sale and its return cancel out on the
+        // day. What its client paid later on its credit row is on no line of it, so a return
+        // line carries that back.
+        const bool paidLater =
+            credit.credit && credit.paid > parseWhole(sold.value(u"verssement")).valueOr(0);
+        if (!recordLine && !paidLater) {
             markReturned();
             return;
         }

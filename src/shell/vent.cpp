@@ -124,9 +124,9 @@ void TodaySales::returnLocal(const ServerRow& row)
     if (m_returning.contains(idd))
         return;
     m_returning.insert(idd);
-    sale::cri2(idd, this, [this, row, idd](const WriteResult& posted) {
+    takeBack(row, idd, [this, row, idd](bool ok) {
         m_returning.remove(idd);
-        if (!posted.ok) {
+        if (!ok) {
             emit returnFailed();
             emit changed();
             return;
@@ -134,9 +134,78 @@ void TodaySales::returnLocal(const ServerRow& row)
         m_fil.removeOne(row);
         m_venteau.removeOne(row);
         emit changed();
-        lowerCredit(row);
     });
     emit changed();
+}
+
+void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& marked,
+                          std::function<void(bool ok)> done)
+{
+    const auto markOnly = [this, marked, done] {
+        sale::cri2(marked, this, [done](const WriteResult& posted) { done(posted.ok); });
+    };
+    if (!line) {
+        markOnly();
+        return;
+    }
+    // A line of the day is only marked returned: its sale and its return cancel out on the
+    // day. What its client paid later on its credit row is on no line of it, so a return line
+    // carries that back, as the counters' returns do; the credit row is then closed. The
+    // credit rows are read and changed in turn with every other return of a credit line.
+    const ServerRow sold = *line;
+    sale::withReturnedCredit(sold, this, [this, sold, marked, done](
+                                             const Result<sale::ReturnedCredit>& read,
+                                             std::function<void()> finish) {
+        if (!read) {
+            finish();
+            done(false);
+            return;
+        }
+        const sale::ReturnedCredit credit = *read;
+        const auto mark = [this, marked, credit, done, finish] {
+            sale::cri2(marked, this, [this, credit, done, finish](const WriteResult& posted) {
+                if (!posted.ok) {
+                    finish();
+                    done(false);
+                    return;
+                }
+                done(true);
+                sale::closeCredit(credit, this, [this, finish](const WriteResult& closed) {
+                    finish();
+                    if (!closed.ok)
+                        emit creditNotLowered();
+                });
+            });
+        };
+        const qint64 atCounter = parseWhole(sold.value(u"verssement")).valueOr(0);
+        if (!credit.credit || credit.paid <= atCounter) {
+            mark();
+            return;
+        }
+        const QString size = sold.value(u"taille");
+        const bool sized = !size.isEmpty() && size != u"null";
+        const Result<FormFields> form = sale::returnLineForm(
+            sold, 0, sized, {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone},
+            Clock::now(), credit.paid);
+        if (!form) {
+            finish();
+            done(false);
+            return;
+        }
+        QByteArray& key = m_returnKeys[marked];
+        if (key.isEmpty())
+            key = LocalServer::newWriteKey();
+        LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
+                           [this, marked, done, finish, mark](const WriteResult& answer) {
+                               if (!answer.ok) {
+                                   finish();
+                                   done(false);
+                                   return;
+                               }
+                               m_returnKeys.remove(marked);
+                               mark();
+                           });
+    });
 }
 
 void TodaySales::returnCloud(const CloudRecord& document)
@@ -156,26 +225,16 @@ void TodaySales::returnCloud(const CloudRecord& document)
             break;
         }
     }
-    sale::cri2(unm, this, [this, id, local](const WriteResult& posted) {
+    takeBack(local, unm, [this, id](bool ok) {
         m_returning.remove(id);
-        if (!posted.ok) {
+        if (!ok) {
             emit returnFailed();
             emit changed();
             return;
         }
         deleteitems(id);
-        if (local)
-            lowerCredit(*local);
     });
     emit changed();
-}
-
-void TodaySales::lowerCredit(const ServerRow& line)
-{
-    sale::lowerCredit(line, this, [this](const WriteResult& lowered) {
-        if (!lowered.ok)
-            emit creditNotLowered();
-    });
 }
 
 void TodaySales::deleteitems(const QString& id)

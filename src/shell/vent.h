@@ -3,6 +3,10 @@
 #include "records/clouddocument.h"
 #include "records/serverrow.h"
 
+#include <functional>
+#include <optional>
+
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -49,8 +53,8 @@ public:
 
     // The line return of a local line (its `idd`): the line leaves both lists once the post
     // has succeeded. A line already on its way back is not sent again; a line that cannot be
-    // taken back stays, and returnRefused() says why. A line sold on credit then lowers its
-    // client's credit row (sale::lowerCredit).
+    // taken back stays, and returnRefused() says why. A line sold on credit closes its
+    // client's credit row; what she paid on that row after the sale goes back on a return line.
     void returnLocal(const ServerRow& row);
     // The line return of a cloud copy (its `unm`); the copy is deleted only once the post has
     // succeeded, and the list is asked again. The local line of the day with that `unm`, when
@@ -75,7 +79,10 @@ private:
     // Runs start once now, or once more after the load on its way.
     static bool begin(Load& load);
     void deleteitems(const QString& id);
-    void lowerCredit(const ServerRow& line);
+    // Takes back `line` (when known) by marking `marked` (its idd, or its unm) returned;
+    // a line sold on credit closes its credit row. `done` says whether the mark was stored.
+    void takeBack(const std::optional<ServerRow>& line, const QString& marked,
+                  std::function<void(bool ok)> done);
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;
@@ -85,6 +92,7 @@ private:
     QString m_key;
     QString m_text; // the search typed since the panel opened
     QSet<QString> m_returning;
+    QHash<QString, QByteArray> m_returnKeys; // the write key of a return line until it is stored
     Load m_cloudLoad;
     Load m_localLoad;
 };

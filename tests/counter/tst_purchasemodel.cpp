@@ -543,8 +543,8 @@ class TestPurchaseModel : public QObject
         return bon;
     }
 
-    // A line of today taken back from the home's today's panel: only marked, it gives back
-    // today what was paid for it, and a line sold on credit closes its row. A manual line
+    // A line of today taken back from the home's today's panel: marked, it gives back today
+    // what was paid for it, and a line sold on credit closes its row. A manual line
     // comes back the same way.
     void panelStep()
     {
@@ -613,6 +613,12 @@ class TestPurchaseModel : public QObject
             Model::Client& client = m_model.clients[paid.client];
             client.owed -= paid.price - paid.paid;
             client.paid -= paid.paid;
+            // What was paid on the credit row after the sale is on no line of it: a return
+            // line carries it back.
+            if (refund > line.value(u"verssement").toLongLong())
+                m_model.marked[line.value(u"codebar")]
+                    << termsOf(line.value(u"codebar") + u'/', qt(line), line.value(u"cridi"),
+                               QString::number(refund));
         }
         m_steps.last() += QStringLiteral(" gives back %1").arg(refund);
         intoDrawer(-refund);
@@ -705,9 +711,11 @@ class TestPurchaseModel : public QObject
             client.paid -= row.paid;
         }
         m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
-        // F3 always records a return line; the bon records one for a line of an earlier day
-        // only (a line of today is only marked).
-        const bool recorded = !byBon || line.value(u"date") != yearDay();
+        // F3 always records a return line; the bon records one for a line of an earlier day,
+        // or for a line of today whose client paid more on its credit row than at the counter
+        // (a line of today is otherwise only marked).
+        const bool recorded = !byBon || line.value(u"date") != yearDay() ||
+                              (credit && refund > line.value(u"verssement").toLongLong());
         if (recorded && credit)
             m_model.marked[line.value(u"codebar")]
                 << termsOf(line.value(u"codebar") + u'/', qt(line), line.value(u"cridi"),
@@ -1204,6 +1212,7 @@ private slots:
             {false, 56, 60}, // a line's size changed to the size of another of its product
             {false, 1, 40},  // the today's panel opened after a sale did not list it
             {true, 34, 40},  // F3 took back a line the today's panel had taken back
+            {false, 62, 40}, // a credit line paid later, taken back the same day, kept that pay
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
