@@ -58,6 +58,10 @@ DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
 void DayPicker::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The picker takes the keyboard as it opens: without a window manager nothing gives a
+    // modeless window the keys, and Enter would reach the screen beneath (its date field) in
+    // place of "OK".
+    activateWindow();
     // A selection the screen did not give (today's, marked by the calendar) is told now that
     // the screen listens.
     emit selectionChanged(m_selection);

@@ -309,7 +309,7 @@ private slots:
     {
         QTest::addColumn<QString>("way");
         for (const char* way : {"F3", "F4", "retour", "retourDate", "probleme", "venteClient",
-                                "manuel", "line credit"})
+                                "manuel", "line credit", "line price"})
             QTest::newRow(way) << QString::fromLatin1(way);
     }
 
@@ -349,25 +349,43 @@ private slots:
 
     // A click on the counter's screen beside its fields (the empty part of the cart, the totals,
     // the line under the scan field), after a Left Ctrl recording, leaves the keys with the counter:
-    // the next scan reaches the cart, and F1 records and empties it.
+    // the next scan reaches the cart, and F1 records and empties it. The second counter (F6)
+    // likewise for its cart.
     void aClickBesideTheFieldsLeavesTheKeys_data()
     {
         QTest::addColumn<QString>("spot");
-        QTest::newRow("totals banner") << "banner";
-        QTest::newRow("line under the scan field") << "scan line";
+        QTest::addColumn<bool>("second");
+        QTest::newRow("totals banner") << "banner" << false;
+        QTest::newRow("line under the scan field") << "scan line" << false;
+        QTest::newRow("empty cart area") << "cart" << false;
+        QTest::newRow("type-ahead field, then the cart") << "search" << false;
+        QTest::newRow("second counter, empty cart area") << "cart" << true;
     }
 
     void aClickBesideTheFieldsLeavesTheKeys()
     {
         QFETCH(QString, spot);
+        QFETCH(bool, second);
         auto home = openHome();
         QVERIFY(home->counter);
-        enter* counter = home->counter;
-        QVERIFY(keysWithScan(counter->scanField()));
+        enter* first = home->counter;
+        QVERIFY(keysWithScan(first->scanField()));
+        QPointer<enter3> other;
+        if (second) {
+            press(Qt::Key_F6);
+            QTRY_VERIFY(windowOver(&home->window)
+                        && windowOver(&home->window)->findChild<enter3*>());
+            other = windowOver(&home->window)->findChild<enter3*>();
+            QTRY_COMPARE(other->catalogue().size(), 2);
+            QTRY_COMPARE(QApplication::focusWidget(), other->scanField());
+        }
+        QWidget* counter = second ? static_cast<QWidget*>(other) : first;
+        const auto cart = [&] { return second ? other->cart() : first->cart(); };
+        CartTable* table = second ? other->cartTable() : first->cartTable();
         scanCode(kOther);
-        QTRY_COMPARE(pieces(counter->cart(), kOther), 1);
+        QTRY_COMPARE(pieces(cart(), kOther), 1);
         // Left Ctrl, tapped: records the cart and keeps it.
-        QSignalSpy recorded(counter, &enter::recordingFinished);
+        QSignalSpy recorded(counter, SIGNAL(recordingFinished()));
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent key(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier
                                                                            : Qt::NoModifier,
@@ -377,28 +395,28 @@ private slots:
                                     &key);
         }
         QVERIFY(recorded.wait(5000));
-        QTRY_VERIFY(!counter->busy());
+        QTRY_VERIFY(second ? !other->busy() : !first->busy());
 
-        QWidget* cart = counter->cartTable()->viewport();
-        const QPoint belowRows(cart->width() / 2, cart->height() - 10);
+        QWidget* cartArea = table->viewport();
+        const QPoint belowRows(cartArea->width() / 2, cartArea->height() - 10);
         if (spot == u"search") {
-            QTest::mouseClick(counter->searchField(), Qt::LeftButton);
-            QTRY_COMPARE(QApplication::focusWidget(), counter->searchField());
-            QTest::mouseClick(cart, Qt::LeftButton, {}, belowRows);
+            QTest::mouseClick(first->searchField(), Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), first->searchField());
+            QTest::mouseClick(cartArea, Qt::LeftButton, {}, belowRows);
         } else if (spot == u"cart") {
-            QTest::mouseClick(cart, Qt::LeftButton, {}, belowRows);
+            QTest::mouseClick(cartArea, Qt::LeftButton, {}, belowRows);
         } else if (spot == u"banner") {
-            QTest::mouseClick(counter->banner(), Qt::LeftButton);
+            QTest::mouseClick(first->banner(), Qt::LeftButton);
         } else {
-            QTest::mouseClick(counter->scanLine(), Qt::LeftButton);
+            QTest::mouseClick(first->scanLine(), Qt::LeftButton);
         }
 
         scanCode(kCode);
-        QVERIFY2(QTest::qWaitFor([&] { return pieces(counter->cart(), kCode) == 1; }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return pieces(cart(), kCode) == 1; }, 3000),
                  qPrintable(u"the code did not reach the cart; the keys are with "
                             + describe(QApplication::focusWidget())));
         press(Qt::Key_F1);
-        QTRY_VERIFY(counter->cart().isEmpty());
+        QTRY_VERIFY(cart().isEmpty());
     }
 };
 

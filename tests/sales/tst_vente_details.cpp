@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -248,6 +249,41 @@ private slots:
         QTest::mouseClick(picker->cancel(), Qt::LeftButton);
         QTest::mouseClick(picker->ok(), Qt::LeftButton);
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
+        Clock::reset();
+    }
+
+    // Enter in the day picker, opened from its button, takes the marked day as "OK" does: the
+    // day goes into the date field and the picker closes. Keys go where an X server without a
+    // window manager sends them: the window with the keyboard, else the picker under the pointer.
+    void enterInThePickerFillsTheDateField_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("day");
+        QTest::newRow("as it opens") << QList<int>{} << QStringLiteral("2024-03-04");
+        QTest::newRow("after an arrow") << QList<int>{Qt::Key_Right} << QStringLiteral("2024-03-05");
+    }
+
+    void enterInThePickerFillsTheDateField()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, day);
+        Clock::setFixed(QDateTime(QDate(2024, 3, 4), QTime(9, 0)));
+        auto screen = open();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QTest::mouseClick(screen->datePickerButton(), Qt::LeftButton);
+        QPointer<DayPicker> picker = screen->findChild<DayPicker*>();
+        QVERIFY(picker);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        const auto keyWindow = [&picker] {
+            return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
+                                                  : picker->windowHandle();
+        };
+        for (int key : keys)
+            QTest::keyClick(keyWindow(), Qt::Key(key));
+        QTest::keyClick(keyWindow(), Qt::Key_Return);
+        QTRY_COMPARE(screen->dateSearchField()->text(), day);
+        QTRY_VERIFY(!picker || !picker->isVisible());
         Clock::reset();
     }
 
