@@ -79,6 +79,14 @@ bool isDatabaseSidecar(const QString& name)
     return sidecar.match(name).hasMatch();
 }
 
+QString shownPaths(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QChar(0x2066) + path + QChar(0x2069); // left-to-right isolate, its end
+    return shown.join(QStringLiteral(", "));
+}
+
 bool isSqliteDatabase(const QString& path)
 {
     QFile file(path);

@@ -26,6 +26,10 @@ std::optional<QString> destination(const QString& folder, const QString& name);
 // belong to that database alone, so they are never offered, copied or written.
 bool isDatabaseSidecar(const QString& name);
 
+// Paths as a sentence shows them, joined by commas: each kept left to right in an isolate of
+// its own, so that a right-to-left sentence never reorders its slashes and names.
+QString shownPaths(const QStringList& paths);
+
 // Whether `path` begins as an SQLite database does.
 bool isSqliteDatabase(const QString& path);
 

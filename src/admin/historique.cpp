@@ -151,7 +151,7 @@ historique::~historique()
             [copier, french](bool ok, int, const QString& error) {
                 copier->deleteLater();
                 QWidget* window = QApplication::activeWindow();
-                const QString backups = copier->backups().join(u", "_s);
+                const QString backups = archive::shownPaths(copier->backups());
                 if (ok) {
                     openDialog(new SuccessDialog(
                         window, backups.isEmpty()
@@ -266,7 +266,7 @@ void historique::copyInto(const QString& folder, const QStringList& picked,
             });
     connect(m_copier, &archive::Copier::finished, this,
             [this](bool ok, int, const QString& error) {
-                const QString backups = m_copier->backups().join(u", "_s);
+                const QString backups = archive::shownPaths(m_copier->backups());
                 m_copier->deleteLater();
                 if (ok) {
                     m_status->hide();

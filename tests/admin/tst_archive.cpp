@@ -426,6 +426,28 @@ private slots:
         QVERIFY2(kept.size() >= 4 && kept.first() == u"old"_s, qPrintable(kept.join(',')));
     }
 
+    // On an Arabic screen the backup's path keeps its own left-to-right order in the
+    // success note: the sentence around it never reorders its slashes and names.
+    void theBackupPathReadsWholeInArabic()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Arabe"_s);
+        makeShop(m_database.filePath("shop.sqlite"), {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"new"});
+        historique screen;
+        QVERIFY2(runImport({m_picked.filePath("shop.sqlite")}, screen),
+                 qPrintable(screen.statusLabel()->text()));
+        const QStringList backups = filesLike(m_database.path(), u"shop.sqlite.backup-*"_s);
+        QCOMPARE(backups.size(), 1);
+        const auto dialogs = screen.findChildren<SuccessDialog*>();
+        QCOMPARE(dialogs.size(), 1);
+        QLabel* note = dialogs.first()->findChild<QLabel*>("note");
+        QVERIFY(note);
+        const QString isolated =
+            QChar(0x2066) + m_database.filePath(backups.first()) + QChar(0x2069);
+        QVERIFY2(note->text().contains(u"محفوظة"_s) && note->text().contains(isolated),
+                 qPrintable(note->text()));
+    }
+
     // A file of another schema is refused before anything is touched, by the server's own
     // check, whether a server runs or not.
     void anotherSchemaIsRefusedBeforeAnythingIsTouched_data()
