@@ -581,10 +581,13 @@ class TestPurchaseModel : public QObject
         if (!QTest::qWaitFor([&] { return at() >= 0; }, 5000))
             return fail(QStringLiteral("the today's panel does not list line %1").arg(idd));
         panel.offlineSection()->click();
-        QTest::qWait(20);
-        const int row = at();
-        QWidget* cell = panel.offlineList()->cellWidget(row, 6);
-        auto* button = cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
+        // The section's rows are drawn on a later turn: wait for the line's return button.
+        const auto returnButton = [&]() -> QToolButton* {
+            QWidget* cell = panel.offlineList()->cellWidget(at(), 6);
+            return cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
+        };
+        QTest::qWaitFor([&] { return returnButton() != nullptr; }, 5000);
+        QToolButton* button = returnButton();
         if (!button)
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
         QTest::mouseClick(button, Qt::LeftButton);
