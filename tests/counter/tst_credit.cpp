@@ -345,7 +345,7 @@ private slots:
         for (const char* key : {"nomproduit", "prixt", "prixg", "priixbini", "qut"})
             values << formValue(row, QString::fromLatin1(key));
         QCOMPARE(values, posted);
-        QCOMPARE(screen->credit(), posted[1].toDouble());
+        QTRY_COMPARE(screen->credit(), posted[1].toDouble()); // once the answer is back
     }
 
     void refusedFormsPostNothing_data()
