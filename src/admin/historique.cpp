@@ -80,10 +80,12 @@ historique::historique(QWidget* parent) : QWidget(parent)
     m_french = language.isFrench();
 
     // The bar's own back arrow points to the start of the line in the screen's direction (to
-    // the right in Arabic); here it leads to the counter.
+    // the right in Arabic); here it leads to the counter, opened over the archive. Leaving that
+    // counter goes on back past the archive, whose arrow would only open the counter again.
     QToolButton* back = makeBackButton([this] {
         if (Navigator* navigator = Navigator::instance())
-            navigator->push(u"enter"_s, {{u"nomboutique"_s, m_boutique}, {u"back"_s, true}});
+            navigator->pushAsWayBack(u"enter"_s,
+                                     {{u"nomboutique"_s, m_boutique}, {u"back"_s, true}});
     });
     back->setIconSize(QSize(24, 24));
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);

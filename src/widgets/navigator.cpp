@@ -69,6 +69,7 @@ QWidget* Navigator::create(const QString& name, const QVariantMap& args) const
 
 namespace {
 constexpr char kFocusBeneath[] = "shopFocusBeforePush";
+constexpr char kClosesBeneath[] = "shopClosesBeneath";
 } // namespace
 
 void Navigator::push(QWidget* screen)
@@ -87,13 +88,29 @@ void Navigator::push(QWidget* screen)
     changed();
 }
 
+void Navigator::pushAsWayBack(QWidget* screen)
+{
+    if (!screen)
+        return;
+    screen->setProperty(kClosesBeneath, true);
+    push(screen);
+}
+
 void Navigator::pop()
 {
     if (!m_stack || m_stack->count() <= 1)
         return;
     QWidget* top = m_stack->widget(m_stack->count() - 1);
+    // A screen opened as the way back from the one beneath takes that one along, unless it
+    // is the last: back from it never leads to the screen whose back arrow opened it.
+    const bool withBeneath = top->property(kClosesBeneath).toBool() && m_stack->count() > 2;
     m_stack->removeWidget(top);
     top->deleteLater();
+    if (withBeneath) {
+        QWidget* beneath = m_stack->widget(m_stack->count() - 1);
+        m_stack->removeWidget(beneath);
+        beneath->deleteLater();
+    }
     m_stack->setCurrentIndex(m_stack->count() - 1);
     giveKeysBack(m_stack->currentWidget());
     changed();
@@ -158,6 +175,13 @@ QWidget* Navigator::push(const QString& name, const QVariantMap& args)
 {
     QWidget* screen = create(name, args);
     push(screen);
+    return screen;
+}
+
+QWidget* Navigator::pushAsWayBack(const QString& name, const QVariantMap& args)
+{
+    QWidget* screen = create(name, args);
+    pushAsWayBack(screen);
     return screen;
 }
 

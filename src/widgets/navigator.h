@@ -41,6 +41,10 @@ public:
 
     // Shows a screen over the current one; the one beneath stays alive.
     void push(QWidget* screen);
+    // The same, for a screen opened by the current one's back arrow: it stands over the
+    // current one, and closing it closes that one too, so that the two never lead back to
+    // each other and the way back goes on to what lay beneath them both.
+    void pushAsWayBack(QWidget* screen);
     // Closes the top screen and shows the one beneath (the last screen is never popped).
     void pop();
     // Shows a screen in place of the current one, which is deleted.
@@ -53,6 +57,7 @@ public:
 
     // Named forms of the same, for screens that open screens of another folder.
     QWidget* push(const QString& name, const QVariantMap& args = {});
+    QWidget* pushAsWayBack(const QString& name, const QVariantMap& args = {});
     QWidget* replace(const QString& name, const QVariantMap& args = {});
     QWidget* setRoot(const QString& name, const QVariantMap& args = {});
     QDialog* showAsDialog(const QString& name, const QVariantMap& args = {}, const QString& title = {});

@@ -1,5 +1,8 @@
 #include "access/inscription.h"
 #include "app/screens.h"
+#include "counter/enter.h"
+#include "counter/enter3.h"
+#include "shell/enter2.h"
 #include "platform/passwordhash.h"
 #include "recordingpeer.h"
 #include "shell/homeappbar.h"
@@ -11,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -181,7 +185,6 @@ private slots:
         QTest::addColumn<bool>("escape");
         const QList<QStringList> ways{{"opp", "nembrePersone", "userh"},
                                       {"historique", "sortie", "sortie"},
-                                      {"historique", "back", "enter"},
                                       {"riparatione", "logout", "enter"},
                                       {"opp", "", "enter2"},
                                       // The repair list as the home bar and a counter push it.
@@ -236,6 +239,75 @@ private slots:
         }
         QCOMPARE(nav.depth(), 2);
         QCOMPARE(nav.current(), first);
+        Navigator::setInstance(nullptr);
+    }
+
+    // The archive's back arrow opens the counter over it; leaving that counter (its arrow or
+    // Escape) goes on back to what lay beneath the archive, never to the archive again, whose
+    // arrow would open the counter again. Walked from the second counter's logout, as a seller
+    // goes: F6, the logout icon, the tile menu's "historique", then back and back: the tile
+    // menu, then the home with the second counter's dialog over it as it was.
+    void archiveBackArrowLeadsOn_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("arrow") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void archiveBackArrowLeadsOn()
+    {
+        QFETCH(bool, escape);
+        freshPreferences();
+        QStackedWidget stack;
+        Navigator nav(&stack);
+        QVERIFY(showActive(stack, nav));
+        QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
+        QVERIFY(home);
+        QPointer<enter> counter = qobject_cast<enter*>(home->currentPage());
+        QVERIFY(counter);
+        QTRY_COMPARE(QApplication::focusWidget(), counter->scanField());
+        QTest::keyClick(counter->scanField(), Qt::Key_F6);
+        QPointer<QDialog> dialog;
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow()))
+                    && dialog->findChild<enter3*>());
+        enter3* second = dialog->findChild<enter3*>();
+        QTest::mouseClick(second->appBarPlace(QStringLiteral("logout")), Qt::LeftButton);
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("enter2"));
+        QTRY_VERIFY(!dialog->isVisible());
+        // The keys come back to the program's window once the dialog has stepped aside, as a
+        // window manager hands them over.
+        stack.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &stack);
+        auto* tiles = nav.current()->findChild<enter2*>();
+        QVERIFY(tiles);
+        QTest::mouseClick(tiles->tile(QStringLiteral("historique")), Qt::LeftButton);
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("historique"));
+
+        const auto back = [&] {
+            if (escape) {
+                pressEscape(stack);
+                return;
+            }
+            QToolButton* arrow = nullptr;
+            for (QToolButton* each : nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
+                if (each->isVisible() && each->window() == &stack)
+                    arrow = each;
+            QVERIFY2(arrow, qPrintable(u"no back arrow on " + nav.current()->objectName()));
+            QTest::mouseClick(arrow, Qt::LeftButton);
+        };
+        // The archive's own arrow, clicked: the counter it opens.
+        QToolButton* archiveArrow = nav.current()->findChild<QToolButton*>(QStringLiteral("back"));
+        QVERIFY(archiveArrow);
+        QTest::mouseClick(archiveArrow, Qt::LeftButton);
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("enter"));
+        QVERIFY(nav.current()->findChild<enter*>());
+
+        back();
+        QCOMPARE(nav.current()->objectName(), QStringLiteral("enter2"));
+        back();
+        QCOMPARE(nav.current(), home.data());
+        QCOMPARE(nav.depth(), 1);
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        dialog->close();
         Navigator::setInstance(nullptr);
     }
 
