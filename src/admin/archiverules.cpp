@@ -290,11 +290,26 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
     std::optional<QString> problem = server::schemaProblem(connection);
     if (!problem && server::storedSchemaVersion(connection) < 1)
         problem = u"no schema version"_s;
-    if (problem)
-        return say(u"%1 : base de données d'un autre schéma (%2)",
-                   u"%1: قاعدة بيانات بمخطط مختلف (%2)")
-            .arg(path, *problem);
-    return std::nullopt;
+    if (!problem)
+        return std::nullopt;
+    // The server's reason is in English and names its columns: it goes to the console, and
+    // the screen says in its own language what the staff can act on.
+    qWarning().noquote() << path << "is of another schema:" << *problem;
+    const int version = server::storedSchemaVersion(connection);
+    if (version > server::kSchemaVersion)
+        return say(u"%1 : base de données d'une version plus récente du programme (schéma %2, "
+                   u"ce programme lit le schéma %3) : mettez le programme à jour",
+                   u"%1: قاعدة بيانات من إصدار أحدث للبرنامج (المخطط %2، وهذا البرنامج يقرأ "
+                   u"المخطط %3): حدّث البرنامج")
+            .arg(path, QString::number(version), QString::number(server::kSchemaVersion));
+    static const QRegularExpression table(u"^the table (\\S+) "_s);
+    const QString named = table.match(*problem).captured(1);
+    if (named.isEmpty())
+        return say(u"%1 : base de données d'un autre schéma", u"%1: قاعدة بيانات بمخطط مختلف")
+            .arg(path);
+    return say(u"%1 : base de données d'un autre schéma (table %2)",
+               u"%1: قاعدة بيانات بمخطط مختلف (الجدول %2)")
+        .arg(path, named);
 }
 
 Copier::Copier(QList<Copy> copies, QObject* parent) : Copier(std::move(copies), Options{}, parent)

@@ -455,6 +455,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("serverRuns");
+        QTest::addColumn<QString>("langage");
         const QList<std::array<QString, 3>> changes{
             {u"version 999"_s, u"UPDATE `schema_version` SET `version` = 999"_s, u"999"_s},
             {u"our table, other columns"_s,
@@ -463,8 +464,9 @@ private slots:
              u"ALTER TABLE `schema_version` RENAME COLUMN `version` TO `v`"_s,
              u"schema_version"_s}};
         for (const auto& [name, change, reason] : changes) {
-            QTest::addRow("%s, no server", qPrintable(name)) << change << reason << false;
-            QTest::addRow("%s, server running", qPrintable(name)) << change << reason << true;
+            QTest::addRow("%s, no server", qPrintable(name)) << change << reason << false << u"Francer"_s;
+            QTest::addRow("%s, server running", qPrintable(name)) << change << reason << true << u"Francer"_s;
+            QTest::addRow("%s, Arabic", qPrintable(name)) << change << reason << false << u"Arabe"_s;
         }
     }
     void anotherSchemaIsRefusedBeforeAnythingIsTouched()
@@ -472,6 +474,8 @@ private slots:
         QFETCH(QString, change);
         QFETCH(QString, reason);
         QFETCH(bool, serverRuns);
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(u"langage"_s, langage);
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"kept"});
         const QString other = m_picked.filePath("shop.sqlite");
@@ -487,6 +491,18 @@ private slots:
         QVERIFY(!runImport({other}, screen));
         const QString said = screen.statusLabel()->text();
         QVERIFY2(said.contains(other) && said.contains(reason), qPrintable(said));
+        // Said in the screen's language: besides the file's path and the version or table it
+        // names, no word of the server's English reason.
+        QString words = said;
+        words.remove(other).remove(reason);
+        if (langage == u"Arabe") {
+            QVERIFY2(words.contains(u"مخطط"_s), qPrintable(said));
+            QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s)), qPrintable(said));
+        } else {
+            QVERIFY2(words.contains(u"base de données"_s), qPrintable(said));
+            QVERIFY2(!words.contains(QRegularExpression(u"\\b(the|this|program|columns|newer)\\b"_s)),
+                     qPrintable(said));
+        }
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
         QCOMPARE(clientsIn(served), QStringList{"kept"});
         if (server)
