@@ -376,33 +376,23 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
             markReturned();
             return;
         }
-        const Result<FormFields> form = sale::returnLineForm(
-            sold, position, m_host.clothing, m_host.seller(), Clock::now(),
-            credit.credit ? std::optional<qint64>(credit.paid) : std::nullopt);
-        if (!form) {
-            qCWarning(lcCounter).noquote() << "return line of" << idd << "not sent:" << form.error();
-            finish();
-            done(false);
-            return;
-        }
         // One key per sold line until it is marked returned: sending the return line again
         // after a lost answer does not store it twice.
-        QByteArray& key = m_lineKeys[idd];
-        if (key.isEmpty())
-            key = LocalServer::newWriteKey();
-        LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
-                           [this, idd, done, finish, markReturned](const WriteResult& answer) {
-                               if (!answer.ok) {
-                                   qCWarning(lcCounter).noquote() << "return line of" << idd
-                                                                  << "not recorded:" << answer.error;
-                                   finish();
-                                   done(false);
-                                   return;
-                               }
-                               if (m_host.returnRecorded)
-                                   m_host.returnRecorded();
-                               markReturned();
-                           });
+        sale::postReturnLine(sold, position, m_host.clothing, m_host.seller(),
+                             credit.credit ? std::optional<qint64>(credit.paid) : std::nullopt,
+                             m_lineKeys[idd], this,
+                             [this, idd, done, finish, markReturned](const WriteResult& answer) {
+                                 if (!answer.ok) {
+                                     qCWarning(lcCounter).noquote() << "return line of" << idd
+                                                                    << "not recorded:" << answer.error;
+                                     finish();
+                                     done(false);
+                                     return;
+                                 }
+                                 if (m_host.returnRecorded)
+                                     m_host.returnRecorded();
+                                 markReturned();
+                             });
     });
 }
 

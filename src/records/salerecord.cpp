@@ -1,6 +1,7 @@
 #include "records/salerecord.h"
 
 #include "records/cartrules.h"
+#include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
@@ -123,6 +124,21 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
     Seller returning = seller;
     returning.bonNumber = line.value(u"codebar");
     return saleLineForm(line, position + 1, size, returning, now, line.value(u"prixt"));
+}
+
+void postReturnLine(const ServerRow& sold, qsizetype position, bool clothing, const Seller& seller,
+                    std::optional<qint64> paidBack, QByteArray& key, QObject* context,
+                    LocalServer::WriteCallback done)
+{
+    const Result<FormFields> form =
+        returnLineForm(sold, position, clothing, seller, Clock::now(), paidBack);
+    if (!form) {
+        done(WriteResult{false, 0, form.error()});
+        return;
+    }
+    if (key.isEmpty())
+        key = LocalServer::newWriteKey();
+    LocalServer::write(QString::fromLatin1(kScript), *form, key, context, std::move(done));
 }
 
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)

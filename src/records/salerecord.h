@@ -53,6 +53,14 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
                                   const Seller& seller, const QDateTime& now,
                                   std::optional<qint64> paidBack = std::nullopt);
 
+// Posts the return line of `sold` (returnLineForm, stamped now) to the sale lines. `key` is
+// the return's write key, made here at its first post: the caller keeps it until the sold line
+// is marked returned, so that sending the line again after a lost answer does not store it
+// twice. A line that lacks a value fails at once, naming the key, and nothing is sent.
+void postReturnLine(const ServerRow& sold, qsizetype position, bool clothing, const Seller& seller,
+                    std::optional<qint64> paidBack, QByteArray& key, QObject* context,
+                    LocalServer::WriteCallback done);
+
 // Marking a sold line returned: `cri2` posts its `idd` under `nom` to retour.php.
 inline constexpr char kReturnScript[] = "retour.php";
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);

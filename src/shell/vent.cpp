@@ -184,27 +184,18 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
         }
         const QString size = sold.value(u"taille");
         const bool sized = !size.isEmpty() && size != u"null";
-        const Result<FormFields> form = sale::returnLineForm(
-            sold, 0, sized, {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone},
-            Clock::now(), credit.paid);
-        if (!form) {
-            finish();
-            done(false);
-            return;
-        }
-        QByteArray& key = m_returnKeys[marked];
-        if (key.isEmpty())
-            key = LocalServer::newWriteKey();
-        LocalServer::write(QString::fromLatin1(sale::kScript), *form, key, this,
-                           [this, marked, done, finish, mark](const WriteResult& answer) {
-                               if (!answer.ok) {
-                                   finish();
-                                   done(false);
-                                   return;
-                               }
-                               m_returnKeys.remove(marked);
-                               mark();
-                           });
+        sale::postReturnLine(sold, 0, sized,
+                             {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone},
+                             credit.paid, m_returnKeys[marked], this,
+                             [this, marked, done, finish, mark](const WriteResult& answer) {
+                                 if (!answer.ok) {
+                                     finish();
+                                     done(false);
+                                     return;
+                                 }
+                                 m_returnKeys.remove(marked);
+                                 mark();
+                             });
     });
 }
 
