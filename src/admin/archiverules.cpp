@@ -261,25 +261,27 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
     const auto say = [arabic](const char16_t* french, const char16_t* arabicText) {
         return QString::fromUtf16(arabic ? arabicText : french);
     };
+    // The path keeps its left-to-right order inside an Arabic sentence.
+    const QString shown = shownPaths({path});
     if (!QFileInfo(path).isFile())
-        return say(u"%1 : ce n'est pas un fichier", u"%1: ليس ملفا").arg(path);
+        return say(u"%1 : ce n'est pas un fichier", u"%1: ليس ملفا").arg(shown);
     const QString notOurs =
         say(u"%1 : ce n'est pas une base de données de la boutique", u"%1: ليست قاعدة بيانات المحل")
-            .arg(path);
+            .arg(shown);
     if (!isSqliteDatabase(path))
         return notOurs;
     Connection db(path, true);
     if (!db.error().isEmpty())
-        return u"%1: %2"_s.arg(path, db.error());
+        return u"%1: %2"_s.arg(shown, db.error());
     QStringList check;
     QString error = db.run(u"PRAGMA quick_check"_s, {}, &check);
     if (!error.isEmpty() || check != QStringList{u"ok"_s})
         return say(u"%1 : base de données endommagée (%2)", u"%1: قاعدة بيانات تالفة (%2)")
-            .arg(path, error.isEmpty() ? check.value(0) : error);
+            .arg(shown, error.isEmpty() ? check.value(0) : error);
     QStringList tables;
     error = db.run(u"SELECT `name` FROM `sqlite_master` WHERE `type` = 'table'"_s, {}, &tables);
     if (!error.isEmpty())
-        return u"%1: %2"_s.arg(path, error);
+        return u"%1: %2"_s.arg(shown, error);
     for (const QString& needed : {u"schema_version"_s, u"database_identity"_s, u"sale_lines"_s,
                                   u"stock_lots"_s, u"users"_s}) {
         if (!tables.contains(needed))
@@ -301,15 +303,15 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
                    u"ce programme lit le schéma %3) : mettez le programme à jour",
                    u"%1: قاعدة بيانات من إصدار أحدث للبرنامج (المخطط %2، وهذا البرنامج يقرأ "
                    u"المخطط %3): حدّث البرنامج")
-            .arg(path, QString::number(version), QString::number(server::kSchemaVersion));
+            .arg(shown, QString::number(version), QString::number(server::kSchemaVersion));
     static const QRegularExpression table(u"^the table (\\S+) "_s);
     const QString named = table.match(*problem).captured(1);
     if (named.isEmpty())
         return say(u"%1 : base de données d'un autre schéma", u"%1: قاعدة بيانات بمخطط مختلف")
-            .arg(path);
+            .arg(shown);
     return say(u"%1 : base de données d'un autre schéma (table %2)",
                u"%1: قاعدة بيانات بمخطط مختلف (الجدول %2)")
-        .arg(path, named);
+        .arg(shown, named);
 }
 
 Copier::Copier(QList<Copy> copies, QObject* parent) : Copier(std::move(copies), Options{}, parent)

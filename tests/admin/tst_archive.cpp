@@ -497,6 +497,8 @@ private slots:
         words.remove(other).remove(reason);
         if (langage == u"Arabe") {
             QVERIFY2(words.contains(u"مخطط"_s), qPrintable(said));
+            // The path keeps its left-to-right order inside the sentence.
+            QVERIFY2(said.contains(QChar(0x2066) + other + QChar(0x2069)), qPrintable(said));
             QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s)), qPrintable(said));
         } else {
             QVERIFY2(words.contains(u"base de données"_s), qPrintable(said));
