@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     }
     // The screen reads its own list: the bytes and rows above are let go, back to the system,
     // and the peak memory is counted again from here, so that it is the screen's.
-    lines.clear();
+    lines = QList<shop::ServerRow>(); // clear() would keep the handles' block
     body = QByteArray();
     malloc_trim(0);
     shop::bench::resetPeakResident();
@@ -193,10 +193,12 @@ int main(int argc, char** argv)
                 median(sellerOnly));
     shop::bench::figure("sales history year search + best seller", median(searching), "ms");
     // The first search of an answer, made at once, also waits for what the screen works out
-    // on the thread pool as the lines arrive (numbered texts, parsed sums); later ones do not.
+    // on the thread pool as the lines arrive (numbered texts, the pairing of returns) when it
+    // is not ready yet; later ones do not.
     std::printf("first year search, just after the lines arrived: %.1f ms (period %.1f, best "
                 "seller %.1f)\n",
                 searching.first(), periodOnly.first(), sellerOnly.first());
+    shop::bench::figure("sales history, first year search", searching.first(), "ms");
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;

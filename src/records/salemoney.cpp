@@ -2,6 +2,8 @@
 
 #include "records/numbers.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -241,49 +243,82 @@ bool ReturnRecords::elsewhere(const ServerRow& line) const
     return m_built->value(line.value(u"idd"), false);
 }
 
+namespace {
+
+// The pairing over every row of one decoded answer, by row place. A `retour` is parsed as it
+// is read (what RowStore::numbers gives), a text neighbouring rows share once: returns are
+// few, and keeping the column's numbers for half a million rows would cost 8 MB.
+QBitArray pairedOver(const RowStore& store)
+{
+    Pairing pairing(store.rowCount());
+    const qsizetype retour = store.column(kRetour);
+    if (retour < 0)
+        return pairing.bits();
+    const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
+    const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
+                               u"cridi",   u"taille", u"prixbene", u"date"};
+    qsizetype columns[8];
+    for (int i = 0; i < 8; ++i)
+        columns[i] = store.column(keys[i]);
+    const qsizetype verssement = store.column(u"verssement");
+    const auto textAt = [&store](quint32 chunk, const quint32* cells,
+                                 qsizetype column) -> std::optional<QStringView> {
+        if (column < 0 || cells[column] >= RowStore::kNotText)
+            return std::nullopt;
+        return store.view(chunk, cells[column]);
+    };
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        quint32 lastCell = RowStore::kMissing;
+        RowStore::Number n;
+        for (quint32 r = 0; r < store.chunks[k].rows; ++r) {
+            const quint32* cells = store.cells(k, r);
+            const quint32 cell = cells[retour];
+            // Returns are few: most lines end here.
+            if (cell >= RowStore::kNotText)
+                continue;
+            if (cell != lastCell) {
+                n = RowStore::parsed(store.view(k, cell));
+                lastCell = cell;
+            }
+            if (!(n.flags & RowStore::Number::Real) || !(n.value > 0))
+                continue;
+            QStringView texts[8];
+            for (int i = 0; i < 8; ++i)
+                texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+            if (const std::optional<QStringView> paid = textAt(k, cells, verssement))
+                c.verssement = parseReal(paid->toString()).valueOr(0);
+            pairing.line(store.firstRow(k) + r,
+                         lineKind(n.value, textAt(k, cells, numbon), textAt(k, cells, columns[0]),
+                                  textAt(k, cells, name)),
+                         n.value, c);
+        }
+    }
+    return pairing.bits();
+}
+
+// The pairing kept with its answer. It is worked out under a lock of its own, not under the
+// store's lock for what it keeps: the other things kept with the answer (a search's numbered
+// texts) are worked out meanwhile on other threads.
+struct Paired {
+    QMutex lock;
+    std::shared_ptr<const QBitArray> bits;
+};
+struct PairedHolder {
+    std::shared_ptr<Paired> paired = std::make_shared<Paired>();
+};
+
+} // namespace
+
 std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
 {
-    return store.attached<QBitArray>(QStringLiteral("sale::ReturnRecords"), [&store] {
-        Pairing pairing(store.rowCount());
-        const qsizetype retour = store.column(kRetour);
-        if (retour < 0)
-            return pairing.bits();
-        const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
-        const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
-                                   u"cridi",   u"taille", u"prixbene", u"date"};
-        qsizetype columns[8];
-        for (int i = 0; i < 8; ++i)
-            columns[i] = store.column(keys[i]);
-        const qsizetype verssement = store.column(u"verssement");
-        const QList<QList<RowStore::Number>>& numbers = store.numbers(retour);
-        const auto textAt = [&store](quint32 chunk, const quint32* cells,
-                                     qsizetype column) -> std::optional<QStringView> {
-            if (column < 0 || cells[column] >= RowStore::kNotText)
-                return std::nullopt;
-            return store.view(chunk, cells[column]);
-        };
-        for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
-            const QList<RowStore::Number>& returned = numbers[k];
-            for (quint32 r = 0; r < store.chunks[k].rows; ++r) {
-                // Returns are few: most lines end here.
-                const RowStore::Number& n = returned[r];
-                if (!(n.flags & RowStore::Number::Real) || !(n.value > 0))
-                    continue;
-                const quint32* cells = store.cells(k, r);
-                QStringView texts[8];
-                for (int i = 0; i < 8; ++i)
-                    texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
-                Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
-                if (const std::optional<QStringView> paid = textAt(k, cells, verssement))
-                    c.verssement = parseReal(paid->toString()).valueOr(0);
-                pairing.line(store.firstRow(k) + r,
-                             lineKind(n.value, textAt(k, cells, numbon),
-                                      textAt(k, cells, columns[0]), textAt(k, cells, name)),
-                             n.value, c);
-            }
-        }
-        return pairing.bits();
-    });
+    const std::shared_ptr<const PairedHolder> holder = store.attached<PairedHolder>(
+        QStringLiteral("sale::ReturnRecords"), [] { return PairedHolder(); });
+    Paired& paired = *holder->paired;
+    QMutexLocker lock(&paired.lock);
+    if (!paired.bits)
+        paired.bits = std::make_shared<const QBitArray>(pairedOver(store));
+    return paired.bits;
 }
 
 } // namespace shop::sale

@@ -71,10 +71,10 @@ struct TextSearch {
 TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const QString& text);
 
 // Starts working out, off the UI thread, what the searches above read of the answer `lines`
-// come from (its dates and barcodes numbered, its sums' numbers parsed, and the texts under
-// `searchKey`), so that a large shop's first search, typed after the lines arrived, finds them
-// ready. Nothing is computed twice: a search that comes sooner waits for, or takes over, the
-// pieces it needs.
+// come from (its dates and barcodes numbered, the texts under `searchKey`, and which returns
+// a return line records), so that a large shop's first search, typed after the lines arrived,
+// finds them ready. Nothing is computed twice: a search that comes sooner waits for, or takes
+// over, the pieces it needs.
 void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey);
 // The same for the text search under another key, once the user picks it.
 void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey);

@@ -49,7 +49,7 @@ void Key::bind(const RowStore* store)
         return;
     m_store = store;
     m_column = store ? store->column(m_name) : -1;
-    m_numbers = nullptr;
+    m_parsed.fill(Parsed{});
 }
 
 quint32 Key::cell(const Line& line)
@@ -72,12 +72,18 @@ RowStore::Number Key::number(const Line& line)
 {
     if (!line.store())
         return line.row().number(m_name, m_hint);
-    bind(line.store());
-    if (m_column < 0)
+    const quint32 at = cell(line);
+    if (at == RowStore::kMissing)
         return {};
-    if (!m_numbers)
-        m_numbers = &m_store->numbers(m_column);
-    return (*m_numbers)[line.chunk()][line.place()];
+    if (at == RowStore::kNotText) {
+        RowStore::Number present;
+        present.flags = RowStore::Number::Present;
+        return present;
+    }
+    Parsed& slot = m_parsed[(at ^ (line.chunk() * 0x9E3779B1u)) % kParsedSlots];
+    if (slot.cell != at || slot.chunk != line.chunk())
+        slot = Parsed{line.chunk(), at, RowStore::parsed(m_store->view(line.chunk(), at))};
+    return slot.number;
 }
 
 Result<double> Key::real(const Line& line)
@@ -185,25 +191,14 @@ std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key
     return holder->numbered->get(store, key);
 }
 
-void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers)
+void prepareAhead(const ServerRow& row, const QStringList& texts)
 {
     if (!row.store())
         return;
-    // The texts on one thread and the numbers on another: more threads would only wait on
-    // memory together. A search that needs a key waits for that key alone, or numbers one
-    // not started yet itself.
-    QThreadPool::globalInstance()->start([row, texts] {
-        for (const QString& key : texts)
-            textIds(*row.store(), key);
-    });
-    if (numbers.isEmpty())
-        return;
-    QThreadPool::globalInstance()->start([row, numbers] {
-        for (const QString& key : numbers) {
-            if (const qsizetype column = row.store()->column(key); column >= 0)
-                row.store()->numbers(column);
-        }
-    });
+    // Each key on its own thread: a search needs several, and each is a walk of its own
+    // over the answer.
+    for (const QString& key : texts)
+        QThreadPool::globalInstance()->start([row, key] { textIds(*row.store(), key); });
 }
 
 } // namespace shop::history

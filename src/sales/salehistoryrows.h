@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -61,8 +62,18 @@ private:
     QString m_name;
     const RowStore* m_store = nullptr;
     qsizetype m_column = -1;
-    const QList<QList<RowStore::Number>>* m_numbers = nullptr;
     qsizetype m_hint = 0; // for lines the program built
+    // The numbers of a decoded line are parsed as they are read (RowStore::parsed, what
+    // RowStore::numbers keeps), not kept for the whole answer: a column of half a million
+    // numbers is 8 MB, and a search reads a period. A text that rows of a chunk share (a
+    // price, a quantity, a return's 0) is parsed once: the last texts parsed are kept by cell.
+    struct Parsed {
+        quint32 chunk = RowStore::kMissing;
+        quint32 cell = RowStore::kMissing;
+        RowStore::Number number;
+    };
+    static constexpr quint32 kParsedSlots = 64;
+    std::array<Parsed, kParsedSlots> m_parsed;
 };
 
 // One key's texts over a whole answer, each row's as a small number, rows with the same text
@@ -83,9 +94,9 @@ struct TextIds {
 // Worked out once per answer and kept with it.
 std::shared_ptr<const TextIds> textIds(const RowStore& store, const QString& key);
 
-// Starts working out, on the global thread pool, the numbered texts of each of `texts` and the
-// parsed numbers of each of `numbers` for the answer `row` comes from; a search that needs one
-// before it is ready works it out itself. Nothing for a row the program built.
-void prepareAhead(const ServerRow& row, const QStringList& texts, const QStringList& numbers);
+// Starts working out, on the global thread pool, the numbered texts of each of `texts` for the
+// answer `row` comes from, each key on a thread of its own; a search that needs one before it
+// is ready waits for that key alone, or numbers it itself. Nothing for a row the program built.
+void prepareAhead(const ServerRow& row, const QStringList& texts);
 
 } // namespace shop::history

@@ -123,18 +123,6 @@ struct LineColumns {
         prixbene2{QStringLiteral("prixbene2")}, prixg{QStringLiteral("prixg")},
         prixg2{QStringLiteral("prixg2")};
 
-    // The keys whose numbers count reads.
-    static QStringList keys()
-    {
-        LineColumns columns;
-        QStringList names;
-        for (const Key* key : {&columns.verssement, &columns.cridi, &columns.prixt, &columns.qt,
-                               &columns.retour, &columns.prixbene, &columns.prixbene2,
-                               &columns.prixg, &columns.prixg2})
-            names.append(key->name());
-        return names;
-    }
-
     Result<bool> count(const Line& line, Rule& rule, PeriodFigures& f)
     {
         const Result<double> paid = verssement.real(line);
@@ -489,7 +477,7 @@ void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey)
     QStringList texts = periodKeys();
     if (!texts.contains(searchKey))
         texts.append(searchKey);
-    prepareAhead(lines.first(), texts, LineColumns::keys());
+    prepareAhead(lines.first(), texts);
     // Which return line records which sold line is worked out once per answer, as the lines
     // arrive, not at the first search.
     if (lines.first().store()) {
@@ -501,7 +489,7 @@ void prepareSearches(const QList<ServerRow>& lines, const QString& searchKey)
 void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey)
 {
     if (!lines.isEmpty() && !periodKeys().contains(searchKey))
-        prepareAhead(lines.first(), {searchKey}, {});
+        prepareAhead(lines.first(), {searchKey});
 }
 
 } // namespace shop::history

@@ -1,11 +1,15 @@
 #include "records/flatjson.h"
 #include "sales/lineedits.h"
 #include "sales/salehistory.h"
+#include "sales/salehistoryrows.h"
 #include "widgets/language.h"
 
 #include <QRandomGenerator>
 #include <QThreadPool>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
 
 using namespace shop;
 using namespace shop::history;
@@ -360,6 +364,68 @@ private slots:
                 QCOMPARE(typedAll.total, expectedAll.total);
                 QCOMPARE(typedAll.count, expectedAll.count);
                 QCOMPARE(typedAll.error, expectedAll.error);
+            }
+        }
+    }
+
+    // The searches parse a decoded line's numbers as they read them, a text shared down a
+    // chunk once: whatever the order the lines are read in and however the answer was cut in
+    // chunks, each reads as the store parses it and as the built line reads, bad values
+    // included.
+    void decodedNumbersReadAsTheStoreParses_data()
+    {
+        QTest::addColumn<int>("pieceSize");
+        QTest::newRow("one chunk") << 1000;
+        QTest::newRow("chunks of 3 lines") << 3;
+        QTest::newRow("a line a chunk") << 1;
+    }
+    void decodedNumbersReadAsTheStoreParses()
+    {
+        QFETCH(int, pieceSize);
+        const QStringList texts{"0",    "150",  "150",  "-3",     "133.5", "12,5", " 7", "",
+                                "1e3",  "2.50", "-0",   "99999999999999999999", "abc", "7",
+                                "7",    "0.1",  "100",  "100",    "3.",    "0"};
+        QList<ServerRow> built;
+        for (qsizetype i = 0; i < 400; ++i) {
+            ServerRow row{{"idd", QString::number(i)}};
+            // Texts repeating down the column and changing at every line, so that the same
+            // place of a chunk holds other texts in other chunks.
+            if (i % 13 != 0) // a line without the key
+                row.insert("prixt", texts.at(i % texts.size()));
+            if (i % 11 == 0)
+                row.insertNonText("qt");
+            else
+                row.insert("qt", texts.at((i * 7 + i / 3) % texts.size()));
+            built.append(row);
+        }
+        const QList<ServerRow> lines = decoded(built, pieceSize);
+        QCOMPARE(lines, built);
+        const RowStore& store = *lines.first().store();
+        // Read in a shuffled order, each key twice over, so that the texts kept by cell are
+        // found again and pushed out.
+        QList<qsizetype> order;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (qsizetype r = 0; r < lines.size(); ++r)
+                order.append(r);
+        }
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        Key prixt("prixt"), qt("qt");
+        Line at;
+        for (const qsizetype r : std::as_const(order)) {
+            at.at(lines[r]);
+            for (Key* key : {&prixt, &qt}) {
+                const RowStore::Number read = key->number(at);
+                const qsizetype column = store.column(key->name());
+                const RowStore::Number kept = store.numbers(column)[at.chunk()][at.place()];
+                QCOMPARE(read.flags, kept.flags);
+                QCOMPARE(read.value, kept.value);
+                // The built line marks every whole number for its reader to parse: the reads
+                // agree, not the marks.
+                Line plain;
+                plain.at(built[r]);
+                Key builtKey(key->name());
+                QCOMPARE(key->real(at).valueOr(-1e300), builtKey.real(plain).valueOr(-1e300));
+                QCOMPARE(key->whole(at).valueOr(-1), builtKey.whole(plain).valueOr(-1));
             }
         }
     }
