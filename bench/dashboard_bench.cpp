@@ -240,6 +240,8 @@ int main(int argc, char** argv)
                 median(computing));
 
     shop::bench::figure("dashboard computations", median(walking), "ms");
+    // The first run meets every answer and the pool cold, as a screen opened once does.
+    shop::bench::figure("dashboard computations, first run", walking.first(), "ms");
     shop::bench::figure("dashboard, peak memory", peakMb, "MB");
     server.terminate();
     server.waitForFinished(5000);

@@ -417,40 +417,66 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
 
 namespace {
 
-// The walk shared by the two sellers: `take` decides, from the count kept so far and the
-// current row's, whether the current row becomes the seller.
-template <class Take>
-Partial<Seller> walk(const QList<Product>& catalogue, const Units& units, Seller current, Take take)
+// The rules of the two sellers: from the count kept so far and the current row's, whether
+// the current row becomes the seller.
+bool takesBest(qint64 kept, qint64 count) { return count >= kept; }
+bool takesLeast(qint64 kept, qint64 count) { return kept == 0 || kept >= count; }
+
+// The walk shared by the sellers: each of `sellers`, with its rule, looks at every row up to
+// the first bad barcode. Each product's units are looked up once for all of them.
+template <std::size_t N>
+QString walk(const QList<Product>& catalogue, const Units& units, Seller* const (&sellers)[N],
+             bool (*const (&takes)[N])(qint64, qint64))
 {
-    Partial<Seller> seller{std::move(current), {}};
-    qint64 kept = 0;
+    qint64 kept[N] = {};
+    const QString* names[N] = {};
+    QString error;
     for (const Product& product : catalogue) {
-        if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
-            seller.error = *bad;
-            break;
+        if (!units.bad.isEmpty()) {
+            if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
+                error = *bad;
+                break;
+            }
         }
         const qint64 count = units.sold.value(product.codebar, 0);
-        if (take(kept, count)) {
-            kept = count;
-            seller.value.name = product.nomproduit;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (takes[i](kept[i], count)) {
+                kept[i] = count;
+                names[i] = &product.nomproduit;
+            }
         }
     }
-    seller.value.units = kept;
-    return seller;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i])
+            sellers[i]->name = *names[i];
+        sellers[i]->units = kept[i];
+    }
+    return error;
 }
 
 } // namespace
 
 Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current)
 {
-    return walk(catalogue, units, std::move(current),
-                [](qint64 kept, qint64 count) { return count >= kept; });
+    Partial<Seller> seller{std::move(current), {}};
+    seller.error = walk(catalogue, units, {&seller.value}, {&takesBest});
+    return seller;
 }
 
 Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current)
 {
-    return walk(catalogue, units, std::move(current),
-                [](qint64 kept, qint64 count) { return kept == 0 || kept >= count; });
+    Partial<Seller> seller{std::move(current), {}};
+    seller.error = walk(catalogue, units, {&seller.value}, {&takesLeast});
+    return seller;
+}
+
+Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+                                    Seller best, Seller least)
+{
+    Partial<Sellers> sellers{{std::move(best), std::move(least)}, {}};
+    sellers.error =
+        walk(catalogue, units, {&sellers.value.best, &sellers.value.least}, {&takesBest, &takesLeast});
+    return sellers;
 }
 
 } // namespace shop::dash
