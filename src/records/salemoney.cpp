@@ -255,7 +255,6 @@ std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
         for (int i = 0; i < 8; ++i)
             columns[i] = store.column(keys[i]);
         const qsizetype verssement = store.column(u"verssement");
-        const QList<QList<RowStore::Number>>& numbers = store.numbers(retour);
         const auto textAt = [&store](quint32 chunk, const quint32* cells,
                                      qsizetype column) -> std::optional<QStringView> {
             if (column < 0 || cells[column] >= RowStore::kNotText)
@@ -263,13 +262,22 @@ std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
             return store.view(chunk, cells[column]);
         };
         for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
-            const QList<RowStore::Number>& returned = numbers[k];
+            // Parsed as read, a text neighbouring lines share once: a whole column of numbers
+            // would be made for this pass alone.
+            quint32 lastCell = RowStore::kMissing;
+            RowStore::Number n;
             for (quint32 r = 0; r < store.chunks[k].rows; ++r) {
+                const quint32* cells = store.cells(k, r);
+                const quint32 cell = cells[retour];
+                if (cell >= RowStore::kNotText)
+                    continue;
+                if (cell != lastCell) {
+                    n = RowStore::parsed(store.view(k, cell));
+                    lastCell = cell;
+                }
                 // Returns are few: most lines end here.
-                const RowStore::Number& n = returned[r];
                 if (!(n.flags & RowStore::Number::Real) || !(n.value > 0))
                     continue;
-                const quint32* cells = store.cells(k, r);
                 QStringView texts[8];
                 for (int i = 0; i < 8; ++i)
                     texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());

@@ -124,57 +124,98 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
 
 namespace {
 
-Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
+// The catalogue figures, and with `products` the catalogue as the seller walk reads it, in one
+// walk: the products share their barcode texts with the active lots. The figures stop at their
+// first bad value; the products go on.
+Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue,
+                                        QList<Product>* products = nullptr)
 {
     Column etat(kEtat), stock(QStringLiteral("stock")), codebar(QStringLiteral("codebar")),
-        id(QStringLiteral("id"));
+        id(QStringLiteral("id")), name(QStringLiteral("nomproduit"));
     Column prices[] = {Column(QStringLiteral("prixt")), Column(QStringLiteral("prixg")),
                        Column(QStringLiteral("prixg2"))};
     Partial<CatalogueFigures> figures;
     CatalogueFigures& f = figures.value;
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
+    if (products)
+        products->reserve(catalogue.size());
     for (const ServerRow& row : catalogue) {
+        QString code;
+        if (products) {
+            const QString* c = codebar.in(row);
+            const QString* n = name.in(row);
+            code = c ? *c : QString();
+            products->append(Product{code, n ? *n : QString()});
+            if (!figures.ok())
+                continue;
+        }
         const std::optional<QStringView> active = etat.view(row);
         if (!active || *active != kActive)
             continue;
         ++f.nbproduit;
         std::optional<double> units; // read once, after the first price as the sums read it
         double read[3] = {};
-        for (qsizetype i = 0; i < 3; ++i) {
+        bool bad = false;
+        for (qsizetype i = 0; i < 3 && !bad; ++i) {
             const Result<double> price = prices[i].real(row);
-            if (!price)
-                return figures.error = price.error(), figures;
+            if (!price) {
+                figures.error = price.error();
+                bad = true;
+                break;
+            }
             if (!units) {
                 const Result<double> count = stock.real(row);
-                if (!count)
-                    return figures.error = count.error(), figures;
+                if (!count) {
+                    figures.error = count.error();
+                    bad = true;
+                    break;
+                }
                 units = *count;
             }
             read[i] = *price;
             *totals[i] += *price * *units;
         }
-        const QString* code = codebar.in(row);
+        if (bad) {
+            if (!products)
+                return figures;
+            continue;
+        }
+        if (!products) {
+            const QString* c = codebar.in(row);
+            code = c ? *c : QString();
+        }
         const QString* lotId = id.in(row);
-        f.active.append({code ? *code : QString(), lotId ? *lotId : QString(), read[0], read[1],
-                         read[2]});
+        f.active.append({code, lotId ? *lotId : QString(), read[0], read[1], read[2]});
     }
     return figures;
+}
+
+// Both, kept together with a decoded catalogue.
+struct CatalogueRead {
+    Partial<CatalogueFigures> figures;
+    QList<Product> products;
+};
+CatalogueRead catalogueRead(const QList<ServerRow>& catalogue)
+{
+    static std::atomic<quint64> answers{0};
+    return keptWith<CatalogueRead>(
+        catalogue, QStringLiteral("dash::catalogue"),
+        [&](const RowStore&) {
+            CatalogueRead read;
+            read.figures = catalogueWalk(catalogue, &read.products);
+            read.figures.value.answer = ++answers;
+            return read;
+        },
+        [] { return CatalogueRead(); });
 }
 
 } // namespace
 
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
 {
-    static std::atomic<quint64> answers{0};
-    using Kept = Partial<CatalogueFigures>;
-    return keptWith<Kept>(
-        catalogue, QStringLiteral("dash::catalogueFigures"),
-        [&](const RowStore&) {
-            Kept figures = catalogueWalk(catalogue);
-            figures.value.answer = ++answers;
-            return figures;
-        },
-        [&] { return catalogueWalk(catalogue); });
+    if (wholeAnswer(catalogue))
+        return catalogueRead(catalogue).figures;
+    return catalogueWalk(catalogue);
 }
 
 Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
@@ -275,10 +316,9 @@ Partial<qint64> creditOwed(const QList<ServerRow>& credits)
 
 QList<Product> productsOf(const QList<ServerRow>& catalogue)
 {
-    return keptWith<QList<Product>>(
-        catalogue, QStringLiteral("dash::productsOf"),
-        [&](const RowStore&) { return productsWalk(catalogue); },
-        [&] { return productsWalk(catalogue); });
+    if (wholeAnswer(catalogue))
+        return catalogueRead(catalogue).products;
+    return productsWalk(catalogue);
 }
 
 namespace {
