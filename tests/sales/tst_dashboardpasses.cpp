@@ -383,6 +383,41 @@ private slots:
         QCOMPARE(state.figures().moinsmois, (Seller{"PC", 0}));
     }
 
+    // The catalogue's figures and products, read in one walk from a decoded answer, are the
+    // rules' own: the figures stop at the first bad price or stock, the products go on.
+    void catalogueWalkMatchesTheRowRules()
+    {
+        QRandomGenerator random(11);
+        const QList<std::pair<QString, QStringList>> keys = {
+            {"codebar", kCodes}, {"id", {"1", "2"}}, {"nomproduit", {"PA", "PB", ""}},
+            {"etat", {"treu", "treu", "false"}}, {"prixt", kReal}, {"prixg", {"60", "x"}},
+            {"prixg2", {"70", "70.5"}}, {"stock", kWhole}};
+        for (int round = 0; round < 300; ++round) {
+            QList<ServerRow> rows;
+            for (int n = random.bounded(0, 12); n > 0; --n)
+                rows.append(randomRow(random, keys));
+            const QList<ServerRow> answer = answerOf(rows, randomPieces(random));
+            const Partial<CatalogueFigures> built = catalogueFigures(rows);
+            const Partial<CatalogueFigures> read = catalogueFigures(answer);
+            QCOMPARE(read.error, built.error);
+            QCOMPARE(read.value.nbproduit, built.value.nbproduit);
+            QVERIFY(read.value.totalstock == built.value.totalstock);
+            QVERIFY(read.value.grosstock == built.value.grosstock);
+            QVERIFY(read.value.grosstock2 == built.value.grosstock2);
+            QCOMPARE(read.value.active.size(), built.value.active.size());
+            for (qsizetype i = 0; i < read.value.active.size(); ++i) {
+                QCOMPARE(read.value.active[i].codebar, built.value.active[i].codebar);
+                QCOMPARE(read.value.active[i].id, built.value.active[i].id);
+            }
+            const QList<Product> products = productsOf(answer), rule = productsOf(rows);
+            QCOMPARE(products.size(), rule.size());
+            for (qsizetype i = 0; i < products.size(); ++i) {
+                QCOMPARE(products[i].codebar, rule[i].codebar);
+                QCOMPARE(products[i].nomproduit, rule[i].nomproduit);
+            }
+        }
+    }
+
     void textIndexNumbersDistinctTexts()
     {
         TextIndex index;
