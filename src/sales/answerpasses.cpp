@@ -186,7 +186,7 @@ namespace {
 // of an answer share it.
 struct LotLookup {
     explicit LotLookup(const QList<ActiveLot>& lots)
-        : codes(lots.size()), ids(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
+        : codes(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
     {
         for (qsizetype i = lots.size() - 1; i >= 0; --i) {
             const qsizetype c = codes.insert(lots[i].codebar);
@@ -198,7 +198,8 @@ struct LotLookup {
         }
     }
     TextIndex codes;
-    TextIndex ids;
+    TextIndex ids; // few: the lots of a barcode are mostly numbered alike
+
     QList<qsizetype> firstLot;
     QList<qsizetype> nextLot;
     QList<qsizetype> idOf;

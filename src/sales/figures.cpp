@@ -139,6 +139,7 @@ Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue,
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
     if (products)
         products->reserve(catalogue.size());
+    QString lastId;
     for (const ServerRow& row : catalogue) {
         QString code;
         if (products) {
@@ -184,8 +185,13 @@ Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue,
             const QString* c = codebar.in(row);
             code = c ? *c : QString();
         }
-        const QString* lotId = id.in(row);
-        f.active.append({code, lotId ? *lotId : QString(), read[0], read[1], read[2]});
+        // Lot ids repeat (most products have one lot, numbered alike): equal ones share a text.
+        const std::optional<QStringView> lotId = id.view(row);
+        if (!lotId)
+            lastId = QString();
+        else if (lastId.isNull() || *lotId != lastId)
+            lastId = lotId->toString();
+        f.active.append({code, lastId, read[0], read[1], read[2]});
     }
     return figures;
 }
