@@ -9,9 +9,10 @@
 // and prints the first opening (nothing kept yet) and the median of all. Then it times the
 // computations alone: the dashboard's eight loads and both charts' bars, answered at once
 // from rows already decoded, so that neither the server nor the decoding counts: over answers
-// decoded afresh for each run (every pass walks its answer), then again over the answers the
-// openings kept (what is worked out from an answer is kept with it). Last, the process's peak
-// resident memory, as it was before the fresh answers were decoded.
+// decoded afresh for each run (every pass walks its answer; the first run and the median are
+// printed), then again over the answers the openings kept (what is worked out from an answer
+// is kept with it). Last, the process's peak resident memory, as it was before the fresh
+// answers were decoded.
 //
 // Run (after ./dev build):
 //   build/bench/dashboard_bench                     # temporary database, full size
@@ -240,6 +241,8 @@ int main(int argc, char** argv)
                 median(computing));
 
     shop::bench::figure("dashboard computations", median(walking), "ms");
+    // The first run meets every answer and the pool cold, as a screen opened once does.
+    shop::bench::figure("dashboard computations, first run", walking.first(), "ms");
     shop::bench::figure("dashboard, peak memory", peakMb, "MB");
     server.terminate();
     server.waitForFinished(5000);

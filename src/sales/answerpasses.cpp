@@ -4,10 +4,7 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 
-#include <QFuture>
 #include <QHash>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -189,7 +186,7 @@ namespace {
 // of an answer share it.
 struct LotLookup {
     explicit LotLookup(const QList<ActiveLot>& lots)
-        : codes(lots.size()), ids(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
+        : codes(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
     {
         for (qsizetype i = lots.size() - 1; i >= 0; --i) {
             const qsizetype c = codes.insert(lots[i].codebar);
@@ -201,7 +198,8 @@ struct LotLookup {
         }
     }
     TextIndex codes;
-    TextIndex ids;
+    TextIndex ids; // few: the lots of a barcode are mostly numbered alike
+
     QList<qsizetype> firstLot;
     QList<qsizetype> nextLot;
     QList<qsizetype> idOf;
@@ -274,21 +272,11 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
 Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
 {
     const LotLookup lookup(lots);
-    // A long answer is walked in parts side by side, one run of chunks each; the parts' units
-    // are added in order, up to the part that met the first bad value, as one walk adds them.
-    const quint32 chunks = quint32(store.chunks.size());
-    const quint32 parts =
-        std::clamp<quint32>(quint32(QThread::idealThreadCount()), 1, std::max<quint32>(chunks, 1));
-    QList<QFuture<LotUnits>> others;
-    const auto bounds = [&](quint32 part) { return quint32(quint64(chunks) * part / parts); };
-    for (quint32 part = 1; part < parts; ++part) {
-        others.append(QtConcurrent::run([&lookup, &store, from = bounds(part), to = bounds(part + 1)] {
-            return lotUnitsIn(lookup, store, from, to);
-        }));
-    }
-    QList<LotUnits> walked{lotUnitsIn(lookup, store, 0, bounds(1))};
-    for (QFuture<LotUnits>& part : others)
-        walked.append(part.result());
+    // The parts' units are added in order, up to the part that met the first bad value, as
+    // one walk adds them.
+    const QList<LotUnits> walked = inParts(store, [&lookup, &store](quint32 from, quint32 to) {
+        return lotUnitsIn(lookup, store, from, to);
+    });
 
     Partial<QList<double>> sums;
     sums.value.fill(0.0, 3);

@@ -6,8 +6,13 @@
 #include "sales/textindex.h"
 
 #include <QBitArray>
+#include <QFuture>
 #include <QList>
 #include <QStringView>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 // The dashboard's long passes over a whole decoded answer, read straight from its store: the
 // same results as the row-by-row rules of figures.h, without a row handle, a key lookup or a
@@ -91,6 +96,30 @@ inline std::optional<QStringView> textIn(const RowStore& store, quint32 chunk, q
 // Column::whole: a whole number too large for the parsed value is read from its text `cell`.
 std::optional<qint64> wholeAt(const RowStore::Number& n, const RowStore& store, quint32 chunk,
                               quint32 cell);
+
+// `part(from, to)` over the runs of chunks [from, to) of one answer side by side, one run per
+// thread of the pool (the first on the calling thread): the runs' results, in order. A long
+// pass whose result is a sum or a count splits this way and joins the runs in order.
+template <class Part>
+auto inParts(const RowStore& store, Part part) -> QList<decltype(part(0u, 0u))>
+{
+    using Result = decltype(part(0u, 0u));
+    const quint32 chunks = quint32(store.chunks.size());
+    const quint32 parts =
+        std::clamp<quint32>(quint32(QThread::idealThreadCount()), 1, std::max<quint32>(chunks, 1));
+    const auto bounds = [&](quint32 at) { return quint32(quint64(chunks) * at / parts); };
+    QList<QFuture<Result>> others;
+    for (quint32 at = 1; at < parts; ++at)
+        others.append(QtConcurrent::run([&part, from = bounds(at), to = bounds(at + 1)] {
+            return part(from, to);
+        }));
+    QList<Result> walked;
+    walked.reserve(parts);
+    walked.append(part(0, bounds(1)));
+    for (QFuture<Result>& other : others)
+        walked.append(other.result());
+    return walked;
+}
 
 // periodFigures and activeLotSales over every row of one answer. `returns` is
 // sale::ReturnRecords::of(lines), looked up before the pass: a pass runs while its answer

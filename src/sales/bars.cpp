@@ -5,6 +5,7 @@
 #include "records/salemoney.h"
 #include "sales/answerpasses.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace shop::dash {
@@ -43,6 +44,10 @@ Result<qint64> lineAmount(const Number& retour, Whole whole, Rule rule)
     const sale::LineMoney money = sale::lineMoney(counted, numbers);
     return qint64(money.takings - money.givenBack);
 }
+
+// Lines and amounts small enough that no bar's sum can leave 64 bits, added in any order.
+constexpr qint64 kCleanAmount = qint64(1) << 40;
+constexpr qsizetype kCleanLines = qsizetype(1) << 22;
 
 // The bar number of a period key written "<prefix>NN", NN from 01 to `count`; 0 for any
 // other text.
@@ -112,9 +117,12 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
     return barsOf(sums, stop, error);
 }
 
-// The same pass over every line of one answer.
+// The same pass over the lines of chunks [from, to) of one answer. With `clean`, a run that
+// knows nothing of the lines before it: it gives up (clears `clean`) at the first line that
+// does not read or whose amount is far from small, and leaves where to stop to one walk.
 Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
-                              const QString& prefix, int count)
+                              const QString& prefix, int count, QList<qint64>& sums, quint32 from,
+                              quint32 to, bool* clean = nullptr)
 {
     const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar"),
         name(store, u"nomproduit");
@@ -124,10 +132,10 @@ Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, Q
                              AnswerColumn(store, kValueKeys[kQt]),
                              AnswerColumn(store, kValueKeys[kCridi])};
     const qsizetype width = store.columnCount();
-    QList<qint64> sums(count + 1, 0);
+    sums.fill(0, count + 1);
     int stop = count + 1;
     QString error;
-    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+    for (quint32 k = from; k < to; ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
         // Neighbouring lines of the same period share its text.
         quint32 lastCell = RowStore::kMissing;
@@ -156,10 +164,42 @@ Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, Q
                                        kind == sale::LineKind::Returned &&
                                            returns.testBit(store.firstRow(k) + r));
             };
-            add(sums, lastBar, lineAmount(retour.number(k, row), whole, rule), stop, error);
+            const Result<qint64> amount = lineAmount(retour.number(k, row), whole, rule);
+            if (clean && (!amount || *amount < -kCleanAmount || *amount > kCleanAmount)) {
+                *clean = false;
+                return {};
+            }
+            add(sums, lastBar, amount, stop, error);
         }
     }
     return barsOf(sums, stop, error);
+}
+
+// The same pass over every line of one answer: in runs side by side when every line reads and
+// its amount is far from the limits (the bars' sums are then whole numbers that add up alike
+// in any order), else in one walk, which knows where the bars stop.
+Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
+                              const QString& prefix, int count)
+{
+    struct Run {
+        QList<qint64> sums;
+        bool clean = true;
+    };
+    const QList<Run> runs = inParts(store, [&](quint32 from, quint32 to) {
+        Run run;
+        barsIn(store, returns, key, prefix, count, run.sums, from, to, &run.clean);
+        return run;
+    });
+    QList<qint64> sums(count + 1, 0);
+    const bool clean = store.rowCount() < kCleanLines &&
+        std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.clean; });
+    if (!clean)
+        return barsIn(store, returns, key, prefix, count, sums, 0, quint32(store.chunks.size()));
+    for (const Run& run : runs) {
+        for (int n = 0; n <= count; ++n)
+            sums[n] += run.sums[n];
+    }
+    return barsOf(sums, count + 1, QString());
 }
 
 // The bars of `key` for `prefix`, kept with their answer: a new day asks anew.

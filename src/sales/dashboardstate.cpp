@@ -108,6 +108,7 @@ void DashboardState::getall()
 void DashboardState::onCatalogue(const ReadResult& answer)
 {
     test = dash::productsOf(answer.rows);
+    ++m_catalogues;
     dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
     m_lots = std::move(catalogue.value.active);
     m_lotsAnswer = catalogue.value.answer;
@@ -138,11 +139,13 @@ void DashboardState::onYearLines(const ReadResult& answer)
 void DashboardState::onMonthLines(const ReadResult& answer)
 {
     dash::PeriodFigures period = dash::periodFigures(answer.rows);
+    // The month is asked twice (again once the catalogue is in): the units kept with an answer
+    // handed back again need no second walk of the catalogue.
+    const bool seen = moisss && m_monthSellersCatalogue == m_catalogues &&
+        moisss->sold.isSharedWith(period.units.sold) && moisss->bad.isSharedWith(period.units.bad);
     moisss = std::move(period.units);
-    if (test) {
-        calcule_plus_vente_par_mois();
-        calcule_moin_vente_par_mois();
-    }
+    if (test && !seen)
+        calcule_ventes_par_mois();
     // Recomputed from zero at each arrival, so the two requests give the sums once.
     const auto& sums = period.sums;
     m_figures.benemois = sums.value[0];
@@ -195,18 +198,14 @@ void DashboardState::calcule_plus_vente_par_anee()
     handled("year.php best seller", seller.error);
 }
 
-void DashboardState::calcule_plus_vente_par_mois()
+void DashboardState::calcule_ventes_par_mois()
 {
-    const auto seller = dash::bestSeller(*test, *moisss, m_figures.plusmois);
-    m_figures.plusmois = seller.value;
-    handled("mois.php best seller", seller.error);
-}
-
-void DashboardState::calcule_moin_vente_par_mois()
-{
-    const auto seller = dash::leastSeller(*test, *moisss, m_figures.moinsmois);
-    m_figures.moinsmois = seller.value;
-    handled("mois.php least seller", seller.error);
+    const auto sellers =
+        dash::bestAndLeastSeller(*test, *moisss, m_figures.plusmois, m_figures.moinsmois);
+    m_figures.plusmois = sellers.value.best;
+    m_figures.moinsmois = sellers.value.least;
+    m_monthSellersCatalogue = m_catalogues;
+    handled("mois.php sellers", sellers.error);
 }
 
 } // namespace shop

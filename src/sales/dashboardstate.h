@@ -84,8 +84,7 @@ private:
     void load(const char* script, void (DashboardState::*handler)(const ReadResult&));
 
     void calcule_plus_vente_par_anee();
-    void calcule_plus_vente_par_mois();
-    void calcule_moin_vente_par_mois();
+    void calcule_ventes_par_mois();
 
     Reader m_reader;
     DashboardFigures m_figures;
@@ -95,6 +94,10 @@ private:
     quint64 m_lotsAnswer = 0;                 // CatalogueFigures::answer of those lots
     std::optional<dash::Units> jour;          // this year's units per barcode
     std::optional<dash::Units> moisss;        // this month's
+    // The catalogue answers handled so far, and the one the month's sellers were worked out
+    // with: the same units with the same catalogue give the same sellers.
+    quint64 m_catalogues = 0;
+    quint64 m_monthSellersCatalogue = 0;
     int m_pending = 0;
 };
 

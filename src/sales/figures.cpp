@@ -124,57 +124,104 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
 
 namespace {
 
-Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
+// The catalogue figures, and with `products` the catalogue as the seller walk reads it, in one
+// walk: the products share their barcode texts with the active lots. The figures stop at their
+// first bad value; the products go on.
+Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue,
+                                        QList<Product>* products = nullptr)
 {
     Column etat(kEtat), stock(QStringLiteral("stock")), codebar(QStringLiteral("codebar")),
-        id(QStringLiteral("id"));
+        id(QStringLiteral("id")), name(QStringLiteral("nomproduit"));
     Column prices[] = {Column(QStringLiteral("prixt")), Column(QStringLiteral("prixg")),
                        Column(QStringLiteral("prixg2"))};
     Partial<CatalogueFigures> figures;
     CatalogueFigures& f = figures.value;
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
+    if (products)
+        products->reserve(catalogue.size());
+    QString lastId;
     for (const ServerRow& row : catalogue) {
+        QString code;
+        if (products) {
+            const QString* c = codebar.in(row);
+            const QString* n = name.in(row);
+            code = c ? *c : QString();
+            products->append(Product{code, n ? *n : QString()});
+            if (!figures.ok())
+                continue;
+        }
         const std::optional<QStringView> active = etat.view(row);
         if (!active || *active != kActive)
             continue;
         ++f.nbproduit;
         std::optional<double> units; // read once, after the first price as the sums read it
         double read[3] = {};
-        for (qsizetype i = 0; i < 3; ++i) {
+        bool bad = false;
+        for (qsizetype i = 0; i < 3 && !bad; ++i) {
             const Result<double> price = prices[i].real(row);
-            if (!price)
-                return figures.error = price.error(), figures;
+            if (!price) {
+                figures.error = price.error();
+                bad = true;
+                break;
+            }
             if (!units) {
                 const Result<double> count = stock.real(row);
-                if (!count)
-                    return figures.error = count.error(), figures;
+                if (!count) {
+                    figures.error = count.error();
+                    bad = true;
+                    break;
+                }
                 units = *count;
             }
             read[i] = *price;
             *totals[i] += *price * *units;
         }
-        const QString* code = codebar.in(row);
-        const QString* lotId = id.in(row);
-        f.active.append({code ? *code : QString(), lotId ? *lotId : QString(), read[0], read[1],
-                         read[2]});
+        if (bad) {
+            if (!products)
+                return figures;
+            continue;
+        }
+        if (!products) {
+            const QString* c = codebar.in(row);
+            code = c ? *c : QString();
+        }
+        // Lot ids repeat (most products have one lot, numbered alike): equal ones share a text.
+        const std::optional<QStringView> lotId = id.view(row);
+        if (!lotId)
+            lastId = QString();
+        else if (lastId.isNull() || *lotId != lastId)
+            lastId = lotId->toString();
+        f.active.append({code, lastId, read[0], read[1], read[2]});
     }
     return figures;
+}
+
+// Both, kept together with a decoded catalogue.
+struct CatalogueRead {
+    Partial<CatalogueFigures> figures;
+    QList<Product> products;
+};
+CatalogueRead catalogueRead(const QList<ServerRow>& catalogue)
+{
+    static std::atomic<quint64> answers{0};
+    return keptWith<CatalogueRead>(
+        catalogue, QStringLiteral("dash::catalogue"),
+        [&](const RowStore&) {
+            CatalogueRead read;
+            read.figures = catalogueWalk(catalogue, &read.products);
+            read.figures.value.answer = ++answers;
+            return read;
+        },
+        [] { return CatalogueRead(); });
 }
 
 } // namespace
 
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
 {
-    static std::atomic<quint64> answers{0};
-    using Kept = Partial<CatalogueFigures>;
-    return keptWith<Kept>(
-        catalogue, QStringLiteral("dash::catalogueFigures"),
-        [&](const RowStore&) {
-            Kept figures = catalogueWalk(catalogue);
-            figures.value.answer = ++answers;
-            return figures;
-        },
-        [&] { return catalogueWalk(catalogue); });
+    if (wholeAnswer(catalogue))
+        return catalogueRead(catalogue).figures;
+    return catalogueWalk(catalogue);
 }
 
 Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
@@ -275,10 +322,9 @@ Partial<qint64> creditOwed(const QList<ServerRow>& credits)
 
 QList<Product> productsOf(const QList<ServerRow>& catalogue)
 {
-    return keptWith<QList<Product>>(
-        catalogue, QStringLiteral("dash::productsOf"),
-        [&](const RowStore&) { return productsWalk(catalogue); },
-        [&] { return productsWalk(catalogue); });
+    if (wholeAnswer(catalogue))
+        return catalogueRead(catalogue).products;
+    return productsWalk(catalogue);
 }
 
 namespace {
@@ -417,40 +463,66 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
 
 namespace {
 
-// The walk shared by the two sellers: `take` decides, from the count kept so far and the
-// current row's, whether the current row becomes the seller.
-template <class Take>
-Partial<Seller> walk(const QList<Product>& catalogue, const Units& units, Seller current, Take take)
+// The rules of the two sellers: from the count kept so far and the current row's, whether
+// the current row becomes the seller.
+bool takesBest(qint64 kept, qint64 count) { return count >= kept; }
+bool takesLeast(qint64 kept, qint64 count) { return kept == 0 || kept >= count; }
+
+// The walk shared by the sellers: each of `sellers`, with its rule, looks at every row up to
+// the first bad barcode. Each product's units are looked up once for all of them.
+template <std::size_t N>
+QString walk(const QList<Product>& catalogue, const Units& units, Seller* const (&sellers)[N],
+             bool (*const (&takes)[N])(qint64, qint64))
 {
-    Partial<Seller> seller{std::move(current), {}};
-    qint64 kept = 0;
+    qint64 kept[N] = {};
+    const QString* names[N] = {};
+    QString error;
     for (const Product& product : catalogue) {
-        if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
-            seller.error = *bad;
-            break;
+        if (!units.bad.isEmpty()) {
+            if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
+                error = *bad;
+                break;
+            }
         }
         const qint64 count = units.sold.value(product.codebar, 0);
-        if (take(kept, count)) {
-            kept = count;
-            seller.value.name = product.nomproduit;
+        for (std::size_t i = 0; i < N; ++i) {
+            if (takes[i](kept[i], count)) {
+                kept[i] = count;
+                names[i] = &product.nomproduit;
+            }
         }
     }
-    seller.value.units = kept;
-    return seller;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i])
+            sellers[i]->name = *names[i];
+        sellers[i]->units = kept[i];
+    }
+    return error;
 }
 
 } // namespace
 
 Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current)
 {
-    return walk(catalogue, units, std::move(current),
-                [](qint64 kept, qint64 count) { return count >= kept; });
+    Partial<Seller> seller{std::move(current), {}};
+    seller.error = walk(catalogue, units, {&seller.value}, {&takesBest});
+    return seller;
 }
 
 Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current)
 {
-    return walk(catalogue, units, std::move(current),
-                [](qint64 kept, qint64 count) { return kept == 0 || kept >= count; });
+    Partial<Seller> seller{std::move(current), {}};
+    seller.error = walk(catalogue, units, {&seller.value}, {&takesLeast});
+    return seller;
+}
+
+Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+                                    Seller best, Seller least)
+{
+    Partial<Sellers> sellers{{std::move(best), std::move(least)}, {}};
+    sellers.error =
+        walk(catalogue, units, {&sellers.value.best, &sellers.value.least}, {&takesBest, &takesLeast});
+    return sellers;
 }
 
 } // namespace shop::dash

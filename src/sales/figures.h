@@ -146,5 +146,11 @@ Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, 
 // only when it ends the catalogue, otherwise the smallest count among the rows after the last
 // row with no sale, ties going to the later row.
 Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+// Both in one walk, each what its own rule gives: the error is where both stopped.
+struct Sellers {
+    Seller best, least;
+};
+Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+                                    Seller best, Seller least);
 
 } // namespace shop::dash

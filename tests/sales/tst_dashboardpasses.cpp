@@ -271,6 +271,153 @@ private slots:
         }
     }
 
+    // The bars of a long answer are added in runs side by side: over clean lines the runs give
+    // one walk's bars, and a bad or outsized value anywhere gives one walk's stop and error,
+    // whichever run it falls in.
+    void barsInRunsMatchOneWalk_data()
+    {
+        QTest::addColumn<int>("at");     // the line changed, -1 for none
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("twice");  // a second line changed alike, -1 for none
+        QTest::newRow("clean") << -1 << "qt" << "" << -1;
+        for (const auto& [name, at] : {std::pair{"first run", 3}, {"middle run", 41}, {"last run", 78}}) {
+            QTest::addRow("%s, qt not whole", name) << at << "qt" << "2.5" << -1;
+            QTest::addRow("%s, retour bad", name) << at << "retour" << "x" << -1;
+            QTest::addRow("%s, verssement bad", name) << at << "verssement" << "y" << -1;
+            QTest::addRow("%s, amount past 64 bits", name) << at << "prixt" << "9223372036854775807" << -1;
+            QTest::addRow("%s, large amount", name) << at << "prixt" << "4398046511104" << -1;
+        }
+        // Each line reads, their bar's sum leaves 64 bits only once both are in: in two runs.
+        QTest::newRow("sum past 64 bits across runs")
+            << 5 << "prixt" << "2305843009213693952" << 70;
+    }
+
+    void barsInRunsMatchOneWalk()
+    {
+        QFETCH(int, at);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(int, twice);
+        QList<ServerRow> lines;
+        for (int n = 0; n < 80; ++n) {
+            const QString day = QStringLiteral("2026-%1-%2")
+                                    .arg(n % 3 == 0 ? 3 : 4, 2, 10, QChar('0'))
+                                    .arg(1 + n % 28, 2, 10, QChar('0'));
+            ServerRow line = sale(n % 2 ? "A" : "B", QString::number(1 + n % 4), day);
+            if (n % 9 == 0)
+                line.insert("retour", "100"); // returned
+            line.insert("cridi", "0");
+            lines.append(line);
+        }
+        for (const int n : {at, twice}) {
+            if (n >= 0) {
+                lines[n].insert("date", "2026-04-09");
+                lines[n].insert("mois", "2026-04");
+                lines[n].insert(key, value);
+            }
+        }
+        const QList<ServerRow> answer = answerOf(lines, {10, 10, 10, 10, 10, 10, 10, 10});
+        QVERIFY(wholeAnswer(answer));
+        const QDate today(2026, 4, 15);
+        for (const bool year : {true, false}) {
+            const auto rule = year ? &yearBars : &monthBars;
+            const Partial<QList<salery>> built = rule(lines, today);
+            const Partial<QList<salery>> read = rule(answer, today);
+            QCOMPARE(read.value, built.value);
+            QCOMPARE(read.error, built.error);
+            QCOMPARE(read.ok(), at < 0 || (key == "prixt" && value.size() < 14));
+        }
+    }
+
+    // The month's best and least sellers worked out in one walk are those of their own rules,
+    // bad barcodes and ties included.
+    void sellersInOneWalkMatchTheirRules()
+    {
+        QRandomGenerator random(7);
+        for (int round = 0; round < 300; ++round) {
+            QList<Product> catalogue;
+            Units units;
+            for (int n = random.bounded(6); n > 0; --n) {
+                const QString code = kCodes[random.bounded(kCodes.size())];
+                catalogue.append(Product{code, "P" + QString::number(random.bounded(100))});
+                if (random.bounded(3) != 0)
+                    units.sold.insert(code, random.bounded(4));
+                if (random.bounded(12) == 0)
+                    units.bad.insert(code, "Invalid number");
+            }
+            const Seller best{"No", 3}, least{"No", 5};
+            const Partial<Sellers> both = bestAndLeastSeller(catalogue, units, best, least);
+            const Partial<Seller> alone = bestSeller(catalogue, units, best);
+            const Partial<Seller> fewest = leastSeller(catalogue, units, least);
+            QCOMPARE(both.value.best, alone.value);
+            QCOMPARE(both.value.least, fewest.value);
+            QCOMPARE(both.error, alone.error);
+            QCOMPARE(both.error, fewest.error);
+        }
+    }
+
+    // The month's answer handed back again keeps its sellers; a catalogue that came in between
+    // gives them anew from the same answer.
+    void monthSellersFollowTheCatalogue()
+    {
+        QHash<QString, QList<ServerRow>> answers = decoded(shopRows());
+        DashboardState state(
+            [&answers](const QString& script, QObject*, LocalServer::ReadCallback done) {
+                done(ReadResult{200, answers.value(script), {}});
+            },
+            nullptr);
+        state.start();
+        const DashboardFigures first = figuresOf(shopRows());
+        QCOMPARE(state.figures(), first);
+        QCOMPARE(first.plusmois, (Seller{"PB", 5}));
+        const ReadResult month{200, answers["mois.php"], {}};
+        state.onMonthLines(month);
+        QCOMPARE(state.figures(), first);
+        // A catalogue where B is named otherwise and A is gone, C last with no sale.
+        ServerRow renamed = lot("B", "treu");
+        renamed.insert("nomproduit", "PB2");
+        state.onCatalogue(ReadResult{200, answerOf({renamed, lot("C", "treu")}), {}});
+        state.onMonthLines(month);
+        QCOMPARE(state.figures().plusmois, (Seller{"PB2", 5}));
+        QCOMPARE(state.figures().moinsmois, (Seller{"PC", 0}));
+    }
+
+    // The catalogue's figures and products, read in one walk from a decoded answer, are the
+    // rules' own: the figures stop at the first bad price or stock, the products go on.
+    void catalogueWalkMatchesTheRowRules()
+    {
+        QRandomGenerator random(11);
+        const QList<std::pair<QString, QStringList>> keys = {
+            {"codebar", kCodes}, {"id", {"1", "2"}}, {"nomproduit", {"PA", "PB", ""}},
+            {"etat", {"treu", "treu", "false"}}, {"prixt", kReal}, {"prixg", {"60", "x"}},
+            {"prixg2", {"70", "70.5"}}, {"stock", kWhole}};
+        for (int round = 0; round < 300; ++round) {
+            QList<ServerRow> rows;
+            for (int n = random.bounded(0, 12); n > 0; --n)
+                rows.append(randomRow(random, keys));
+            const QList<ServerRow> answer = answerOf(rows, randomPieces(random));
+            const Partial<CatalogueFigures> built = catalogueFigures(rows);
+            const Partial<CatalogueFigures> read = catalogueFigures(answer);
+            QCOMPARE(read.error, built.error);
+            QCOMPARE(read.value.nbproduit, built.value.nbproduit);
+            QVERIFY(read.value.totalstock == built.value.totalstock);
+            QVERIFY(read.value.grosstock == built.value.grosstock);
+            QVERIFY(read.value.grosstock2 == built.value.grosstock2);
+            QCOMPARE(read.value.active.size(), built.value.active.size());
+            for (qsizetype i = 0; i < read.value.active.size(); ++i) {
+                QCOMPARE(read.value.active[i].codebar, built.value.active[i].codebar);
+                QCOMPARE(read.value.active[i].id, built.value.active[i].id);
+            }
+            const QList<Product> products = productsOf(answer), rule = productsOf(rows);
+            QCOMPARE(products.size(), rule.size());
+            for (qsizetype i = 0; i < products.size(); ++i) {
+                QCOMPARE(products[i].codebar, rule[i].codebar);
+                QCOMPARE(products[i].nomproduit, rule[i].nomproduit);
+            }
+        }
+    }
+
     void textIndexNumbersDistinctTexts()
     {
         TextIndex index;
