@@ -37,7 +37,7 @@ struct ReadResult {
     // When the server sent only the rows appended since the answer kept for the script: the
     // rows of that answer, which `rows` begins with unchanged (a reader that worked something
     // out from them need only add the rest). Empty otherwise.
-    QList<ServerRow> extends;
+    QList<ServerRow> extends = {};
     bool ok() const { return error.isEmpty(); }
 };
 
