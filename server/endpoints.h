@@ -26,6 +26,13 @@ struct Context {
     Clock now;
     KeptAnswers* kept = nullptr;
     const ReadState* state = nullptr;
+    // A read whose client takes the rows appended since an answer it holds (see
+    // serveKeptList): the tags it holds (its If-None-Match), and the tag this answer goes out
+    // with. When the kept list answers with those rows alone, `appendedTo` names the tag they
+    // are appended to.
+    QByteArray appendedSince;
+    QByteArray etag;
+    QByteArray appendedTo;
 
     QString today() const { return now().date().toString(u"yyyy-MM-dd"); }
     QString month() const { return now().date().toString(u"yyyy-MM"); }

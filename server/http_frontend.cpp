@@ -39,6 +39,8 @@ QByteArray reasonPhrase(int status)
         return "Created";
     case 204:
         return "No Content";
+    case 226:
+        return "IM Used";
     case 304:
         return "Not Modified";
     case 400:

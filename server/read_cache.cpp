@@ -65,6 +65,16 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
     return false;
 }
 
+bool acceptsAppendedRows(const QByteArray& aIm)
+{
+    for (const QByteArray& item : aIm.split(',')) {
+        const QByteArray name = item.split(';').first().trimmed();
+        if (name.compare(kAppendedRows.toByteArray(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 thread_local bool t_waitsForLists = true;
 thread_local qint64 t_ticket = 0;
@@ -415,6 +425,41 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
     return true;
 }
 
+// Keeps where the answer tagged `etag` ends, for the clients that come back with that tag.
+void rememberPrefix(KeptAnswer& k, const QByteArray& etag)
+{
+    // Enough for every screen of a few counters between two edits; older tags get the whole.
+    constexpr qsizetype kMostPrefixes = 32;
+    for (const auto& [tag, end] : std::as_const(k.prefixes)) {
+        if (tag == etag)
+            return;
+    }
+    if (k.prefixes.size() >= kMostPrefixes)
+        k.prefixes.removeFirst();
+    k.prefixes.append({etag, k.body.size() - 1});
+}
+
+// Makes `body` the rows appended since an answer whose tag the client holds, when the kept
+// body only appended to that answer since; leaves it whole otherwise.
+void appendedRows(Context& c, const KeptAnswer& k, QByteArray& body)
+{
+    for (QByteArray held : c.appendedSince.split(',')) {
+        held = held.trimmed();
+        if (held.startsWith("W/"))
+            held = held.mid(2);
+        for (const auto& [tag, end] : k.prefixes) {
+            if (tag != held || end > k.body.size() - 1)
+                continue;
+            QByteArrayView rows = QByteArrayView(k.body).sliced(end, k.body.size() - 1 - end);
+            if (rows.startsWith(','))
+                rows = rows.sliced(1);
+            body = '[' + rows.toByteArray() + ']';
+            c.appendedTo = tag;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 QByteArray serveKeptList(Context& c, const KeptList& list)
@@ -431,6 +476,9 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
     auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
+    // Rows written anew in place: the answers given so far are no longer its beginning.
+    if (kept && kept->own.changes != own->changes)
+        kept->prefixes.clear();
     if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
         !bringUpToDate(c, list, *kept, *own, *other)) {
         kept.reset(); // the old answer goes before the new one is built
@@ -442,7 +490,11 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         c.kept->countBuild();
         build(c, list, *kept);
     }
-    const QByteArray body = kept->body;
+    QByteArray body = kept->body;
+    if (!c.etag.isEmpty())
+        rememberPrefix(*kept, c.etag);
+    if (!c.appendedSince.isEmpty())
+        appendedRows(c, *kept, body);
     giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
     return body;
@@ -461,11 +513,29 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
     c.state = &state;
     const QByteArray etag = state.etag(endpoint.tables, c.today());
     Response r;
-    if (etagMatches(request.header("If-None-Match"), etag)) {
+    const QByteArray ifNoneMatch = request.header("If-None-Match");
+    if (etagMatches(ifNoneMatch, etag)) {
         r.status = 304;
         r.contentType.clear();
     } else {
+        struct DeltaScope {
+            Context& c;
+            ~DeltaScope()
+            {
+                c.appendedSince.clear();
+                c.etag.clear();
+                c.appendedTo.clear();
+            }
+        } delta{c};
+        c.etag = etag;
+        if (!etag.isEmpty() && acceptsAppendedRows(request.header("A-IM")))
+            c.appendedSince = ifNoneMatch;
         r = Response::json(endpoint.read(c));
+        if (!c.appendedTo.isEmpty()) {
+            r.status = 226;
+            r.headers.append({"IM", kAppendedRows.toByteArray()});
+            r.headers.append({"Delta-Base", c.appendedTo});
+        }
     }
     if (!etag.isEmpty())
         r.headers.append({"ETag", etag});

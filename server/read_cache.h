@@ -50,6 +50,13 @@ private:
 // Whether an If-None-Match header names `etag` (a list of tags, weak or strong, or "*").
 bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag);
 
+// The instance manipulation (RFC 3229 delta encoding) of a kept list: the rows appended since
+// the answer whose tag the client names. A client that takes it says so with `A-IM`; the
+// answer is then "226 IM Used" with `IM` naming it and `Delta-Base` the tag it extends.
+inline constexpr QByteArrayView kAppendedRows = "appended-rows";
+// Whether an A-IM header accepts kAppendedRows.
+bool acceptsAppendedRows(const QByteArray& aIm);
+
 // A whole-list answer kept between reads with the table counters it was built from.
 struct KeptAnswer {
     QByteArray body;
@@ -60,6 +67,9 @@ struct KeptAnswer {
     qint64 lastKey = 0; // the greatest row key in `body`
     QString scope;      // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
+    // Answers given from this body that it only appends to: each one's tag and where its
+    // closing bracket was. Forgotten whenever a kept row is written anew or the body rebuilt.
+    QList<std::pair<QByteArray, qsizetype>> prefixes;
 };
 
 class KeptAnswers;
@@ -135,6 +145,8 @@ private:
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing
 // changed, with the new rows appended when its table only received inserts, rebuilt otherwise.
+// To a client that holds an answer this body only appended to since (Context::appendedSince),
+// just the rows appended after it.
 struct KeptList {
     QString name;  // name of the kept answer; reads with the same rows share it
     QString table; // where the rows come from; its integer key is the first column

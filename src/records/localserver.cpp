@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace shop {
@@ -96,6 +97,7 @@ struct Kept {
     QByteArray etag;
     int status = 0;
     QList<ServerRow> rows;
+    bool appendable = false; // the rows are one whole answer: rows appended to them can be taken
 };
 
 struct Waiter {
@@ -121,11 +123,20 @@ QString& lastDatabase()
 // sent before it: that answer may lack the written row.
 quint64 g_writesAnswered = 0;
 
+// The instance manipulation the reads take (RFC 3229): the rows appended since a kept answer.
+constexpr QByteArrayView kAppendedRows = "appended-rows";
+
 // One read request on its way and the reads that share its answer.
 struct Flight {
     quint64 writesAnswered = 0; // when it was sent
     QList<Waiter> waiters;
+    QUrl url;
+    // The kept answer the request named, when it offered to take the rows appended to it: a
+    // 226 extends this one, whatever is kept by the time it comes.
+    std::optional<Kept> base;
 };
+
+void send(const QString& key, const std::shared_ptr<Flight>& flight, bool conditional);
 
 // The latest request of each script URL on its way.
 QHash<QString, std::shared_ptr<Flight>>& readsOnTheirWay()
@@ -147,11 +158,34 @@ void answerWaiters(const QString& url, const std::shared_ptr<Flight>& flight,
     }
 }
 
-// A decoded answer: kept when it is a whole 200 answer with an ETag, then handed out.
+// Forgets the answer kept for url when it is still `base`, and asks again in full for the same
+// waiters: an appended answer that cannot be taken never leaves rows kept or handed out.
+void askInFull(const QString& url, const std::shared_ptr<Flight>& flight, const Kept& base)
+{
+    const auto kept = keptAnswers().constFind(url);
+    if (kept != keptAnswers().cend() && kept->etag == base.etag)
+        keptAnswers().erase(kept);
+    flight->base.reset();
+    send(url, flight, false);
+}
+
+// A decoded answer: kept when it is a whole 200 answer with an ETag, then handed out. A 226
+// is the rows appended to the flight's base: handed out and kept as a 200 of all of them.
 void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int status,
              const QByteArray& etag, Result<QList<ServerRow>> rows)
 {
     ReadResult result;
+    if (status == 226) {
+        const Kept base = *flight->base;
+        if (rows)
+            rows = appendedRows(base.rows, *rows);
+        if (!rows) {
+            askInFull(url, flight, base);
+            return;
+        }
+        result.extends = base.rows;
+        status = base.status;
+    }
     result.status = status;
     if (!rows) {
         // A failed decode keeps the previous ETag and rows: they are still what that ETag
@@ -165,7 +199,8 @@ void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int stat
         if (etag.isEmpty())
             keptAnswers().remove(url);
         else
-            keptAnswers().insert(url, Kept{etag, status, result.rows});
+            keptAnswers().insert(url, Kept{etag, status, result.rows,
+                                           result.rows.isEmpty() || wholeAnswer(result.rows)});
     }
     answerWaiters(url, flight, result);
 }
@@ -180,6 +215,24 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         result.error = transportError(reply, g_readTimeout);
         answerWaiters(url, flight, result);
         return;
+    }
+    if (status == 226) {
+        // Rows appended to the answer the request named, and nothing else: an answer to a
+        // request that offered none, of another manipulation or to another base, or one that
+        // gives no tag to keep the whole by, is not taken.
+        if (!flight->base || reply->rawHeader("IM").trimmed() != kAppendedRows ||
+            reply->rawHeader("Delta-Base").trimmed() != flight->base->etag ||
+            reply->rawHeader("ETag").isEmpty()) {
+            if (flight->base) {
+                askInFull(url, flight, *flight->base);
+                return;
+            }
+            ReadResult result;
+            result.status = status;
+            result.error = QStringLiteral("the server answered 226 to a read that asked none");
+            answerWaiters(url, flight, result);
+            return;
+        }
     }
     if (status < 400)
         lastDatabase() = QString::fromLatin1(reply->rawHeader("Shop-Database"));
@@ -320,28 +373,44 @@ void LocalServer::read(const QString& script, QObject* context, ReadCallback don
         flight->waiters.append(Waiter{context, std::move(done)});
         return;
     }
-    auto flight = std::make_shared<Flight>(Flight{g_writesAnswered, {}});
+    auto flight = std::make_shared<Flight>(Flight{g_writesAnswered, {}, url.value(), {}});
     flight->waiters.append(Waiter{context, std::move(done)});
     readsOnTheirWay().insert(key, flight);
-    QNetworkRequest request = getRequest(url.value());
-    if (const auto kept = keptAnswers().constFind(key); kept != keptAnswers().cend())
+    send(key, flight, true);
+}
+
+namespace {
+
+void send(const QString& key, const std::shared_ptr<Flight>& flight, bool conditional)
+{
+    QNetworkRequest request = getRequest(flight->url);
+    if (const auto kept = keptAnswers().constFind(key);
+        conditional && kept != keptAnswers().cend()) {
         request.setRawHeader("If-None-Match", kept->etag);
-    QNetworkReply* reply = network().get(request);
+        // Only rows that are one whole answer can be appended to.
+        if (kept->appendable) {
+            request.setRawHeader("A-IM", kAppendedRows.toByteArray());
+            flight->base = *kept;
+        }
+    }
+    QNetworkReply* reply = LocalServer::network().get(request);
     reply->setReadBufferSize(kReadBuffer);
     // The answer is decoded as it arrives, in pieces read on the global pool, so that a large
     // shop's list never lies in memory whole beside its rows.
     auto received = std::make_shared<std::unique_ptr<RowStream>>();
-    QObject::connect(reply, &QNetworkReply::readyRead, &network(), [reply, received] {
+    QObject::connect(reply, &QNetworkReply::readyRead, &LocalServer::network(), [reply, received] {
         if (!*received)
             *received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
         for (qint64 available = reply->bytesAvailable(); available > 0;
              available = reply->bytesAvailable())
             (*received)->append(reply->read(std::min(available, kReadPart)));
     });
-    whenFinished(reply, &network(), [key, flight, received](QNetworkReply* reply) {
+    whenFinished(reply, &LocalServer::network(), [key, flight, received](QNetworkReply* reply) {
         readFinished(key, flight, reply, *received);
     });
 }
+
+} // namespace
 
 void LocalServer::write(const QString& script, const FormFields& fields, const QByteArray& key,
                         QObject* context, WriteCallback done)

@@ -34,6 +34,10 @@ struct ReadResult {
     int status = 0;        // HTTP status; 0 when no answer arrived
     QList<ServerRow> rows; // the answer's rows, in the server's order
     QString error;         // no answer, or an answer that is not a JSON array of objects
+    // When the server sent only the rows appended since the answer kept for the script: the
+    // rows of that answer, which `rows` begins with unchanged (a reader that worked something
+    // out from them need only add the rest). Empty otherwise.
+    QList<ServerRow> extends = {};
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -66,8 +70,12 @@ public:
     //
     // The rows of the last 200 answer that came with an ETag are kept per script, and the next
     // read asks with If-None-Match: a 304 hands back those same rows (shared, not copied) with
-    // the status they came with. A server that sends no ETag is asked in full every time. A
-    // read that fails keeps what was kept and hands back no rows. A read asked while one of
+    // the status they came with. A server that sends no ETag is asked in full every time. The
+    // read also offers to take just the rows appended since (RFC 3229, `A-IM: appended-rows`):
+    // a server that can answers "226 IM Used" with those rows, and the kept rows with them are
+    // handed out and kept as one whole answer, as a 200 would be; a server that cannot answers
+    // as it would otherwise. A 226 that cannot be taken is forgotten and the read asked again
+    // in full. A read that fails keeps what was kept and hands back no rows. A read asked while one of
     // the same script is on its way gets that one's answer instead of a request of its own.
     // A large answer is decoded on worker threads, in pieces while it arrives; the callback
     // still runs on the UI thread.

@@ -118,6 +118,19 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
     return rows;
 }
 
+Result<QList<ServerRow>> appendedRows(const QList<ServerRow>& kept, const QList<ServerRow>& added)
+{
+    const RowStore* keptStore = wholeAnswer(kept);
+    const RowStore* addedStore = wholeAnswer(added);
+    if ((!kept.isEmpty() && !keptStore) || (!added.isEmpty() && !addedStore))
+        return Failure{QStringLiteral("the rows appended to are not one whole answer")};
+    if (added.isEmpty())
+        return kept;
+    if (kept.isEmpty())
+        return added;
+    return rowsOf(joinStores(*keptStore, *addedStore));
+}
+
 struct RowStream::Piece {
     QByteArray bytes;     // from the first object's opening brace to the last one's closing one
     QByteArray separator; // the bytes between this piece and the next

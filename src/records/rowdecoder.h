@@ -62,6 +62,11 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
+// The rows of an answer read as `added` appended to the rows of an earlier one (`kept`): one
+// whole answer of its own, as if read in one piece, its store sharing the texts of both. Fails
+// unless each list is empty or all the rows of one decoded answer, in order.
+Result<QList<ServerRow>> appendedRows(const QList<ServerRow>& kept, const QList<ServerRow>& added);
+
 // The answer of lastelment.php, [{"MAX(idd)": N}]: the one read whose value is a JSON
 // number. N must be a whole number within 64 bits (a text holding one is also taken); a null
 // N (a server without lots) reads as 0; anything else fails with "Invalid number".

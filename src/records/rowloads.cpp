@@ -68,13 +68,25 @@ void CatalogueLoads::loadSales()
     LocalServer::read(QStringLiteral("venteh.php"), m_owner, [this](const ReadResult& answer) {
         m_salesLoading = false;
         if (answer.ok()) {
-            // A list answered "not modified" is the very list held: its counts stand.
-            QList<ServerRow>& sales = *m_lists.sales;
-            const bool same = answer.rows.constData() == sales.constData() &&
-                              answer.rows.size() == sales.size();
-            sales = answer.rows;
-            if (!same && m_lists.sold)
-                *m_lists.sold = cart::soldCounts(sales);
+            *m_lists.sales = answer.rows;
+            if (m_lists.sold) {
+                const auto counted = [this](const QList<ServerRow>& rows) {
+                    return rows.constData() == m_counted.constData() &&
+                           rows.size() == m_counted.size();
+                };
+                // A list answered "not modified" is the very list counted: its counts stand.
+                // Lines appended to it: only they are counted.
+                if (!answer.extends.isEmpty() && counted(answer.extends)) {
+                    const QHash<QString, qsizetype> added =
+                        cart::soldCounts(answer.rows.sliced(answer.extends.size()));
+                    for (auto it = added.cbegin(); it != added.cend(); ++it)
+                        m_countedSold[it.key()] += it.value();
+                } else if (!counted(answer.rows)) {
+                    m_countedSold = cart::soldCounts(answer.rows);
+                }
+                m_counted = answer.rows;
+                *m_lists.sold = m_countedSold;
+            }
         } else {
             qCWarning(lcLoads).noquote() << "venteh.php not loaded:" << answer.error;
         }

@@ -53,6 +53,10 @@ private:
     QList<std::function<void(bool)>> m_catalogueNext; // waiting for the next catalogue
     bool m_salesLoading = false;
     bool m_salesAgain = false;
+    // The last sale lines answered and their counts by barcode, whatever the screen has done
+    // with its lists since: an answer that appends to them adds the new lines' counts.
+    QList<ServerRow> m_counted;
+    QHash<QString, qsizetype> m_countedSold;
 };
 
 } // namespace shop

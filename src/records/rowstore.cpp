@@ -331,6 +331,41 @@ const QList<QList<RowStore::Number>>& RowStore::numbers(qsizetype column) const
     return *numbers;
 }
 
+QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const RowStore& added)
+{
+    QExplicitlySharedDataPointer<RowStore> store(new RowStore);
+    store->keys = kept.keys;
+    for (const QString& key : added.keys) {
+        if (!store->keys.contains(key))
+            store->keys.append(key);
+    }
+    const qsizetype width = store->keys.size();
+    const auto place = [&](const RowStore& from) {
+        if (from.keys == store->keys) {
+            store->chunks.append(from.chunks);
+            return;
+        }
+        QList<qsizetype> to; // the columns of `from` in the store's
+        for (const QString& key : from.keys)
+            to.append(store->keys.indexOf(key));
+        const qsizetype fromWidth = from.keys.size();
+        for (const RowStore::Chunk& chunk : from.chunks) {
+            RowStore::Chunk laid{chunk.texts, {}, chunk.rows};
+            laid.cells = QList<quint32>(qsizetype(chunk.rows) * width, RowStore::kMissing);
+            for (quint32 r = 0; r < chunk.rows; ++r) {
+                for (qsizetype c = 0; c < fromWidth; ++c)
+                    laid.cells[qsizetype(r) * width + to[c]] =
+                        chunk.cells[qsizetype(r) * fromWidth + c];
+            }
+            store->chunks.append(std::move(laid));
+        }
+    };
+    place(kept);
+    place(added);
+    store->countRows();
+    return store;
+}
+
 // --- building --------------------------------------------------------------------------------
 
 RowStoreBuilder::RowStoreBuilder() = default;

@@ -113,6 +113,11 @@ private:
     std::unique_ptr<std::atomic<const Numbers*>[]> m_numbers;
 };
 
+// A store of the rows of `kept` followed by those of `added`, sharing both stores' chunks (their
+// columns laid out anew only when the two do not have the same keys in the same order). It is
+// a store of its own: nothing attached to either comes along.
+QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const RowStore& added);
+
 // Builds a store row by row. For the decoders: a reader keeps one builder per piece of the
 // answer, and the pieces are joined at the end.
 class RowStoreBuilder

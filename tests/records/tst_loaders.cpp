@@ -5,6 +5,8 @@
 #include "records/kistfourniseur.h"
 #include "records/numiro.h"
 #include "records/ripp.h"
+#include "records/cartrules.h"
+#include "records/rowloads.h"
 
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -128,6 +130,7 @@ private slots:
     void searchFieldIsReadWhenAnswerArrives();
     void recordsKeepTheirKeys();
     void clientRow();
+    void soldCountsFollowAppendedLines();
 
 private:
     Outcome load(Loader loader, const QString& query);
@@ -314,6 +317,39 @@ void LoadersTest::clientRow()
                          {u"RCN"_s, u"3"_s},         {u"adrasse"_s, u"Alger"_s}};
     QCOMPARE(client.addclientForm(), all);
     QCOMPARE(client.addclientForm(ClientRow::Form::NameAndPhone), all.first(2));
+}
+
+// The sale lines a counter holds come back as lines appended to the last answer, while the
+// screen emptied its own lists meanwhile (as it does while a sale is recorded): the counts by
+// barcode are those of every line, the appended ones only added.
+void LoadersTest::soldCountsFollowAppendedLines()
+{
+    const QByteArray a = R"({"codebar":"A","etat":"treu"})";
+    const QByteArray b = R"({"codebar":"B","etat":"treu"})";
+    const QByteArray off = R"({"codebar":"A","etat":"false"})";
+    m_peer.serveRead(u"venteh.php"_s, Fixture{200, "[" + a + "," + a + "," + b + "]",
+                                              "application/json", "\"s1\""});
+    QObject owner;
+    QList<ServerRow> sales;
+    QHash<QString, qsizetype> sold;
+    CatalogueLoads loads(&owner, {nullptr, nullptr, &sales, &sold});
+    int answered = 0;
+    loads.salesAnswered = [&answered](bool) { ++answered; };
+    loads.loadSales();
+    QTRY_COMPARE(answered, 1);
+    QCOMPARE(sold, cart::soldCounts(sales));
+
+    sales.clear();
+    sold.clear();
+    Fixture appended{226, "[" + b + "," + a + "," + off + "]", "application/json; charset=utf-8",
+                     "\"s2\""};
+    appended.headers = {{"IM", "appended-rows"}, {"Delta-Base", "\"s1\""}};
+    m_peer.serveNext("GET", "/torvane/venteh.php", appended);
+    loads.loadSales();
+    QTRY_COMPARE(answered, 2);
+    QCOMPARE(sales.size(), 6);
+    QCOMPARE(sold, cart::soldCounts(sales));
+    QCOMPARE(sold.value(u"A"_s), 3);
 }
 
 QTEST_GUILESS_MAIN(LoadersTest)

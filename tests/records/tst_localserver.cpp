@@ -41,6 +41,8 @@ private slots:
     void closedScreenGetsNoLateAnswer();
     void notModifiedHandsBackTheKeptRows();
     void serverWithoutETagIsAskedInFull();
+    void appendedRowsTakenOnlyWhenTheyFit_data();
+    void appendedRowsTakenOnlyWhenTheyFit();
     void readsOnTheirWayShareOneRequest();
     void readAfterAWriteSendsItsOwnRequest();
     void failedReadKeepsNothingStale_data();
@@ -365,6 +367,86 @@ void LocalServerTest::serverWithoutETagIsAskedInFull()
     QVERIFY(last && last->ok());
     QVERIFY(!m_peer.requests().last().hasHeader("If-None-Match"));
     QCOMPARE(last->rows.first().text(u"nom"), u"d"_s);
+}
+
+// A server that can answers a conditional read with the rows appended since the kept answer
+// (226 IM Used): they are handed out and kept with the kept rows as one whole answer. A 226
+// that does not fit the request (another manipulation, another base, no tag, rows that do not
+// decode) is never taken: the read is asked again in full.
+void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit_data()
+{
+    QTest::addColumn<QByteArray>("im");
+    QTest::addColumn<QByteArray>("base");
+    QTest::addColumn<QByteArray>("etag");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("taken");
+    const QByteArray rows = R"([{"codebar":"B","prixt":"9"}])";
+    QTest::newRow("rows appended") << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba << rows
+                                   << true;
+    QTest::newRow("nothing appended") << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba
+                                      << "[]"_ba << true;
+    QTest::newRow("another manipulation") << "vcdiff"_ba << "\"v1\""_ba << "\"v2\""_ba << rows
+                                          << false;
+    QTest::newRow("no manipulation named") << ""_ba << "\"v1\""_ba << "\"v2\""_ba << rows
+                                           << false;
+    QTest::newRow("another base") << "appended-rows"_ba << "\"v0\""_ba << "\"v2\""_ba << rows
+                                  << false;
+    QTest::newRow("no tag") << "appended-rows"_ba << "\"v1\""_ba << ""_ba << rows << false;
+    QTest::newRow("rows that do not decode")
+        << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba << R"([{"codebar":)"_ba << false;
+}
+
+void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
+{
+    QFETCH(QByteArray, im);
+    QFETCH(QByteArray, base);
+    QFETCH(QByteArray, etag);
+    QFETCH(QByteArray, body);
+    QFETCH(bool, taken);
+    // One script per row: kept answers outlive a test case.
+    const QString script =
+        u"appended%1.php"_s.arg(QString::fromLatin1(QTest::currentDataTag())).remove(u' ');
+    const QByteArray path = "/torvane/" + script.toLatin1();
+    m_peer.serveRead(script, Fixture{200, R"([{"codebar":"A","prixt":"5"}])", "application/json",
+                                     "\"v1\""});
+    const std::optional<ReadResult> first = readNow(script);
+    QVERIFY(first && first->ok());
+
+    Fixture appended{226, body, "application/json; charset=utf-8", etag};
+    if (!im.isEmpty())
+        appended.headers.append({"IM", im});
+    appended.headers.append({"Delta-Base", base});
+    m_peer.serveNext("GET", path, appended);
+    const QByteArray whole = R"([{"codebar":"A","prixt":"5"},{"codebar":"C","prixt":"7"}])";
+    m_peer.serveRead(script, Fixture{200, whole, "application/json", "\"v3\""});
+    m_peer.clearRequests();
+    const std::optional<ReadResult> second = readNow(script);
+    QVERIFY(second);
+    QVERIFY2(second->ok(), qPrintable(second->error));
+    QCOMPARE(m_peer.requests().first().header("If-None-Match"), "\"v1\"");
+    QCOMPARE(m_peer.requests().first().header("A-IM"), "appended-rows");
+    QCOMPARE(second->status, 200);
+    const QList<ServerRow> expected =
+        taken ? first->rows + decodeRows(body, "utf-8").value()
+              : decodeRows(whole, "utf-8").value();
+    QCOMPARE(second->rows, expected);
+    QVERIFY(wholeAnswer(second->rows)); // one answer, as a whole read hands out
+    QCOMPARE(m_peer.requests().size(), taken ? 1 : 2);
+    if (!taken) {
+        // Asked again in full: no tag, nothing to append to.
+        QVERIFY(!m_peer.requests().last().hasHeader("If-None-Match"));
+        QVERIFY(!m_peer.requests().last().hasHeader("A-IM"));
+    }
+    QCOMPARE(second->extends.isEmpty(), !taken);
+
+    // What is kept now is the answer handed out, under its own tag: the server answers 304.
+    m_peer.serveRead(script, Fixture{200, "[]", "application/json", taken ? "\"v2\"" : "\"v3\""});
+    m_peer.clearRequests();
+    const std::optional<ReadResult> third = readNow(script);
+    QVERIFY(third && third->ok());
+    QCOMPARE(m_peer.requests().first().header("If-None-Match"),
+             taken ? "\"v2\""_ba : "\"v3\""_ba);
+    QCOMPARE(third->rows.constData(), second->rows.constData());
 }
 
 void LocalServerTest::readsOnTheirWayShareOneRequest()

@@ -1,6 +1,7 @@
 // Conditional reads (ETag / If-None-Match) and the whole-list answers kept between reads.
 #include "server_fixture.h"
 
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -446,6 +447,88 @@ private slots:
             }
         }
         QCOMPARE(f.kept().builds(), builds);
+    }
+
+    // A read that offers to take the rows appended since its tag (A-IM: appended-rows) gets
+    // just them (226 IM Used) when the kept list only appended since; any other change, a tag
+    // the server cannot place, or a read that offers nothing, gets what it got before.
+    void appendedRowsOnlyAfterInserts_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("status");
+        QTest::newRow("sales") << u"venteh.php"_s << QStringList{u"sale"_s, u"sale"_s} << 226;
+        QTest::newRow("sales read in between")
+            << u"venteh.php"_s << QStringList{u"sale"_s, u"read"_s, u"sale"_s} << 226;
+        QTest::newRow("a lot of a new barcode") << u"venteh.php"_s << QStringList{u"lot"_s} << 226;
+        QTest::newRow("nothing changed") << u"venteh.php"_s << QStringList{} << 304;
+        QTest::newRow("an edit") << u"venteh.php"_s << QStringList{u"sale"_s, u"edit"_s} << 200;
+        QTest::newRow("a delete") << u"venteh.php"_s << QStringList{u"del"_s, u"sale"_s} << 200;
+        QTest::newRow("the next day, every line")
+            << u"venteh.php"_s << QStringList{u"day"_s, u"sale"_s} << 226;
+        QTest::newRow("the next day, the day's lines")
+            << u"vent.php"_s << QStringList{u"day"_s, u"sale"_s} << 200;
+        QTest::newRow("the day's lines") << u"vent.php"_s << QStringList{u"sale"_s} << 226;
+        QTest::newRow("a tag it cannot place") << u"venteh.php"_s << QStringList{u"sale"_s, u"forget"_s}
+                                               << 200;
+        QTest::newRow("no offer") << u"venteh.php"_s << QStringList{u"sale"_s, u"plain"_s} << 200;
+        QTest::newRow("lots") << u"stock.php"_s << QStringList{u"lot"_s} << 226;
+        QTest::newRow("clients, never kept") << u"client.php"_s << QStringList{u"client"_s} << 200;
+    }
+    void appendedRowsOnlyAfterInserts()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QStringList, steps);
+        QFETCH(int, status);
+        const QString path = u"/torvane/"_s + endpoint;
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        for (const QString& name : {u"old1"_s, u"old2"_s})
+            f.write(u"advente.php"_s, saleLine(name));
+        f.write(u"addclient.php"_s, client(u"c1"_s));
+        const ServerFixture::Reply held = f.get(path);
+        QByteArray tag = held.etag;
+        QByteArray aIm = "appended-rows";
+        int n = 0;
+        for (const QString& step : steps) {
+            ++n;
+            if (step == u"sale"_s)
+                f.write(u"advente.php"_s, saleLine(u"new%1"_s.arg(n)));
+            else if (step == u"lot"_s)
+                f.write(u"addclass.php"_s, lot(u"N%1"_s.arg(n), u"0770"_s));
+            else if (step == u"client"_s)
+                f.write(u"addclient.php"_s, client(u"c%1"_s.arg(n)));
+            else if (step == u"edit"_s || step == u"del"_s) {
+                const QString idd = f.rows(u"venteh.php"_s).first().toObject().value(u"idd"_s).toString();
+                if (step == u"edit"_s)
+                    f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, u"999"_s}});
+                else
+                    f.write(u"supvente.php"_s, {{u"nom"_s, idd}});
+            } else if (step == u"day"_s)
+                f.setNow(f.now().addDays(1));
+            else if (step == u"read"_s)
+                f.get(path);
+            else if (step == u"forget"_s)
+                tag = tag.chopped(2) + "x\"";
+            else if (step == u"plain"_s)
+                aIm.clear();
+        }
+        QList<QPair<QByteArray, QByteArray>> headers{{"If-None-Match", tag}};
+        if (!aIm.isEmpty())
+            headers.append({"A-IM", aIm + ", gzip;q=0.5"});
+        const ServerFixture::Reply reply = f.send("GET", path, {}, {}, headers);
+        QCOMPARE(reply.status, status);
+        const QByteArray whole = rebuilt(endpoint);
+        if (status == 200)
+            QCOMPARE(reply.body, whole);
+        if (status == 226) {
+            // The rows held and the rows appended are the whole list, under the tag of a whole
+            // read, which then answers 304.
+            QJsonArray rows = QJsonDocument::fromJson(held.body).array();
+            for (const QJsonValue& row : QJsonDocument::fromJson(reply.body).array())
+                rows.append(row);
+            QCOMPARE(rows, QJsonDocument::fromJson(whole).array());
+            QCOMPARE(f.send("GET", path, {}, {}, {{"If-None-Match", reply.etag}}).status, 304);
+        }
     }
 
     // A list of one day, month or year is kept for that one only: once the clock reaches the
