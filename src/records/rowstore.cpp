@@ -12,7 +12,7 @@
 namespace shop {
 namespace {
 
-constexpr quint32 kLongText = 0x8000; // a first length unit with this bit: a second one follows
+constexpr quint32 kLongText = RowStore::kLongTextUnit;
 // A column stops looking its texts up in a chunk when fewer than one in kTrialShare of its first
 // kTrial (or of all, once the chunk's table is full) were found there.
 constexpr quint32 kTrial = 4096;
@@ -249,17 +249,6 @@ qsizetype RowStore::column(QStringView key, qsizetype hint) const
             return c;
     }
     return -1;
-}
-
-QStringView RowStore::view(quint32 chunk, quint32 start) const
-{
-    const char16_t* at = reinterpret_cast<const char16_t*>(chunks[chunk].texts.constData()) + start;
-    qsizetype size = at[0];
-    if (size & kLongText) {
-        size = ((size & ~qsizetype(kLongText)) << 16) | at[1];
-        return QStringView(at + 2, size);
-    }
-    return QStringView(at + 1, size);
 }
 
 QString RowStore::text(quint32 chunk, quint32 start) const

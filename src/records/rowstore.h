@@ -35,6 +35,8 @@ class RowStore : public QSharedData
 public:
     static constexpr quint32 kMissing = 0xFFFFFFFF;
     static constexpr quint32 kNotText = 0xFFFFFFFE;
+    // A text's first length unit with this bit: a second unit follows (a long text).
+    static constexpr quint32 kLongTextUnit = 0x8000;
     // Texts start below this in a block; a chunk is closed before its block grows past it.
     static constexpr quint32 kMaxStart = 0xF0000000;
 
@@ -68,8 +70,19 @@ public:
     {
         return chunks[chunk].cells.constData() + qsizetype(row) * keys.size();
     }
-    // The text that starts at `start` in a chunk's block.
-    QStringView view(quint32 chunk, quint32 start) const;
+    // The text that starts at `start` in a chunk's block. In line: the long passes read a
+    // text or two of every row through it.
+    QStringView view(quint32 chunk, quint32 start) const
+    {
+        const char16_t* at =
+            reinterpret_cast<const char16_t*>(chunks[chunk].texts.constData()) + start;
+        qsizetype size = at[0];
+        if (size & kLongTextUnit) {
+            size = ((size & ~qsizetype(kLongTextUnit)) << 16) | at[1];
+            return QStringView(at + 2, size);
+        }
+        return QStringView(at + 1, size);
+    }
     // The same text, copied.
     QString text(quint32 chunk, quint32 start) const;
 
