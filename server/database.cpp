@@ -192,18 +192,22 @@ std::unique_ptr<Database> Database::open(const QString& location)
     const bool mysql = location.startsWith(u"mysql://"_s);
     std::unique_ptr<Database> database(
         new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
+    if (!mysql && isFile(location))
+        database->prepareLog();
+    migrate(*database);
+    return database;
+}
+
+void Database::prepareLog()
+{
     try {
-        if (!mysql && isFile(location)) {
-            database->exec(u"PRAGMA journal_mode=WAL"_s);
-            // The log is reused from its start once folded; whatever a burst grew it to is cut
-            // back to this when it starts over.
-            database->exec(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit));
-        }
+        exec(u"PRAGMA journal_mode=WAL"_s);
+        // The log is reused from its start once folded; whatever a burst grew it to is cut
+        // back to this when it starts over. Set per connection: a reopened file needs it again.
+        exec(u"PRAGMA journal_size_limit=%1"_s.arg(kLogSizeLimit));
     } catch (const HttpError& e) {
         throw StartupError(u"cannot prepare the database: "_s + e.message());
     }
-    migrate(*database);
-    return database;
 }
 
 void Database::close()
@@ -217,12 +221,8 @@ void Database::reopen()
     QSqlDatabase db = connection();
     if (!db.open())
         throw StartupError(u"cannot open the database: "_s + db.lastError().text());
-    try {
-        if (m_dialect == Dialect::Sqlite)
-            exec(u"PRAGMA journal_mode=WAL"_s);
-    } catch (const HttpError& e) {
-        throw StartupError(u"cannot prepare the database: "_s + e.message());
-    }
+    if (m_dialect == Dialect::Sqlite)
+        prepareLog();
     migrate(*this);
 }
 

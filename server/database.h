@@ -84,6 +84,8 @@ public:
 private:
     Database(QString name, Dialect dialect);
     static QString addConnection(const QString& location, bool mysql);
+    // SQLite file: the write-ahead log and its size limit, for open() and reopen() alike.
+    void prepareLog();
     QString m_name;
     Dialect m_dialect;
     mutable bool m_lost = false;

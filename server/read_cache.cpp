@@ -518,15 +518,12 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         r.status = 304;
         r.contentType.clear();
     } else {
-        struct DeltaScope {
-            Context& c;
-            ~DeltaScope()
-            {
-                c.appendedSince.clear();
-                c.etag.clear();
-                c.appendedTo.clear();
-            }
-        } delta{c};
+        // The context serves the next read too: what this one offered ends with it.
+        const auto endDelta = qScopeGuard([&c] {
+            c.appendedSince.clear();
+            c.etag.clear();
+            c.appendedTo.clear();
+        });
         c.etag = etag;
         if (!etag.isEmpty() && acceptsAppendedRows(request.header("A-IM")))
             c.appendedSince = ifNoneMatch;

@@ -136,31 +136,6 @@ Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
     return cart.size() - 1;
 }
 
-void sizeScanned(Cart& cart, qsizetype index, const QString& size)
-{
-    ServerRow& line = cart[index];
-    const std::optional<QString> current = line.text(u"taille");
-    const Result<qint64> quantity = wholeKey(line, kQt);
-    if (!current || *current == size || !quantity || *quantity <= 1) {
-        line.insert(QStringLiteral("taille"), size);
-        return;
-    }
-    line.insert(kQt, formatWhole(*quantity - 1));
-    const QString codebar = line.value(kCodebar);
-    for (ServerRow& other : cart) {
-        if (other.value(kCodebar) == codebar && other.text(u"taille") == size) {
-            if (raiseQuantity(other))
-                return;
-        }
-    }
-    ServerRow piece = cart.at(index);
-    piece.insert(kQt, QStringLiteral("1"));
-    piece.insert(QStringLiteral("taille"), size);
-    piece.insert(QStringLiteral("verssement"), QStringLiteral("0"));
-    piece.insert(QStringLiteral("cridi"), QStringLiteral("0"));
-    cart.append(piece);
-}
-
 void changeSize(Cart& cart, qsizetype index, const QString& size)
 {
     const QString codebar = cart.at(index).value(kCodebar);

@@ -60,11 +60,6 @@ Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
 // would be below 0. Answers the new quantity.
 Result<qint64> addQuantity(ServerRow& line, QStringView typed);
 
-// The size prompt after a scan or pick that put a piece on line `index`: that piece takes
-// `size`. A line without a size, or of one piece, takes it; a line of another size gives the
-// piece back, and it goes to the product's line of that size, or to a new line of its own
-// (each size is a line of the cart).
-void sizeScanned(Cart& cart, qsizetype index, const QString& size);
 
 // The size dialog of line `index`: the line takes `size`; when the product has a line of that
 // size already, the pieces join it and this line leaves the cart.

@@ -12,7 +12,6 @@
 namespace shop {
 namespace {
 
-constexpr quint32 kLongText = RowStore::kLongTextUnit;
 // A column stops looking its texts up in a chunk when fewer than one in kTrialShare of its first
 // kTrial (or of all, once the chunk's table is full) were found there.
 constexpr quint32 kTrial = 4096;
@@ -218,10 +217,10 @@ bool sameText(const QString& block, quint32 start, Text text)
         return false;
     qsizetype size = units[start];
     qsizetype at = start + 1;
-    if (size & kLongText) {
+    if (size & RowStore::kLongTextUnit) {
         if (at >= end)
             return false;
-        size = ((size & ~qsizetype(kLongText)) << 16) | units[at];
+        size = ((size & ~qsizetype(RowStore::kLongTextUnit)) << 16) | units[at];
         ++at;
     }
     return size == text.size() && at + size <= end
@@ -303,14 +302,8 @@ const QList<QList<RowStore::Number>>& RowStore::numbers(qsizetype column) const
         Number last;
         for (quint32 r = 0; r < chunk.rows; ++r) {
             const quint32 cell = chunk.cells[qsizetype(r) * width + column];
-            if (cell == kMissing)
-                continue;
-            if (cell == kNotText) {
-                out[r].flags = Number::Present;
-                continue;
-            }
             if (cell != lastCell) {
-                last = numberOf(view(k, cell));
+                last = numberAt(k, cell);
                 lastCell = cell;
             }
             out[r] = last;
@@ -320,37 +313,49 @@ const QList<QList<RowStore::Number>>& RowStore::numbers(qsizetype column) const
     return *numbers;
 }
 
+namespace {
+
+// Adds to `keys` those of `more` it lacks, in their order.
+void addKeys(QStringList& keys, const QStringList& more)
+{
+    for (const QString& key : more) {
+        if (!keys.contains(key))
+            keys.append(key);
+    }
+}
+
+// A chunk's cells, laid out by columns `from`, laid out anew by `keys` (which hold them all).
+QList<quint32> laidOut(const QList<quint32>& cells, quint32 rows, const QStringList& from,
+                       const QStringList& keys)
+{
+    QList<qsizetype> to; // the columns of `from` in `keys`
+    for (const QString& key : from)
+        to.append(keys.indexOf(key));
+    const qsizetype width = keys.size(), fromWidth = from.size();
+    QList<quint32> laid(qsizetype(rows) * width, RowStore::kMissing);
+    for (quint32 r = 0; r < rows; ++r) {
+        for (qsizetype c = 0; c < fromWidth; ++c)
+            laid[qsizetype(r) * width + to[c]] = cells[qsizetype(r) * fromWidth + c];
+    }
+    return laid;
+}
+
+} // namespace
+
 QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const RowStore& added)
 {
     QExplicitlySharedDataPointer<RowStore> store(new RowStore);
     store->keys = kept.keys;
-    for (const QString& key : added.keys) {
-        if (!store->keys.contains(key))
-            store->keys.append(key);
+    addKeys(store->keys, added.keys);
+    for (const RowStore* from : {&kept, &added}) {
+        if (from->keys == store->keys) {
+            store->chunks.append(from->chunks);
+            continue;
+        }
+        for (const RowStore::Chunk& chunk : from->chunks)
+            store->chunks.append(RowStore::Chunk{
+                chunk.texts, laidOut(chunk.cells, chunk.rows, from->keys, store->keys), chunk.rows});
     }
-    const qsizetype width = store->keys.size();
-    const auto place = [&](const RowStore& from) {
-        if (from.keys == store->keys) {
-            store->chunks.append(from.chunks);
-            return;
-        }
-        QList<qsizetype> to; // the columns of `from` in the store's
-        for (const QString& key : from.keys)
-            to.append(store->keys.indexOf(key));
-        const qsizetype fromWidth = from.keys.size();
-        for (const RowStore::Chunk& chunk : from.chunks) {
-            RowStore::Chunk laid{chunk.texts, {}, chunk.rows};
-            laid.cells = QList<quint32>(qsizetype(chunk.rows) * width, RowStore::kMissing);
-            for (quint32 r = 0; r < chunk.rows; ++r) {
-                for (qsizetype c = 0; c < fromWidth; ++c)
-                    laid.cells[qsizetype(r) * width + to[c]] =
-                        chunk.cells[qsizetype(r) * fromWidth + c];
-            }
-            store->chunks.append(std::move(laid));
-        }
-    };
-    place(kept);
-    place(added);
     store->countRows();
     return store;
 }
@@ -423,10 +428,10 @@ bool RowStoreBuilder::take(qsizetype column, quint32 cell)
 quint32 RowStoreBuilder::startText(qsizetype size)
 {
     const quint32 start = quint32(m_chunk.texts.size());
-    if (size < qsizetype(kLongText)) {
+    if (size < qsizetype(RowStore::kLongTextUnit)) {
         m_chunk.texts.append(QChar(char16_t(size)));
     } else {
-        m_chunk.texts.append(QChar(char16_t(kLongText | (size >> 16))));
+        m_chunk.texts.append(QChar(char16_t(RowStore::kLongTextUnit | (size >> 16))));
         m_chunk.texts.append(QChar(char16_t(size & 0xFFFF)));
     }
     return start;
@@ -532,31 +537,14 @@ void RowStoreBuilder::closeChunk()
 QExplicitlySharedDataPointer<RowStore> RowStoreBuilder::join(QList<RowStoreBuilder>& pieces)
 {
     QExplicitlySharedDataPointer<RowStore> store(new RowStore);
-    for (RowStoreBuilder& piece : pieces) {
-        for (const QString& key : std::as_const(piece.m_keys)) {
-            if (!store->keys.contains(key))
-                store->keys.append(key);
-        }
-    }
-    const qsizetype width = store->keys.size();
+    for (const RowStoreBuilder& piece : std::as_const(pieces))
+        addKeys(store->keys, piece.m_keys);
     for (RowStoreBuilder& piece : pieces) {
         piece.closeChunk();
         const bool sameColumns = piece.m_keys == store->keys;
-        QList<qsizetype> to; // the piece's columns in the store's
-        if (!sameColumns) {
-            for (const QString& key : std::as_const(piece.m_keys))
-                to.append(store->keys.indexOf(key));
-        }
         for (RowStore::Chunk& chunk : piece.m_chunks) {
-            if (!sameColumns) {
-                const qsizetype from = piece.m_keys.size();
-                QList<quint32> cells(qsizetype(chunk.rows) * width, RowStore::kMissing);
-                for (quint32 r = 0; r < chunk.rows; ++r) {
-                    for (qsizetype c = 0; c < from; ++c)
-                        cells[qsizetype(r) * width + to[c]] = chunk.cells[qsizetype(r) * from + c];
-                }
-                chunk.cells = std::move(cells);
-            }
+            if (!sameColumns)
+                chunk.cells = laidOut(chunk.cells, chunk.rows, piece.m_keys, store->keys);
             store->chunks.append(std::move(chunk));
         }
         piece.m_chunks.clear();

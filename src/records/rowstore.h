@@ -90,6 +90,16 @@ public:
     const QList<QList<Number>>& numbers(qsizetype column) const;
     // What numbers() gives for a text: for a pass that parses as it reads.
     static Number parsed(QStringView text);
+    // What numbers() gives for the cell of a row of `chunk`: none for a missing key, a present
+    // 0 for a value that is no text, the text parsed otherwise.
+    Number numberAt(quint32 chunk, quint32 cell) const
+    {
+        if (cell == kMissing)
+            return {};
+        if (cell == kNotText)
+            return Number{0, Number::Present};
+        return parsed(view(chunk, cell));
+    }
 
     qsizetype rowCount() const;
     // The place of a chunk's first row among all the store's rows.

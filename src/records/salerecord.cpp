@@ -272,24 +272,6 @@ void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::Wr
                        std::move(done));
 }
 
-void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done)
-{
-    withReturnedCredit(line, context,
-                       [context, done = std::move(done)](const Result<ReturnedCredit>& credit,
-                                                         std::function<void()> finish) {
-                           if (!credit) {
-                               finish();
-                               done(WriteResult{false, 0, credit.error()});
-                               return;
-                           }
-                           closeCredit(*credit, context,
-                                       [done, finish](const WriteResult& closed) {
-                                           finish();
-                                           done(closed);
-                                       });
-                       });
-}
-
 Result<FormFields> defectForm(const ServerRow& lot)
 {
     FormFields form;

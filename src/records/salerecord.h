@@ -88,8 +88,6 @@ void withReturnedCredit(const ServerRow& line, QObject* context,
                                            std::function<void()> finish)> step);
 // Deletes the credit row; `done` gets a success when there is none.
 void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::WriteCallback done);
-// Both in one turn, for a return that records no line (today's panel, a line of the day).
-void lowerCredit(const ServerRow& line, QObject* context, LocalServer::WriteCallback done);
 
 // A defective item going back to its supplier: `addretour` posts the catalogue row's
 // nomproduit, codebar, prixg and nomfornuseur, in this order, to retourstock.php.

@@ -44,11 +44,7 @@ std::optional<qint64> wholeAt(const Number& n, const RowStore& store, quint32 ch
 
 RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
 {
-    if (cell == RowStore::kMissing)
-        return {};
-    if (cell == RowStore::kNotText)
-        return Number{0, Number::Present};
-    return RowStore::parsed(m_store.view(chunk, cell));
+    return m_store.numberAt(chunk, cell);
 }
 
 qint64 answerWalks() { return walks.load(); }

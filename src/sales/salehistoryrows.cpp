@@ -73,16 +73,11 @@ RowStore::Number Key::number(const Line& line)
     if (!line.store())
         return line.row().number(m_name, m_hint);
     const quint32 at = cell(line);
-    if (at == RowStore::kMissing)
-        return {};
-    if (at == RowStore::kNotText) {
-        RowStore::Number present;
-        present.flags = RowStore::Number::Present;
-        return present;
-    }
+    if (at >= RowStore::kNotText)
+        return m_store->numberAt(line.chunk(), at);
     Parsed& slot = m_parsed[(at ^ (line.chunk() * 0x9E3779B1u)) % kParsedSlots];
     if (slot.cell != at || slot.chunk != line.chunk())
-        slot = Parsed{line.chunk(), at, RowStore::parsed(m_store->view(line.chunk(), at))};
+        slot = Parsed{line.chunk(), at, m_store->numberAt(line.chunk(), at)};
     return slot.number;
 }
 

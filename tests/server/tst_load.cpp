@@ -263,6 +263,23 @@ private slots:
 
     // A burst of writes while a reader holds an old snapshot grows the log; once the reader is
     // done and requests pause, the server folds it and cuts it back.
+    // The log's size limit belongs to a connection: a database reopened in place (an import
+    // taken in) keeps it as one opened at start does.
+    void theLogLimitOutlivesAReopen()
+    {
+        QTemporaryDir dir;
+        const std::unique_ptr<Database> db = Database::open(dir.filePath(u"shop.sqlite"_s));
+        const auto limit = [&db] {
+            QSqlQuery q = db->exec(u"PRAGMA journal_size_limit"_s);
+            return q.next() ? q.value(0).toLongLong() : -2;
+        };
+        const qint64 atStart = limit();
+        QVERIFY(atStart > 0);
+        db->close();
+        db->reopen();
+        QCOMPARE(limit(), atStart);
+    }
+
     void theLogIsCutBackAfterABurst()
     {
         QTemporaryDir dir;
