@@ -57,18 +57,9 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
     AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
         retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
     const qsizetype width = store.columnCount();
-    // The units by barcode number; a line without a barcode text counts under "".
-    TextIndex barcodes(4096);
-    enum : quint8 { Sold = 1, Bad = 2 };
-    QList<qint64> sold;
-    QList<quint8> state;
-    QHash<qsizetype, QString> bad;
-    const auto markBad = [&](qsizetype b, const QString& error) {
-        state[b] |= Bad;
-        bad.insert(b, error);
-    };
-
-    PeriodFigures period;
+    PeriodFigures period{Units(4096), {}};
+    // A line without a barcode text counts under "".
+    Units& units = period.units;
     Partial<QList<double>>& sums = period.sums;
     sums.value = {0.0, 0.0};
     double profitSum = 0, turnoverSum = 0;
@@ -83,24 +74,20 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
             if (r + kAhead < chunk.rows)
-                barcodes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                units.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
             // Neighbouring lines with the same barcode share its text.
             const quint32 cell = codebar.cell(row);
             if (cell != lastCell || b < 0) {
-                b = barcodes.insert(textAt(store, k, cell));
-                if (b == sold.size()) {
-                    sold.append(0);
-                    state.append(0);
-                }
+                b = units.number(textAt(store, k, cell));
                 lastCell = cell;
             }
-            const bool counted = !(state[b] & Bad);
+            const bool counted = !units.isBad(b);
             const Number& returned = retour.number(k, row);
             const LineState kind = lineState(returned);
             if (kind == LineState::Bad) {
                 stopSums(invalidDouble);
                 if (counted)
-                    markBad(b, QString::fromUtf16(invalidDouble));
+                    units.markBad(b, QString::fromUtf16(invalidDouble));
                 continue;
             }
             // The few lines that carry a return count by the rule (sale::lineCount).
@@ -110,7 +97,7 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
                 if (!reads(price, Number::Real)) {
                     stopSums(invalidDouble);
                     if (counted)
-                        markBad(b, QString::fromUtf16(invalidDouble));
+                        units.markBad(b, QString::fromUtf16(invalidDouble));
                     continue;
                 }
                 const sale::LineKind line =
@@ -123,10 +110,11 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
             const int pieces = int(rule.sold) - int(rule.piecesBack);
             const Number& quantity = qt.number(k, row);
             if (counted && pieces != 0) {
-                state[b] |= Sold;
                 const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
-                if (!count || qAddOverflow(sold[b], pieces * *count, &sold[b]))
-                    markBad(b, QString::fromUtf16(invalidNumber));
+                if (count)
+                    units.addPieces(b, pieces * *count);
+                else
+                    units.markBad(b, QString::fromUtf16(invalidNumber));
             }
             // The sums stop at their first bad value, the units go on.
             if (!sums.ok())
@@ -164,13 +152,6 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
         }
     }
     sums.value = {profitSum, turnoverSum};
-    period.units.sold.reserve(barcodes.size());
-    for (qsizetype b = 0; b < barcodes.size(); ++b) {
-        if (state[b] & Sold)
-            period.units.sold.insert(barcodes.text(b).toString(), std::max<qint64>(0, sold[b]));
-    }
-    for (auto it = bad.cbegin(); it != bad.cend(); ++it)
-        period.units.bad.insert(barcodes.text(it.key()).toString(), it.value());
     return period;
 }
 

@@ -2,6 +2,7 @@
 
 #include "records/result.h"
 #include "records/serverrow.h"
+#include "sales/textindex.h"
 
 #include <QHash>
 #include <QList>
@@ -107,19 +108,47 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
 // lowers it.
 Partial<qint64> creditOwed(const QList<ServerRow>& credits);
 
-// The catalogue as the seller walk reads it: barcode and name, in catalogue order.
-struct Product {
-    QString codebar;
-    QString nomproduit;
-};
-QList<Product> productsOf(const QList<ServerRow>& catalogue);
+// Units sold per barcode over one period, summed once, the barcodes numbered in the order
+// the lines first name them (no string of their own per barcode: a year's answer names some
+// twenty thousand). A barcode one of whose lines has a `qt` that is not a whole number (or
+// whose sum leaves 64 bits) is marked bad: the seller walk stops at its catalogue row, as a
+// walk that summed the lines row by row would have. Copies share their tables.
+class Units
+{
+public:
+    // Room for this many barcodes before the tables grow.
+    explicit Units(qsizetype barcodes = 0) : m_barcodes(barcodes) {}
 
-// Units sold per barcode over one period, summed once. A barcode one of whose lines has a
-// `qt` that is not a whole number (or whose sum leaves 64 bits) is marked bad: the walk stops
-// at its catalogue row, as a walk that summed the lines row by row would have.
-struct Units {
-    QHash<QString, qint64> sold;
-    QHash<QString, QString> bad; // barcode -> why
+    // The units a barcode sold; 0 for one no line sold or took back, and for a period that
+    // took back more than it sold.
+    qint64 soldOf(QStringView codebar) const;
+    // Why a barcode's units are bad; null when they are not.
+    const QString* badOf(QStringView codebar) const;
+    bool anyBad() const { return !m_bad.isEmpty(); }
+    // Whether the pieces of some line of the barcode were counted (sold or taken back).
+    bool counts(QStringView codebar) const;
+
+    // For the passes that fill it: the number of a barcode, added when new.
+    qsizetype number(QStringView codebar);
+    void prefetch(QStringView codebar) const { m_barcodes.prefetch(codebar); }
+    bool isBad(qsizetype number) const { return m_state[number] & Bad; }
+    // Adds a line's pieces (its count, signed); false, with the barcode marked bad, when the
+    // sum leaves 64 bits.
+    bool addPieces(qsizetype number, qint64 pieces);
+    void markBad(qsizetype number, const QString& why);
+
+    // The same barcodes counted, with the same units, and the same bad ones, whatever their
+    // numbers.
+    bool operator==(const Units& other) const;
+    // Whether both are copies of one count.
+    bool isSharedWith(const Units& other) const { return m_sold.isSharedWith(other.m_sold); }
+
+private:
+    enum : quint8 { Sold = 1, Bad = 2 };
+    TextIndex m_barcodes;
+    QList<qint64> m_sold;  // by number
+    QList<quint8> m_state; // by number
+    QHash<qsizetype, QString> m_bad; // by number: why
 };
 Units unitsByBarcode(const QList<ServerRow>& lines);
 
@@ -138,19 +167,21 @@ struct Seller {
     bool operator==(const Seller&) const = default;
 };
 
+// The sellers walk the catalogue's rows, reading `codebar` in place and `nomproduit` of the
+// sellers found.
 // The best seller: the last catalogue row among those with the most units; with no sale, the
 // last row. `current` is kept when the catalogue is empty; the error is set when a bad
 // barcode stopped the walk, `value` then holds what was found before it.
-Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+Partial<Seller> bestSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
 // The least seller, where a count of 0 stands for "not yet set": the last row with no sale
 // only when it ends the catalogue, otherwise the smallest count among the rows after the last
 // row with no sale, ties going to the later row.
-Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+Partial<Seller> leastSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
 // Both in one walk, each what its own rule gives: the error is where both stopped.
 struct Sellers {
     Seller best, least;
 };
-Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+Partial<Sellers> bestAndLeastSeller(const QList<ServerRow>& catalogue, const Units& units,
                                     Seller best, Seller least);
 
 } // namespace shop::dash

@@ -191,8 +191,7 @@ private slots:
 
             const PeriodFigures built = periodFigures(lines);
             const PeriodFigures read = periodFigures(answer);
-            QVERIFY(read.units.sold == built.units.sold);
-            QVERIFY(read.units.bad == built.units.bad);
+            QVERIFY(read.units == built.units);
             QVERIFY(read.sums.value == built.sums.value);
             QCOMPARE(read.sums.error, built.sums.error);
 
@@ -336,15 +335,16 @@ private slots:
     {
         QRandomGenerator random(7);
         for (int round = 0; round < 300; ++round) {
-            QList<Product> catalogue;
+            QList<ServerRow> catalogue;
             Units units;
             for (int n = random.bounded(6); n > 0; --n) {
                 const QString code = kCodes[random.bounded(kCodes.size())];
-                catalogue.append(Product{code, "P" + QString::number(random.bounded(100))});
+                catalogue.append({{"codebar", code}, {"nomproduit", "P" + QString::number(random.bounded(100))}});
+                const qsizetype number = units.number(code);
                 if (random.bounded(3) != 0)
-                    units.sold.insert(code, random.bounded(4));
+                    units.addPieces(number, random.bounded(4));
                 if (random.bounded(12) == 0)
-                    units.bad.insert(code, "Invalid number");
+                    units.markBad(number, "Invalid number");
             }
             const Seller best{"No", 3}, least{"No", 5};
             const Partial<Sellers> both = bestAndLeastSeller(catalogue, units, best, least);
@@ -354,6 +354,11 @@ private slots:
             QCOMPARE(both.value.least, fewest.value);
             QCOMPARE(both.error, alone.error);
             QCOMPARE(both.error, fewest.error);
+            // The same from a decoded catalogue.
+            const Partial<Sellers> read = bestAndLeastSeller(answerOf(catalogue), units, best, least);
+            QCOMPARE(read.value.best, both.value.best);
+            QCOMPARE(read.value.least, both.value.least);
+            QCOMPARE(read.error, both.error);
         }
     }
 
@@ -383,8 +388,8 @@ private slots:
         QCOMPARE(state.figures().moinsmois, (Seller{"PC", 0}));
     }
 
-    // The catalogue's figures and products, read in one walk from a decoded answer, are the
-    // rules' own: the figures stop at the first bad price or stock, the products go on.
+    // The catalogue's figures, read in one walk from a decoded answer, are the rules' own: they
+    // stop at the first bad price or stock.
     void catalogueWalkMatchesTheRowRules()
     {
         QRandomGenerator random(11);
@@ -408,12 +413,6 @@ private slots:
             for (qsizetype i = 0; i < read.value.active.size(); ++i) {
                 QCOMPARE(read.value.active[i].codebar, built.value.active[i].codebar);
                 QCOMPARE(read.value.active[i].id, built.value.active[i].id);
-            }
-            const QList<Product> products = productsOf(answer), rule = productsOf(rows);
-            QCOMPARE(products.size(), rule.size());
-            for (qsizetype i = 0; i < products.size(); ++i) {
-                QCOMPARE(products[i].codebar, rule[i].codebar);
-                QCOMPARE(products[i].nomproduit, rule[i].nomproduit);
             }
         }
     }
