@@ -157,40 +157,15 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
 
 namespace {
 
-// The active lots, looked up by a line's barcode and id. Each barcode's lots form a chain, from
-// its first lot on; their ids are kept side by side (as numbers in `ids`) so that a line's id
-// is compared without a walk through the lots. Read-only once built: the passes over the parts
-// of an answer share it.
-struct LotLookup {
-    explicit LotLookup(const QList<ActiveLot>& lots)
-        : codes(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
-    {
-        for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-            const qsizetype c = codes.insert(lots[i].codebar);
-            if (c == firstLot.size())
-                firstLot.append(-1);
-            nextLot[i] = firstLot[c];
-            firstLot[c] = i;
-            idOf[i] = ids.insert(lots[i].id);
-        }
-    }
-    TextIndex codes;
-    TextIndex ids; // few: the lots of a barcode are mostly numbered alike
-
-    QList<qsizetype> firstLot;
-    QList<qsizetype> nextLot;
-    QList<qsizetype> idOf;
-};
-
 // The units each lot sold over the lines of chunks [from, to), up to the first bad value.
 struct LotUnits {
     QList<double> units;
     bool bad = false;
 };
-LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from, quint32 to)
+LotUnits lotUnitsIn(const ActiveLots& lots, const RowStore& store, quint32 from, quint32 to)
 {
     LotUnits out;
-    out.units.fill(0.0, lookup.nextLot.size());
+    out.units.fill(0.0, lots.size());
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
     AnswerColumn qt(store, u"qt"), retour(store, u"retour"), prixt(store, u"prixt");
     const qsizetype width = store.columnCount();
@@ -201,23 +176,17 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
             if (r + kAhead < chunk.rows)
-                lookup.codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                lots.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
             if (cell != lastCell) {
-                const qsizetype c = lookup.codes.find(store.view(k, cell));
-                first = c < 0 ? -1 : lookup.firstLot[c];
+                first = lots.firstOf(store.view(k, cell));
                 lastCell = cell;
             }
             if (first < 0)
                 continue;
-            const QStringView lineId = textAt(store, k, id.cell(row));
-            qsizetype lot = -1;
-            for (qsizetype i = first; i >= 0; i = lookup.nextLot[i]) {
-                if (sameText(lineId, lookup.ids.text(lookup.idOf[i])))
-                    lot = i;
-            }
+            const qsizetype lot = lots.lotOf(first, textAt(store, k, id.cell(row)));
             if (lot < 0)
                 continue;
             const Number& returned = retour.number(k, row);
@@ -246,30 +215,35 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
 
 } // namespace
 
-Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
+Partial<QList<double>> activeLotSalesIn(const ActiveLots& lots, const RowStore& store)
 {
-    const LotLookup lookup(lots);
     // The parts' units are added in order, up to the part that met the first bad value, as
     // one walk adds them.
-    const QList<LotUnits> walked = inParts(store, [&lookup, &store](quint32 from, quint32 to) {
-        return lotUnitsIn(lookup, store, from, to);
+    const QList<LotUnits> walked = inParts(store, [&lots, &store](quint32 from, quint32 to) {
+        return lotUnitsIn(lots, store, from, to);
     });
-
-    Partial<QList<double>> sums;
-    sums.value.fill(0.0, 3);
     QList<double> units(lots.size(), 0.0);
+    QString error;
     for (const LotUnits& part : walked) {
         for (qsizetype i = 0; i < units.size(); ++i)
             units[i] += part.units[i];
         if (part.bad) {
-            sums.error = QString::fromUtf16(invalidDouble);
+            error = QString::fromUtf16(invalidDouble);
             break;
         }
     }
+    return lotSalesOf(lots, units, error);
+}
+
+Partial<QList<double>> lotSalesOf(const ActiveLots& lots, const QList<double>& units,
+                                  const QString& error)
+{
+    Partial<QList<double>> sums{{0.0, 0.0, 0.0}, error};
     for (qsizetype i = 0; i < lots.size(); ++i) {
-        sums.value[0] += lots[i].prixt * units[i];
-        sums.value[1] += lots[i].prixg * units[i];
-        sums.value[2] += lots[i].prixg2 * units[i];
+        const ActiveLots::Prices& p = lots.prices(i);
+        sums.value[0] += p.prixt * units[i];
+        sums.value[1] += p.prixg * units[i];
+        sums.value[2] += p.prixg2 * units[i];
     }
     return sums;
 }

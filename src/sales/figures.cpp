@@ -133,8 +133,7 @@ Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
     Partial<CatalogueFigures> figures;
     CatalogueFigures& f = figures.value;
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
-    f.active.reserve(catalogue.size());
-    QString lastId;
+    f.active = ActiveLots(catalogue.size());
     for (const ServerRow& row : catalogue) {
         const std::optional<QStringView> active = etat.view(row);
         if (!active || *active != kActive)
@@ -155,14 +154,8 @@ Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
             read[i] = *price;
             *totals[i] += *price * *units;
         }
-        const QString* code = codebar.in(row);
-        // Lot ids repeat (most products have one lot, numbered alike): equal ones share a text.
-        const std::optional<QStringView> lotId = id.view(row);
-        if (!lotId)
-            lastId = QString();
-        else if (lastId.isNull() || *lotId != lastId)
-            lastId = lotId->toString();
-        f.active.append({code ? *code : QString(), lastId, read[0], read[1], read[2]});
+        f.active.append(codebar.view(row).value_or(QStringView()),
+                        id.view(row).value_or(QStringView()), {read[0], read[1], read[2]});
     }
     return figures;
 }
@@ -182,7 +175,7 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
         [&] { return catalogueWalk(catalogue); });
 }
 
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+Partial<QList<double>> activeLotSales(const ActiveLots& lots, const QList<ServerRow>& lines,
                                       quint64 lotsAnswer)
 {
     using Sums = Partial<QList<double>>;
@@ -195,49 +188,33 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
     if (const RowStore* store = wholeAnswer(lines))
         return activeLotSalesIn(lots, *store);
 
-    Partial<QList<double>> sums;
-    sums.value.fill(0.0, 3);
-    // A lot is named by its barcode and its id together: ids are not unique across barcodes.
     // Lines are looked up by barcode first, and read in place, so that the pass over every
-    // line makes no string of its own. Each barcode's lots form a chain: the first lot in the
-    // hash, the next ones in `nextLot`.
-    QHash<QStringView, qsizetype> lotsOf;
-    lotsOf.reserve(lots.size());
-    QList<qsizetype> nextLot(lots.size(), -1);
-    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-        const QStringView code(lots[i].codebar);
-        nextLot[i] = lotsOf.value(code, -1);
-        lotsOf.insert(code, i);
-    }
+    // line makes no string of its own.
     QList<double> units(lots.size(), 0.0);
     Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
         retour(kRetour), prixt(QStringLiteral("prixt"));
+    QString error;
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             codebar.warm(lines[r + kAhead]);
         const std::optional<QStringView> lineCodebar = codebar.view(line);
-        const auto candidates = lineCodebar ? lotsOf.constFind(*lineCodebar) : lotsOf.cend();
-        if (candidates == lotsOf.cend())
+        const qsizetype first = lineCodebar ? lots.firstOf(*lineCodebar) : -1;
+        if (first < 0)
             continue;
-        const QStringView lineIdText = id.view(line).value_or(QStringView());
-        qsizetype at = -1;
-        for (qsizetype i = *candidates; i >= 0; i = nextLot[i]) {
-            if (lineIdText == lots[i].id)
-                at = i;
-        }
+        const qsizetype at = lots.lotOf(first, id.view(line).value_or(QStringView()));
         if (at < 0)
             continue;
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {
-            sums.error = returned.error();
+            error = returned.error();
             break;
         }
         if (*returned) {
             // Only a return of the pieces puts them back on the shelf.
             const Result<double> price = prixt.real(line);
             if (!price) {
-                sums.error = price.error();
+                error = price.error();
                 break;
             }
             qsizetype hint = 0;
@@ -246,17 +223,12 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
         }
         const Result<double> count = qt.real(line);
         if (!count) {
-            sums.error = count.error();
+            error = count.error();
             break;
         }
         units[at] += *count;
     }
-    for (qsizetype i = 0; i < lots.size(); ++i) {
-        sums.value[0] += lots[i].prixt * units[i];
-        sums.value[1] += lots[i].prixg * units[i];
-        sums.value[2] += lots[i].prixg2 * units[i];
-    }
-    return sums;
+    return lotSalesOf(lots, units, error);
 }
 
 Partial<qint64> creditOwed(const QList<ServerRow>& credits)

@@ -2,6 +2,7 @@
 
 #include "records/result.h"
 #include "records/serverrow.h"
+#include "sales/activelots.h"
 #include "sales/textindex.h"
 
 #include <QHash>
@@ -74,13 +75,6 @@ struct ProductKeys {
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
                                    bool skipReturns);
 
-// An active lot as the current stock reads it: which sale lines are its own, and its prices.
-struct ActiveLot {
-    QString codebar;
-    QString id;
-    double prixt = 0, prixg = 0, prixg2 = 0;
-};
-
 // The catalogue figures: active rows ("treu") counted, then their stock valued at three
 // prices. A row is counted before its prices are read.
 struct CatalogueFigures {
@@ -88,7 +82,7 @@ struct CatalogueFigures {
     double totalstock = 0;
     double grosstock = 0;
     double grosstock2 = 0;
-    QList<ActiveLot> active; // the rows valued, in catalogue order
+    ActiveLots active; // the rows valued, in catalogue order
     // Names the decoded answer these were worked out from, among all the program has read; 0
     // for rows the program built.
     quint64 answer = 0;
@@ -101,7 +95,7 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
 // stock less these is what the shelves hold. A matching line whose `qt` or `retour` does not
 // read stops the sums there. `lotsAnswer`, when not 0, is the CatalogueFigures::answer the lots
 // come from: the sums are then kept with the lines' answer for those lots.
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+Partial<QList<double>> activeLotSales(const ActiveLots& lots, const QList<ServerRow>& lines,
                                       quint64 lotsAnswer = 0);
 
 // What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row

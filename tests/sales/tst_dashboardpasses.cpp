@@ -100,12 +100,12 @@ QList<ServerRow> randomLines(QRandomGenerator& random, int count)
     return lines;
 }
 
-QList<ActiveLot> randomLots(QRandomGenerator& random)
+ActiveLots randomLots(QRandomGenerator& random)
 {
-    QList<ActiveLot> lots;
+    ActiveLots lots;
     for (int n = random.bounded(6); n > 0; --n) {
         const QString id = random.bounded(5) == 0 ? QString() : QString::number(random.bounded(1, 4));
-        lots.append(ActiveLot{kCodes[random.bounded(kCodes.size())], id, 100, 60, 70.5});
+        lots.append(kCodes[random.bounded(kCodes.size())], id, {100, 60, 70.5});
     }
     return lots;
 }
@@ -203,7 +203,7 @@ private slots:
                 QCOMPARE(readBars.error, builtBars.error);
             }
 
-            const QList<ActiveLot> lots = randomLots(random);
+            const ActiveLots lots = randomLots(random);
             const Partial<QList<double>> builtSales = activeLotSales(lots, lines);
             for (const quint64 lotsAnswer : {quint64(0), quint64(1000000 + round)}) {
                 const Partial<QList<double>> readSales = activeLotSales(lots, answer, lotsAnswer);
@@ -262,7 +262,8 @@ private slots:
         };
         const QList<ServerRow> lines{sale("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
                                      withReturn("1", "100")};
-        const QList<ActiveLot> lots{ActiveLot{"A", "1", 100, 60, 70}};
+        ActiveLots lots;
+        lots.append(u"A", u"1", {100, 60, 70});
         for (const QList<ServerRow>& read : {lines, answerOf(lines)}) {
             const Partial<QList<double>> sold = activeLotSales(lots, read);
             QVERIFY(sold.ok());
@@ -409,11 +410,7 @@ private slots:
             QVERIFY(read.value.totalstock == built.value.totalstock);
             QVERIFY(read.value.grosstock == built.value.grosstock);
             QVERIFY(read.value.grosstock2 == built.value.grosstock2);
-            QCOMPARE(read.value.active.size(), built.value.active.size());
-            for (qsizetype i = 0; i < read.value.active.size(); ++i) {
-                QCOMPARE(read.value.active[i].codebar, built.value.active[i].codebar);
-                QCOMPARE(read.value.active[i].id, built.value.active[i].id);
-            }
+            QVERIFY(read.value.active == built.value.active);
         }
     }
 
