@@ -50,23 +50,42 @@ RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
 qint64 answerWalks() { return walks.load(); }
 void countWalk() { ++walks; }
 
-PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
+namespace {
+
+// Answers of more lines than this have their period's units and sums read side by side.
+constexpr qsizetype kSideBySide = 20000;
+
+// How a line of a period counts (sale::lineCount) once its `retour` reads: a sale's count
+// needs nothing more; a returned line's needs its price and the texts that tell its kind.
+struct LineCounter {
+    explicit LineCounter(const RowStore& store, const QBitArray& returns)
+        : store(store), returns(returns), numbon(store, u"numbon"), codebar(store, u"codebar"),
+          name(store, u"nomproduit")
+    {
+    }
+    sale::LineCount returned(quint32 k, quint32 r, const quint32* row, double retour,
+                             double price) const
+    {
+        const sale::LineKind line =
+            sale::lineKind(retour, textIn(store, k, numbon.cell(row)),
+                           textIn(store, k, codebar.cell(row)), textIn(store, k, name.cell(row)));
+        const qsizetype place = store.firstRow(k) + r;
+        return sale::lineCount(line, retour, price,
+                               line == sale::LineKind::Returned && returns.testBit(place));
+    }
+
+    const RowStore& store;
+    const QBitArray& returns;
+    const AnswerColumn numbon, codebar, name;
+};
+
+// The units per barcode of every line; a line without a barcode text counts under "".
+void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
 {
-    const AnswerColumn codebar(store, u"codebar"), numbon(store, u"numbon"),
-        name(store, u"nomproduit");
-    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
-        retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
+    const LineCounter counter(store, returns);
+    const AnswerColumn& codebar = counter.codebar;
+    AnswerColumn qt(store, u"qt"), prixt(store, u"prixt"), retour(store, u"retour");
     const qsizetype width = store.columnCount();
-    PeriodFigures period{Units(4096), {}};
-    // A line without a barcode text counts under "".
-    Units& units = period.units;
-    Partial<QList<double>>& sums = period.sums;
-    sums.value = {0.0, 0.0};
-    double profitSum = 0, turnoverSum = 0;
-    const auto stopSums = [&](const char16_t* error) {
-        if (sums.ok())
-            sums.error = QString::fromUtf16(error);
-    };
     for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kNotText - 1; // no text starts there
@@ -81,59 +100,75 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
                 b = units.number(textAt(store, k, cell));
                 lastCell = cell;
             }
-            const bool counted = !units.isBad(b);
+            if (units.isBad(b))
+                continue;
             const Number& returned = retour.number(k, row);
             const LineState kind = lineState(returned);
             if (kind == LineState::Bad) {
-                stopSums(invalidDouble);
-                if (counted)
-                    units.markBad(b, QString::fromUtf16(invalidDouble));
+                units.markBad(b, QString::fromUtf16(invalidDouble));
                 continue;
             }
-            // The few lines that carry a return count by the rule (sale::lineCount).
+            // The few lines that carry a return count by the rule.
+            sale::LineCount rule;
+            if (kind == LineState::Returned) {
+                const Number& price = prixt.number(k, row);
+                if (!reads(price, Number::Real)) {
+                    units.markBad(b, QString::fromUtf16(invalidDouble));
+                    continue;
+                }
+                rule = counter.returned(k, r, row, returned.value, price.value);
+            }
+            const int pieces = int(rule.sold) - int(rule.piecesBack);
+            if (pieces == 0)
+                continue;
+            const std::optional<qint64> count = wholeAt(qt.number(k, row), store, k, qt.cell(row));
+            if (count)
+                units.addPieces(b, pieces * *count);
+            else
+                units.markBad(b, QString::fromUtf16(invalidNumber));
+        }
+    }
+}
+
+// The profit and turnover of the lines, in order, up to the first value that does not read.
+Partial<QList<double>> sumsIn(const RowStore& store, const QBitArray& returns)
+{
+    const LineCounter counter(store, returns);
+    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
+        retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
+    const qsizetype width = store.columnCount();
+    double profitSum = 0, turnoverSum = 0;
+    const auto sums = [&](const char16_t* error) {
+        return Partial<QList<double>>{{profitSum, turnoverSum},
+                                      error ? QString::fromUtf16(error) : QString()};
+    };
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const Number& returned = retour.number(k, row);
+            const LineState kind = lineState(returned);
+            if (kind == LineState::Bad)
+                return sums(invalidDouble);
             sale::LineCount rule;
             const Number& price = prixt.number(k, row);
             if (kind == LineState::Returned) {
-                if (!reads(price, Number::Real)) {
-                    stopSums(invalidDouble);
-                    if (counted)
-                        units.markBad(b, QString::fromUtf16(invalidDouble));
-                    continue;
-                }
-                const sale::LineKind line =
-                    sale::lineKind(returned.value, textIn(store, k, numbon.cell(row)),
-                                   textIn(store, k, cell), textIn(store, k, name.cell(row)));
-                const qsizetype place = store.firstRow(k) + r;
-                rule = sale::lineCount(line, returned.value, price.value,
-                                       line == sale::LineKind::Returned && returns.testBit(place));
+                if (!reads(price, Number::Real))
+                    return sums(invalidDouble);
+                rule = counter.returned(k, r, row, returned.value, price.value);
             }
-            const int pieces = int(rule.sold) - int(rule.piecesBack);
             const Number& quantity = qt.number(k, row);
-            if (counted && pieces != 0) {
-                const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
-                if (count)
-                    units.addPieces(b, pieces * *count);
-                else
-                    units.markBad(b, QString::fromUtf16(invalidNumber));
-            }
-            // The sums stop at their first bad value, the units go on.
-            if (!sums.ok())
-                continue;
             const Number& profit = prixbene.number(k, row);
-            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real)) {
-                stopSums(invalidDouble);
-                continue;
-            }
+            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real))
+                return sums(invalidDouble);
             // The profit of a sale needs no price (a returned line's was read above): it is
             // added before the price is read, as the plain sums add their products in order.
             sale::LineNumbers numbers{kind == LineState::Returned ? returned.value : 0.0,
                                       kind == LineState::Returned ? price.value : 0.0,
                                       quantity.value};
             profitSum += lineProfit(rule, numbers, profit.value);
-            if (!reads(price, Number::Real)) {
-                stopSums(invalidDouble);
-                continue;
-            }
+            if (!reads(price, Number::Real))
+                return sums(invalidDouble);
             // The turnover is the line's money: what was paid (a line without `verssement`
             // or `cridi`, an older one, is a cash sale).
             const Number& paid = verssement.number(k, row);
@@ -141,17 +176,36 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
             const bool noPayment = verssement.cell(row) == RowStore::kMissing;
             const bool noCredit = cridi.cell(row) == RowStore::kMissing;
             if ((!noPayment && !reads(paid, Number::Real)) ||
-                (!noCredit && !reads(owed, Number::Real))) {
-                stopSums(invalidDouble);
-                continue;
-            }
+                (!noCredit && !reads(owed, Number::Real)))
+                return sums(invalidDouble);
             numbers.prixt = price.value;
             numbers.verssement = noPayment ? 0.0 : paid.value;
             numbers.cridi = noCredit ? 0.0 : owed.value;
             turnoverSum += lineTurnover(rule, numbers);
         }
     }
-    sums.value = {profitSum, turnoverSum};
+    return sums(nullptr);
+}
+
+} // namespace
+
+PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
+{
+    // Most of a year's lines name a barcode met before: the index is made for as many as a
+    // large catalogue has, or for every line of a shorter answer, and seldom grows.
+    const qsizetype lines = store.rowCount();
+    PeriodFigures period{Units(std::min<qsizetype>(lines, 1 << 15)), {}};
+    // The units and the sums walk the same lines apart: on a long answer the sums are added on
+    // a thread of the pool meanwhile (each in line order, so the results are those of one walk).
+    if (lines < kSideBySide) {
+        unitsIn(store, returns, period.units);
+        period.sums = sumsIn(store, returns);
+        return period;
+    }
+    QFuture<Partial<QList<double>>> sums =
+        QtConcurrent::run([&store, &returns] { return sumsIn(store, returns); });
+    unitsIn(store, returns, period.units);
+    period.sums = sums.result();
     return period;
 }
 
