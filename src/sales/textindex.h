@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/texthash.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringView>
@@ -45,11 +47,7 @@ private:
         quint32 hash = 0;
         qint32 index = -1;
     };
-    static quint32 hashOf(QStringView text)
-    {
-        const size_t hash = qHash(text);
-        return quint32(hash ^ (quint64(hash) >> 32));
-    }
+    static quint32 hashOf(QStringView text) { return textHash(text); }
     qsizetype slotOf(QStringView text, quint32 hash) const
     {
         for (quint32 s = hash & m_mask;; s = (s + 1) & m_mask) {
