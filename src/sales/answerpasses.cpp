@@ -209,6 +209,44 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
     return period;
 }
 
+Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& store)
+{
+    const AnswerColumn etat(store, u"etat"), codebar(store, u"codebar"), id(store, u"id");
+    AnswerColumn stock(store, u"stock");
+    AnswerColumn prices[] = {AnswerColumn(store, u"prixt"), AnswerColumn(store, u"prixg"),
+                             AnswerColumn(store, u"prixg2")};
+    Partial<CatalogueFigures> figures;
+    CatalogueFigures& f = figures.value;
+    f.active = ActiveLots(store.rowCount());
+    double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
+    const qsizetype width = store.columnCount();
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const quint32 state = etat.cell(row);
+            if (state >= RowStore::kNotText || store.view(k, state) != u"treu")
+                continue;
+            ++f.nbproduit;
+            // The stock is read once, after the first price, as the row rule reads it.
+            double read[3] = {};
+            for (qsizetype i = 0; i < 3; ++i) {
+                const Number& price = prices[i].number(k, row);
+                if (!reads(price, Number::Real))
+                    return figures.error = QString::fromUtf16(invalidDouble), figures;
+                const Number& units = stock.number(k, row);
+                if (!reads(units, Number::Real))
+                    return figures.error = QString::fromUtf16(invalidDouble), figures;
+                read[i] = price.value;
+                *totals[i] += price.value * units.value;
+            }
+            f.active.append(textAt(store, k, codebar.cell(row)), textAt(store, k, id.cell(row)),
+                            {read[0], read[1], read[2]});
+        }
+    }
+    return figures;
+}
+
 namespace {
 
 // The units each lot sold over the lines of chunks [from, to), up to the first bad value.

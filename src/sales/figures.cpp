@@ -167,8 +167,8 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
     static std::atomic<quint64> answers{0};
     return keptWith<Partial<CatalogueFigures>>(
         catalogue, QStringLiteral("dash::catalogue"),
-        [&](const RowStore&) {
-            Partial<CatalogueFigures> figures = catalogueWalk(catalogue);
+        [&](const RowStore& store) {
+            Partial<CatalogueFigures> figures = catalogueFiguresIn(store);
             figures.value.answer = ++answers;
             return figures;
         },
