@@ -32,10 +32,11 @@ public:
     const Prices& prices(qsizetype lot) const { return m_prices[lot]; }
 
     // The first lot of a barcode, -1 when none: the look-up a line's id then goes on from.
-    qsizetype firstOf(QStringView codebar) const
+    qsizetype firstOf(QStringView codebar) const { return firstLotOf(m_codes.find(codebar)); }
+    // The same with the hash prefetch gave, a few lines before.
+    qsizetype firstOf(QStringView codebar, quint32 hash) const
     {
-        const qsizetype code = m_codes.find(codebar);
-        return code < 0 ? -1 : m_firstLot[code];
+        return firstLotOf(m_codes.find(codebar, hash));
     }
     // The lot a line belongs to, from the first lot of its barcode: the last of that barcode's
     // lots with the line's id; -1 when none has it.
@@ -48,13 +49,15 @@ public:
         }
         return lot;
     }
-    // Starts bringing in the slot of a barcode that will be looked up soon.
-    void prefetch(QStringView codebar) const { m_codes.prefetch(codebar); }
+    // Starts bringing in the slot of a barcode that will be looked up soon; gives its hash.
+    quint32 prefetch(QStringView codebar) const { return m_codes.prefetch(codebar); }
 
     // The same lots, in the same order.
     bool operator==(const ActiveLots& other) const;
 
 private:
+    qsizetype firstLotOf(qsizetype code) const { return code < 0 ? -1 : m_firstLot[code]; }
+
     TextIndex m_codes;
     TextIndex m_ids{16}; // few: the lots of a barcode are mostly numbered alike
     QList<qint32> m_firstLot, m_lastLot; // by barcode

@@ -17,6 +17,23 @@ namespace {
 // up in: the lookups of a long answer's barcodes land all over the index.
 constexpr quint32 kAhead = 8;
 
+// The hashes of the barcodes of the next kAhead rows of a chunk, worked out when their slots
+// were asked for, so that each barcode is hashed once.
+class HashesAhead
+{
+public:
+    // Row r's hash, when row r - kAhead asked for it.
+    std::optional<quint32> take(quint32 r) const
+    {
+        return r >= kAhead ? std::optional<quint32>(m_hashes[r % kAhead]) : std::nullopt;
+    }
+    // Row r + kAhead's, asked for at row r (after row r's was taken).
+    void put(quint32 r, quint32 hash) { m_hashes[r % kAhead] = hash; }
+
+private:
+    quint32 m_hashes[kAhead];
+};
+
 // The text of a row's cell, or none.
 QStringView textAt(const RowStore& store, quint32 chunk, quint32 cell)
 {
@@ -90,14 +107,17 @@ void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kNotText - 1; // no text starts there
         qsizetype b = -1;
+        HashesAhead ahead;
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const std::optional<quint32> hash = ahead.take(r);
             if (r + kAhead < chunk.rows)
-                units.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                ahead.put(r, units.prefetch(textAt(store, k, codebar.cell(row + kAhead * width))));
             // Neighbouring lines with the same barcode share its text.
             const quint32 cell = codebar.cell(row);
             if (cell != lastCell || b < 0) {
-                b = units.number(textAt(store, k, cell));
+                const QStringView text = textAt(store, k, cell);
+                b = hash ? units.number(text, *hash) : units.number(text);
                 lastCell = cell;
             }
             if (units.isBad(b))
@@ -265,15 +285,18 @@ LotUnits lotUnitsIn(const ActiveLots& lots, const RowStore& store, quint32 from,
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kMissing;
         qsizetype first = -1; // the first lot of lastCell's barcode
+        HashesAhead ahead;
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const std::optional<quint32> hash = ahead.take(r);
             if (r + kAhead < chunk.rows)
-                lots.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                ahead.put(r, lots.prefetch(textAt(store, k, codebar.cell(row + kAhead * width))));
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
             if (cell != lastCell) {
-                first = lots.firstOf(store.view(k, cell));
+                const QStringView text = store.view(k, cell);
+                first = hash ? lots.firstOf(text, *hash) : lots.firstOf(text);
                 lastCell = cell;
             }
             if (first < 0)

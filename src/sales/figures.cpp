@@ -270,9 +270,8 @@ bool Units::counts(QStringView codebar) const
     return n >= 0 && (m_state[n] & Sold);
 }
 
-qsizetype Units::number(QStringView codebar)
+qsizetype Units::added(qsizetype n)
 {
-    const qsizetype n = m_barcodes.insert(codebar);
     if (n == m_sold.size()) {
         m_sold.append(0);
         m_state.append(0);

@@ -123,8 +123,13 @@ public:
     bool counts(QStringView codebar) const;
 
     // For the passes that fill it: the number of a barcode, added when new.
-    qsizetype number(QStringView codebar);
-    void prefetch(QStringView codebar) const { m_barcodes.prefetch(codebar); }
+    qsizetype number(QStringView codebar) { return added(m_barcodes.insert(codebar)); }
+    // The same with the hash prefetch gave, a few lines before.
+    qsizetype number(QStringView codebar, quint32 hash)
+    {
+        return added(m_barcodes.insert(codebar, hash));
+    }
+    quint32 prefetch(QStringView codebar) const { return m_barcodes.prefetch(codebar); }
     bool isBad(qsizetype number) const { return m_state[number] & Bad; }
     // Adds a line's pieces (its count, signed); false, with the barcode marked bad, when the
     // sum leaves 64 bits.
@@ -139,6 +144,7 @@ public:
 
 private:
     enum : quint8 { Sold = 1, Bad = 2 };
+    qsizetype added(qsizetype number);
     TextIndex m_barcodes;
     QList<qint64> m_sold;  // by number
     QList<quint8> m_state; // by number
