@@ -213,6 +213,44 @@ private slots:
         }
     }
 
+    // A long answer has its period's sums added on another thread while its units are counted,
+    // and its lines looked up against many lots: the same figures, stops and errors as the rules
+    // give row by row. Bad values are rare here, so that the sums run far before they stop.
+    void longAnswerMatchesTheRowRules()
+    {
+        QRandomGenerator random(58);
+        QList<ServerRow> lines = randomLines(random, 17000);
+        for (ServerRow& line : lines) {
+            // Mostly good lines, over many barcodes.
+            if (random.bounded(2000) != 0) {
+                line.insert("qt", QString::number(random.bounded(1, 5)));
+                line.insert("prixt", "150");
+                line.insert("prixbene", "40");
+                line.insert("retour", random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
+                line.insert("verssement", "150");
+                line.insert("cridi", "0");
+            }
+            line.insert("codebar", QString::number(random.bounded(3000)));
+        }
+        const QList<ServerRow> answer = answerOf(lines, {9000, 1, 7000});
+        QVERIFY(lines.size() > 20000);
+        const PeriodFigures built = periodFigures(lines);
+        const PeriodFigures read = periodFigures(answer);
+        QVERIFY(read.units == built.units);
+        QVERIFY(read.sums.value == built.sums.value);
+        QCOMPARE(read.sums.error, built.sums.error);
+        QVERIFY(built.sums.value[1] > 0);
+
+        ActiveLots lots;
+        for (int code = 0; code < 3000; code += 2)
+            lots.append(QString::number(code), QString::number(1 + code % 3), {100, 60, 70.5});
+        const Partial<QList<double>> builtSales = activeLotSales(lots, lines);
+        const Partial<QList<double>> readSales = activeLotSales(lots, answer);
+        QVERIFY(readSales.value == builtSales.value);
+        QCOMPARE(readSales.error, builtSales.error);
+        QVERIFY(builtSales.value[0] > 0);
+    }
+
     // A re-opening whose lists come back as the same answers walks none of them again; new
     // answers (after a sale) are walked, and the figures and bars follow them.
     void figuresKeptWithTheirAnswers()
