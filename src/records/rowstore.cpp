@@ -1,6 +1,7 @@
 #include "records/rowstore.h"
 
 #include "records/numbers.h"
+#include "records/texthash.h"
 
 #include <QMutexLocker>
 
@@ -183,28 +184,6 @@ quint64 newTableTag()
 {
     static std::atomic<quint64> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
-}
-
-// A text's units, from UTF-16 or from Latin-1 bytes alike.
-const char16_t* unitsOf(QStringView text)
-{
-    return text.utf16();
-}
-const uchar* unitsOf(QLatin1StringView text)
-{
-    return reinterpret_cast<const uchar*>(text.data());
-}
-
-template <class Text>
-quint32 hashOf(Text text)
-{
-    const auto* units = unitsOf(text);
-    quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i)
-        h = (h ^ units[i]) * 0x100000001b3ull;
-    h ^= h >> 29;
-    h *= 0xbf58476d1ce4e5b9ull;
-    return quint32(h ^ (h >> 32));
 }
 
 // Whether the text that starts at `start` in block is text.
@@ -457,7 +436,7 @@ quint32 RowStoreBuilder::store(qsizetype column, Text text)
             m_tag.value = newTableTag();
         table.reset(m_tag.value);
     }
-    const quint32 hash = hashOf(text);
+    const quint32 hash = textHash(text);
     const QString& block = m_chunk.texts;
     const quint32 found = table.find(hash, [&block, text](quint32 start) { return sameText(block, start, text); });
     ++sharing.tries;

@@ -17,6 +17,23 @@ namespace {
 // up in: the lookups of a long answer's barcodes land all over the index.
 constexpr quint32 kAhead = 8;
 
+// The hashes of the barcodes of the next kAhead rows of a chunk, worked out when their slots
+// were asked for, so that each barcode is hashed once.
+class HashesAhead
+{
+public:
+    // Row r's hash, when row r - kAhead asked for it.
+    std::optional<quint32> take(quint32 r) const
+    {
+        return r >= kAhead ? std::optional<quint32>(m_hashes[r % kAhead]) : std::nullopt;
+    }
+    // Row r + kAhead's, asked for at row r (after row r's was taken).
+    void put(quint32 r, quint32 hash) { m_hashes[r % kAhead] = hash; }
+
+private:
+    quint32 m_hashes[kAhead];
+};
+
 // The text of a row's cell, or none.
 QStringView textAt(const RowStore& store, quint32 chunk, quint32 cell)
 {
@@ -50,102 +67,128 @@ RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
 qint64 answerWalks() { return walks.load(); }
 void countWalk() { ++walks; }
 
-PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
-{
-    const AnswerColumn codebar(store, u"codebar"), numbon(store, u"numbon"),
-        name(store, u"nomproduit");
-    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
-        retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
-    const qsizetype width = store.columnCount();
-    // The units by barcode number; a line without a barcode text counts under "".
-    TextIndex barcodes(4096);
-    enum : quint8 { Sold = 1, Bad = 2 };
-    QList<qint64> sold;
-    QList<quint8> state;
-    QHash<qsizetype, QString> bad;
-    const auto markBad = [&](qsizetype b, const QString& error) {
-        state[b] |= Bad;
-        bad.insert(b, error);
-    };
+namespace {
 
-    PeriodFigures period;
-    Partial<QList<double>>& sums = period.sums;
-    sums.value = {0.0, 0.0};
-    double profitSum = 0, turnoverSum = 0;
-    const auto stopSums = [&](const char16_t* error) {
-        if (sums.ok())
-            sums.error = QString::fromUtf16(error);
-    };
+// Answers of more lines than this have their period's units and sums read side by side.
+constexpr qsizetype kSideBySide = 20000;
+
+// How a line of a period counts (sale::lineCount) once its `retour` reads: a sale's count
+// needs nothing more; a returned line's needs its price and the texts that tell its kind.
+struct LineCounter {
+    explicit LineCounter(const RowStore& store, const QBitArray& returns)
+        : store(store), returns(returns), numbon(store, u"numbon"), codebar(store, u"codebar"),
+          name(store, u"nomproduit")
+    {
+    }
+    sale::LineCount returned(quint32 k, quint32 r, const quint32* row, double retour,
+                             double price) const
+    {
+        const sale::LineKind line =
+            sale::lineKind(retour, textIn(store, k, numbon.cell(row)),
+                           textIn(store, k, codebar.cell(row)), textIn(store, k, name.cell(row)));
+        const qsizetype place = store.firstRow(k) + r;
+        return sale::lineCount(line, retour, price,
+                               line == sale::LineKind::Returned && returns.testBit(place));
+    }
+
+    const RowStore& store;
+    const QBitArray& returns;
+    const AnswerColumn numbon, codebar, name;
+};
+
+// The units per barcode of every line; a line without a barcode text counts under "".
+void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
+{
+    const LineCounter counter(store, returns);
+    const AnswerColumn& codebar = counter.codebar;
+    AnswerColumn qt(store, u"qt"), prixt(store, u"prixt"), retour(store, u"retour");
+    const qsizetype width = store.columnCount();
     for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kNotText - 1; // no text starts there
         qsizetype b = -1;
+        HashesAhead ahead;
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const std::optional<quint32> hash = ahead.take(r);
             if (r + kAhead < chunk.rows)
-                barcodes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                ahead.put(r, units.prefetch(textAt(store, k, codebar.cell(row + kAhead * width))));
             // Neighbouring lines with the same barcode share its text.
             const quint32 cell = codebar.cell(row);
             if (cell != lastCell || b < 0) {
-                b = barcodes.insert(textAt(store, k, cell));
-                if (b == sold.size()) {
-                    sold.append(0);
-                    state.append(0);
-                }
+                const QStringView text = textAt(store, k, cell);
+                b = hash ? units.number(text, *hash) : units.number(text);
                 lastCell = cell;
             }
-            const bool counted = !(state[b] & Bad);
+            if (units.isBad(b))
+                continue;
             const Number& returned = retour.number(k, row);
             const LineState kind = lineState(returned);
             if (kind == LineState::Bad) {
-                stopSums(invalidDouble);
-                if (counted)
-                    markBad(b, QString::fromUtf16(invalidDouble));
+                units.markBad(b, QString::fromUtf16(invalidDouble));
                 continue;
             }
-            // The few lines that carry a return count by the rule (sale::lineCount).
+            // The few lines that carry a return count by the rule.
+            sale::LineCount rule;
+            if (kind == LineState::Returned) {
+                const Number& price = prixt.number(k, row);
+                if (!reads(price, Number::Real)) {
+                    units.markBad(b, QString::fromUtf16(invalidDouble));
+                    continue;
+                }
+                rule = counter.returned(k, r, row, returned.value, price.value);
+            }
+            const int pieces = int(rule.sold) - int(rule.piecesBack);
+            if (pieces == 0)
+                continue;
+            const std::optional<qint64> count = wholeAt(qt.number(k, row), store, k, qt.cell(row));
+            if (count)
+                units.addPieces(b, pieces * *count);
+            else
+                units.markBad(b, QString::fromUtf16(invalidNumber));
+        }
+    }
+}
+
+// The profit and turnover of the lines, in order, up to the first value that does not read.
+Partial<QList<double>> sumsIn(const RowStore& store, const QBitArray& returns)
+{
+    const LineCounter counter(store, returns);
+    AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
+        retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
+    const qsizetype width = store.columnCount();
+    double profitSum = 0, turnoverSum = 0;
+    const auto sums = [&](const char16_t* error) {
+        return Partial<QList<double>>{{profitSum, turnoverSum},
+                                      error ? QString::fromUtf16(error) : QString()};
+    };
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const Number& returned = retour.number(k, row);
+            const LineState kind = lineState(returned);
+            if (kind == LineState::Bad)
+                return sums(invalidDouble);
             sale::LineCount rule;
             const Number& price = prixt.number(k, row);
             if (kind == LineState::Returned) {
-                if (!reads(price, Number::Real)) {
-                    stopSums(invalidDouble);
-                    if (counted)
-                        markBad(b, QString::fromUtf16(invalidDouble));
-                    continue;
-                }
-                const sale::LineKind line =
-                    sale::lineKind(returned.value, textIn(store, k, numbon.cell(row)),
-                                   textIn(store, k, cell), textIn(store, k, name.cell(row)));
-                const qsizetype place = store.firstRow(k) + r;
-                rule = sale::lineCount(line, returned.value, price.value,
-                                       line == sale::LineKind::Returned && returns.testBit(place));
+                if (!reads(price, Number::Real))
+                    return sums(invalidDouble);
+                rule = counter.returned(k, r, row, returned.value, price.value);
             }
-            const int pieces = int(rule.sold) - int(rule.piecesBack);
             const Number& quantity = qt.number(k, row);
-            if (counted && pieces != 0) {
-                state[b] |= Sold;
-                const std::optional<qint64> count = wholeAt(quantity, store, k, qt.cell(row));
-                if (!count || qAddOverflow(sold[b], pieces * *count, &sold[b]))
-                    markBad(b, QString::fromUtf16(invalidNumber));
-            }
-            // The sums stop at their first bad value, the units go on.
-            if (!sums.ok())
-                continue;
             const Number& profit = prixbene.number(k, row);
-            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real)) {
-                stopSums(invalidDouble);
-                continue;
-            }
+            if (!reads(profit, Number::Real) || !reads(quantity, Number::Real))
+                return sums(invalidDouble);
             // The profit of a sale needs no price (a returned line's was read above): it is
             // added before the price is read, as the plain sums add their products in order.
             sale::LineNumbers numbers{kind == LineState::Returned ? returned.value : 0.0,
                                       kind == LineState::Returned ? price.value : 0.0,
                                       quantity.value};
             profitSum += lineProfit(rule, numbers, profit.value);
-            if (!reads(price, Number::Real)) {
-                stopSums(invalidDouble);
-                continue;
-            }
+            if (!reads(price, Number::Real))
+                return sums(invalidDouble);
             // The turnover is the line's money: what was paid (a line without `verssement`
             // or `cridi`, an older one, is a cash sale).
             const Number& paid = verssement.number(k, row);
@@ -153,63 +196,88 @@ PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
             const bool noPayment = verssement.cell(row) == RowStore::kMissing;
             const bool noCredit = cridi.cell(row) == RowStore::kMissing;
             if ((!noPayment && !reads(paid, Number::Real)) ||
-                (!noCredit && !reads(owed, Number::Real))) {
-                stopSums(invalidDouble);
-                continue;
-            }
+                (!noCredit && !reads(owed, Number::Real)))
+                return sums(invalidDouble);
             numbers.prixt = price.value;
             numbers.verssement = noPayment ? 0.0 : paid.value;
             numbers.cridi = noCredit ? 0.0 : owed.value;
             turnoverSum += lineTurnover(rule, numbers);
         }
     }
-    sums.value = {profitSum, turnoverSum};
-    period.units.sold.reserve(barcodes.size());
-    for (qsizetype b = 0; b < barcodes.size(); ++b) {
-        if (state[b] & Sold)
-            period.units.sold.insert(barcodes.text(b).toString(), std::max<qint64>(0, sold[b]));
+    return sums(nullptr);
+}
+
+} // namespace
+
+PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
+{
+    // Most of a year's lines name a barcode met before: the index is made for as many as a
+    // large catalogue has, or for every line of a shorter answer, and seldom grows.
+    const qsizetype lines = store.rowCount();
+    PeriodFigures period{Units(std::min<qsizetype>(lines, 1 << 15)), {}};
+    // The units and the sums walk the same lines apart: on a long answer the sums are added on
+    // a thread of the pool meanwhile (each in line order, so the results are those of one walk).
+    if (lines < kSideBySide) {
+        unitsIn(store, returns, period.units);
+        period.sums = sumsIn(store, returns);
+        return period;
     }
-    for (auto it = bad.cbegin(); it != bad.cend(); ++it)
-        period.units.bad.insert(barcodes.text(it.key()).toString(), it.value());
+    QFuture<Partial<QList<double>>> sums =
+        QtConcurrent::run([&store, &returns] { return sumsIn(store, returns); });
+    unitsIn(store, returns, period.units);
+    period.sums = sums.result();
     return period;
 }
 
-namespace {
-
-// The active lots, looked up by a line's barcode and id. Each barcode's lots form a chain, from
-// its first lot on; their ids are kept side by side (as numbers in `ids`) so that a line's id
-// is compared without a walk through the lots. Read-only once built: the passes over the parts
-// of an answer share it.
-struct LotLookup {
-    explicit LotLookup(const QList<ActiveLot>& lots)
-        : codes(lots.size()), nextLot(lots.size(), -1), idOf(lots.size())
-    {
-        for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-            const qsizetype c = codes.insert(lots[i].codebar);
-            if (c == firstLot.size())
-                firstLot.append(-1);
-            nextLot[i] = firstLot[c];
-            firstLot[c] = i;
-            idOf[i] = ids.insert(lots[i].id);
+Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& store)
+{
+    const AnswerColumn etat(store, u"etat"), codebar(store, u"codebar"), id(store, u"id");
+    AnswerColumn stock(store, u"stock");
+    AnswerColumn prices[] = {AnswerColumn(store, u"prixt"), AnswerColumn(store, u"prixg"),
+                             AnswerColumn(store, u"prixg2")};
+    Partial<CatalogueFigures> figures;
+    CatalogueFigures& f = figures.value;
+    f.active = ActiveLots(store.rowCount());
+    double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
+    const qsizetype width = store.columnCount();
+    for (quint32 k = 0; k < quint32(store.chunks.size()); ++k) {
+        const RowStore::Chunk& chunk = store.chunks[k];
+        const quint32* row = chunk.cells.constData();
+        for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const quint32 state = etat.cell(row);
+            if (state >= RowStore::kNotText || store.view(k, state) != u"treu")
+                continue;
+            ++f.nbproduit;
+            // The stock is read once, after the first price, as the row rule reads it.
+            double read[3] = {};
+            for (qsizetype i = 0; i < 3; ++i) {
+                const Number& price = prices[i].number(k, row);
+                if (!reads(price, Number::Real))
+                    return figures.error = QString::fromUtf16(invalidDouble), figures;
+                const Number& units = stock.number(k, row);
+                if (!reads(units, Number::Real))
+                    return figures.error = QString::fromUtf16(invalidDouble), figures;
+                read[i] = price.value;
+                *totals[i] += price.value * units.value;
+            }
+            f.active.append(textAt(store, k, codebar.cell(row)), textAt(store, k, id.cell(row)),
+                            {read[0], read[1], read[2]});
         }
     }
-    TextIndex codes;
-    TextIndex ids; // few: the lots of a barcode are mostly numbered alike
+    return figures;
+}
 
-    QList<qsizetype> firstLot;
-    QList<qsizetype> nextLot;
-    QList<qsizetype> idOf;
-};
+namespace {
 
 // The units each lot sold over the lines of chunks [from, to), up to the first bad value.
 struct LotUnits {
     QList<double> units;
     bool bad = false;
 };
-LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from, quint32 to)
+LotUnits lotUnitsIn(const ActiveLots& lots, const RowStore& store, quint32 from, quint32 to)
 {
     LotUnits out;
-    out.units.fill(0.0, lookup.nextLot.size());
+    out.units.fill(0.0, lots.size());
     const AnswerColumn codebar(store, u"codebar"), id(store, u"id");
     AnswerColumn qt(store, u"qt"), retour(store, u"retour"), prixt(store, u"prixt");
     const qsizetype width = store.columnCount();
@@ -217,26 +285,23 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
         const RowStore::Chunk& chunk = store.chunks[k];
         quint32 lastCell = RowStore::kMissing;
         qsizetype first = -1; // the first lot of lastCell's barcode
+        HashesAhead ahead;
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            const std::optional<quint32> hash = ahead.take(r);
             if (r + kAhead < chunk.rows)
-                lookup.codes.prefetch(textAt(store, k, codebar.cell(row + kAhead * width)));
+                ahead.put(r, lots.prefetch(textAt(store, k, codebar.cell(row + kAhead * width))));
             const quint32 cell = codebar.cell(row);
             if (cell >= RowStore::kNotText)
                 continue;
             if (cell != lastCell) {
-                const qsizetype c = lookup.codes.find(store.view(k, cell));
-                first = c < 0 ? -1 : lookup.firstLot[c];
+                const QStringView text = store.view(k, cell);
+                first = hash ? lots.firstOf(text, *hash) : lots.firstOf(text);
                 lastCell = cell;
             }
             if (first < 0)
                 continue;
-            const QStringView lineId = textAt(store, k, id.cell(row));
-            qsizetype lot = -1;
-            for (qsizetype i = first; i >= 0; i = lookup.nextLot[i]) {
-                if (sameText(lineId, lookup.ids.text(lookup.idOf[i])))
-                    lot = i;
-            }
+            const qsizetype lot = lots.lotOf(first, textAt(store, k, id.cell(row)));
             if (lot < 0)
                 continue;
             const Number& returned = retour.number(k, row);
@@ -265,30 +330,35 @@ LotUnits lotUnitsIn(const LotLookup& lookup, const RowStore& store, quint32 from
 
 } // namespace
 
-Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& store)
+Partial<QList<double>> activeLotSalesIn(const ActiveLots& lots, const RowStore& store)
 {
-    const LotLookup lookup(lots);
     // The parts' units are added in order, up to the part that met the first bad value, as
     // one walk adds them.
-    const QList<LotUnits> walked = inParts(store, [&lookup, &store](quint32 from, quint32 to) {
-        return lotUnitsIn(lookup, store, from, to);
+    const QList<LotUnits> walked = inParts(store, [&lots, &store](quint32 from, quint32 to) {
+        return lotUnitsIn(lots, store, from, to);
     });
-
-    Partial<QList<double>> sums;
-    sums.value.fill(0.0, 3);
     QList<double> units(lots.size(), 0.0);
+    QString error;
     for (const LotUnits& part : walked) {
         for (qsizetype i = 0; i < units.size(); ++i)
             units[i] += part.units[i];
         if (part.bad) {
-            sums.error = QString::fromUtf16(invalidDouble);
+            error = QString::fromUtf16(invalidDouble);
             break;
         }
     }
+    return lotSalesOf(lots, units, error);
+}
+
+Partial<QList<double>> lotSalesOf(const ActiveLots& lots, const QList<double>& units,
+                                  const QString& error)
+{
+    Partial<QList<double>> sums{{0.0, 0.0, 0.0}, error};
     for (qsizetype i = 0; i < lots.size(); ++i) {
-        sums.value[0] += lots[i].prixt * units[i];
-        sums.value[1] += lots[i].prixg * units[i];
-        sums.value[2] += lots[i].prixg2 * units[i];
+        const ActiveLots::Prices& p = lots.prices(i);
+        sums.value[0] += p.prixt * units[i];
+        sums.value[1] += p.prixg * units[i];
+        sums.value[2] += p.prixg2 * units[i];
     }
     return sums;
 }

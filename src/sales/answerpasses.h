@@ -125,6 +125,12 @@ auto inParts(const RowStore& store, Part part) -> QList<decltype(part(0u, 0u))>
 // sale::ReturnRecords::of(lines), looked up before the pass: a pass runs while its answer
 // keeps it, and may not ask the answer for anything else it keeps.
 PeriodFigures periodFiguresIn(const RowStore& lines, const QBitArray& returns);
-Partial<QList<double>> activeLotSalesIn(const QList<ActiveLot>& lots, const RowStore& lines);
+Partial<QList<double>> activeLotSalesIn(const ActiveLots& lots, const RowStore& lines);
+// catalogueFigures over every row of one answer.
+Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& catalogue);
+// What the lots' units sold are worth at their three prices, in lot order; `error` says where
+// the units stopped.
+Partial<QList<double>> lotSalesOf(const ActiveLots& lots, const QList<double>& units,
+                                  const QString& error);
 
 } // namespace shop::dash

@@ -107,7 +107,7 @@ void DashboardState::getall()
 
 void DashboardState::onCatalogue(const ReadResult& answer)
 {
-    test = dash::productsOf(answer.rows);
+    test = answer.rows;
     ++m_catalogues;
     dash::Partial<dash::CatalogueFigures> catalogue = dash::catalogueFigures(answer.rows);
     m_lots = std::move(catalogue.value.active);
@@ -142,7 +142,7 @@ void DashboardState::onMonthLines(const ReadResult& answer)
     // The month is asked twice (again once the catalogue is in): the units kept with an answer
     // handed back again need no second walk of the catalogue.
     const bool seen = moisss && m_monthSellersCatalogue == m_catalogues &&
-        moisss->sold.isSharedWith(period.units.sold) && moisss->bad.isSharedWith(period.units.bad);
+        moisss->isSharedWith(period.units);
     moisss = std::move(period.units);
     if (test && !seen)
         calcule_ventes_par_mois();

@@ -89,8 +89,8 @@ private:
     Reader m_reader;
     DashboardFigures m_figures;
     std::optional<Language> m_language;
-    std::optional<QList<dash::Product>> test; // the catalogue
-    QList<dash::ActiveLot> m_lots;            // its active lots
+    std::optional<QList<ServerRow>> test; // the catalogue
+    dash::ActiveLots m_lots;                  // its active lots
     quint64 m_lotsAnswer = 0;                 // CatalogueFigures::answer of those lots
     std::optional<dash::Units> jour;          // this year's units per barcode
     std::optional<dash::Units> moisss;        // this month's

@@ -16,8 +16,7 @@ constexpr qsizetype kAhead = 16;
 const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
 
-// The rules' walks over any list of rows.
-QList<Product> productsWalk(const QList<ServerRow>& catalogue);
+// The rule's walk over any list of rows.
 PeriodFigures periodWalk(const QList<ServerRow>& lines);
 
 } // namespace
@@ -124,107 +123,59 @@ Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<Pro
 
 namespace {
 
-// The catalogue figures, and with `products` the catalogue as the seller walk reads it, in one
-// walk: the products share their barcode texts with the active lots. The figures stop at their
-// first bad value; the products go on.
-Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue,
-                                        QList<Product>* products = nullptr)
+// The catalogue figures in one walk; they stop at their first bad value.
+Partial<CatalogueFigures> catalogueWalk(const QList<ServerRow>& catalogue)
 {
     Column etat(kEtat), stock(QStringLiteral("stock")), codebar(QStringLiteral("codebar")),
-        id(QStringLiteral("id")), name(QStringLiteral("nomproduit"));
+        id(QStringLiteral("id"));
     Column prices[] = {Column(QStringLiteral("prixt")), Column(QStringLiteral("prixg")),
                        Column(QStringLiteral("prixg2"))};
     Partial<CatalogueFigures> figures;
     CatalogueFigures& f = figures.value;
     double* const totals[] = {&f.totalstock, &f.grosstock, &f.grosstock2};
-    if (products)
-        products->reserve(catalogue.size());
-    QString lastId;
+    f.active = ActiveLots(catalogue.size());
     for (const ServerRow& row : catalogue) {
-        QString code;
-        if (products) {
-            const QString* c = codebar.in(row);
-            const QString* n = name.in(row);
-            code = c ? *c : QString();
-            products->append(Product{code, n ? *n : QString()});
-            if (!figures.ok())
-                continue;
-        }
         const std::optional<QStringView> active = etat.view(row);
         if (!active || *active != kActive)
             continue;
         ++f.nbproduit;
         std::optional<double> units; // read once, after the first price as the sums read it
         double read[3] = {};
-        bool bad = false;
-        for (qsizetype i = 0; i < 3 && !bad; ++i) {
+        for (qsizetype i = 0; i < 3; ++i) {
             const Result<double> price = prices[i].real(row);
-            if (!price) {
-                figures.error = price.error();
-                bad = true;
-                break;
-            }
+            if (!price)
+                return figures.error = price.error(), figures;
             if (!units) {
                 const Result<double> count = stock.real(row);
-                if (!count) {
-                    figures.error = count.error();
-                    bad = true;
-                    break;
-                }
+                if (!count)
+                    return figures.error = count.error(), figures;
                 units = *count;
             }
             read[i] = *price;
             *totals[i] += *price * *units;
         }
-        if (bad) {
-            if (!products)
-                return figures;
-            continue;
-        }
-        if (!products) {
-            const QString* c = codebar.in(row);
-            code = c ? *c : QString();
-        }
-        // Lot ids repeat (most products have one lot, numbered alike): equal ones share a text.
-        const std::optional<QStringView> lotId = id.view(row);
-        if (!lotId)
-            lastId = QString();
-        else if (lastId.isNull() || *lotId != lastId)
-            lastId = lotId->toString();
-        f.active.append({code, lastId, read[0], read[1], read[2]});
+        f.active.append(codebar.view(row).value_or(QStringView()),
+                        id.view(row).value_or(QStringView()), {read[0], read[1], read[2]});
     }
     return figures;
-}
-
-// Both, kept together with a decoded catalogue.
-struct CatalogueRead {
-    Partial<CatalogueFigures> figures;
-    QList<Product> products;
-};
-CatalogueRead catalogueRead(const QList<ServerRow>& catalogue)
-{
-    static std::atomic<quint64> answers{0};
-    return keptWith<CatalogueRead>(
-        catalogue, QStringLiteral("dash::catalogue"),
-        [&](const RowStore&) {
-            CatalogueRead read;
-            read.figures = catalogueWalk(catalogue, &read.products);
-            read.figures.value.answer = ++answers;
-            return read;
-        },
-        [] { return CatalogueRead(); });
 }
 
 } // namespace
 
 Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue)
 {
-    if (wholeAnswer(catalogue))
-        return catalogueRead(catalogue).figures;
-    return catalogueWalk(catalogue);
+    static std::atomic<quint64> answers{0};
+    return keptWith<Partial<CatalogueFigures>>(
+        catalogue, QStringLiteral("dash::catalogue"),
+        [&](const RowStore& store) {
+            Partial<CatalogueFigures> figures = catalogueFiguresIn(store);
+            figures.value.answer = ++answers;
+            return figures;
+        },
+        [&] { return catalogueWalk(catalogue); });
 }
 
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+Partial<QList<double>> activeLotSales(const ActiveLots& lots, const QList<ServerRow>& lines,
                                       quint64 lotsAnswer)
 {
     using Sums = Partial<QList<double>>;
@@ -237,49 +188,33 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
     if (const RowStore* store = wholeAnswer(lines))
         return activeLotSalesIn(lots, *store);
 
-    Partial<QList<double>> sums;
-    sums.value.fill(0.0, 3);
-    // A lot is named by its barcode and its id together: ids are not unique across barcodes.
     // Lines are looked up by barcode first, and read in place, so that the pass over every
-    // line makes no string of its own. Each barcode's lots form a chain: the first lot in the
-    // hash, the next ones in `nextLot`.
-    QHash<QStringView, qsizetype> lotsOf;
-    lotsOf.reserve(lots.size());
-    QList<qsizetype> nextLot(lots.size(), -1);
-    for (qsizetype i = lots.size() - 1; i >= 0; --i) {
-        const QStringView code(lots[i].codebar);
-        nextLot[i] = lotsOf.value(code, -1);
-        lotsOf.insert(code, i);
-    }
+    // line makes no string of its own.
     QList<double> units(lots.size(), 0.0);
     Column codebar(QStringLiteral("codebar")), id(QStringLiteral("id")), qt(QStringLiteral("qt")),
         retour(kRetour), prixt(QStringLiteral("prixt"));
+    QString error;
     for (qsizetype r = 0; r < lines.size(); ++r) {
         const ServerRow& line = lines[r];
         if (r + kAhead < lines.size())
             codebar.warm(lines[r + kAhead]);
         const std::optional<QStringView> lineCodebar = codebar.view(line);
-        const auto candidates = lineCodebar ? lotsOf.constFind(*lineCodebar) : lotsOf.cend();
-        if (candidates == lotsOf.cend())
+        const qsizetype first = lineCodebar ? lots.firstOf(*lineCodebar) : -1;
+        if (first < 0)
             continue;
-        const QStringView lineIdText = id.view(line).value_or(QStringView());
-        qsizetype at = -1;
-        for (qsizetype i = *candidates; i >= 0; i = nextLot[i]) {
-            if (lineIdText == lots[i].id)
-                at = i;
-        }
+        const qsizetype at = lots.lotOf(first, id.view(line).value_or(QStringView()));
         if (at < 0)
             continue;
         const Result<bool> returned = retour.isReturn(line);
         if (!returned) {
-            sums.error = returned.error();
+            error = returned.error();
             break;
         }
         if (*returned) {
             // Only a return of the pieces puts them back on the shelf.
             const Result<double> price = prixt.real(line);
             if (!price) {
-                sums.error = price.error();
+                error = price.error();
                 break;
             }
             qsizetype hint = 0;
@@ -288,17 +223,12 @@ Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<
         }
         const Result<double> count = qt.real(line);
         if (!count) {
-            sums.error = count.error();
+            error = count.error();
             break;
         }
         units[at] += *count;
     }
-    for (qsizetype i = 0; i < lots.size(); ++i) {
-        sums.value[0] += lots[i].prixt * units[i];
-        sums.value[1] += lots[i].prixg * units[i];
-        sums.value[2] += lots[i].prixg2 * units[i];
-    }
-    return sums;
+    return lotSalesOf(lots, units, error);
 }
 
 Partial<qint64> creditOwed(const QList<ServerRow>& credits)
@@ -320,29 +250,67 @@ Partial<qint64> creditOwed(const QList<ServerRow>& credits)
     return owed;
 }
 
-QList<Product> productsOf(const QList<ServerRow>& catalogue)
+qint64 Units::soldOf(QStringView codebar) const
 {
-    if (wholeAnswer(catalogue))
-        return catalogueRead(catalogue).products;
-    return productsWalk(catalogue);
+    const qsizetype n = m_barcodes.find(codebar);
+    return n < 0 || !(m_state[n] & Sold) ? 0 : std::max<qint64>(0, m_sold[n]);
 }
 
-namespace {
-
-QList<Product> productsWalk(const QList<ServerRow>& catalogue)
+const QString* Units::badOf(QStringView codebar) const
 {
-    Column codebar(QStringLiteral("codebar")), name(QStringLiteral("nomproduit"));
-    QList<Product> products;
-    products.reserve(catalogue.size());
-    for (const ServerRow& row : catalogue) {
-        const QString* c = codebar.in(row);
-        const QString* n = name.in(row);
-        products.append(Product{c ? *c : QString(), n ? *n : QString()});
+    if (m_bad.isEmpty())
+        return nullptr;
+    const auto it = m_bad.constFind(m_barcodes.find(codebar));
+    return it == m_bad.cend() ? nullptr : &*it;
+}
+
+bool Units::counts(QStringView codebar) const
+{
+    const qsizetype n = m_barcodes.find(codebar);
+    return n >= 0 && (m_state[n] & Sold);
+}
+
+qsizetype Units::added(qsizetype n)
+{
+    if (n == m_sold.size()) {
+        m_sold.append(0);
+        m_state.append(0);
     }
-    return products;
+    return n;
 }
 
-} // namespace
+bool Units::addPieces(qsizetype number, qint64 pieces)
+{
+    m_state[number] |= Sold;
+    if (qAddOverflow(m_sold[number], pieces, &m_sold[number])) {
+        markBad(number, QString::fromUtf16(invalidNumber));
+        return false;
+    }
+    return true;
+}
+
+void Units::markBad(qsizetype number, const QString& why)
+{
+    m_state[number] |= Bad;
+    m_bad.insert(number, why);
+}
+
+bool Units::operator==(const Units& other) const
+{
+    const auto sameIn = [](const Units& a, const Units& b) {
+        for (qsizetype n = 0; n < a.m_barcodes.size(); ++n) {
+            const QStringView code = a.m_barcodes.text(n);
+            if (a.counts(code) != b.counts(code) || a.soldOf(code) != b.soldOf(code))
+                return false;
+            const QString* why = a.badOf(code);
+            const QString* otherWhy = b.badOf(code);
+            if (bool(why) != bool(otherWhy) || (why && *why != *otherWhy))
+                return false;
+        }
+        return true;
+    };
+    return sameIn(*this, other) && sameIn(other, *this);
+}
 
 Units unitsByBarcode(const QList<ServerRow>& lines)
 {
@@ -370,12 +338,7 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
     PeriodFigures period;
     const sale::ReturnRecords records(lines);
     qsizetype retourHint = 0;
-    // The units are summed by the barcodes' texts in place (the lines outlive the pass), and
-    // copied out once per barcode at the end: a year holds far more lines than barcodes.
-    struct {
-        QHash<QStringView, qint64> sold;
-        QHash<QStringView, QString> bad;
-    } units;
+    Units& units = period.units;
     Partial<QList<double>>& sums = period.sums;
     sums.value = {0.0, 0.0};
     const auto stopSums = [&sums](const QString& error) {
@@ -388,15 +351,15 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
             for (Column* column : {&codebarColumn, &qt, &prixbene, &prixt, &retour})
                 column->warm(lines[r + kAhead]);
         }
-        const QStringView codebar = codebarColumn.view(line).value_or(QStringView());
-        const bool counted = units.bad.isEmpty() || !units.bad.contains(codebar);
+        const qsizetype codebar = units.number(codebarColumn.view(line).value_or(QStringView()));
+        const bool counted = !units.isBad(codebar);
         const Result<bool> returned = retour.isReturn(line);
         const Result<double> price = returned && *returned ? prixt.real(line) : Result<double>(0.0);
         if (!returned || !price) {
             const QString error = returned ? price.error() : returned.error();
             stopSums(error);
             if (counted)
-                units.bad.insert(codebar, error);
+                units.markBad(codebar, error);
             continue;
         }
         // The few lines that carry a return count by the rule (sale::lineCount).
@@ -410,11 +373,10 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
         const int pieces = int(rule.sold) - int(rule.piecesBack);
         if (counted && pieces != 0) {
             const Result<qint64> count = qt.whole(line);
-            qint64& sum = units.sold[codebar];
-            if (!count)
-                units.bad.insert(codebar, count.error());
-            else if (qAddOverflow(sum, pieces * *count, &sum))
-                units.bad.insert(codebar, QString::fromUtf16(invalidNumber));
+            if (count)
+                units.addPieces(codebar, pieces * *count);
+            else
+                units.markBad(codebar, count.error());
         }
         // The sums stop at their first bad value, as sumProducts does; the units go on.
         if (!sums.ok())
@@ -450,12 +412,6 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
         numbers.cridi = *owed;
         sums.value[1] += lineTurnover(rule, numbers);
     }
-    // A period that took back more than it sold of a product sold none of it.
-    period.units.sold.reserve(units.sold.size());
-    for (auto it = units.sold.cbegin(); it != units.sold.cend(); ++it)
-        period.units.sold.insert(it.key().toString(), std::max<qint64>(0, it.value()));
-    for (auto it = units.bad.cbegin(); it != units.bad.cend(); ++it)
-        period.units.bad.insert(it.key().toString(), it.value());
     return period;
 }
 
@@ -469,32 +425,39 @@ bool takesBest(qint64 kept, qint64 count) { return count >= kept; }
 bool takesLeast(qint64 kept, qint64 count) { return kept == 0 || kept >= count; }
 
 // The walk shared by the sellers: each of `sellers`, with its rule, looks at every row up to
-// the first bad barcode. Each product's units are looked up once for all of them.
+// the first bad barcode. Each product's units are looked up once for all of them, and only the
+// sellers' names are read.
 template <std::size_t N>
-QString walk(const QList<Product>& catalogue, const Units& units, Seller* const (&sellers)[N],
+QString walk(const QList<ServerRow>& catalogue, const Units& units, Seller* const (&sellers)[N],
              bool (*const (&takes)[N])(qint64, qint64))
 {
     qint64 kept[N] = {};
-    const QString* names[N] = {};
+    qsizetype rows[N];
+    std::fill_n(rows, N, -1);
+    Column codebar(QStringLiteral("codebar"));
     QString error;
-    for (const Product& product : catalogue) {
-        if (!units.bad.isEmpty()) {
-            if (const auto bad = units.bad.constFind(product.codebar); bad != units.bad.cend()) {
+    for (qsizetype r = 0; r < catalogue.size(); ++r) {
+        const QStringView code = codebar.view(catalogue[r]).value_or(QStringView());
+        if (units.anyBad()) {
+            if (const QString* bad = units.badOf(code)) {
                 error = *bad;
                 break;
             }
         }
-        const qint64 count = units.sold.value(product.codebar, 0);
+        const qint64 count = units.soldOf(code);
         for (std::size_t i = 0; i < N; ++i) {
             if (takes[i](kept[i], count)) {
                 kept[i] = count;
-                names[i] = &product.nomproduit;
+                rows[i] = r;
             }
         }
     }
+    Column name(QStringLiteral("nomproduit"));
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i])
-            sellers[i]->name = *names[i];
+        if (rows[i] >= 0) {
+            const QString* found = name.in(catalogue[rows[i]]);
+            sellers[i]->name = found ? *found : QString();
+        }
         sellers[i]->units = kept[i];
     }
     return error;
@@ -502,21 +465,21 @@ QString walk(const QList<Product>& catalogue, const Units& units, Seller* const 
 
 } // namespace
 
-Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current)
+Partial<Seller> bestSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current)
 {
     Partial<Seller> seller{std::move(current), {}};
     seller.error = walk(catalogue, units, {&seller.value}, {&takesBest});
     return seller;
 }
 
-Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current)
+Partial<Seller> leastSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current)
 {
     Partial<Seller> seller{std::move(current), {}};
     seller.error = walk(catalogue, units, {&seller.value}, {&takesLeast});
     return seller;
 }
 
-Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+Partial<Sellers> bestAndLeastSeller(const QList<ServerRow>& catalogue, const Units& units,
                                     Seller best, Seller least)
 {
     Partial<Sellers> sellers{{std::move(best), std::move(least)}, {}};

@@ -2,6 +2,8 @@
 
 #include "records/result.h"
 #include "records/serverrow.h"
+#include "sales/activelots.h"
+#include "sales/textindex.h"
 
 #include <QHash>
 #include <QList>
@@ -73,13 +75,6 @@ struct ProductKeys {
 Partial<QList<double>> sumProducts(const QList<ServerRow>& rows, const QList<ProductKeys>& keys,
                                    bool skipReturns);
 
-// An active lot as the current stock reads it: which sale lines are its own, and its prices.
-struct ActiveLot {
-    QString codebar;
-    QString id;
-    double prixt = 0, prixg = 0, prixg2 = 0;
-};
-
 // The catalogue figures: active rows ("treu") counted, then their stock valued at three
 // prices. A row is counted before its prices are read.
 struct CatalogueFigures {
@@ -87,7 +82,7 @@ struct CatalogueFigures {
     double totalstock = 0;
     double grosstock = 0;
     double grosstock2 = 0;
-    QList<ActiveLot> active; // the rows valued, in catalogue order
+    ActiveLots active; // the rows valued, in catalogue order
     // Names the decoded answer these were worked out from, among all the program has read; 0
     // for rows the program built.
     quint64 answer = 0;
@@ -100,26 +95,60 @@ Partial<CatalogueFigures> catalogueFigures(const QList<ServerRow>& catalogue);
 // stock less these is what the shelves hold. A matching line whose `qt` or `retour` does not
 // read stops the sums there. `lotsAnswer`, when not 0, is the CatalogueFigures::answer the lots
 // come from: the sums are then kept with the lines' answer for those lots.
-Partial<QList<double>> activeLotSales(const QList<ActiveLot>& lots, const QList<ServerRow>& lines,
+Partial<QList<double>> activeLotSales(const ActiveLots& lots, const QList<ServerRow>& lines,
                                       quint64 lotsAnswer = 0);
 
 // What clients still owe: the sum of `prixt` − `cridii`, both whole numbers; an overpaid row
 // lowers it.
 Partial<qint64> creditOwed(const QList<ServerRow>& credits);
 
-// The catalogue as the seller walk reads it: barcode and name, in catalogue order.
-struct Product {
-    QString codebar;
-    QString nomproduit;
-};
-QList<Product> productsOf(const QList<ServerRow>& catalogue);
+// Units sold per barcode over one period, summed once, the barcodes numbered in the order
+// the lines first name them (no string of their own per barcode: a year's answer names some
+// twenty thousand). A barcode one of whose lines has a `qt` that is not a whole number (or
+// whose sum leaves 64 bits) is marked bad: the seller walk stops at its catalogue row, as a
+// walk that summed the lines row by row would have. Copies share their tables.
+class Units
+{
+public:
+    // Room for this many barcodes before the tables grow.
+    explicit Units(qsizetype barcodes = 0) : m_barcodes(barcodes) {}
 
-// Units sold per barcode over one period, summed once. A barcode one of whose lines has a
-// `qt` that is not a whole number (or whose sum leaves 64 bits) is marked bad: the walk stops
-// at its catalogue row, as a walk that summed the lines row by row would have.
-struct Units {
-    QHash<QString, qint64> sold;
-    QHash<QString, QString> bad; // barcode -> why
+    // The units a barcode sold; 0 for one no line sold or took back, and for a period that
+    // took back more than it sold.
+    qint64 soldOf(QStringView codebar) const;
+    // Why a barcode's units are bad; null when they are not.
+    const QString* badOf(QStringView codebar) const;
+    bool anyBad() const { return !m_bad.isEmpty(); }
+    // Whether the pieces of some line of the barcode were counted (sold or taken back).
+    bool counts(QStringView codebar) const;
+
+    // For the passes that fill it: the number of a barcode, added when new.
+    qsizetype number(QStringView codebar) { return added(m_barcodes.insert(codebar)); }
+    // The same with the hash prefetch gave, a few lines before.
+    qsizetype number(QStringView codebar, quint32 hash)
+    {
+        return added(m_barcodes.insert(codebar, hash));
+    }
+    quint32 prefetch(QStringView codebar) const { return m_barcodes.prefetch(codebar); }
+    bool isBad(qsizetype number) const { return m_state[number] & Bad; }
+    // Adds a line's pieces (its count, signed); false, with the barcode marked bad, when the
+    // sum leaves 64 bits.
+    bool addPieces(qsizetype number, qint64 pieces);
+    void markBad(qsizetype number, const QString& why);
+
+    // The same barcodes counted, with the same units, and the same bad ones, whatever their
+    // numbers.
+    bool operator==(const Units& other) const;
+    // Whether both are copies of one count.
+    bool isSharedWith(const Units& other) const { return m_sold.isSharedWith(other.m_sold); }
+
+private:
+    enum : quint8 { Sold = 1, Bad = 2 };
+    qsizetype added(qsizetype number);
+    TextIndex m_barcodes;
+    QList<qint64> m_sold;  // by number
+    QList<quint8> m_state; // by number
+    QHash<qsizetype, QString> m_bad; // by number: why
 };
 Units unitsByBarcode(const QList<ServerRow>& lines);
 
@@ -138,19 +167,21 @@ struct Seller {
     bool operator==(const Seller&) const = default;
 };
 
+// The sellers walk the catalogue's rows, reading `codebar` in place and `nomproduit` of the
+// sellers found.
 // The best seller: the last catalogue row among those with the most units; with no sale, the
 // last row. `current` is kept when the catalogue is empty; the error is set when a bad
 // barcode stopped the walk, `value` then holds what was found before it.
-Partial<Seller> bestSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+Partial<Seller> bestSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
 // The least seller, where a count of 0 stands for "not yet set": the last row with no sale
 // only when it ends the catalogue, otherwise the smallest count among the rows after the last
 // row with no sale, ties going to the later row.
-Partial<Seller> leastSeller(const QList<Product>& catalogue, const Units& units, Seller current);
+Partial<Seller> leastSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
 // Both in one walk, each what its own rule gives: the error is where both stopped.
 struct Sellers {
     Seller best, least;
 };
-Partial<Sellers> bestAndLeastSeller(const QList<Product>& catalogue, const Units& units,
+Partial<Sellers> bestAndLeastSeller(const QList<ServerRow>& catalogue, const Units& units,
                                     Seller best, Seller least);
 
 } // namespace shop::dash

@@ -7,7 +7,7 @@ namespace shop {
 TextIndex::TextIndex(qsizetype expected)
 {
     qsizetype size = 16;
-    while (size < 2 * expected)
+    while (3 * size < 4 * expected)
         size *= 2;
     m_slots.resize(size);
     m_mask = quint32(size - 1);
@@ -15,9 +15,8 @@ TextIndex::TextIndex(qsizetype expected)
     m_starts.append(0);
 }
 
-qsizetype TextIndex::insert(QStringView text)
+qsizetype TextIndex::insert(QStringView text, quint32 hash)
 {
-    const quint32 hash = hashOf(text);
     Slot& slot = m_slots[slotOf(text, hash)];
     if (slot.index >= 0)
         return slot.index;
@@ -26,8 +25,8 @@ qsizetype TextIndex::insert(QStringView text)
     const qsizetype start = m_chars.size();
     m_chars.resize(start + text.size());
     std::copy_n(text.utf16(), text.size(), m_chars.data() + start);
-    m_starts.append(m_chars.size());
-    if (2 * size() > m_slots.size())
+    m_starts.append(quint32(m_chars.size()));
+    if (4 * size() > 3 * m_slots.size())
         grow();
     return index;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/texthash.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringView>
@@ -25,14 +27,20 @@ class TextIndex
 public:
     explicit TextIndex(qsizetype expected = 0);
     // The number of `text`, -1 when it was never added.
-    qsizetype find(QStringView text) const { return m_slots[slotOf(text, hashOf(text))].index; }
+    qsizetype find(QStringView text) const { return find(text, hashOf(text)); }
     // The same, the text added when new.
-    qsizetype insert(QStringView text);
-    // Starts bringing the slot of a text that will be looked for soon into the cache.
-    void prefetch(QStringView text) const
+    qsizetype insert(QStringView text) { return insert(text, hashOf(text)); }
+    // Starts bringing the slot of a text that will be looked for soon into the cache; gives
+    // the text's hash, for that look-up.
+    quint32 prefetch(QStringView text) const
     {
-        __builtin_prefetch(&m_slots[qsizetype(hashOf(text) & m_mask)]);
+        const quint32 hash = hashOf(text);
+        __builtin_prefetch(&m_slots[qsizetype(hash & m_mask)]);
+        return hash;
     }
+    // find and insert with the hash prefetch gave.
+    qsizetype find(QStringView text, quint32 hash) const { return m_slots[slotOf(text, hash)].index; }
+    qsizetype insert(QStringView text, quint32 hash);
     qsizetype size() const { return m_starts.size() - 1; }
     // Valid until the next insert.
     QStringView text(qsizetype i) const
@@ -45,11 +53,7 @@ private:
         quint32 hash = 0;
         qint32 index = -1;
     };
-    static quint32 hashOf(QStringView text)
-    {
-        const size_t hash = qHash(text);
-        return quint32(hash ^ (quint64(hash) >> 32));
-    }
+    static quint32 hashOf(QStringView text) { return textHash(text); }
     qsizetype slotOf(QStringView text, quint32 hash) const
     {
         for (quint32 s = hash & m_mask;; s = (s + 1) & m_mask) {
@@ -60,10 +64,12 @@ private:
     }
     void grow();
 
-    QList<Slot> m_slots; // a power of two, at most half full
+    // A power of two, at most three quarters full: large enough for short probes, small enough
+    // that a large index's slots stay few pages (each new page costs a fault).
+    QList<Slot> m_slots;
     quint32 m_mask = 0;
-    QList<char16_t> m_chars;   // the texts, side by side
-    QList<qsizetype> m_starts; // where each begins, and where the last one ends
+    QList<char16_t> m_chars; // the texts, side by side
+    QList<quint32> m_starts; // where each begins, and where the last one ends
 };
 
 } // namespace shop

@@ -100,12 +100,12 @@ QList<ServerRow> randomLines(QRandomGenerator& random, int count)
     return lines;
 }
 
-QList<ActiveLot> randomLots(QRandomGenerator& random)
+ActiveLots randomLots(QRandomGenerator& random)
 {
-    QList<ActiveLot> lots;
+    ActiveLots lots;
     for (int n = random.bounded(6); n > 0; --n) {
         const QString id = random.bounded(5) == 0 ? QString() : QString::number(random.bounded(1, 4));
-        lots.append(ActiveLot{kCodes[random.bounded(kCodes.size())], id, 100, 60, 70.5});
+        lots.append(kCodes[random.bounded(kCodes.size())], id, {100, 60, 70.5});
     }
     return lots;
 }
@@ -191,8 +191,7 @@ private slots:
 
             const PeriodFigures built = periodFigures(lines);
             const PeriodFigures read = periodFigures(answer);
-            QVERIFY(read.units.sold == built.units.sold);
-            QVERIFY(read.units.bad == built.units.bad);
+            QVERIFY(read.units == built.units);
             QVERIFY(read.sums.value == built.sums.value);
             QCOMPARE(read.sums.error, built.sums.error);
 
@@ -204,7 +203,7 @@ private slots:
                 QCOMPARE(readBars.error, builtBars.error);
             }
 
-            const QList<ActiveLot> lots = randomLots(random);
+            const ActiveLots lots = randomLots(random);
             const Partial<QList<double>> builtSales = activeLotSales(lots, lines);
             for (const quint64 lotsAnswer : {quint64(0), quint64(1000000 + round)}) {
                 const Partial<QList<double>> readSales = activeLotSales(lots, answer, lotsAnswer);
@@ -212,6 +211,44 @@ private slots:
                 QCOMPARE(readSales.error, builtSales.error);
             }
         }
+    }
+
+    // A long answer has its period's sums added on another thread while its units are counted,
+    // and its lines looked up against many lots: the same figures, stops and errors as the rules
+    // give row by row. Bad values are rare here, so that the sums run far before they stop.
+    void longAnswerMatchesTheRowRules()
+    {
+        QRandomGenerator random(58);
+        QList<ServerRow> lines = randomLines(random, 17000);
+        for (ServerRow& line : lines) {
+            // Mostly good lines, over many barcodes.
+            if (random.bounded(2000) != 0) {
+                line.insert("qt", QString::number(random.bounded(1, 5)));
+                line.insert("prixt", "150");
+                line.insert("prixbene", "40");
+                line.insert("retour", random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
+                line.insert("verssement", "150");
+                line.insert("cridi", "0");
+            }
+            line.insert("codebar", QString::number(random.bounded(3000)));
+        }
+        const QList<ServerRow> answer = answerOf(lines, {9000, 1, 7000});
+        QVERIFY(lines.size() > 20000);
+        const PeriodFigures built = periodFigures(lines);
+        const PeriodFigures read = periodFigures(answer);
+        QVERIFY(read.units == built.units);
+        QVERIFY(read.sums.value == built.sums.value);
+        QCOMPARE(read.sums.error, built.sums.error);
+        QVERIFY(built.sums.value[1] > 0);
+
+        ActiveLots lots;
+        for (int code = 0; code < 3000; code += 2)
+            lots.append(QString::number(code), QString::number(1 + code % 3), {100, 60, 70.5});
+        const Partial<QList<double>> builtSales = activeLotSales(lots, lines);
+        const Partial<QList<double>> readSales = activeLotSales(lots, answer);
+        QVERIFY(readSales.value == builtSales.value);
+        QCOMPARE(readSales.error, builtSales.error);
+        QVERIFY(builtSales.value[0] > 0);
     }
 
     // A re-opening whose lists come back as the same answers walks none of them again; new
@@ -263,7 +300,8 @@ private slots:
         };
         const QList<ServerRow> lines{sale("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
                                      withReturn("1", "100")};
-        const QList<ActiveLot> lots{ActiveLot{"A", "1", 100, 60, 70}};
+        ActiveLots lots;
+        lots.append(u"A", u"1", {100, 60, 70});
         for (const QList<ServerRow>& read : {lines, answerOf(lines)}) {
             const Partial<QList<double>> sold = activeLotSales(lots, read);
             QVERIFY(sold.ok());
@@ -336,15 +374,16 @@ private slots:
     {
         QRandomGenerator random(7);
         for (int round = 0; round < 300; ++round) {
-            QList<Product> catalogue;
+            QList<ServerRow> catalogue;
             Units units;
             for (int n = random.bounded(6); n > 0; --n) {
                 const QString code = kCodes[random.bounded(kCodes.size())];
-                catalogue.append(Product{code, "P" + QString::number(random.bounded(100))});
+                catalogue.append({{"codebar", code}, {"nomproduit", "P" + QString::number(random.bounded(100))}});
+                const qsizetype number = units.number(code);
                 if (random.bounded(3) != 0)
-                    units.sold.insert(code, random.bounded(4));
+                    units.addPieces(number, random.bounded(4));
                 if (random.bounded(12) == 0)
-                    units.bad.insert(code, "Invalid number");
+                    units.markBad(number, "Invalid number");
             }
             const Seller best{"No", 3}, least{"No", 5};
             const Partial<Sellers> both = bestAndLeastSeller(catalogue, units, best, least);
@@ -354,6 +393,11 @@ private slots:
             QCOMPARE(both.value.least, fewest.value);
             QCOMPARE(both.error, alone.error);
             QCOMPARE(both.error, fewest.error);
+            // The same from a decoded catalogue.
+            const Partial<Sellers> read = bestAndLeastSeller(answerOf(catalogue), units, best, least);
+            QCOMPARE(read.value.best, both.value.best);
+            QCOMPARE(read.value.least, both.value.least);
+            QCOMPARE(read.error, both.error);
         }
     }
 
@@ -383,8 +427,8 @@ private slots:
         QCOMPARE(state.figures().moinsmois, (Seller{"PC", 0}));
     }
 
-    // The catalogue's figures and products, read in one walk from a decoded answer, are the
-    // rules' own: the figures stop at the first bad price or stock, the products go on.
+    // The catalogue's figures, read in one walk from a decoded answer, are the rules' own: they
+    // stop at the first bad price or stock.
     void catalogueWalkMatchesTheRowRules()
     {
         QRandomGenerator random(11);
@@ -404,17 +448,7 @@ private slots:
             QVERIFY(read.value.totalstock == built.value.totalstock);
             QVERIFY(read.value.grosstock == built.value.grosstock);
             QVERIFY(read.value.grosstock2 == built.value.grosstock2);
-            QCOMPARE(read.value.active.size(), built.value.active.size());
-            for (qsizetype i = 0; i < read.value.active.size(); ++i) {
-                QCOMPARE(read.value.active[i].codebar, built.value.active[i].codebar);
-                QCOMPARE(read.value.active[i].id, built.value.active[i].id);
-            }
-            const QList<Product> products = productsOf(answer), rule = productsOf(rows);
-            QCOMPARE(products.size(), rule.size());
-            for (qsizetype i = 0; i < products.size(); ++i) {
-                QCOMPARE(products[i].codebar, rule[i].codebar);
-                QCOMPARE(products[i].nomproduit, rule[i].nomproduit);
-            }
+            QVERIFY(read.value.active == built.value.active);
         }
     }
 

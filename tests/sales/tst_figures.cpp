@@ -104,9 +104,8 @@ private slots:
         QFETCH(QString, best);
         QFETCH(QString, least);
         const Units units = unitsByBarcode(lines);
-        const QList<Product> products = productsOf(catalogue);
-        QCOMPARE(bestSeller(products, units, {"No", 0}).value.name, best);
-        QCOMPARE(leastSeller(products, units, {"No", 0}).value.name, least);
+        QCOMPARE(bestSeller(catalogue, units, {"No", 0}).value.name, best);
+        QCOMPARE(leastSeller(catalogue, units, {"No", 0}).value.name, least);
     }
 
     void emptyCatalogueKeepsTheNames()
@@ -146,8 +145,8 @@ private slots:
                 bool stopped = false;
                 const Seller expected = referenceWalk(catalogue, lines, least, &stopped);
                 const Partial<Seller> found = least
-                    ? leastSeller(productsOf(catalogue), units, {"No", 0})
-                    : bestSeller(productsOf(catalogue), units, {"No", 0});
+                    ? leastSeller(catalogue, units, {"No", 0})
+                    : bestSeller(catalogue, units, {"No", 0});
                 QCOMPARE(found.value.name, expected.name);
                 QCOMPARE(found.value.units, expected.units);
                 QCOMPARE(!found.ok(), stopped);
@@ -194,7 +193,7 @@ private slots:
         const auto none = sumProducts(returned, keys, true);
         QVERIFY(none.ok());
         QCOMPARE(none.value, (QList<double>{0, 0}));
-        QVERIFY(unitsByBarcode(returned).sold.value("A") == 0);
+        QCOMPARE(unitsByBarcode(returned).soldOf(u"A"), 0);
 
         const auto sums =
             sumProducts({line("A", "2"), line("B", "1.5"), line("C", "x"), line("D", "1")}, keys, true);
