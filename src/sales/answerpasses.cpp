@@ -212,9 +212,10 @@ Partial<QList<double>> sumsIn(const RowStore& store, const QBitArray& returns)
 PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
 {
     // Most of a year's lines name a barcode met before: the index is made for as many as a
-    // large catalogue has, or for every line of a shorter answer, and seldom grows.
+    // large catalogue has (room for some 24,000 barcodes before it grows), or for every line
+    // of a shorter answer. A larger table would cost its pages on every fresh answer.
     const qsizetype lines = store.rowCount();
-    PeriodFigures period{Units(std::min<qsizetype>(lines, 1 << 15)), {}};
+    PeriodFigures period{Units(std::min<qsizetype>(lines, 1 << 14)), {}};
     // The units and the sums walk the same lines apart: on a long answer the sums are added on
     // a thread of the pool meanwhile (each in line order, so the results are those of one walk).
     if (lines < kSideBySide) {

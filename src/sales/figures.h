@@ -111,7 +111,11 @@ class Units
 {
 public:
     // Room for this many barcodes before the tables grow.
-    explicit Units(qsizetype barcodes = 0) : m_barcodes(barcodes) {}
+    explicit Units(qsizetype barcodes = 0) : m_barcodes(barcodes)
+    {
+        m_sold.reserve(barcodes);
+        m_state.reserve(barcodes);
+    }
 
     // The units a barcode sold; 0 for one no line sold or took back, and for a period that
     // took back more than it sold.
