@@ -221,25 +221,29 @@ private slots:
         QRandomGenerator random(58);
         QList<ServerRow> lines = randomLines(random, 17000);
         for (ServerRow& line : lines) {
-            // Mostly good lines, over many barcodes.
-            if (random.bounded(2000) != 0) {
-                line.insert("qt", QString::number(random.bounded(1, 5)));
-                line.insert("prixt", "150");
-                line.insert("prixbene", "40");
-                line.insert("retour", random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
-                line.insert("verssement", "150");
-                line.insert("cridi", "0");
-            }
+            // Good lines, over many barcodes, a few of them returned.
+            line.insert("qt", QString::number(random.bounded(1, 5)));
+            line.insert("prixt", "150");
+            line.insert("prixbene", "40");
+            line.insert("retour", random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
+            line.insert("verssement", "150");
+            line.insert("cridi", "0");
             line.insert("codebar", QString::number(random.bounded(3000)));
         }
-        const QList<ServerRow> answer = answerOf(lines, {9000, 1, 7000});
         QVERIFY(lines.size() > 20000);
+        // Bad values in the last chunk only: the sums stop there, after every line before it,
+        // and one barcode's units go bad while the others are counted to the end.
+        lines[lines.size() - 100].insert("prixbene", "x");
+        lines[lines.size() - 50].insert("qt", "1.5");
+        const QList<ServerRow> answer = answerOf(lines, {9000, 1, 7000});
         const PeriodFigures built = periodFigures(lines);
         const PeriodFigures read = periodFigures(answer);
         QVERIFY(read.units == built.units);
+        QVERIFY(read.units.anyBad());
         QVERIFY(read.sums.value == built.sums.value);
         QCOMPARE(read.sums.error, built.sums.error);
-        QVERIFY(built.sums.value[1] > 0);
+        QVERIFY(!built.sums.error.isEmpty());
+        QVERIFY(built.sums.value[1] > 150.0 * (lines.size() - 1000));
 
         ActiveLots lots;
         for (int code = 0; code < 3000; code += 2)
