@@ -215,7 +215,8 @@ private slots:
 
     // A long answer has its period's sums added on another thread while its units are counted,
     // and its lines looked up against many lots: the same figures, stops and errors as the rules
-    // give row by row. Bad values are rare here, so that the sums run far before they stop.
+    // give row by row. Its bad values sit in the last chunk, so that the sums run through every
+    // chunk before they stop.
     void longAnswerMatchesTheRowRules()
     {
         QRandomGenerator random(58);
