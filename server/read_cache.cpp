@@ -49,17 +49,28 @@ QByteArray ReadState::etag(const QStringList& tables, const QString& scope) cons
     return tag + '-' + scope.toLatin1() + '"';
 }
 
+namespace {
+
+// The tags an If-None-Match header names, a weak one by its opaque part (our tags are strong).
+QList<QByteArray> heldTags(const QByteArray& ifNoneMatch)
+{
+    QList<QByteArray> tags = ifNoneMatch.split(',');
+    for (QByteArray& tag : tags) {
+        tag = tag.trimmed();
+        if (tag.startsWith("W/"))
+            tag = tag.mid(2);
+    }
+    return tags;
+}
+
+} // namespace
+
 bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
 {
     if (etag.isEmpty())
         return false;
-    for (QByteArray tag : ifNoneMatch.split(',')) {
-        tag = tag.trimmed();
-        if (tag == "*")
-            return true;
-        if (tag.startsWith("W/"))
-            tag = tag.mid(2);
-        if (tag == etag)
+    for (const QByteArray& tag : heldTags(ifNoneMatch)) {
+        if (tag == "*" || tag == etag)
             return true;
     }
     return false;
@@ -443,10 +454,7 @@ void rememberPrefix(KeptAnswer& k, const QByteArray& etag)
 // body only appended to that answer since; leaves it whole otherwise.
 void appendedRows(Context& c, const KeptAnswer& k, QByteArray& body)
 {
-    for (QByteArray held : c.appendedSince.split(',')) {
-        held = held.trimmed();
-        if (held.startsWith("W/"))
-            held = held.mid(2);
+    for (const QByteArray& held : heldTags(c.appendedSince)) {
         for (const auto& [tag, end] : k.prefixes) {
             if (tag != held || end > k.body.size() - 1)
                 continue;

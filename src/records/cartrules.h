@@ -60,7 +60,6 @@ Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
 // would be below 0. Answers the new quantity.
 Result<qint64> addQuantity(ServerRow& line, QStringView typed);
 
-
 // The size dialog of line `index`: the line takes `size`; when the product has a line of that
 // size already, the pieces join it and this line leaves the cart.
 void changeSize(Cart& cart, qsizetype index, const QString& size);
