@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlError>
+#include <QTimer>
 #include <QUrl>
 
 #include <cstdio>
@@ -19,6 +20,9 @@ namespace {
 
 // Bytes the SQLite write-ahead log keeps once it starts over after a fold.
 constexpr qint64 kLogSizeLimit = qint64(4) << 20;
+
+// Log entries dropped at a time: a few milliseconds, so a request waits at most that long.
+constexpr int kTrimStep = 500;
 
 QString nextConnectionName()
 {
@@ -231,6 +235,7 @@ std::unique_ptr<Database> Database::openReader(const QString& location)
     const bool mysql = location.startsWith(u"mysql://"_s);
     std::unique_ptr<Database> database(
         new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
+    database->m_reader = true;
     if (!mysql)
         database->exec(u"PRAGMA query_only=ON"_s);
     return database;
@@ -291,6 +296,13 @@ qint64 Database::lastInsertId(const QSqlQuery& query) const
 
 Transaction::Transaction(const Database& db) : m_owner(db), m_db(db.connection())
 {
+    if (db.dialect() == Dialect::Sqlite && !db.m_reader) {
+        // Waits for the write lock as long as the busy timeout allows.
+        QSqlQuery begin(m_db);
+        if (!begin.exec(u"BEGIN IMMEDIATE"_s))
+            throw HttpError::database(begin.lastError().text());
+        return;
+    }
     if (!m_db.transaction()) {
         db.checkLost(m_db.lastError());
         throw HttpError::database(m_db.lastError().text());
@@ -310,6 +322,53 @@ void Transaction::commit()
         throw HttpError::database(m_db.lastError().text());
     }
     m_done = true;
+    if (!m_owner.m_reader)
+        const_cast<Database&>(m_owner).changesCommitted();
+}
+
+void Database::changesCommitted()
+{
+    if (m_dialect != Dialect::MySql || m_reader || m_trimPending)
+        return;
+    if (!m_trimContext)
+        m_trimContext = std::make_unique<QObject>();
+    m_trimPending = true;
+    const auto step = [this](auto&& self) -> void {
+        bool more = false;
+        try {
+            more = trimChangeLogStep();
+        } catch (const HttpError&) {
+            // A lost connection is mended by the next request; the trim comes again after it.
+        }
+        if (!more) {
+            m_trimPending = false;
+            return;
+        }
+        QTimer::singleShot(0, m_trimContext.get(), [self] { self(self); });
+    };
+    QTimer::singleShot(0, m_trimContext.get(), [step] { step(step); });
+}
+
+bool Database::trimChangeLogStep()
+{
+    // The tables whose log reaches further back than it needs: one look at each table's oldest
+    // entry.
+    QSqlQuery due = select(
+        u"SELECT v.`name`, v.`changes` - %1 FROM `table_versions` v WHERE EXISTS (SELECT 1 FROM "
+        "`row_changes` c WHERE c.`name` = v.`name` AND c.`change_no` <= v.`changes` - %1)"_s
+            .arg(kChangeLogDepth));
+    QList<QPair<QString, qint64>> tables;
+    while (due.next())
+        tables.append({due.value(0).toString(), due.value(1).toLongLong()});
+    due.finish();
+    bool more = false;
+    for (const auto& [name, upTo] : tables) {
+        QSqlQuery cut = exec(u"DELETE FROM `row_changes` WHERE `name` = ? AND `change_no` <= ? "
+                             "ORDER BY `change_no` LIMIT %1"_s.arg(kTrimStep),
+                             {name, upTo});
+        more = more || cut.numRowsAffected() >= kTrimStep;
+    }
+    return more;
 }
 
 } // namespace shop::server

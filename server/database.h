@@ -2,6 +2,7 @@
 
 #include "http_error.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -78,21 +79,36 @@ public:
     // busy); always true on MySQL.
     bool checkpoint() const;
     bool lost() const { return m_lost; }
+    // MySQL: drops the changes the change log no longer needs to keep (see schema.cpp), in
+    // small steps on this thread's event loop once the write that made them is committed, so
+    // that neither a bulk write nor a sale behind it pays for the trim. Nothing on SQLite,
+    // whose triggers trim as they log.
+    void changesCommitted();
     // Throws ConnectionLost when `error` says the connection is gone, remembering it.
     void checkLost(const class QSqlError& error, bool atCommit = false) const;
 
 private:
+    friend class Transaction;
     Database(QString name, Dialect dialect);
     static QString addConnection(const QString& location, bool mysql);
     // SQLite file: the write-ahead log and its size limit, for open() and reopen() alike.
     void prepareLog();
+    // One step of the trim changesCommitted() asks for; true when more is left.
+    bool trimChangeLogStep();
     QString m_name;
     Dialect m_dialect;
+    // A read connection (openReader()): its transactions are snapshots, never writes.
+    bool m_reader = false;
     mutable bool m_lost = false;
+    bool m_trimPending = false;
+    std::unique_ptr<QObject> m_trimContext; // the trim's steps are queued to it
 };
 
 // The one transaction of a write: committed by commit(), rolled back if it goes out of scope
-// first (an exception on the way), so a failed write leaves nothing behind.
+// first (an exception on the way), so a failed write leaves nothing behind. On SQLite a write
+// takes the write lock as it begins (BEGIN IMMEDIATE): a transaction that read first could not
+// take it later while the log folder holds it (SQLite answers busy at once instead of waiting),
+// and the write would be refused. On a read connection it is a snapshot of its reads.
 class Transaction
 {
 public:

@@ -537,10 +537,46 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
         threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
     m_readsHeldBack = false;
     if (m_readers)
-        m_readers->setMayStart([this] {
-            m_readsHeldBack = unsent() > m_limits.maxUnsentBytes;
-            return !m_readsHeldBack;
-        });
+        m_readers->setMayStart(
+            [this](const Request& request, int free) { return mayStartRead(request, free); });
+}
+
+bool HttpFrontend::mayStartRead(const Request& request, int free)
+{
+    if (m_readsHeld)
+        return false;
+    const bool large = request.header("If-None-Match").isEmpty() &&
+                       m_answerBytes.value(request.path) >= m_limits.largeAnswerBytes;
+    if (!large)
+        return true;
+    // The last free worker is kept for small reads, so that a quick read never waits for a
+    // long one to end.
+    if (free < 2 && m_readers->workers() > 1)
+        return false;
+    if (unsent() > m_limits.maxUnsentBytes) {
+        m_readsHeldBack = true;
+        return false;
+    }
+    return true;
+}
+
+void HttpFrontend::holdReads(bool held)
+{
+    m_readsHeld = held;
+    if (!held && m_readers)
+        m_readers->resume();
+}
+
+bool HttpFrontend::readsRunning() const
+{
+    return m_readers && m_readers->running();
+}
+
+int HttpFrontend::answersUnderWay() const
+{
+    return int(std::count_if(m_connections.begin(), m_connections.end(), [](const Connection* c) {
+        return c->state() == Connection::State::Writing;
+    }));
 }
 
 void HttpFrontend::readAhead(const QString& path)
@@ -617,10 +653,16 @@ void HttpFrontend::handle(Connection* connection, Request request)
     const bool wholeListRead = request.method == "GET" && request.path.startsWith(u"/torvane/"_s);
     if (m_readers && wholeListRead) {
         QPointer<Connection> target(connection);
-        m_readers->submit(std::move(request), connection->cancelled(), [target](Response response) {
-            if (target)
-                target->answer(std::move(response));
-        });
+        const QString path = request.path;
+        m_readers->submit(std::move(request), connection->cancelled(),
+                          [this, target, path](Response response) {
+                              if (response.status == 200) {
+                                  qint64& largest = m_answerBytes[path];
+                                  largest = std::max(largest, qint64(response.body.size()));
+                              }
+                              if (target)
+                                  target->answer(std::move(response));
+                          });
         return;
     }
     connection->answer(m_service.handle(request));

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -40,14 +41,17 @@ public:
         int requestTimeoutMs = 5000;
         qsizetype maxHeaderBytes = 16 * 1024;
         qsizetype maxBodyBytes = kMaxBodyBytes;
-        // Answers not yet taken by their clients, all connections together. Past it, no
+        // Answers not yet taken by their clients, all connections together. Past it, no large
         // whole-list read is started (they wait in line) until clients have taken enough: a
-        // slow client slows the reads down, and keeps its answer. Clients that have taken
+        // slow client slows the reads down, and keeps its answer. Small reads, and writes, are
+        // never held back by it: a read is large when a full answer of its list has been
+        // largeAnswerBytes or more, and it asks for a full one (no If-None-Match). Clients that have taken
         // nothing of their answer for about stallMs are taken for gone and, while the total is
         // past the cap, dropped, the longest stalled first; clients that keep reading, however
         // slowly, are never dropped.
         qint64 maxUnsentBytes = qint64(256) << 20;
         int stallMs = 30000;
+        qint64 largeAnswerBytes = qint64(1) << 20;
         // Open connections; a new one past it closes the connection idle the longest.
         // 0: from the process's open-file limit.
         int maxConnections = 0;
@@ -76,6 +80,12 @@ public:
     void resume();
     // No whole-list read handed to a worker is still being answered.
     bool readsIdle() const;
+    // Answers still being written to their clients.
+    int answersUnderWay() const;
+    // While held, no whole-list read starts (they wait in line); those under way go on.
+    void holdReads(bool held);
+    // Whole-list reads being answered on the workers now.
+    bool readsRunning() const;
 
     int connectionCount() const { return int(m_connections.size()); }
     // Requests handed to the service or a reader so far.
@@ -95,6 +105,8 @@ private:
     // Starts the reads held back by the cap once the answers held are below it again.
     void resumeReads();
     bool closeIdlest();
+    // Whether `request` may start on a worker now, `free` workers being free.
+    bool mayStartRead(const Request& request, int free);
 
     Service& m_service;
     Limits m_limits;
@@ -106,6 +118,9 @@ private:
     QSet<QString> m_ownNames;
     QTimer m_stallCheck;
     bool m_readsHeldBack = false;
+    bool m_readsHeld = false; // holdReads()
+    // The largest full answer seen for each whole-list path.
+    QHash<QString, qint64> m_answerBytes;
     qint64 m_handled = 0;
     bool m_paused = false;
     QList<QPair<QPointer<Connection>, Request>> m_held; // while paused

@@ -72,6 +72,8 @@ void LogFolder::folded(bool whole)
         if (!m_quiet.isActive())
             m_quiet.start();
     }
+    if (m_onFolded)
+        m_onFolded(whole);
 }
 
 LogFolder::FoldFactory LogFolder::sqlite(const QString& location)

@@ -29,6 +29,11 @@ public:
 
     // A request was handled: call on this object's thread.
     void requestHandled();
+    bool folding() const { return m_folding; }
+    // Folds now (or as soon as the fold under way ends).
+    void foldNow();
+    // Told on this object's thread after each fold whether the whole log was folded in.
+    void setOnFolded(std::function<void(bool whole)> onFolded) { m_onFolded = std::move(onFolded); }
     // Folds already under way or done, for tests.
     int foldsStarted() const { return m_started; }
 
@@ -36,11 +41,11 @@ public:
     static FoldFactory sqlite(const QString& location);
 
 private:
-    void foldNow();
     void folded(bool whole);
 
     FoldFactory m_factory;
     Fold m_fold; // on m_thread only
+    std::function<void(bool)> m_onFolded;
     int m_everyMs;
     QTimer m_quiet;
     QElapsedTimer m_sinceFold;

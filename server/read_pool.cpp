@@ -105,6 +105,12 @@ bool ReadPool::idle() const
                         [](const auto& worker) { return worker->busy; });
 }
 
+bool ReadPool::running() const
+{
+    return m_ahead || std::any_of(m_workers.begin(), m_workers.end(),
+                                  [](const auto& worker) { return worker->busy; });
+}
+
 void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancelled,
                       std::function<void(Response)> done)
 {
@@ -117,19 +123,24 @@ void ReadPool::submit(Request request, std::shared_ptr<std::atomic_bool> cancell
 
 void ReadPool::dispatch()
 {
-    while (!m_waiting.empty()) {
-        const auto first = m_waiting.begin();
-        if (first->second.cancelled->load()) {
-            first->second.leaveLine();
-            m_waiting.erase(first);
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->second.cancelled->load()) {
+            it->second.leaveLine();
+            it = m_waiting.erase(it);
+            continue;
+        }
+        const auto free = int(std::count_if(m_workers.begin(), m_workers.end(),
+                                            [](const auto& worker) { return !worker->busy; }));
+        if (free == 0)
+            return;
+        if (m_mayStart && !m_mayStart(it->second.request, free)) {
+            ++it;
             continue;
         }
         const auto idle = std::find_if(m_workers.begin(), m_workers.end(),
                                        [](const auto& worker) { return !worker->busy; });
-        if (idle == m_workers.end() || (m_mayStart && !m_mayStart()))
-            return;
-        Job job = std::move(first->second);
-        m_waiting.erase(first);
+        Job job = std::move(it->second);
+        it = m_waiting.erase(it);
         run(idle->get(), std::move(job));
     }
 }

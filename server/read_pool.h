@@ -38,10 +38,15 @@ public:
 
     // Nothing submitted is waiting or being answered, and no read ahead runs.
     bool idle() const;
+    // A worker is answering a read, or the read ahead runs.
+    bool running() const;
+    int workers() const { return int(m_workers.size()); }
 
-    // Asked before each read is started; while it says no, reads wait in line. resume() once
-    // it may say yes again.
-    void setMayStart(std::function<bool()> mayStart) { m_mayStart = std::move(mayStart); }
+    // Asked before each read is started, with how many workers are free; a read it says no to
+    // waits in line while the reads behind it that it lets through go on. resume() once it may
+    // say yes again.
+    using MayStart = std::function<bool(const Request&, int freeWorkers)>;
+    void setMayStart(MayStart mayStart) { m_mayStart = std::move(mayStart); }
     void resume() { dispatch(); }
 
 private:
@@ -56,8 +61,9 @@ private:
         QString lineName;
         void leaveLine() const;
     };
-    // Hands waiting reads to free workers, oldest first. One queue for all of them: a quick
-    // read never waits behind a long one on a worker while another worker stands idle.
+    // Hands waiting reads to free workers, oldest first, passing over those not allowed to
+    // start yet. One queue for all of them: a quick read never waits behind a long one on a
+    // worker while another worker stands idle.
     void dispatch();
     void run(Worker* worker, Job job);
     // Keeps `job` aside, holding no worker, until its turn for the list it waits for.
@@ -72,7 +78,7 @@ private:
     std::set<std::shared_ptr<Job>> m_parked;
     qint64 m_arrivals = 0;
     HttpFrontend::ReaderFactory m_factory;
-    std::function<bool()> m_mayStart;
+    MayStart m_mayStart;
 };
 
 // Readers that answer with a Service of their own on their own read connection to `location`.

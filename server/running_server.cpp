@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -17,6 +18,8 @@
 #include <QUuid>
 
 #include <csignal>
+#include <memory>
+#include <utility>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +35,16 @@ Q_LOGGING_CATEGORY(lcRun, "shop.server")
 // longest time between two folds while requests go on.
 constexpr int kFoldLogAfterMs = 150;
 constexpr int kFoldLogAtLeastEveryMs = 2000;
+
+// A log past this size that a fold could not take in whole (reads kept using it: tills read
+// without end while sales go on) is folded with the reads held back: new reads wait while those
+// under way end, the log is folded and cut, then they start. Without it the log grows for as
+// long as reads overlap.
+constexpr qint64 kHoldReadsForFoldAbove = qint64(16) << 20;
+
+// On a stop, the longest wait for the answers still being sent to reach their clients: a till
+// that has stopped reading does not hold the stop for ever.
+constexpr int kFinishAnswersMs = 30000;
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -131,12 +144,50 @@ void RunningServer::start()
                                                kFoldLogAtLeastEveryMs);
         connect(&m_frontend, &HttpFrontend::handed, m_folder.get(),
                 [folder = m_folder.get()] { folder->requestHandled(); });
+        m_folder->setOnFolded([this](bool whole) { folded(whole); });
     }
+}
+
+void RunningServer::folded(bool whole)
+{
+    if (m_holdingReads) {
+        // Another fold than the one the reads are held for.
+        if (!m_heldFoldStarted)
+            return;
+        // The fold with the reads held is done, whole or not (a write came between): they go on.
+        m_holdingReads = false;
+        m_heldFoldStarted = false;
+        m_frontend.holdReads(false);
+        return;
+    }
+    if (whole || QFileInfo(m_location + u"-wal"_s).size() <= kHoldReadsForFoldAbove)
+        return;
+    m_holdingReads = true;
+    m_frontend.holdReads(true);
+    auto* poll = new QTimer(this);
+    poll->setInterval(2);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (m_folder && (m_frontend.readsRunning() || m_folder->folding()))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (m_folder) {
+            m_heldFoldStarted = true;
+            m_folder->foldNow();
+        } else {
+            m_holdingReads = false;
+            m_frontend.holdReads(false);
+        }
+    });
+    poll->start();
 }
 
 void RunningServer::stopHelpers()
 {
     m_folder.reset(); // waits for a fold under way
+    m_heldFoldStarted = false;
+    if (std::exchange(m_holdingReads, false))
+        m_frontend.holdReads(false);
     m_frontend.setReaders(0, {});
 }
 
@@ -166,17 +217,44 @@ void RunningServer::stop()
     m_stopping = true;
     qCInfo(lcRun).noquote() << "stopping: finishing the requests under way";
     whenDrained([this] {
-        stopHelpers();
-        // Everything committed goes into the database file itself.
-        if (m_db.dialect() == Dialect::Sqlite && isSqliteFile(m_location)) {
-            try {
-                m_db.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
-            } catch (const std::exception&) {
-                // Closing the connection folds it too.
-            }
-        }
-        QCoreApplication::exit(0);
+        // Every answer under way reaches its client whole before the server goes.
+        auto* poll = new QTimer(this);
+        poll->setInterval(10);
+        auto waited = std::make_shared<QElapsedTimer>();
+        waited->start();
+        if (const int sending = m_frontend.answersUnderWay(); sending > 0)
+            qCInfo(lcRun).noquote()
+                << u"stopping: sending the %1 answer(s) under way, for up to %2 s"_s.arg(sending)
+                       .arg(kFinishAnswersMs / 1000);
+        connect(poll, &QTimer::timeout, this, [this, poll, waited] {
+            const int sending = m_frontend.answersUnderWay();
+            if (sending > 0 && !waited->hasExpired(kFinishAnswersMs))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (sending > 0)
+                qCWarning(lcRun).noquote()
+                    << u"stopping: %1 answer(s) not taken by their clients within %2 s are cut"_s
+                           .arg(sending)
+                           .arg(kFinishAnswersMs / 1000);
+            finishStop();
+        });
+        poll->start();
     });
+}
+
+void RunningServer::finishStop()
+{
+    stopHelpers();
+    // Everything committed goes into the database file itself.
+    if (m_db.dialect() == Dialect::Sqlite && isSqliteFile(m_location)) {
+        try {
+            m_db.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
+        } catch (const std::exception&) {
+            // Closing the connection folds it too.
+        }
+    }
+    QCoreApplication::exit(0);
 }
 
 void RunningServer::takeIncoming()

@@ -44,8 +44,8 @@ public:
     // SIGHUP: takes in the database an import left beside ours (incomingFileOf()), keeping
     // ours as a backup, and writes the outcome for the import (importResultOf()).
     void takeIncoming();
-    // SIGTERM, SIGINT: stops taking requests, lets those in flight finish, folds the log, then
-    // ends the event loop with 0.
+    // SIGTERM, SIGINT: stops taking requests, lets those in flight finish and their answers
+    // reach their clients (for up to 30 s), folds the log, then ends the event loop with 0.
     void stop();
 
 private:
@@ -53,6 +53,10 @@ private:
     void whenDrained(std::function<void()> then);
     // Stops the read workers and the log folder (each closes its connection).
     void stopHelpers();
+    // After each fold of the SQLite log: holds the reads for a fold of a log grown too large.
+    void folded(bool whole);
+    // The end of stop(), once the answers are sent.
+    void finishStop();
     ImportResult swap(const QString& incoming);
 
     QString m_location;
@@ -61,6 +65,8 @@ private:
     Service::Options m_options;
     int m_readThreads;
     std::unique_ptr<LogFolder> m_folder;
+    bool m_holdingReads = false;
+    bool m_heldFoldStarted = false;
     bool m_busy = false;
     bool m_stopping = false;
     bool m_stopWhenSwapped = false;

@@ -134,9 +134,7 @@ QStringList versionStatements(const Database& db)
 // by the same triggers that move the counters, so any writer fills it; only the last
 // kChangeLogDepth changes of a table are kept (an answer older than that is rebuilt). An
 // update logs the key before and after, should a writer change a row's key.
-constexpr int kChangeLogDepth = 4096;
-
-QStringList changeLogStatements(const Database&)
+QStringList changeLogStatements(const Database& db, bool trimInTrigger)
 {
     QStringList out{u"CREATE TABLE IF NOT EXISTS `row_changes` (`name` VARCHAR(64) NOT NULL, "
                     "`change_no` BIGINT NOT NULL, `old_key` BIGINT NOT NULL, "
@@ -148,20 +146,32 @@ QStringList changeLogStatements(const Database&)
              {std::tuple{u"UPDATE"_s, u"OLD."_s, u"NEW."_s},
               std::tuple{u"DELETE"_s, u"OLD."_s, u"OLD."_s}}) {
             const QString trigger = quoted(t.name + u"_counts_"_s + event.toLower());
+            const QString trim = u" DELETE FROM `row_changes` WHERE `name` = '"_s + t.name +
+                                 u"' AND `change_no` <= "_s + counter + u" - "_s +
+                                 QString::number(kChangeLogDepth) + u";"_s;
             const QString body =
                 u"BEGIN UPDATE `table_versions` SET `changes` = `changes` + 1 WHERE `name` = '"_s +
                 t.name + u"'; INSERT INTO `row_changes` (`name`, `change_no`, `old_key`, "
                          "`new_key`) VALUES ('"_s +
                 t.name + u"', "_s + counter + u", "_s + before + quoted(t.key) + u", "_s +
-                after + quoted(t.key) + u"); DELETE FROM `row_changes` WHERE `name` = '"_s +
-                t.name + u"' AND `change_no` <= "_s + counter + u" - "_s +
-                QString::number(kChangeLogDepth) + u"; END"_s;
+                after + quoted(t.key) + u");"_s + (trimInTrigger ? trim : QString()) + u" END"_s;
             out << u"DROP TRIGGER IF EXISTS "_s + trigger;
             out << u"CREATE TRIGGER "_s + trigger + u" AFTER "_s + event + u" ON "_s +
                        quoted(t.name) + u" FOR EACH ROW "_s + body;
         }
     }
     return out;
+}
+
+// MySQL: trimming the log inside the row trigger costs a scan past the entries already deleted
+// but not yet purged, for every row: a bulk write of 20,000 rows took seconds and held every
+// sale behind it. The server trims after the commit instead (Database::changesCommitted()).
+// SQLite trims in the trigger at no such cost, and keeps its triggers.
+QStringList changeLogTrimmedApart(const Database& db)
+{
+    if (db.dialect() != Dialect::MySql)
+        return {};
+    return changeLogStatements(db, false);
 }
 
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
@@ -172,7 +182,8 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         [](const Database& db) { return createStatements(db, tablesV1()); },
         idempotencyKeys,
         versionStatements,
-        changeLogStatements,
+        [](const Database& db) { return changeLogStatements(db, true); },
+        changeLogTrimmedApart,
     };
     return all;
 }

@@ -14,4 +14,8 @@ int schemaVersion();
 // have other columns (schemaProblem()).
 void migrate(Database& db);
 
+// The changes of a table its change log keeps at least (`row_changes`): a kept answer older
+// than that is rebuilt.
+constexpr int kChangeLogDepth = 4096;
+
 } // namespace shop::server
