@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -17,7 +20,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <cerrno>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,6 +113,35 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// A client on 127.0.0.1:port with a small receive buffer, that takes its answer only when told
+// to: a till on a slow link.
+int slowClient(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int small = 4096;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    return fd;
+}
+
+// Takes what has arrived on `fd` into `in`; true once the server has closed the connection.
+bool closedAfterReading(int fd, QByteArray& in)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+            return true;
+        if (n < 0)
+            return false;
+        in.append(buffer, n);
+    }
 }
 
 // A pid no process has: one that ran and ended.
@@ -236,6 +271,52 @@ private slots:
         QCOMPARE(server.process().exitCode(), 0);
         QVERIFY(DatabaseLock(database).held());
         QCOMPARE(clientsIn(database), QStringList{u"Nadia"_s});
+    }
+
+    // SIGTERM while a till is still taking a large answer: the server sends it whole, says it
+    // does, and only then stops.
+    void sigtermSendsTheAnswersUnderWay()
+    {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        Server server({u"--db"_s, database, u"--port"_s, u"0"_s});
+        QVERIFY(server.listening());
+        QNetworkAccessManager net;
+        constexpr int kClients = 24;
+        QString large;
+        for (const QString& key : {u"NIF"_s, u"NIS"_s, u"RCN"_s, u"adrasse"_s})
+            large += u"&%1=%2"_s.arg(key, QString(60000, u'x'));
+        for (int i = 0; i < kClients; ++i)
+            QCOMPARE(addClient(net, server.url(), u"C%1"_s.arg(i) + large), 200);
+        const int fd = slowClient(quint16(QUrl(server.url()).port()));
+        const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+        const QByteArray request = "GET /torvane/client.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Connection: close\r\n\r\n";
+        ::send(fd, request.constData(), size_t(request.size()), 0);
+        QVERIFY(QTest::qWaitFor(
+            [fd] {
+                char c = 0;
+                return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+            },
+            10000));
+        QVERIFY(::kill(pid_t(server.process().processId()), SIGTERM) == 0);
+        QString said;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                said += QString::fromUtf8(server.process().readAllStandardError());
+                return said.contains(u"stopping"_s);
+            },
+            10000));
+        QByteArray in;
+        QVERIFY(QTest::qWaitFor([&] { return closedAfterReading(fd, in); }, 30000));
+        const qsizetype end = in.indexOf("\r\n\r\n");
+        QVERIFY(end > 0);
+        const QJsonArray rows = QJsonDocument::fromJson(in.mid(end + 4)).array();
+        QCOMPARE(rows.size(), kClients);
+        QVERIFY(server.process().waitForFinished(10000));
+        QCOMPARE(server.process().exitCode(), 0);
+        said += QString::fromUtf8(server.process().readAllStandardError());
+        QVERIFY2(said.contains(u"answer(s) under way"_s), qPrintable(said));
     }
 
     // SIGTERM in the middle of a burst of writes: every write the server acknowledged is in the

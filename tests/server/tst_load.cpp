@@ -1,9 +1,10 @@
 // The server under load: reads waiting for a list are answered in the order they came, a slow
-// client keeps its answer while the reads behind it are held back, and the write-ahead log does
-// not keep the size a burst grew it to.
+// client keeps its answer while the large reads behind it are held back (never the small ones),
+// no write is refused for a lock while tills read, and the write-ahead log stays bounded.
 #include "read_cache.h"
 #include "server_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
 #include <QNetworkReply>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -74,6 +76,74 @@ qint64 fileSize(const QString& path)
 {
     return QFileInfo(path).size();
 }
+
+// A shop-server process on a fresh data folder inside `dir`, stopped when it goes.
+class ServerProcess
+{
+public:
+    explicit ServerProcess(const QTemporaryDir& dir)
+        : m_database(dir.filePath(u"xdg/shop-server/shop.sqlite"_s))
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"xdg"_s));
+        m_process.setProcessEnvironment(env);
+        m_process.start(QStringLiteral(SHOP_SERVER_EXE), {u"--port"_s, u"0"_s});
+        (void)QTest::qWaitFor(
+            [&] {
+                m_url = QRegularExpression(u"listening on (\\S+)"_s)
+                            .match(QString::fromUtf8(m_process.peek(4096)))
+                            .captured(1);
+                return !m_url.isEmpty() || m_process.state() == QProcess::NotRunning;
+            },
+            10000);
+    }
+    ~ServerProcess()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+    }
+    QString url() const { return m_url; }
+    QString database() const { return m_database; }
+    QString errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+    QString m_url;
+    QString m_database;
+};
+
+// Holds SQLite's write lock on `path` from another connection (as the log folder does when it
+// cuts the log) for `ms`, on a thread of its own; the constructor returns once it is held.
+class WriteLockHolder
+{
+public:
+    WriteLockHolder(const QString& path, int ms)
+    {
+        QSemaphore taken;
+        m_thread = std::thread([this, path, ms, &taken] {
+            const QString name = u"holder"_s;
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+                db.setDatabaseName(path);
+                QSqlQuery q(db);
+                m_held = db.open() && q.exec(u"BEGIN IMMEDIATE"_s);
+                taken.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                q.exec(u"COMMIT"_s);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        taken.acquire();
+    }
+    ~WriteLockHolder() { m_thread.join(); }
+    bool held() const { return m_held; }
+
+private:
+    std::thread m_thread;
+    bool m_held = false;
+};
 
 // Reads of one kept list on `f`'s workers (read 0 builds it), each holding it until the test
 // lets it go, and the order in which they took it. Reads are told apart by an X-Read header.
@@ -259,6 +329,163 @@ private slots:
         QCOMPARE(third->error(), QNetworkReply::NoError);
         QCOMPARE(third->readAll().size(), kAnswer);
         QCOMPARE(built->load(), 3);
+    }
+
+    // A write that reads before it writes (one with an Idempotency-Key, a return found by its
+    // ticket) waits for the write lock another connection holds for a moment, as every other
+    // write does, instead of being refused with "database is locked".
+    void aWriteThatReadsFirstWaitsForTheLock_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("a client with an Idempotency-Key") << u"addclient.php"_s << "key-1"_ba;
+        QTest::newRow("a return found by its ticket") << u"retour.php"_s << QByteArray();
+    }
+    void aWriteThatReadsFirstWaitsForTheLock()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, key);
+        QTemporaryDir dir;
+        f.stop();
+        f.useSqliteFile(dir.filePath(u"shop.sqlite"_s));
+        f.start();
+        f.write(u"advente.php"_s, {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s},
+                                   {u"prixg"_s, u"10"_s},     {u"prixt"_s, u"15"_s},
+                                   {u"qt"_s, u"1"_s},         {u"unm"_s, u"987654"_s},
+                                   {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},
+                                   {u"verssement"_s, u"0"_s}, {u"user"_s, u"Amine"_s},
+                                   {u"priixbini"_s, u"5"_s},  {u"time"_s, u"Sun, Mar 15, 2026"_s}});
+        const ServerFixture::Pairs form = endpoint == u"retour.php"_s
+                                              ? ServerFixture::Pairs{{u"nom"_s, u"987654"_s}}
+                                              : ServerFixture::Pairs{{u"nom"_s, u"Nadia"_s},
+                                                                     {u"telephone"_s, u"0"_s}};
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!key.isNull())
+            headers.append({"Idempotency-Key", key});
+        const WriteLockHolder holder(f.databaseLocation(), 300);
+        QVERIFY(holder.held());
+        const ServerFixture::Reply reply =
+            f.send("POST", u"/torvane/"_s + endpoint, ServerFixture::formBody(form),
+                   "application/x-www-form-urlencoded", headers);
+        QVERIFY2(reply.status == 200, reply.body.constData());
+        f.stop();
+        f.useSqliteFile(u":memory:"_s);
+        f.start();
+    }
+
+    // Tills read their lists without pause while sales go on, each with an Idempotency-Key:
+    // no sale is refused, and the log stays bounded although some read always uses it.
+    void readersAndWritersTogether()
+    {
+        QTemporaryDir dir;
+        ServerProcess server(dir);
+        QVERIFY2(!server.url().isEmpty(), qPrintable(server.errors()));
+        QNetworkAccessManager net;
+        // Large rows, so that the log grows fast.
+        QByteArray client;
+        for (const char* key : {"NIF", "NIS", "RCN", "adrasse"})
+            client += key + "="_ba + QByteArray(60000, 'x') + '&';
+        client += "telephone=0&nom=";
+        int sent = 0, refused = 0, reads = 0, readsRefused = 0, inFlight = 0;
+        QByteArray why;
+        qint64 peak = 0;
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int kRunMs = 5000;
+        const auto write = [&](auto&& self) -> void {
+            QNetworkRequest request(QUrl(server.url() + u"/torvane/addclient.php"_s));
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              "application/x-www-form-urlencoded");
+            request.setRawHeader("Idempotency-Key", "w" + QByteArray::number(sent));
+            QNetworkReply* reply = net.post(request, client + QByteArray::number(sent++));
+            ++inFlight;
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self] {
+                --inFlight;
+                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
+                    ++refused;
+                    why = reply->readAll();
+                }
+                reply->deleteLater();
+                peak = std::max(peak, fileSize(server.database() + u"-wal"_s));
+                if (!clock.hasExpired(kRunMs))
+                    self(self);
+            });
+        };
+        // Whole-list reads, several at once: some read is always under way.
+        const auto read = [&](auto&& self, const QString& list) -> void {
+            QNetworkReply* reply = net.get(QNetworkRequest(QUrl(server.url() + list)));
+            ++inFlight;
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self, list] {
+                --inFlight;
+                ++reads;
+                if (reply->error() != QNetworkReply::NoError)
+                    ++readsRefused;
+                reply->deleteLater();
+                if (!clock.hasExpired(kRunMs))
+                    self(self, list);
+            });
+        };
+        write(write);
+        for (const QString& list : {u"/torvane/client.php"_s, u"/torvane/user.php"_s,
+                                    u"/torvane/client.php"_s, u"/torvane/venteh.php"_s})
+            read(read, list);
+        QVERIFY(QTest::qWaitFor([&] { return clock.hasExpired(kRunMs) && inFlight == 0; },
+                                kRunMs + 30000));
+        qInfo("%d writes, %d reads, the log at most %lld KiB", sent, reads, peak >> 10);
+        QVERIFY2(refused == 0, qPrintable(u"%1 of %2 writes refused: %3"_s.arg(refused).arg(sent)
+                                              .arg(QString::fromUtf8(why))));
+        QCOMPARE(readsRefused, 0);
+        QVERIFY(sent > 20);
+        QVERIFY(reads > 20);
+        // Past the size at which the reads are held for a fold by what a fold's interval adds.
+        QVERIFY2(peak < (qint64(48) << 20), qPrintable(u"the log grew to %1 MiB"_s.arg(peak >> 20)));
+    }
+
+    // Two tills stop reading their large answers past the cap on answers held: a small read
+    // (the users, the stock) is answered meanwhile; only the large one behind them waits.
+    void smallReadsPassTheCap()
+    {
+        f.stop();
+        f.setLimits({.maxUnsentBytes = 12 << 20});
+        f.start();
+        constexpr qsizetype kAnswer = 8 << 20;
+        f.frontend().setReaders(2, [] {
+            return [](const Request& request) {
+                return request.path == u"/torvane/venteh.php"_s
+                           ? Response::json(QByteArray(kAnswer, '7'))
+                           : Response::json("[]");
+            };
+        });
+        const int first = pausingClient(f.port());
+        const int second = pausingClient(f.port());
+        struct Close {
+            int a, b;
+            ~Close()
+            {
+                ::close(a);
+                ::close(b);
+            }
+        } close{first, second};
+        const auto answering = [](int fd) {
+            char c = 0;
+            return ::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+        };
+        const QByteArray request = getLines();
+        ::send(first, request.constData(), size_t(request.size()), 0);
+        QVERIFY(QTest::qWaitFor([&] { return answering(first); }, 5000));
+        ::send(second, request.constData(), size_t(request.size()), 0);
+        QVERIFY(QTest::qWaitFor([&] { return answering(second); }, 5000));
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> large(
+            net.get(QNetworkRequest(f.url(u"/torvane/venteh.php"_s))));
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == 3; }, 5000));
+        for (const QString& small : {u"/torvane/user.php"_s, u"/torvane/stock.php"_s}) {
+            std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(f.url(small))));
+            QVERIFY2(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000),
+                     qPrintable(small + u" waited behind the large reads"_s));
+            QCOMPARE(reply->readAll(), "[]"_ba);
+        }
+        QVERIFY(!large->isFinished());
     }
 
     // A burst of writes while a reader holds an old snapshot grows the log; once the reader is
