@@ -9,6 +9,11 @@
 // Prints the median of the runs for ours and the peer, their ratio, the first read of a
 // freshly started server (every row built), an unchanged list answered 304, and the server's
 // peak memory. With --mysql the same reads are timed on MariaDB (ours only).
+// Then, on each database, what one request costs the others: a sale posted while a bulk write
+// of up to 20,000 sale lines runs (a restock, modvente.php, and a product's lines deleted,
+// supproduit.php), and a quick read (user.php, stock.php) while 8 whole-list reads are under
+// way. On MariaDB also ten tills sharing the database, each recording a sale every few seconds
+// and reading its lists after each (sale write p99, lists after a sale p99).
 //
 // Run (after ./dev build; `./dev bench` installs php-cli and php-sqlite3):
 //   build/bench/shop_server_bench
@@ -33,6 +38,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -40,6 +46,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -60,11 +68,14 @@ struct Answer {
 class Client
 {
 public:
-    Answer send(const QUrl& url, const QByteArray& form = {}, const QByteArray& ifNoneMatch = {})
+    Answer send(const QUrl& url, const QByteArray& form = {}, const QByteArray& ifNoneMatch = {},
+                bool appendedRows = false)
     {
         QNetworkRequest request(url);
         if (!ifNoneMatch.isEmpty())
             request.setRawHeader("If-None-Match", ifNoneMatch);
+        if (appendedRows)
+            request.setRawHeader("A-IM", "appended-rows");
         QElapsedTimer timer;
         timer.start();
         QNetworkReply* reply;
@@ -225,6 +236,10 @@ void check(const Answer& a, int status, const char* what)
         qFatal("%s answered %d, expected %d", what, a.status, status);
 }
 
+void quickReadsBesideWholeLists(const QString& label, const Peer& server, int runs, int lines);
+void tenTills(const QString& label, const Peer& server, int lines);
+void bulkWrites(const QString& label, const Peer& server, int runs, int lines);
+
 // Times one backend: ours, and the PHP peer when given.
 void measure(const QString& label, const QString& location, Peer* php, int runs, int lines)
 {
@@ -292,6 +307,225 @@ void measure(const QString& label, const QString& location, Peer* php, int runs,
                         median(editedMs), "ms");
     std::printf("shop-server peak RSS %ld MiB (%ld MiB once started)\n", ours.peakRssMiB(),
                 rssBefore);
+    quickReadsBesideWholeLists(label, ours, runs, lines);
+    if (label == u"MariaDB"_s)
+        tenTills(label, ours, lines);
+    bulkWrites(label, ours, runs, lines);
+}
+
+// The barcode whose sale lines the bulk writes touch (prepare() gives it up to 20,000 lines,
+// the first ones).
+const QString kBulkBarcode = u"bench-bulk"_s;
+int bulkLines(int lines)
+{
+    return std::min(20000, lines);
+}
+
+// Runs the event loop for `ms`.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, qsizetype(p * double(values.size() - 1) + 0.5))];
+}
+
+// A sale posted while `endpoint` runs its bulk write on the bulk barcode; the sale's time and
+// the bulk write's, in ms.
+QPair<double, double> saleDuringBulkWrite(const Peer& server, const QString& endpoint,
+                                          const QByteArray& form)
+{
+    QNetworkAccessManager bulkNet;
+    QNetworkRequest request(::endpoint(server, endpoint));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
+    QElapsedTimer bulkTimer;
+    bulkTimer.start();
+    std::unique_ptr<QNetworkReply> bulk(bulkNet.post(request, form));
+    pause(30); // the bulk write has reached the server
+    Client till;
+    static int n = 1000000;
+    const Answer sale = till.send(::endpoint(server, u"advente.php"_s), saleForm(++n));
+    check(sale, 200, "advente.php during a bulk write");
+    if (!bulk->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(bulk.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const double bulkMs = double(bulkTimer.nsecsElapsed()) / 1e6;
+    if (bulk->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        qFatal("%s answered %s", qPrintable(endpoint), bulk->readAll().constData());
+    return {sale.ms, bulkMs};
+}
+
+void bulkWrites(const QString& label, const Peer& server, int runs, int lines)
+{
+    QList<double> saleMs, restockMs;
+    for (int run = 0; run < runs; ++run) {
+        const auto [sale, bulk] =
+            saleDuringBulkWrite(server, u"modvente.php"_s, "id=" + kBulkBarcode.toLatin1());
+        saleMs << sale;
+        restockMs << bulk;
+    }
+    std::printf("restock of %d lines (modvente.php, median of %d) %8.1f ms; a sale posted "
+                "meanwhile %8.1f ms (worst %.1f)\n",
+                bulkLines(lines), runs, median(restockMs), median(saleMs),
+                percentile(saleMs, 1.0));
+    shop::bench::figure(
+        qPrintable(u"sale write while a %1-line restock runs (%2)"_s.arg(bulkLines(lines)).arg(label)),
+        percentile(saleMs, 1.0), "ms");
+    // Last: the lines are gone afterwards.
+    const auto [sale, bulk] =
+        saleDuringBulkWrite(server, u"supproduit.php"_s, "nom=" + kBulkBarcode.toLatin1());
+    std::printf("delete of %d lines (supproduit.php) %8.1f ms; a sale posted meanwhile %8.1f ms\n",
+                bulkLines(lines), bulk, sale);
+    shop::bench::figure(
+        qPrintable(u"sale write while %1 lines are deleted (%2)"_s.arg(bulkLines(lines)).arg(label)),
+        sale, "ms");
+}
+
+// Quick reads while 8 clients read every sale line, each reading its answer as it comes.
+void quickReadsBesideWholeLists(const QString& label, const Peer& server, int runs, int lines)
+{
+    const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                            QByteArray::number(server.base.port()) + "\r\nConnection: close\r\n\r\n";
+    QList<double> userMs, stockMs;
+    Client client;
+    for (int run = 0; run < runs; ++run) {
+        std::vector<std::unique_ptr<QTcpSocket>> tills;
+        int open = 0;
+        for (int i = 0; i < 8; ++i) {
+            auto& s = tills.emplace_back(std::make_unique<QTcpSocket>());
+            QObject::connect(s.get(), &QTcpSocket::readyRead, s.get(), [t = s.get()] { t->readAll(); });
+            QObject::connect(s.get(), &QTcpSocket::disconnected, s.get(), [&open] { --open; });
+            s->connectToHost(QHostAddress::LocalHost, quint16(server.base.port()));
+            s->write(read);
+            ++open;
+        }
+        pause(50); // the reads are under way
+        userMs << client.send(endpoint(server, u"user.php"_s)).ms;
+        stockMs << client.send(endpoint(server, u"stock.php"_s)).ms;
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (open == 0)
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+    }
+    std::printf("while 8 whole-list reads of %d lines are under way (median of %d): user.php "
+                "%.1f ms, stock.php %.1f ms (worst %.1f, %.1f)\n",
+                lines, runs, median(userMs), median(stockMs), percentile(userMs, 1.0),
+                percentile(stockMs, 1.0));
+    shop::bench::figure(qPrintable(u"quick read while 8 whole-list reads wait (%1)"_s.arg(label)),
+                        percentile(userMs, 1.0), "ms");
+}
+
+// Ten tills on one database, each recording a sale every few seconds and then reading its lists
+// (every sale line and today's, as conditional reads that get only the rows added).
+void tenTills(const QString& label, const Peer& server, int lines)
+{
+    constexpr int kTills = 10;
+    const int seconds = lines >= 200000 ? 40 : 4;
+    const int everyMs = lines >= 200000 ? 3000 : 500;
+    const QStringList lists{u"venteh.php"_s, u"vent.php"_s};
+    // Every till starts from the same lists: read once, their tags shared.
+    Client first;
+    QHash<QString, QByteArray> startTags;
+    for (const QString& list : lists)
+        startTags[list] = first.send(endpoint(server, list)).etag;
+    struct Till {
+        QNetworkAccessManager net;
+        QHash<QString, QByteArray> tags;
+    };
+    std::vector<std::unique_ptr<Till>> tills;
+    QList<double> saleMs, listsMs;
+    int failed = 0, running = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::function<void(Till*, int)> sale;
+    std::function<void(Till*, int, QElapsedTimer, int)> readList =
+        [&](Till* till, int n, QElapsedTimer since, int next) {
+            if (next == lists.size()) {
+                listsMs << double(since.nsecsElapsed()) / 1e6;
+                if (clock.elapsed() > seconds * 1000) {
+                    --running;
+                    return;
+                }
+                // The next customer, a little sooner or later.
+                QTimer::singleShot(everyMs - 100 + (n * 37) % 200, &till->net,
+                                   [&sale, till, n] { sale(till, n + kTills); });
+                return;
+            }
+            QNetworkRequest request(endpoint(server, lists[next]));
+            request.setRawHeader("If-None-Match", till->tags[lists[next]]);
+            request.setRawHeader("A-IM", "appended-rows");
+            QNetworkReply* reply = till->net.get(request);
+            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+                char chunk[1 << 16];
+                while (reply->read(chunk, sizeof chunk) > 0) {
+                }
+            });
+            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, till, n, since, next] {
+                reply->deleteLater();
+                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (status != 200 && status != 226 && status != 304)
+                    ++failed;
+                if (!reply->rawHeader("ETag").isEmpty())
+                    till->tags[lists[next]] = reply->rawHeader("ETag");
+                readList(till, n, since, next + 1);
+            });
+        };
+    sale = [&](Till* till, int n) {
+        QNetworkRequest request(endpoint(server, u"advente.php"_s));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          u"application/x-www-form-urlencoded"_s);
+        request.setRawHeader("Idempotency-Key", "till-" + QByteArray::number(n) + "-" +
+                                                    QByteArray::number(clock.elapsed()));
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply* reply = till->net.post(request, saleForm(n));
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, till, n, timer] {
+            reply->deleteLater();
+            saleMs << double(timer.nsecsElapsed()) / 1e6;
+            if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+                ++failed;
+            QElapsedTimer since;
+            since.start();
+            readList(till, n, since, 0);
+        });
+    };
+    for (int i = 0; i < kTills; ++i) {
+        tills.push_back(std::make_unique<Till>());
+        tills.back()->tags = startTags;
+        ++running;
+        QTimer::singleShot(i * everyMs / kTills, &tills.back()->net,
+                           [&, till = tills.back().get(), i] { sale(till, i); });
+    }
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (running == 0)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    std::printf("%d tills, a sale every %.1f s each for %d s: %lld sales (%d failed), sale write "
+                "p99 %.1f ms (median %.1f), lists after a sale p99 %.1f ms (median %.1f)\n",
+                kTills, everyMs / 1000.0, seconds, saleMs.size(), failed,
+                percentile(saleMs, 0.99), median(saleMs), percentile(listsMs, 0.99),
+                median(listsMs));
+    shop::bench::figure(qPrintable(u"ten tills: sale write p99 (%1)"_s.arg(label)),
+                        percentile(saleMs, 0.99), "ms");
+    shop::bench::figure(qPrintable(u"ten tills: lists after a sale p99 (%1)"_s.arg(label)),
+                        percentile(listsMs, 0.99), "ms");
 }
 
 qint64 count(Database& db, const QString& table)
@@ -311,6 +545,12 @@ void prepare(const QString& location, int lots, int lines)
         db->exec(u"DELETE FROM `stock_lots`"_s);
         shop::bench::fillShop(*db, lots / 2, 2, lines);
     }
+    // The bulk writes' barcode: the lines it had, or the first ones again after a delete.
+    const QSqlQuery marked = db->exec(
+        u"UPDATE `sale_lines` SET `codebar` = ? WHERE `idd` IN (SELECT `idd` FROM (SELECT `idd` "
+        "FROM `sale_lines` ORDER BY `idd` LIMIT %1) AS `first`)"_s.arg(bulkLines(lines)),
+        {kBulkBarcode});
+    (void)marked;
     std::printf("%lld lots, %lld sale lines\n", count(*db, u"stock_lots"_s),
                 count(*db, u"sale_lines"_s));
 }

@@ -2,8 +2,10 @@
 //
 // Fills a SQLite file with a shop's rows, serves it on 127.0.0.1 as shop-server does, and runs
 // --readers clients that each GET /torvane/venteh.php in a loop, while one more client posts
-// --writes sale lines one after the other (a short pause between them). Prints the write
-// latencies (median, p99, worst) and how many reads were answered meanwhile. Not a test.
+// --writes sale lines one after the other (a short pause between them), each with an
+// Idempotency-Key as the tills send them. Served as shop-server serves a file: read workers and
+// the log folder. Prints the write latencies (median, p99, worst), the writes refused, how many
+// reads were answered meanwhile, and the write-ahead log's peak size. Not a test.
 //
 // Run (after ./dev build):
 //   build/bench/server_load_bench                       # 200,000 lines, 4 readers, 4 workers
@@ -12,13 +14,17 @@
 #include "database.h"
 #include "http_frontend.h"
 #include "read_pool.h"
+#include "running_server.h"
+#include "benchfigures.h"
 #include "service.h"
 #include "shopfill.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -134,7 +140,8 @@ int main(int argc, char** argv)
     options.kept = std::make_shared<KeptAnswers>();
     Service service(*db, options);
     HttpFrontend front(service);
-    front.setReaders(parser.value(threadsOption).toInt(), serviceReaders(path, options));
+    RunningServer running(path, *db, front, options, parser.value(threadsOption).toInt());
+    running.start();
     const quint16 port = front.listen(QHostAddress::LocalHost, 0);
     if (port == 0)
         qFatal("cannot listen");
@@ -143,10 +150,16 @@ int main(int argc, char** argv)
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\n" + host + "\r\n";
     const QByteArray form = "id=1&nomproduit=Huile&prixg=150&prixt=200&priixbini=50&time=t"
                             "&codebar=6130000000017&qt=1";
-    const QByteArray write = "POST /torvane/advente.php HTTP/1.1\r\n" + host +
-                             "Content-Type: application/x-www-form-urlencoded\r\n"
-                             "Content-Length: " +
-                             QByteArray::number(form.size()) + "\r\n\r\n" + form;
+    const auto write = [&](int n) {
+        return "POST /torvane/advente.php HTTP/1.1\r\n" + host +
+               "Content-Type: application/x-www-form-urlencoded\r\n"
+               "Idempotency-Key: load-" +
+               QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "-" +
+               QByteArray::number(n) + "\r\nContent-Length: " + QByteArray::number(form.size()) +
+               "\r\n\r\n" + form;
+    };
+    const QString log = path + u"-wal"_s;
+    std::atomic<qint64> logPeak = 0;
 
     std::atomic_bool stop = false;
     std::atomic_int readsDone = 0;
@@ -177,9 +190,10 @@ int main(int argc, char** argv)
         for (int i = 0; i < parser.value(writesOption).toInt(); ++i) {
             QElapsedTimer timer;
             timer.start();
-            if (client.roundTrip(write) != 200)
+            if (client.roundTrip(write(i)) != 200)
                 ++failed;
             latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
+            logPeak = std::max(logPeak.load(), QFileInfo(log).size());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         stop = true;
@@ -209,5 +223,8 @@ int main(int argc, char** argv)
                 percentile(latencies, 0.99), percentile(latencies, 1.0), latencies.size(), failed,
                 readsDone.load(), readsFailed.load(), double(wall.elapsed()) / 1000.0,
                 percentile(reads, 0.5), percentile(reads, 1.0));
+    std::printf("write-ahead log at most %.1f MB\n", double(logPeak.load()) / 1e6);
+    shop::bench::figure("write-ahead log peak under load", double(logPeak.load()) / 1e6, "MB");
+    shop::bench::figure("writes refused under load", failed, "writes");
     return failed == 0 && readsFailed == 0 ? 0 : 1;
 }

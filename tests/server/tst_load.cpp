@@ -10,6 +10,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -349,6 +350,11 @@ private slots:
         f.stop();
         f.useSqliteFile(dir.filePath(u"shop.sqlite"_s));
         f.start();
+        const auto backToMemory = qScopeGuard([this] {
+            f.stop();
+            f.useSqliteFile(u":memory:"_s);
+            f.start();
+        });
         f.write(u"advente.php"_s, {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s},
                                    {u"prixg"_s, u"10"_s},     {u"prixt"_s, u"15"_s},
                                    {u"qt"_s, u"1"_s},         {u"unm"_s, u"987654"_s},
@@ -368,9 +374,6 @@ private slots:
             f.send("POST", u"/torvane/"_s + endpoint, ServerFixture::formBody(form),
                    "application/x-www-form-urlencoded", headers);
         QVERIFY2(reply.status == 200, reply.body.constData());
-        f.stop();
-        f.useSqliteFile(u":memory:"_s);
-        f.start();
     }
 
     // Tills read their lists without pause while sales go on, each with an Idempotency-Key:
@@ -425,7 +428,8 @@ private slots:
                     self(self, list);
             });
         };
-        write(write);
+        for (int writer = 0; writer < 3; ++writer)
+            write(write);
         for (const QString& list : {u"/torvane/client.php"_s, u"/torvane/user.php"_s,
                                     u"/torvane/client.php"_s, u"/torvane/venteh.php"_s})
             read(read, list);
