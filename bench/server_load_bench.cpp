@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\n" + host + "\r\n";
     const QByteArray form = "id=1&nomproduit=Huile&prixg=150&prixt=200&priixbini=50&time=t"
                             "&codebar=6130000000017&qt=1";
-    const auto write = [&](int n) {
+    const auto write = [&](int n) -> QByteArray {
         return "POST /torvane/advente.php HTTP/1.1\r\n" + host +
                "Content-Type: application/x-www-form-urlencoded\r\n"
                "Idempotency-Key: load-" +
