@@ -135,6 +135,10 @@ int main(int argc, char** argv)
         shop::bench::fillShop(*db, 2000, 2, parser.value(linesOption).toInt());
     QSqlQuery total = db->exec(u"SELECT COUNT(*) FROM `sale_lines`"_s);
     const qint64 saleLines = total.next() ? total.value(0).toLongLong() : 0;
+    counted.finish();
+    total.finish();
+    // The log starts empty: its peak is what the load grows it to, not what the fill left.
+    db->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
 
     Service::Options options;
     options.kept = std::make_shared<KeptAnswers>();
