@@ -11,6 +11,7 @@
 //   build/bench/server_load_bench                       # 200,000 lines, 4 readers, 4 workers
 //   build/bench/server_load_bench --read-threads 0      # every read on the main thread
 //   build/bench/server_load_bench --lines 20000 --writes 50 --db /tmp/load.sqlite
+//   build/bench/server_load_bench --writes 5000 --write-pause 0   # writes back to back
 #include "database.h"
 #include "http_frontend.h"
 #include "read_pool.h"
@@ -121,7 +122,10 @@ int main(int argc, char** argv)
     const QCommandLineOption threadsOption(
         u"read-threads"_s, u"Read workers (0: reads on the main thread)."_s, u"n"_s, u"4"_s);
     const QCommandLineOption writesOption(u"writes"_s, u"Writes to time."_s, u"n"_s, u"200"_s);
-    parser.addOptions({dbOption, linesOption, readersOption, threadsOption, writesOption});
+    const QCommandLineOption pauseOption(u"write-pause"_s, u"Pause between two writes, ms."_s,
+                                         u"ms"_s, u"20"_s);
+    parser.addOptions(
+        {dbOption, linesOption, readersOption, threadsOption, writesOption, pauseOption});
     parser.process(app);
 
     QTemporaryDir dir;
@@ -188,6 +192,7 @@ int main(int argc, char** argv)
         });
     std::vector<double> latencies;
     int failed = 0;
+    const int pauseMs = parser.value(pauseOption).toInt();
     std::thread writer([&] {
         Client client(port);
         std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the reads get going
@@ -198,7 +203,7 @@ int main(int argc, char** argv)
                 ++failed;
             latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
             logPeak = std::max(logPeak.load(), QFileInfo(log).size());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
         }
         stop = true;
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
