@@ -154,7 +154,11 @@ void RunningServer::folded(bool whole)
         // Another fold than the one the reads are held for.
         if (!m_heldFoldStarted)
             return;
-        // The fold with the reads held is done, whole or not (a write came between): they go on.
+        // Sales went on while the folder copied the log: what they added is folded here, on the
+        // writers' own connection, where no write can come between (a short copy: the folder
+        // has copied the rest), and the log is cut. Then the reads go on.
+        if (!whole)
+            m_db.checkpoint();
         m_holdingReads = false;
         m_heldFoldStarted = false;
         m_frontend.holdReads(false);

@@ -2,6 +2,7 @@
 // client keeps its answer while the large reads behind it are held back (never the small ones),
 // no write is refused for a lock while tills read, and the write-ahead log stays bounded.
 #include "read_cache.h"
+#include "schema_tables.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -34,11 +36,12 @@ namespace {
 
 // A blocking socket on 127.0.0.1:port with a small receive buffer, read only when told to: a
 // till that stops reading for a while.
-int pausingClient(quint16 port)
+int pausingClient(quint16 port, bool smallBuffer = true)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     const int small = 4096;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    if (smallBuffer)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -71,6 +74,36 @@ bool receivedAnswer(int fd, QByteArray& in, QByteArray& body)
         return false;
     body = in.mid(end + 4, length);
     return true;
+}
+
+// Sends `request` on the blocking socket `fd` and reads its whole answer: its status (0 when the
+// connection broke) and body.
+QPair<int, QByteArray> roundTrip(int fd, const QByteArray& request)
+{
+    if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
+        return {0, {}};
+    QByteArray in;
+    char buffer[65536];
+    qsizetype end = -1;
+    qsizetype length = -1;
+    for (;;) {
+        if (end < 0 && (end = in.indexOf("\r\n\r\n")) >= 0) {
+            const QByteArray head = in.left(end).toLower();
+            const qsizetype at = head.indexOf("content-length:");
+            length = head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        }
+        if (end >= 0 && in.size() >= end + 4 + length)
+            return {in.mid(9, 3).toInt(), in.mid(end + 4, length)};
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return {0, {}};
+        // A large body is counted, not kept.
+        if (end >= 0 && length > (1 << 20)) {
+            in.append(qsizetype(n), ' ');
+            continue;
+        }
+        in.append(buffer, n);
+    }
 }
 
 qint64 fileSize(const QString& path)
@@ -376,73 +409,111 @@ private slots:
         QVERIFY2(reply.status == 200, reply.body.constData());
     }
 
-    // Tills read their lists without pause while sales go on, each with an Idempotency-Key:
-    // no sale is refused, and the log stays bounded although some read always uses it.
+    // Tills read every sale line without pause while sales go on back to back, each with an
+    // Idempotency-Key: no sale is refused, and the log stays bounded although some read always
+    // uses it.
     void readersAndWritersTogether()
     {
         QTemporaryDir dir;
         ServerProcess server(dir);
         QVERIFY2(!server.url().isEmpty(), qPrintable(server.errors()));
         QNetworkAccessManager net;
-        // Large rows, so that the log grows fast.
-        QByteArray client;
-        for (const char* key : {"NIF", "NIS", "RCN", "adrasse"})
-            client += key + "="_ba + QByteArray(60000, 'x') + '&';
-        client += "telephone=0&nom=";
-        int sent = 0, refused = 0, reads = 0, readsRefused = 0, inFlight = 0;
-        QByteArray why;
-        qint64 peak = 0;
-        QElapsedTimer clock;
-        clock.start();
-        constexpr int kRunMs = 5000;
-        const auto write = [&](auto&& self) -> void {
-            QNetworkRequest request(QUrl(server.url() + u"/torvane/addclient.php"_s));
+        const QByteArray sale = ServerFixture::formBody(
+            {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s}, {u"prixg"_s, u"10"_s},
+             {u"prixt"_s, u"15"_s},     {u"qt"_s, u"1"_s},            {u"unm"_s, u"1"_s},
+             {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},         {u"verssement"_s, u"0"_s},
+             {u"user"_s, u"Amine"_s},   {u"priixbini"_s, u"5"_s},
+             {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"codebar"_s, u"613"_s}});
+        {
+            QNetworkRequest request(QUrl(server.url() + u"/torvane/advente.php"_s));
             request.setHeader(QNetworkRequest::ContentTypeHeader,
                               "application/x-www-form-urlencoded");
-            request.setRawHeader("Idempotency-Key", "w" + QByteArray::number(sent));
-            QNetworkReply* reply = net.post(request, client + QByteArray::number(sent++));
-            ++inFlight;
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self] {
-                --inFlight;
-                if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-                    ++refused;
-                    why = reply->readAll();
+            std::unique_ptr<QNetworkReply> first(net.post(request, sale));
+            QVERIFY(QTest::qWaitFor([&] { return first->isFinished(); }, 5000));
+            QCOMPARE(first->error(), QNetworkReply::NoError);
+        }
+        // A shop's worth of lines (16,384), so that each whole-list read takes a while.
+        {
+            QStringList columns;
+            for (const Table& t : tablesV1())
+                if (t.name == u"sale_lines"_s)
+                    columns = t.columns;
+            const QString list = u"`"_s + columns.join(u"`, `"_s) + u"`"_s;
+            QSqlDatabase filler = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"filler"_s);
+            filler.setDatabaseName(server.database());
+            filler.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=5000"_s);
+            QVERIFY(filler.open());
+            QSqlQuery q(filler);
+            for (int i = 0; i < 14; ++i)
+                QVERIFY2(q.exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines`"_s.arg(list)),
+                         qPrintable(q.lastError().text()));
+            q.finish();
+            filler.close();
+        }
+        QSqlDatabase::removeDatabase(u"filler"_s);
+        // Each till on a thread of its own, as close to the server as a till on the shop's
+        // network: the writes back to back, the reads one after the other.
+        const quint16 port = quint16(QUrl(server.url()).port());
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+        std::atomic_bool stop = false;
+        std::atomic_int sent = 0, refused = 0, reads = 0, readsRefused = 0;
+        std::atomic<qint64> peak = 0;
+        QMutex whyLock;
+        QByteArray why;
+        std::vector<std::thread> tills;
+        for (int writer = 0; writer < 2; ++writer)
+            tills.emplace_back([&, writer] {
+                const int fd = pausingClient(port, false);
+                while (!stop) {
+                    const QByteArray request =
+                        "POST /torvane/advente.php HTTP/1.1\r\n" + host +
+                        "Content-Type: application/x-www-form-urlencoded\r\nIdempotency-Key: w" +
+                        QByteArray::number(writer) + "-" + QByteArray::number(sent++) +
+                        "\r\nContent-Length: " + QByteArray::number(sale.size()) + "\r\n\r\n" +
+                        sale;
+                    const auto [status, body] = roundTrip(fd, request);
+                    if (status != 200) {
+                        ++refused;
+                        QMutexLocker lock(&whyLock);
+                        why = body;
+                    }
+                    peak = std::max(peak.load(), fileSize(server.database() + u"-wal"_s));
+                    if (status == 0)
+                        break;
                 }
-                reply->deleteLater();
-                peak = std::max(peak, fileSize(server.database() + u"-wal"_s));
-                if (!clock.hasExpired(kRunMs))
-                    self(self);
+                ::close(fd);
             });
-        };
-        // Whole-list reads, several at once: some read is always under way.
-        const auto read = [&](auto&& self, const QString& list) -> void {
-            QNetworkReply* reply = net.get(QNetworkRequest(QUrl(server.url() + list)));
-            ++inFlight;
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, self, list] {
-                --inFlight;
-                ++reads;
-                if (reply->error() != QNetworkReply::NoError)
-                    ++readsRefused;
-                reply->deleteLater();
-                if (!clock.hasExpired(kRunMs))
-                    self(self, list);
+        for (int reader = 0; reader < 4; ++reader)
+            tills.emplace_back([&] {
+                const int fd = pausingClient(port, false);
+                const QByteArray request = "GET /torvane/venteh.php HTTP/1.1\r\n" + host + "\r\n";
+                while (!stop) {
+                    const int status = roundTrip(fd, request).first;
+                    ++reads;
+                    if (status != 200) {
+                        ++readsRefused;
+                        break;
+                    }
+                }
+                ::close(fd);
             });
-        };
-        for (int writer = 0; writer < 3; ++writer)
-            write(write);
-        for (const QString& list : {u"/torvane/client.php"_s, u"/torvane/user.php"_s,
-                                    u"/torvane/client.php"_s, u"/torvane/venteh.php"_s})
-            read(read, list);
-        QVERIFY(QTest::qWaitFor([&] { return clock.hasExpired(kRunMs) && inFlight == 0; },
-                                kRunMs + 30000));
-        qInfo("%d writes, %d reads, the log at most %lld KiB", sent, reads, peak >> 10);
-        QVERIFY2(refused == 0, qPrintable(u"%1 of %2 writes refused: %3"_s.arg(refused).arg(sent)
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWaitFor([&] { return refused > 0; }, 6000); // the load runs for 6 s
+        stop = true;
+        for (auto& till : tills)
+            till.join();
+        qInfo("%d writes, %d reads, the log at most %lld KiB", sent.load(), reads.load(),
+              peak.load() >> 10);
+        QVERIFY2(refused == 0, qPrintable(u"%1 of %2 writes refused: %3"_s.arg(refused.load())
+                                              .arg(sent.load())
                                               .arg(QString::fromUtf8(why))));
-        QCOMPARE(readsRefused, 0);
-        QVERIFY(sent > 20);
-        QVERIFY(reads > 20);
-        // Past the size at which the reads are held for a fold by what a fold's interval adds.
-        QVERIFY2(peak < (qint64(48) << 20), qPrintable(u"the log grew to %1 MiB"_s.arg(peak >> 20)));
+        QCOMPARE(readsRefused.load(), 0);
+        QVERIFY(sent > 100);
+        QVERIFY(reads > 10);
+        // The size past which the reads are held for a fold, and what comes meanwhile.
+        QVERIFY2(peak < (qint64(64) << 20),
+                 qPrintable(u"the log grew to %1 MiB"_s.arg(peak.load() >> 20)));
     }
 
     // Two tills stop reading their large answers past the cap on answers held: a small read
