@@ -235,18 +235,18 @@ private slots:
         QVERIFY(dialog);
         QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
         click(dialog, "ok");
-        QTRY_VERIFY(!errorOf(dialog).isEmpty());
+        QTRY_VERIFY(!dialog || !errorOf(dialog).isEmpty());
+        QVERIFY(dialog);
         QVERIFY2(errorOf(dialog).contains(u"n'est pas envoyé"_s) &&
                      errorOf(dialog).contains(kept()),
                  qPrintable(errorOf(dialog)));
-        QTest::qWait(300);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
         QCOMPARE(m_posts, 0);
-        QCOMPARE(creditRow("Tapis")->value(u"cridii"), "100");
 
         QVERIFY(QDir().rmdir(kept()));
         click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
-        QCOMPARE(creditRow("Tapis")->value(u"cridii"), "250");
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
         QTRY_VERIFY(!QFile::exists(kept()));
     }
 
