@@ -298,20 +298,27 @@ int serveCommand(const QStringList& args)
             serving->stop();
     });
     QString location = databaseLocation(parser);
-    // A database named through a symbolic link is served, locked and replaced at the file's
-    // own name: an import then replaces that file, never the link.
-    if (isDatabaseFile(location) && QFileInfo(location).isSymLink() &&
-        !QFileInfo(location).canonicalFilePath().isEmpty())
-        location = QFileInfo(location).canonicalFilePath();
     // One lock, held by the kernel for as long as this process lives: an archive import never
     // writes a file under a running server, nor does a second server (under any name of the
-    // same file) share it.
+    // same file) share it. A database named through a symbolic link takes the lock of that
+    // name and of the file it leads to, and is then served, and replaced by an import, at the
+    // file's own name, never through the link.
     std::optional<DatabaseLock> held;
+    std::optional<DatabaseLock> heldThroughLink;
     if (isDatabaseFile(location)) {
         held.emplace(location);
         if (!held->held()) {
             say(held->reason());
             return Unusable;
+        }
+        const QFileInfo named(location);
+        if (named.isSymLink() && !named.canonicalFilePath().isEmpty()) {
+            location = named.canonicalFilePath();
+            heldThroughLink.emplace(location);
+            if (!heldThroughLink->held()) {
+                say(heldThroughLink->reason());
+                return Unusable;
+            }
         }
         checkWritable(location);
         for (const QString& name : removeLeftovers(location))

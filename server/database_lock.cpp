@@ -65,9 +65,9 @@ QString systemError(int error)
 
 QString DatabaseLock::lockFileOf(const QString& database)
 {
+    // Named after the database's own name, never after what a link there leads to: a link
+    // planted at the name later leaves the lock where it was.
     const QFileInfo info(database);
-    if (info.exists())
-        return info.canonicalFilePath() + u".lock"_s;
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     if (folder.isEmpty())
         return {};

@@ -166,6 +166,25 @@ private slots:
         QCOMPARE(server.clients(), u"served"_s);
     }
 
+    // A link planted at the live name while a server runs (its file moved away) leaves the
+    // lock where it was: a second server on that name is refused, and none shares a file.
+    void aLinkAtTheLiveNameLeavesTheLockWhereItWas()
+    {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        makeShop(database, u"served"_s);
+        const QString other = dir.filePath(u"other.sqlite"_s);
+        makeShop(other, u"elsewhere"_s);
+        Server first(database);
+        QVERIFY(first.listening());
+        QVERIFY(QFile::rename(database, dir.filePath(u"moved.sqlite"_s)));
+        QVERIFY(QFile::link(other, database));
+        Server second(database);
+        QVERIFY(!second.listening());
+        QCOMPARE(second.process().exitCode(), 3);
+        QVERIFY(QString::fromUtf8(second.process().readAllStandardError()).contains(u"in use"_s));
+    }
+
     // Placing only ever renames regular files: a link at the incoming or live name is
     // refused, leaving everything as it was; one at the backup's name is neither followed
     // nor replaced.
