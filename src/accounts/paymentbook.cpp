@@ -117,7 +117,9 @@ PaymentBook::PaymentBook(const QString& folder)
         qCWarning(lcCreditPayment).noquote() << "the unfinished credit payments do not read:"
                                              << (content.isEmpty() ? file.errorString()
                                                                    : error.errorString());
-        setAside(content, true);
+        // A file that could not be set aside is never overwritten: nothing is kept (and so
+        // nothing sent) until it can be.
+        m_blocked = !setAside(content, true);
         return;
     }
     QByteArray unread;
@@ -136,14 +138,20 @@ PaymentBook::PaymentBook(const QString& folder)
     }
 }
 
+QString PaymentBook::asideName() const
+{
+    QString aside = m_path + kAside;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + kAside + u'-' + QString::number(n);
+    return aside;
+}
+
 // Set aside, not overwritten: whoever looks into it may still finish those payments, and the
 // credit screen tells what of them reads. The whole file is moved aside as it is; payments
 // that do not read in a file that does are written aside alone.
 bool PaymentBook::setAside(const QByteArray& content, bool wholeFile)
 {
-    QString aside = m_path + kAside;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = m_path + kAside + u'-' + QString::number(n);
+    const QString aside = asideName();
     bool kept = false;
     if (wholeFile) {
         kept = QFile::rename(m_path, aside);
@@ -222,6 +230,19 @@ bool PaymentBook::drop(const QString& database, const QString& rowId)
 
 bool PaymentBook::write()
 {
+    if (m_blocked) {
+        const QString aside = asideName();
+        if (!QFile::rename(m_path, aside)) {
+            qCWarning(lcCreditPayment).noquote()
+                << "the unfinished credit payments are not kept: an unread file stands at" << m_path;
+            return false;
+        }
+        m_blocked = false;
+        for (UnreadPayment& unread : m_unreadable) {
+            if (unread.file == m_path)
+                unread.file = aside;
+        }
+    }
     if (m_payments.isEmpty())
         return !QFile::exists(m_path) || QFile::remove(m_path);
     QDir().mkpath(QFileInfo(m_path).absolutePath());

@@ -68,11 +68,13 @@ public:
 private:
     bool write();
 
+    QString asideName() const;
     bool setAside(const QByteArray& content, bool wholeFile);
 
     QString m_path;
     QList<KeptPayment> m_payments;
     QList<UnreadPayment> m_unreadable;
+    bool m_blocked = false; // an unread file that could not be set aside stands at m_path
 };
 
 } // namespace shop::credit

@@ -662,8 +662,9 @@ private slots:
         QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
     }
 
-    // A server that ends before it takes the import in (killed, or stopped by SIGTERM) is
-    // told at once: the import did not happen, and the database in service is as it was.
+    // A server that ends before it takes the import in (killed here; a SIGTERM's answer is
+    // the server's own test) is told at once: the import did not happen, and the database in
+    // service is as it was.
     void aServerEndingBeforeTheImportIsTold()
     {
         PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
