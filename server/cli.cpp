@@ -284,21 +284,45 @@ int serveCommand(const QStringList& args)
     }
 
     raiseOpenFileLimit();
-    const QString location = databaseLocation(parser);
+    // The handlers come before the lock: an import signals whoever holds the lock, at once,
+    // and a SIGHUP or SIGTERM without them would end the process. What arrives before the
+    // event loop runs waits in the handlers' pipe until it does.
+    RunningServer* serving = nullptr;
+    SignalWatch watch([&serving](int number) {
+        if (!serving)
+            return;
+        // Stopping and swapping wait for the requests under way, between two requests.
+        if (number == SIGHUP)
+            serving->takeIncoming();
+        else
+            serving->stop();
+    });
+    QString location = databaseLocation(parser);
     // One lock, held by the kernel for as long as this process lives: an archive import never
     // writes a file under a running server, nor does a second server (under any name of the
-    // same file) share it.
+    // same file) share it. A database named through a symbolic link takes the lock of that
+    // name and of the file it leads to, and is then served, and replaced by an import, at the
+    // file's own name, never through the link.
     std::optional<DatabaseLock> held;
+    std::optional<DatabaseLock> heldThroughLink;
     if (isDatabaseFile(location)) {
         held.emplace(location);
         if (!held->held()) {
             say(held->reason());
             return Unusable;
         }
+        const QFileInfo named(location);
+        if (named.isSymLink() && !named.canonicalFilePath().isEmpty()) {
+            location = named.canonicalFilePath();
+            heldThroughLink.emplace(location);
+            if (!heldThroughLink->held()) {
+                say(heldThroughLink->reason());
+                return Unusable;
+            }
+        }
         checkWritable(location);
         for (const QString& name : removeLeftovers(location))
             say(u"removed %1, left by an interrupted copy"_s.arg(name));
-        QFile::remove(importResultOf(location));
     }
     auto db = Database::open(location);
     Service::Options options;
@@ -311,13 +335,7 @@ int serveCommand(const QStringList& args)
     Service service(*db, options);
     HttpFrontend frontend(service);
     RunningServer running(location, *db, frontend, options, kReadThreads);
-    // Stopping and swapping wait for the requests under way, between two requests.
-    SignalWatch watch([&running](int number) {
-        if (number == SIGHUP)
-            running.takeIncoming();
-        else
-            running.stop();
-    });
+    serving = &running;
     const quint16 bound = frontend.listen(address, quint16(portNumber));
     if (bound == 0) {
         say(u"cannot listen on %1 port %2"_s.arg(address.toString()).arg(portNumber));

@@ -7,10 +7,14 @@
 namespace shop::server {
 
 // The one lock on a shop database, shared by shop-server and the archive's import: an
-// operating-system lock (fcntl) on a lock file named after the database's resolved path, so a
-// symbolic link to the same file finds the same lock, and the kernel lets go of it when the
-// holder ends however it ends. What the lock file holds (the holder's pid, for a person
-// looking) decides nothing.
+// operating-system lock on a lock file named after the database's name in its resolved folder
+// (what a link at that name leads to changes nothing: a server started on a link also takes
+// the lock of the file it leads to), and the kernel lets go of it when the holder ends
+// however it ends. It is an open-file-description lock (F_OFD_SETLK): each
+// DatabaseLock is a holder of its own, so a second one in the same process is refused as
+// another process would be, and dropping one never frees the file under the other. The holder
+// is named (whom an import signals) by a classic lock beside it, and the lock file holds its
+// pid for a person looking; neither decides who holds the lock.
 class DatabaseLock
 {
 public:
@@ -26,10 +30,18 @@ public:
     Failure failure() const { return m_failure; }
     // Why it was not taken, in a sentence naming the file (English, for the console).
     const QString& reason() const { return m_reason; }
-    // The process that holds it when failure() is InUse (as the kernel tells), 0 if unknown.
+    // The process that holds it when failure() is InUse (as the kernel names it), 0 if
+    // unknown.
     pid_t holder() const { return m_holder; }
 
-    // The lock file of `database`: its resolved path + ".lock"; empty when its folder is missing.
+    // Whether any holder has the lock of `database` now; takes nothing.
+    static bool isHeld(const QString& database);
+    // The process holding the lock of `database` (as the kernel names it, else as its lock
+    // file does), 0 when none is named.
+    static pid_t holderOf(const QString& database);
+
+    // The lock file of `database`: its name in its resolved folder + ".lock"; empty when its
+    // folder is missing.
     static QString lockFileOf(const QString& database);
 
 private:

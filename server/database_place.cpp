@@ -1,5 +1,7 @@
 #include "database_place.h"
 
+#include "database_lock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -57,7 +62,50 @@ QString foldIntoOneFile(const QString& path)
     return error.isEmpty() ? QString() : u"%1: %2"_s.arg(path, error);
 }
 
+// What lies at `path` itself, a symbolic link not followed; nullopt when nothing does.
+std::optional<struct stat> statOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+QString notRegular(const QString& path)
+{
+    return u"%1 is not a regular file (a symbolic link or another kind of file is never "
+           "followed)"_s.arg(path);
+}
+
+// Makes the regular file at `path` readable by its owner only, through the file opened
+// without following a link, and checks it is still the file lstat saw. The error, or nothing.
+QString ownerOnly(const QString& path)
+{
+    const auto seen = statOf(path);
+    if (!seen || !S_ISREG(seen->st_mode))
+        return notRegular(path);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return u"cannot open %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat opened {};
+    QString error;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != seen->st_dev ||
+        opened.st_ino != seen->st_ino)
+        error = notRegular(path);
+    else if (::fchmod(fd, 0600) != 0)
+        error = u"cannot restrict %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    return error;
+}
+
 } // namespace
+
+bool isRegularFile(const QString& path)
+{
+    const auto st = statOf(path);
+    return st && S_ISREG(st->st_mode);
+}
 
 QString incomingFileOf(const QString& database)
 {
@@ -69,13 +117,19 @@ QString importResultOf(const QString& database)
     return database + u".import-result"_s;
 }
 
+QString importLockNameOf(const QString& database)
+{
+    return database + u".import"_s;
+}
+
 bool writeImportResult(const QString& database, const ImportResult& result)
 {
     QSaveFile file(importResultOf(database));
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.setPermissions(kOwnerOnly);
-    file.write((result.ok ? "ok\n" : "error\n") + result.text.toUtf8() + '\n');
+    const QByteArray kind = result.ok ? "ok\n" : result.stopping ? "stopping\n" : "error\n";
+    file.write(kind + result.text.toUtf8() + '\n');
     return file.commit();
 }
 
@@ -85,33 +139,47 @@ std::optional<ImportResult> readImportResult(const QString& database)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QList<QByteArray> lines = file.readAll().split('\n');
-    if (lines.size() < 2 || (lines[0] != "ok" && lines[0] != "error"))
+    if (lines.size() < 2 || (lines[0] != "ok" && lines[0] != "error" && lines[0] != "stopping"))
         return std::nullopt;
-    return ImportResult{lines[0] == "ok", QString::fromUtf8(lines[1])};
+    return ImportResult{lines[0] == "ok", QString::fromUtf8(lines[1]), lines[0] == "stopping"};
 }
 
 Placed placeDatabase(const QString& incoming, const QString& database, const QDateTime& now)
 {
     Placed placed;
-    if (QFileInfo::exists(database)) {
+    // Only regular files are placed, renamed or made owner-only: a link planted at one of
+    // these names would put a file from elsewhere in the database's place, or change the
+    // mode of a file outside the folder.
+    if (!isRegularFile(incoming)) {
+        placed.error = notRegular(incoming);
+        return placed;
+    }
+    const auto live = statOf(database);
+    if (live && !S_ISREG(live->st_mode)) {
+        placed.error = notRegular(database);
+        return placed;
+    }
+    if (live) {
         placed.error = foldIntoOneFile(database);
         if (!placed.error.isEmpty())
             return placed;
         const QString stem = database + u".backup-"_s + now.toString(u"yyyyMMdd-HHmmss"_s);
         placed.backup = stem;
-        for (int n = 2; QFileInfo::exists(placed.backup); ++n)
+        // Nothing at all may lie at the backup's name, not even a link leading nowhere.
+        for (int n = 2; statOf(placed.backup); ++n)
             placed.backup = stem + u'-' + QString::number(n);
         placed.error = renameFile(database, placed.backup);
         if (!placed.error.isEmpty()) {
             placed.backup.clear();
             return placed;
         }
-        QFile::setPermissions(placed.backup, kOwnerOnly);
+        ownerOnly(placed.backup);
         // Shared memory of the folded log: it describes no file any more.
         QFile::remove(database + u"-shm"_s);
     }
-    QFile::setPermissions(incoming, kOwnerOnly);
-    placed.error = renameFile(incoming, database);
+    placed.error = ownerOnly(incoming);
+    if (placed.error.isEmpty())
+        placed.error = renameFile(incoming, database);
     if (!placed.error.isEmpty() && !placed.backup.isEmpty()) {
         if (renameFile(placed.backup, database).isEmpty())
             placed.backup.clear();
@@ -122,15 +190,19 @@ Placed placeDatabase(const QString& incoming, const QString& database, const QDa
 QStringList removeLeftovers(const QString& database)
 {
     const QFileInfo info(database);
+    QStringList removed;
+    if (DatabaseLock::isHeld(importLockNameOf(database)))
+        return removed;
     const QRegularExpression leftover(
         u"^"_s + QRegularExpression::escape(info.fileName()) +
         u"(\\.part-[A-Za-z0-9]{6}(-journal|-wal|-shm)?|\\.incoming(-journal|-wal|-shm)?)$"_s);
-    QStringList removed;
     const QDir folder = info.absoluteDir();
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
             removed << name;
     }
+    if (QFile::remove(importResultOf(database)))
+        removed << QFileInfo(importResultOf(database)).fileName();
     return removed;
 }
 

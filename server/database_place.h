@@ -12,10 +12,15 @@ namespace shop::server {
 // the new database under a fixed name (never a path from a request), and the server's answer.
 QString incomingFileOf(const QString& database);
 QString importResultOf(const QString& database);
+// The name whose DatabaseLock an import holds from its first check to its answer: one import
+// of a database at a time, and no start of a server clears what an import left for it.
+QString importLockNameOf(const QString& database);
 
 struct ImportResult {
     bool ok = false;
     QString text; // the backup's path when ok, the reason otherwise
+    // Not taken because the server was stopping (SIGTERM with the import's SIGHUP).
+    bool stopping = false;
 };
 // Written whole or not at all, readable by its owner only.
 bool writeImportResult(const QString& database, const ImportResult& result);
@@ -25,15 +30,21 @@ struct Placed {
     QString backup; // where the replaced database is kept; empty when there was none
     QString error;  // empty when placed
 };
+// Whether `path` itself is a regular file (a symbolic link is not, wherever it leads).
+bool isRegularFile(const QString& path);
+
 // Puts the complete database `incoming` (in the same folder) in the place of `database`,
 // which nothing may have open. The replaced database first takes in its log (commits a
 // stopped server left there are kept), then is kept whole beside it as
-// "<name>.backup-yyyyMMdd-HHmmss", readable by its owner only. On failure `database` is as it
+// "<name>.backup-yyyyMMdd-HHmmss", readable by its owner only. Only regular files are
+// taken: a symbolic link at `incoming` or `database` is refused, never followed. On failure `database` is as it
 // was and `incoming` is left where it is.
 Placed placeDatabase(const QString& incoming, const QString& database, const QDateTime& now);
 
 // Removes what an interrupted copy or import left beside `database` (its ".part-XXXXXX" copies
-// with their journals, an incoming file no server took); returns the names removed.
+// with their journals, an incoming file no server took); returns the names removed. While an
+// import is under way (it holds importLockNameOf()'s lock) its incoming file and its answer
+// are its own, and stay.
 QStringList removeLeftovers(const QString& database);
 
 } // namespace shop::server

@@ -22,6 +22,7 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -84,6 +85,14 @@ std::optional<QString> unfitDatabase(const QString& path)
     }
     QSqlDatabase::removeDatabase(name);
     return problem;
+}
+
+// Tells an import at once that its database was not taken, rather than leave it waiting.
+void refuseIncoming(const QString& location, const ImportResult& result)
+{
+    qCWarning(lcRun).noquote() << "import refused:" << result.text;
+    QFile::remove(incomingFileOf(location)); // a link itself, never what it leads to
+    writeImportResult(location, result);
 }
 
 } // namespace
@@ -258,14 +267,29 @@ void RunningServer::finishStop()
             // Closing the connection folds it too.
         }
     }
+    // An import handed over while stopping, its signal not read yet.
+    struct stat seen {};
+    if (isSqliteFile(m_location) &&
+        ::lstat(QFile::encodeName(incomingFileOf(m_location)).constData(), &seen) == 0)
+        refuseIncoming(m_location, {false, u"the server is stopping"_s, true});
     QCoreApplication::exit(0);
 }
 
 void RunningServer::takeIncoming()
 {
-    if (m_busy || m_stopping || !isSqliteFile(m_location) ||
-        !QFileInfo::exists(incomingFileOf(m_location)))
+    const QString incoming = incomingFileOf(m_location);
+    struct stat seen {};
+    if (m_busy || !isSqliteFile(m_location) ||
+        ::lstat(QFile::encodeName(incoming).constData(), &seen) != 0)
         return;
+    if (m_stopping) {
+        refuseIncoming(m_location, {false, u"the server is stopping"_s, true});
+        return;
+    }
+    if (!isRegularFile(incoming)) {
+        refuseIncoming(m_location, {false, incoming + u" is not a regular file"_s});
+        return;
+    }
     m_busy = true;
     whenDrained([this] {
         const ImportResult result = swap(incomingFileOf(m_location));

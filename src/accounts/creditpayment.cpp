@@ -89,7 +89,9 @@ CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const 
     }
     track();
     // Kept before anything is sent: an end of the program between two posts loses nothing.
-    book().kept->keep(m_kept);
+    // Not kept, nothing is sent (send() says why and tries to keep it again).
+    m_unkept = !book().kept->keep(m_kept);
+    m_stopped = m_unkept;
 }
 
 CreditPayment::CreditPayment(const credit::KeptPayment& kept)
@@ -124,23 +126,41 @@ CreditPayment* CreditPayment::pendingFor(const QString& rowId)
     return nullptr;
 }
 
-void CreditPayment::letGoDeletedRows(const QList<ServerRow>& listed)
+QList<credit::KeptPayment> CreditPayment::letGoDeletedRows(const QList<ServerRow>& listed)
 {
     const QString database = LocalServer::databaseIdentity();
+    QList<credit::KeptPayment> orphans;
     for (const credit::KeptPayment& kept : book().kept->of(database)) {
-        if (!kept.settles || kept.next != kept.posts.size() - 1)
-            continue;
         const bool gone = std::none_of(listed.cbegin(), listed.cend(), [&](const ServerRow& row) {
             return row.value(u"id") == kept.rowId;
         });
         CreditPayment* going = book().live.value(liveKey(database, kept.rowId));
         if (!gone || (going && going->sending()))
             continue;
-        qCInfo(lcCreditPayment).noquote()
-            << "credit row" << kept.rowId << "was settled and deleted: its payment is stored whole";
+        if (kept.settles && kept.next == kept.posts.size() - 1) {
+            qCInfo(lcCreditPayment).noquote() << "credit row" << kept.rowId
+                                              << "was settled and deleted: its payment is stored whole";
+        } else {
+            // Its row went another way: no dialog can ever finish it. Told once, then let go.
+            qCWarning(lcCreditPayment).noquote()
+                << "credit row" << kept.rowId << "is gone: its payment of" << kept.amount
+                << "stopped at post" << kept.next + 1 << "is let go";
+            orphans.append(kept);
+        }
         delete going;
         book().kept->drop(database, kept.rowId);
     }
+    return orphans;
+}
+
+QList<credit::UnreadPayment> CreditPayment::unreadable()
+{
+    return book().kept->unreadable();
+}
+
+void CreditPayment::toldUnreadable()
+{
+    book().kept->toldUnreadable();
 }
 
 void CreditPayment::useFolder(const QString& folder)
@@ -156,6 +176,16 @@ void CreditPayment::send()
 {
     if (m_sending || m_kept.next >= m_kept.posts.size())
         return;
+    if (m_unkept && (m_unkept = !book().kept->keep(m_kept))) {
+        m_stopped = true;
+        const QString file = book().kept->filePath();
+        emit notKept(u"Le versement n'est pas envoyé : il ne peut pas être gardé dans %1 "
+                     "(dossier en lecture seule ou disque plein). Libérez de la place ou "
+                     "corrigez les droits, puis « OK » l'envoie."_s.arg(file),
+                     u"لم يرسل الدفع: تعذر حفظه في %1 (مجلد للقراءة فقط أو قرص ممتلئ). "
+                     "وفر مساحة أو صحح الصلاحيات ثم اضغط «OK» لإرساله."_s.arg(file));
+        return;
+    }
     m_sending = true;
     m_stopped = false;
     const credit::KeptPost& post = m_kept.posts.at(m_kept.next);

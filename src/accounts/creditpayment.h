@@ -48,7 +48,15 @@ public:
     // Payments of the database now served that stood at the delete of the row they settled,
     // a row `listed` (every credit row the server holds) no longer has: that delete was
     // stored before the program could hear of it, so they are stored whole and let go.
-    static void letGoDeletedRows(const QList<ServerRow>& listed);
+    // A payment of the database now served whose row is gone another way (deleted, not
+    // settled by it) is let go too, and returned once, for the screen to tell.
+    static QList<credit::KeptPayment> letGoDeletedRows(const QList<ServerRow>& listed);
+
+    // Payments kept in a file that did not read back: what of each still reads (this run
+    // goes on telling them; the next start no more, once told).
+    static QList<credit::UnreadPayment> unreadable();
+    // They were told on screen: the next start tells them no more (their file is kept).
+    static void toldUnreadable();
 
     // Keeps unfinished payments in `folder` from now on, as a program started over that
     // folder would: the payments of this run are let go (their answers no longer awaited)
@@ -75,6 +83,9 @@ signals:
     void failed(const QString& french, const QString& arabic);
     // A post had no answer and is about to be sent again: what it records.
     void resending(const QString& french, const QString& arabic);
+    // Nothing was sent: the payment could not be kept in the data folder (a read-only
+    // folder, a full disk), so an end of the program could lose it. The whole message.
+    void notKept(const QString& french, const QString& arabic);
 
 private:
     // Taken up again from the data folder.
@@ -86,6 +97,7 @@ private:
     bool m_sending = false;
     bool m_stopped = false;
     qsizetype m_resends = 0; // new tries of the post on its way since it last had an answer
+    bool m_unkept = false;   // not in the data folder's file yet: nothing may be sent
 };
 
 } // namespace shop

@@ -2,6 +2,7 @@
 
 #include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
+#include "accounts/paymentnotices.h"
 #include "documents/creditslip.h"
 #include "records/clock.h"
 #include "records/numberformat.h"
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QStringList>
@@ -295,9 +297,17 @@ void cridi::gedata()
         if (!m_testIn) {
             // A payment cut short (by the end of the program, say) is told as soon as its
             // row is listed.
-            CreditPayment::letGoDeletedRows(test);
-            if (const QString told = keptPayments(test); !told.isEmpty())
-                say(told);
+            // So is one that did not read back, and one whose row went another way.
+            const QStringList told =
+                QStringList{credit::unreadPaymentsNotice(CreditPayment::unreadable(), test,
+                                                         m_language),
+                            credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
+                                                           m_language),
+                            keptPayments(test)}
+                    .filter(QRegularExpression(u"."_s));
+            CreditPayment::toldUnreadable();
+            if (!told.isEmpty())
+                say(told.join(u'\n'));
         }
         m_testIn = true;
         if (listsLoaded())
@@ -360,7 +370,11 @@ void cridi::chooseClient(const QString& telephone)
         qCWarning(lcCredit).noquote() << choice.error;
         say(t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + choice.error);
     } else {
-        say(keptPayments(choice.rows));
+        say(QStringList{credit::unreadPaymentsNotice(CreditPayment::unreadable(), choice.rows,
+                                                     m_language, true),
+                        keptPayments(choice.rows)}
+                .filter(QRegularExpression(u"."_s))
+                .join(u'\n'));
     }
     m_clientOutstanding = choice.outstanding;
     m_clientPaid = choice.paid;
@@ -466,6 +480,10 @@ QDialog* cridi::amountDialog(int position, bool payment)
                       u"دفع "_s + going->amount() + u" دج قيد الإرسال وسيسجل بالكامل."_s));
             }
         });
+        // A payment of this row that did not read back may be stored in part: the seller
+        // checks the row's paid total before taking money again.
+        error->setText(credit::unreadPaymentsNotice(CreditPayment::unreadable(), {row},
+                                                    m_language, true));
         // A payment of this row that is not stored whole is finished first: the dialog
         // shows it, and "OK" sends what is left of it.
         if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {
@@ -550,6 +568,10 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
                                      u": nouvel essai en cours."_s,
                                  u"الخادم المحلي لا يجيب عن "_s + arabic +
                                      u": جار إعادة المحاولة."_s));
+            });
+    connect(payment, &CreditPayment::notKept, dialog,
+            [this, error](const QString& french, const QString& arabic) {
+                error->setText(t(french, arabic));
             });
     connect(payment, &CreditPayment::stored, dialog, &QDialog::accept);
 }

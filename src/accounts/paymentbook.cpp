@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCreditPayment)
@@ -67,34 +69,121 @@ std::optional<KeptPayment> fromJson(const QJsonObject& object)
     return payment;
 }
 
+// What still reads of the payments in the damaged `content`: each payment's row and amount,
+// found by their keys whatever surrounds them.
+QList<UnreadPayment> readableParts(const QByteArray& content, const QString& file)
+{
+    static const QRegularExpression field(u"\"(row|amount)\"\\s*:\\s*\"([^\"\\\\]*)\""_s);
+    QList<UnreadPayment> found;
+    QRegularExpressionMatchIterator it = field.globalMatch(QString::fromUtf8(content));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const bool row = m.captured(1) == u"row"_s;
+        // A new payment begins at each key already filled in the one before.
+        if (found.isEmpty() || !(row ? found.last().rowId : found.last().amount).isEmpty())
+            found.append({{}, {}, file});
+        (row ? found.last().rowId : found.last().amount) = m.captured(2);
+    }
+    if (found.isEmpty())
+        found.append({{}, {}, file}); // nothing reads: still one payment, at least, to tell
+    return found;
+}
+
+constexpr auto kAside = u".unreadable";
+
 } // namespace
 
 PaymentBook::PaymentBook(const QString& folder)
     : m_path(QDir(folder).filePath(u"credit-payments.json"_s))
 {
+    // Files set aside by an earlier run and never told on screen (it ended first).
+    const QFileInfo self(m_path);
+    for (const QFileInfo& aside :
+         self.absoluteDir().entryInfoList({self.fileName() + kAside + u'*'}, QDir::Files)) {
+        if (aside.fileName().contains(u"-told"_s))
+            continue;
+        QFile file(aside.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            m_unreadable += readableParts(file.readAll(), aside.filePath());
+    }
     QFile file(m_path);
     if (!file.exists())
         return;
     QJsonParseError error{};
-    const QJsonDocument document =
-        file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error)
-                                       : QJsonDocument();
+    const QByteArray content = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     file.close();
     if (!document.isObject()) {
-        // Set aside, not overwritten: whoever looks into it may still finish those payments.
-        const QString aside = m_path + u".unreadable"_s;
-        QFile::remove(aside);
-        QFile::rename(m_path, aside);
-        qCWarning(lcCreditPayment).noquote()
-            << "the unfinished credit payments do not read; kept as" << aside;
+        qCWarning(lcCreditPayment).noquote() << "the unfinished credit payments do not read:"
+                                             << (content.isEmpty() ? file.errorString()
+                                                                   : error.errorString());
+        // A file that could not be set aside is never overwritten: nothing is kept (and so
+        // nothing sent) until it can be.
+        m_blocked = !setAside(content, true);
         return;
     }
+    QByteArray unread;
     for (const QJsonValue& value : document.object().value(u"payments").toArray()) {
-        if (const std::optional<KeptPayment> payment = fromJson(value.toObject()))
+        if (const std::optional<KeptPayment> payment = fromJson(value.toObject())) {
             m_payments.append(*payment);
-        else
+        } else {
             qCWarning(lcCreditPayment).noquote()
-                << "an unfinished credit payment does not read and is left out";
+                << "an unfinished credit payment does not read and is set aside";
+            unread += QJsonDocument(value.toObject()).toJson() + '\n';
+        }
+    }
+    if (!unread.isEmpty()) {
+        if (setAside(unread, false))
+            write();
+    }
+}
+
+QString PaymentBook::asideName() const
+{
+    QString aside = m_path + kAside;
+    for (int n = 2; QFileInfo::exists(aside); ++n)
+        aside = m_path + kAside + u'-' + QString::number(n);
+    return aside;
+}
+
+// Set aside, not overwritten: whoever looks into it may still finish those payments, and the
+// credit screen tells what of them reads. The whole file is moved aside as it is; payments
+// that do not read in a file that does are written aside alone.
+bool PaymentBook::setAside(const QByteArray& content, bool wholeFile)
+{
+    const QString aside = asideName();
+    bool kept = false;
+    if (wholeFile) {
+        kept = QFile::rename(m_path, aside);
+    } else {
+        QSaveFile file(aside);
+        kept = file.open(QIODevice::WriteOnly) &&
+               file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+               file.write(content) == content.size() && file.commit();
+    }
+    if (kept)
+        qCWarning(lcCreditPayment).noquote() << "unread credit payments kept as" << aside;
+    else
+        qCWarning(lcCreditPayment).noquote() << "unread credit payments could not be set aside as"
+                                             << aside;
+    m_unreadable += readableParts(content, kept ? aside : m_path);
+    return kept;
+}
+
+void PaymentBook::toldUnreadable()
+{
+    QHash<QString, QString> renamed;
+    for (UnreadPayment& unread : m_unreadable) {
+        if (unread.file.endsWith(u"-told"_s) || unread.file.contains(u"-told-"_s) ||
+            unread.file == m_path)
+            continue;
+        if (!renamed.contains(unread.file)) {
+            QString told = unread.file + u"-told"_s;
+            for (int n = 2; QFileInfo::exists(told); ++n)
+                told = unread.file + u"-told-"_s + QString::number(n);
+            renamed.insert(unread.file, QFile::rename(unread.file, told) ? told : unread.file);
+        }
+        unread.file = renamed.value(unread.file);
     }
 }
 
@@ -141,6 +230,19 @@ bool PaymentBook::drop(const QString& database, const QString& rowId)
 
 bool PaymentBook::write()
 {
+    if (m_blocked) {
+        const QString aside = asideName();
+        if (!QFile::rename(m_path, aside)) {
+            qCWarning(lcCreditPayment).noquote()
+                << "the unfinished credit payments are not kept: an unread file stands at" << m_path;
+            return false;
+        }
+        m_blocked = false;
+        for (UnreadPayment& unread : m_unreadable) {
+            if (unread.file == m_path)
+                unread.file = aside;
+        }
+    }
     if (m_payments.isEmpty())
         return !QFile::exists(m_path) || QFile::remove(m_path);
     QDir().mkpath(QFileInfo(m_path).absolutePath());

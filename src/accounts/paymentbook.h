@@ -30,14 +30,30 @@ struct KeptPayment {
     qsizetype next = 0; // the first post not known to be stored
 };
 
+// A kept payment that could not be read back: what of it still reads (each empty when not),
+// and the set-aside file it was found in.
+struct UnreadPayment {
+    QString rowId;
+    QString amount;
+    QString file;
+};
+
 // The credit payments not stored whole, kept in a file of the program's data folder so that
 // one cut short by the end of the program is finished after the next start. The file is
 // replaced whole at each change, readable by its owner only, and gone once nothing is kept.
 class PaymentBook
 {
 public:
-    // Reads the folder's file; a file that does not read is set aside, never overwritten.
+    // Reads the folder's file; a file that does not read whole is set aside, never
+    // overwritten, and what of its payments still reads is listed by unreadable().
     explicit PaymentBook(const QString& folder);
+
+    // The payments set aside unread that this run found (now, or left untold by an earlier
+    // run); this run keeps telling them.
+    QList<UnreadPayment> unreadable() const { return m_unreadable; }
+    // They were told on screen: their files keep their content under a name of their own,
+    // and the next start tells them no more.
+    void toldUnreadable();
 
     std::optional<KeptPayment> find(const QString& database, const QString& rowId) const;
     // Every payment kept for that database.
@@ -52,8 +68,13 @@ public:
 private:
     bool write();
 
+    QString asideName() const;
+    bool setAside(const QByteArray& content, bool wholeFile);
+
     QString m_path;
     QList<KeptPayment> m_payments;
+    QList<UnreadPayment> m_unreadable;
+    bool m_blocked = false; // an unread file that could not be set aside stands at m_path
 };
 
 } // namespace shop::credit

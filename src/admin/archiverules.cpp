@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstring>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace shop::archive {
 
@@ -270,18 +271,30 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
             .arg(shown);
     if (!isSqliteDatabase(path))
         return notOurs;
+    // SQLite's own words ("database disk image is malformed") are English: they go to the
+    // log, and the screen says what they mean in its language.
+    const QString damaged =
+        say(u"%1 : base de données endommagée ou illisible (le détail est dans le journal du "
+            u"programme)",
+            u"%1: قاعدة بيانات تالفة أو غير مقروءة (التفاصيل في سجل البرنامج)")
+            .arg(shown);
     Connection db(path, true);
-    if (!db.error().isEmpty())
-        return u"%1: %2"_s.arg(shown, db.error());
+    if (!db.error().isEmpty()) {
+        qWarning().noquote() << path << "does not open:" << db.error();
+        return damaged;
+    }
     QStringList check;
     QString error = db.run(u"PRAGMA quick_check"_s, {}, &check);
-    if (!error.isEmpty() || check != QStringList{u"ok"_s})
-        return say(u"%1 : base de données endommagée (%2)", u"%1: قاعدة بيانات تالفة (%2)")
-            .arg(shown, error.isEmpty() ? check.value(0) : error);
+    if (!error.isEmpty() || check != QStringList{u"ok"_s}) {
+        qWarning().noquote() << path << "is damaged:" << (error.isEmpty() ? check.join(u"; "_s) : error);
+        return damaged;
+    }
     QStringList tables;
     error = db.run(u"SELECT `name` FROM `sqlite_master` WHERE `type` = 'table'"_s, {}, &tables);
-    if (!error.isEmpty())
-        return u"%1: %2"_s.arg(shown, error);
+    if (!error.isEmpty()) {
+        qWarning().noquote() << path << "does not read:" << error;
+        return damaged;
+    }
     for (const QString& needed : {u"schema_version"_s, u"database_identity"_s, u"sale_lines"_s,
                                   u"stock_lots"_s, u"users"_s}) {
         if (!tables.contains(needed))
@@ -370,8 +383,69 @@ struct Outcome {
     QStringList backups;
 };
 
+// Whether the files at `a` and `b` are one file (the same device and inode).
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The shop-server holding the lock of `target`, once it is named (a server that has just taken
+// the lock is named a moment later), or 0; `seen` is the last pid named.
+pid_t serverHolding(const QString& target, pid_t* seen)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        *seen = server::DatabaseLock::holderOf(target);
+        if (*seen > 0 && isShopServer(*seen))
+            return *seen;
+        if (!server::DatabaseLock::isHeld(target) || waited.hasExpired(2000))
+            return 0;
+        QThread::msleep(10);
+    }
+}
+
+// Why the lock of `target` was not taken, in the screen's language; the lock's own reason,
+// in English, goes to the log.
+QString lockRefusal(const server::DatabaseLock& lock, const QString& target, pid_t holder,
+                    bool arabic)
+{
+    qWarning().noquote() << "import of" << target << "refused:" << lock.reason();
+    const QString shown = shownPaths({target});
+    switch (lock.failure()) {
+    case server::DatabaseLock::Failure::InUse:
+        return say(arabic,
+                   u"Importation impossible : %1 est utilisée par un autre programme "
+                   u"(processus %2) ; attendez qu'il finisse ou arrêtez-le",
+                   u"الاستيراد غير ممكن: %1 مستعملة من برنامج آخر (العملية %2)؛ انتظر انتهاءه "
+                   u"أو أوقفه")
+            .arg(shown)
+            .arg(holder);
+    case server::DatabaseLock::Failure::MissingFolder:
+        return say(arabic, u"Importation impossible : le dossier de %1 n'existe pas",
+                   u"الاستيراد غير ممكن: مجلد %1 غير موجود")
+            .arg(shown);
+    case server::DatabaseLock::Failure::Permission:
+        return say(arabic,
+                   u"Importation impossible : ce compte ne peut pas écrire dans le dossier de %1",
+                   u"الاستيراد غير ممكن: لا يمكن لهذا الحساب الكتابة في مجلد %1")
+            .arg(shown);
+    default:
+        return say(arabic,
+                   u"Importation impossible : %1 ne peut pas être verrouillée (la raison est "
+                   u"dans le journal du programme)",
+                   u"الاستيراد غير ممكن: تعذر قفل %1 (السبب في سجل البرنامج)")
+            .arg(shown);
+    }
+}
+
 // Hands the complete copy `part` to the shop-server `holder` that serves `target`, and waits
-// for its answer. The replaced database's backup, or empty with `error` set.
+// for its answer. The replaced database's backup, or empty with `error` set. The caller holds
+// the import's own lock: no other import writes the incoming file or reads the answer meanwhile.
 QString handToServer(const QString& part, const QString& target, pid_t holder,
                      const Copier::Options& options, QString* error)
 {
@@ -386,28 +460,54 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
                      .arg(holder);
         return {};
     }
-    // A server takes it in between two requests: once those under way have ended.
+    // A server takes it in between two requests: once those under way have ended. A server
+    // that ends meanwhile lets go of the lock: the import is told at once it did not happen.
     constexpr int kWaitMs = 120000;
     QElapsedTimer waited;
     waited.start();
     std::optional<server::ImportResult> result;
     while (!(result = server::readImportResult(target))) {
-        if (waited.hasExpired(kWaitMs) || ::kill(holder, 0) != 0) {
+        const bool ended = !server::DatabaseLock::isHeld(target);
+        if (ended && (result = server::readImportResult(target)))
+            break;
+        if (ended || waited.hasExpired(kWaitMs)) {
             QFile::remove(incoming);
-            *error = say(options.arabic,
-                         u"Importation interrompue : le serveur de la boutique (processus %1) "
-                         u"n'a pas pris la base importée",
-                         u"توقف الاستيراد: لم يستلم خادم المحل (العملية %1) القاعدة المستوردة")
-                         .arg(holder);
+            qWarning().noquote() << "import of" << target << "not taken: the server"
+                                 << (ended ? "ended" : "did not answer");
+            *error = ended ? say(options.arabic,
+                                 u"Importation non faite : le serveur de la boutique (processus "
+                                 u"%1) s'est arrêté avant de prendre la base importée ; la base "
+                                 u"en service n'a pas changé",
+                                 u"لم يتم الاستيراد: توقف خادم المحل (العملية %1) قبل أن يستلم "
+                                 u"القاعدة المستوردة؛ القاعدة المستعملة لم تتغير")
+                                 .arg(holder)
+                           : say(options.arabic,
+                                 u"Importation interrompue : le serveur de la boutique "
+                                 u"(processus %1) n'a pas pris la base importée",
+                                 u"توقف الاستيراد: لم يستلم خادم المحل (العملية %1) القاعدة "
+                                 u"المستوردة")
+                                 .arg(holder);
             return {};
         }
         QThread::msleep(20);
     }
     QFile::remove(server::importResultOf(target));
     if (!result->ok) {
-        *error = say(options.arabic, u"Le serveur de la boutique a refusé la base importée : %1",
-                     u"رفض خادم المحل القاعدة المستوردة: %1")
-                     .arg(result->text);
+        // The server's reason is English and technical: it goes to the log.
+        qWarning().noquote() << "import of" << target << "refused by the server:" << result->text;
+        QFile::remove(incoming);
+        *error = result->stopping
+                     ? say(options.arabic,
+                           u"Importation non faite : le serveur de la boutique s'arrêtait ; la "
+                           u"base en service n'a pas changé. Recommencez une fois le serveur "
+                           u"redémarré",
+                           u"لم يتم الاستيراد: كان خادم المحل يتوقف؛ القاعدة المستعملة لم "
+                           u"تتغير. أعد المحاولة بعد إعادة تشغيل الخادم")
+                     : say(options.arabic,
+                           u"Importation non faite : le serveur de la boutique a refusé la base "
+                           u"importée (la raison est dans le journal du programme)",
+                           u"لم يتم الاستيراد: رفض خادم المحل القاعدة المستوردة (السبب في سجل "
+                           u"البرنامج)");
         return {};
     }
     return result->text;
@@ -418,19 +518,52 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
 QString importOne(const Copy& copy, const Copier::Options& options, Outcome& outcome)
 {
     const QString& target = copy.second;
+    // The database in service picked as the file to import: taking it in would only give it a
+    // new identity and a needless backup, and orphan every payment still on its way.
+    if (sameFile(copy.first, target))
+        return say(options.arabic,
+                   u"Importation refusée : %1 est la base de données en service elle-même ; "
+                   u"choisissez une copie gardée ailleurs",
+                   u"الاستيراد مرفوض: %1 هي قاعدة البيانات المستعملة نفسها؛ اختر نسخة محفوظة "
+                   u"في مكان آخر")
+            .arg(shownPaths({copy.first}));
+    // One import of a database at a time: a second one is refused while the first is under
+    // way, so that neither hands its file over the other's nor reads the other's answer.
+    const server::DatabaseLock importing(server::importLockNameOf(target));
+    if (!importing.held()) {
+        if (importing.failure() != server::DatabaseLock::Failure::InUse)
+            return lockRefusal(importing, target, 0, options.arabic);
+        qWarning().noquote() << "import of" << target << "refused:" << importing.reason();
+        return say(options.arabic,
+                   u"Importation refusée : une autre importation de %1 est en cours ; "
+                   u"attendez qu'elle finisse",
+                   u"الاستيراد مرفوض: استيراد آخر لـ %1 جار؛ انتظر حتى ينتهي")
+            .arg(shownPaths({target}));
+    }
     server::DatabaseLock lock(target);
     if (!lock.held() && lock.failure() != server::DatabaseLock::Failure::InUse)
-        return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
-            .arg(lock.reason());
-    // Only a shop-server takes a database in; another import holding it is waited for.
-    if (!lock.held() && (lock.holder() <= 0 || !isShopServer(lock.holder())))
-        return say(options.arabic, u"Importation impossible : %1", u"الاستيراد غير ممكن: %1")
-            .arg(lock.reason());
+        return lockRefusal(lock, target, 0, options.arabic);
+    // Only a shop-server takes a database in; any other holder (a program of our own, say)
+    // makes the import refused, never waited for.
+    pid_t holder = 0;
+    if (!lock.held()) {
+        pid_t seen = 0;
+        holder = serverHolding(target, &seen);
+        if (holder <= 0)
+            return lockRefusal(lock, target, seen, options.arabic);
+    }
     QString error;
     QString identity;
     const QString part = snapshotBeside(copy.first, target, true, &error, &identity);
-    if (part.isEmpty())
-        return error;
+    if (part.isEmpty()) {
+        qWarning().noquote() << "import of" << copy.first << "not copied:" << error;
+        return say(options.arabic,
+                   u"Importation impossible : %1 n'a pas pu être copiée (base de données "
+                   u"endommagée, ou disque plein ; la raison est dans le journal du programme)",
+                   u"الاستيراد غير ممكن: تعذر نسخ %1 (قاعدة بيانات تالفة أو قرص ممتلئ؛ السبب "
+                   u"في سجل البرنامج)")
+            .arg(shownPaths({copy.first}));
+    }
     // What takes the database's place is checked as it lies, before it does.
     if (const auto why = whyNotShopDatabase(part, options.arabic)) {
         QFile::remove(part);
@@ -440,13 +573,19 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
         const server::Placed placed = server::placeDatabase(part, target, options.now);
         if (!placed.error.isEmpty()) {
             QFile::remove(part);
-            return placed.error;
+            qWarning().noquote() << "import of" << target << "not placed:" << placed.error;
+            return say(options.arabic,
+                       u"Importation non faite : la base importée n'a pas pu prendre la place de "
+                       u"%1, qui n'a pas changé (la raison est dans le journal du programme)",
+                       u"لم يتم الاستيراد: تعذر وضع القاعدة المستوردة مكان %1 التي لم تتغير "
+                       u"(السبب في سجل البرنامج)")
+                .arg(shownPaths({target}));
         }
         if (!placed.backup.isEmpty())
             outcome.backups << placed.backup;
         return {};
     }
-    const QString backup = handToServer(part, target, lock.holder(), options, &error);
+    const QString backup = handToServer(part, target, holder, options, &error);
     if (!error.isEmpty())
         return error;
     outcome.backups << backup;

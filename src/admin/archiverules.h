@@ -49,11 +49,15 @@ using Copy = QPair<QString, QString>;
 // when complete, so a failed copy leaves the old file whole. A failure ends the batch at that
 // file: the files before it stay copied.
 //
-// An import takes the database's lock first. Free, it puts each copy in place itself; held
-// by a running shop-server, it hands the copy to that server (beside the database, under a
-// fixed name, then a signal to the process holding the lock), which takes it in between two
-// requests, and the pass succeeds only once the server serves it. Either way the replaced
-// database is kept beside it as a dated backup (backups()).
+// An import refuses the database in service itself (the same file under any name), and one
+// import of a database runs at a time: a second is refused while the first is under way. It
+// then takes the database's lock. Free, it puts each copy in place itself; held by a running
+// shop-server, it hands the copy to that server (beside the database, under a fixed name,
+// then a signal to the process holding the lock), which takes it in between two requests, and
+// the pass succeeds only once the server serves it; a server that ends first or refuses is
+// told at once. Held by anything else, the import is refused. Either way the replaced
+// database is kept beside it as a dated backup (backups()). Every refusal is said in the
+// screen's language; the technical reason (SQLite's, the lock's, the server's) goes to the log.
 //
 // The copy goes on to its end when the Copier goes (the window left meanwhile): it runs on
 // its own and finished() is simply not told.

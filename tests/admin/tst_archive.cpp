@@ -1,6 +1,7 @@
 #include "admin/archiverules.h"
 #include "admin/historique.h"
 #include "admin/successdialog.h"
+#include "database_lock.h"
 #include "platform/filedialogs.h"
 #include "records/localserver.h"
 #include "testenv.h"
@@ -299,8 +300,9 @@ private slots:
         QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{u"old"_s});
         QCOMPARE(modeOf(m_database.filePath(backups.first())), 0600);
         QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"a.sqlite", "a.sqlite.lock", "b.sqlite", backups.first(),
-                              "b.sqlite.lock", "c.sqlite", "c.sqlite.lock"}));
+                 QStringList({"a.sqlite", "a.sqlite.import.lock", "a.sqlite.lock", "b.sqlite",
+                              backups.first(), "b.sqlite.import.lock", "b.sqlite.lock",
+                              "c.sqlite", "c.sqlite.import.lock", "c.sqlite.lock"}));
         for (const QString& name : {u"a.sqlite"_s, u"b.sqlite"_s, u"c.sqlite"_s})
             QCOMPARE(modeOf(m_database.filePath(name)), 0600);
         const QString id = u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s;
@@ -560,6 +562,203 @@ private slots:
                      .filter(QRegularExpression(u"part|incoming"_s)),
                  QStringList());
         QCOMPARE(server.clients(), QStringList{"A"});
+    }
+
+    // Two imports started together into a running shop: the second is refused while the
+    // first is under way, in the screen's language; the first is served, and says so.
+    void twoImportsStartedTogether()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        QTemporaryDir otherPick;
+        makeShop(m_picked.filePath("shop.sqlite"), {"A"});
+        makeShop(otherPick.filePath("shop.sqlite"), {"B"});
+        RunningServer server(served);
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        // Held still, the server keeps the first import waiting while the second starts.
+        ::kill(pid_t(server.pid()), SIGSTOP);
+        auto resume = qScopeGuard([&] { ::kill(pid_t(server.pid()), SIGCONT); });
+        historique first;
+        historique second;
+        QSignalSpy firstEnded(&first, &historique::passEnded);
+        QSignalSpy secondEnded(&second, &historique::passEnded);
+        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        first.importFiles();
+        setOpenFilesHandler([&](const QStringList&) { return QStringList{otherPick.filePath("shop.sqlite")}; });
+        second.importFiles();
+        QVERIFY(QTest::qWaitFor([&] { return firstEnded.size() + secondEnded.size() >= 1; }, 15000));
+        resume.dismiss();
+        ::kill(pid_t(server.pid()), SIGCONT);
+        QVERIFY(QTest::qWaitFor([&] { return !firstEnded.isEmpty() && !secondEnded.isEmpty(); }, 30000));
+        const bool firstOk = firstEnded.at(0).at(0).toBool();
+        QCOMPARE(firstOk + secondEnded.at(0).at(0).toBool(), 1);
+        historique& refused = firstOk ? second : first;
+        QVERIFY2(refused.statusLabel()->text().contains(u"une autre importation"_s),
+                 qPrintable(refused.statusLabel()->text()));
+        QCOMPARE(server.clients(), QStringList{firstOk ? u"A"_s : u"B"_s});
+        QCOMPARE(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).size(), 1);
+        QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
+    }
+
+    // The live database picked as the file to import, by its own name or through a link: refused,
+    // nothing replaced and no backup made, whether a server runs or not.
+    void theLiveDatabaseItselfIsRefused_data()
+    {
+        QTest::addColumn<bool>("throughALink");
+        QTest::addColumn<bool>("serverRuns");
+        QTest::newRow("itself, no server") << false << false;
+        QTest::newRow("itself, server running") << false << true;
+        QTest::newRow("a link to it, server running") << true << true;
+    }
+    void theLiveDatabaseItselfIsRefused()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        QFETCH(bool, throughALink);
+        QFETCH(bool, serverRuns);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"live"});
+        const QString identity = sqlite(served, u"SELECT `id` FROM `database_identity`"_s);
+        QString picked = served;
+        if (throughALink) {
+            picked = m_picked.filePath("shop.sqlite");
+            QFile::remove(picked);
+            QVERIFY(QFile::link(served, picked));
+        }
+        auto unlink = qScopeGuard([&] { if (throughALink) QFile::remove(picked); });
+        std::optional<RunningServer> server;
+        if (serverRuns) {
+            server.emplace(served);
+            QVERIFY(!server->url().isEmpty());
+            testing::pointServerAt(server->url());
+        }
+        historique screen;
+        QVERIFY(!runImport({picked}, screen));
+        QVERIFY2(screen.statusLabel()->text().contains(u"base de données en service"_s),
+                 qPrintable(screen.statusLabel()->text()));
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+        QCOMPARE(sqlite(served, u"SELECT `id` FROM `database_identity`"_s), identity);
+        QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
+        if (server)
+            QCOMPARE(server->clients(), QStringList{"live"});
+    }
+
+    // A lock on the database held by another holder of this same process (an import of a
+    // screen left, say) refuses the import as one of another process would.
+    void aLockHeldInThisProcessRefusesTheImport()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"kept"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"new"});
+        const server::DatabaseLock held(served);
+        QVERIFY(held.held());
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
+        QVERIFY2(screen.statusLabel()->text().contains(u"utilisée par un autre programme"_s),
+                 qPrintable(screen.statusLabel()->text()));
+        QCOMPARE(clientsIn(served), QStringList{"kept"});
+        QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
+    }
+
+    // A server that ends before it takes the import in (killed here; a SIGTERM's answer is
+    // the server's own test) is told at once: the import did not happen, and the database in
+    // service is as it was.
+    void aServerEndingBeforeTheImportIsTold()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"N"});
+        RunningServer server(served);
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        ::kill(pid_t(server.pid()), SIGSTOP);
+        historique screen;
+        QSignalSpy ended(&screen, &historique::passEnded);
+        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        screen.importFiles();
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(served + ".incoming"); }, 10000));
+        server.kill();
+        QVERIFY(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        QVERIFY2(screen.statusLabel()->text().contains(u"Importation non faite"_s),
+                 qPrintable(screen.statusLabel()->text()));
+        QCOMPARE(clientsIn(served), QStringList{"old"});
+        QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
+    }
+
+    // Every refusal is said in the screen's language, the technical reason (SQLite's, the
+    // lock's, the server's, all English) kept for the log.
+    void refusalsAreSaidInTheScreensLanguage_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("langage");
+        for (const char* cause : {"lock held", "damaged file", "server refuses", "placing refused"}) {
+            QTest::addRow("%s, French", cause) << QString::fromLatin1(cause) << u"Francer"_s;
+            QTest::addRow("%s, Arabic", cause) << QString::fromLatin1(cause) << u"Arabe"_s;
+        }
+    }
+    void refusalsAreSaidInTheScreensLanguage()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(u"langage"_s, langage);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"kept"});
+        const QString picked = m_picked.filePath("shop.sqlite");
+        makeShop(picked, {"new"});
+        std::optional<server::DatabaseLock> held;
+        std::optional<RunningServer> server;
+        if (cause == u"lock held"_s) {
+            held.emplace(served);
+        } else if (cause == u"damaged file"_s) {
+            QFile file(picked);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.size() > 8192);
+            file.seek(4096);
+            file.write(QByteArray(file.size() - 4096, '\xa5'));
+        } else if (cause == u"server refuses"_s) {
+            server.emplace(served);
+            QVERIFY(!server->url().isEmpty());
+            testing::pointServerAt(server->url());
+        }
+        // A reader in a transaction: the database in service cannot be folded into one file.
+        QSqlDatabase reader;
+        auto closeReader = qScopeGuard([&] {
+            reader = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"holder"_s);
+        });
+        if (cause == u"server refuses"_s || cause == u"placing refused"_s) {
+            reader = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+            reader.setDatabaseName(served);
+            QVERIFY(reader.open());
+            QSqlQuery(reader).exec(u"PRAGMA journal_mode=WAL"_s);
+            QVERIFY(reader.transaction());
+            QSqlQuery snapshot(reader);
+            QVERIFY(snapshot.exec(u"SELECT COUNT(*) FROM `clients`"_s) && snapshot.next());
+        }
+        historique screen;
+        const bool ok = runImport({picked}, screen);
+        if (reader.isOpen())
+            reader.rollback();
+        QVERIFY(!ok);
+        QString words = screen.statusLabel()->text();
+        const QString said = words;
+        for (const QString& path : {picked, served})
+            words.remove(path);
+        words.remove(QRegularExpression(u"[0-9]+"_s));
+        if (langage == u"Arabe")
+            QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s)), qPrintable(said));
+        else
+            QVERIFY2(!words.contains(QRegularExpression(
+                         u"\\b(the|is|database|locked|unable|fetch|row|cannot|file|malformed|"
+                         "disk|image|in use|another|process|not)\\b"_s,
+                         QRegularExpression::CaseInsensitiveOption)),
+                     qPrintable(said));
+        QVERIFY2(words.size() > 20, qPrintable(said));
+        QCOMPARE(clientsIn(served), QStringList{"kept"});
     }
 
     // The archive speaks the screen's language.
