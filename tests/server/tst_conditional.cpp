@@ -350,10 +350,10 @@ private slots:
             QTest::addRow("%s: a line moved into an empty list", qPrintable(dated))
                 << dated << QStringList{u"next"_s, u"date:3:now"_s, u"read"_s, u"date:1:now"_s};
             QTest::addRow("%s: a key raised by another writer", qPrintable(dated))
-                << dated << QStringList{u"key:2:900"_s};
+                << dated << QStringList{u"key:2:100"_s};
         }
         QTest::newRow("every line: a key raised by another writer")
-            << u"venteh.php"_s << QStringList{u"key:3:900"_s, u"read"_s, u"key:900:901"_s};
+            << u"venteh.php"_s << QStringList{u"key:3:100"_s, u"read"_s, u"key:raised:101"_s};
         QTest::newRow("month: a line edited and one deleted")
             << u"mois.php"_s << QStringList{u"edit:2:55"_s, u"del:4"_s};
         QTest::newRow("year: a line edited") << u"year.php"_s << QStringList{u"edit:2:55"_s};
@@ -374,6 +374,7 @@ private slots:
         };
         f.rows(endpoint); // now kept
         qint64 builds = f.kept().builds();
+        qint64 raised = 0;
 
         for (const QString& step : steps) {
             const QStringList p = step.split(u':');
@@ -402,11 +403,12 @@ private slots:
                 f.write(u"modproduit.php"_s,
                         {{u"id"_s, u"12"_s}, {u"codebar"_s, u"B1"_s}, {u"nomproduit"_s, p[2]}});
             } else if (p[0] == u"key"_s) {
-                // Another program gives the line a key of its own; "key:N:KEY" names the Nth
-                // line, or a key given before when N is above 5.
-                const QString idd = p[1].toInt() > 5 ? p[1] : iddOf(p[1]);
+                // Another program gives the Nth line (or the one raised before) the key UP
+                // above the fifth line's.
+                const qint64 from = p[1] == u"raised"_s ? raised : iddOf(p[1]).toLongLong();
+                raised = iddOf(u"5"_s).toLongLong() + p[2].toLongLong();
                 f.db().exec(u"UPDATE `sale_lines` SET `idd` = ? WHERE `idd` = ?"_s,
-                            {p[2].toLongLong(), idd.toLongLong()});
+                            {raised, from});
             } else if (p[0] == u"read"_s) {
                 f.rows(endpoint);
             } else if (p[0] == u"built"_s || p[0] == u"next"_s) {
