@@ -3,6 +3,7 @@
 #include "database.h"
 #include "endpoints.h"
 #include "json_rows.h"
+#include "schema_tables.h"
 
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -21,10 +22,18 @@ ReadState ReadState::load(const Database& db)
     QSqlQuery id = db.exec(u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s);
     if (id.next())
         state.m_databaseId = id.value(0).toString();
-    QSqlQuery q = db.exec(u"SELECT `name`, `inserts`, `changes` FROM `table_versions`"_s);
+    // Whether each table holds a row: one look at the first key of each.
+    static const QString versions = []() -> QString {
+        QString cases;
+        for (const Table& t : tablesV1())
+            cases += u" WHEN '%1' THEN NOT EXISTS (SELECT 1 FROM `%1`)"_s.arg(t.name);
+        return u"SELECT `name`, `inserts`, `changes`, CASE `name`"_s + cases +
+               u" ELSE 0 END FROM `table_versions`"_s;
+    }();
+    QSqlQuery q = db.exec(versions);
     while (q.next())
-        state.m_versions.insert(q.value(0).toString(),
-                                {q.value(1).toLongLong(), q.value(2).toLongLong()});
+        state.m_versions.insert(q.value(0).toString(), {q.value(1).toLongLong(),
+                                                        q.value(2).toLongLong(), q.value(3).toBool()});
     return state;
 }
 
@@ -47,6 +56,8 @@ QByteArray ReadState::etag(const QStringList& tables, const QString& scope,
         if (!v)
             return {};
         tag += '-' + QByteArray::number(v->inserts) + '.' + QByteArray::number(v->changes);
+        if (v->empty)
+            tag += ".e";
     }
     return tag + '-' + scope.toLatin1() + '"';
 }
@@ -416,7 +427,10 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
                    const TableVersion& other)
 {
-    if (k.own.inserts > own.inserts)
+    // Emptied with no count moved: by a TRUNCATE, which says nothing of the rows it took.
+    if (k.own.inserts > own.inserts ||
+        (k.own.empty != own.empty && k.own.inserts == own.inserts &&
+         k.own.changes == own.changes))
         return false;
     std::optional<QList<qint64>> changed;
     if (k.own.changes != own.changes) {

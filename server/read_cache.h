@@ -21,10 +21,15 @@ namespace shop::server {
 class Database;
 struct Context;
 
-// A table's counters, moved by the database's own triggers (see schema.cpp).
+// A table's counters, moved by the database's own triggers (see schema.cpp), and whether it
+// holds no row. Any writer moves the counters, except one statement: MySQL's TRUNCATE empties a
+// table without firing a trigger. An empty table is told apart by `empty`, so that what was
+// kept or tagged of its rows is not taken as unchanged. What a TRUNCATE leaves unseen: rows
+// inserted right after it with keys given by hand above every kept one, before any read.
 struct TableVersion {
     qint64 inserts = 0;
     qint64 changes = 0; // updates and deletes
+    bool empty = false;
     friend bool operator==(const TableVersion&, const TableVersion&) = default;
 };
 

@@ -186,8 +186,8 @@ private slots:
     // get, what they then hold is the list a server started afresh answers; a tag never names
     // two lists, whichever server gave it. The run moves dates into and out of every list
     // (often of the line with the greatest key, above the last one a list kept), empties the
-    // day's list by moving the clock, and has another writer re-date lines, raise keys and
-    // insert and delete lines behind the server's back.
+    // day's list by moving the clock, and has another writer re-date lines, raise keys, insert
+    // and delete lines, and empty the table (TRUNCATE on MariaDB) behind the server's back.
     void everyAnswerIsTheListAsItStands_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -246,7 +246,7 @@ private slots:
         QStringList done;
         for (int step = 0; step < 120; ++step) {
             const QList<qint64> lines = keys(u"sale_lines"_s);
-            const int what = random.bounded(lines.isEmpty() ? 1 : 20);
+            const int what = random.bounded(lines.isEmpty() ? 1 : 21);
             // The line with the greatest key half of the time: the one above every kept key.
             const qint64 line = lines.isEmpty() ? 0
                                 : random.bounded(2) ? lines.last()
@@ -328,9 +328,13 @@ private slots:
                 f.write(u"modproduit.php"_s, {{u"id"_s, u"12"_s},
                                               {u"codebar"_s, codebar},
                                               {u"nomproduit"_s, u"n%1"_s.arg(step)}});
-            } else {
+            } else if (what < 20) {
                 f.setNow(f.now().addDays(random.bounded(1, 40)));
                 done << u"the clock at "_s + f.now().date().toString(Qt::ISODate);
+            } else {
+                done << u"another writer empties the sale lines"_s;
+                other->exec(f.mariadb() ? u"TRUNCATE TABLE `sale_lines`"_s
+                                        : u"DELETE FROM `sale_lines`"_s);
             }
             if (QTest::currentTestFailed())
                 return;
@@ -385,6 +389,42 @@ private slots:
                                 .arg(answered.value(304))));
         qInfo("answers by status: %d 200, %d 226, %d 304", answered.value(200),
               answered.value(226), answered.value(304));
+    }
+
+    // Another program empties a table at once (MariaDB's TRUNCATE fires no trigger, so the
+    // table's counters stay as they were): no list of it is taken as unchanged or served from
+    // what was kept. On SQLite a DELETE of every row, which fires the triggers.
+    void aTableEmptiedBehindTheServer_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("sale lines") << u"sale_lines"_s;
+        QTest::newRow("lots") << u"stock_lots"_s;
+    }
+    void aTableEmptiedBehindTheServer()
+    {
+        QFETCH(QString, table);
+        const QStringList lists{u"venteh.php"_s, u"vent.php"_s, u"stock.php"_s, u"vessale.php"_s};
+        f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
+        for (const QString& name : {u"s1"_s, u"s2"_s})
+            f.write(u"advente.php"_s, saleLine(name));
+        QHash<QString, ServerFixture::Reply> held;
+        for (const QString& list : lists)
+            held[list] = f.get(u"/torvane/"_s + list);
+        auto other = Database::open(f.databaseLocation());
+        other->exec((f.mariadb() ? u"TRUNCATE TABLE `"_s : u"DELETE FROM `"_s) + table + u'`');
+        const Fresh fresh = freshServer();
+        for (const QString& list : lists) {
+            Request plain;
+            plain.method = "GET";
+            plain.path = u"/torvane/"_s + list;
+            const QByteArray rows = fresh.service->handle(plain).body;
+            const ServerFixture::Reply r = f.send("GET", u"/torvane/"_s + list, {}, {},
+                                                  {{"If-None-Match", held[list].etag}});
+            const QByteArray now = r.status == 304 ? held[list].body : r.body;
+            QVERIFY2(now == rows, qPrintable(list + u" answered %1: "_s.arg(r.status) +
+                                             QString::fromUtf8(now)));
+            QCOMPARE(f.get(u"/torvane/"_s + list).body, rows);
+        }
     }
 
     // A tag never names two lists, even when an older copy of the database is put back: by
