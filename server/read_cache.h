@@ -104,6 +104,8 @@ struct ListBeingBuilt {
 class KeptAnswers
 {
 public:
+    KeptAnswers();
+
     // Waits while another read has the answer out: it is being brought up to date or built,
     // and waiting for it is quicker than building it a second time beside it. On a thread that
     // must not wait, throws ListBeingBuilt instead, with the read put in line. Every take() is
@@ -118,8 +120,6 @@ public:
     // The read with `ticket` leaves the line for `name`, or gives up its turn (its client has
     // gone, or it ended without taking the answer): the next in line has it.
     void leaveLine(const QString& name, qint64 ticket);
-
-    KeptAnswers();
 
     // Forgets every kept answer (the database was replaced); none may be out. Renews serving().
     void clear();
