@@ -3,8 +3,10 @@
 #include "database.h"
 #include "endpoints.h"
 #include "json_rows.h"
+#include "schema_tables.h"
 
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSqlQuery>
 
@@ -20,10 +22,18 @@ ReadState ReadState::load(const Database& db)
     QSqlQuery id = db.exec(u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s);
     if (id.next())
         state.m_databaseId = id.value(0).toString();
-    QSqlQuery q = db.exec(u"SELECT `name`, `inserts`, `changes` FROM `table_versions`"_s);
+    // Whether each table holds a row: one look at the first key of each.
+    static const QString versions = []() -> QString {
+        QString cases;
+        for (const Table& t : tablesV1())
+            cases += u" WHEN '%1' THEN NOT EXISTS (SELECT 1 FROM `%1`)"_s.arg(t.name);
+        return u"SELECT `name`, `inserts`, `changes`, CASE `name`"_s + cases +
+               u" ELSE 0 END FROM `table_versions`"_s;
+    }();
+    QSqlQuery q = db.exec(versions);
     while (q.next())
-        state.m_versions.insert(q.value(0).toString(),
-                                {q.value(1).toLongLong(), q.value(2).toLongLong()});
+        state.m_versions.insert(q.value(0).toString(), {q.value(1).toLongLong(),
+                                                        q.value(2).toLongLong(), q.value(3).toBool()});
     return state;
 }
 
@@ -35,16 +45,19 @@ std::optional<TableVersion> ReadState::version(const QString& table) const
     return *it;
 }
 
-QByteArray ReadState::etag(const QStringList& tables, const QString& scope) const
+QByteArray ReadState::etag(const QStringList& tables, const QString& scope,
+                           const QByteArray& serving) const
 {
-    if (m_databaseId.isEmpty() || tables.isEmpty())
+    if (m_databaseId.isEmpty() || tables.isEmpty() || serving.isEmpty())
         return {};
-    QByteArray tag = '"' + m_databaseId.toLatin1();
+    QByteArray tag = '"' + m_databaseId.toLatin1() + '-' + serving;
     for (const QString& table : tables) {
         const auto v = version(table);
         if (!v)
             return {};
         tag += '-' + QByteArray::number(v->inserts) + '.' + QByteArray::number(v->changes);
+        if (v->empty)
+            tag += ".e";
     }
     return tag + '-' + scope.toLatin1() + '"';
 }
@@ -129,10 +142,26 @@ std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
     return answer;
 }
 
+namespace {
+QByteArray newServing()
+{
+    return QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+}
+} // namespace
+
+KeptAnswers::KeptAnswers() : m_serving(newServing()) {}
+
 void KeptAnswers::clear()
 {
     QMutexLocker lock(&m_mutex);
     m_answers.clear();
+    m_serving = newServing();
+}
+
+QByteArray KeptAnswers::serving() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_serving;
 }
 
 void KeptAnswers::keep(const QString& name, KeptAnswer answer)
@@ -319,9 +348,9 @@ private:
     QByteArray m_marker;
 };
 
-// Brings the rows of `keys` (in order, none above the kept ones) in a kept answer up to date:
-// each one written anew, taken out when the list no longer holds it, put in its place when it
-// newly does. False when a row's text cannot be placed (a rebuild is needed).
+// Brings the rows of `keys` (in order) in a kept answer up to date: each one written anew,
+// taken out when the list no longer holds it, put in its place when it newly does, after the
+// last kept row too. False when a row's text cannot be placed (a rebuild is needed).
 bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 {
     struct Edit {
@@ -346,6 +375,8 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
             return false; // the kept rows are not in key order
         edits.append({at, kept ? rows.rowEnd(at) : at, listed ? row : QByteArray()});
         k.rows += int(listed) - int(kept);
+        if (listed)
+            k.lastKey = std::max(k.lastKey, key);
     }
     if (edits.isEmpty())
         return true;
@@ -396,7 +427,10 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
                    const TableVersion& other)
 {
-    if (k.own.inserts > own.inserts)
+    // Emptied with no count moved: by a TRUNCATE, which says nothing of the rows it took.
+    if (k.own.inserts > own.inserts ||
+        (k.own.empty != own.empty && k.own.inserts == own.inserts &&
+         k.own.changes == own.changes))
         return false;
     std::optional<QList<qint64>> changed;
     if (k.own.changes != own.changes) {
@@ -411,7 +445,6 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
             return false;
         k.other = other;
     }
-    // The rows above the kept ones are written as they are now, changed since or not.
     const qint64 keptUpTo = k.lastKey;
     const qint64 inserted = own.inserts - k.own.inserts;
     if (inserted > 0) {
@@ -427,8 +460,13 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
             k.lastKey = last;
     }
     if (changed) {
-        const auto above = std::upper_bound(changed->begin(), changed->end(), keptUpTo);
-        changed->erase(above, changed->end());
+        // Rows appended were written as they are now, changed since or not. With none appended,
+        // a row changed above the kept ones (dated into the list, its key raised by another
+        // writer) is placed like any other.
+        if (inserted > 0) {
+            const auto above = std::upper_bound(changed->begin(), changed->end(), keptUpTo);
+            changed->erase(above, changed->end());
+        }
         if (!patchRows(list, k, *changed))
             return false;
     }
@@ -519,7 +557,8 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         ~StateScope() { c.state = nullptr; }
     } scope{c};
     c.state = &state;
-    const QByteArray etag = state.etag(endpoint.tables, c.today());
+    const QByteArray etag =
+        state.etag(endpoint.tables, c.today(), c.kept ? c.kept->serving() : QByteArray());
     Response r;
     const QByteArray ifNoneMatch = request.header("If-None-Match");
     if (etagMatches(ifNoneMatch, etag)) {

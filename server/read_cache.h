@@ -21,10 +21,15 @@ namespace shop::server {
 class Database;
 struct Context;
 
-// A table's counters, moved by the database's own triggers (see schema.cpp).
+// A table's counters, moved by the database's own triggers (see schema.cpp), and whether it
+// holds no row. Any writer moves the counters, except one statement: MySQL's TRUNCATE empties a
+// table without firing a trigger. An empty table is told apart by `empty`, so that what was
+// kept or tagged of its rows is not taken as unchanged. What a TRUNCATE leaves unseen: rows
+// inserted right after it with keys given by hand above every kept one, before any read.
 struct TableVersion {
     qint64 inserts = 0;
     qint64 changes = 0; // updates and deletes
+    bool empty = false;
     friend bool operator==(const TableVersion&, const TableVersion&) = default;
 };
 
@@ -38,9 +43,11 @@ public:
     const QString& databaseId() const { return m_databaseId; }
     std::optional<TableVersion> version(const QString& table) const;
     // The ETag of an answer built from `tables` (and `scope`, the clock's day, for reads that
-    // select by date); empty when the database lacks an identity or a counter, so that such an
-    // answer is never taken as unchanged.
-    QByteArray etag(const QStringList& tables, const QString& scope) const;
+    // select by date) by the server serving `serving` (KeptAnswers::serving()); empty when the
+    // database lacks an identity or a counter, so that such an answer is never taken as
+    // unchanged.
+    QByteArray etag(const QStringList& tables, const QString& scope,
+                    const QByteArray& serving) const;
 
 private:
     QString m_databaseId;
@@ -64,7 +71,9 @@ struct KeptAnswer {
     TableVersion own;   // the table the rows come from
     TableVersion other; // a second table the rows depend on, if any
     qint64 rows = 0;
-    qint64 lastKey = 0; // the greatest row key in `body`
+    // The greatest row key `body` was written up to: no row above it was in the list then
+    // (a row taken out since may have had it).
+    qint64 lastKey = 0;
     QString scope;      // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
     // Answers given from this body that it only appends to: each one's tag and where its
@@ -95,6 +104,8 @@ struct ListBeingBuilt {
 class KeptAnswers
 {
 public:
+    KeptAnswers();
+
     // Waits while another read has the answer out: it is being brought up to date or built,
     // and waiting for it is quicker than building it a second time beside it. On a thread that
     // must not wait, throws ListBeingBuilt instead, with the read put in line. Every take() is
@@ -110,8 +121,14 @@ public:
     // gone, or it ended without taking the answer): the next in line has it.
     void leaveLine(const QString& name, qint64 ticket);
 
-    // Forgets every kept answer (the database was replaced); none may be out.
+    // Forgets every kept answer (the database was replaced); none may be out. Renews serving().
     void clear();
+
+    // What the tags of this server are built from beside the database's identity and counters:
+    // random, made at start and renewed by clear(). The file in place may be an older copy
+    // put back (by hand while the server was stopped, or imported): its counters then count
+    // again through numbers that named other rows, and only this tells the tags apart.
+    QByteArray serving() const;
 
     // Whether take() on the calling thread waits (the default) or throws ListBeingBuilt.
     static void setWaitsForLists(bool waits);
@@ -130,8 +147,9 @@ private:
     // run again, if it has asked to be run. Called with the mutex held.
     std::function<void()> handOn(const QString& name);
 
-    QMutex m_mutex;
+    mutable QMutex m_mutex;
     QWaitCondition m_back;
+    QByteArray m_serving;
     QSet<QString> m_out;
     QHash<QString, KeptAnswer> m_answers;
     // Reads in line by answer name, by ticket, each with what runs it again (null until

@@ -339,6 +339,21 @@ private slots:
         QTest::newRow("day: first line moved out and in, another out")
             << u"vent.php"_s << QStringList{u"date:1:2026-03-14"_s, u"read"_s,
                                             u"date:1:2026-03-15"_s, u"date:4:2026-03-14"_s};
+        // Dated into the list above its last kept line, with no sale after: placed like any
+        // other line, in a list built without it, in an empty one (a new day, month or year),
+        // or raised there by another writer. "built" forgets the kept answer and reads the list
+        // again; "next" moves the clock to the list's next day, month or year and reads it;
+        // "now" is the clock's day.
+        for (const QString& dated : {u"vent.php"_s, u"mois.php"_s, u"year.php"_s}) {
+            QTest::addRow("%s: the last line moved out and back in", qPrintable(dated))
+                << dated << QStringList{u"date:5:2000-01-01"_s, u"built"_s, u"date:5:now"_s};
+            QTest::addRow("%s: a line moved into an empty list", qPrintable(dated))
+                << dated << QStringList{u"next"_s, u"date:3:now"_s, u"read"_s, u"date:1:now"_s};
+            QTest::addRow("%s: a key raised by another writer", qPrintable(dated))
+                << dated << QStringList{u"key:2:100"_s};
+        }
+        QTest::newRow("every line: a key raised by another writer")
+            << u"venteh.php"_s << QStringList{u"key:3:100"_s, u"read"_s, u"key:raised:101"_s};
         QTest::newRow("month: a line edited and one deleted")
             << u"mois.php"_s << QStringList{u"edit:2:55"_s, u"del:4"_s};
         QTest::newRow("year: a line edited") << u"year.php"_s << QStringList{u"edit:2:55"_s};
@@ -358,7 +373,8 @@ private slots:
             return lines.at(n.toInt() - 1).toObject().value(u"idd"_s).toString();
         };
         f.rows(endpoint); // now kept
-        const qint64 builds = f.kept().builds();
+        qint64 builds = f.kept().builds();
+        qint64 raised = 0;
 
         for (const QString& step : steps) {
             const QStringList p = step.split(u':');
@@ -371,10 +387,11 @@ private slots:
             } else if (p[0] == u"del"_s) {
                 f.write(u"supvente.php"_s, {{u"nom"_s, iddOf(p[1])}});
             } else if (p[0] == u"date"_s) {
+                const QString day = p[2] == u"now"_s ? f.now().date().toString(Qt::ISODate) : p[2];
                 f.write(u"edit_time_vente.php"_s, {{u"id"_s, iddOf(p[1])},
-                                                    {u"date"_s, p[2]},
-                                                    {u"mois"_s, p[2].left(7)},
-                                                    {u"yearr"_s, p[2].left(4)}});
+                                                    {u"date"_s, day},
+                                                    {u"mois"_s, day.left(7)},
+                                                    {u"yearr"_s, day.left(4)}});
             } else if (p[0] == u"ret"_s) {
                 f.write(u"retour.php"_s, {{u"nom"_s, iddOf(p[1])}});
             } else if (p[0] == u"lotprice"_s) {
@@ -385,8 +402,26 @@ private slots:
             } else if (p[0] == u"lot"_s) {
                 f.write(u"modproduit.php"_s,
                         {{u"id"_s, u"12"_s}, {u"codebar"_s, u"B1"_s}, {u"nomproduit"_s, p[2]}});
+            } else if (p[0] == u"key"_s) {
+                // Another program gives the Nth line (or the one raised before) the key UP
+                // above the fifth line's.
+                const qint64 from = p[1] == u"raised"_s ? raised : iddOf(p[1]).toLongLong();
+                raised = iddOf(u"5"_s).toLongLong() + p[2].toLongLong();
+                f.db().exec(u"UPDATE `sale_lines` SET `idd` = ? WHERE `idd` = ?"_s,
+                            {raised, from});
             } else if (p[0] == u"read"_s) {
                 f.rows(endpoint);
+            } else if (p[0] == u"built"_s || p[0] == u"next"_s) {
+                if (p[0] == u"built"_s)
+                    f.kept().clear();
+                else if (endpoint == u"vent.php"_s)
+                    f.setNow(f.now().addDays(1));
+                else
+                    f.setNow(QDateTime(endpoint == u"mois.php"_s ? QDate(2026, 4, 1)
+                                                                 : QDate(2027, 1, 1),
+                                       QTime(8, 0)));
+                f.rows(endpoint);
+                builds = f.kept().builds();
             }
         }
         const ServerFixture::Reply kept = f.get(u"/torvane/"_s + endpoint);
