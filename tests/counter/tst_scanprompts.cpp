@@ -37,6 +37,7 @@ const QString kShirt = QStringLiteral("6130000000074");
 const QString kJean = QStringLiteral("6130000000081");
 const QString kCap = QStringLiteral("6130000000098"); // its last piece
 constexpr int kBurst = 40;
+constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
 
 QString articleCode(int i)
 {
@@ -288,6 +289,53 @@ private slots:
         }
     }
 
+    // A code the catalogue does not know, typed at scanner speed, is no quantity either: the
+    // prompt refuses it and the counter treats it as the scan it is.
+    void unknownCodeIsNoQuantity_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void unknownCodeIsNoQuantity()
+    {
+        QFETCH(bool, first);
+        const QString unknown = QStringLiteral("9195000000111");
+        auto counter = open(first);
+        counter->pick(kShirt);
+        counter->pick(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        QuestionSeam::setNextAnswer(1); // the first counter's "ce produit n'existe pas": annuler
+        scanKeys(unknown);
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().contains(unknown), qPrintable(dialog->message()));
+        if (first)
+            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+    }
+
+    // The second counter's quantity dialog of a line (a tap on it) refuses a scan as well.
+    void lineQuantityRefusesAScan()
+    {
+        auto counter = open(false);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        counter->second->modifierqt(0);
+        QTRY_VERIFY(shownPrompt("lineQuantity"));
+        QPointer<CounterPrompt> dialog = shownPrompt("lineQuantity");
+        QCOMPARE(dialog->field(1)->text(), QString());
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field(1)->text(), QString());
+        QVERIFY2(dialog->message(1).contains("Jean"), qPrintable(dialog->message(1)));
+        handKeys("3");
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:3", "Jean:1"}));
+    }
+
     // A quantity is a whole number from 1 to the pieces the line may still take: the
     // product's stock, or 9,999 when the catalogue does not know it. Past it the prompt says
     // so and the line keeps its quantity; the plus button stops there as well.
@@ -323,7 +371,7 @@ private slots:
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
         // Typed by hand, key by key.
         for (QChar c : typed) {
-            QTest::keyClick(dialog->field(), c.toLatin1(), {}, CounterPrompt::kScannerGapMs + 20);
+            QTest::keyClick(dialog->field(), c.toLatin1(), {}, kHandGapMs);
         }
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         QTRY_COMPARE(lines(counter->cart()),
