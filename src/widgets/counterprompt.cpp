@@ -136,8 +136,7 @@ void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
     m_refusal = language.pick(u"« %1 » est un code-barres, pas une %2",
                               u"«%1» رمز شريطي وليس %2")
                     .arg(QStringLiteral("%1"), m_guard.answer);
-    m_keysTyped = 0;
-    m_quick = false;
+    m_quickRun = 0;
     m_fields.at(i)->installEventFilter(this);
 }
 
@@ -148,14 +147,11 @@ bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
         const QString typed = key->text();
         if (!typed.isEmpty() && typed.at(0).isPrint()) {
             const QLineEdit* field = m_fields.at(m_guarded);
-            // A text typed over an empty field (or over all of it) starts a new run of keys.
-            if (field->text().isEmpty() || field->selectedText() == field->text()) {
-                m_keysTyped = 0;
-                m_quick = true;
-            } else if (!m_lastKey.isValid() || m_lastKey.elapsed() > kScannerGapMs) {
-                m_quick = false;
-            }
-            ++m_keysTyped;
+            // A key over an empty field (or over all of it), or after a pause, starts a run.
+            if (field->text().isEmpty() || field->selectedText() == field->text() ||
+                !m_lastKey.isValid() || m_lastKey.elapsed() > kScannerGapMs)
+                m_quickRun = 0;
+            ++m_quickRun;
             m_lastKey.start();
         }
     }
@@ -164,29 +160,31 @@ bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
 
 void CounterPrompt::answer()
 {
-    m_refusedScan = false;
     if (m_guarded < 0) {
         emit submitted();
         return;
     }
     QLineEdit* field = m_fields.at(m_guarded);
     const QString text = field->text().trimmed();
-    const std::optional<QString> product =
-        text.isEmpty() ? std::nullopt : m_guard.product(text);
-    const bool scannerSpeed =
-        m_quick && m_keysTyped >= kShortestScan && text.size() >= kShortestScan;
-    if (!product && !scannerSpeed) {
-        emit submitted();
-        return;
+    // The code: the whole text, or the run of keys a scanner typed at its end.
+    QString code = text;
+    std::optional<QString> product = text.isEmpty() ? std::nullopt : m_guard.product(text);
+    if (!product) {
+        const QString tail = field->text().right(m_quickRun).trimmed();
+        if (m_quickRun < kShortestScan || tail.size() < kShortestScan ||
+            field->cursorPosition() != field->text().size()) {
+            emit submitted();
+            return;
+        }
+        code = tail;
+        product = m_guard.product(code);
     }
     // Nothing of the code stays in the prompt: the next answer is typed afresh.
-    m_refusedScan = true;
     field->clear();
-    m_keysTyped = 0;
-    m_quick = false;
-    showMessage(m_guarded, m_refusal.arg(product && !product->isEmpty() ? *product : text));
+    m_quickRun = 0;
+    showMessage(m_guarded, m_refusal.arg(product && !product->isEmpty() ? *product : code));
     if (m_guard.handOver)
-        m_guard.handOver(text);
+        m_guard.handOver(code);
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

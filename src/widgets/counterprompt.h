@@ -57,7 +57,8 @@ public:
 
     // A prompt that opens over a counter gets the codes the scanner types while it is open:
     // a barcode must never become its answer. When field i holds a code (a barcode of the
-    // catalogue, or a text of some length typed at scanner speed), Enter and the button
+    // catalogue, or a text of some length typed at scanner speed, also after what a hand
+    // typed), Enter and the button
     // refuse it: the field is emptied, the prompt says why and stays open, and the code goes
     // to `handOver`, which gives it to the cart as a scan with no prompt open would.
     struct ScanGuard {
@@ -67,8 +68,6 @@ public:
         QString answer; // what the field asks for: "quantité", "taille"
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
-    // Whether the field's text was refused as a scan the last time the prompt was answered.
-    bool refusedScan() const { return m_refusedScan; }
 
     // Keys closer together than this come from a scanner, not from a hand.
     static constexpr int kScannerGapMs = 50;
@@ -100,9 +99,7 @@ private:
     ScanGuard m_guard;
     QString m_refusal; // the message with %1 for the code's product or text
     QElapsedTimer m_lastKey;
-    int m_keysTyped = 0;   // characters typed since the field was last empty
-    bool m_quick = false;  // every one of them at scanner speed
-    bool m_refusedScan = false;
+    int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
 };
 
 class ServerRow;

@@ -317,6 +317,35 @@ private slots:
         QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
     }
 
+    // A code scanned after a digit typed by hand is the scanner's all the same: it goes to the
+    // cart, and the prompt starts afresh.
+    void codeAfterAHandsDigit_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void codeAfterAHandsDigit()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        counter->pick(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        QTest::keyClick(dialog->field(), '1');
+        QTest::keyClick(dialog->field(), '2', {}, kHandGapMs);
+        // The hand pauses; the scanner types the code.
+        QTest::keyPress(dialog->field(), kJean.at(0).toLatin1(), {}, kHandGapMs);
+        QTest::keyRelease(dialog->field(), kJean.at(0).toLatin1());
+        scanKeys(kJean.mid(1));
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
+    }
+
     // The second counter's quantity dialog of a line (a tap on it) refuses a scan as well.
     void lineQuantityRefusesAScan()
     {
