@@ -347,7 +347,8 @@ void enter3::quantityPrompt(qsizetype line)
             return;
         }
         const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
-        if (const Result<qint64> n = parseWhole(typed); !n || *n < 1 || *n > most) {
+        const Result<qint64> n = parseWhole(typed);
+        if (n && *n > most) {
             dialog->showMessage(0, quantityRefusalMessage(most, m_language));
             return;
         }
@@ -356,7 +357,8 @@ void enter3::quantityPrompt(qsizetype line)
             return;
         }
         if (!cart::addQuantity(nom_de_produit[at], typed)) {
-            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
+            // Not a number, or a quantity that would go below 0: negative takings.
+            dialog->showMessage(0, m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
             return;
         }
         fin();

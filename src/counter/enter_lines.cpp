@@ -250,7 +250,14 @@ void enter::quantityPrompt(const QString& key)
             return;
         }
         const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
-        if (const Result<qint64> n = parseWhole(typed); !n || *n < 1 || *n > most) {
+        const Result<qint64> n = parseWhole(typed);
+        if (!n) {
+            // Nothing typed (a scanner's Enter alone) or not a number: said, and it waits.
+            dialog->showMessage(0, m_language.pick(QStringLiteral("Entrez un nombre entier"),
+                                                   QStringLiteral("أدخل عددا صحيحا")));
+            return;
+        }
+        if (*n > most) {
             dialog->showMessage(0, quantityRefusalMessage(most, m_language));
             return;
         }
@@ -259,7 +266,10 @@ void enter::quantityPrompt(const QString& key)
             return;
         }
         if (const Result<qint64> added = cart::addQuantity(nom_de_produit[at], typed); !added) {
-            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
+            // A quantity that would go below 0 would record negative takings.
+            dialog->showMessage(
+                0, m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
+                                   QStringLiteral("لا يمكن أن تكون الكمية سالبة")));
             return;
         }
         focusScan();

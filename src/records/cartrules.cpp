@@ -179,12 +179,12 @@ Result<qint64> addQuantity(ServerRow& line, QStringView typed)
     const Result<qint64> quantity = wholeKey(line, kQt);
     if (!quantity)
         return Failure{quantity.error()};
-    if (*added < 1)
-        return Failure{QStringLiteral("a quantity below 1 is refused")};
     // Compared as what is left, so that no sum can overflow.
     if (*added > quantityBound(line) - *quantity)
         return Failure{QStringLiteral("more pieces than the line may hold")};
     const qint64 sum = *quantity + *added;
+    if (sum < 0)
+        return Failure{QStringLiteral("a quantity below 0 is refused")};
     line.insert(kQt, formatWhole(sum));
     return sum;
 }

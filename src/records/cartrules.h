@@ -63,9 +63,9 @@ qint64 quantityBound(const ServerRow& line);
 // How many pieces more the line may take: its bound less its `qt` (0 when `qt` does not parse).
 qint64 piecesLeft(const ServerRow& line);
 
-// The added-quantity prompt: adds the typed whole number to `qt`. Refused, and the line left
-// unchanged, when the text or `qt` is not a whole number, the number is below 1, or the line
-// would hold more than its bound. Answers the new quantity.
+// The added-quantity prompt: adds the typed whole number (negative lowers) to `qt`. Refused,
+// and the line left unchanged, when the text or `qt` is not a whole number, or when the result
+// would be below 0 or above the line's bound. Answers the new quantity.
 Result<qint64> addQuantity(ServerRow& line, QStringView typed);
 
 // The size dialog of line `index`: the line takes `size`; when the product has a line of that

@@ -230,9 +230,9 @@ QString quantityRefusalMessage(qint64 most, const Language& language)
         return language.pick(u"Cette ligne a déjà toutes les pièces en stock",
                              u"هذا السطر فيه كل القطع الموجودة في المخزون");
     }
-    const QString number = QString::number(most);
-    return language.pick(u"Entrez un nombre entier de 1 à %1", u"أدخل عددا صحيحا من 1 إلى %1")
-        .arg(number);
+    return language.pick(u"Pas plus de %1 pièces en plus sur cette ligne",
+                         u"لا أكثر من %1 قطعة إضافية في هذا السطر")
+        .arg(most);
 }
 
 void showScanNotAdded(QWidget* screen, const Language& language, const QString& product)

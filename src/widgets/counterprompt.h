@@ -115,8 +115,8 @@ void openSizePrompt(QWidget* parent, const Language& language, bool picked,
                     std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
-// The quantity prompts' message for a refused quantity: a whole number from 1 to `most`, or,
-// when the line may take no more pieces, that it holds as many as it may.
+// The quantity prompts' message for a quantity past the line's bound: no more than `most`
+// pieces more, or, when the line may take no more, that it holds as many as it may.
 QString quantityRefusalMessage(qint64 most, const Language& language);
 
 // The notice that a code scanned into a prompt reached the cart as no product: it would

@@ -190,14 +190,16 @@ private slots:
         QTest::newRow("adds") << "2"
                               << "3"
                               << "5";
-        // A quantity added is a whole number from 1 up to what the line may still take:
-        // the product's stock (10 here).
-        QTest::newRow("negative refused") << "5"
-                                          << "-2"
-                                          << "";
-        QTest::newRow("zero refused") << "2"
-                                      << "0"
-                                      << "";
+        QTest::newRow("lowers") << "5"
+                                << "-2"
+                                << "3";
+        QTest::newRow("lowers to zero") << "2"
+                                        << "-2"
+                                        << "0";
+        QTest::newRow("below zero refused") << "2"
+                                            << "-3"
+                                            << "";
+        // No more than the line may still take: the product's stock (10 here).
         QTest::newRow("up to the stock") << "2"
                                          << "8"
                                          << "10";

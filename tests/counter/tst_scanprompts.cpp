@@ -365,9 +365,8 @@ private slots:
         QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:3", "Jean:1"}));
     }
 
-    // A quantity is a whole number from 1 to the pieces the line may still take: the
-    // product's stock, or 9,999 when the catalogue does not know it. Past it the prompt says
-    // so and the line keeps its quantity; the plus button stops there as well.
+    // A line holds no more pieces than the product's stock, or 9,999 when the catalogue does
+    // not know it: past that the prompt says so and the line keeps its quantity.
     void quantityHasABound_data()
     {
         QTest::addColumn<bool>("first");
@@ -380,8 +379,8 @@ private slots:
             QTest::addRow("%s: past the stock", name) << first << "50" << "50" << "";
             QTest::addRow("%s: 9999 without a stock", name) << first << "0" << "9998" << "9999";
             QTest::addRow("%s: past 9999", name) << first << "0" << "9999" << "";
-            QTest::addRow("%s: zero", name) << first << "50" << "0" << "";
-            QTest::addRow("%s: negative", name) << first << "50" << "-1" << "";
+            QTest::addRow("%s: below 0", name) << first << "50" << "-2" << "";
+            QTest::addRow("%s: a barcode typed by hand", name) << first << "0" << "6130000000111" << "";
         }
     }
 
