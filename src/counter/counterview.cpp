@@ -66,9 +66,13 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
                                      {{label, {}, false}}, language.pick(u"ok", u"نعم"));
     // The line is found again by what it was: the cart may have changed meanwhile.
     QObject::connect(dialog, &CounterPrompt::submitted, screen,
-                     [dialog, key, &cart, done = std::move(done)] {
-                         if (const qsizetype at = CartRecorder::findLine(cart, key); at >= 0)
-                             cart::changeSize(cart, at, dialog->text());
+                     [dialog, key, &cart, language, done = std::move(done)] {
+                         // Joining the line of that size may not take it past its bound.
+                         if (const qsizetype at = CartRecorder::findLine(cart, key);
+                             at >= 0 && !cart::changeSize(cart, at, dialog->text())) {
+                             dialog->showMessage(0, quantityRefusalMessage(0, language));
+                             return;
+                         }
                          dialog->close();
                          done();
                      });

@@ -17,6 +17,7 @@
 #include "platform/connectivity.h"
 #include "records/datarecherche.h"
 #include "records/localserver.h"
+#include "records/numbers.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -304,6 +305,7 @@ void enter::nextScan()
 
 void enter::scanLoaded(const QString& barcode, bool loaded)
 {
+    const bool fromPrompt = m_promptScans.removeOne(barcode);
     if (!loaded) {
         keepScanText(barcode);
         return;
@@ -321,6 +323,11 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         return;
     }
     const ServerRow& product = test.at(at);
+    // A code a prompt handed on: a piece that needs its size would open a second prompt.
+    if (fromPrompt && clothing()) {
+        showScanNotAdded(this, m_language, product.value(u"nomproduit"));
+        return;
+    }
     const Result<bool> last = cart::isLastPiece(product, m_sold.value(product.value(u"codebar")));
     if (!last) {
         qCWarning(lcCounter).noquote() << "stock of" << barcode << ':' << last.error();
@@ -331,6 +338,13 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         lastPieceWarning();
     // A clothing shop's piece takes its size first: it joins the line of that size.
     const auto add = [this, product, barcode](const std::optional<QString>& size) {
+        const qsizetype line = size ? cart::findLine(nom_de_produit, barcode, *size)
+                                    : lineOf(barcode);
+        if (line >= 0 && cart::piecesLeft(nom_de_produit.at(line)) < 1 &&
+            parseWhole(nom_de_produit.at(line).value(u"qt"))) {
+            tellLineFull();
+            return;
+        }
         const Result<qsizetype> added = cart::addByBarcode(nom_de_produit, product, size);
         if (!added) {
             qCWarning(lcCounter).noquote() << "price of" << barcode << ':' << added.error();
@@ -343,6 +357,30 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         sizePrompt(false, add);
     else
         add(std::nullopt);
+}
+
+CounterPrompt::ScanGuard enter::scanGuard(const QString& answer)
+{
+    return {[this](const QString& text) -> std::optional<QString> {
+                const qsizetype at = cart::findProduct(test, text);
+                if (at < 0)
+                    return std::nullopt;
+                return test.at(at).value(u"nomproduit");
+            },
+            [this](const QString& code) {
+                // In the queue of the scans, as if typed into the scan field.
+                m_promptScans.append(code);
+                m_pendingScans.append(code);
+                if (!m_scanning)
+                    nextScan();
+            },
+            answer};
+}
+
+void enter::tellLineFull()
+{
+    showRefusal(this, m_language, m_language.pick(u"quantitè", u"الكمية"),
+                quantityRefusalMessage(0, m_language));
 }
 
 void enter::keepScanText(const QString& barcode)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/counterprompt.h"
 #include "widgets/language.h"
 #include "widgets/themecolour.h"
 #include "counter/cartrecording.h"
@@ -191,6 +192,12 @@ private:
     void sizePrompt(bool picked, std::function<void(const QString& size)> chosen);
     // The added-quantity prompt of the cart line of that identity.
     void quantityPrompt(const QString& key);
+    // What keeps a scan out of a prompt's field asking for `answer`: the code goes on to the
+    // cart as a scan with no prompt open; one that would need a prompt of its own (a size) is
+    // not added, and a notice names it.
+    CounterPrompt::ScanGuard scanGuard(const QString& answer);
+    // The line at its bound refused one piece more: the seller is told.
+    void tellLineFull();
     qsizetype lineOf(const QString& codebar) const;
     bool clothing() const;
 
@@ -235,7 +242,6 @@ private:
     std::optional<qint64> m_stockThreshold, m_monthsAhead;
 
     // Texts a dialog keeps between two openings.
-    QString m_quantityText;
     ManualEntry::Kept m_manual;
     QString m_phoneText;           // the F4 phone field
     InvoiceClient m_invoiceClient; // the client of the A4 invoice
@@ -244,6 +250,7 @@ private:
 
     // Scans wait for their catalogue in the order of the Enter presses.
     QStringList m_pendingScans;
+    QStringList m_promptScans; // those of them that a prompt handed on
     bool m_scanning = false;
     bool m_printing = false;
     CatalogueLoads m_loads{this, {&test, nullptr, &datavente, &m_sold}};

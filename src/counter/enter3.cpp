@@ -262,19 +262,23 @@ void enter3::pick(const QString& codebar)
     addProduct(codebar, true);
 }
 
-void enter3::addProduct(const QString& codebar, bool picked)
+void enter3::addProduct(const QString& codebar, bool picked, bool fromPrompt)
 {
     const qsizetype at = m_barcodes.value(codebar, -1);
     if (at < 0)
         return;
     const ServerRow& product = test.at(at);
+    // A prompt is open: a piece that would open one more (its size, or how many more of a
+    // line the cart has) waits for the seller to scan it again.
+    if (fromPrompt && (clothing() || cart::findProduct(nom_de_produit, codebar) >= 0)) {
+        showScanNotAdded(this, m_language, product.value(u"nomproduit"));
+        return;
+    }
     if (const Result<bool> last = cart::isLastPiece(product, m_sold.value(codebar, 0));
         last && *last) {
-        QuestionSeam::ask(this,
-                          {m_language.pick(u"Remarque!!", u"ملاحظات"),
-                           m_language.pick(u"Il reste que une seul peice ", u"بقي قطعة واحدة فقط"),
-                           {m_language.pick(u"oki", u"نعم")}},
-                          [](int) {});
+        // A notice, not a question: the next code scanned goes on to the cart.
+        showRefusal(this, m_language, m_language.pick(u"Remarque!!", u"ملاحظات"),
+                    m_language.pick(u"Il reste que une seul peice ", u"بقي قطعة واحدة فقط"));
     }
     if (!clothing()) {
         addPiece(product, std::nullopt);
@@ -282,10 +286,28 @@ void enter3::addProduct(const QString& codebar, bool picked)
     }
     // A clothing shop's piece takes its size first, then joins the line of that size. An
     // empty size (a scanner's trailing Enter) is not one: the prompt waits.
-    openSizePrompt(this, m_language, picked, [this, product](const QString& size) {
-        focusScan();
-        addPiece(product, size);
-    });
+    openSizePrompt(
+        this, m_language, picked,
+        [this, product](const QString& size) {
+            focusScan();
+            addPiece(product, size);
+        },
+        scanGuard(m_language.pick(u"taille", u"مقاس")));
+}
+
+CounterPrompt::ScanGuard enter3::scanGuard(const QString& answer)
+{
+    return {[this](const QString& text) -> std::optional<QString> {
+                const qsizetype at = m_barcodes.value(text, -1);
+                if (at < 0)
+                    return std::nullopt;
+                return test.at(at).value(u"nomproduit");
+            },
+            [this](const QString& code) {
+                numbre();
+                addProduct(code, false, true);
+            },
+            answer};
 }
 
 void enter3::addPiece(const ServerRow& product, std::optional<QString> size)
@@ -313,22 +335,30 @@ void enter3::quantityPrompt(qsizetype line)
 {
     const QString label = m_language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
     const QString key = CartRecorder::lineKey(nom_de_produit.at(line));
+    // It opens empty: a number kept from an earlier line would be taken by a scanner's Enter.
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
-                                     {{label, m_quantityText, false}}, QStringLiteral("ok"));
+                                     {{label, {}, false}}, QStringLiteral("ok"));
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"quantité", u"كمية")));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        m_quantityText = dialog->text();
+        const QString typed = dialog->text().trimmed();
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
             dialog->close();
             return;
         }
-        if (!m_sale->mayAdd(nom_de_produit.at(at), m_quantityText)) {
+        const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
+        const Result<qint64> n = parseWhole(typed);
+        if (n && *n > most) {
+            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
+            return;
+        }
+        if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
             dialog->close();
             return;
         }
-        if (!cart::addQuantity(nom_de_produit[at], m_quantityText)) {
+        if (!cart::addQuantity(nom_de_produit[at], typed)) {
             // Not a number, or a quantity that would go below 0: negative takings.
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
+            dialog->showMessage(0, m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
             return;
         }
         fin();
@@ -352,6 +382,12 @@ void enter3::badLine()
 
 void enter3::ajouterqt(int row)
 {
+    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 && parseWhole(nom_de_produit.at(row).value(u"qt"))) {
+        showRefusal(this, m_language, m_language.pick(u"quantitè", u"الكمية"),
+                    quantityRefusalMessage(0, m_language));
+        focusScan();
+        return;
+    }
     if (!cart::raiseQuantity(nom_de_produit[row])) {
         badLine();
         return;
@@ -386,29 +422,38 @@ void enter3::modifierqt(int row)
         this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
         {{QStringLiteral("ID de produit"), codebar, false, QStringLiteral("le ID de produit"),
           QStringLiteral("ID de produit ")},
-         {QStringLiteral("quantitè"), m_lineQuantityText, false, QStringLiteral("quantitè"),
+         {QStringLiteral("quantitè"), {}, false, QStringLiteral("quantitè"),
           QStringLiteral("quantitè ")}},
         QStringLiteral("ajouter"));
+    dialog->guardScans(1, m_language, scanGuard(m_language.pick(u"quantité", u"كمية")));
     const QSize window = mainWindowSize(this);
     dialog->setButtonColour(QColor(0x43a047), qRound(window.width() * 0.03));
     dialog->setMinimumHeight(qRound(window.height() * 0.4));
     dialog->focusField(1);
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        m_lineQuantityText = dialog->text(1);
+        const QString typed = dialog->text(1).trimmed();
         focusScan();
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
             dialog->close();
             return;
         }
-        if (const Result<qint64> quantity = parseWhole(m_lineQuantityText);
-            quantity && !m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity)) {
+        const qint64 most = cart::quantityBound(nom_de_produit.at(at));
+        const Result<qint64> quantity = parseWhole(typed);
+        if (!quantity || *quantity < 0 || *quantity > most) {
+            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 à %1",
+                                                u"أدخل عددا صحيحا من 0 إلى %1")
+                                    .arg(most));
+            return;
+        }
+        if (!m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity)) {
             dialog->close();
             return;
         }
-        if (!cart::setQuantity(nom_de_produit[at], m_lineQuantityText)) {
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 ou plus",
-                                                u"أدخل عددا صحيحا 0 أو أكثر"));
+        if (!cart::setQuantity(nom_de_produit[at], typed)) {
+            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 à %1",
+                                                u"أدخل عددا صحيحا من 0 إلى %1")
+                                    .arg(most));
             return;
         }
         fin();

@@ -9,6 +9,7 @@
 #include "records/rowloads.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
 #include "widgets/language.h"
 #include "widgets/themecolour.h"
 
@@ -154,8 +155,12 @@ private:
     void redraw();
     void focusScan();
     void scanChanged(const QString& text);
-    void addProduct(const QString& codebar, bool picked);
+    // `fromPrompt`: a code the scanner typed into a prompt, which handed it on; a product that
+    // would need a prompt of its own is not added then, and a notice names it.
+    void addProduct(const QString& codebar, bool picked, bool fromPrompt = false);
     void quantityPrompt(qsizetype line);
+    // What keeps a scan out of a prompt's field asking for `answer`: the code goes to the cart.
+    CounterPrompt::ScanGuard scanGuard(const QString& answer);
     // The piece of `product` a scan or pick brings: on its line, or on a new one.
     void addPiece(const ServerRow& product, std::optional<QString> size);
     bool clothing() const;
@@ -210,8 +215,6 @@ private:
     QString m_user;
     QStringList m_sellerUnset;
     QString m_typedeboutique;
-    QString m_quantityText; // the quantity prompts keep the last text typed
-    QString m_lineQuantityText;
     QString m_phoneText;         // the F4 phone field keeps the phone typed last
     sale::LineKeys m_clientKeys; // write keys of the client-purchase lines
     ManualEntry::Kept m_manual;

@@ -29,6 +29,10 @@ void enter::plus(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
+    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 && parseWhole(nom_de_produit.at(row).value(u"qt"))) {
+        tellLineFull();
+        return;
+    }
     if (const Result<qint64> raised = cart::raiseQuantity(nom_de_produit[row]); !raised)
         qCWarning(lcCounter).noquote() << "quantity:" << raised.error();
     redraw();
@@ -183,12 +187,11 @@ void enter::creditLine(int row)
 
 void enter::lastPieceWarning()
 {
-    QuestionSeam::ask(this,
-                      {m_language.pick(QStringLiteral("Remarque!!"), QStringLiteral("ملاحظات")),
-                       m_language.pick(QStringLiteral("Il reste que une seul peice "),
-                                       QStringLiteral("بقي قطعة واحدة فقط")),
-                       {m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم"))}},
-                      [](int) {});
+    // A notice, not a question: it takes no key, so the next code scanned reaches the cart.
+    showRefusal(this, m_language,
+                m_language.pick(QStringLiteral("Remarque!!"), QStringLiteral("ملاحظات")),
+                m_language.pick(QStringLiteral("Il reste que une seul peice "),
+                                QStringLiteral("بقي قطعة واحدة فقط")));
 }
 
 void enter::missingProduct()
@@ -220,30 +223,44 @@ void enter::missingProduct()
 
 void enter::sizePrompt(bool picked, std::function<void(const QString& size)> chosen)
 {
-    openSizePrompt(this, m_language, picked,
-                   [this, chosen = std::move(chosen)](const QString& size) {
-                       focusScan();
-                       chosen(size);
-                   });
+    openSizePrompt(
+        this, m_language, picked,
+        [this, chosen = std::move(chosen)](const QString& size) {
+            focusScan();
+            chosen(size);
+        },
+        scanGuard(m_language.pick(QStringLiteral("taille"), QStringLiteral("مقاس"))));
 }
 
 void enter::quantityPrompt(const QString& key)
 {
     const QString label = m_language.pick(QStringLiteral("enter la quantite qui reste"),
                                           QStringLiteral("أدخل الكمية المتبقية"));
+    // It opens empty: a number kept from an earlier line would be taken by a scanner's Enter.
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
-                                     {{label, m_quantityText, false}},
+                                     {{label, {}, false}},
                                      m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")));
+    dialog->guardScans(0, m_language,
+                       scanGuard(m_language.pick(QStringLiteral("quantité"), QStringLiteral("كمية"))));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        const QString typed = dialog->text();
-        m_quantityText = typed;
+        const QString typed = dialog->text().trimmed();
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
         if (at < 0) {
             dialog->close();
             return;
         }
-        if (!parseWhole(typed))
-            return; // not a number: the prompt waits for one
+        const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
+        const Result<qint64> n = parseWhole(typed);
+        if (!n) {
+            // Nothing typed (a scanner's Enter alone) or not a number: said, and it waits.
+            dialog->showMessage(0, m_language.pick(QStringLiteral("Entrez un nombre entier"),
+                                                   QStringLiteral("أدخل عددا صحيحا")));
+            return;
+        }
+        if (*n > most) {
+            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
+            return;
+        }
         if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
             dialog->close();
             return;
@@ -251,8 +268,8 @@ void enter::quantityPrompt(const QString& key)
         if (const Result<qint64> added = cart::addQuantity(nom_de_produit[at], typed); !added) {
             // A quantity that would go below 0 would record negative takings.
             dialog->showMessage(
-                m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
-                                QStringLiteral("لا يمكن أن تكون الكمية سالبة")));
+                0, m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
+                                   QStringLiteral("لا يمكن أن تكون الكمية سالبة")));
             return;
         }
         focusScan();

@@ -3,6 +3,8 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 
+#include <algorithm>
+
 namespace shop::cart {
 namespace {
 
@@ -136,7 +138,7 @@ Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
     return cart.size() - 1;
 }
 
-void changeSize(Cart& cart, qsizetype index, const QString& size)
+bool changeSize(Cart& cart, qsizetype index, const QString& size)
 {
     const QString codebar = cart.at(index).value(kCodebar);
     const Result<qint64> pieces = wholeKey(cart.at(index), kQt);
@@ -147,11 +149,26 @@ void changeSize(Cart& cart, qsizetype index, const QString& size)
         const Result<qint64> quantity = wholeKey(other, kQt);
         if (!pieces || !quantity)
             break;
+        if (*pieces > quantityBound(other) - *quantity)
+            return false;
         other.insert(kQt, formatWhole(*quantity + *pieces));
         cart.removeAt(index);
-        return;
+        return true;
     }
     cart[index].insert(QStringLiteral("taille"), size);
+    return true;
+}
+
+qint64 quantityBound(const ServerRow& line)
+{
+    const Result<qint64> stock = wholeKey(line, u"stock");
+    return stock && *stock >= 1 ? *stock : kMostPieces;
+}
+
+qint64 piecesLeft(const ServerRow& line)
+{
+    const Result<qint64> quantity = wholeKey(line, kQt);
+    return quantity ? std::max<qint64>(0, quantityBound(line) - *quantity) : 0;
 }
 
 Result<qint64> addQuantity(ServerRow& line, QStringView typed)
@@ -162,9 +179,10 @@ Result<qint64> addQuantity(ServerRow& line, QStringView typed)
     const Result<qint64> quantity = wholeKey(line, kQt);
     if (!quantity)
         return Failure{quantity.error()};
+    // Compared as what is left, so that no sum can overflow.
+    if (*added > quantityBound(line) - *quantity)
+        return Failure{QStringLiteral("more pieces than the line may hold")};
     const qint64 sum = *quantity + *added;
-    if ((*added > 0 && sum < *quantity) || (*added < 0 && sum > *quantity))
-        return Failure{QString::fromUtf16(invalidNumber)};
     if (sum < 0)
         return Failure{QStringLiteral("a quantity below 0 is refused")};
     line.insert(kQt, formatWhole(sum));
@@ -196,6 +214,8 @@ Result<qint64> setQuantity(ServerRow& line, QStringView typed)
         return Failure{quantity.error()};
     if (*quantity < 0)
         return Failure{QStringLiteral("a quantity below 0 is refused")};
+    if (*quantity > quantityBound(line))
+        return Failure{QStringLiteral("more pieces than the line may hold")};
     line.insert(kQt, formatWhole(*quantity));
     return *quantity;
 }

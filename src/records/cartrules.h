@@ -55,23 +55,33 @@ ServerRow newLine(ServerRow product);
 Result<qsizetype> addByBarcode(Cart& cart, const ServerRow& product,
                                const std::optional<QString>& size = std::nullopt);
 
+// The most pieces a line may hold: the product's `stock` when the catalogue knows it (a whole
+// number of 1 or more), else 9,999, a count a shop meets where a scanned barcode taken for a
+// quantity does not.
+inline constexpr qint64 kMostPieces = 9999;
+qint64 quantityBound(const ServerRow& line);
+// How many pieces more the line may take: its bound less its `qt` (0 when `qt` does not parse).
+qint64 piecesLeft(const ServerRow& line);
+
 // The added-quantity prompt: adds the typed whole number (negative lowers) to `qt`. Refused,
-// and the line left unchanged, when the text or `qt` is not a whole number or when the result
-// would be below 0. Answers the new quantity.
+// and the line left unchanged, when the text or `qt` is not a whole number, or when the result
+// would be below 0 or above the line's bound. Answers the new quantity.
 Result<qint64> addQuantity(ServerRow& line, QStringView typed);
 
 // The size dialog of line `index`: the line takes `size`; when the product has a line of that
-// size already, the pieces join it and this line leaves the cart.
-void changeSize(Cart& cart, qsizetype index, const QString& size);
+// size already, the pieces join it and this line leaves the cart. Answers false, changing
+// nothing, when the joined line would hold more than its bound.
+bool changeSize(Cart& cart, qsizetype index, const QString& size);
 
-// The plus button: `qt` + 1.
+// The plus button: `qt` + 1, refused at the line's bound.
 Result<qint64> raiseQuantity(ServerRow& line);
 // The minus button: `qt` − 1, and the line leaves the cart when that is below 1. Answers
 // whether the line was removed.
 Result<bool> lowerQuantity(Cart& cart, qsizetype index);
 
 // The quantity dialog of the second counter: `qt` becomes the typed whole number. Refused, and
-// the line left unchanged, unless the text is a whole number of 0 or more; 0 keeps the line.
+// the line left unchanged, unless the text is a whole number from 0 to the line's bound; 0
+// keeps the line.
 Result<qint64> setQuantity(ServerRow& line, QStringView typed);
 
 // The price the price dialog offers: the line's reduced price `prixt2` as plain decimal.

@@ -5,8 +5,10 @@
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
+#include "widgets/notice.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
@@ -45,7 +47,7 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         m_under.append({under, spec.helper, {}});
         showUnder(int(m_fields.size()) - 1);
         // Enter in a field is the button, as in a form.
-        connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::submitted);
+        connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::answer);
     }
     m_message = new QLabel;
     m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
@@ -60,7 +62,7 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
     // above the button.
     layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignHCenter);
-    connect(m_button, &QPushButton::clicked, this, &CounterPrompt::submitted);
+    connect(m_button, &QPushButton::clicked, this, &CounterPrompt::answer);
     if (!m_fields.isEmpty())
         m_fields.first()->setFocus();
 }
@@ -125,6 +127,66 @@ void CounterPrompt::focusField(int i)
     m_fields.at(i)->setFocus();
 }
 
+void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
+{
+    if (m_guarded >= 0)
+        m_fields.at(m_guarded)->removeEventFilter(this);
+    m_guarded = i;
+    m_guard = std::move(guard);
+    m_refusal = language.pick(u"« %1 » est un code-barres, pas une %2",
+                              u"«%1» رمز شريطي وليس %2")
+                    .arg(QStringLiteral("%1"), m_guard.answer);
+    m_quickRun = 0;
+    m_fields.at(i)->installEventFilter(this);
+}
+
+bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_guarded >= 0 && watched == m_fields.at(m_guarded) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint()) {
+            const QLineEdit* field = m_fields.at(m_guarded);
+            // A key over an empty field (or over all of it), or after a pause, starts a run.
+            if (field->text().isEmpty() || field->selectedText() == field->text() ||
+                !m_lastKey.isValid() || m_lastKey.elapsed() > kScannerGapMs)
+                m_quickRun = 0;
+            ++m_quickRun;
+            m_lastKey.start();
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CounterPrompt::answer()
+{
+    if (m_guarded < 0) {
+        emit submitted();
+        return;
+    }
+    QLineEdit* field = m_fields.at(m_guarded);
+    const QString text = field->text().trimmed();
+    // The code: the whole text, or the run of keys a scanner typed at its end.
+    QString code = text;
+    std::optional<QString> product = text.isEmpty() ? std::nullopt : m_guard.product(text);
+    if (!product) {
+        const QString tail = field->text().right(m_quickRun).trimmed();
+        if (m_quickRun < kShortestScan || tail.size() < kShortestScan ||
+            field->cursorPosition() != field->text().size()) {
+            emit submitted();
+            return;
+        }
+        code = tail;
+        product = m_guard.product(code);
+    }
+    // Nothing of the code stays in the prompt: the next answer is typed afresh.
+    field->clear();
+    m_quickRun = 0;
+    showMessage(m_guarded, m_refusal.arg(product && !product->isEmpty() ? *product : code));
+    if (m_guard.handOver)
+        m_guard.handOver(code);
+}
+
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)
 {
     switch (cart::refusalOf(line, typed)) {
@@ -139,24 +201,47 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 }
 
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply)
+                    std::function<void(const QString& size)> apply,
+                    std::optional<CounterPrompt::ScanGuard> guard)
 {
     const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
     const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
     auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
                                      {{label, {}, false}}, button);
+    if (guard)
+        dialog->guardScans(0, language, std::move(*guard));
     QObject::connect(dialog, &CounterPrompt::submitted, parent,
                      [dialog, language, apply = std::move(apply)] {
                          // No size is not a size: a scanner's Enter reaching the prompt
                          // before the seller typed leaves it waiting.
                          if (dialog->text().trimmed().isEmpty()) {
-                             dialog->showMessage(language.pick(u"Text est vide", u"نص فارغ"));
+                             dialog->showMessage(0, language.pick(u"Text est vide", u"نص فارغ"));
                              return;
                          }
                          apply(dialog->text());
                          dialog->close();
                      });
     openDialog(dialog);
+}
+
+QString quantityRefusalMessage(qint64 most, const Language& language)
+{
+    if (most < 1) {
+        return language.pick(u"Cette ligne a déjà toutes les pièces en stock",
+                             u"هذا السطر فيه كل القطع الموجودة في المخزون");
+    }
+    return language.pick(u"Pas plus de %1 pièces en plus sur cette ligne",
+                         u"لا أكثر من %1 قطعة إضافية في هذا السطر")
+        .arg(most);
+}
+
+void showScanNotAdded(QWidget* screen, const Language& language, const QString& product)
+{
+    Notice::show(screen, language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج"),
+                 language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
+                               u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
+                     .arg(product),
+                 language.pick(u"oki", u"نعم"));
 }
 
 } // namespace shop

@@ -2,16 +2,20 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace shop {
+
+class Language;
 
 // A small dialog of the counters and the repair intake: one or more text fields, each with
 // its label, a line under it that a message of its own replaces, a message line for the whole
@@ -51,10 +55,33 @@ public:
     // The keyboard focus goes to field i when the dialog opens.
     void focusField(int i);
 
+    // A prompt that opens over a counter gets the codes the scanner types while it is open:
+    // a barcode must never become its answer. When field i holds a code (a barcode of the
+    // catalogue, or a text of some length typed at scanner speed, also after what a hand
+    // typed), Enter and the button
+    // refuse it: the field is emptied, the prompt says why and stays open, and the code goes
+    // to `handOver`, which gives it to the cart as a scan with no prompt open would.
+    struct ScanGuard {
+        // The name of the catalogue's product of that barcode; nothing when it is none.
+        std::function<std::optional<QString>(const QString& text)> product;
+        std::function<void(const QString& code)> handOver;
+        QString answer; // what the field asks for: "quantité", "taille"
+    };
+    void guardScans(int i, const Language& language, ScanGuard guard);
+
+    // Keys closer together than this come from a scanner, not from a hand.
+    static constexpr int kScannerGapMs = 50;
+    // A scanner's code is at least this long; a shorter quick text may be a hand's.
+    static constexpr int kShortestScan = 4;
+
 signals:
     void submitted();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void answer();
     struct Under {
         QLabel* line = nullptr;
         QString helper;
@@ -66,9 +93,15 @@ private:
     QList<Under> m_under;
     QLabel* m_message;
     QPushButton* m_button;
+
+    // The guard and what it knows of how the guarded field's text was typed.
+    int m_guarded = -1;
+    ScanGuard m_guard;
+    QString m_refusal; // the message with %1 for the code's product or text
+    QElapsedTimer m_lastKey;
+    int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
 };
 
-class Language;
 class ServerRow;
 
 // The price dialogs' message for a refused price: empty, too large a number, or below the
@@ -77,7 +110,17 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
 // then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's button reads "oki" in both languages; a scan's is translated.
+// `guard`, when given, keeps scans out of the size (see CounterPrompt::guardScans).
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply);
+                    std::function<void(const QString& size)> apply,
+                    std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
+
+// The quantity prompts' message for a quantity past the line's bound: no more than `most`
+// pieces more, or, when the line may take no more, that it holds as many as it may.
+QString quantityRefusalMessage(qint64 most, const Language& language);
+
+// The notice that a code scanned into a prompt reached the cart as no product: it would
+// have needed a prompt of its own while one was open. It names the product not added.
+void showScanNotAdded(QWidget* screen, const Language& language, const QString& product);
 
 } // namespace shop

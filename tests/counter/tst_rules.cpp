@@ -199,6 +199,16 @@ private slots:
         QTest::newRow("below zero refused") << "2"
                                             << "-3"
                                             << "";
+        // No more than the line may still take: the product's stock (10 here).
+        QTest::newRow("up to the stock") << "2"
+                                         << "8"
+                                         << "10";
+        QTest::newRow("past the stock") << "2"
+                                        << "9"
+                                        << "";
+        QTest::newRow("a barcode") << "1"
+                                   << "6130000000074"
+                                   << "";
         QTest::newRow("empty") << "2"
                                << ""
                                << "";
@@ -237,6 +247,49 @@ private slots:
         // The minus button at quantity 1 takes the line out; the other lines keep their order.
         QCOMPARE(cart::lowerQuantity(cart, 1).value(), true);
         QCOMPARE(quantities(cart), QStringList({"A:9"}));
+    }
+
+    // The bound holds on every path that changes a line's quantity: the product's stock, or
+    // 9,999 when the catalogue does not know it.
+    void boundOnEveryPath_data()
+    {
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<qint64>("bound");
+        QTest::newRow("the stock") << "10" << qint64(10);
+        QTest::newRow("no stock") << "0" << qint64(9999);
+        QTest::newRow("stock not a number") << "x" << qint64(9999);
+    }
+
+    void boundOnEveryPath()
+    {
+        QFETCH(QString, stock);
+        QFETCH(qint64, bound);
+        const QString most = QString::number(bound);
+        ServerRow line = cart::newLine(product("A", "100", stock));
+        QCOMPARE(cart::quantityBound(line), bound);
+        line.insert("qt", most);
+        QCOMPARE(cart::piecesLeft(line), 0);
+        QVERIFY(!cart::raiseQuantity(line).ok());
+        QVERIFY(!cart::addQuantity(line, u"1").ok());
+        QCOMPARE(line.value(u"qt"), most);
+        Cart scanned{line};
+        QVERIFY(!cart::addByBarcode(scanned, product("A", "100", stock)).ok());
+        QCOMPARE(scanned[0].value(u"qt"), most);
+        QVERIFY(!cart::setQuantity(line, QString::number(bound + 1)).ok());
+        QVERIFY(cart::setQuantity(line, most).ok());
+
+        // Two lines of one product joined by a size change hold no more than the bound.
+        Cart sized{line, line};
+        sized[0].insert("taille", "M");
+        sized[1].insert("taille", "L");
+        sized[1].insert("qt", "1");
+        QVERIFY(!cart::changeSize(sized, 1, "M"));
+        QCOMPARE(sized.size(), 2);
+        QCOMPARE(sized[1].value(u"taille"), "L");
+        sized[0].insert("qt", QString::number(bound - 1));
+        QVERIFY(cart::changeSize(sized, 1, "M"));
+        QCOMPARE(sized.size(), 1);
+        QCOMPARE(sized[0].value(u"qt"), most);
     }
 
     void priceChange_data()

@@ -7,6 +7,7 @@
 #include "widgets/counterprompt.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
+#include "noticecheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "records/localserver.h"
@@ -281,10 +282,11 @@ private slots:
     void lastPieceWarnsAndStillAdds()
     {
         auto screen = open();
-        QuestionSeam::setNextAnswer(0);
         scan(*screen, "L"); // stock 3, two lines of the active lot sold
-        QCOMPARE(askedTitles(), QStringList{"Remarque!!"});
-        QCOMPARE(QuestionSeam::asked().first().text, "Il reste que une seul peice ");
+        // A notice that takes no key, so that the next code scanned reaches the cart.
+        QVERIFY(askedTitles().isEmpty());
+        QCOMPARE(testing::shownNotice(screen.get()), "Remarque!!");
+        QCOMPARE(screen->findChild<QLabel*>("noticeText")->text(), "Il reste que une seul peice ");
         QCOMPARE(lines(*screen), QStringList{"L:1"});
     }
 
@@ -365,12 +367,11 @@ private slots:
         }
 
         serve({lot("A", "Stylo", "150"), lot("B", "Cahier", "25", "1")}, "2");
-        QuestionSeam::setNextAnswer(0);
         scan(*screen, "B");
         QCOMPARE(lines(*screen), QStringList({"A:1", "B:1"}));
         QCOMPARE(screen->cart().last().text(u"prixt"), "25");
         QCOMPARE(screen->total(), 175.0);
-        QCOMPARE(askedTitles(), QStringList{"Remarque!!"});
+        QCOMPARE(testing::shownNotice(screen.get()), "Remarque!!");
     }
 
     void pickAddsThenAsksForTheQuantity()
@@ -399,10 +400,10 @@ private slots:
         QCOMPARE(lines(*screen), QStringList{"B:5"});
         QTRY_VERIFY(!screen->findChild<CounterPrompt*>("quantityPrompt"));
 
-        // The field shows the last number typed when it opens again.
+        // It opens empty again: a number kept from before would be taken by a scanner's Enter.
         screen->pick("B");
         prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
-        QCOMPARE(prompt->field()->text(), "4");
+        QCOMPARE(prompt->field()->text(), QString());
     }
 
     void pickFromTheSuggestionField()

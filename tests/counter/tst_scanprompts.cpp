@@ -1,0 +1,436 @@
+// A code the scanner types while a prompt of a counter is open is never the prompt's answer:
+// the quantity and size prompts of both counters refuse it, keep nothing of it and hand it to
+// the cart; the last-piece warning takes no key at all. The keys go where the system sends
+// them, to the window that has the keyboard, one right after the other as a scanner types.
+
+#include "counter/enter.h"
+#include "counter/enter3.h"
+#include "counterfixtures.h"
+#include "noticecheck.h"
+#include "platform/connectivity.h"
+#include "platform/questionseam.h"
+#include "recordingpeer.h"
+#include "settings/preferencestore.h"
+#include "testenv.h"
+#include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
+#include "widgets/navigator.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace shop;
+using namespace shop::testing;
+
+namespace {
+
+const QString kShirt = QStringLiteral("6130000000074");
+const QString kJean = QStringLiteral("6130000000081");
+const QString kCap = QStringLiteral("6130000000098"); // its last piece
+constexpr int kBurst = 40;
+constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
+
+QString articleCode(int i)
+{
+    return QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
+}
+
+QStringList lines(const QList<ServerRow>& cart)
+{
+    QStringList out;
+    for (const ServerRow& line : cart) {
+        QString text = line.value(u"nomproduit") + ':' + line.value(u"qt");
+        if (const std::optional<QString> size = line.text(u"taille"))
+            text += ':' + *size;
+        out << text;
+    }
+    return out;
+}
+
+// Where a key goes: the window that has the keyboard, or else the counter's, where a modal
+// dialog drops it.
+QWindow*& fallbackWindow()
+{
+    static QWindow* window = nullptr;
+    return window;
+}
+
+void key(Qt::Key k)
+{
+    if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
+        QTest::keyClick(to, k);
+}
+
+// A code as a scanner types it: its characters and Enter, with no pause between them.
+void scanKeys(const QString& code)
+{
+    for (QChar c : code) {
+        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
+            QTest::keyClick(to, c.toLatin1());
+    }
+    key(Qt::Key_Return);
+}
+
+// A hand's answer: one key, then Enter.
+void handKeys(const QString& text)
+{
+    scanKeys(text);
+}
+
+CounterPrompt* shownPrompt(const QString& name)
+{
+    auto* prompt = qobject_cast<CounterPrompt*>(QApplication::activeWindow());
+    return prompt && prompt->objectName() == name && prompt->isVisible() ? prompt : nullptr;
+}
+
+} // namespace
+
+class TestScanPrompts : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_n = 0;
+    RecordingPeer m_peer;
+
+    // Either counter, shown and with the keyboard, its catalogue in.
+    struct Counter {
+        QMainWindow window;
+        QStackedWidget* stack = new QStackedWidget;
+        Navigator nav{stack};
+        enter* first = nullptr;
+        QDialog* dialog = nullptr; // the second counter's
+        enter3* second = nullptr;
+
+        QWidget* screen() const { return first ? static_cast<QWidget*>(first) : second; }
+        const QList<ServerRow>& cart() const { return first ? first->cart() : second->cart(); }
+        // The name search's pick of a product.
+        void pick(const QString& code)
+        {
+            if (first)
+                first->pick(code);
+            else
+                second->pick(code);
+        }
+    };
+
+    std::unique_ptr<Counter> open(bool first)
+    {
+        auto counter = std::make_unique<Counter>();
+        counter->window.setCentralWidget(counter->stack);
+        Navigator::setInstance(&counter->nav);
+        counter->window.resize(1280, 760);
+        if (first) {
+            counter->first = new enter("Amal");
+            counter->nav.push(counter->first);
+        }
+        counter->window.show();
+        counter->window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&counter->window))
+            qWarning("the counter's window is not active");
+        if (first) {
+            QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); });
+            fallbackWindow() = counter->window.windowHandle();
+            return counter;
+        }
+        counter->dialog = new QDialog(&counter->window);
+        auto* layout = new QVBoxLayout(counter->dialog);
+        counter->second = new enter3;
+        QSignalSpy loaded(counter->second, &enter3::catalogueLoaded);
+        layout->addWidget(counter->second);
+        counter->dialog->resize(1000, 680);
+        openDialog(counter->dialog, {}, DialogOpening::Modeless);
+        if (!QTest::qWaitForWindowActive(counter->dialog) || !loaded.wait(3000))
+            qWarning("the second counter did not open");
+        QTest::qWaitFor([&] {
+            return QApplication::focusWidget() == counter->second->scanField();
+        });
+        fallbackWindow() = counter->dialog->windowHandle();
+        return counter;
+    }
+
+    void clothingShop() { PreferenceStore::instance().setText("typedeboutique", "vetement"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_peer.listen());
+        Connectivity::setForTests(Connectivity::Kind::None);
+    }
+
+    void cleanupTestCase() { QTest::qWait(300); }
+
+    void init()
+    {
+        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText("typedeboutique", "telphone");
+        store.setText("langage", "Francer");
+        store.setText("telephone", "0550123456");
+        store.setText("user", "Amine");
+        pointServerAt(m_peer.baseUrl());
+        QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"),
+                                lot(kJean, "Jean", "3000", "50"), lot(kCap, "Casquette", "800", "1")};
+        for (int i = 0; i < kBurst; ++i)
+            rows << lot(articleCode(i), QStringLiteral("Article %1").arg(i), "100");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveRead("crid1.php", Fixture{200, "[]"});
+        QuestionSeam::clearAsked();
+    }
+
+    void cleanup() { Navigator::setInstance(nullptr); }
+
+    // Each prompt of each counter, with a barcode and its Enter, Enter alone, and a burst of
+    // codes typed into it. Whatever came, the prompt is open, empty and says why, the cart
+    // holds what a scan with no prompt open would have put there (a piece that would need a
+    // prompt of its own waits, and a notice names it), and the seller's own answer still
+    // goes to the line the prompt was opened for.
+    void scanIntoAPrompt_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("input"); // "code", "enter", "burst"
+        for (bool first : {true, false}) {
+            for (const char* prompt : {"quantityPrompt", "sizePrompt"}) {
+                for (const char* input : {"code", "enter", "burst"}) {
+                    QTest::addRow("%s %s %s", first ? "first" : "second", prompt, input)
+                        << first << QString::fromLatin1(prompt) << QString::fromLatin1(input);
+                }
+            }
+        }
+    }
+
+    void scanIntoAPrompt()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, prompt);
+        QFETCH(QString, input);
+        const bool size = prompt == "sizePrompt";
+        if (size)
+            clothingShop();
+        auto counter = open(first);
+
+        // The prompt opens for the T-shirt: its size, or, for a T-shirt in the cart already,
+        // how many more (the first counter asks that of a product picked by name).
+        if (size) {
+            scanKeys(kShirt);
+        } else if (first) {
+            counter->pick(kShirt);
+            QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+            counter->pick(kShirt);
+        } else {
+            scanKeys(kShirt);
+            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+            scanKeys(kShirt);
+        }
+        QTRY_VERIFY(shownPrompt(prompt));
+        QPointer<CounterPrompt> dialog = shownPrompt(prompt);
+        QVERIFY(dialog->field()->text().isEmpty()); // a prompt opens empty
+        const QStringList before = lines(counter->cart());
+
+        QStringList expected = before;
+        if (input == "code") {
+            scanKeys(kJean);
+            if (!size)
+                expected << "Jean:1";
+        } else if (input == "enter") {
+            key(Qt::Key_Return);
+        } else {
+            for (int i = 0; i < kBurst; ++i)
+                scanKeys(articleCode(i));
+            if (!size) {
+                for (int i = 0; i < kBurst; ++i)
+                    expected << QStringLiteral("Article %1:1").arg(i);
+            }
+        }
+        // The scans that reached the cart, each a piece of its own.
+        QTRY_COMPARE(lines(counter->cart()), expected);
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(shownPrompt(prompt), dialog.data());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(!dialog->message().isEmpty(), "the prompt says nothing");
+        if (input == "code")
+            QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
+        // A piece that needed a size of its own is named by a notice: scan it again.
+        if (size && input != "enter")
+            QTRY_COMPARE(shownNotice(counter->screen()), QString("Produit non ajouté"));
+        // Nothing the prompt refused was kept for its answer.
+        for (const ServerRow& line : counter->cart())
+            QVERIFY2(line.value(u"qt").size() <= 4, qPrintable(line.value(u"qt")));
+
+        // The seller's own answer still goes to the T-shirt's line.
+        handKeys(size ? "M" : "2");
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        if (size)
+            expected.prepend("T-shirt:1:M");
+        else
+            expected[0] = "T-shirt:3";
+        QTRY_COMPARE(lines(counter->cart()), expected);
+
+        // Opened again, the quantity prompt is empty: no number waits for a scanner's Enter.
+        if (!size) {
+            if (first)
+                counter->pick(kShirt);
+            else
+                scanKeys(kShirt);
+            QTRY_VERIFY(shownPrompt(prompt));
+            QCOMPARE(shownPrompt(prompt)->field()->text(), QString());
+        }
+    }
+
+    // A code the catalogue does not know, typed at scanner speed, is no quantity either: the
+    // prompt refuses it and the counter treats it as the scan it is.
+    void unknownCodeIsNoQuantity_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void unknownCodeIsNoQuantity()
+    {
+        QFETCH(bool, first);
+        const QString unknown = QStringLiteral("9195000000111");
+        auto counter = open(first);
+        counter->pick(kShirt);
+        counter->pick(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        QuestionSeam::setNextAnswer(1); // the first counter's "ce produit n'existe pas": annuler
+        scanKeys(unknown);
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().contains(unknown), qPrintable(dialog->message()));
+        if (first)
+            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+        QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+    }
+
+    // A code scanned after a digit typed by hand is the scanner's all the same: it goes to the
+    // cart, and the prompt starts afresh.
+    void codeAfterAHandsDigit_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void codeAfterAHandsDigit()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        counter->pick(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        QTest::keyClick(dialog->field(), '1');
+        QTest::keyClick(dialog->field(), '2', {}, kHandGapMs);
+        // The hand pauses; the scanner types the code.
+        QTest::keyPress(dialog->field(), kJean.at(0).toLatin1(), {}, kHandGapMs);
+        QTest::keyRelease(dialog->field(), kJean.at(0).toLatin1());
+        scanKeys(kJean.mid(1));
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
+    }
+
+    // The second counter's quantity dialog of a line (a tap on it) refuses a scan as well.
+    void lineQuantityRefusesAScan()
+    {
+        auto counter = open(false);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        counter->second->modifierqt(0);
+        QTRY_VERIFY(shownPrompt("lineQuantity"));
+        QPointer<CounterPrompt> dialog = shownPrompt("lineQuantity");
+        QCOMPARE(dialog->field(1)->text(), QString());
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field(1)->text(), QString());
+        QVERIFY2(dialog->message(1).contains("Jean"), qPrintable(dialog->message(1)));
+        handKeys("3");
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:3", "Jean:1"}));
+    }
+
+    // A line holds no more pieces than the product's stock, or 9,999 when the catalogue does
+    // not know it: past that the prompt says so and the line keeps its quantity.
+    void quantityHasABound_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("qt"); // empty: refused
+        for (bool first : {true, false}) {
+            const char* name = first ? "first" : "second";
+            QTest::addRow("%s: the stock", name) << first << "50" << "49" << "50";
+            QTest::addRow("%s: past the stock", name) << first << "50" << "50" << "";
+            QTest::addRow("%s: 9999 without a stock", name) << first << "0" << "9998" << "9999";
+            QTest::addRow("%s: past 9999", name) << first << "0" << "9999" << "";
+            QTest::addRow("%s: below 0", name) << first << "50" << "-2" << "";
+            QTest::addRow("%s: a barcode typed by hand", name) << first << "0" << "6130000000111" << "";
+        }
+    }
+
+    void quantityHasABound()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, stock);
+        QFETCH(QString, typed);
+        QFETCH(QString, qt);
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", stock)})});
+        auto counter = open(first);
+        counter->pick(kShirt);
+        counter->pick(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        // Typed by hand, key by key.
+        for (QChar c : typed) {
+            QTest::keyClick(dialog->field(), c.toLatin1(), {}, kHandGapMs);
+        }
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QTRY_COMPARE(lines(counter->cart()),
+                     QStringList{"T-shirt:" + (qt.isEmpty() ? QString("1") : qt)});
+        if (qt.isEmpty()) {
+            QVERIFY(dialog && dialog->isVisible());
+            QVERIFY(!dialog->message().isEmpty());
+        }
+    }
+
+    // The last-piece warning is a notice that takes no key: the code scanned right after
+    // the last piece reaches the cart.
+    void lastPieceTakesNoKey_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void lastPieceTakesNoKey()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        scanKeys(kCap);
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"Casquette:1", "Jean:1"}));
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Remarque!!"));
+        QVERIFY(!qobject_cast<QDialog*>(QApplication::activeWindow()) ||
+                QApplication::activeWindow() == counter->dialog);
+    }
+};
+
+QTEST_MAIN(TestScanPrompts)
+#include "tst_scanprompts.moc"
