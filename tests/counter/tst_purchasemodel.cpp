@@ -594,8 +594,12 @@ class TestPurchaseModel : public QObject
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
                                (m_clothing ? line.value(u"taille") : QString());
+        // The open credit rows: a returned line's row is closed, not deleted.
         const auto rowsLeft = [&] {
-            return m_shop.server().rows(QStringLiteral("crid1.php")).size();
+            qsizetype open = 0;
+            for (const QJsonValue& row : m_shop.server().rows(QStringLiteral("crid1.php")))
+                open += row.toObject().value(u"etat").toString() != u"rendu";
+            return open;
         };
         const qsizetype creditRows = rowsLeft();
         const bool marked = QTest::qWaitFor([&] {
@@ -610,12 +614,12 @@ class TestPurchaseModel : public QObject
         if (credit) {
             if (m_model.rows.contains(rowKey) &&
                 !QTest::qWaitFor([&] { return rowsLeft() < creditRows; }, 5000))
-                return fail(QStringLiteral("the panel's return left the credit row of %1").arg(idd));
+                return fail(QStringLiteral("the panel's return left the credit row of %1 open").arg(idd));
             const Model::Row paid = m_model.rows.take(rowKey);
             refund = std::max(paid.paid, line.value(u"verssement").toLongLong());
+            // Closed, not deleted: her history keeps what she paid, she owes nothing for it.
             Model::Client& client = m_model.clients[paid.client];
             client.owed -= paid.price - paid.paid;
-            client.paid -= paid.paid;
             // What was paid on the credit row after the sale is on no line of it: a return
             // line carries it back.
             if (refund > line.value(u"verssement").toLongLong())
@@ -709,9 +713,10 @@ class TestPurchaseModel : public QObject
         if (credit) {
             const Model::Row row = m_model.rows.take(rowKey);
             refund = std::max(row.paid, line.value(u"verssement").toLongLong());
+            // The row is closed, not deleted: the client's history keeps what she paid, and
+            // she owes nothing for the pieces.
             Model::Client& client = m_model.clients[row.client];
             client.owed -= row.price - row.paid;
-            client.paid -= row.paid;
         }
         m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
         // F3 always records a return line; the bon records one for a line of an earlier day,
