@@ -480,7 +480,7 @@ class TestPurchaseModel : public QObject
     // today, the row and the client owe that less. The bon of the row paid on, if one was.
     QString paymentStep()
     {
-        QStringList owing; // row keys that owe at least 2 DA (a payment settling a row is not made)
+        QStringList owing; // row keys that owe at least 2 DA
         for (auto it = m_model.rows.cbegin(); it != m_model.rows.cend(); ++it) {
             if (it->price - it->paid >= 2)
                 owing << it.key();
@@ -491,7 +491,11 @@ class TestPurchaseModel : public QObject
         const QString rowKey = owing.at(int(m_extra.bounded(int(owing.size()))));
         Model::Row& row = m_model.rows[rowKey];
         const qint64 owed = row.price - row.paid;
-        const qint64 amount = 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
+        // Now and then a row on which nothing was paid is paid off in one go (settled: the row
+        // stays, paid, so that a later return finds what was paid).
+        const bool settles = row.paid == 0 && m_more.bounded(3) == 0;
+        const qint64 amount =
+            settles ? owed : 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
         m_steps << QStringLiteral("credit screen: %1 pays %2 on %3").arg(row.client).arg(amount).arg(rowKey);
         auto screen = std::make_unique<cridi>();
         screen->resize(1200, 700);
@@ -503,7 +507,8 @@ class TestPurchaseModel : public QObject
             !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
             return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)), QString();
         // The row of the table that is this one.
-        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1);
+        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1),
+                      size = rowKey.section(u'/', 2, 2);
         QString name;
         for (const Product& product : kProducts) {
             if (product.codebar == codebar)
@@ -512,8 +517,10 @@ class TestPurchaseModel : public QObject
         int position = -1;
         for (int i = 0; i < screen->clientRows().size(); ++i) {
             const ServerRow& shown = screen->clientRows().at(i);
+            // The row names its line: a clothing bon holds two sizes of one product apart.
             if (shown.value(u"numbon") == bon && shown.value(u"nomproduit") == name &&
-                shown.value(u"nom") == row.client)
+                shown.value(u"nom") == row.client && shown.value(u"etat") != u"rendu" &&
+                (size.isEmpty() || shown.value(u"taille") == size))
                 position = i;
         }
         if (position < 0)
@@ -590,11 +597,10 @@ class TestPurchaseModel : public QObject
         QToolButton* button = returnButton();
         if (!button)
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
-        QTest::mouseClick(button, Qt::LeftButton);
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
                                (m_clothing ? line.value(u"taille") : QString());
-        // The open credit rows: a returned line's row is closed, not deleted.
+        // The open credit rows: a returned line's row is closed (first), not deleted.
         const auto rowsLeft = [&] {
             qsizetype open = 0;
             for (const QJsonValue& row : m_shop.server().rows(QStringLiteral("crid1.php")))
@@ -602,6 +608,7 @@ class TestPurchaseModel : public QObject
             return open;
         };
         const qsizetype creditRows = rowsLeft();
+        QTest::mouseClick(button, Qt::LeftButton);
         const bool marked = QTest::qWaitFor([&] {
             for (const ServerRow& r : soldRows())
                 if (r.value(u"idd") == idd)
@@ -665,8 +672,6 @@ class TestPurchaseModel : public QObject
     // drawer gives back today what was paid for it, and a line sold on credit closes its row.
     void takeBackStep(bool byBon, const QString& onlyBon = {})
     {
-        if (m_clothing)
-            return;
         const QList<ServerRow> rows = soldRows();
         QHash<QString, ServerRow> sold; // by idd
         QStringList open;               // barcodes (F3) or bons with a line out

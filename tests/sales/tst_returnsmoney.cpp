@@ -962,11 +962,28 @@ private slots:
                                   .value(),
                               line));
         QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
+        // A line taken back from the today's panel the day it was sold (its mark only): a
+        // return price typed on it later is refused, and the body the screen would send keeps
+        // the line given back whole.
+        at(QDate(2026, 5, 14));
+        sell(cartLine("Etui", "2606", "250", "3"), "408", 1);
+        returnFromPanel({u"408"_s});
+        at(QDate(2026, 5, 15));
+        const QList<qint64> closed = monthDays(QDate(2026, 5, 15));
+        QCOMPARE(closed.at(13), 0);
+        line = sold("408").first;
+        QVERIFY(history::refusesReturnPrice({u"140"_s, u"250"_s, u"100"_s, u"3"_s}, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(history::lineEditForm(line.value(u"idd"),
+                                                    {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
+                                  .value(),
+                              line));
+        QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
         // The stock screen's lot edit of the same product after the return.
         post(QStringLiteral("edit_vente.php"),
              {{"codebar", "2606"}, {"nomproduit", "Etui"}, {"id", "1"}, {"prixg", "140"},
               {"prixt", "250"}, {"priixbini", "110.0"}, {"prixg2", "100"}, {"prixbini2", "110.0"}});
-        QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
+        QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
         at(QDate(2026, 3, 15), 10);
     }
 };
