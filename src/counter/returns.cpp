@@ -568,14 +568,19 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             cells->addWidget(cell(line.value(u"nomproduit")), kNameShare);
             if (m_host.clothing)
                 cells->addWidget(cell(line.value(u"taille")), kShare);
-            // What to hand back, before it is done: what was paid for the line, at the
-            // counter and on its credit row, not its price.
-            QLabel* price = cell(line.value(u"prixt") + u'\n' +
-                                 std::apply([this](const QString& fr, const QString& ar) {
-                                     return m_host.language.pick(fr, ar);
-                                 }, sale::handBackText(sale::handBackOf(line, cridilist))));
-            price->setObjectName(QStringLiteral("handBack"));
-            cells->addWidget(price, kShare);
+            // What to hand back, before it is done, under the price: what was paid for the
+            // line, at the counter and on its credit row, not its price.
+            auto* priceCell = new QWidget;
+            priceCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto* priceLayout = new QVBoxLayout(priceCell);
+            priceLayout->setContentsMargins(0, 0, 0, 0);
+            priceLayout->addWidget(cell(line.value(u"prixt")));
+            const auto [backFrench, backArabic] =
+                sale::handBackText(sale::handBackOf(line, cridilist));
+            QLabel* handBack = cell(m_host.language.pick(backFrench, backArabic));
+            handBack->setObjectName(QStringLiteral("handBack"));
+            priceLayout->addWidget(handBack);
+            cells->addWidget(priceCell, kShare);
             cells->addWidget(cell(line.value(u"date")), kDateShare);
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("returnLine"));
@@ -640,8 +645,13 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     });
     m_dialog = dialog;
     openDialog(dialog);
-    // The rows are drawn once the dialog is up, so that a long bon does not hold it back.
+    // The rows are drawn once the dialog is up, so that a long bon does not hold it back,
+    // and again once the credit rows as they now stand tell what each line hands back.
     QTimer::singleShot(0, dialog, [listed] { listed->redraw(); });
+    getlistcridi([weak = std::weak_ptr<Listed>(listed)] {
+        if (const std::shared_ptr<Listed> held = weak.lock())
+            held->redraw();
+    });
 }
 
 void ReturnDesk::print(const QString& bon)

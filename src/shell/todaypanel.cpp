@@ -194,6 +194,11 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                                         u"لم يسجل الإرجاع: الخادم لم يستجب."));
                 m_message->show();
             });
+    connect(&m_sales, &TodaySales::returnBeingChecked, this, [this, language] {
+        m_message->setText(language.pick(u"Retour en cours de vérification : le serveur n'a pas encore répondu.",
+                                         u"الإرجاع قيد التحقق: لم يرد الخادم بعد."));
+        m_message->show();
+    });
     connect(&m_sales, &TodaySales::takenBack, this,
             [this, language](const ServerRow& line, qint64 handBack) {
                 const auto [french, arabic] = sale::handBackText(handBack);

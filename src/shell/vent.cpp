@@ -9,6 +9,8 @@
 #include "records/salemoney.h"
 #include "records/salerecord.h"
 
+#include <QTimer>
+
 #include <optional>
 
 namespace shop {
@@ -124,7 +126,21 @@ void TodaySales::returnLocal(const ServerRow& row)
     if (m_returning.contains(idd))
         return;
     m_returning.insert(idd);
-    takeBack(row, idd, [this, row, idd](const sale::TakeBack& taken) {
+    returnChecked(row, idd, 0);
+    emit changed();
+}
+
+void TodaySales::returnChecked(const ServerRow& row, const QString& idd, int tries)
+{
+    takeBack(row, idd, [this, row, idd, tries](const sale::TakeBack& taken) {
+        // A step without an answer may be stored: the return is being checked, taken up
+        // again under the same keys until the server says; the line stays out of reach.
+        if (taken.unanswered && tries < kCheckTries) {
+            emit returnBeingChecked();
+            QTimer::singleShot(kCheckPause, this,
+                               [this, row, idd, tries] { returnChecked(row, idd, tries + 1); });
+            return;
+        }
         m_returning.remove(idd);
         if (taken.fault != sale::TakeBack::Fault::None) {
             emit returnFailed(taken.fault);
@@ -136,7 +152,6 @@ void TodaySales::returnLocal(const ServerRow& row)
         m_venteau.removeOne(row);
         emit changed();
     });
-    emit changed();
 }
 
 void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& marked,

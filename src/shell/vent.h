@@ -67,6 +67,8 @@ signals:
     void changed();
     // A return post failed (the step that did): nothing left the lists, nothing was deleted.
     void returnFailed(sale::TakeBack::Fault fault);
+    // A return's step had no answer: it is being checked, and taken up again by itself.
+    void returnBeingChecked();
     // A line was taken back, `handBack` given back to its client.
     void takenBack(const ServerRow& line, qint64 handBack);
     // A line that cannot be taken back was asked for: nothing was sent.
@@ -84,6 +86,9 @@ private:
     // a line sold on credit closes its credit row. `done` says whether the mark was stored.
     void takeBack(const std::optional<ServerRow>& line, const QString& marked,
                   std::function<void(const sale::TakeBack&)> done);
+    void returnChecked(const ServerRow& row, const QString& idd, int tries);
+    static constexpr int kCheckTries = 20;
+    static constexpr int kCheckPause = 1500; // ms
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;

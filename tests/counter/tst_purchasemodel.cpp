@@ -158,6 +158,11 @@ struct Run {
     std::unique_ptr<enter> first;
     std::unique_ptr<enter3> second;
     std::unique_ptr<Hands> hands;
+    // The shop's other counter on the same server, which takes lines back too: two
+    // counters' worth of held lines and credit rows.
+    std::unique_ptr<enter> otherFirst;
+    std::unique_ptr<enter3> otherSecond;
+    std::unique_ptr<Hands> otherHands;
     QString bon() const { return bonNumber(first ? first->seed() : second->seed()).value(); }
 };
 
@@ -695,14 +700,20 @@ class TestPurchaseModel : public QObject
             return;
         open.sort();
         const QString chosen = open.at(int(m_extra.bounded(int(open.size()))));
-        ReturnDesk* desk = m_run.first ? m_run.first->returnDesk() : m_run.second->returnDesk();
+        // Now and then at the other counter, which has held its lists since it opened.
+        const bool other = m_run.otherHands && onlyBon.isEmpty() && m_more.bounded(3) == 0;
+        Hands& hands = other ? *m_run.otherHands : *m_run.hands;
+        ReturnDesk* desk = other ? (m_run.otherFirst ? m_run.otherFirst->returnDesk()
+                                                     : m_run.otherSecond->returnDesk())
+                                 : (m_run.first ? m_run.first->returnDesk()
+                                                : m_run.second->returnDesk());
         QString idd;
         if (!byBon) {
-            m_steps << QStringLiteral("F3 of %1, any line").arg(chosen);
-            idd = m_run.hands->returnByBarcode(chosen);
+            m_steps << QStringLiteral("F3 of %1, any line%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            idd = hands.returnByBarcode(chosen);
         } else {
-            m_steps << QStringLiteral("return from bon %1").arg(chosen);
-            idd = returnFromBon(desk, chosen);
+            m_steps << QStringLiteral("return from bon %1%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            idd = returnFromBon(desk, chosen, hands);
             if (!m_failure.isEmpty())
                 return;
         }
@@ -738,9 +749,9 @@ class TestPurchaseModel : public QObject
 
     // The bon typed in the return-by-bon dialog, one of its lines' return icon pressed: the
     // idd of the line taken back.
-    QString returnFromBon(ReturnDesk* desk, const QString& bon)
+    QString returnFromBon(ReturnDesk* desk, const QString& bon, Hands& hands)
     {
-        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
+        auto* button = hands.screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
         if (!button)
             return fail(QStringLiteral("no return-by-bon button")), QString();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -1141,6 +1152,19 @@ class TestPurchaseModel : public QObject
         }
         m_run.hands->screen()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_run.hands->screen()));
+        // Every other seed, the other counter stands open on the same server.
+        if (seed % 2 == 0) {
+            if (second) {
+                m_run.otherFirst = std::make_unique<enter>(QStringLiteral("Amal"));
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherFirst->catalogue().isEmpty(); }, 5000));
+                m_run.otherHands = std::make_unique<Hands>(m_run.otherFirst.get());
+            } else {
+                m_run.otherSecond = std::make_unique<enter3>();
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherSecond->catalogue().isEmpty(); }, 5000));
+                m_run.otherHands = std::make_unique<Hands>(m_run.otherSecond.get());
+            }
+            m_run.otherHands->screen()->show();
+        }
 
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
             QuestionSeam::setNextAnswer(0);

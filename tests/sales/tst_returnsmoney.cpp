@@ -333,8 +333,9 @@ class TestReturnsMoney : public QObject
         return out;
     }
 
-    // The amount the bon dialog shows under a line's price, before it is taken back.
-    QString handBackShown(const QString& bon)
+    // The amount the bon dialog shows under a line's price, before it is taken back, once it
+    // reads `expected` (the credit rows arrive after the lines), or what it read last.
+    QString handBackShown(const QString& bon, const QString& expected)
     {
         ReturnDesk& returns = desk();
         m_held = sales();
@@ -344,9 +345,14 @@ class TestReturnsMoney : public QObject
         (void)QTest::qWaitFor([&] { return (shown = m_counter.findChild<QDialog*>("bonDialog")); },
                               5000);
         QLabel* label = nullptr;
-        (void)QTest::qWaitFor([&] { return shown && (label = shown->findChild<QLabel*>("handBack")); },
-                              5000);
-        const QString text = label ? label->text() : QString();
+        QString text;
+        (void)QTest::qWaitFor(
+            [&] {
+                label = shown ? shown->findChild<QLabel*>("handBack") : nullptr;
+                text = label ? label->text() : QString();
+                return text == expected;
+            },
+            5000);
         if (shown)
             shown->close();
         (void)QTest::qWaitFor([&] { return !shown; }, 5000);
@@ -812,7 +818,7 @@ private slots:
         at(QDate(2026, 4, 7));
         QVERIFY(paid(payOn("401", "600")));
         at(QDate(2026, 4, 8));
-        QCOMPARE(handBackShown("401"), u"3000\n"_s + sale::handBackText(1000).first);
+        QCOMPARE(handBackShown("401", sale::handBackText(1000).first), sale::handBackText(1000).first);
         returnByBon("401");
         const ServerRow row = creditRowOf("401");
         QVERIFY2(row.contains(u"id"), "the client's credit row is gone");
@@ -821,6 +827,9 @@ private slots:
         QCOMPARE(row.value(u"rendu"), u"1000"_s);
         QCOMPARE(row.value(u"prixi"), u"3000"_s);
         QCOMPARE(credit::owedText(row).value().toDouble(), 0.0);
+        // The credit screen and slip name it taken back.
+        QVERIFY2(sale::creditProduct(row).first.startsWith(u"Jean (retourné, rendu 1"),
+                 qPrintable(sale::creditProduct(row).first));
         QCOMPARE(monthDays(QDate(2026, 4, 8)).mid(5, 3), (QList<qint64>{400, 600, -1000}));
         at(QDate(2026, 3, 15), 10);
     }
