@@ -1,19 +1,35 @@
 // Credit rows (`credit_rows`): what a client still owes is `prixt` - `cridii`; a row counts as
-// settled only when both texts are equal, so both are kept exactly as posted.
+// settled only when both texts are equal, so both are kept exactly as posted. A row names the
+// stored line it credits by its `numbon`, `codebar` and `taille`. The return of that line
+// closes the row instead of deleting it: the client's history keeps what she bought, paid and
+// got back, and she owes nothing for it. A closed row takes no further payment.
 #include "database.h"
 #include "endpoints.h"
+#include "http_error.h"
+
+#include <QSqlQuery>
 #include "row_sql.h"
 
 using namespace Qt::StringLiterals;
 
 namespace shop::server {
+namespace {
+
+bool closedRow(Context& c, qint64 id)
+{
+    QSqlQuery q = c.db.exec(u"SELECT `etat` FROM `credit_rows` WHERE `id` = ?"_s, {id});
+    return q.next() && q.value(0).toString() == u"rendu"_s;
+}
+
+} // namespace
 
 void addCreditEndpoints(Endpoints& e)
 {
     e.addRead(u"crid1.php"_s, {u"credit_rows"_s}, [](Context& c) {
         return readRows(c.db, u"SELECT `id`, `nom`, `prenom`, `card`, `telephone`, "
                               "`nomproduit`, `qt`, `prixt`, `cridii`, `prixg`, `prixbene`, "
-                              "`numbon`, `date`, `mois`, `year`, `datecridi` "
+                              "`numbon`, `date`, `mois`, `year`, `datecridi`, `codebar`, `taille`, "
+                              "`prixi`, `rendu`, `etat` "
                               "FROM `credit_rows` ORDER BY `id`"_s);
     });
 
@@ -37,15 +53,50 @@ void addCreditEndpoints(Endpoints& e)
                               {u"mois"_s, c.month()},
                               {u"year"_s, c.year()},
                               // no payment yet
-                              {u"datecridi"_s, QString()}});
+                              {u"datecridi"_s, QString()},
+                              {u"codebar"_s, f.value(u"codebar"_s)},
+                              {u"taille"_s, f.value(u"taille"_s)},
+                              {u"prixi"_s, QString()},
+                              {u"rendu"_s, QString()},
+                              {u"etat"_s, QString()}});
                });
-    // A payment: the new paid total, verbatim, and the day it was paid.
+    // A payment: the new paid total, verbatim, and the day it was paid. A row its line's return
+    // closed takes none: whoever pays later is refused, the pieces are back in the shop.
     e.addWrite(u"cridi2.php"_s, {u"nom"_s, u"cridi"_s}, [](Context& c, const Form& f) {
-        c.db.exec(u"UPDATE `credit_rows` SET `cridii` = ?, `datecridi` = ? WHERE `id` = ?"_s,
-                  {f.value(u"cridi"_s), c.today(), f.rowId(u"nom"_s)});
+        const qint64 id = f.rowId(u"nom"_s);
+        if (closedRow(c, id))
+            throw HttpError(409, u"credit row %1 was closed by the return of its line"_s.arg(id));
+        c.db.exec(u"UPDATE `credit_rows` SET `cridii` = ?, `datecridi` = ? WHERE `id` = ? AND "
+                  "`etat` <> 'rendu'"_s,
+                  {f.value(u"cridi"_s), c.today(), id});
     });
+    // Without `rendu`, the row is deleted. With it, the return of the row's line closes it:
+    // only while its paid total is still `cridii`, the total the return read and gives back,
+    // so that a payment that landed meanwhile is never kept for goods taken back.
     e.addWrite(u"cridi3.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
-        c.db.exec(u"DELETE FROM `credit_rows` WHERE `id` = ?"_s, {f.rowId(u"nom"_s)});
+        const qint64 id = f.rowId(u"nom"_s);
+        const std::optional<QString> back = f.get(u"rendu"_s);
+        if (!back) {
+            c.db.exec(u"DELETE FROM `credit_rows` WHERE `id` = ?"_s, {id});
+            return;
+        }
+        const std::optional<QString> paid = f.get(u"cridii"_s);
+        if (!paid)
+            throw HttpError::badRequest(u"closing a credit row needs the paid total cridii"_s);
+        // One statement decides, so that two servers on one database never both win.
+        const QSqlQuery closed = c.db.exec(
+            u"UPDATE `credit_rows` SET `prixi` = `prixt`, `prixt` = `cridii`, `rendu` = ?, "
+            "`etat` = 'rendu' WHERE `id` = ? AND `cridii` = ? AND `etat` <> 'rendu'"_s,
+            {*back, id, *paid});
+        if (closed.numRowsAffected() == 1)
+            return;
+        QSqlQuery q = c.db.exec(u"SELECT `cridii`, `etat` FROM `credit_rows` WHERE `id` = ?"_s, {id});
+        if (!q.next())
+            throw HttpError::notFound(u"no credit row %1"_s.arg(id));
+        if (q.value(1).toString() == u"rendu"_s)
+            throw HttpError(409, u"credit row %1 is closed already"_s.arg(id));
+        throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s.arg(id)
+                                 .arg(q.value(0).toString(), *paid));
     });
 }
 

@@ -24,7 +24,7 @@ const QString kSaleSelect = u"SELECT s.`idd`, s.`id`, s.`codebar`, s.`nomproduit
                             "s.`prixt`, s.`prixg`, s.`prixg2`, s.`prixbene`, s.`prixbene2`, "
                             "s.`retour`, s.`cridi`, s.`verssement`, s.`timeid`, s.`date`, "
                             "s.`mois`, s.`yearr`, s.`user`, s.`numbon`, s.`unm`, s.`etat`, "
-                            "s.`taille`, s.`telephone`, s.`time`, s.`nom` "
+                            "s.`taille`, s.`telephone`, s.`time`, s.`nom`, s.`rendu`, s.`credit` "
                             "FROM `sale_lines` s "_s;
 constexpr int kIdColumn = 1;
 constexpr int kCodebarColumn = 2;
@@ -294,7 +294,11 @@ void addSaleLine(Context& c, const Form& f)
                {u"date"_s, c.today()},
                {u"mois"_s, c.month()},
                {u"yearr"_s, c.year()},
-               {u"etat"_s, u"treu"_s}});
+               {u"etat"_s, u"treu"_s},
+               // What the line names: the sold line a return line gives back, the credit row
+               // a payment or settled line pays; "" for a sale.
+               {u"rendu"_s, text(u"rendu"_s)},
+               {u"credit"_s, text(u"credit"_s)}});
 }
 
 // `nom` is a line's `idd` or, for a line listed from the cloud copy, its `unm`. The line with

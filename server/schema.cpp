@@ -6,6 +6,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 
 #include <functional>
@@ -174,6 +175,24 @@ QStringList changeLogTrimmedApart(const Database& db)
     return changeLogStatements(db, false);
 }
 
+// The sixth step: the columns that let money records name each other, "" on the rows made
+// before (which keep being read by their values). Only the columns still missing are added,
+// so that a step stopped half way runs again.
+QStringList namedRecordStatements(const Database& db)
+{
+    QStringList out;
+    for (const auto& [table, columns] : namedRecordColumns()) {
+        const QSqlRecord record = db.connection().record(table);
+        for (const QString& column : columns) {
+            if (record.indexOf(column) >= 0)
+                continue;
+            out << u"ALTER TABLE "_s + quoted(table) + u" ADD COLUMN "_s + quoted(column) +
+                       u" TEXT NOT NULL DEFAULT ''"_s;
+        }
+    }
+    return out;
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -184,6 +203,7 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         versionStatements,
         [](const Database& db) { return changeLogStatements(db, true); },
         changeLogTrimmedApart,
+        namedRecordStatements,
     };
     return all;
 }

@@ -1,6 +1,8 @@
 #include "schema_tables.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -72,23 +74,35 @@ QList<Table> tablesV1()
     };
 }
 
+QList<std::pair<QString, QStringList>> namedRecordColumns()
+{
+    return {{u"sale_lines"_s, {u"rendu"_s, u"credit"_s}},
+            {u"credit_rows"_s, {u"codebar"_s, u"taille"_s, u"prixi"_s, u"rendu"_s, u"etat"_s}}};
+}
+
 namespace {
 
-// Every table the schema steps make, with all its columns (key first).
-const QHash<QString, QStringList>& expectedColumns()
+// Every table the schema steps make, with all its columns (key first), as the last step
+// leaves them; `before` as they stood before the fifth step added its columns.
+const QHash<QString, QStringList>& expectedColumns(bool before = false)
 {
-    static const QHash<QString, QStringList> all = [] {
+    static const auto make = [](bool old) {
         QHash<QString, QStringList> out;
         for (const Table& t : tablesV1())
             out.insert(t.name, QStringList{t.key} + t.columns);
+        if (!old) {
+            for (const auto& [table, added] : namedRecordColumns())
+                out[table] += added;
+        }
         out.insert(u"idempotency_keys"_s, {u"idem_key"_s, u"endpoint"_s, u"created"_s});
         out.insert(u"table_versions"_s, {u"name"_s, u"inserts"_s, u"changes"_s});
         out.insert(u"database_identity"_s, {u"slot"_s, u"id"_s});
         out.insert(u"schema_version"_s, {u"version"_s});
         out.insert(u"row_changes"_s, {u"name"_s, u"change_no"_s, u"old_key"_s, u"new_key"_s});
         return out;
-    }();
-    return all;
+    };
+    static const QHash<QString, QStringList> all = make(false), earlier = make(true);
+    return before ? earlier : all;
 }
 
 QStringList columnsOf(const QSqlDatabase& db, const QString& table)
@@ -118,9 +132,10 @@ std::optional<QString> schemaProblem(const QSqlDatabase& db)
         return u"cannot read the database's tables: "_s + db.lastError().text();
     const QHash<QString, QStringList>& expected = expectedColumns();
     // The version first: a newer program's tables may well differ from ours.
+    int version = 0;
     if (tables.contains(u"schema_version"_s) &&
         columnsOf(db, u"schema_version"_s) == expected.value(u"schema_version"_s)) {
-        const int version = storedSchemaVersion(db);
+        version = storedSchemaVersion(db);
         if (version > kSchemaVersion)
             return u"the database has schema version %1, newer than this program's %2; use a "
                    "newer shop-server"_s.arg(version)
@@ -131,9 +146,18 @@ std::optional<QString> schemaProblem(const QSqlDatabase& db)
             continue;
         QStringList found = columnsOf(db, it.key());
         QStringList wanted = it.value();
+        QStringList earlier = expectedColumns(true).value(it.key());
         found.sort();
         wanted.sort();
-        if (found != wanted)
+        earlier.sort();
+        // A database of an earlier version gets the later columns when it is brought up to
+        // date; one the fifth step stopped half way through has some of them.
+        const bool partly = version < kNamedRecordsVersion &&
+                            std::all_of(earlier.cbegin(), earlier.cend(),
+                                        [&](const QString& c) { return found.contains(c); }) &&
+                            std::all_of(found.cbegin(), found.cend(),
+                                        [&](const QString& c) { return wanted.contains(c); });
+        if (found != wanted && !partly)
             return u"the table %1 has the columns (%2) where this program reads and writes (%3)"_s
                 .arg(it.key(), columnsOf(db, it.key()).join(u", "_s), it.value().join(u", "_s));
     }

@@ -83,10 +83,9 @@ CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const 
     };
     post(credit::kSetPaid, {{u"nom"_s, rowId}, {u"cridi"_s, total}});
     post(sale::kScript, paymentLine);
-    if (settled) {
+    // A settled row is kept, paid: its line's return later finds what was paid on it.
+    if (settled)
         post(sale::kScript, credit::settledLine(*settled, now));
-        post(credit::kDelete, {{u"nom"_s, settled->value(u"id")}});
-    }
     track();
     // Kept before anything is sent: an end of the program between two posts loses nothing.
     // Not kept, nothing is sent (send() says why and tries to keep it again).

@@ -181,12 +181,13 @@ std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString&
     return std::nullopt;
 }
 
-Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now)
+Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now,
+                               const QString& rowId)
 {
     const Result<qint64> stamp = sale::lineStamp(2, now);
     if (!stamp)
         return Failure{stamp.error()};
-    return FormFields{
+    FormFields line{
         {u"id"_s, u"Verrsement"_s},
         {u"nomproduit"_s, u"Verrsement"_s},
         {u"prixg"_s, u"0"_s},
@@ -205,6 +206,9 @@ Result<FormFields> paymentLine(const QString& user, const QString& payment, cons
         {u"prixg2"_s, u"0"_s},
         {u"priixbini2"_s, u"0"_s},
     };
+    if (!rowId.isEmpty())
+        line.append({u"credit"_s, rowId});
+    return line;
 }
 
 FormFields settledLine(const ServerRow& row, const QDateTime& now)
@@ -216,6 +220,7 @@ FormFields settledLine(const ServerRow& row, const QDateTime& now)
         {u"prixt"_s, row.value(u"prixt")},
         {u"priixbini"_s, row.value(u"prixbene")},
         {u"time"_s, formatDate(now.date(), DatePattern::WeekdayMonthDay)},
+        {u"credit"_s, row.value(u"id")},
     };
 }
 

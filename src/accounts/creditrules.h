@@ -80,9 +80,13 @@ std::optional<Refusal> checkPaidTotal(qint64 prixt, const QString& total);
 std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString& id,
                                     const QString& payment);
 
-// The payment line: 17 keys of the sale-line form, stamped as line 2 of `now`.
-Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now);
-// The settled line: the 6 keys that record a settled credit row as a sale.
+// The payment line: 17 keys of the sale-line form, stamped as line 2 of `now`, and `credit`
+// naming the credit row it pays when `rowId` is given.
+Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now,
+                               const QString& rowId = {});
+// The settled line: the 6 keys that record a settled credit row as a sale, and `credit`
+// naming that row. The row itself stays, paid: a later return of its line finds what was
+// paid on it.
 FormFields settledLine(const ServerRow& row, const QDateTime& now);
 
 } // namespace shop::credit

@@ -3,6 +3,7 @@
 #include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
 #include "accounts/paymentnotices.h"
+#include "records/takeback.h"
 #include "documents/creditslip.h"
 #include "records/clock.h"
 #include "records/numberformat.h"
@@ -71,7 +72,13 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
     };
     QList<ListColumn> columns{
         {t(u"le nom "_s, u" الإسم واللقب"_s), text(u"nom"_s), 2},
-        {t(u"Produit:"_s, u"منتج"_s), text(u"nomproduit"_s), 2},
+        // A row its line's return closed says so: paid, given back, owing nothing.
+        {t(u"Produit:"_s, u"منتج"_s),
+         [language](const ServerRow& row, int) {
+             const auto [french, arabic] = sale::creditProduct(row);
+             return language.pick(french, arabic);
+         },
+         2},
         {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s)},
         {t(u"Prix:"_s, u"السعر"_s), real(u"prixt"_s)},
         {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s)},
@@ -529,7 +536,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
                 }
                 const QDateTime now = Clock::now();
                 const Result<FormFields> line =
-                    credit::paymentLine(m_shop.user, amount->text(), now);
+                    credit::paymentLine(m_shop.user, amount->text(), now, rowId);
                 if (!line) {
                     error->setText(line.error());
                     return;
@@ -583,7 +590,6 @@ void cridi::follow(CreditPayment* payment)
     m_followed.append(payment);
     const QString id = payment->rowId();
     const QString total = payment->total();
-    const bool settles = payment->settles();
     connect(payment, &CreditPayment::failed, this,
             [this, payment](const QString& french, const QString& arabic) {
                 // With its dialog open, the dialog says it; closed, the screen does.
@@ -596,14 +602,11 @@ void cridi::follow(CreditPayment* payment)
                     unfinished(*payment));
                 showStored();
             });
-    connect(payment, &CreditPayment::stored, this, [this, payment, id, total, settles] {
+    connect(payment, &CreditPayment::stored, this, [this, payment, id, total] {
         m_followed.removeAll(payment);
-        // A settled row's credit row is gone from the server: it leaves the client's table,
-        // so no second payment and no slip can take it for an open debt.
-        if (settles)
-            dropClientRow(id);
-        else
-            setPaidInTable(id, total);
+        // A settled row stays, paid in full: no second payment and no slip takes it for an
+        // open debt, and a later return of its line finds what was paid.
+        setPaidInTable(id, total);
         recountClient();
         say({});
         reloadAfterChange();

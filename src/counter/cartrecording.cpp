@@ -439,7 +439,9 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
     }
     const QString quantity = m_counter.cart->at(at).value(u"qt");
     const QString bon = m_numbon.isEmpty() ? numbon : m_numbon;
-    LineCredit made{credit::creditForm(name, values, payment, bon, quantity), rise,
+    LineCredit made{sale::namingLine(credit::creditForm(name, values, payment, bon, quantity),
+                                     m_counter.cart->at(at)),
+                    rise,
                     parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};
     QPointer<CreditDialog> guard(dialog);
     auto post = [this, guard, key, made, payment, step] {

@@ -3,7 +3,9 @@
 #include "widgets/theme.h"
 #include "widgets/mainwindow.h"
 
+#include "counter/counterview.h"
 #include "records/clock.h"
+#include "records/takeback.h"
 #include "records/datepatterns.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
@@ -265,6 +267,7 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
                 f3 ? language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج")
                    : language.pick(u"enter le code bar de produit", u"أدخل الباركود للمنتج"),
                 0.25, 0, field);
+    getlistcridi();
     // Lines sold since the counter opened can be returned, and a line taken back elsewhere
     // since (the today's panel, the other counter) cannot: a barcode is looked up in the lines
     // as they now stand. One typed before they arrive is looked up once they have, unless the
@@ -303,13 +306,15 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
     m_posting = true;
     ++m_tries;
     QPointer<QLineEdit> kept(field);
-    takeBack(ventelist2.at(at), at, true, [this, kept](bool ok) {
+    const ServerRow sold = ventelist2.at(at);
+    takeBack(sold, at, true, [this, kept, sold](const sale::TakeBack& taken) {
         m_posting = false;
-        if (!ok) {
-            showFailure(m_host.language.pick(u"Le retour n'a pas été enregistré : réessayez.",
-                                             u"لم يتم تسجيل الإرجاع: أعد المحاولة."));
+        if (taken.fault != sale::TakeBack::Fault::None)
             return;
-        }
+        // What was taken back and what to hand back, in a notice that takes no key: the
+        // next scan still goes to the field.
+        showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
+                    takenBackText(sold, taken.handBack));
         if (!kept)
             return;
         kept->clear();
@@ -319,81 +324,57 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
 }
 
 void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
-                          std::function<void(bool)> done)
+                          std::function<void(const sale::TakeBack&)> done, int tries)
 {
     const QString idd = sold.value(u"idd");
-    // A line sold on credit gives back all that was paid for it, at the counter and later on
-    // its credit row, which is then closed. Its credit is read in turn with the other returns
-    // of credit lines, so that two quick returns of one bon never work from the same rows.
-    sale::withReturnedCredit(sold, this, [this, sold, position, recordLine, idd,
-                                          done](const Result<sale::ReturnedCredit>& read,
-                                                std::function<void()> finish) {
-        if (!read) {
-            qCWarning(lcCounter).noquote()
-                << "credit of line" << idd << "not read, return not sent:" << read.error();
-            finish();
-            done(false);
-            return;
-        }
-        const sale::ReturnedCredit credit = *read;
-        const auto closeRow = [this, idd, credit, done, finish] {
-            sale::closeCredit(credit, this, [this, idd, done, finish](const WriteResult& closed) {
-                finish();
-                done(true);
-                if (closed.ok)
-                    return;
-                qCWarning(lcCounter).noquote()
-                    << "credit of returned line" << idd << "not closed:" << closed.error;
+    sale::takeBackLine(
+        sold, position, recordLine, m_host.clothing, m_host.seller(), idd, m_keys, this,
+        [this, sold, position, recordLine, idd, done, tries](const sale::TakeBack& taken) {
+            // A step without an answer may be stored: the return is being checked, and is
+            // taken up again under the same keys, which finds what the server holds, until
+            // it is known. The line stays out of reach meanwhile.
+            if (taken.unanswered && tries < kCheckTries) {
                 showFailure(m_host.language.pick(
-                    u"Produit retourné, mais le crédit du client n'a pas été diminué : "
-                    u"corrigez-le dans les crédits.",
-                    u"تم إرجاع المنتج، لكن دين العميل لم ينقص: صححه في الديون."));
-            });
-        };
-        const auto markReturned = [this, idd, done, finish, closeRow] {
-            // The sold line is marked on the server only once its return line is stored, so a
-            // failed first post leaves nothing half done.
-            sale::cri2(idd, this, [this, idd, done, finish, closeRow](const WriteResult& answer) {
-                if (!answer.ok) {
-                    qCWarning(lcCounter).noquote()
-                        << "sold line" << idd << "not marked returned:" << answer.error;
-                    finish();
-                    done(false);
-                    return;
-                }
-                m_lineKeys.remove(idd);
-                m_returned.insert(idd);
-                emit lineReturned(idd);
-                closeRow();
-            });
-        };
-        // A line of the day is only marked returned: its sale and its return cancel out on the
-        // day. What its client paid later on its credit row is on no line of it, so a return
-        // line carries that back.
-        const bool paidLater =
-            credit.credit && credit.paid > parseWhole(sold.value(u"verssement")).valueOr(0);
-        if (!recordLine && !paidLater) {
-            markReturned();
-            return;
-        }
-        // One key per sold line until it is marked returned: sending the return line again
-        // after a lost answer does not store it twice.
-        sale::postReturnLine(sold, position, m_host.clothing, m_host.seller(),
-                             credit.credit ? std::optional<qint64>(credit.paid) : std::nullopt,
-                             m_lineKeys[idd], this,
-                             [this, idd, done, finish, markReturned](const WriteResult& answer) {
-                                 if (!answer.ok) {
-                                     qCWarning(lcCounter).noquote() << "return line of" << idd
-                                                                    << "not recorded:" << answer.error;
-                                     finish();
-                                     done(false);
-                                     return;
-                                 }
-                                 if (m_host.returnRecorded)
-                                     m_host.returnRecorded();
-                                 markReturned();
-                             });
-    });
+                    u"Retour en cours de vérification : le serveur n'a pas encore répondu.",
+                    u"الإرجاع قيد التحقق: لم يرد الخادم بعد."));
+                QTimer::singleShot(kCheckPause, this, [=, this] {
+                    takeBack(sold, position, recordLine, done, tries + 1);
+                });
+                return;
+            }
+            if (taken.fault != sale::TakeBack::Fault::None) {
+                qCWarning(lcCounter).noquote()
+                    << "return of line" << idd << "not done, step" << int(taken.fault);
+                const auto [french, arabic] = sale::faultText(taken.fault);
+                showFailure(taken.unanswered
+                                ? m_host.language.pick(
+                                      u"Le serveur ne répond pas : le retour n'est pas confirmé. "
+                                      u"Vérifiez les ventes avant de le refaire.",
+                                      u"الخادم لا يستجيب: الإرجاع غير مؤكد. تحقق من المبيعات قبل إعادته.")
+                                : m_host.language.pick(french, arabic));
+                done(taken);
+                return;
+            }
+            if (m_message)
+                m_message->hide();
+            if (taken.lineRecorded && m_host.returnRecorded)
+                m_host.returnRecorded();
+            m_returned.insert(idd);
+            emit lineReturned(idd);
+            done(taken);
+        });
+}
+
+QString ReturnDesk::takenBackText(const ServerRow& sold, qint64 handBack) const
+{
+    const Language& language = m_host.language;
+    QString what = sold.value(u"nomproduit");
+    const QString size = sold.value(u"taille");
+    if (m_host.clothing && !size.isEmpty() && size != u"null")
+        what += u" (" + size + u')';
+    const auto [french, arabic] = sale::handBackText(handBack);
+    return language.pick(u"Retourné : " + what + u" × " + sold.value(u"qt") + u"\n" + french,
+                         u"تم إرجاع: " + what + u" × " + sold.value(u"qt") + u"\n" + arabic);
 }
 
 void ReturnDesk::openDefect()
@@ -462,8 +443,10 @@ void ReturnDesk::openBon()
                 m_host.language.pick(u"retour un produit  avec date", u"إرجاع المنتج مع التاريخ"),
                 m_host.language.pick(u"enter le code bar de bon ", u"أدخل الرمز الشريطي للقسيمة"),
                 0, 0.10, field);
-    // The lines of a bon just recorded are found once this load has answered.
+    // The lines of a bon just recorded are found once this load has answered, and the credit
+    // rows tell what each line hands back.
     gedata2();
+    getlistcridi();
     // Indexed now, so that the keystrokes only look up.
     m_salesByBon.positions(m_host.sales(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { lookUpBon(field); });
@@ -557,6 +540,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     // The bon's lines live with the dialog: whatever closes it, the next bon starts afresh.
     struct Listed {
         QList<ServerRow> lines;
+        QString done; // what the last return took back and handed back
         QSet<QString> pending; // idd of the lines whose posts are on their way
         std::function<void()> redraw;
     };
@@ -584,7 +568,19 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             cells->addWidget(cell(line.value(u"nomproduit")), kNameShare);
             if (m_host.clothing)
                 cells->addWidget(cell(line.value(u"taille")), kShare);
-            cells->addWidget(cell(line.value(u"prixt")), kShare);
+            // What to hand back, before it is done, under the price: what was paid for the
+            // line, at the counter and on its credit row, not its price.
+            auto* priceCell = new QWidget;
+            priceCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            auto* priceLayout = new QVBoxLayout(priceCell);
+            priceLayout->setContentsMargins(0, 0, 0, 0);
+            priceLayout->addWidget(cell(line.value(u"prixt")));
+            const auto [backFrench, backArabic] =
+                sale::handBackText(sale::handBackOf(line, cridilist));
+            QLabel* handBack = cell(m_host.language.pick(backFrench, backArabic));
+            handBack->setObjectName(QStringLiteral("handBack"));
+            priceLayout->addWidget(handBack);
+            cells->addWidget(priceCell, kShare);
             cells->addWidget(cell(line.value(u"date")), kDateShare);
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("returnLine"));
@@ -607,9 +603,11 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                 // A line sold today is only marked returned; an older one also gets its
                 // return line first.
                 const bool soldToday = line.value(u"date") == today;
-                takeBack(line, j, !soldToday, [this, listed, idd](bool ok) {
+                takeBack(line, j, !soldToday, [this, listed, idd, line](const sale::TakeBack& taken) {
                     listed->pending.remove(idd);
+                    const bool ok = taken.fault == sale::TakeBack::Fault::None;
                     if (ok) {
+                        listed->done = takenBackText(line, taken.handBack);
                         m_host.reloadCatalogue();
                         listed->lines.removeIf(
                             [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
@@ -617,6 +615,11 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                     listed->redraw();
                 });
             });
+        }
+        if (!listed->done.isEmpty()) {
+            QLabel* done = cell(listed->done);
+            done->setObjectName(QStringLiteral("takenBack"));
+            rowsLayout->addWidget(done);
         }
         rowsLayout->addStretch();
     };
@@ -642,8 +645,13 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     });
     m_dialog = dialog;
     openDialog(dialog);
-    // The rows are drawn once the dialog is up, so that a long bon does not hold it back.
+    // The rows are drawn once the dialog is up, so that a long bon does not hold it back,
+    // and again once the credit rows as they now stand tell what each line hands back.
     QTimer::singleShot(0, dialog, [listed] { listed->redraw(); });
+    getlistcridi([weak = std::weak_ptr<Listed>(listed)] {
+        if (const std::shared_ptr<Listed> held = weak.lock())
+            held->redraw();
+    });
 }
 
 void ReturnDesk::print(const QString& bon)

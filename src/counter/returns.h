@@ -2,6 +2,7 @@
 
 #include "counter/returnsrules.h"
 #include "records/salerecord.h"
+#include "records/takeback.h"
 #include "records/serverrow.h"
 #include "widgets/language.h"
 
@@ -127,8 +128,14 @@ private:
     QDialog* fieldDialog(const QString& name, const QString& title, const QString& hint,
                          double width, double height, QLineEdit*& field);
     void tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter);
+    // The one return operation (sale::takeBackLine); a fault is shown under the field.
     void takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
-                  std::function<void(bool ok)> done);
+                  std::function<void(const sale::TakeBack&)> done, int tries = 0);
+    // A return whose step had no answer is checked again this often, this far apart.
+    static constexpr int kCheckTries = 20;
+    static constexpr int kCheckPause = 1500; // ms
+    // "Retourné : Jean (M) × 1" and what to hand back.
+    QString takenBackText(const ServerRow& sold, qint64 handBack) const;
     void tryDefect(QLineEdit* field, bool onEnter);
     void lookUpBon(QLineEdit* field);
     void showBon(const QString& bon, const QList<ServerRow>& lines);
@@ -145,7 +152,7 @@ private:
     returns::LineIndex m_salesByBon{QStringLiteral("numbon")};
     returns::LineIndex m_linesByBon{QStringLiteral("numbon")};
     QSet<QString> m_returned;              // idd of the lines taken back here
-    QHash<QString, QByteArray> m_lineKeys; // write key of each return line, by sold idd
+    sale::TakeBackKeys m_keys; // write keys of the returns under way, by sold idd
     bool m_posting = false;                // a return or defect is on its way
     bool m_linesAwaited = false;  // the return dialog waits for the lines as they now stand
     bool m_enterAwaiting = false; // Enter was pressed meanwhile

@@ -1,5 +1,7 @@
 #include "documents/creditslip.h"
 
+#include "records/takeback.h"
+
 #include "documents/elements.h"
 #include "records/numberformat.h"
 
@@ -63,7 +65,7 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
             return Failure{u"the credit slip's totals leave 64 bits"_s};
         const QString datecridi = row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
         blocks.push_back(pdf::column({docs::cellRow({{row.value(u"telephone")},
-                                                     {row.value(u"nomproduit")},
+                                                     {sale::creditProduct(row).first},
                                                      {row.value(u"prixt")},
                                                      {row.value(u"cridii") + blank},
                                                      {formatWhole(owed) + blank},

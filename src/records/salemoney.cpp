@@ -3,6 +3,8 @@
 #include "records/numbers.h"
 
 #include <QMutex>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +17,7 @@ namespace {
 struct Copied {
     QStringView codebar, id, prixt, qt, cridi, taille, prixbene, date;
     double verssement = 0;
+    QStringView idd, rendu; // the line's own idd; on a return line, the idd it names
 };
 
 bool readsAs(QStringView a, QStringView b)
@@ -25,10 +28,13 @@ bool readsAs(QStringView a, QStringView b)
     return x && y && *x == *y;
 }
 
-// Pairs each return line with the sold line it records: a line marked returned at its whole
-// price (a price typed in the line edit is no return of the pieces), of an earlier day, whose
-// values the return line copies. Among several, the newest: a return takes back the most
-// recent sale not yet returned. The lines come in storage order, oldest first.
+// Pairs each return line with the sold line it records. A return line that names its sold
+// line (`rendu`, its idd) takes that line, whatever either has become since. One made before
+// lines were named takes, by the values it copies, a line marked returned at its whole price
+// (a price typed in the line edit is no return of the pieces), stored before it and of an
+// earlier day; among several, the newest: a return took back the most recent sale not yet
+// returned. A line a return line names is never taken by values. The lines come in storage
+// order, oldest first; finish() pairs them once all are seen.
 class Pairing
 {
 public:
@@ -42,6 +48,8 @@ public:
         lot.reserve(c.codebar.size() + c.id.size() + 1);
         lot.append(c.codebar).append(QChar(0x1F)).append(c.id);
         if (kind == LineKind::Returned) {
+            if (!c.idd.isEmpty())
+                m_marked.insert(c.idd.toString(), place);
             const Result<double> price = parseReal(c.prixt.toString());
             if (price && retour >= *price)
                 m_waiting[lot].append({place, c.prixt.toString(), c.qt.toString(),
@@ -49,11 +57,52 @@ public:
                                        c.prixbene.toString(), c.date.toString(), c.verssement});
             return;
         }
-        const auto marked = m_waiting.find(lot);
+        if (!c.rendu.isEmpty()) {
+            m_named.append(c.rendu.toString());
+            return;
+        }
+        m_unnamed.append({place, lot,
+                          Waiting{place, c.prixt.toString(), c.qt.toString(), c.cridi.toString(),
+                                  c.taille.toString(), c.prixbene.toString(), c.date.toString(),
+                                  c.verssement}});
+    }
+    const QBitArray& finish()
+    {
+        QSet<qsizetype> named;
+        for (const QString& idd : std::as_const(m_named)) {
+            const auto marked = m_marked.constFind(idd);
+            if (marked != m_marked.cend()) {
+                m_bits.setBit(*marked);
+                named.insert(*marked);
+            }
+        }
+        for (const Unnamed& r : std::as_const(m_unnamed))
+            byValues(r, named);
+        return m_bits;
+    }
+
+private:
+    struct Waiting {
+        qsizetype place;
+        QString prixt, qt, cridi, taille, prixbene, date;
+        double verssement;
+    };
+    struct Unnamed {
+        qsizetype place;
+        QString lot;
+        Waiting copied; // the return line's own values
+    };
+
+    void byValues(const Unnamed& r, const QSet<qsizetype>& named)
+    {
+        const auto marked = m_waiting.find(r.lot);
         if (marked == m_waiting.end())
             return;
+        const Waiting& c = r.copied;
         for (qsizetype i = marked->size() - 1; i >= 0; --i) {
             const Waiting& w = marked->at(i);
+            if (w.place > r.place || named.contains(w.place))
+                continue;
             // Older return lines carry "null" as their size whatever the sold line's.
             const bool size = c.taille == u"null" || c.taille == w.taille;
             // A return line of a line on credit gives back what was paid on it, at the counter
@@ -70,15 +119,11 @@ public:
             }
         }
     }
-    const QBitArray& bits() const { return m_bits; }
 
-private:
-    struct Waiting {
-        qsizetype place;
-        QString prixt, qt, cridi, taille, prixbene, date;
-        double verssement;
-    };
     QHash<QString, QList<Waiting>> m_waiting; // marked lines not paired yet, by lot
+    QHash<QString, qsizetype> m_marked;       // every marked line by its idd
+    QStringList m_named;                      // the idd each named return line gives back
+    QList<Unnamed> m_unnamed;                 // return lines made before lines were named
     QBitArray m_bits;
 };
 
@@ -222,19 +267,21 @@ bool ReturnRecords::elsewhere(const ServerRow& line) const
             const Result<double> retour = row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
             if (!retour || !(*retour > 0))
                 continue;
-            QString texts[8];
-            const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
-                                       u"cridi",   u"taille", u"prixbene", u"date"};
-            for (int i = 0; i < 8; ++i)
+            QString texts[10];
+            const char16_t* keys[10] = {u"codebar", u"id",       u"prixt", u"qt",  u"cridi",
+                                        u"taille",  u"prixbene", u"date",  u"idd", u"rendu"};
+            for (int i = 0; i < 10; ++i)
                 texts[i] = row.value(keys[i]);
-            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}};
             c.verssement = parseReal(row.value(u"verssement")).valueOr(0);
+            c.idd = texts[8];
+            c.rendu = texts[9];
             pairing.line(r, lineKind(row, *retour), *retour, c);
         }
-        m_builtPlaces = pairing.bits();
+        m_builtPlaces = pairing.finish();
         for (qsizetype r = 0; r < m_lines.size(); ++r) {
             const QString idd = m_lines[r].value(u"idd");
-            if (pairing.bits().testBit(r) && !idd.isEmpty())
+            if (m_builtPlaces.testBit(r) && !idd.isEmpty())
                 m_built->insert(idd, true);
         }
     }
@@ -253,7 +300,7 @@ QBitArray pairedOver(const RowStore& store)
     Pairing pairing(store.rowCount());
     const qsizetype retour = store.column(kRetour);
     if (retour < 0)
-        return pairing.bits();
+        return pairing.finish();
     const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
     const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
                                u"cridi",   u"taille", u"prixbene", u"date"};
@@ -261,6 +308,7 @@ QBitArray pairedOver(const RowStore& store)
     for (int i = 0; i < 8; ++i)
         columns[i] = store.column(keys[i]);
     const qsizetype verssement = store.column(u"verssement");
+    const qsizetype iddColumn = store.column(u"idd"), renduColumn = store.column(u"rendu");
     const auto textAt = [&store](quint32 chunk, const quint32* cells,
                                  qsizetype column) -> std::optional<QStringView> {
         if (column < 0 || cells[column] >= RowStore::kNotText)
@@ -285,16 +333,18 @@ QBitArray pairedOver(const RowStore& store)
             QStringView texts[8];
             for (int i = 0; i < 8; ++i)
                 texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
-            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7]};
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}};
             if (const std::optional<QStringView> paid = textAt(k, cells, verssement))
                 c.verssement = parseReal(paid->toString()).valueOr(0);
+            c.idd = textAt(k, cells, iddColumn).value_or(QStringView());
+            c.rendu = textAt(k, cells, renduColumn).value_or(QStringView());
             pairing.line(store.firstRow(k) + r,
                          lineKind(n.value, textAt(k, cells, numbon), textAt(k, cells, columns[0]),
                                   textAt(k, cells, name)),
                          n.value, c);
         }
     }
-    return pairing.bits();
+    return pairing.finish();
 }
 
 // The pairing kept with its answer. It is worked out under a lock of its own, not under the

@@ -29,6 +29,15 @@
 // A line sold on credit brought in what was paid at the counter (`verssement`); later payments
 // come in as payment lines on their own days. Its return gives back all that was paid for it,
 // at the counter and later: its return line carries that as its `verssement`.
+//
+// A closed day moves only by an edit of its own line, and only by what the edit changes. A
+// return line names the sold line it gives back (`rendu`, the sold line's `idd`, which no
+// edit changes), so editing either never pairs or unpairs them: a cost correction moves the
+// profit of the line's day, never its takings; a price or quantity edit of a returned line
+// changes what it took in on its own day, and what its return gave back stays on the return
+// line's day as the return line records it. A mark that no return line names, on a line
+// recorded since return lines name their lines, is a return of the same day. Lines made
+// before are paired by their values (ReturnRecords), as they always were.
 namespace shop::sale {
 
 enum class LineKind {
@@ -94,7 +103,9 @@ LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers);
 // line without `retour` is a sale.
 Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere);
 
-// Which marked sold lines have their return recorded by a return line. A return line copies
+// Which marked sold lines have their return recorded by a return line. A return line that
+// names its sold line (`rendu`) records that line's return, whatever their values. One made
+// before lines were named is paired by values: it copies
 // the sold line's `prixt`, `qt`, `verssement`, `cridi`, `taille` and `prixbene` (its
 // `verssement` may be more: what was paid later on the line's credit) and is recorded only for
 // a line of an earlier day: it takes, among the lines of its lot (`codebar` and `id`) marked at

@@ -123,7 +123,17 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
     }
     Seller returning = seller;
     returning.bonNumber = line.value(u"codebar");
-    return saleLineForm(line, position + 1, size, returning, now, line.value(u"prixt"));
+    const Result<FormFields> made =
+        saleLineForm(line, position + 1, size, returning, now, line.value(u"prixt"));
+    if (!made)
+        return made;
+    // The sold line it gives back, by the idd no edit changes.
+    Result<QString> idd = textOf(sold, u"idd");
+    if (!idd)
+        return Failure{idd.error()};
+    FormFields form = *made;
+    form.append({QStringLiteral("rendu"), std::move(idd).value()});
+    return form;
 }
 
 void postReturnLine(const ServerRow& sold, qsizetype position, bool clothing, const Seller& seller,
@@ -148,6 +158,21 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
                        LocalServer::newWriteKey(), context, std::move(done));
 }
 
+FormFields namingLine(FormFields creditForm, const ServerRow& cartLine)
+{
+    creditForm.append({QStringLiteral("codebar"), cartLine.value(u"codebar")});
+    creditForm.append({QStringLiteral("taille"), cartLine.value(u"taille")});
+    return creditForm;
+}
+
+bool namesLine(const ServerRow& credit, const ServerRow& line)
+{
+    const QString size = credit.value(u"taille");
+    return !credit.value(u"codebar").isEmpty() && credit.value(u"numbon") == line.value(u"numbon") &&
+           credit.value(u"codebar") == line.value(u"codebar") &&
+           (size.isEmpty() || size == line.value(u"taille"));
+}
+
 ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& credits)
 {
     ReturnedCredit found;
@@ -157,18 +182,29 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
     found.paid = found.credit ? paid : 0;
     if (!found.credit)
         return found;
+    // The row that names the line (its bon, barcode and size) is the line's. Rows made before
+    // rows named their line are matched as before, by bon and product: of its quantity,
+    // holding at least what was paid at the counter, and the nearest to it (two lines of one
+    // product, one paid at the counter and one not); the first of equals. A row that names
+    // another line is never taken.
+    const ServerRow* row = nullptr;
+    for (const ServerRow& credit : credits) {
+        if (namesLine(credit, line) && parseWhole(credit.value(u"cridii"))) {
+            row = &credit;
+            break;
+        }
+    }
     const QString bon = line.value(u"numbon");
     const QString name = line.value(u"nomproduit");
     const QString quantity = line.value(u"qt");
-    // The row of its bon and product that fits the line best: of its quantity, holding at
-    // least what was paid at the counter, and the nearest to it (two lines of one product,
-    // one paid at the counter and one not); the first of equals.
-    const ServerRow* row = nullptr;
     std::tuple<bool, bool, qint64> best;
     for (const ServerRow& credit : credits) {
+        if (row && namesLine(*row, line))
+            break;
         const Result<qint64> settled = parseWhole(credit.value(u"cridii"));
-        if (credit.value(u"numbon") != bon || credit.value(u"nomproduit") != name ||
-            !parseWhole(credit.value(u"prixt")) || !settled)
+        if (!credit.value(u"codebar").isEmpty() || credit.value(u"numbon") != bon ||
+            credit.value(u"nomproduit") != name || !parseWhole(credit.value(u"prixt")) ||
+            !settled)
             continue;
         const std::tuple<bool, bool, qint64> fit{credit.value(u"qt") == quantity,
                                                  *settled >= paid, -std::abs(*settled - paid)};
@@ -180,6 +216,8 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
     if (!row)
         return found;
     found.row = row->value(u"id");
+    found.rowPaid = row->value(u"cridii");
+    found.closed = row->value(u"etat") == u"rendu";
     // Its paid total holds what was paid at the counter and every later payment; never more
     // than the row's price.
     const qint64 price = parseWhole(row->value(u"prixt")).valueOr(0);
@@ -260,16 +298,20 @@ void withReturnedCredit(const ServerRow& line, QObject* context,
     });
 }
 
-void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::WriteCallback done)
+void closeCredit(const ReturnedCredit& credit, QByteArray& key, QObject* context,
+                 LocalServer::WriteCallback done)
 {
-    if (credit.row.isEmpty()) {
+    if (credit.row.isEmpty() || credit.closed) {
         done(WriteResult{true, 200, {}});
         return;
     }
-    // Deleting a row twice leaves it deleted: no write key needs keeping.
+    if (key.isEmpty())
+        key = LocalServer::newWriteKey();
     LocalServer::write(QString::fromLatin1(kCreditDeleteScript),
-                       {{QStringLiteral("nom"), credit.row}}, LocalServer::newWriteKey(), context,
-                       std::move(done));
+                       {{QStringLiteral("nom"), credit.row},
+                        {QStringLiteral("rendu"), formatWhole(credit.paid)},
+                        {QStringLiteral("cridii"), credit.rowPaid}},
+                       key, context, std::move(done));
 }
 
 Result<FormFields> defectForm(const ServerRow& lot)

@@ -65,17 +65,26 @@ void postReturnLine(const ServerRow& sold, qsizetype position, bool clothing, co
 inline constexpr char kReturnScript[] = "retour.php";
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);
 
-// A line sold on credit taken back. Its credit row (the row of its bon and product; of its
-// quantity when several) is closed: what was paid on it, at the counter and later on the
-// credit screen, goes back to the client, so she owes nothing for the pieces and has paid
-// nothing for them. The row is deleted (cridi3.php), never marked paid.
+// A line sold on credit taken back. Its credit row (the row that names the line by its bon,
+// barcode and size; for rows made before rows named their line, the row of its bon and
+// product, of its quantity when several) is closed: what was paid on it, at the counter and
+// later on the credit screen, goes back to the client, so she owes nothing for the pieces.
+// The closed row stays in her history: cridi3.php with `rendu` (what was given back) and
+// `cridii` (the paid total read, so that a payment landed meanwhile refuses the close).
 inline constexpr char kCreditPaidScript[] = "cridi2.php";
 inline constexpr char kCreditDeleteScript[] = "cridi3.php";
 struct ReturnedCredit {
     bool credit = false; // the line was sold on credit (`verssement` or `cridi` above 0)
     qint64 paid = 0;     // what was paid for it: its row's paid total, else its `verssement`
     QString row;         // the `id` of its credit row; empty when none was found
+    QString rowPaid;     // the row's `cridii` as read
+    bool closed = false; // the row was closed by this line's return already
 };
+// A credit row's form (cridi.php) naming the cart line it credits: its barcode and size, with
+// the bon number the form carries already (a bon holds one line of a barcode and size).
+FormFields namingLine(FormFields creditForm, const ServerRow& cartLine);
+// The credit row names that stored line (its bon, barcode and size).
+bool namesLine(const ServerRow& credit, const ServerRow& line);
 ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& credits);
 // Runs `step` once every earlier step has called its `finish` (or lost its context): the
 // returns of credit lines read and change the credit rows one at a time, so two returns of one
@@ -86,8 +95,10 @@ void creditTurn(QObject* context, std::function<void(std::function<void()> finis
 void withReturnedCredit(const ServerRow& line, QObject* context,
                         std::function<void(const Result<ReturnedCredit>& credit,
                                            std::function<void()> finish)> step);
-// Deletes the credit row; `done` gets a success when there is none.
-void closeCredit(const ReturnedCredit& credit, QObject* context, LocalServer::WriteCallback done);
+// Closes the credit row, giving back `credit.paid`; `done` gets a success when there is none
+// or it is closed already. `key` as postReturnLine's.
+void closeCredit(const ReturnedCredit& credit, QByteArray& key, QObject* context,
+                 LocalServer::WriteCallback done);
 
 // A defective item going back to its supplier: `addretour` posts the catalogue row's
 // nomproduit, codebar, prixg and nomfornuseur, in this order, to retourstock.php.

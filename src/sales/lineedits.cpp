@@ -37,14 +37,42 @@ Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, Edit
                       {QStringLiteral("retour"), texts.retour}};
 }
 
+bool givenBackAlready(const ServerRow& line)
+{
+    const Result<sale::LineKind> kind = sale::lineKind(line);
+    if (!kind || *kind != sale::LineKind::Returned)
+        return false;
+    const Result<double> retour = parseReal(line.value(u"retour"));
+    const Result<double> price = parseReal(line.value(u"prixt"));
+    return retour && price && sale::piecesBack(*retour, *price);
+}
+
+bool refusesReturnPrice(const EditTexts& texts, const ServerRow& line)
+{
+    if (!givenBackAlready(line))
+        return false;
+    const Result<double> typed = parseReal(texts.retour);
+    const Result<double> own = parseReal(line.value(u"retour"));
+    // 0 (no price given back), its own mark, or the new sale price the mark follows, change
+    // nothing: the line stays given back.
+    return !(typed && own && (*typed == 0 || *typed == *own || texts.retour == texts.sale));
+}
+
 FormFields forLine(FormFields form, const ServerRow& line)
 {
     const Result<sale::LineKind> kind = sale::lineKind(line);
-    if (!kind || *kind != sale::LineKind::ReturnLine)
+    const bool returnLine = kind && *kind == sale::LineKind::ReturnLine;
+    const bool givenBack = givenBackAlready(line);
+    if (!returnLine && !givenBack)
         return form;
+    QString sale;
+    for (const auto& [key, value] : form) {
+        if (key == u"prixt")
+            sale = value;
+    }
     for (auto& [key, value] : form) {
         if (key == u"retour")
-            value = line.value(u"retour");
+            value = returnLine ? line.value(u"retour") : sale;
     }
     return form;
 }

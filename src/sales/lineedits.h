@@ -30,7 +30,14 @@ Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, Edit
 // The body for one line, as stored: the record of a return (sale::LineKind::ReturnLine) keeps
 // its own `retour`, the money it gave back, whatever return price was typed, so that no edit
 // turns it into a sale.
+// A line already given back (marked returned at its whole price) stays so: its `retour`
+// follows the sale price typed, the whole price, never a lower one.
 FormFields forLine(FormFields form, const ServerRow& line);
+// A return price above 0 typed for a line already given back, other than its own: refused, as a
+// second price given back on pieces already back in the shop would give back more than was
+// paid for them.
+bool givenBackAlready(const ServerRow& line);
+bool refusesReturnPrice(const EditTexts& texts, const ServerRow& line);
 
 // `edit_time_vente.php`: id, yearr, mois, date, the year and month taken from the day. Only a
 // real day written yyyy-MM-dd is taken ("2024-3-5" and "2024-02-30" fail).

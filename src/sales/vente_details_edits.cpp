@@ -121,6 +121,19 @@ QDialog* vente_details::openLineEdit()
             dialog->adjustSize();
             return;
         }
+        // A line already given back keeps its return: a price typed on it would give back
+        // more than was paid for it.
+        for (const ServerRow& line : std::as_const(test)) {
+            if (idd_user.contains(line.value(u"idd")) &&
+                history::refusesReturnPrice(m_editTexts, line)) {
+                message->setText(m_language.pick(
+                    u"« " + line.value(u"nomproduit") +
+                        u" » a déjà été retourné : son prix de retour ne se change pas.",
+                    u"« " + line.value(u"nomproduit") + u" » تم إرجاعه من قبل: لا يتغير سعر إرجاعه."));
+                dialog->adjustSize();
+                return;
+            }
+        }
         message->clear();
         Question confirm{QString(),
                          m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),

@@ -184,11 +184,28 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
     connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
-    connect(&m_sales, &TodaySales::returnFailed, this, [this, language] {
-        m_message->setText(language.pick(u"Retour non enregistré : le serveur n'a pas répondu.",
-                                         u"لم يسجل الإرجاع: الخادم لم يستجب."));
+    connect(&m_sales, &TodaySales::returnFailed, this,
+            [this, language](sale::TakeBack::Fault fault) {
+                const auto [french, arabic] = sale::faultText(fault);
+                m_message->setText(
+                    fault == sale::TakeBack::Fault::CreditMoved
+                        ? language.pick(french, arabic)
+                        : language.pick(u"Retour non enregistré : le serveur n'a pas répondu.",
+                                        u"لم يسجل الإرجاع: الخادم لم يستجب."));
+                m_message->show();
+            });
+    connect(&m_sales, &TodaySales::returnBeingChecked, this, [this, language] {
+        m_message->setText(language.pick(u"Retour en cours de vérification : le serveur n'a pas encore répondu.",
+                                         u"الإرجاع قيد التحقق: لم يرد الخادم بعد."));
         m_message->show();
     });
+    connect(&m_sales, &TodaySales::takenBack, this,
+            [this, language](const ServerRow& line, qint64 handBack) {
+                const auto [french, arabic] = sale::handBackText(handBack);
+                m_message->setText(line.value(u"nomproduit") + QStringLiteral(" : ") +
+                                   language.pick(french, arabic));
+                m_message->show();
+            });
     connect(&m_sales, &TodaySales::returnRefused, this, [this, language](TodaySales::Refusal why) {
         m_message->setText(
             why == TodaySales::Refusal::Payment
@@ -199,12 +216,6 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                                 u"صفحة الديون («تغير الديون»).")
                 : language.pick(u"Cette ligne n'a pas de prix : il n'y a rien à reprendre.",
                                 u"هذا السطر بلا سعر: لا شيء يُسترجع."));
-        m_message->show();
-    });
-    connect(&m_sales, &TodaySales::creditNotLowered, this, [this, language] {
-        m_message->setText(language.pick(
-            u"Produit retourné, mais le crédit du client n'a pas été diminué : corrigez-le dans les crédits.",
-            u"تم إرجاع المنتج، لكن دين العميل لم ينقص: صححه في الديون."));
         m_message->show();
     });
     if (parent)

@@ -9,6 +9,8 @@
 #include "records/salemoney.h"
 #include "records/salerecord.h"
 
+#include <QTimer>
+
 #include <optional>
 
 namespace shop {
@@ -124,79 +126,53 @@ void TodaySales::returnLocal(const ServerRow& row)
     if (m_returning.contains(idd))
         return;
     m_returning.insert(idd);
-    takeBack(row, idd, [this, row, idd](bool ok) {
+    returnChecked(row, idd, 0);
+    emit changed();
+}
+
+void TodaySales::returnChecked(const ServerRow& row, const QString& idd, int tries)
+{
+    takeBack(row, idd, [this, row, idd, tries](const sale::TakeBack& taken) {
+        // A step without an answer may be stored: the return is being checked, taken up
+        // again under the same keys until the server says; the line stays out of reach.
+        if (taken.unanswered && tries < kCheckTries) {
+            emit returnBeingChecked();
+            QTimer::singleShot(kCheckPause, this,
+                               [this, row, idd, tries] { returnChecked(row, idd, tries + 1); });
+            return;
+        }
         m_returning.remove(idd);
-        if (!ok) {
-            emit returnFailed();
+        if (taken.fault != sale::TakeBack::Fault::None) {
+            emit returnFailed(taken.fault);
             emit changed();
             return;
         }
+        emit takenBack(row, taken.handBack);
         m_fil.removeOne(row);
         m_venteau.removeOne(row);
         emit changed();
     });
-    emit changed();
 }
 
 void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& marked,
-                          std::function<void(bool ok)> done)
+                          std::function<void(const sale::TakeBack&)> done)
 {
-    const auto markOnly = [this, marked, done] {
-        sale::cri2(marked, this, [done](const WriteResult& posted) { done(posted.ok); });
-    };
     if (!line) {
-        markOnly();
+        sale::cri2(marked, this, [done](const WriteResult& posted) {
+            done({posted.ok ? sale::TakeBack::Fault::None : sale::TakeBack::Fault::NotMarked, 0,
+                  false});
+        });
         return;
     }
-    // A line of the day is only marked returned: its sale and its return cancel out on the
-    // day. What its client paid later on its credit row is on no line of it, so a return line
-    // carries that back, as the counters' returns do; the credit row is then closed. The
-    // credit rows are read and changed in turn with every other return of a credit line.
+    // A line of the day is only marked returned, by the one return operation every screen
+    // uses: it closes the line's credit row and, when its client paid on that row after the
+    // sale, records a return line that carries that money back.
     const ServerRow sold = *line;
-    sale::withReturnedCredit(sold, this, [this, sold, marked, done](
-                                             const Result<sale::ReturnedCredit>& read,
-                                             std::function<void()> finish) {
-        if (!read) {
-            finish();
-            done(false);
-            return;
-        }
-        const sale::ReturnedCredit credit = *read;
-        const auto mark = [this, marked, credit, done, finish] {
-            sale::cri2(marked, this, [this, credit, done, finish](const WriteResult& posted) {
-                if (!posted.ok) {
-                    finish();
-                    done(false);
-                    return;
-                }
-                done(true);
-                sale::closeCredit(credit, this, [this, finish](const WriteResult& closed) {
-                    finish();
-                    if (!closed.ok)
-                        emit creditNotLowered();
-                });
-            });
-        };
-        const qint64 atCounter = parseWhole(sold.value(u"verssement")).valueOr(0);
-        if (!credit.credit || credit.paid <= atCounter) {
-            mark();
-            return;
-        }
-        const QString size = sold.value(u"taille");
-        const bool sized = !size.isEmpty() && size != u"null";
-        sale::postReturnLine(sold, 0, sized,
-                             {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone},
-                             credit.paid, m_returnKeys[marked], this,
-                             [this, marked, done, finish, mark](const WriteResult& answer) {
-                                 if (!answer.ok) {
-                                     finish();
-                                     done(false);
-                                     return;
-                                 }
-                                 m_returnKeys.remove(marked);
-                                 mark();
-                             });
-    });
+    const QString size = sold.value(u"taille");
+    const bool sized = !size.isEmpty() && size != u"null";
+    sale::takeBackLine(sold, 0, false, sized,
+                       {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone}, marked,
+                       m_returnKeys, this, std::move(done));
 }
 
 void TodaySales::returnCloud(const CloudRecord& document)
@@ -216,13 +192,15 @@ void TodaySales::returnCloud(const CloudRecord& document)
             break;
         }
     }
-    takeBack(local, unm, [this, id](bool ok) {
+    takeBack(local, unm, [this, id, local](const sale::TakeBack& taken) {
         m_returning.remove(id);
-        if (!ok) {
-            emit returnFailed();
+        if (taken.fault != sale::TakeBack::Fault::None) {
+            emit returnFailed(taken.fault);
             emit changed();
             return;
         }
+        if (local)
+            emit takenBack(*local, taken.handBack);
         deleteitems(id);
     });
     emit changed();

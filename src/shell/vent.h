@@ -2,6 +2,7 @@
 
 #include "records/clouddocument.h"
 #include "records/serverrow.h"
+#include "records/takeback.h"
 
 #include <functional>
 #include <optional>
@@ -64,12 +65,14 @@ public:
 
 signals:
     void changed();
-    // A return post failed: nothing left the lists, nothing was deleted.
-    void returnFailed();
+    // A return post failed (the step that did): nothing left the lists, nothing was deleted.
+    void returnFailed(sale::TakeBack::Fault fault);
+    // A return's step had no answer: it is being checked, and taken up again by itself.
+    void returnBeingChecked();
+    // A line was taken back, `handBack` given back to its client.
+    void takenBack(const ServerRow& line, qint64 handBack);
     // A line that cannot be taken back was asked for: nothing was sent.
     void returnRefused(TodaySales::Refusal why);
-    // A line sold on credit was taken back, but its credit row could not be lowered.
-    void creditNotLowered();
 
 private:
     struct Load {
@@ -82,7 +85,10 @@ private:
     // Takes back `line` (when known) by marking `marked` (its idd, or its unm) returned;
     // a line sold on credit closes its credit row. `done` says whether the mark was stored.
     void takeBack(const std::optional<ServerRow>& line, const QString& marked,
-                  std::function<void(bool ok)> done);
+                  std::function<void(const sale::TakeBack&)> done);
+    void returnChecked(const ServerRow& row, const QString& idd, int tries);
+    static constexpr int kCheckTries = 20;
+    static constexpr int kCheckPause = 1500; // ms
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;
@@ -92,7 +98,7 @@ private:
     QString m_key;
     QString m_text; // the search typed since the panel opened
     QSet<QString> m_returning;
-    QHash<QString, QByteArray> m_returnKeys; // the write key of a return line until it is stored
+    sale::TakeBackKeys m_returnKeys; // the write keys of the returns under way
     Load m_cloudLoad;
     Load m_localLoad;
 };

@@ -202,8 +202,9 @@ private slots:
                 }
             }
         }
-        // 400 on the "Lampe" settles it: its sale line and its delete follow the payment line.
-        for (const char* step : {"settled line", "cridi3.php"}) {
+        // 400 on the "Lampe" settles it: its sale line follows the payment line, and the row
+        // stays, paid, for a later return of its line to find what was paid.
+        for (const char* step : {"settled line"}) {
             for (const auto& [name, fate] : fates) {
                 QTest::addRow("settling, %s %s, fresh start", step, name)
                     << QString::fromLatin1(step) << int(fate) << true << "Lampe" << "400";
@@ -290,7 +291,9 @@ private slots:
         QCOMPARE(payments.first().value(u"verssement"), amount);
         if (product == u"Lampe") {
             QCOMPARE(linesWithId("0").size(), 1); // its settled line
-            QVERIFY(!creditRow(product));         // and the row gone
+            const std::optional<ServerRow> row = creditRow(product);
+            QVERIFY(row);                          // and the row kept, paid
+            QCOMPARE(row->value(u"cridii"), row->value(u"prixt"));
         } else {
             const std::optional<ServerRow> row = creditRow(product);
             QVERIFY(row);

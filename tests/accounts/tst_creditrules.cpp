@@ -193,7 +193,8 @@ private slots:
                                       {"prixg", "600"},
                                       {"prixt", "900"},
                                       {"priixbini", "300"},
-                                      {"time", "Mon, Dec 14, 2026"}}));
+                                      {"time", "Mon, Dec 14, 2026"},
+                                      {"credit", "4"}}));
     }
 };
 

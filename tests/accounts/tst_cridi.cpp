@@ -254,11 +254,12 @@ private slots:
         QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
                                       << "300.0"
                                       << "600.0" << "900.0" << "1800.0";
-        QTest::newRow("900 on 900/0 settles") // the settled row leaves the table: "-"
-            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php", "cridi3.php"}
+        // A settled row stays, paid: a later return of its line finds what was paid.
+        QTest::newRow("900 on 900/0 settles")
+            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php"}
             << "900"
-            << "-"
-            << "-" << "300.0" << "1500.0";
+            << "900.0"
+            << "0.0" << "300.0" << "2400.0";
         QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
                                         << "900.0"
                                         << "0.0" << "900.0" << "1800.0";
@@ -309,16 +310,18 @@ private slots:
         QCOMPARE(formValue(setPaid, "nom"), rowId);
         QCOMPARE(formValue(setPaid, "cridi"), newTotal);
         const QList<RecordedRequest> lines = postsTo(m_peer.requests(), "advente.php");
-        QCOMPARE(formKeys(lines.first()).size(), 17);
+        // The 17 keys of a payment line, and the credit row it pays.
+        QCOMPARE(formKeys(lines.first()).size(), 18);
+        QCOMPARE(formValue(lines.first(), "credit"), rowId);
         QCOMPARE(formValue(lines.first(), "verssement"), typed);
         QCOMPARE(formValue(lines.first(), "numbon"), "0012457545421");
         QCOMPARE(formValue(lines.first(), "unm"), QString::number(2LL * 37 * 2026 * 14 * 12));
         QCOMPARE(formValue(lines.first(), "user"), "Samir");
         if (lines.size() > 1) {
             QCOMPARE(formKeys(lines.at(1)),
-                     QStringList({"id", "nomproduit", "prixg", "prixt", "priixbini", "time"}));
+                     QStringList({"id", "nomproduit", "prixg", "prixt", "priixbini", "time", "credit"}));
             QCOMPARE(formValue(lines.at(1), "nomproduit"), "Tapis 1");
-            QCOMPARE(formValue(postsTo(m_peer.requests(), "cridi3.php").first(), "nom"), "1");
+            QCOMPARE(formValue(lines.at(1), "credit"), "1");
         }
         if (shownPaid == "-") {
             for (const ServerRow& row : screen->clientRows())

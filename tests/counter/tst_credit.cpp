@@ -217,10 +217,13 @@ private slots:
             keys << k;
             values << v;
         }
+        // The eleven keys, then the line the row credits: its barcode and size.
         QCOMPARE(keys, (QStringList{"nom", "prenom", "card", "telephone", "nomproduit", "prixt",
-                                    "prixg", "priixbini", "cridi", "numbon", "qut"}));
-        QCOMPARE(values, (QStringList{"Ali", "", "", "Ali", "Tel P", "2000", "1600", "400", "500",
-                                      bonNumber(screen->seed()).value(), "2"}));
+                                    "prixg", "priixbini", "cridi", "numbon", "qut", "codebar",
+                                    "taille"}));
+        QCOMPARE(values.mid(0, 11), (QStringList{"Ali", "", "", "Ali", "Tel P", "2000", "1600", "400", "500",
+                                                 bonNumber(screen->seed()).value(), "2"}));
+        QVERIFY(!values.at(11).isEmpty());
         QVERIFY(!post.header("Idempotency-Key").isEmpty());
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
         QCOMPARE(screen->credit(), 1500.0);

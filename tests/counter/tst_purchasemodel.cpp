@@ -158,6 +158,11 @@ struct Run {
     std::unique_ptr<enter> first;
     std::unique_ptr<enter3> second;
     std::unique_ptr<Hands> hands;
+    // The shop's other counter on the same server, which takes lines back too: two
+    // counters' worth of held lines and credit rows.
+    std::unique_ptr<enter> otherFirst;
+    std::unique_ptr<enter3> otherSecond;
+    std::unique_ptr<Hands> otherHands;
     QString bon() const { return bonNumber(first ? first->seed() : second->seed()).value(); }
 };
 
@@ -480,7 +485,7 @@ class TestPurchaseModel : public QObject
     // today, the row and the client owe that less. The bon of the row paid on, if one was.
     QString paymentStep()
     {
-        QStringList owing; // row keys that owe at least 2 DA (a payment settling a row is not made)
+        QStringList owing; // row keys that owe at least 2 DA
         for (auto it = m_model.rows.cbegin(); it != m_model.rows.cend(); ++it) {
             if (it->price - it->paid >= 2)
                 owing << it.key();
@@ -491,7 +496,11 @@ class TestPurchaseModel : public QObject
         const QString rowKey = owing.at(int(m_extra.bounded(int(owing.size()))));
         Model::Row& row = m_model.rows[rowKey];
         const qint64 owed = row.price - row.paid;
-        const qint64 amount = 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
+        // Now and then a row on which nothing was paid is paid off in one go (settled: the row
+        // stays, paid, so that a later return finds what was paid).
+        const bool settles = row.paid == 0 && m_more.bounded(3) == 0;
+        const qint64 amount =
+            settles ? owed : 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
         m_steps << QStringLiteral("credit screen: %1 pays %2 on %3").arg(row.client).arg(amount).arg(rowKey);
         auto screen = std::make_unique<cridi>();
         screen->resize(1200, 700);
@@ -503,7 +512,8 @@ class TestPurchaseModel : public QObject
             !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
             return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)), QString();
         // The row of the table that is this one.
-        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1);
+        const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1),
+                      size = rowKey.section(u'/', 2, 2);
         QString name;
         for (const Product& product : kProducts) {
             if (product.codebar == codebar)
@@ -512,8 +522,10 @@ class TestPurchaseModel : public QObject
         int position = -1;
         for (int i = 0; i < screen->clientRows().size(); ++i) {
             const ServerRow& shown = screen->clientRows().at(i);
+            // The row names its line: a clothing bon holds two sizes of one product apart.
             if (shown.value(u"numbon") == bon && shown.value(u"nomproduit") == name &&
-                shown.value(u"nom") == row.client)
+                shown.value(u"nom") == row.client && shown.value(u"etat") != u"rendu" &&
+                (size.isEmpty() || shown.value(u"taille") == size))
                 position = i;
         }
         if (position < 0)
@@ -590,14 +602,18 @@ class TestPurchaseModel : public QObject
         QToolButton* button = returnButton();
         if (!button)
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
-        QTest::mouseClick(button, Qt::LeftButton);
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
                                (m_clothing ? line.value(u"taille") : QString());
+        // The open credit rows: a returned line's row is closed (first), not deleted.
         const auto rowsLeft = [&] {
-            return m_shop.server().rows(QStringLiteral("crid1.php")).size();
+            qsizetype open = 0;
+            for (const QJsonValue& row : m_shop.server().rows(QStringLiteral("crid1.php")))
+                open += row.toObject().value(u"etat").toString() != u"rendu";
+            return open;
         };
         const qsizetype creditRows = rowsLeft();
+        QTest::mouseClick(button, Qt::LeftButton);
         const bool marked = QTest::qWaitFor([&] {
             for (const ServerRow& r : soldRows())
                 if (r.value(u"idd") == idd)
@@ -610,12 +626,12 @@ class TestPurchaseModel : public QObject
         if (credit) {
             if (m_model.rows.contains(rowKey) &&
                 !QTest::qWaitFor([&] { return rowsLeft() < creditRows; }, 5000))
-                return fail(QStringLiteral("the panel's return left the credit row of %1").arg(idd));
+                return fail(QStringLiteral("the panel's return left the credit row of %1 open").arg(idd));
             const Model::Row paid = m_model.rows.take(rowKey);
             refund = std::max(paid.paid, line.value(u"verssement").toLongLong());
+            // Closed, not deleted: her history keeps what she paid, she owes nothing for it.
             Model::Client& client = m_model.clients[paid.client];
             client.owed -= paid.price - paid.paid;
-            client.paid -= paid.paid;
             // What was paid on the credit row after the sale is on no line of it: a return
             // line carries it back.
             if (refund > line.value(u"verssement").toLongLong())
@@ -661,8 +677,6 @@ class TestPurchaseModel : public QObject
     // drawer gives back today what was paid for it, and a line sold on credit closes its row.
     void takeBackStep(bool byBon, const QString& onlyBon = {})
     {
-        if (m_clothing)
-            return;
         const QList<ServerRow> rows = soldRows();
         QHash<QString, ServerRow> sold; // by idd
         QStringList open;               // barcodes (F3) or bons with a line out
@@ -686,14 +700,20 @@ class TestPurchaseModel : public QObject
             return;
         open.sort();
         const QString chosen = open.at(int(m_extra.bounded(int(open.size()))));
-        ReturnDesk* desk = m_run.first ? m_run.first->returnDesk() : m_run.second->returnDesk();
+        // Now and then at the other counter, which has held its lists since it opened.
+        const bool other = m_run.otherHands && onlyBon.isEmpty() && m_more.bounded(3) == 0;
+        Hands& hands = other ? *m_run.otherHands : *m_run.hands;
+        ReturnDesk* desk = other ? (m_run.otherFirst ? m_run.otherFirst->returnDesk()
+                                                     : m_run.otherSecond->returnDesk())
+                                 : (m_run.first ? m_run.first->returnDesk()
+                                                : m_run.second->returnDesk());
         QString idd;
         if (!byBon) {
-            m_steps << QStringLiteral("F3 of %1, any line").arg(chosen);
-            idd = m_run.hands->returnByBarcode(chosen);
+            m_steps << QStringLiteral("F3 of %1, any line%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            idd = hands.returnByBarcode(chosen);
         } else {
-            m_steps << QStringLiteral("return from bon %1").arg(chosen);
-            idd = returnFromBon(desk, chosen);
+            m_steps << QStringLiteral("return from bon %1%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            idd = returnFromBon(desk, chosen, hands);
             if (!m_failure.isEmpty())
                 return;
         }
@@ -709,9 +729,10 @@ class TestPurchaseModel : public QObject
         if (credit) {
             const Model::Row row = m_model.rows.take(rowKey);
             refund = std::max(row.paid, line.value(u"verssement").toLongLong());
+            // The row is closed, not deleted: the client's history keeps what she paid, and
+            // she owes nothing for the pieces.
             Model::Client& client = m_model.clients[row.client];
             client.owed -= row.price - row.paid;
-            client.paid -= row.paid;
         }
         m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
         // F3 always records a return line; the bon records one for a line of an earlier day,
@@ -728,9 +749,9 @@ class TestPurchaseModel : public QObject
 
     // The bon typed in the return-by-bon dialog, one of its lines' return icon pressed: the
     // idd of the line taken back.
-    QString returnFromBon(ReturnDesk* desk, const QString& bon)
+    QString returnFromBon(ReturnDesk* desk, const QString& bon, Hands& hands)
     {
-        auto* button = m_run.hands->screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
+        auto* button = hands.screen()->findChild<QToolButton*>(QStringLiteral("retourDate"));
         if (!button)
             return fail(QStringLiteral("no return-by-bon button")), QString();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -1131,6 +1152,19 @@ class TestPurchaseModel : public QObject
         }
         m_run.hands->screen()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_run.hands->screen()));
+        // Every other seed, the other counter stands open on the same server.
+        if (seed % 2 == 0) {
+            if (second) {
+                m_run.otherFirst = std::make_unique<enter>(QStringLiteral("Amal"));
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherFirst->catalogue().isEmpty(); }, 5000));
+                m_run.otherHands = std::make_unique<Hands>(m_run.otherFirst.get());
+            } else {
+                m_run.otherSecond = std::make_unique<enter3>();
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherSecond->catalogue().isEmpty(); }, 5000));
+                m_run.otherHands = std::make_unique<Hands>(m_run.otherSecond.get());
+            }
+            m_run.otherHands->screen()->show();
+        }
 
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
             QuestionSeam::setNextAnswer(0);

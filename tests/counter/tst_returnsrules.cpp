@@ -41,7 +41,8 @@ private slots:
         const Result<FormFields> form =
             sale::returnLineForm(sold("41", "111", "2"), 2, clothing, seller, when);
         QVERIFY2(form.ok(), qPrintable(form.error()));
-        QCOMPARE(form->size(), 19);
+        // The 19 keys of a sale line, and the sold line it gives back.
+        QCOMPARE(form->size(), 20);
         const QList<QPair<QString, QString>> expected{
             {"id", "7"},
             {"nomproduit", "Stylo(R)"},
@@ -61,7 +62,8 @@ private slots:
             {"qt", "2"},
             {"nom", "Karim"},
             {"telephone", "0550"},
-            {"prixg2", "790"}};
+            {"prixg2", "790"},
+            {"rendu", "41"}};
         QCOMPARE(*form, expected);
     }
 

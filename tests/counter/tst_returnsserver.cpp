@@ -45,8 +45,9 @@ private slots:
 
     void cleanup() { m_shop.tearDown(); }
 
-    // The return line reaches the server but its answer is lost: the seller presses Enter
-    // again, and the server keeps one return line and marks the sold line once.
+    // The return line reaches the server but its answer is lost: the dialog says the return
+    // is being checked, never that it was not recorded, and takes it up again under its key
+    // by itself; the server keeps one return line and marks the sold line once.
     void lostAnswerStoresOneReturnLine()
     {
         auto counter = m_shop.counterWithCart(m_shop.between().baseUrl());
@@ -64,13 +65,14 @@ private slots:
         QSignalSpy returned(desk, &ReturnDesk::lineReturned);
         auto* field = desk->dialog()->findChild<QLineEdit*>("returnField");
         QTest::keyClicks(field, "111");
-        QTest::qWait(500);
+        QVERIFY(QTest::qWaitFor([&] { return !desk->message().isEmpty(); }, 5000));
         QVERIFY(returned.isEmpty());
+        QVERIFY2(desk->message().contains(u"vérification") || desk->message().contains(u"التحقق"),
+                 qPrintable(desk->message()));
         QCOMPARE(field->text(), "111");
 
         m_shop.between().setRule({});
-        QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY(returned.wait(5000));
+        QVERIFY(returned.wait(8000));
         const QList<ServerRow> lines = stored(counter.get());
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines.at(2).value(u"nomproduit").endsWith(u"(R)"), true);

@@ -221,6 +221,65 @@ private slots:
         }
     }
 
+    // The stored rows of two stories of three days are byte for byte the same without names.
+    // A: day 1 a Stylo sold (1), day 2 one sold (2) and taken back from the today's panel (its
+    // mark only), day 3 F3 takes line 1. B: line 1 taken back from the panel on day 1, line 2
+    // by F3 on day 3. Without names both read as B; a return line that names its sold line
+    // tells them apart. And once named, no later edit of either line pairs them otherwise.
+    void namedPairing_data()
+    {
+        QTest::addColumn<QList<ServerRow>>("lines");
+        QTest::addColumn<QList<double>>("takings");   // by line
+        QTest::addColumn<QList<double>>("givenBack"); // by line
+        const ServerRow one = dayLine("1", "2026-03-01");
+        const ServerRow two = dayLine("2", "2026-03-02");
+        const auto naming = [](ServerRow line, const QString& idd) {
+            line.insert("rendu", idd);
+            return line;
+        };
+        const ServerRow r = returnLine("3", two, "2026-03-03");
+        QTest::newRow("unnamed: ambiguous, read as the newest line of an earlier day")
+            << QList<ServerRow>{marked(one), marked(two), r} << QList<double>{250, 250, 0}
+            << QList<double>{250, 0, 250};
+        QTest::newRow("story A named: F3 took line 1")
+            << QList<ServerRow>{marked(one), marked(two), naming(r, "1")}
+            << QList<double>{250, 250, 0} << QList<double>{0, 250, 250};
+        QTest::newRow("story B named: F3 took line 2")
+            << QList<ServerRow>{marked(one), marked(two), naming(r, "2")}
+            << QList<double>{250, 250, 0} << QList<double>{250, 0, 250};
+        // Day 1 three Coques (750, cost 150 each) cash; day 2 the bon taken back; day 3 the
+        // day-1 line's cost corrected in the history: day 1 stays 750, day 2 gives back 750.
+        const ServerRow three = dayLine("4", "2026-03-01", {{"qt", "3"}, {"prixg", "150"}});
+        const ServerRow back = naming(returnLine("5", three, "2026-03-02"), "4");
+        ServerRow costEdited = marked(three);
+        costEdited.insert("prixg", "140");
+        costEdited.insert("prixbene", "110");
+        QTest::newRow("a cost edit of a returned line moves no takings")
+            << QList<ServerRow>{costEdited, back} << QList<double>{750, 0}
+            << QList<double>{0, 750};
+        // A quantity edit of the returned line: its own day as edited, the return as given.
+        ServerRow qtEdited = marked(three);
+        qtEdited.insert("qt", "2");
+        QTest::newRow("a quantity edit of a returned line changes its own day only")
+            << QList<ServerRow>{qtEdited, back} << QList<double>{500, 0}
+            << QList<double>{0, 750};
+        // A price edit of a returned line keeps its mark (the line edit makes the mark follow
+        // the price): the return line still records it.
+        ServerRow priceEdited = three;
+        priceEdited.insert("prixt", "300");
+        priceEdited.insert("retour", "300");
+        QTest::newRow("a price edit of a returned line")
+            << QList<ServerRow>{priceEdited, back} << QList<double>{900, 0}
+            << QList<double>{0, 750};
+        // A named return line never takes another line by values, nor a mark of the same day
+        // without a name.
+        QTest::newRow("a mark no return line names is a same-day return")
+            << QList<ServerRow>{marked(one), marked(dayLine("6", "2026-03-01")),
+                                naming(returnLine("7", one, "2026-03-02"), "1")}
+            << QList<double>{250, 250, 0} << QList<double>{0, 250, 250};
+    }
+    void namedPairing() { pairingAcrossDays(); }
+
     // A line sold on credit taken back: all that was paid for it goes back, at the counter
     // and later on its credit row, and that row is closed (deleted), never marked paid.
     void creditOfAReturnedLine_data()
@@ -264,6 +323,21 @@ private slots:
         QTest::newRow("a cash sale owes nothing")
             << "0" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")}
             << false << qint64(0) << "";
+        // A clothing shop: two sizes of one product on one bon, 500 paid later on the M row.
+        // The rows name their lines by barcode and size: the M line takes the M row.
+        ServerRow large = credit("7", "5551", "Stylo", "2400", "0");
+        large.insert("codebar", "111");
+        large.insert("taille", "L");
+        ServerRow medium = credit("8", "5551", "Stylo", "2400", "500");
+        medium.insert("codebar", "111");
+        medium.insert("taille", "M");
+        QTest::newRow("two sizes on credit: the row of the line's size")
+            << "0" << "2400" << QList<ServerRow>{large, medium} << true << qint64(500) << "8";
+        // A row naming another line of the bon is never taken by the old rule.
+        ServerRow other = credit("9", "5551", "Stylo", "2400", "900");
+        other.insert("codebar", "999");
+        QTest::newRow("a row naming another line is left")
+            << "500" << "0" << QList<ServerRow>{other} << true << qint64(500) << "";
     }
     void creditOfAReturnedLine()
     {
@@ -275,6 +349,7 @@ private slots:
         QFETCH(QString, row);
         ServerRow sold = line("1", "5551", "1200", verssement);
         sold.insert("cridi", cridi);
+        sold.insert("taille", "M");
         for (const char* key : {"prixg", "prixbene", "prixbene2", "prixg2"})
             sold.insert(QString::fromLatin1(key), "100");
         const sale::ReturnedCredit found = sale::returnedCredit(sold, credits);
@@ -286,10 +361,15 @@ private slots:
             sale::returnLineForm(sold, 0, false, {}, QDateTime(QDate(2026, 3, 2), QTime(10, 0)),
                                  onCredit ? std::optional<qint64>(found.paid) : std::nullopt);
         QVERIFY(form);
+        bool names = false;
         for (const auto& [key, value] : *form) {
             if (key == u"verssement")
                 QCOMPARE(value, onCredit ? QString::number(paid) : verssement);
+            // It names the sold line it gives back.
+            if (key == u"rendu")
+                names = value == u"1";
         }
+        QVERIFY(names);
     }
 };
 

@@ -3,6 +3,7 @@
 // back is what was paid for its pieces, and a closed day never changes because of a later
 // return. The lines are those a real shop-server stores after each return path, made by the
 // counters' own return forms, the today's panel and the line edits.
+#include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
 #include "counter/returns.h"
 #include "documents/facture.h"
@@ -12,6 +13,7 @@
 #include "records/rowdecoder.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
+#include "records/takeback.h"
 #include "sales/bars.h"
 #include "sales/clientbons.h"
 #include "sales/dashboardstate.h"
@@ -26,6 +28,7 @@
 #include "testenv.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
@@ -39,6 +42,7 @@
 
 using namespace shop;
 using namespace shop::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -139,6 +143,7 @@ class TestReturnsMoney : public QObject
     QList<ServerRow> m_held; // the sale lines the counter holds
     const QList<ServerRow> m_noRows;
     std::unique_ptr<ReturnDesk> m_desk;
+    bool m_clothing = false; // the desk's shop kind
 
     // A day of the shop: the server's clock and the program's.
     void at(const QDate& day, int hour = 11)
@@ -188,6 +193,7 @@ class TestReturnsMoney : public QObject
             host.catalogue = [this]() -> const QList<ServerRow>& { return m_noRows; };
             host.reloadCatalogue = [] {};
             host.focusScan = [] {};
+            host.clothing = m_clothing;
             m_desk = std::make_unique<ReturnDesk>(host, ReturnDesk::Counter::Second);
         }
         return *m_desk;
@@ -255,6 +261,102 @@ class TestReturnsMoney : public QObject
         QCOMPARE(idds.size(), bons.size());
         QTRY_VERIFY(std::none_of(idds.cbegin(), idds.cend(),
                                  [&panel](const QString& idd) { return panel.isReturning(idd); }));
+    }
+
+
+    // A line sold on credit to Karim under `bon`, of size `size`, `paid` at the counter, and
+    // its credit row naming it as the credit dialog posts it.
+    void sellOnCredit(const QString& name, const QString& codebar, const QString& price,
+                      const QString& paid, const QString& bon, const QString& size = QStringLiteral("null"))
+    {
+        ServerRow line = cartLine(name, codebar, price, "1", paid);
+        if (paid == u"0")
+            line.insert("cridi", price);
+        line.insert("taille", size);
+        const Result<FormFields> form = sale::saleLineForm(
+            line, 1, size, sale::Seller{QStringLiteral("Samir"), bon, QStringLiteral("Karim"), kKarim},
+            m_now);
+        QVERIFY(form);
+        m_server.write(QStringLiteral("advente.php"), *form);
+        m_server.write(QStringLiteral("cridi.php"),
+                       sale::namingLine({{"nom", "Karim"}, {"prenom", ""}, {"card", ""},
+                                         {"telephone", "Karim"}, {"nomproduit", name},
+                                         {"prixt", price}, {"prixg", "100"}, {"priixbini", "0"},
+                                         {"cridi", paid}, {"numbon", bon}, {"qut", "1"}},
+                                        line));
+    }
+
+    // The credit row of `bon` and size.
+    ServerRow creditRowOf(const QString& bon, const QString& size = QStringLiteral("null"))
+    {
+        for (const ServerRow& row : creditRows())
+            if (row.value(u"numbon") == bon && row.value(u"taille") == size)
+                return row;
+        return {};
+    }
+
+    // A payment typed on the credit screen: the screen's own chain of posts, sent.
+    CreditPayment* payOn(const QString& bon, const QString& amount, const QString& size = QStringLiteral("null"))
+    {
+        const ServerRow row = creditRowOf(bon, size);
+        const qint64 total = row.value(u"cridii").toLongLong() + amount.toLongLong();
+        const Result<FormFields> line =
+            credit::paymentLine(QStringLiteral("Samir"), amount, m_now, row.value(u"id"));
+        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total), *line,
+                                          credit::settledRow(creditRows(), row.value(u"id"), amount),
+                                          m_now);
+        return payment;
+    }
+    bool paid(CreditPayment* payment)
+    {
+        QSignalSpy stored(payment, &CreditPayment::stored);
+        QSignalSpy failed(payment, &CreditPayment::failed);
+        payment->send();
+        return QTest::qWaitFor([&] { return !stored.isEmpty() || !failed.isEmpty(); }, 10000) &&
+               !stored.isEmpty();
+    }
+
+    // The money of each day of the month of `day` (31 days), taken in less given back, as
+    // every screen's rule counts it over the server's decoded answer.
+    QList<qint64> monthDays(const QDate& day)
+    {
+        QList<qint64> out(31, 0);
+        const QList<ServerRow> lines = sales();
+        const sale::ReturnRecords records(lines);
+        const QString month = day.toString(u"yyyy-MM");
+        for (const ServerRow& line : lines) {
+            const QDate date = QDate::fromString(line.value(u"date"), u"yyyy-MM-dd");
+            const Result<sale::LineMoney> money = sale::lineMoney(line, records.elsewhere(line));
+            if (line.value(u"mois") == month && date.isValid() && money)
+                out[date.day() - 1] += qRound64(money->takings - money->givenBack);
+        }
+        return out;
+    }
+
+    // The amount the bon dialog shows under a line's price, before it is taken back, once it
+    // reads `expected` (the credit rows arrive after the lines), or what it read last.
+    QString handBackShown(const QString& bon, const QString& expected)
+    {
+        ReturnDesk& returns = desk();
+        m_held = sales();
+        returns.openBon();
+        QTest::keyClicks(returns.dialog()->findChild<QLineEdit*>("returnField"), bon);
+        QPointer<QDialog> shown;
+        (void)QTest::qWaitFor([&] { return (shown = m_counter.findChild<QDialog*>("bonDialog")); },
+                              5000);
+        QLabel* label = nullptr;
+        QString text;
+        (void)QTest::qWaitFor(
+            [&] {
+                label = shown ? shown->findChild<QLabel*>("handBack") : nullptr;
+                text = label ? label->text() : QString();
+                return text == expected;
+            },
+            5000);
+        if (shown)
+            shown->close();
+        (void)QTest::qWaitFor([&] { return !shown; }, 5000);
+        return text;
     }
 
     // Four days of February for Karim, the shop's drawer kept by hand beside them.
@@ -618,9 +720,15 @@ private slots:
         }
         QCOMPARE(total, 600);
         QCOMPARE(owed, 0);
-        for (const ServerRow& row : creditRows())
-            QVERIFY2(row.value(u"numbon") != u"204" && row.value(u"numbon") != u"205",
-                     qPrintable(row.value(u"numbon")));
+        // Their credit rows are closed, not deleted: what he paid is in his history, given
+        // back, and he owes nothing for them.
+        for (const ServerRow& row : creditRows()) {
+            if (row.value(u"numbon") == u"204" || row.value(u"numbon") == u"205") {
+                QCOMPARE(row.value(u"etat"), u"rendu"_s);
+                QCOMPARE(row.value(u"prixt"), row.value(u"cridii"));
+                QCOMPARE(row.value(u"rendu"), row.value(u"cridii"));
+            }
+        }
         QMap<QString, QString> refunds;
         for (const ServerRow& line : sales()) {
             if (line.value(u"nomproduit").endsWith(u"(R)") && line.value(u"date").startsWith(u"2026-02"))
@@ -646,7 +754,8 @@ private slots:
         at(QDate(2026, 1, 11));
         returnByBon("301", 2);
         for (const ServerRow& row : creditRows())
-            QVERIFY2(row.value(u"numbon") != u"301", qPrintable(row.value(u"cridii")));
+            if (row.value(u"numbon") == u"301")
+                QVERIFY2(row.value(u"etat") == u"rendu", qPrintable(row.value(u"cridii")));
         QStringList refunds;
         for (const ServerRow& line : sales()) {
             if (line.value(u"nomproduit") == u"Gant(R)")
@@ -695,6 +804,196 @@ private slots:
         QVERIFY2(bars.ok(), qPrintable(bars.error));
         QCOMPARE(bars.value.at(13).amount, 2800);
         QCOMPARE(bars.value.at(14).amount, 3200);
+    }
+
+    // Karim's jean, 3,000 on credit, 400 paid at the counter and 600 on the credit screen,
+    // taken back by bon the next day: the dialog says to hand back 1,000 before it is done,
+    // the return gives back 1,000, and his credit row stays in his history, closed: paid
+    // 1,000, given back 1,000, owing nothing.
+    void creditLineReturnedKeepsTheClientsHistory()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 4, 6));
+        sellOnCredit("Jean", "2601", "3000", "400", "401");
+        at(QDate(2026, 4, 7));
+        QVERIFY(paid(payOn("401", "600")));
+        at(QDate(2026, 4, 8));
+        QCOMPARE(handBackShown("401", sale::handBackText(1000).first), sale::handBackText(1000).first);
+        returnByBon("401");
+        const ServerRow row = creditRowOf("401");
+        QVERIFY2(row.contains(u"id"), "the client's credit row is gone");
+        QCOMPARE(row.value(u"etat"), u"rendu"_s);
+        QCOMPARE(row.value(u"cridii"), u"1000"_s);
+        QCOMPARE(row.value(u"rendu"), u"1000"_s);
+        QCOMPARE(row.value(u"prixi"), u"3000"_s);
+        QCOMPARE(credit::owedText(row).value().toDouble(), 0.0);
+        // The credit screen and slip name it taken back.
+        QVERIFY2(sale::creditProduct(row).first.startsWith(u"Jean (retourné, rendu 1"),
+                 qPrintable(sale::creditProduct(row).first));
+        QCOMPARE(monthDays(QDate(2026, 4, 8)).mid(5, 3), (QList<qint64>{400, 600, -1000}));
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // A credit paid off in one go on the credit screen, then its line taken back: the return
+    // gives back what was paid (2,400), not nothing.
+    void settledCreditReturnedGivesBackWhatWasPaid()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 4, 13));
+        sellOnCredit("Veste", "2602", "2400", "0", "402");
+        at(QDate(2026, 4, 14));
+        QVERIFY(paid(payOn("402", "2400")));
+        QVERIFY2(creditRowOf("402").contains(u"id"), "the settled row was deleted");
+        at(QDate(2026, 4, 15));
+        returnByBon("402");
+        QStringList refunds;
+        for (const ServerRow& line : sales())
+            if (line.value(u"nomproduit") == u"Veste(R)")
+                refunds << line.value(u"verssement");
+        QCOMPARE(refunds, QStringList{u"2400"_s});
+        const QList<qint64> days = monthDays(QDate(2026, 4, 15));
+        QCOMPARE(days.at(12), 0);
+        QCOMPARE(days.at(14), -2400);
+        QCOMPARE(creditRowOf("402").value(u"etat"), u"rendu"_s);
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // A clothing shop: a jean in M and in L on one bon, both on credit, 500 paid later on
+    // the M row. Taking M back gives back the 500 and closes the M row; L still owes all.
+    void twoSizesOnCreditReturnTheirOwnRow()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        m_clothing = true;
+        m_desk.reset();
+        at(QDate(2026, 4, 20));
+        sellOnCredit("Jean", "2603", "2400", "0", "403", "L");
+        sellOnCredit("Jean", "2603", "2400", "0", "403", "M");
+        at(QDate(2026, 4, 21));
+        QVERIFY(paid(payOn("403", "500", "M")));
+        at(QDate(2026, 4, 22));
+        // The bon dialog lists L first; M is the second line.
+        ReturnDesk& returns = desk();
+        m_held = sales();
+        QSignalSpy returned(&returns, &ReturnDesk::lineReturned);
+        returns.openBon();
+        QTest::keyClicks(returns.dialog()->findChild<QLineEdit*>("returnField"), u"403"_s);
+        QPointer<QDialog> shown;
+        QTRY_VERIFY((shown = m_counter.findChild<QDialog*>("bonDialog")));
+        QTRY_COMPARE(shown->findChildren<QToolButton*>("returnLine").size(), 2);
+        QToolButton* medium = shown->findChildren<QToolButton*>("returnLine").at(1);
+        QTest::mouseClick(medium, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 10000);
+        shown->close();
+        QCOMPARE(creditRowOf("403", "M").value(u"etat"), u"rendu"_s);
+        QCOMPARE(creditRowOf("403", "M").value(u"rendu"), u"500"_s);
+        QCOMPARE(creditRowOf("403", "L").value(u"etat"), QString());
+        QCOMPARE(creditRowOf("403", "L").value(u"prixt"), u"2400"_s);
+        QCOMPARE(creditRowOf("403", "L").value(u"cridii"), u"0"_s);
+        QCOMPARE(monthDays(QDate(2026, 4, 22)).at(21), -500);
+        m_clothing = false;
+        m_desk.reset();
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // A payment typed on the credit screen whose posts are held up while the line is taken
+    // back: once the row is closed the server refuses the payment, so the shop keeps no money
+    // for goods it took back, and the return gave back what was paid when it was made.
+    void paymentInFlightWhileItsLineIsReturned()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 4, 27));
+        sellOnCredit("Manteau", "2604", "3000", "0", "404");
+        at(QDate(2026, 4, 28));
+        CreditPayment* late = payOn("404", "700");
+        returnByBon("404");
+        QVERIFY(!paid(late));
+        QCOMPARE(creditRowOf("404").value(u"cridii"), u"0"_s);
+        QCOMPARE(creditRowOf("404").value(u"etat"), u"rendu"_s);
+        const QList<qint64> days = monthDays(QDate(2026, 4, 28));
+        QCOMPARE(days.at(26), 0);
+        QCOMPARE(days.at(27), 0);
+        late->deleteLater();
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // Day 1 a Bic sold; day 2 one sold and taken back from the today's panel; day 3 F3 on a
+    // Bic takes the day-1 line. Day 1 keeps its 250, day 2 nets 0, day 3 gives back 250; the
+    // F3 notice says what was taken back and what to hand back.
+    void panelReturnThenF3OnAnEqualLine()
+    {
+        at(QDate(2026, 5, 4));
+        sell(cartLine("Bic", "2605", "250", "1"), "405", 1);
+        at(QDate(2026, 5, 5));
+        sell(cartLine("Bic", "2605", "250", "1"), "406", 1);
+        returnFromPanel({u"406"_s});
+        at(QDate(2026, 5, 6));
+        m_held = sales();
+        returnByBarcode("2605");
+        QStringList told;
+        for (QWidget* notice : m_counter.findChildren<QWidget*>("notice"))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                told << label->text();
+        QVERIFY2(told.join(u'|').contains(u"Retourné : Bic × 1"_s), qPrintable(told.join(u'|')));
+        QVERIFY2(told.join(u'|').contains(sale::handBackText(250).first), qPrintable(told.join(u'|')));
+        const QList<qint64> days = monthDays(QDate(2026, 5, 6));
+        QCOMPARE(days.mid(3, 3), (QList<qint64>{250, 0, -250}));
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // Day 1 three Coques at 250 (cost 150) cash; day 2 the bon taken back; day 3 the day-1
+    // line's cost corrected to 140 in the sales history, and then a return price typed on it:
+    // the edit moves no takings, the typed price is refused and never gives back more.
+    void historyEditsAfterAReturnMoveNoClosedDay()
+    {
+        at(QDate(2026, 5, 11));
+        sell(cartLine("Etui", "2606", "250", "3"), "407", 1);
+        at(QDate(2026, 5, 12));
+        returnByBon("407");
+        at(QDate(2026, 5, 13));
+        const QList<qint64> before = monthDays(QDate(2026, 5, 13));
+        QCOMPARE(before.mid(10, 2), (QList<qint64>{750, -750}));
+        ServerRow line = sold("407").first;
+        const auto edit = [&](const history::EditTexts& texts) {
+            QVERIFY(!history::refusesReturnPrice(texts, line));
+            post(QStringLiteral("vente.php"),
+                 history::forLine(history::lineEditForm(line.value(u"idd"), texts).value(), line));
+        };
+        edit({u"140"_s, u"250"_s, u"0"_s, u"3"_s});
+        QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
+        line = sold("407").first;
+        edit({u"140"_s, u"250"_s, u"250"_s, u"3"_s});
+        QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
+        line = sold("407").first;
+        QVERIFY(history::refusesReturnPrice({u"140"_s, u"250"_s, u"100"_s, u"3"_s}, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(history::lineEditForm(line.value(u"idd"),
+                                                    {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
+                                  .value(),
+                              line));
+        QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
+        // A line taken back from the today's panel the day it was sold (its mark only): a
+        // return price typed on it later is refused, and the body the screen would send keeps
+        // the line given back whole.
+        at(QDate(2026, 5, 14));
+        sell(cartLine("Etui", "2606", "250", "3"), "408", 1);
+        returnFromPanel({u"408"_s});
+        at(QDate(2026, 5, 15));
+        const QList<qint64> closed = monthDays(QDate(2026, 5, 15));
+        QCOMPARE(closed.at(13), 0);
+        line = sold("408").first;
+        QVERIFY(history::refusesReturnPrice({u"140"_s, u"250"_s, u"100"_s, u"3"_s}, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(history::lineEditForm(line.value(u"idd"),
+                                                    {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
+                                  .value(),
+                              line));
+        QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
+        // The stock screen's lot edit of the same product after the return.
+        post(QStringLiteral("edit_vente.php"),
+             {{"codebar", "2606"}, {"nomproduit", "Etui"}, {"id", "1"}, {"prixg", "140"},
+              {"prixt", "250"}, {"priixbini", "110.0"}, {"prixg2", "100"}, {"prixbini2", "110.0"}});
+        QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
+        at(QDate(2026, 3, 15), 10);
     }
 };
 

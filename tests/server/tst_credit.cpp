@@ -106,6 +106,63 @@ private slots:
         f.write(u"cridi3.php"_s, {{u"nom"_s, rowOf(u"Karim"_s)[u"id"_s].toString()}});
         QCOMPARE(column(f.rows(u"crid1.php"_s), u"nom"_s), QStringList{u"Nadia"_s});
     }
+
+    // A credit row names the line it credits (barcode and size with its bon); the return of
+    // that line closes it: it stays in the client's history owing nothing, its first price and
+    // what was given back kept. A payment after the close, or a close after a payment the
+    // return did not read, is refused.
+    void returnClosesTheRowAndRefusesWhatComesAfter()
+    {
+        Pairs form = credit(u"Karim"_s, u"3000"_s);
+        form << Pairs{{u"codebar"_s, u"6130000000074"_s}, {u"taille"_s, u"M"_s}};
+        f.write(u"cridi.php"_s, form);
+        const QString id = rowOf(u"Karim"_s)[u"id"_s].toString();
+        QCOMPARE(rowOf(u"Karim"_s)[u"codebar"_s].toString(), u"6130000000074"_s);
+        QCOMPARE(rowOf(u"Karim"_s)[u"taille"_s].toString(), u"M"_s);
+        QCOMPARE(rowOf(u"Karim"_s)[u"etat"_s].toString(), u""_s);
+        f.write(u"cridi2.php"_s, {{u"nom"_s, id}, {u"cridi"_s, u"1000"_s}});
+        // A return that read 100 paid is refused: 1,000 was paid since.
+        QCOMPARE(f.post(u"/torvane/cridi3.php"_s,
+                        {{u"nom"_s, id}, {u"rendu"_s, u"100"_s}, {u"cridii"_s, u"100"_s}})
+                     .status,
+                 409);
+        f.write(u"cridi3.php"_s, {{u"nom"_s, id}, {u"rendu"_s, u"1000"_s}, {u"cridii"_s, u"1000"_s}});
+        const QJsonObject closed = rowOf(u"Karim"_s);
+        QCOMPARE(closed[u"etat"_s].toString(), u"rendu"_s);
+        QCOMPARE(closed[u"prixi"_s].toString(), u"3000"_s);
+        QCOMPARE(closed[u"prixt"_s].toString(), u"1000"_s);
+        QCOMPARE(closed[u"cridii"_s].toString(), u"1000"_s);
+        QCOMPARE(closed[u"rendu"_s].toString(), u"1000"_s);
+        // A payment in flight lands after the close: refused, the row unchanged.
+        QCOMPARE(f.post(u"/torvane/cridi2.php"_s, {{u"nom"_s, id}, {u"cridi"_s, u"1500"_s}}).status,
+                 409);
+        QCOMPARE(rowOf(u"Karim"_s)[u"cridii"_s].toString(), u"1000"_s);
+        QCOMPARE(f.post(u"/torvane/cridi3.php"_s,
+                        {{u"nom"_s, id}, {u"rendu"_s, u"1000"_s}, {u"cridii"_s, u"1000"_s}})
+                     .status,
+                 409);
+        // "Suprimer:" still deletes.
+        f.write(u"cridi3.php"_s, {{u"nom"_s, id}});
+        QVERIFY(rowOf(u"Karim"_s).isEmpty());
+    }
+
+    // A return line names the sold line it gives back, a payment line its credit row: stored
+    // as posted and read back by every list of sale lines; "" when not posted.
+    void saleLinesCarryTheirNames()
+    {
+        const Pairs line{{u"id"_s, u"7"_s},        {u"nomproduit"_s, u"Jean"_s},
+                         {u"prixg"_s, u"2000"_s},  {u"prixt"_s, u"3000"_s},
+                         {u"priixbini"_s, u"1000"_s}, {u"time"_s, u"Sun, Mar 15, 2026"_s}};
+        f.write(u"advente.php"_s, line);
+        f.write(u"advente.php"_s, line + Pairs{{u"rendu"_s, u"1"_s}});
+        f.write(u"advente.php"_s, line + Pairs{{u"credit"_s, u"12"_s}});
+        for (const QString& list : {u"venteh.php"_s, u"vent.php"_s, u"mois.php"_s, u"year.php"_s,
+                                    u"getvente.php"_s}) {
+            const QJsonArray rows = f.rows(list);
+            QCOMPARE(column(rows, u"rendu"_s), QStringList({u""_s, u"1"_s, u""_s}));
+            QCOMPARE(column(rows, u"credit"_s), QStringList({u""_s, u""_s, u"12"_s}));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(Credit)

@@ -396,6 +396,87 @@ private slots:
         const QString said = server.errors();
         QVERIFY2(said.contains(reason), qPrintable(said));
     }
+
+    // A database made before sale lines and credit rows could name each other (schema 4)
+    // opens, gains the columns ("" on its rows) and keeps every value it held; one stopped
+    // half way through the step (one column added) opens too.
+    void previousSchemaIsBroughtUpToDate_data()
+    {
+        QTest::addColumn<bool>("halfWay");
+        QTest::newRow("schema 4") << false;
+        QTest::newRow("the step stopped half way") << true;
+    }
+    void previousSchemaIsBroughtUpToDate()
+    {
+        QFETCH(bool, halfWay);
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        QProcess made;
+        made.start(QStringLiteral(SHOP_SERVER_EXE), {u"has-admin"_s, u"--db"_s, database});
+        QVERIFY(made.waitForFinished(10000));
+        const auto run = [&](const QStringList& statements) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"change"_s);
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            for (const QString& sql : statements) {
+                QSqlQuery q(db);
+                QVERIFY2(q.exec(sql), qPrintable(sql + u": "_s + q.lastError().text()));
+            }
+        };
+        // Back to schema 4, with a sale line and a credit row of then.
+        QStringList back;
+        for (const QString& c : {u"rendu"_s, u"credit"_s})
+            if (!halfWay || c != u"rendu"_s)
+                back << u"ALTER TABLE `sale_lines` DROP COLUMN `"_s + c + u'`';
+        for (const QString& c : {u"codebar"_s, u"taille"_s, u"prixi"_s, u"rendu"_s, u"etat"_s})
+            back << u"ALTER TABLE `credit_rows` DROP COLUMN `"_s + c + u'`';
+        back << u"UPDATE `schema_version` SET `version` = 4"_s;
+        QString saleColumns = u"`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, `prixbene2`, "
+                              "`prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+                              "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, "
+                              "`date`, `mois`, `yearr`, `etat`"_s;
+        QString saleValues = u"'7', 'Jean', '2000', '3000', '1000', '0', '0', '613', 't', '1', "
+                             "'Amal', 'M', '55', '400', '3000', '0', '1', 'c', 'x', "
+                             "'2026-03-01 10:00:00', '2026-03-01', '2026-03', '2026', 'treu'"_s;
+        if (halfWay) {
+            saleColumns += u", `rendu`"_s;
+            saleValues += u", ''"_s;
+        }
+        back << u"INSERT INTO `sale_lines` ("_s + saleColumns + u") VALUES ("_s + saleValues + u')';
+        back << u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, `nomproduit`, "
+                "`qt`, `prixt`, `prixg`, `prixbene`, `cridii`, `numbon`, `date`, `mois`, `year`, "
+                "`datecridi`) VALUES ('Karim', '', '', 'Karim', 'Jean', '1', '3000', '2000', "
+                "'1000', '1000', '55', '2026-03-01', '2026-03', '2026', '2026-03-02')"_s;
+        run(back);
+        QSqlDatabase::removeDatabase(u"change"_s);
+        {
+            Server server({u"--db"_s, database, u"--port"_s, u"0"_s});
+            QVERIFY2(server.listening(), qPrintable(server.errors()));
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"read"_s);
+        db.setDatabaseName(database);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s) && q.next());
+            QCOMPARE(q.value(0).toInt(), 6);
+            QVERIFY(q.exec(u"SELECT `prixt`, `verssement`, `cridi`, `rendu`, `credit` FROM `sale_lines`"_s) && q.next());
+            QCOMPARE(q.value(0).toString(), u"3000"_s);
+            QCOMPARE(q.value(1).toString(), u"400"_s);
+            QCOMPARE(q.value(2).toString(), u"3000"_s);
+            QCOMPARE(q.value(3).toString(), u""_s);
+            QCOMPARE(q.value(4).toString(), u""_s);
+            QVERIFY(q.exec(u"SELECT `prixt`, `cridii`, `codebar`, `taille`, `etat` FROM `credit_rows`"_s) &&
+                    q.next());
+            QCOMPARE(q.value(0).toString(), u"3000"_s);
+            QCOMPARE(q.value(1).toString(), u"1000"_s);
+            for (int i = 2; i < 5; ++i)
+                QCOMPARE(q.value(i).toString(), u""_s);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"read"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(Lifecycle)

@@ -471,8 +471,8 @@ private slots:
         storeLine(f.db(), u"13"_s, u"زيت"_s, u"4"_s, u""_s);
         storeLine(f.db(), u"14"_s, u"NOPE"_s, u"1"_s, u"0123456\"89abcdef\\ghijklmnopqrstuvwxyz"_s);
         storeLine(f.db(), u"15"_s, u"B\u0001"_s, u"9"_s, u"abcdefgh12345678"_s);
-        // As the server has always written them.
-        const QByteArray expected =
+        // As the server has always written them, with what each line names after `nom`.
+        QByteArray expected =
             "[{\"idd\":\"10\",\"id\":\"1\",\"codebar\":\"613A\",\"nomproduit\":\"Huile \\\"Extra"
             "\\\" \\\\ 5L\",\"qt\":\"1\",\"prixt\":\"150\",\"prixg\":\"100\",\"prixg2\":\"0\",\"p"
             "rixbene\":\"50\",\"prixbene2\":\"0\",\"retour\":\"0\",\"cridi\":\"0\",\"verssement\""
@@ -510,6 +510,8 @@ private slots:
             "20:30\",\"date\":\"2026-03-15\",\"mois\":\"2026-03\",\"yearr\":\"2026\",\"user\":\"أ"
             "مين\",\"numbon\":\"7\",\"unm\":\"0\",\"etat\":\"treu\",\"taille\":\"\",\"telephone\""
             ":\"\",\"time\":\"t\",\"nom\":\"\",\"numfornuseur\":\"\"}]";
+        expected.replace("\"nom\":\"\",\"numfornuseur\"",
+                         "\"nom\":\"\",\"rendu\":\"\",\"credit\":\"\",\"numfornuseur\"");
         const ServerFixture::Reply reply = f.get(u"/torvane/"_s + endpoint);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, expected);

@@ -453,7 +453,11 @@ private slots:
         const QStringList left = !online && ok ? QStringList{"abc shampoo", "Gel ABC"} : day3;
         QCOMPARE(names(day.sales.fil()), left);
         QCOMPARE(names(day.sales.venteau()), left);
-        QCOMPARE(day.panel.message()->isVisibleTo(&day.panel), !ok);
+        // A refusal says so; a local line taken back says what to hand back.
+        QCOMPARE(day.panel.message()->isVisibleTo(&day.panel), !ok || !online);
+        if (ok && !online)
+            QVERIFY2(day.panel.message()->text().contains(u"À rendre"),
+                     qPrintable(day.panel.message()->text()));
     }
 };
 
