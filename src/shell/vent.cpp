@@ -1,6 +1,7 @@
 #include "vent.h"
 
 #include "platform/cloudstore.h"
+#include "records/checkedwrite.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/filterlist.h"
@@ -8,6 +9,8 @@
 #include "records/numbers.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
+
+#include <QTimer>
 
 #include <optional>
 
@@ -124,10 +127,13 @@ void TodaySales::returnLocal(const ServerRow& row)
     if (m_returning.contains(idd))
         return;
     m_returning.insert(idd);
-    takeBack(row, idd, [this, row, idd](bool ok) {
+    takeBackChecked(row, idd, [this, row, idd](Outcome outcome) {
         m_returning.remove(idd);
-        if (!ok) {
-            emit returnFailed();
+        if (outcome != Outcome::Stored) {
+            if (outcome == Outcome::Refused)
+                emit returnFailed();
+            else
+                emit returnUnchecked();
             emit changed();
             return;
         }
@@ -138,11 +144,38 @@ void TodaySales::returnLocal(const ServerRow& row)
     emit changed();
 }
 
+void TodaySales::takeBackChecked(const std::optional<ServerRow>& line, const QString& marked,
+                                 std::function<void(Outcome)> done, int tries, bool doubted)
+{
+    takeBack(line, marked, [=, this](bool ok, bool unanswered) {
+        if (ok) {
+            done(Outcome::Stored);
+            return;
+        }
+        // A refusal after a post without an answer may still leave that one's write stored.
+        if (!unanswered) {
+            done(doubted ? Outcome::Unknown : Outcome::Refused);
+            return;
+        }
+        if (tries >= writeCheckTries()) {
+            done(Outcome::Unknown);
+            return;
+        }
+        if (!doubted)
+            emit returnChecking();
+        QTimer::singleShot(writeCheckPause(), this, [=, this] {
+            takeBackChecked(line, marked, done, tries + 1, true);
+        });
+    });
+}
+
 void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& marked,
-                          std::function<void(bool ok)> done)
+                          std::function<void(bool ok, bool unanswered)> done)
 {
     const auto markOnly = [this, marked, done] {
-        sale::cri2(marked, this, [done](const WriteResult& posted) { done(posted.ok); });
+        sale::cri2(marked, this, [done](const WriteResult& posted) {
+            done(posted.ok, !posted.ok && posted.status == 0);
+        });
     };
     if (!line) {
         markOnly();
@@ -158,7 +191,7 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
                                              std::function<void()> finish) {
         if (!read) {
             finish();
-            done(false);
+            done(false, false);
             return;
         }
         const sale::ReturnedCredit credit = *read;
@@ -166,10 +199,10 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
             sale::cri2(marked, this, [this, credit, done, finish](const WriteResult& posted) {
                 if (!posted.ok) {
                     finish();
-                    done(false);
+                    done(false, posted.status == 0);
                     return;
                 }
-                done(true);
+                done(true, false);
                 sale::closeCredit(credit, this, [this, finish](const WriteResult& closed) {
                     finish();
                     if (!closed.ok)
@@ -190,7 +223,7 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
                              [this, marked, done, finish, mark](const WriteResult& answer) {
                                  if (!answer.ok) {
                                      finish();
-                                     done(false);
+                                     done(false, answer.status == 0);
                                      return;
                                  }
                                  m_returnKeys.remove(marked);
@@ -216,10 +249,13 @@ void TodaySales::returnCloud(const CloudRecord& document)
             break;
         }
     }
-    takeBack(local, unm, [this, id](bool ok) {
+    takeBackChecked(local, unm, [this, id](Outcome outcome) {
         m_returning.remove(id);
-        if (!ok) {
-            emit returnFailed();
+        if (outcome != Outcome::Stored) {
+            if (outcome == Outcome::Refused)
+                emit returnFailed();
+            else
+                emit returnUnchecked();
             emit changed();
             return;
         }

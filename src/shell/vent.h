@@ -64,8 +64,13 @@ public:
 
 signals:
     void changed();
-    // A return post failed: nothing left the lists, nothing was deleted.
+    // The server refused a return post: nothing left the lists, nothing was deleted.
     void returnFailed();
+    // A return post went without an answer: the server may hold it, and the panel takes the
+    // line back again by itself (the same writes, stored once) until an answer says.
+    void returnChecking();
+    // That check gave up with no answer: the line stays, and taking it back again checks it.
+    void returnUnchecked();
     // A line that cannot be taken back was asked for: nothing was sent.
     void returnRefused(TodaySales::Refusal why);
     // A line sold on credit was taken back, but its credit row could not be lowered.
@@ -82,7 +87,12 @@ private:
     // Takes back `line` (when known) by marking `marked` (its idd, or its unm) returned;
     // a line sold on credit closes its credit row. `done` says whether the mark was stored.
     void takeBack(const std::optional<ServerRow>& line, const QString& marked,
-                  std::function<void(bool ok)> done);
+                  std::function<void(bool ok, bool unanswered)> done);
+    // takeBack, again after a pause while a post of it goes without an answer.
+    enum class Outcome { Stored, Refused, Unknown };
+    void takeBackChecked(const std::optional<ServerRow>& line, const QString& marked,
+                         std::function<void(Outcome)> done, int tries = 1,
+                         bool doubted = false);
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;
