@@ -358,6 +358,10 @@ void CreditDialog::post(const FormFields& form, std::function<void()> stored,
     checkedWrite(
         QString::fromLatin1(credit::kScript), form, keyFor(form), this,
         [this] {
+            // The seller may close the dialog meanwhile: the counter then looks the row up
+            // before it records the cart. "Credit" waits for the answer.
+            setEnabled(true);
+            m_credit->setEnabled(false);
             showMessage(m_language.pick(
                 u"Crédit en cours de vérification… Le serveur n'a pas encore répondu : le "
                 u"comptoir vérifie lui-même, sans l'enregistrer deux fois.",
@@ -365,6 +369,7 @@ void CreditDialog::post(const FormFields& form, std::function<void()> stored,
         },
         [this, stored = std::move(stored), failed = std::move(failed)](const CheckedWrite& answer) {
             setEnabled(true);
+            m_credit->setEnabled(true);
             if (!answer.stored()) {
                 qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.last.error;
                 // Only a refusal says the row is not recorded: without an answer it may be.

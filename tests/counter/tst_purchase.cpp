@@ -149,8 +149,9 @@ class TestPurchase : public QObject
         QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
         return QTest::qWaitFor(
                    [&] {
-                       return !closed.isEmpty() ||
-                              (dialog->isEnabled() && !dialog->messages().isEmpty());
+                       return !closed.isEmpty() || (dialog->isEnabled() &&
+                                                    dialog->creditButton()->isEnabled() &&
+                                                    !dialog->messages().isEmpty());
                    },
                    5000) &&
                !closed.isEmpty();

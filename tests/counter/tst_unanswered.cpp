@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, cridi);
         QFETCH(QString, verssement);
         QFETCH(double, credit);
-        setWriteCheckPace(20ms, 3);
+        setWriteCheckPace(200ms, 3);
         Open open = openCounter(counter);
         QVERIFY(open.hands->scan("104"));
         const QString bon = open.bon();
@@ -267,7 +267,9 @@ private slots:
         QPointer<CreditDialog> dialog = confirmCredit(open, "Sami", payment);
         QVERIFY(dialog);
         // Without an answer the dialog never says the credit was not recorded.
-        QTRY_VERIFY(dialog->isEnabled() && dialog->messages().contains("ne répond pas"));
+        QTRY_VERIFY(dialog->messages().startsWith("Crédit en cours de vérification"));
+        QTRY_VERIFY(dialog->creditButton()->isEnabled() &&
+                    dialog->messages().contains("ne répond pas"));
         QVERIFY(!dialog->messages().contains("pas été enregistré"));
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
