@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <QPointer>
+#include <QSet>
 #include <QPushButton>
 
 #include <algorithm>
@@ -109,14 +110,20 @@ bool CartRecorder::mayChangeQuantity(const ServerRow& line, qint64 quantity)
     const qint64 held = heldPieces(line);
     const auto found = m_held.constFind(lineKey(line));
     // A line on credit stays in the cart, with at least the pieces its credit row covers.
-    const qint64 credited = found != m_held.cend() && found->credit
-                                ? std::max<qint64>(found->credit->pieces, 1)
-                                : 0;
+    // A credit row in doubt may be on the server: it holds the line alike until known.
+    const LineCredit* lineCredit = nullptr;
+    if (found != m_held.cend())
+        lineCredit = found->credit ? &*found->credit : found->doubt ? &*found->doubt : nullptr;
+    const qint64 credited = lineCredit ? std::max<qint64>(lineCredit->pieces, 1) : 0;
     // A quantity below 0 is the cart's own rule to refuse, with its own message.
     if (quantity < 0 || (quantity >= held && quantity >= credited))
         return true;
     if (quantity < held) {
         tellHeld(line);
+        return false;
+    }
+    if (!found->credit) {
+        tellCreditChecking();
         return false;
     }
     const Language& language = m_counter.language;
@@ -165,10 +172,28 @@ bool CartRecorder::mayReprice(const ServerRow& line)
     return true;
 }
 
+bool CartRecorder::inDoubt(const QString& key) const
+{
+    const auto found = m_held.constFind(key);
+    return found != m_held.cend() && !found->pending.isEmpty();
+}
+
 void CartRecorder::tellHeld(const ServerRow& line)
 {
     const Language& language = m_counter.language;
     const QString count = QString::number(heldPieces(line));
+    if (inDoubt(lineKey(line))) {
+        // The server has not said whether it holds them: never "recorded", never "not".
+        m_counter.tell(language.pick(u"Produit en cours de vérification", u"منتج قيد التحقق"),
+                       language.pick(u"Le serveur n'a pas encore dit s'il a enregistré " +
+                                         count +
+                                         u" pièce(s) de ce produit : elles restent sur ce bon, "
+                                         u"telles quelles, jusqu'à la vérification.",
+                                     u"لم يؤكد الخادم بعد تسجيل " + count +
+                                         u" قطعة من هذا المنتج: تبقى في هذا الوصل كما هي حتى "
+                                         u"التحقق."));
+        return;
+    }
     const QString price = m_held.value(lineKey(line)).price;
     const QString at = price.isEmpty() ? line.value(u"prixt") : price;
     m_counter.tell(
@@ -206,20 +231,22 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                                      u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
         return;
     }
+    // A line whose credit row went without an answer would be stored as cash beside a row
+    // that may say it is owed: the row is looked up first, and the seller records again.
+    if (m_settling > 0 || settleCredits()) {
+        tellCreditChecking();
+        return;
+    }
     // Every post of the purchase carries the bon number of its first recording.
     if (m_numbon.isEmpty())
         m_numbon = post.seller.bonNumber;
     sale::Seller seller = post.seller;
     seller.bonNumber = m_numbon;
 
-    struct Pending {
-        int remaining = 0;
-        QStringList failed; // line keys
-    };
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<Round>();
     const auto answered = [this, pending, after] {
         if (--pending->remaining == 0)
-            finish(pending->failed, after);
+            finish(*pending, after);
     };
     m_busy = true;
     pending->remaining = 1; // held until every post has started
@@ -265,10 +292,18 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                 continue;
             }
             ++pending->remaining;
-            LocalServer::write(
+            checkedWrite(
                 QString::fromLatin1(sale::kScript), *form, send.key, this,
-                [this, pending, key, send, lineNumber, answered](const WriteResult& answer) {
-                    if (answer.ok) {
+                [this, pending] {
+                    // Without an answer the server may hold the line: never "not recorded".
+                    if (pending->checking)
+                        return;
+                    pending->checking = true;
+                    m_counter.tell(checkingTitle(m_counter.language),
+                                   checkingText(m_counter.language));
+                },
+                [this, pending, key, send, lineNumber, answered](const CheckedWrite& answer) {
+                    if (answer.stored()) {
                         if (const auto found = m_held.find(key); found != m_held.end()) {
                             found->pending.removeIf(
                                 [&send](const Post& p) { return p.key == send.key; });
@@ -280,7 +315,7 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                             m_counter.recorded(send.line, lineNumber);
                     } else {
                         qCWarning(lcCounter).noquote()
-                            << "sale line" << lineNumber << "not recorded:" << answer.error;
+                            << "sale line" << lineNumber << "not recorded:" << answer.last.error;
                         pending->failed.append(key);
                         // A refusal rolled the post back: the server keeps nothing of it, and
                         // the line may change again. Only a post that went without an answer,
@@ -290,7 +325,7 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                                 Post& post = found->pending[p];
                                 if (post.key != send.key)
                                     continue;
-                                if (answer.status == 0)
+                                if (answer.unknown())
                                     post.unanswered = true;
                                 else if (!post.unanswered)
                                     found->pending.removeAt(p);
@@ -305,7 +340,7 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
     answered();
 }
 
-void CartRecorder::finish(const QStringList& failed,
+void CartRecorder::finish(const Round& round,
                           const std::function<void(const RecordedSale&)>& after)
 {
     m_busy = false;
@@ -313,12 +348,25 @@ void CartRecorder::finish(const QStringList& failed,
     // lines just stored (the next scan's last-piece warning counts them).
     m_counter.reloadSales();
     emit finished();
-    if (failed.isEmpty()) {
+    const Language& language = m_counter.language;
+    if (round.failed.isEmpty()) {
+        if (round.checking)
+            m_counter.tell(language.pick(u"Vente enregistrée", u"تم تسجيل البيع"),
+                           language.pick(u"Le serveur a répondu : la vente est enregistrée, "
+                                         u"une seule fois.",
+                                         u"رد الخادم: البيع مسجل مرة واحدة."));
         after(purchase());
         return;
     }
     // Nothing is lost: the lines the server holds whole leave the cart, the others stay for
     // a new try, and no ticket says the sale was made. The purchase keeps its bon number.
+    QSet<QString> unknown, refused;
+    for (const QString& key : round.failed) {
+        if (inDoubt(key))
+            unknown.insert(key);
+        else
+            refused.insert(key);
+    }
     QList<ServerRow>& cart = *m_counter.cart;
     for (qsizetype i = cart.size() - 1; i >= 0; --i) {
         const auto found = m_held.find(lineKey(cart.at(i)));
@@ -329,8 +377,11 @@ void CartRecorder::finish(const QStringList& failed,
         m_held.erase(found);
     }
     m_counter.redraw();
-    m_counter.tell(notRecordedTitle(m_counter.language),
-                   notRecordedText(m_counter.language, failed.size()));
+    if (!unknown.isEmpty())
+        m_counter.tell(uncheckedTitle(language),
+                       uncheckedText(language, unknown.size(), refused.size()));
+    else
+        m_counter.tell(notRecordedTitle(language), notRecordedText(language, refused.size()));
 }
 
 RecordedSale CartRecorder::purchase() const
@@ -419,6 +470,10 @@ bool CartRecorder::refuseCredit(const ServerRow& line)
                                      u"انتظر نهاية تسجيل البيع ثم أعد الدين."));
         return true;
     }
+    if (m_settling > 0) {
+        tellCreditChecking();
+        return true;
+    }
     // No post changes a stored line's terms: a line the server holds stays as it was sold.
     if (heldPieces(line) > 0) {
         tellHeld(line);
@@ -443,10 +498,12 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
                                      m_counter.cart->at(at)),
                     rise,
                     parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};
+    made.paid = payment;
+    made.step = step;
     QPointer<CreditDialog> guard(dialog);
-    auto post = [this, guard, key, made, payment, step] {
+    auto post = [this, guard, key, made] {
         if (guard)
-            postCredit(guard, key, made, payment, step);
+            postCredit(guard, key, made);
     };
     const Held held = m_held.value(key);
     // A row whose post did not answer is sent again as it was, under its dialog's key; a
@@ -462,37 +519,117 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
         post();
 }
 
-void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made,
-                              const QString& payment,
-                              const std::function<void(const CreditStep&)>& step)
+void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made)
 {
-    QPointer<CreditDialog> guard(dialog);
+    // From the post on, until the server answers, the row may be on the server: a dialog
+    // closed before its answer leaves the row in doubt, and the recording looks it up.
+    const QByteArray writeKey = dialog->keyFor(made.form);
+    Held& held = m_held[key];
+    if (!held.doubt || held.doubt->key != writeKey) {
+        LineCredit doubt = made;
+        doubt.key = writeKey;
+        held.doubt = doubt;
+    }
+    held.doubt->dialog = dialog;
     dialog->post(
-        made.form,
-        [this, key, made, payment, step] {
-            if (m_numbon.isEmpty())
-                m_numbon = formValue(made.form, u"numbon");
-            m_creditPosted = true;
-            Held& held = m_held[key];
-            held.credit = made;
-            held.doubt.reset();
-            if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0) {
-                unmark((*m_counter.cart)[at]);
-                credit::markLine((*m_counter.cart)[at], payment);
-            }
-            step({made.rise, made.payment, formValue(made.form, u"nom")});
-        },
-        [this, key, made, guard](const WriteResult& answer) {
-            // Without an answer the server may hold the row: the purchase keeps its bon and
-            // the next credit of the line looks for that row first.
-            if (answer.status != 0)
+        made.form, [this, key, writeKey] { creditStored(key, writeKey, false); },
+        [this, key, writeKey](const CheckedWrite& answer) {
+            const auto found = m_held.find(key);
+            if (found == m_held.end() || !found->doubt || found->doubt->key != writeKey)
                 return;
-            LineCredit doubt = made;
-            doubt.key = guard ? guard->writeKey() : QByteArray();
-            m_held[key].doubt = doubt;
-            if (m_numbon.isEmpty())
-                m_numbon = formValue(made.form, u"numbon");
+            if (answer.unknown()) {
+                // The purchase keeps its bon, and the next credit of the line or the
+                // recording looks for that row first.
+                found->doubt->unanswered = true;
+                if (m_numbon.isEmpty())
+                    m_numbon = formValue(found->doubt->form, u"numbon");
+            } else if (!found->doubt->unanswered) {
+                found->doubt.reset(); // refused at once: the server holds nothing of it
+            }
         });
+}
+
+void CartRecorder::creditStored(const QString& key, const QByteArray& writeKey,
+                                bool closeDialog)
+{
+    const auto found = m_held.find(key);
+    // Taken once: the dialog's answer and a lookup of the same row may both say so.
+    if (found == m_held.end() || !found->doubt || found->doubt->key != writeKey)
+        return;
+    const LineCredit made = *found->doubt;
+    found->doubt.reset();
+    found->credit = made;
+    if (m_numbon.isEmpty())
+        m_numbon = formValue(made.form, u"numbon");
+    m_creditPosted = true;
+    if (const qsizetype at = findLine(*m_counter.cart, key); at >= 0) {
+        unmark((*m_counter.cart)[at]);
+        credit::markLine((*m_counter.cart)[at], made.paid);
+    }
+    if (made.step)
+        made.step({made.rise, made.payment, formValue(made.form, u"nom")});
+    if (closeDialog && made.dialog)
+        made.dialog->close();
+}
+
+bool CartRecorder::settleCredits()
+{
+    QStringList keys;
+    for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+        if (it->doubt && findLine(*m_counter.cart, it.key()) >= 0)
+            keys << it.key();
+    }
+    for (const QString& key : keys) {
+        const LineCredit& doubt = *m_held[key].doubt;
+        ++m_settling;
+        const QByteArray writeKey = doubt.key;
+        // The row sent again as it was, under its key: a server that holds it answers as the
+        // first time and stores nothing more; one that never got it stores it now, as the
+        // seller confirmed it.
+        checkedWrite(
+            QString::fromLatin1(credit::kScript), doubt.form, writeKey, this, {},
+            [this, key, writeKey](const CheckedWrite& answer) {
+                --m_settling;
+                if (const auto found = m_held.find(key);
+                    found != m_held.end() && found->doubt && found->doubt->key == writeKey) {
+                    if (answer.unknown())
+                        found->doubt->unanswered = true;
+                }
+                if (answer.stored())
+                    creditStored(key, writeKey, true);
+                if (m_settling > 0)
+                    return;
+                bool settled = true;
+                for (const Held& held : std::as_const(m_held))
+                    settled = settled && !held.doubt;
+                const Language& language = m_counter.language;
+                if (settled)
+                    m_counter.tell(language.pick(u"Crédit vérifié", u"تم التحقق من الدين"),
+                                   language.pick(u"Le serveur a le crédit de la ligne : la "
+                                                 u"vente peut être enregistrée.",
+                                                 u"الخادم يحمل دين السطر: يمكن تسجيل البيع."));
+                else
+                    m_counter.tell(
+                        language.pick(u"Crédit non vérifié", u"لم يتم التحقق من الدين"),
+                        language.pick(u"Le serveur ne répond pas : le crédit d'une ligne n'est "
+                                      u"pas vérifié et la vente n'est pas enregistrée. Refaites "
+                                      u"la vente plus tard, ou refaites le crédit de la ligne.",
+                                      u"الخادم لا يستجيب: لم يتم التحقق من دين أحد الأسطر ولم "
+                                      u"يسجل البيع. أعد البيع لاحقا أو أعد دين السطر."));
+            });
+    }
+    return !keys.isEmpty();
+}
+
+void CartRecorder::tellCreditChecking()
+{
+    const Language& language = m_counter.language;
+    m_counter.tell(language.pick(u"Crédit en cours de vérification…", u"الدين قيد التحقق…"),
+                   language.pick(u"Le serveur n'a pas répondu au crédit d'une ligne : le "
+                                 u"comptoir le vérifie avant d'enregistrer la vente. Rien n'est "
+                                 u"enregistré d'ici là.",
+                                 u"لم يرد الخادم على دين أحد الأسطر: يتحقق البرنامج منه قبل "
+                                 u"تسجيل البيع. لا يسجل شيء قبل ذلك."));
 }
 
 void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key, bool counted,
@@ -585,6 +722,44 @@ QString notRecordedText(const Language& language, qsizetype failed)
                              u"puis refaites la vente.",
                          u"لم يسجل الخادم المحلي " + count +
                              u" سطر: بقيت في السلة. تحقق من الخادم ثم أعد البيع.");
+}
+
+QString checkingTitle(const Language& language)
+{
+    return language.pick(u"Vente en cours de vérification…", u"البيع قيد التحقق…");
+}
+
+QString checkingText(const Language& language)
+{
+    return language.pick(u"Le serveur n'a pas encore répondu : la vente est peut-être déjà "
+                         u"enregistrée. Le comptoir la vérifie lui-même ; ne refaites pas la "
+                         u"vente.",
+                         u"لم يرد الخادم بعد: ربما سُجل البيع. يتحقق البرنامج منه بنفسه؛ لا "
+                         u"تعد البيع.");
+}
+
+QString uncheckedTitle(const Language& language)
+{
+    return language.pick(u"Vente non vérifiée", u"لم يتم التحقق من البيع");
+}
+
+QString uncheckedText(const Language& language, qsizetype unknown, qsizetype refused)
+{
+    const QString count = QString::number(unknown);
+    QString text = language.pick(
+        u"Le serveur ne répond pas : " + count +
+            u" ligne(s) sont peut-être déjà enregistrées. Elles restent dans le panier et ne "
+            u"peuvent pas être vendues une seconde fois ; la prochaine commande de vente les "
+            u"vérifie sans les enregistrer deux fois.",
+        u"الخادم لا يستجيب: ربما سُجل " + count +
+            u" سطر. تبقى في السلة ولا يمكن بيعها مرة ثانية؛ أمر البيع التالي يتحقق منها دون "
+            u"تسجيلها مرتين.");
+    if (refused > 0)
+        text += QLatin1Char(' ') +
+                language.pick(QString::number(refused) +
+                                  u" autre(s) ligne(s) n'ont pas été enregistrées.",
+                              QString::number(refused) + u" سطر آخر لم يسجل.");
+    return text;
 }
 
 QString unreadableLineTitle(const Language& language)

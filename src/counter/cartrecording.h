@@ -1,6 +1,7 @@
 #pragma once
 
 #include "counter/creditdialog.h"
+#include "records/checkedwrite.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
 
@@ -10,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -109,10 +111,15 @@ public:
     // Records the cart: posts, for each line, what it gained since the server last took it
     // (a post that did not answer is sent again as it was, under its own write key), each
     // with its place in the cart as its line number. Nothing is sent, and the seller is told
-    // why, when a line's amounts are not whole numbers or a preference of `unset` is missing.
-    // Once every post has answered: when none failed, `after` runs with the whole purchase;
-    // otherwise the lines the server holds whole leave the cart, the others stay for a new
-    // try, and the seller is told.
+    // why, when a line's amounts are not whole numbers, a preference of `unset` is missing,
+    // or a line's credit row went without an answer: that row is first looked up under its
+    // key (it then carries its terms to the line), and the seller records again once told.
+    // A post without an answer is looked up under its key by itself, the seller being told
+    // that the sale is being checked; the recording ends once every post is known or the
+    // check gives up. When none failed, `after` runs with the whole purchase; otherwise the
+    // lines the server holds whole leave the cart, the others stay (those the server may
+    // hold cannot be taken back or changed), and the seller is told: "not recorded" only for
+    // posts the server refused.
     void record(const CartPost& post, const QStringList& unset,
                 std::function<void(const RecordedSale& sale)> after);
     // The sale ended: what the server holds leaves the cart (a piece added since stays, as
@@ -139,21 +146,38 @@ private:
         bool unanswered = false; // a try went without an answer: the server may hold it
     };
     struct LineCredit {
-        FormFields form; // as posted to cridi.php
+        FormFields form = {}; // as posted to cridi.php
         qint64 rise = 0;
         qint64 payment = 0;
         qint64 pieces = 0;
-        QByteArray key = {}; // the write key of a post without an answer
+        QByteArray key = {};  // the write key of a post without an answer
+        QString paid = {};    // the payment as typed, which marks the line
+        std::function<void(const CreditStep&)> step = {}; // the counter's credit total
+        QPointer<CreditDialog> dialog = {}; // the dialog that posted it, while open
+        bool unanswered = false; // a try went without an answer (not only on its way)
     };
     struct Held {
         qint64 pieces = 0;   // the server took them
         QString price;       // the `prixt` they were posted at
         QList<Post> pending; // posted without an answer: the server may hold them
         std::optional<LineCredit> credit;
-        std::optional<LineCredit> doubt; // a credit row posted without an answer
+        // A credit row posted and not answered: on its way, or its answer lost.
+        std::optional<LineCredit> doubt;
     };
 
-    void finish(const QStringList& failed, const std::function<void(const RecordedSale&)>& after);
+    struct Round {
+        int remaining = 0;
+        QStringList failed; // line keys
+        bool checking = false; // the seller was told the sale is being checked
+    };
+    void finish(const Round& round, const std::function<void(const RecordedSale&)>& after);
+    // A line's pieces the server may hold and has not said it does.
+    bool inDoubt(const QString& key) const;
+    // Looks up every credit row in doubt of the cart under its key; false when none is.
+    bool settleCredits();
+    // The credit row of line `key` posted under `writeKey` is on the server.
+    void creditStored(const QString& key, const QByteArray& writeKey, bool closeDialog);
+    void tellCreditChecking();
     RecordedSale purchase() const;
     void tellHeld(const ServerRow& line);
     // Tells the seller why line `line` may not be put on credit now; false when it may.
@@ -161,8 +185,7 @@ private:
     void credit(CreditDialog* dialog, const QString& key, const QString& name,
                 const credit::Values& values, const QString& payment, qint64 rise,
                 const QString& numbon, std::function<void(const CreditStep&)> step);
-    void postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made,
-                    const QString& payment, const std::function<void(const CreditStep&)>& step);
+    void postCredit(CreditDialog* dialog, const QString& key, const LineCredit& made);
     // Takes the line's credit row (`counted`: the one the counter took; otherwise the one
     // whose post did not answer) off the server when it is there, then runs `then`.
     void dropCredit(CreditDialog* dialog, const QString& key, bool counted,
@@ -175,12 +198,21 @@ private:
     QString m_numbon;
     bool m_creditPosted = false; // a credit row of the purchase is on the server
     bool m_busy = false;
+    int m_settling = 0; // credit rows looked up now
 };
 
 // What the seller is told when `failed` lines of a sale were not stored (they stay in the
 // cart): the title, then the text.
 QString notRecordedTitle(const Language& language);
 QString notRecordedText(const Language& language, qsizetype failed);
+
+// What the seller is told while the posts of a sale that went without an answer are looked
+// up under their keys (they may be stored), and when the check gives up with `unknown` lines
+// still in doubt (and `refused` lines not stored).
+QString checkingTitle(const Language& language);
+QString checkingText(const Language& language);
+QString uncheckedTitle(const Language& language);
+QString uncheckedText(const Language& language, qsizetype unknown, qsizetype refused);
 
 // What the seller is told when an operation on a cart line ends because the line's amounts
 // are not whole numbers (both counters, whatever the operation): the title, then the text.

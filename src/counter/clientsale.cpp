@@ -132,14 +132,15 @@ std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const 
             continue;
         }
         ++posts->remaining;
-        LocalServer::write(
+        checkedWrite(
             QString::fromLatin1(kScript), *form, keys->keyFor(line), context,
-            [posts, keys, stored, line](const WriteResult& answer) {
+            [posts] { posts->checking = true; },
+            [posts, keys, stored, line](const CheckedWrite& answer) {
                 --posts->remaining;
-                if (!answer.ok) {
+                if (!answer.stored()) {
                     qCWarning(lcCounter).noquote()
-                        << "client purchase line not stored:" << answer.error;
-                    ++posts->failed;
+                        << "client purchase line not stored:" << answer.last.error;
+                    ++(answer.unknown() ? posts->unknown : posts->failed);
                     return;
                 }
                 keys->forget(line);
@@ -164,16 +165,27 @@ void keepTicketLines(QList<ServerRow>& ticketLines, const QList<ServerRow>& cart
 std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts,
                                                       const Language& language)
 {
-    if (posts.remaining == 0 && posts.failed == 0)
+    if (posts.remaining == 0 && posts.failed == 0 && posts.unknown == 0)
         return std::nullopt;
-    return std::pair{
-        language.pick(u"Achat non enregistré", u"لم يتم تسجيل الشراء"),
-        posts.remaining > 0
-            ? language.pick(u"Le serveur local n'a pas encore répondu : réessayez dans un instant.",
-                            u"لم يرد الخادم المحلي بعد: أعد المحاولة بعد لحظة.")
-            : language.pick(u"Le serveur local n'a pas enregistré tout l'achat du client : le "
-                            u"panier est gardé.",
-                            u"لم يسجل الخادم المحلي كل مشتريات الزبون: بقيت السلة.")};
+    // Only a refusal says "not recorded": a post without an answer may be stored.
+    if (posts.remaining > 0)
+        return std::pair{
+            posts.checking ? language.pick(u"Achat en cours de vérification…", u"الشراء قيد التحقق…")
+                           : language.pick(u"Achat en cours d'enregistrement", u"الشراء قيد التسجيل"),
+            language.pick(u"Le serveur local n'a pas encore répondu : réessayez dans un instant.",
+                          u"لم يرد الخادم المحلي بعد: أعد المحاولة بعد لحظة.")};
+    if (posts.unknown > 0)
+        return std::pair{
+            language.pick(u"Achat non vérifié", u"لم يتم التحقق من الشراء"),
+            language.pick(u"Le serveur local ne répond pas : une partie de l'achat est peut-être "
+                          u"déjà enregistrée. Le panier est gardé ; refaire l'achat du client la "
+                          u"vérifie sans l'enregistrer deux fois.",
+                          u"الخادم المحلي لا يستجيب: ربما سُجل جزء من الشراء. بقيت السلة؛ إعادة "
+                          u"شراء الزبون تتحقق منه دون تسجيله مرتين.")};
+    return std::pair{language.pick(u"Achat non enregistré", u"لم يتم تسجيل الشراء"),
+                     language.pick(u"Le serveur local n'a pas enregistré tout l'achat du client : "
+                                   u"le panier est gardé.",
+                                   u"لم يسجل الخادم المحلي كل مشتريات الزبون: بقيت السلة.")};
 }
 
 } // namespace shop::clientsale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "records/checkedwrite.h"
 #include "records/localserver.h"
 #include "records/result.h"
 #include "records/salerecord.h"
@@ -58,15 +59,20 @@ void openClientDialog(QWidget* parent, const Language& language, const QList<Ser
                       QString* name, QString* phone,
                       std::function<void(const QVariantMap& picked)> taken);
 
-// The posts of one client purchase: how many are still on their way, how many failed.
+// The posts of one client purchase: how many are still on their way, how many the server
+// refused (or were never sent), how many went without an answer to the end of their check
+// (the server may hold them), and whether one is being checked now.
 struct PurchasePosts {
     int remaining = 0;
     int failed = 0;
+    int unknown = 0;
+    bool checking = false;
 };
 
 // Posts one client-purchase line per line of `cart`, each under the write key its line keeps
-// in `keys` (a member of `context`) until the server has taken it; `stored` runs each time
-// the server took one.
+// in `keys` (a member of `context`) until the server has taken it; a post without an answer is
+// looked up under that key by itself (checkedWrite); `stored` runs each time the server took
+// one.
 std::shared_ptr<PurchasePosts> postPurchase(const QList<ServerRow>& cart, const QString& client,
                                             const QString& phone, sale::LineKeys* keys,
                                             QObject* context, std::function<void()> stored);

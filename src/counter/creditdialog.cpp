@@ -343,22 +343,45 @@ void CreditDialog::confirm()
     emit confirmed(m_name->text(), *values, m_payment->text(), *rise);
 }
 
-void CreditDialog::post(const FormFields& form, std::function<void()> stored,
-                        std::function<void(const WriteResult&)> failed)
+const QByteArray& CreditDialog::keyFor(const FormFields& form)
 {
-    setEnabled(false); // one post at a time
     if (m_sent && *m_sent != form)
         m_key = LocalServer::newWriteKey();
     m_sent = form;
-    LocalServer::write(
-        QString::fromLatin1(credit::kScript), form, m_key, this,
-        [this, stored = std::move(stored), failed = std::move(failed)](const WriteResult& answer) {
+    return m_key;
+}
+
+void CreditDialog::post(const FormFields& form, std::function<void()> stored,
+                        std::function<void(const CheckedWrite&)> failed)
+{
+    setEnabled(false); // one post at a time
+    checkedWrite(
+        QString::fromLatin1(credit::kScript), form, keyFor(form), this,
+        [this] {
+            // The seller may close the dialog meanwhile: the counter then looks the row up
+            // before it records the cart. "Credit" waits for the answer.
             setEnabled(true);
-            if (!answer.ok) {
-                qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.error;
-                showMessage(m_language.pick(
-                    QStringLiteral("Le crédit n'a pas été enregistré : réessayez."),
-                    QStringLiteral("لم يسجل الدين: أعد المحاولة.")));
+            m_credit->setEnabled(false);
+            showMessage(m_language.pick(
+                u"Crédit en cours de vérification… Le serveur n'a pas encore répondu : le "
+                u"comptoir vérifie lui-même, sans l'enregistrer deux fois.",
+                u"الدين قيد التحقق… لم يرد الخادم بعد: يتحقق البرنامج بنفسه دون تسجيله مرتين."));
+        },
+        [this, stored = std::move(stored), failed = std::move(failed)](const CheckedWrite& answer) {
+            setEnabled(true);
+            m_credit->setEnabled(true);
+            if (!answer.stored()) {
+                qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.last.error;
+                // Only a refusal says the row is not recorded: without an answer it may be.
+                showMessage(answer.refused()
+                                ? m_language.pick(u"Le crédit n'a pas été enregistré : réessayez.",
+                                                  u"لم يسجل الدين: أعد المحاولة.")
+                                : m_language.pick(
+                                      u"Le serveur ne répond pas : le crédit n'est pas encore "
+                                      u"vérifié. « Credit » le vérifie de nouveau sans "
+                                      u"l'enregistrer deux fois.",
+                                      u"الخادم لا يستجيب: لم يتم التحقق من الدين بعد. «دفع» "
+                                      u"يتحقق منه مرة أخرى دون تسجيله مرتين."));
                 if (failed)
                     failed(answer);
                 return; // "Credit" tries again

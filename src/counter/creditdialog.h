@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/language.h"
+#include "records/checkedwrite.h"
 #include "records/localserver.h"
 #include "records/result.h"
 #include "records/serverrow.h"
@@ -101,11 +102,15 @@ public:
 
     const credit::Values& values() const { return m_values; }
     // Posts the confirmed credit row; `stored` runs once the server has taken it, and the
-    // dialog closes. A failed post leaves it open with a message and runs `failed` with the
-    // answer. The same row tried again keeps its write key, so that a lost answer is not
+    // dialog closes. A post without an answer says the credit is being checked and is looked
+    // up under its key by itself (see checkedWrite). A refused post, or one still unknown once
+    // the check gives up, leaves the dialog open with a message and runs `failed` with the
+    // outcome. The same row tried again keeps its write key, so that a lost answer is not
     // stored twice; a changed row is a new write.
     void post(const FormFields& form, std::function<void()> stored,
-              std::function<void(const WriteResult&)> failed = {});
+              std::function<void(const CheckedWrite&)> failed = {});
+    // The write key the row `form` is posted under: the last one while the row is the same.
+    const QByteArray& keyFor(const FormFields& form);
     // The write key of the row last posted.
     const QByteArray& writeKey() const { return m_key; }
 

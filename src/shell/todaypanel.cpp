@@ -184,19 +184,31 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
     connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
+    // Only a refusal says "not recorded": a step without an answer may be stored.
     connect(&m_sales, &TodaySales::returnFailed, this,
             [this, language](sale::TakeBack::Fault fault) {
                 const auto [french, arabic] = sale::faultText(fault);
                 m_message->setText(
                     fault == sale::TakeBack::Fault::CreditMoved
                         ? language.pick(french, arabic)
-                        : language.pick(u"Retour non enregistré : le serveur n'a pas répondu.",
-                                        u"لم يسجل الإرجاع: الخادم لم يستجب."));
+                        : language.pick(u"Retour non enregistré : le serveur l'a refusé.",
+                                        u"لم يسجل الإرجاع: رفضه الخادم."));
                 m_message->show();
             });
     connect(&m_sales, &TodaySales::returnBeingChecked, this, [this, language] {
-        m_message->setText(language.pick(u"Retour en cours de vérification : le serveur n'a pas encore répondu.",
-                                         u"الإرجاع قيد التحقق: لم يرد الخادم بعد."));
+        m_message->setText(language.pick(
+            u"Retour en cours de vérification… Le serveur n'a pas encore répondu : le retour "
+            u"est peut-être déjà enregistré, le programme le vérifie lui-même.",
+            u"الإرجاع قيد التحقق… لم يرد الخادم بعد: ربما سُجل الإرجاع، يتحقق البرنامج منه "
+            u"بنفسه."));
+        m_message->show();
+    });
+    connect(&m_sales, &TodaySales::returnUnchecked, this, [this, language] {
+        m_message->setText(language.pick(
+            u"Retour non vérifié : le serveur ne répond pas. Le retour est peut-être déjà "
+            u"enregistré ; reprendre la ligne de nouveau le vérifie sans l'enregistrer deux fois.",
+            u"لم يتم التحقق من الإرجاع: الخادم لا يستجيب. ربما سُجل الإرجاع؛ إرجاع السطر مرة "
+            u"أخرى يتحقق منه دون تسجيله مرتين."));
         m_message->show();
     });
     connect(&m_sales, &TodaySales::takenBack, this,

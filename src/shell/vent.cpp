@@ -1,6 +1,7 @@
 #include "vent.h"
 
 #include "platform/cloudstore.h"
+#include "records/checkedwrite.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/filterlist.h"
@@ -135,15 +136,19 @@ void TodaySales::returnChecked(const ServerRow& row, const QString& idd, int tri
     takeBack(row, idd, [this, row, idd, tries](const sale::TakeBack& taken) {
         // A step without an answer may be stored: the return is being checked, taken up
         // again under the same keys until the server says; the line stays out of reach.
-        if (taken.unanswered && tries < kCheckTries) {
+        if (taken.unanswered && tries + 1 < writeCheckTries()) {
             emit returnBeingChecked();
-            QTimer::singleShot(kCheckPause, this,
+            QTimer::singleShot(writeCheckPause(), this,
                                [this, row, idd, tries] { returnChecked(row, idd, tries + 1); });
             return;
         }
         m_returning.remove(idd);
         if (taken.fault != sale::TakeBack::Fault::None) {
-            emit returnFailed(taken.fault);
+            // Only a refusal says "not recorded": a step without an answer may be stored.
+            if (taken.unanswered)
+                emit returnUnchecked();
+            else
+                emit returnFailed(taken.fault);
             emit changed();
             return;
         }
@@ -160,7 +165,7 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
     if (!line) {
         sale::cri2(marked, this, [done](const WriteResult& posted) {
             done({posted.ok ? sale::TakeBack::Fault::None : sale::TakeBack::Fault::NotMarked, 0,
-                  false});
+                  false, !posted.ok && posted.status == 0});
         });
         return;
     }
@@ -195,7 +200,11 @@ void TodaySales::returnCloud(const CloudRecord& document)
     takeBack(local, unm, [this, id, local](const sale::TakeBack& taken) {
         m_returning.remove(id);
         if (taken.fault != sale::TakeBack::Fault::None) {
-            emit returnFailed(taken.fault);
+            // Only a refusal says "not recorded": a step without an answer may be stored.
+            if (taken.unanswered)
+                emit returnUnchecked();
+            else
+                emit returnFailed(taken.fault);
             emit changed();
             return;
         }

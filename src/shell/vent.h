@@ -65,10 +65,14 @@ public:
 
 signals:
     void changed();
-    // A return post failed (the step that did): nothing left the lists, nothing was deleted.
+    // A return post was refused (the step that was): nothing left the lists, nothing was
+    // deleted.
     void returnFailed(sale::TakeBack::Fault fault);
     // A return's step had no answer: it is being checked, and taken up again by itself.
     void returnBeingChecked();
+    // That check gave up with no answer: the line stays, and taking it back again checks it
+    // under the same keys, never storing it twice.
+    void returnUnchecked();
     // A line was taken back, `handBack` given back to its client.
     void takenBack(const ServerRow& line, qint64 handBack);
     // A line that cannot be taken back was asked for: nothing was sent.
@@ -87,8 +91,6 @@ private:
     void takeBack(const std::optional<ServerRow>& line, const QString& marked,
                   std::function<void(const sale::TakeBack&)> done);
     void returnChecked(const ServerRow& row, const QString& idd, int tries);
-    static constexpr int kCheckTries = 20;
-    static constexpr int kCheckPause = 1500; // ms
 
     QString m_shopPhone;
     QList<CloudRecord> m_cloud;

@@ -293,6 +293,17 @@ bool Hands::credit(int row, const QString& name, const QString& payment)
     return false;
 }
 
+void Hands::press(CounterCommand command)
+{
+    switch (command) {
+    case CounterCommand::RecordKeep: key(Qt::Key_Control, 37, 0xffe3); break;
+    case CounterCommand::RecordPrint: key(Qt::Key_Control, 105, 0xffe4); break;
+    case CounterCommand::RecordAndClear: key(Qt::Key_F1); break;
+    case CounterCommand::RecordPreview: key(Qt::Key_F5); break;
+    default: break;
+    }
+}
+
 void Hands::key(int key, quint32 native, quint32 virtualKey)
 {
     QWidget* field = m_first ? static_cast<QWidget*>(m_first->scanField())
@@ -331,10 +342,10 @@ bool Hands::command(CounterCommand command, bool button)
                           Qt::LeftButton);
     } else {
         switch (command) {
-        case CounterCommand::RecordKeep: key(Qt::Key_Control, 37, 0xffe3); break;
-        case CounterCommand::RecordPrint: key(Qt::Key_Control, 105, 0xffe4); break;
-        case CounterCommand::RecordAndClear: key(Qt::Key_F1); break;
-        case CounterCommand::RecordPreview: key(Qt::Key_F5); break;
+        case CounterCommand::RecordKeep:
+        case CounterCommand::RecordPrint:
+        case CounterCommand::RecordAndClear:
+        case CounterCommand::RecordPreview: press(command); break;
         default: return false;
         }
     }

@@ -93,6 +93,8 @@ public:
     // A sale command by its key (Left and Right Ctrl taps, F1, F5) or "Vente"; waits until
     // every post has answered. False when no recording ran.
     bool command(CounterCommand command, bool button = false);
+    // The same key, without waiting for the recording.
+    void press(CounterCommand command);
     // F3, then the product's barcode typed in the return dialog: the idd of the sold line
     // the counter took back, empty when none was. The dialog is closed after.
     QString returnByBarcode(const QString& codebar);

@@ -2,13 +2,16 @@
 #include "counter/enter.h"
 #include "documents/code.h"
 #include "counterfixtures.h"
+#include "logcapture.h"
 #include "documents/saleticket.h"
 #include "pdfcheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "recordingpeer.h"
+#include "records/checkedwrite.h"
 #include "records/clock.h"
+#include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
@@ -219,13 +222,34 @@ private slots:
         QCOMPARE(formValue(sold, "telephone"), "0661");
     }
 
+    void f4WithAFailedPostKeepsTheCart_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("refused") << false << "Achat non enregistré";
+        // Without an answer the server may hold the line: never "not recorded".
+        QTest::newRow("no answer") << true << "Achat non vérifié";
+    }
+
     void f4WithAFailedPostKeepsTheCart()
     {
+        QFETCH(bool, stuck);
+        QFETCH(QString, title);
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(30s, 200ms);
+        setWriteCheckPace(0ms, 1); // the check gives up at once
         auto screen = counterWithCart();
-        m_peer.serveNext("POST", "/torvane/addventeclient.php", Fixture{500, "no", "text/plain"});
+        Fixture failure{500, "no", "text/plain"};
+        failure.stuck = stuck;
+        m_peer.serveNext("POST", "/torvane/addventeclient.php", failure);
+        startLogCapture();
+        capturedLog().clear();
         screen->command(CounterCommand::ClientSale);
         QTest::keyClicks(screen->findChild<QLineEdit*>("clientPhone"), "06612");
         QTRY_COMPARE(m_peer.requestsTo("/torvane/addventeclient.php").size(), 2);
+        // Both posts have answered (or given up) once the failed one is logged.
+        QTRY_VERIFY(capturedLog().join('\n').contains("client purchase line not stored"));
+        stopLogCapture();
         QTest::qWait(100);
         auto* preview = screen->findChild<QDialog*>("preview");
         QVERIFY(preview);
@@ -233,7 +257,9 @@ private slots:
         preview->findChild<QPushButton*>("vente")->click();
         QCOMPARE(screen->cart().size(), 2);
         QCOMPARE(QuestionSeam::asked().size(), 1);
-        QCOMPARE(QuestionSeam::asked().first().title, "Achat non enregistré");
+        QCOMPARE(QuestionSeam::asked().first().title, title);
+        LocalServer::setTransferTimeouts(30s, 5s);
+        setWriteCheckPace(1000ms, 6);
     }
 
     void f4WithAnEmptyCartPostsNothing()

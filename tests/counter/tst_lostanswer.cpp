@@ -2,6 +2,7 @@
 // between): the retry names the same write, and the server does not store it twice.
 #include "counter/enter.h"
 #include "platform/questionseam.h"
+#include "records/checkedwrite.h"
 #include "serverprocess.h"
 
 #include <QTemporaryDir>
@@ -20,11 +21,18 @@ class TestLostAnswer : public QObject
 private slots:
     void init()
     {
+        using namespace std::chrono_literals;
         QVERIFY(m_shop.setUp(m_dir.path()));
         QuestionSeam::clearAsked();
+        setWriteCheckPace(20ms, 3); // the server stays down: the check gives up soon
     }
 
-    void cleanup() { m_shop.tearDown(); }
+    void cleanup()
+    {
+        using namespace std::chrono_literals;
+        setWriteCheckPace(1000ms, 6);
+        m_shop.tearDown();
+    }
 
     void killBetweenCommitAndAnswerThenRetry()
     {

@@ -9,6 +9,7 @@
 #include "platform/recordingprintservice.h"
 #include "purchaseshop.h"
 #include "records/bonnumber.h"
+#include "records/checkedwrite.h"
 #include "settings/preferencestore.h"
 
 #include <QApplication>
@@ -146,8 +147,13 @@ class TestPurchase : public QObject
         QTest::keyClicks(dialog->paymentField(), payment);
         QSignalSpy closed(dialog, &QObject::destroyed);
         QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
-        return QTest::qWaitFor([&] { return !closed.isEmpty() || !dialog->messages().isEmpty(); },
-                               5000) &&
+        return QTest::qWaitFor(
+                   [&] {
+                       return !closed.isEmpty() || (dialog->isEnabled() &&
+                                                    dialog->creditButton()->isEnabled() &&
+                                                    !dialog->messages().isEmpty());
+                   },
+                   5000) &&
                !closed.isEmpty();
     }
 
@@ -184,13 +190,18 @@ private slots:
 
     void init()
     {
+        using namespace std::chrono_literals;
         QVERIFY(m_shop.setUp(m_dir.path()));
         m_printer = std::make_unique<RecordingPrintService>();
         QuestionSeam::clearAsked();
+        // A post without an answer is looked up a few times only: the rules stay as set.
+        setWriteCheckPace(20ms, 3);
     }
 
     void cleanup()
     {
+        using namespace std::chrono_literals;
+        setWriteCheckPace(1000ms, 6);
         m_printer.reset();
         m_shop.tearDown();
     }
@@ -309,7 +320,7 @@ private slots:
         if (refusal == u"post refused")
             m_shop.between().setRule([](const QByteArray& method, const QByteArray& path,
                                         const QByteArray&) {
-                return method == "POST" && path == "/torvane/advente.php" ? Fate::Refuse
+                return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail
                                                                             : Fate::Forward;
             });
         if (refusal == u"seller unset") {
@@ -401,7 +412,11 @@ private slots:
         QVERIFY(!openedWhilePosting);
         dismissNotices(open.hands->screen());
         QVERIFY(!open.hands->credit(0, "Sami", "1000"));
-        QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit déjà enregistré");
+        // Pieces whose post went without an answer are being checked, not recorded.
+        QTRY_COMPARE(shownNotice(open.hands->screen()),
+                     QString::fromUtf8(when == u"after Left Ctrl"
+                                           ? "Produit déjà enregistré"
+                                           : "Produit en cours de vérification"));
         QCOMPARE(open.hands->credit(), 0.0);
         QuestionSeam::setNextAnswer(0);
         sell(open);
@@ -477,11 +492,13 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         m_shop.between().setRule({});
-        QTRY_COMPARE(shownNotice(open.hands->screen()), "Vente non enregistrée");
+        // Only a refusal says "not recorded": without an answer the sale may be stored.
+        QTRY_COMPARE(shownNotice(open.hands->screen()),
+                     QString::fromUtf8(held ? "Vente non vérifiée" : "Vente non enregistrée"));
         dismissNotices(open.hands->screen());
         QVERIFY(open.hands->press(0, change));
         if (held) {
-            QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit déjà enregistré");
+            QTRY_COMPARE(shownNotice(open.hands->screen()), "Produit en cours de vérification");
             QCOMPARE(open.hands->cart().size(), 1);
             return;
         }
@@ -593,8 +610,13 @@ private slots:
         QTest::addColumn<Fate>("fate");
         QTest::addColumn<QStringList>("products");
         QTest::addColumn<QString>("total");
-        QTest::newRow("refused") << Fate::Refuse << QStringList{"101", "102", "103"} << "2650";
-        QTest::newRow("answer lost") << Fate::LoseAnswer << QStringList{"101", "102"} << "2000";
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("refused") << Fate::Fail << QStringList{"101", "102", "103"} << "2650"
+                                 << "Vente non enregistrée";
+        QTest::newRow("no answer") << Fate::Refuse << QStringList{"101", "102", "103"} << "2650"
+                                   << "Vente non vérifiée";
+        QTest::newRow("answer lost") << Fate::LoseAnswer << QStringList{"101", "102"} << "2000"
+                                     << "Vente non vérifiée";
     }
 
     void aRetriedSalePrintsTheWholeBon()
@@ -602,6 +624,7 @@ private slots:
         QFETCH(Fate, fate);
         QFETCH(QStringList, products);
         QFETCH(QString, total);
+        QFETCH(QString, notice);
         Open open = openCounter(Counter::First);
         for (const QString& product : products)
             QVERIFY(open.hands->scan(product));
@@ -614,7 +637,7 @@ private slots:
                        : Fate::Forward;
         });
         QVERIFY(open.hands->command(CounterCommand::RecordPrint, true));
-        QTRY_COMPARE(shownNotice(open.hands->screen()), "Vente non enregistrée");
+        QTRY_COMPARE(shownNotice(open.hands->screen()), notice);
         QCOMPARE(open.hands->cart().size(), 1);
         QCOMPARE(open.hands->cart().first().value(u"codebar"), "102");
         QCOMPARE(m_printer->requests().size(), 0);

@@ -8,6 +8,7 @@
 #include "platform/recordingprintservice.h"
 #include "recordingpeer.h"
 #include "records/bonnumber.h"
+#include "records/checkedwrite.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
@@ -143,6 +144,7 @@ private slots:
     {
         using namespace std::chrono_literals;
         LocalServer::setTransferTimeouts(30s, 5s);
+        setWriteCheckPace(1000ms, 6);
         m_printer.reset();
         Clock::reset();
     }
@@ -452,13 +454,15 @@ private slots:
     // One post of two fails. Without an answer the server may hold it: its line stays in the
     // cart, and its retry names the same write, so that a server which stored it but whose
     // answer was lost does not store it twice. A refusal (an error status) rolled the post
-    // back: the retry is a write of its own, of the line as it now stands.
+    // back: the retry is a write of its own, of the line as it now stands. (The counter's own
+    // check of a post without an answer is left out: it gives up at the first try.)
     void keptLineKeepsItsWriteKey()
     {
         QFETCH(bool, stuck);
         QFETCH(bool, changed);
         using namespace std::chrono_literals;
         LocalServer::setTransferTimeouts(30s, 300ms);
+        setWriteCheckPace(0ms, 1);
         auto screen = counterWithCart();
         Fixture failure{500, "<html>erreur</html>", "text/html"};
         failure.stuck = stuck;

@@ -3,10 +3,12 @@
 #include "noticecheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
+#include "records/checkedwrite.h"
 #include "serverprocess.h"
 #include "testenv.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -24,23 +26,51 @@ class TestServerRecording : public QObject
 private slots:
     void init()
     {
+        using namespace std::chrono_literals;
         QVERIFY(m_shop.setUp(m_dir.path()));
         QuestionSeam::clearAsked();
+        setWriteCheckPace(20ms, 3);
     }
 
-    void cleanup() { m_shop.tearDown(); }
+    void cleanup()
+    {
+        using namespace std::chrono_literals;
+        setWriteCheckPace(1000ms, 6);
+        m_shop.tearDown();
+    }
 
-    // The seller records while the server is stopped: nothing is lost, and once the server is
-    // back the same command stores each line once.
+    // The seller records while the server is stopped: nothing is lost, the counter says the
+    // sale is being checked (a post without an answer may be stored), and once the server is
+    // back it finds by itself where the sale stands and stores each line once.
     void saleWhileTheServerIsStopped()
     {
+        using namespace std::chrono_literals;
+        setWriteCheckPace(100ms, 300);
         auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
         QCOMPARE(counter->cart().size(), 2);
         m_shop.server().stop();
-        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QSignalSpy finished(counter.get(), &enter::recordingFinished);
+        counter->command(CounterCommand::RecordAndClear);
+        QTRY_COMPARE(shownNotice(counter.get()), "Vente en cours de vérification…");
         QCOMPARE(counter->cart().size(), 2);
         QVERIFY(QuestionSeam::asked().isEmpty());
-        QCOMPARE(shownNotice(counter.get()), "Vente non enregistrée");
+
+        QVERIFY(m_shop.server().start());
+        QVERIFY(finished.wait(15000));
+        QVERIFY(counter->cart().isEmpty());
+        QCOMPARE(shownNotice(counter.get()), "Vente enregistrée");
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+    }
+
+    // The server stays stopped: the check gives up and says the sale is not verified, never
+    // that it is not recorded; the same command once the server is back stores it once.
+    void saleWhileTheServerStaysStopped()
+    {
+        auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
+        m_shop.server().stop();
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        QCOMPARE(counter->cart().size(), 2);
+        QCOMPARE(shownNotice(counter.get()), "Vente non vérifiée");
 
         QVERIFY(m_shop.server().start());
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));

@@ -1,7 +1,9 @@
 #include "pdfcheck.h"
 #include "recordingpeer.h"
 #include "platform/questionseam.h"
+#include "records/checkedwrite.h"
 #include "records/filterlist.h"
+#include "records/localserver.h"
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -406,6 +408,34 @@ private slots:
         for (int row = 0; row < 3; ++row)
             offered << list->cellWidget(row, 6)->findChild<QToolButton*>(QStringLiteral("return"))->isEnabled();
         QCOMPARE(offered, (QList<bool>{false, false, true}));
+    }
+
+    // A return post without an answer may be stored: the panel says the return is being
+    // checked, never that it was not recorded, keeps the line from being taken back again
+    // meanwhile, and takes it back by itself once the server answers.
+    void aReturnWithoutAnswerIsChecked()
+    {
+        using namespace std::chrono_literals;
+        LocalServer::setTransferTimeouts(30s, 200ms);
+        setWriteCheckPace(50ms, 40);
+        Fixture never{200, {}};
+        never.stuck = true;
+        m_peer.serveNext("POST", "/torvane/retour.php", never);
+        Day day;
+        load(day);
+        day.panel.searchField()->setText(QStringLiteral("a"));
+        QTableWidget* list = day.panel.offlineList();
+        const auto returnButton = [&] {
+            return list->cellWidget(1, 6)->findChild<QToolButton*>(QStringLiteral("return"));
+        };
+        returnButton()->click();
+        QTRY_VERIFY(day.panel.message()->text().startsWith(u"Retour en cours de vérification"));
+        QVERIFY(!returnButton()->isEnabled());
+        QTRY_COMPARE(names(day.sales.venteau()), (QStringList{"abc shampoo", "Gel ABC"}));
+        QCOMPARE(m_peer.requestsTo("/torvane/retour.php").size(), 2);
+        QVERIFY(!day.panel.message()->text().contains(u"non enregistré"));
+        LocalServer::setTransferTimeouts(30s, 5s);
+        setWriteCheckPace(1000ms, 6);
     }
 
     void returns_data()
