@@ -304,6 +304,10 @@ QWidget* vente_details::cardGrid()
         shadow->setOffset(0, 2);
         card->setGraphicsEffect(shadow);
         card->setMinimumHeight(80);
+        // A long product name (the best seller's) goes on to a second line rather than
+        // making the page wider than the screen.
+        if (auto* figure = card->findChild<QLabel*>(QStringLiteral("figure")))
+            figure->setWordWrap(true);
         layout->addWidget(card, i / 4, i % 4);
         m_cards.append(card);
     }

@@ -39,6 +39,7 @@
 #include <QNetworkReply>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
@@ -578,7 +579,17 @@ private slots:
         }
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
         settle();
-        const QStringList wrong = listRuleBroken(table);
+        QStringList wrong = listRuleBroken(table);
+        // The list's box lies in the window, the page around it does not scroll sideways.
+        const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()), table->viewport()->size());
+        if (!m_window->rect().contains(box))
+            wrong << u"the list's box at x %1..%2 in a window %3 wide"_s.arg(box.left())
+                         .arg(box.right()).arg(m_window->width());
+        for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->horizontalScrollBar()->isVisible())
+                wrong << u"the page around the list scrolls sideways (%1 of %2)"_s
+                             .arg(scroll->widget()->minimumSizeHint().width())
+                             .arg(scroll->viewport()->width());
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
