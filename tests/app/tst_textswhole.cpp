@@ -325,7 +325,8 @@ private slots:
                                           {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"9999999"_s},
                                           {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611227"_s},
                                           {u"date_retour"_s, u"2026-03-20"_s},
-                                          {u"telephone"_s, kRepairPhone}, {u"problem"_s, u"شاشة"_s},
+                                          {u"telephone"_s, kRepairPhone},
+                                          {u"problem"_s, u"Ecran cassé, ne charge plus"_s},
                                           {u"total"_s, u"9999999"_s}});
         // Credits of a client with a name of usual length, on a long product.
         for (int i = 0; i < 2; ++i)
@@ -783,8 +784,8 @@ private slots:
     }
 
     // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
-    // stay in the list, the model is cut only when the problem has no room left to give, and
-    // the sign is the icon font's dollar.
+    // stay in the list, the problem keeps a usual text whole, the model is cut only when the
+    // problem has no room left beyond its own text, and the sign is the icon font's dollar.
     void longRepairModelLeavesTheColumnsOnScreen()
     {
         useLanguage(true);
@@ -808,12 +809,28 @@ private slots:
                              .arg(table->viewport()->width());
         }
         const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        // The problem is read first: a usual text of it (20 characters) stays whole, however
+        // long the model.
+        const QFontMetrics metrics(table->font());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString problem = model->index(r, riparatione::Problem).data().toString();
+            const int need = std::min(metrics.horizontalAdvance(problem), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (table->columnWidth(riparatione::Problem) < need)
+                wrong << u"the problem \"%1\" has %2 px, its usual text needs %3"_s.arg(problem)
+                             .arg(table->columnWidth(riparatione::Problem)).arg(need);
+        }
         const int problemRoom = table->columnWidth(riparatione::Problem) -
-                                table->horizontalHeader()->sectionSizeHint(riparatione::Problem);
+                                std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem),
+                                         [&] {
+                                             int widest = 0;
+                                             for (int r = 0; r < model->rowCount(); ++r)
+                                                 widest = std::max(widest, metrics.horizontalAdvance(model->index(r, riparatione::Problem).data().toString()) + margin);
+                                             return widest;
+                                         }());
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, riparatione::Modele).data().toString();
             const int need = QFontMetrics(table->font()).horizontalAdvance(text) + margin;
-            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 4)
+            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 8) // past the cell's own padding
                 wrong << u"\"%1\" cut to %2 px while the problem keeps %3 px to spare"_s.arg(text)
                              .arg(table->columnWidth(riparatione::Modele))
                              .arg(problemRoom);
