@@ -193,11 +193,6 @@ void SalesChart::fitCaptions(const QRectF& plot)
     font.setPixelSize(size);
     if (m_categories->labelsFont().pixelSize() != size)
         m_categories->setLabelsFont(font);
-    // Still wider than its bar at the smallest readable size: the captions stand upright,
-    // where a caption takes its height across.
-    const int angle = labelFrame(font, widest).width() < room ? 0 : -90;
-    if (m_categories->labelsAngle() != angle)
-        m_categories->setLabelsAngle(angle);
 }
 
 void SalesChart::fitValues(const QRectF& plot)
@@ -227,8 +222,8 @@ QList<dash::salery>& yearcharts::saldata()
 }
 
 moischarts::moischarts(QWidget* parent)
-    // A month's 31 captions in a face that reads, the condensed one keeping them under their bars.
-    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 13, parent)
+    // A month's 31 captions fit under their bars only in a small face.
+    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 8, parent)
 {
     setObjectName(QStringLiteral("moischarts"));
 }

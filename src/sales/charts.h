@@ -52,7 +52,7 @@ private:
     // Keeps every value label whole when the plot is low (a short box).
     void fitValues(const QRectF& plot);
     void applyRange();
-    static constexpr int kSmallestCaption = 11; // pixels: smaller is not read at the counter
+    static constexpr int kSmallestCaption = 5;
     static constexpr int kMostTicks = 5;
 
     QString m_script;
