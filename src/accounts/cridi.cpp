@@ -71,28 +71,31 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
         return [key](const ServerRow& row, int) { return realCell(row, key); };
     };
     QList<ListColumn> columns{
-        {t(u"le nom "_s, u" الإسم واللقب"_s), text(u"nom"_s), 2},
-        // A row its line's return closed says so: paid, given back, owing nothing.
+        // The client and the product are read first: their usual length whole; the figures
+        // and the dates as wide as their widest value. A row its line's return closed says
+        // so: paid, given back, owing nothing.
+        {t(u"le nom "_s, u" الإسم واللقب"_s), text(u"nom"_s), 2, {}, false, false, false, true},
         {t(u"Produit:"_s, u"منتج"_s),
          [language](const ServerRow& row, int) {
              const auto [french, arabic] = sale::creditProduct(row);
              return language.pick(french, arabic);
          },
-         2},
-        {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s)},
-        {t(u"Prix:"_s, u"السعر"_s), real(u"prixt"_s)},
-        {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s)},
+         2, {}, false, false, false, true},
+        {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s), 1, {}, true},
+        {t(u"Prix:"_s, u"السعر"_s), real(u"prixt"_s), 1, {}, true},
+        {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s), 1, {}, true},
         {t(u"Crèdit:"_s, u"الديون"_s),
          [](const ServerRow& row, int) {
              const Result<QString> owed = credit::owedText(row);
              return owed ? *owed : QString();
          },
-         1, [](const ServerRow& row) { return credit::shownSettled(row) ? kGreen : kRed; }},
+         1, [](const ServerRow& row) { return credit::shownSettled(row) ? kGreen : kRed; }, true},
         {t(u"D/péimont:"_s, u"تاريخ.دفع"_s),
          [](const ServerRow& row, int) {
              return row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
-         }},
-        {t(u"D/Crèdit:"_s, u"تاريخ الديون"_s), text(u"date"_s)},
+         },
+         1, {}, true},
+        {t(u"D/Crèdit:"_s, u"تاريخ الديون"_s), text(u"date"_s), 1, {}, true},
         {t(u"D/Crèdit:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return u"⋮"_s; }},
     };
     if (client)
@@ -206,7 +209,8 @@ cridi::cridi(QWidget* parent)
     const QColor heading(m_theme.red(), m_theme.green(), m_theme.blue(), 76);
     const QString tableStyle =
         u"QTableView { font-size: 15px; font-weight: 500; }"
-        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); color: %4; }"_s
+        " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); color: %4;"
+        " padding: 0 5px; }"_s
             .arg(m_theme.red())
             .arg(m_theme.green())
             .arg(m_theme.blue())

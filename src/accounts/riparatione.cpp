@@ -155,8 +155,10 @@ void riparatione::build(bool withBack)
 
     m_model = new RepairListModel(
         {
-            // The price and the dates read whole at 27 pixels; the model too while the problem
-            // has room to give (a long model is cut, the columns after it stay on the screen).
+            // The price and the dates read whole at 27 pixels. The problem is read first: its
+            // usual length whole, and twice the others' share like the return date; the model
+            // reads whole while the others have room to give (a long model is cut, the
+            // columns after it stay on the screen).
             {QStringLiteral("Modele:"),
              [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, false, true},
             {QStringLiteral("Prix:"),
@@ -166,7 +168,8 @@ void riparatione::build(bool withBack)
             {QStringLiteral("date_retour:"),
              [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2, {}, true},
             {QStringLiteral("Problem:"),
-             [](const ServerRow& row, int) { return row.value(u"problem"); }, 2},
+             [](const ServerRow& row, int) { return row.value(u"problem"); }, 2, {}, false, false,
+             false, true},
             {QStringLiteral("Opèration:"),
              [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); }, 1,
              stateColour},

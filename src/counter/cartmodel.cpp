@@ -61,14 +61,19 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case Product:
+    case Product: {
+        // A clothing line's size beside its name: the M line and the L line of one product
+        // read apart.
+        const QString size = line.value(u"taille").trimmed();
+        const QString name = line.value(u"nomproduit") +
+                             (size.isEmpty() || size == u"null" ? QString() : u" \u2014 " + size);
         if (m_second)
-            return line.value(u"nomproduit"); // the second counter's rows show the name alone
+            return name; // the second counter's rows show the name alone
         // The number starts the line in the table's own direction (at the right in Arabic)
         // and the name follows it as one isolated run, its direction taken from itself: the
         // Latin or Arabic words of a name never pull the number to the far end of the line.
-        return QString(QString::number(index.row() + 1) + u"- \u2068" +
-                       line.value(u"nomproduit") + u'\u2069');
+        return QString(QString::number(index.row() + 1) + u"- \u2068" + name + u'\u2069');
+    }
     case Price:
         if (m_second) {
             const Result<double> price = parseReal(line.value(u"prixt"));

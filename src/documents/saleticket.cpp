@@ -20,6 +20,7 @@ struct Style {
     double gapAfterRule = 1;
     bool boxBeforeBarcode = true; // the sale tickets keep an empty box 10 points wide there
     bool logoOverQr = false;
+    double gapBetweenLines = 0;
 };
 
 Style styleOf(TicketLayout layout)
@@ -59,6 +60,16 @@ Style styleOf(TicketLayout layout)
                           {QStringLiteral("PU: "), 2},
                           {QStringLiteral("QT: "), 1},
                           {QStringLiteral("To: "), 2}};
+    // On the narrow roll a name of usual length keeps one line: the name takes the room a
+    // size and the figures leave, and a gap sets one product apart from the next.
+    if (layout == TicketLayout::RollWithSizes)
+        style.headings = {{QStringLiteral("Produit:"), 4},
+                          {QStringLiteral("T:"), 1},
+                          {QStringLiteral("PU: "), 2},
+                          {QStringLiteral("QT: "), 1},
+                          {QStringLiteral("To: "), 2}};
+    if (layout == TicketLayout::Roll || layout == TicketLayout::RollWithSizes)
+        style.gapBetweenLines = 4;
     return style;
 }
 
@@ -159,6 +170,8 @@ Result<pdf::Document> ticketDocument(TicketLayout layout, const TicketData& data
         if (!row)
             return Failure{row.error()};
         items.push_back(std::move(row.value()));
+        if (style.gapBetweenLines > 0)
+            items.push_back(pdf::space(style.gapBetweenLines));
     }
     items.push_back(pdf::space(5));
     items.push_back(pdf::divider());

@@ -152,16 +152,21 @@ void vente_details::build()
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
             column.background = [cell](const ServerRow& line) { return history::cellColour(line, cell); };
-        // Every cell reads whole: a name cut short would hide the "(R)" that marks a return
-        // line, a figure cut short reads as another. The columns are as wide as their widest
-        // text and share what is left.
-        column.whole = true;
+        // Every figure reads whole: a figure cut short reads as another. The columns are as
+        // wide as their widest text and share what is left; the product, read first, keeps a
+        // usual name whole and is cut in its middle past that, so that the "(R)" that ends a
+        // return line's name stays in sight.
+        if (cell == history::Cell::Product)
+            column.lead = true;
+        else
+            column.whole = true;
         columns.append(std::move(column));
     }
     m_model = new SaleLinesModel(std::move(columns),
                                  [this](const ServerRow& line) { return isSelected(line); }, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("salesTable"));
+    m_table->setTextElideMode(Qt::ElideMiddle);
     // The highlight follows the selected lines, not the view's current row.
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setMinimumWidth(500);
@@ -170,8 +175,10 @@ void vente_details::build()
     QHeaderView* header = m_table->horizontalHeader();
     header->setFixedHeight(30);
     const QColor headerColour = themeAt(m_theme, 180);
+    // Without a border a section is as wide as its heading's text: the padding keeps one
+    // heading apart from the next.
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background: rgba(%1, %2, %3, %4);"
-                                         " font-size: 18px; border: none; }")
+                                         " font-size: 18px; border: none; padding: 0 5px; }")
                               .arg(headerColour.red())
                               .arg(headerColour.green())
                               .arg(headerColour.blue())
@@ -297,6 +304,10 @@ QWidget* vente_details::cardGrid()
         shadow->setOffset(0, 2);
         card->setGraphicsEffect(shadow);
         card->setMinimumHeight(80);
+        // A long product name (the best seller's) goes on to a second line rather than
+        // making the page wider than the screen.
+        if (auto* figure = card->findChild<QLabel*>(QStringLiteral("figure")))
+            figure->setWordWrap(true);
         layout->addWidget(card, i / 4, i % 4);
         m_cards.append(card);
     }

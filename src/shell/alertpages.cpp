@@ -10,6 +10,7 @@
 #include "widgets/theme.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -23,7 +24,8 @@ QString AlertPage::serverMessage()
     return QStringLiteral("activez votre exmp ou wapserveur");
 }
 
-AlertPage::AlertPage(const QString& name, std::optional<qint64> setting, QWidget* parent)
+AlertPage::AlertPage(const QString& name, const QString& title, std::optional<qint64> setting,
+                     QWidget* parent)
     : QWidget(parent), m_setting(setting)
 {
     setObjectName(name);
@@ -38,7 +40,19 @@ AlertPage::AlertPage(const QString& name, std::optional<qint64> setting, QWidget
         if (Navigator* nav = Navigator::instance())
             nav->pop();
     });
-    layout->addWidget(back, 0, Qt::AlignLeading);
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("title"));
+    QFont big = heading->font();
+    big.setPixelSize(24);
+    big.setBold(true);
+    heading->setFont(big);
+    heading->setAlignment(Qt::AlignCenter);
+    auto* top = new QHBoxLayout;
+    top->addWidget(back);
+    top->addWidget(heading, 1);
+    // As wide as the arrow: the title stands in the middle of the page.
+    top->addSpacing(back->sizeHint().width());
+    layout->addLayout(top);
 
     m_message = new QLabel(serverMessage());
     m_message->setObjectName(QStringLiteral("message"));
@@ -131,7 +145,7 @@ void AlertPage::showRows()
 }
 
 notifc::notifc(QWidget* parent)
-    : AlertPage(QStringLiteral("notifc"),
+    : AlertPage(QStringLiteral("notifc"), QStringLiteral("Produits en fin de stock"),
                 PreferenceStore::instance().whole(QLatin1String(keys::stock)), parent)
 {
 }
@@ -149,7 +163,7 @@ QString notifc::rowText(const ServerRow& product) const
 }
 
 notifc1::notifc1(QWidget* parent)
-    : AlertPage(QStringLiteral("notifc1"),
+    : AlertPage(QStringLiteral("notifc1"), QStringLiteral("Produits proches de l'expiration"),
                 PreferenceStore::instance().whole(QLatin1String(keys::date)), parent)
 {
 }

@@ -29,7 +29,9 @@ public:
     bool isLoading() const { return m_loading; }
 
 protected:
-    AlertPage(const QString& name, std::optional<qint64> setting, QWidget* parent);
+    // `title` heads the page, beside its back arrow.
+    AlertPage(const QString& name, const QString& title, std::optional<qint64> setting,
+              QWidget* parent);
 
     // The rule over the catalogue and the sale lines; the row text of a selected product.
     virtual QList<ServerRow> select(const QList<ServerRow>& catalogue,

@@ -2,6 +2,7 @@
 
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/language.h"
 
 #include <QButtonGroup>
 #include <QPainter>
@@ -75,6 +76,8 @@ rd::rd(QWidget* parent) : QWidget(parent)
     group->addButton(m_french);
     layout->addWidget(m_arabic);
     layout->addWidget(m_french);
+    // The language the screens show is the one checked when the dialog opens.
+    (Language::read(PreferenceStore::instance()).isFrench() ? m_french : m_arabic)->setChecked(true);
     connect(m_arabic, &QRadioButton::clicked, this, [] { getlangage(QLatin1String(values::arabe)); });
     connect(m_french, &QRadioButton::clicked, this, [] { getlangage(QLatin1String(values::francer)); });
 }

@@ -17,12 +17,18 @@
 
 #include <optional>
 
+class QStackedWidget;
+class QTableView;
+
 class QLineEdit;
 class QTimer;
 class QGridLayout;
 class QVBoxLayout;
 
 namespace shop {
+
+class ListModel;
+class ListTable;
 
 class BarcodeView;
 class FigureCard;
@@ -57,7 +63,7 @@ public:
     QPushButton* autreFactureButton() const { return m_autreFacture; }
     QPushButton* fournisseurButton() const { return m_ajouterFournisseur; }
     QPushButton* madeUpCard() const { return m_madeUpCard; }
-    QWidget* purchaseList() const { return m_listBody; }
+    QTableView* purchaseList() const;
     FigureCard* figure(int i) const { return m_figures.at(i); }
     // The message under a form field (empty when it passed).
     QString fieldMessage(QLineEdit* field) const;
@@ -202,9 +208,9 @@ private:
     QPushButton* m_madeUpCard = nullptr;
     QLabel* m_madeUpTitle = nullptr;
     BarcodeView* m_madeUpCode = nullptr;
-    QWidget* m_listBody = nullptr;
-    QStringList m_listTitles;
-    QGridLayout* m_listLayout = nullptr;
+    QStackedWidget* m_listStack = nullptr; // the hourglass until the list arrives, then the list
+    ListModel* m_listModel = nullptr;
+    ListTable* m_listTable = nullptr;
     QList<FigureCard*> m_figures;
     QPointer<QDialog> m_quantityDialog, m_labelDialog;
     QPointer<QPushButton> m_labelAjouter;

@@ -37,10 +37,18 @@ void add::ajouter()
         const bool failed = failing.contains(purchase::Field(i));
         for (const auto& [edit, label] : m_messages) {
             if (edit == fields[i]) {
-                // A point or comma typed says so: the number is to be typed whole.
+                // A point or comma typed says so: the number is to be typed whole; a sale
+                // price typed says what is wrong with it, never that it is empty.
+                const QString typed = fields[i]->text().trimmed();
+                const bool salePrice = i == int(purchase::Field::Prixt) || i == int(purchase::Field::Prixt2);
                 label->setText(!failed                                  ? QString()
+                               : typed.isEmpty()                        ? u"Text is empty"_s
                                : hasDecimalSeparator(fields[i]->text()) ? wholeNumberMessage()
-                                                                        : u"Text is empty"_s);
+                               : !salePrice ? t(u"Un nombre entier"_s, u"عدد صحيح"_s)
+                               : parseWhole(form.prixg) ? t(u"Inférieur au prix sans bénéfice"_s,
+                                                            u"أقل من السعر بدون فائدة"_s)
+                                                        : t(u"Le prix sans bénéfice d'abord"_s,
+                                                            u"السعر بدون فائدة أولا"_s));
                 label->setVisible(failed);
             }
         }

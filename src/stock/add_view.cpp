@@ -9,17 +9,19 @@
 #include "settings/preferencekeys.h"
 #include "stock/stockwidgets.h"
 #include "widgets/icons.h"
+#include "widgets/listtable.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/theme.h"
 
 #include <QFrame>
-#include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,18 +38,26 @@ QWidget* windowShare(QWidget* widget, double width, double height)
     return widget;
 }
 
-// A heading or a cell of the purchase list: centred in its column with a margin each side, so
-// that neighbouring texts never run into each other (a right-to-left text would otherwise
-// hug the edge next to its neighbour's text).
-QLabel* cell(const QString& text, int stretch = 1)
+// The purchase list's rows: a seller who is not the admin sees each lot as the stock sign.
+class PurchaseListModel : public ListModel
 {
-    auto* label = new QLabel(text);
-    label->setProperty("stretch", stretch);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setContentsMargins(4, 0, 4, 0);
-    return label;
-}
+public:
+    PurchaseListModel(QList<ListColumn> columns, bool admin, QObject* parent)
+        : ListModel(std::move(columns), false, parent), m_admin(admin)
+    {
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::FontRole && !m_admin && index.column() == 1)
+            return icons::font(24);
+        if (role == Qt::TextAlignmentRole && index.column() != 1)
+            return int(Qt::AlignCenter);
+        return ListModel::data(index, role);
+    }
+
+private:
+    bool m_admin;
+};
 
 } // namespace
 
@@ -142,8 +152,8 @@ void add::build()
     connect(m_ajouter, &QPushButton::clicked, this, &add::ajouter);
     column->addLayout(buttons);
 
-    // 4 and 5. The purchase list: its headings and its rows in one grid, so that each value
-    // stands under its heading whatever its width.
+    // 4 and 5. The purchase list, as every list: the product keeps its usual length whole,
+    // the figures the room of their widest value, each value under its heading.
     const auto divider = [] {
         auto* line = new QFrame;
         line->setFrameShape(QFrame::HLine);
@@ -151,20 +161,67 @@ void add::build()
         line->setFixedHeight(2);
         return line;
     };
-    m_listTitles = QStringList{
-        t(u"Produit:"_s, u"إسم المنتوج"_s),     t(u"Prix :"_s, u"س.الإجمالي"_s),
-        t(u"Prix G:"_s, u"س. بالجملة"_s),       t(u"m.Prix G:"_s, u"م.س بالجملة"_s),
-        t(u"Prix GT:"_s, u"س.بالجملة.ك"_s),     t(u"Bènèfice:"_s, u"الربح"_s),
-        t(u"M.Bènèfice:"_s, u"م.الربح"_s),      t(u"Fournisseur:"_s, u"البائع"_s),
-        t(u"date d'exp:"_s, u" تاريخ ن.ص"_s),   t(u"Stock:"_s, u"المخزون"_s),
-        t(u"Stock.T:"_s, u"المخزون .ك"_s),      t(u"Opèration:"_s, u"الإعدادات"_s)};
-    m_listBody = new QWidget;
-    m_listBody->setObjectName(u"purchaseList"_s);
-    auto* listScroll = new QScrollArea;
-    listScroll->setWidgetResizable(true);
-    listScroll->setWidget(m_listBody);
-    m_windowSized << windowShare(listScroll, 0, 0.25);
-    column->addWidget(listScroll);
+    const bool admin = m_motdepass == QLatin1String(values::yes);
+    const auto money = [admin](const QString& key) {
+        return [admin, key](const ServerRow& lot, int) -> QString {
+            if (!admin)
+                return {};
+            const QString text = lot.value(key);
+            const Result<double> value = parseReal(text);
+            return value ? formatMoney(*value) + u"DA"_s : text;
+        };
+    };
+    const auto text = [admin](const QString& key) {
+        return [admin, key](const ServerRow& lot, int) {
+            return admin ? lot.value(key) : QString();
+        };
+    };
+    QList<ListColumn> columns{
+        // The lot's state: green while it is the active one, red otherwise.
+        {QString(), [](const ServerRow&, int) { return QString(); }, 1,
+         [admin](const ServerRow& lot) {
+             if (!admin)
+                 return QColor();
+             return lot.value(u"etat") == u"treu" ? QColor(0x4c, 0xaf, 0x50) : QColor(0xf4, 0x43, 0x36);
+         },
+         true},
+        // A seller who is not the admin sees that a lot was entered, not what it holds.
+        {t(u"Produit:"_s, u"إسم المنتوج"_s),
+         [admin](const ServerRow& lot, int) {
+             return admin ? u" "_s + lot.value(u"nomproduit") : icons::glyph(u"inventory"_s);
+         },
+         2, {}, false, false, false, true},
+        {t(u"Prix :"_s, u"س.الإجمالي"_s), money(u"prixt"_s), 1, {}, true},
+        {t(u"Prix G:"_s, u"س. بالجملة"_s), money(u"prixg"_s), 1, {}, true},
+        {t(u"m.Prix G:"_s, u"م.س بالجملة"_s), money(u"prixg2"_s), 1, {}, true},
+        {t(u"Prix GT:"_s, u"س.بالجملة.ك"_s),
+         [admin](const ServerRow& lot, int) -> QString {
+             const Result<double> prixg = parseReal(lot.value(u"prixg"));
+             const Result<double> qtac = parseReal(lot.value(u"qtac"));
+             return admin && prixg && qtac ? formatMoney(*prixg * *qtac) + u"DA"_s : QString();
+         },
+         1, {}, true},
+        {t(u"Bènèfice:"_s, u"الربح"_s), money(u"priixbini"_s), 1, {}, true},
+        {t(u"M.Bènèfice:"_s, u"م.الربح"_s), money(u"prixbini2"_s), 1, {}, true},
+        {t(u"Fournisseur:"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, true},
+        {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
+        {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
+        {t(u"Stock.T:"_s, u"المخزون .ك"_s), text(u"stock"_s), 1, {}, true},
+        {t(u"Opèration:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return QString(); }},
+    };
+    m_listModel = new PurchaseListModel(std::move(columns), admin, this);
+    m_listTable = new ListTable(m_listModel);
+    m_listTable->setObjectName(u"purchaseList"_s);
+    m_listTable->verticalHeader()->setDefaultSectionSize(
+        std::max(m_listTable->fontMetrics().height() + 10, QFontMetrics(icons::font(24)).height()));
+    m_listStack = new QStackedWidget;
+    auto* waiting = new QLabel(icons::glyph(u"hourglass_empty"_s));
+    waiting->setFont(icons::font(24));
+    waiting->setAlignment(Qt::AlignCenter);
+    m_listStack->addWidget(waiting);
+    m_listStack->addWidget(m_listTable);
+    m_windowSized << windowShare(m_listStack, 0, 0.25);
+    column->addWidget(m_listStack);
     column->addWidget(divider());
     redrawList();
 
@@ -215,9 +272,18 @@ QWidget* add::buildForm()
         message->hide();
         if (digits)
             wholeNumberField(edit, message, wholeNumberMessage());
-        layout->addWidget(new QLabel(label));
+        // The refusal stands on the label's line, at its far end: the form never moves when
+        // it shows (a click aimed at a field would land on what moved into its place).
+        auto* caption = new QHBoxLayout;
+        caption->addWidget(new QLabel(label));
+        caption->addStretch(1);
+        caption->addWidget(message);
+        auto* line = new QWidget;
+        line->setLayout(caption);
+        caption->setContentsMargins(0, 0, 0, 0);
+        line->setMinimumHeight(std::max(line->sizeHint().height(), message->sizeHint().height()));
+        layout->addWidget(line);
         layout->addWidget(edit);
-        layout->addWidget(message);
         m_messages.append({edit, message});
     };
     field(m_codebar, u"codebar"_s, t(u"code bar de produit"_s, u"الباركود المنتج"_s), false,
@@ -309,82 +375,35 @@ QWidget* add::buildSupplierColumn()
     return box;
 }
 
+QTableView* add::purchaseList() const
+{
+    return m_listTable;
+}
+
 void add::redrawList()
 {
-    if (!m_listBody)
+    if (!m_listTable)
         return;
-    // The grid is made again: a grid keeps the rows it once had.
-    delete m_listBody->layout();
-    qDeleteAll(m_listBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    m_listLayout = new QGridLayout(m_listBody);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setHorizontalSpacing(0);
-
-    // Columns: the state dot, the product (twice as wide as the others), ten values, the menu.
-    constexpr int kMenuColumn = 12;
-    for (int c = 1; c <= kMenuColumn; ++c)
-        m_listLayout->setColumnStretch(c, c == 1 ? 2 : 1);
-    for (int i = 0; i < m_listTitles.size(); ++i) {
-        QLabel* label = cell(m_listTitles.at(i));
-        QFont f = label->font();
-        f.setPointSize(12);
-        f.setBold(true);
-        label->setFont(f);
-        if (i == 0)
-            m_listLayout->addWidget(label, 0, 0, 1, 2);
-        else
-            m_listLayout->addWidget(label, 0, i + 1);
+    m_listStack->setCurrentIndex(m_listArrived ? 1 : 0);
+    m_listModel->setRows(m_listRows);
+    if (m_motdepass != QLatin1String(values::yes))
+        return;
+    // Each row's menu acts on the lot it was made for, wherever the row moves afterwards.
+    const int menuColumn = m_listModel->columnCount() - 1;
+    for (int i = 0; i < m_listRows.size(); ++i) {
+        const ServerRow lot = m_listRows.at(i);
+        auto* menu = new QToolButton;
+        menu->setObjectName(u"rowMenu"_s);
+        menu->setIcon(icons::icon(u"more_vert"_s));
+        menu->setAutoRaise(true);
+        connect(menu, &QToolButton::clicked, this, [this, lot, menu] { showListMenu(lot, menu); });
+        // The button in the middle of its cell, as small as its icon.
+        auto* cell = new QWidget;
+        auto* centred = new QHBoxLayout(cell);
+        centred->setContentsMargins(0, 0, 0, 0);
+        centred->addWidget(menu, 0, Qt::AlignCenter);
+        m_listTable->setIndexWidget(m_listModel->index(i, menuColumn), cell);
     }
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(u"background: black; color: black;"_s);
-    line->setFixedHeight(2);
-    m_listLayout->addWidget(line, 1, 0, 1, kMenuColumn + 1);
-    int next = 2;
-
-    const auto sign = [](const QString& icon) {
-        auto* label = new QLabel(icons::glyph(icon));
-        label->setFont(icons::font(24));
-        return label;
-    };
-    const bool admin = m_motdepass == QLatin1String(values::yes);
-    const auto money = [](const QString& text) {
-        const Result<double> value = parseReal(text);
-        return value ? formatMoney(*value) + u"DA"_s : text;
-    };
-    if (!m_listArrived) {
-        m_listLayout->addWidget(sign(u"hourglass_empty"_s), next++, 0, 1, kMenuColumn + 1);
-    } else {
-        for (int i = 0; i < m_listRows.size(); ++i, ++next) {
-            const ServerRow& lot = m_listRows.at(i);
-            if (!admin) {
-                m_listLayout->addWidget(sign(u"inventory"_s), next, 0, 1, kMenuColumn + 1);
-                continue;
-            }
-            auto* dot = new QLabel(u"●"_s);
-            dot->setStyleSheet(lot.value(u"etat") == u"treu" ? u"color: green;"_s : u"color: red;"_s);
-            m_listLayout->addWidget(dot, next, 0);
-            m_listLayout->addWidget(cell(u" "_s + lot.value(u"nomproduit")), next, 1);
-            const Result<double> prixg = parseReal(lot.value(u"prixg"));
-            const Result<double> qtac = parseReal(lot.value(u"qtac"));
-            int c = 2;
-            for (const QString& text :
-                 {money(lot.value(u"prixt")), money(lot.value(u"prixg")), money(lot.value(u"prixg2")),
-                  prixg && qtac ? formatMoney(*prixg * *qtac) + u"DA"_s : QString(),
-                  money(lot.value(u"priixbini")), money(lot.value(u"prixbini2")),
-                  lot.value(u"nomfornuseur"), lot.value(u"exp"), lot.value(u"qtac"),
-                  lot.value(u"stock")})
-                m_listLayout->addWidget(cell(text), next, c++);
-            auto* menu = new QToolButton;
-            menu->setObjectName(u"rowMenu"_s);
-            menu->setIcon(icons::icon(u"more_vert"_s));
-            menu->setAutoRaise(true);
-            connect(menu, &QToolButton::clicked, this,
-                    [this, lot, menu] { showListMenu(lot, menu); });
-            m_listLayout->addWidget(menu, next, kMenuColumn, Qt::AlignCenter);
-        }
-    }
-    m_listLayout->setRowStretch(next, 1);
 }
 
 } // namespace shop

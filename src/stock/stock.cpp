@@ -74,18 +74,18 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
          },
          // Whole: "1-ON" and "1-OFF" tell which lot is the active one.
          1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }, true},
-        // Twice the others' width, even when the whole columns crowd the table.
+        // The name a seller reads first: its usual length whole before another column grows.
         {t(u"Produit:"_s, u"إسم المنتوج"_s),
          [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2,
-         {}, false, false, true},
-        // Prices, the supplier, the dates and the counts read whole: the columns are as wide
-        // as their widest text, and the name takes what is left.
+         {}, false, false, false, true},
+        // Prices, the dates and the counts read whole: the columns are as wide as their
+        // widest text; the supplier is cut past its heading, and the name takes what is left.
         {t(u"Prix :"_s, u"س.الإجمالي"_s), price(u"prixt"_s), 1, {}, true},
         {t(u"Prix G:"_s, u"س.بالجملة"_s), price(u"prixg"_s), 1, {}, true},
         {t(u"m.Prix G:"_s, u"م.بالجملة"_s), price(u"prixg2"_s), 1, {}, true},
         {t(u"Bènèfice:"_s, u"الربح"_s), price(u"priixbini"_s), 1, {}, true},
         {t(u"M.Bènèfice:"_s, u"م.الربح"_s), price(u"prixbini2"_s), 1, {}, true},
-        {t(u"Fournisseur"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, true},
+        {t(u"Fournisseur"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, true},
         {t(u"D/Stock:"_s, u"ت. المخزون"_s), text(u"time"_s), 1, {}, true},
         {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},

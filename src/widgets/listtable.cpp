@@ -10,6 +10,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <numeric>
 
 namespace shop {
 
@@ -160,6 +161,9 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setHighlightSections(false);
+    // The widths are the list's own: a narrow column (a state's colour) is not made wider
+    // behind its back, past the room the others were given.
+    horizontalHeader()->setMinimumSectionSize(1);
     verticalHeader()->hide();
     // Fixed heights: the view never asks every row for its size.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -168,12 +172,76 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
         if (!(m_model->checkable() && index.column() == 0))
             emit rowTapped(index.row(), index.column() - m_model->firstColumn());
     });
+    m_font = font();
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
-        measureWhole();
+        fitText();
         shareWidths();
     });
-    measureWhole();
+    fitText();
     shareWidths();
+}
+
+void ListTable::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    // A font the screen sets is the list's own; fitText only makes it smaller.
+    if (event->type() == QEvent::FontChange && !m_fitting)
+        m_font = font();
+}
+
+QList<int> ListTable::needs()
+{
+    const int first = m_model->firstColumn();
+    const QList<ListColumn>& columns = m_model->columns();
+    const int count = int(columns.size());
+    QList<int> need(count, 1);
+    const int usualName = fontMetrics().averageCharWidth() * kUsualNameLength +
+                          2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    for (int i = 0; i < count; ++i) {
+        const int heading =
+            columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
+        need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
+        // A lead column's usual text: a whole name of usual length (a date, shorter, whole).
+        if (columns.at(i).lead)
+            need[i] = std::max(need[i], std::min(m_widest.value(i, 0), usualName));
+    }
+    return need;
+}
+
+void ListTable::fitText()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    const int room = viewport()->width() - (m_model->checkable() ? 32 : 0);
+    QFont font = m_font;
+    int size = QFontInfo(m_font).pixelSize();
+    for (;;) {
+        setFont(font);
+        measureWhole();
+        const QList<int> need = needs();
+        // Only a list shown at its size is fitted: a list not laid out yet has no width.
+        if (!isVisible() || room <= 0 || size <= kSmallestText ||
+            std::accumulate(need.cbegin(), need.cend(), 0) <= room)
+            break;
+        font.setPixelSize(--size);
+    }
+    m_fitting = false;
+}
+
+bool ListTable::viewportEvent(QEvent* event)
+{
+    // The rows' scroll bar, coming or going, changes the room without a resize of the list.
+    if (event->type() == QEvent::Resize) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        if (resize->size().width() != resize->oldSize().width()) {
+            fitText();
+            shareWidths();
+            // Once the view has placed its scroll bars for these widths, the room is known.
+            QMetaObject::invokeMethod(this, [this] { shareWidths(); }, Qt::QueuedConnection);
+        }
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void ListTable::measureWhole()
@@ -181,7 +249,7 @@ void ListTable::measureWhole()
     m_widest.clear();
     const QList<ListColumn>& columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
-        if (!(columns.at(i).whole || columns.at(i).roomy) || !columns.at(i).text)
+        if (!(columns.at(i).whole || columns.at(i).roomy || columns.at(i).lead) || !columns.at(i).text)
             continue;
         // Rows share few distinct texts (a period's lines name a few hundred products): each
         // is measured once.
@@ -201,6 +269,8 @@ void ListTable::measureWhole()
 void ListTable::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        fitText();
     shareWidths();
 }
 
@@ -214,12 +284,7 @@ void ListTable::shareWidths()
     const int count = int(columns.size());
     // What each column needs to show its heading whole (in the header's own font, style sheet
     // included) and, for a whole column, its widest text.
-    QList<int> need(count, 1);
-    for (int i = 0; i < count; ++i) {
-        const int heading =
-            columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
-        need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
-    }
+    QList<int> need = needs();
     for (int i = 0; i < count; ++i) {
         if (!columns.at(i).keepShare || count < 2)
             continue;
@@ -275,19 +340,35 @@ void ListTable::shareWidths()
         used += widths[i];
         widths[i] = std::max(widths[i], need[i]);
     }
-    // A roomy column short of its widest text takes what the columns that may be cut have
-    // beyond their needs (a roomy one keeps its own widest text), from the last column back.
-    for (int i = 0; i < count; ++i) {
-        int want = columns.at(i).roomy ? m_widest.value(i, 0) - widths[i] : 0;
-        for (int j = count - 1; j >= 0 && want > 0; --j) {
-            if (j == i || fixed[j])
-                continue;
-            const int keep = columns.at(j).roomy ? std::max(need[j], m_widest.value(j, 0)) : need[j];
-            const int give = std::min(want, std::max(0, widths[j] - keep));
-            widths[j] -= give;
-            widths[i] += give;
-            want -= give;
+    // A lead column short of its widest text, then a roomy one, takes what the columns that
+    // may be cut have beyond their needs (a lead or roomy one keeps its own widest text), from
+    // the last column back.
+    const auto keeps = [&](int j) {
+        return columns.at(j).roomy || columns.at(j).lead ? std::max(need[j], m_widest.value(j, 0))
+                                                         : need[j];
+    };
+    for (const bool leadPass : {true, false}) {
+        for (int i = 0; i < count; ++i) {
+            const bool grows = leadPass ? columns.at(i).lead : columns.at(i).roomy && !columns.at(i).lead;
+            int want = grows ? m_widest.value(i, 0) - widths[i] : 0;
+            for (int j = count - 1; j >= 0 && want > 0; --j) {
+                if (j == i || (fixed[j] && widths[j] <= need[j]))
+                    continue;
+                const int give = std::min(want, std::max(0, widths[j] - keeps(j)));
+                widths[j] -= give;
+                widths[i] += give;
+                want -= give;
+            }
         }
+    }
+    // Wider than the room after all (each share rounded, a need met past its share): the
+    // columns above their needs give back the difference, so that the list scrolls sideways
+    // only by what its needs alone take.
+    int excess = std::accumulate(widths.cbegin(), widths.cend(), 0) - std::max(0, viewport()->width() - box);
+    for (int j = count - 1; j >= 0 && excess > 0; --j) {
+        const int give = std::min(excess, std::max(0, widths[j] - need[j]));
+        widths[j] -= give;
+        excess -= give;
     }
     for (int i = 0; i < count; ++i)
         setColumnWidth(first + i, widths[i]);

@@ -34,7 +34,17 @@ struct ListColumn {
     // a little less: a name crowded out by whole columns makes the table scroll sideways
     // rather than shrink below one usual column.
     bool keepShare = false;
+    // The column a seller reads first (the product, the client, the problem, the date): it
+    // keeps room for its whole usual text (a name of kUsualNameLength characters, a whole
+    // date) before any other column grows past its own need, and takes, up to its widest
+    // text, what the others have beyond theirs.
+    bool lead = false;
 };
+
+// The characters of a usual name, the room a lead column keeps for its text.
+inline constexpr int kUsualNameLength = 20;
+// Pixels: the smallest text a list takes to fit its columns.
+inline constexpr int kSmallestText = 11;
 
 // The rows of one server list under columns declared once, with an optional checkbox in
 // front. Rows are kept as given (shared, not copied) and read only when a cell is shown.
@@ -88,12 +98,23 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    // What each declared column needs: its heading whole, a whole column's widest text and a
+    // lead column's usual text.
+    QList<int> needs();
+    // The rows' text one pixel smaller at a time (down to kSmallestText) while the columns' needs
+    // are wider than the list: a list of many figures reads whole on a narrow screen rather
+    // than hiding its last columns behind a sideways scroll.
+    void fitText();
     void shareWidths();
     void measureWhole();
+    QFont m_font;        // the font the list was given, before fitText
+    bool m_fitting = false;
     ListModel* m_model;
-    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole and roomy columns
+    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, roomy and lead columns
 };
 
 // What a list's place shows while its rows are not there (loading, or the local server is

@@ -10,7 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -34,7 +37,48 @@ ThemeMode modeFromNumber(int n, ThemeMode fallback)
     }
 }
 
+// The program's style: Fusion, with a text field's edge drawn in a grey that stands out 3 : 1
+// from the page it lies on (Fusion draws it a shade of the page, lost on the night theme's
+// near-black page and faint on the day's near-white one).
+class FieldEdgeStyle : public QProxyStyle
+{
+public:
+    FieldEdgeStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+    {
+        setObjectName(QStringLiteral("fieldEdges"));
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        // The focused field keeps Fusion's highlighted edge.
+        if (element != PE_FrameLineEdit || (option->state & State_HasFocus)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(fieldEdge(option->palette.color(QPalette::Window)));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        painter->restore();
+    }
+};
+
 } // namespace
+
+QColor fieldEdge(const QColor& page)
+{
+    // The grey nearest the page's own lightness that stands 3 : 1 from it (a little more, so
+    // that a page a shade off the palette's keeps it).
+    const bool darkPage = page.lightness() < 128;
+    for (int level = page.lightness(); level >= 0 && level <= 255; level += darkPage ? 1 : -1) {
+        const QColor grey(level, level, level);
+        if (contrastRatio(grey, page) >= 3.3)
+            return grey;
+    }
+    return darkPage ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 QPalette lightPalette()
 {
@@ -84,8 +128,8 @@ void applyTheme(bool dark)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    if (QApplication::style()->name() != QLatin1String("fusion"))
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    if (QApplication::style()->objectName() != QLatin1String("fieldEdges"))
+        QApplication::setStyle(new FieldEdgeStyle);
     QApplication::setPalette(dark ? darkPalette() : lightPalette());
     // A widget with a style sheet of its own has its palette fixed from the theme shown when
     // the sheet was applied, and passes it on to its children: fields, cards and bars would

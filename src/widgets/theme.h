@@ -63,6 +63,8 @@ void applyTheme(bool dark);
 
 // WCAG contrast ratio of two colours (their alpha ignored), from 1 to 21.
 double contrastRatio(const QColor& a, const QColor& b);
+// The grey a text field's edge is drawn in on a page of that colour: 3 : 1 from it.
+QColor fieldEdge(const QColor& page);
 
 // The colour a fill with some transparency shows over `under`.
 QColor shownOver(const QColor& fill, const QColor& under);

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTableView>
 #include <QTextLayout>
 #include <QtTest>
 
@@ -88,49 +89,31 @@ private slots:
         QTRY_VERIFY(boxColumn().contains(box->geometry()));
     }
 
-    // Every heading of the purchase list shows whole, with room between it and the next.
+    // Every heading of the purchase list shows whole in its section, the list running right
+    // to left: the product's heading at the right of the prices'.
     void purchaseHeadingsKeepApart()
     {
         QMainWindow window;
         auto* screen = new add;
         show(window, screen);
-        QLabel* first = nullptr;
-        for (QLabel* label : screen->findChildren<QLabel*>()) {
-            if (label->text() == u"إسم المنتوج")
-                first = label;
+        QTableView* list = screen->purchaseList();
+        QVERIFY(list);
+        QHeaderView* header = list->horizontalHeader();
+        QCOMPARE(list->layoutDirection(), Qt::RightToLeft);
+        int product = -1, price = -1;
+        for (int c = 0; c < list->model()->columnCount(); ++c) {
+            const QString title = list->model()->headerData(c, Qt::Horizontal).toString();
+            if (title == u"إسم المنتوج")
+                product = c;
+            if (title == u"س.الإجمالي")
+                price = c;
+            if (!title.trimmed().isEmpty())
+                QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c),
+                         qPrintable(title + u" is cut: needs "_s + QString::number(header->sectionSizeHint(c)) +
+                                    u", has "_s + QString::number(header->sectionSize(c))));
         }
-        QVERIFY(first);
-        QList<QLabel*> headings;
-        for (QObject* sibling : first->parentWidget()->children()) {
-            auto* label = qobject_cast<QLabel*>(sibling);
-            if (label && label->geometry().top() == first->geometry().top() && label->isVisible())
-                headings.append(label);
-        }
-        QCOMPARE(headings.size(), 12);
-        // Where each heading's text is drawn, in the parent's coordinates.
-        QList<QRect> drawn;
-        for (QLabel* label : headings) {
-            const QRect inside = label->contentsRect();
-            const int flags = int(QStyle::visualAlignment(label->layoutDirection(),
-                                                          label->alignment())) |
-                              (label->wordWrap() ? Qt::TextWordWrap : 0);
-            const QRect text = label->fontMetrics().boundingRect(inside, flags, label->text());
-            QVERIFY2(text.width() <= inside.width() && text.height() <= inside.height(),
-                     qPrintable(label->text() + u" is cut: needs "_s +
-                                QString::number(text.width()) + u'x' +
-                                QString::number(text.height()) + u", has "_s +
-                                QString::number(inside.width()) + u'x' +
-                                QString::number(inside.height())));
-            drawn.append(text.translated(label->pos()));
-        }
-        std::sort(drawn.begin(), drawn.end(),
-                  [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
-        for (int i = 1; i < drawn.size(); ++i)
-            QVERIFY2(drawn[i].left() - drawn[i - 1].right() >= 8,
-                     qPrintable(QStringLiteral("headings %1 and %2 are %3 px apart")
-                                    .arg(i - 1)
-                                    .arg(i)
-                                    .arg(drawn[i].left() - drawn[i - 1].right())));
+        QVERIFY(product >= 0 && price >= 0);
+        QVERIFY(header->sectionViewportPosition(product) > header->sectionViewportPosition(price));
     }
 
     void cartNumberStartsItsLine_data()

@@ -1,5 +1,6 @@
 // Every registered screen, in the light and the dark theme, with lists that hold rows: each
-// visible text must stand out from what is drawn under it (4.5:1), each icon 3:1.
+// visible text must stand out from what is drawn under it (4.5:1), each icon and each text
+// field's edge 3:1.
 #include "accounts/cridi.h"
 #include "admin/para.h"
 #include "app/myapp.h"
@@ -196,6 +197,8 @@ class TestContrast : public QObject
         }
         qInfo().noquote() << screen << (dark ? "dark" : "light") << checked << "items checked,"
                           << found.size() << "too faint";
+        // Every text field stands out from its page, by its edge or its fill.
+        lines << borderlessFields(m_window.get(), screen + (dark ? u" dark"_s : u" light"_s));
         return lines;
     }
 

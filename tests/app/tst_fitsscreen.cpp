@@ -12,10 +12,12 @@
 #include "testenv.h"
 #include "widgets/fonts.h"
 #include "widgets/navigator.h"
+#include "widgets/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -150,6 +152,72 @@ private slots:
                                 .arg(inWindow.height())));
         QTest::mouseClick(last, Qt::LeftButton);
         QCOMPARE(menu->selectedIndex(), 11);
+    }
+
+    void homeWithTheWebBannerFits_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<bool>("night");
+        for (const bool night : {false, true}) {
+            QTest::newRow(night ? "French, night" : "French, day") << QString::fromLatin1(values::francer) << night;
+            QTest::newRow(night ? "Arabic, night" : "Arabic, day") << QString::fromLatin1(values::arabe) << night;
+        }
+    }
+
+    // The home with the vendor's web banner shown, the window as large as the screen and no
+    // window manager to hold it there: the window needs no more than the screen, the counter
+    // beside the menu shows whole without a scroll bar, its web banner lies whole in the
+    // window, and the menu's last item can be brought into the window.
+    void homeWithTheWebBannerFits()
+    {
+        QFETCH(QString, langage);
+        QFETCH(bool, night);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        qputenv("SHOP_BANNER_URL", "data:text/html,<p>banner</p>");
+        applyTheme(night);
+        const auto restore = qScopeGuard([] {
+            qunsetenv("SHOP_BANNER_URL");
+            applyTheme(false);
+        });
+        auto shown = show(u"MyHomePage"_s);
+        QTest::qWait(200);
+        QStringList wrong;
+        const QSize least = shown->window.minimumSizeHint();
+        const QSize screen = QGuiApplication::primaryScreen()->size();
+        if (least.height() > screen.height() || least.width() > screen.width())
+            wrong << u"the window needs %1 x %2 of a screen %3 x %4"_s.arg(least.width())
+                         .arg(least.height()).arg(screen.width()).arg(screen.height());
+        if (shown->window.height() > screen.height())
+            wrong << u"the window is %1 high on a screen %2 high"_s.arg(shown->window.height())
+                         .arg(screen.height());
+        auto* menu = shown->screen->findChild<SideMenu*>();
+        QVERIFY(menu);
+        QWidget* counter = shown->screen->findChild<QWidget*>(u"enter"_s);
+        QVERIFY(counter);
+        for (QScrollArea* scroll : counter->findChildren<QScrollArea*>())
+            if (scroll->verticalScrollBar()->isVisible())
+                wrong << u"the counter beside the menu scrolls up and down (%1 of %2)"_s
+                             .arg(scroll->widget()->minimumSizeHint().height())
+                             .arg(scroll->viewport()->height());
+        if (auto* web = counter->findChild<QWidget*>(u"webBanner"_s)) {
+            const QRect at(web->mapTo(&shown->window, QPoint()), web->size());
+            if (!shown->window.rect().contains(at) ||
+                !QRect(QPoint(), screen).contains(at))
+                wrong << u"the web banner at %1,%2 %3x%4"_s.arg(at.x()).arg(at.y()).arg(at.width())
+                             .arg(at.height());
+        } else {
+            wrong << u"no web banner"_s;
+        }
+        auto* scroll = menu->findChild<QScrollArea*>(u"sideMenuScroll"_s);
+        QVERIFY(scroll);
+        QToolButton* last = menu->item(11);
+        scroll->ensureWidgetVisible(last, 0, 0);
+        QTest::qWait(20);
+        const QRect lastAt(last->mapTo(&shown->window, QPoint()), last->size());
+        if (!QRect(QPoint(), screen).contains(lastAt))
+            wrong << u"the last item at %1,%2 %3x%4"_s.arg(lastAt.x()).arg(lastAt.y())
+                         .arg(lastAt.width()).arg(lastAt.height());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     // The tile menu fills the window without scroll bars, its eight tiles whole in sight and

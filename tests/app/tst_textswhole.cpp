@@ -15,6 +15,7 @@
 #include "settings/preferencestore.h"
 #include "shell/myhomepage.h"
 #include "shell/sidemenu.h"
+#include "stock/add.h"
 #include "stock/stock.h"
 #include "shopfill.h"
 #include "testenv.h"
@@ -22,6 +23,7 @@
 #include "widgets/figurecard.h"
 #include "widgets/fonts.h"
 #include "widgets/icons.h"
+#include "widgets/listtable.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 
@@ -35,7 +37,9 @@
 #include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QTableView>
@@ -91,6 +95,105 @@ QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
     }
     cut.removeDuplicates();
     return cut;
+}
+
+// What of a list breaks the rule every list follows, beside the side menu at the shop's screen
+// sizes: the list never reaches past its box (no column behind its edge, no sideways scroll);
+// every heading whole over its values; a figure or a date column as wide as its widest value;
+// the column a seller reads first keeps room for a usual name (20 characters) or its whole
+// text when shorter, and is cut only when no other column has room beyond its own need.
+QStringList listRuleBroken(QTableView* table)
+{
+    QStringList wrong;
+    auto* model = qobject_cast<ListModel*>(table->model());
+    if (!model)
+        return {u"%1 is not a list of the program's lists"_s.arg(table->objectName())};
+    QStringList beyond; // what of the list lies past its box
+    QHeaderView* header = table->horizontalHeader();
+    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int usual = table->fontMetrics().averageCharWidth() * kUsualNameLength + margin;
+    // What the list keeps for it: the usual text and the cell's own padding.
+    const int kept = usual + 6 + 10;
+    const auto widest = [&](int c) {
+        int most = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            most = std::max(most, metrics.horizontalAdvance(index.data().toString()) + margin);
+        }
+        return most;
+    };
+    QStringList leadsCut, spare;
+    for (int c = model->firstColumn(); c < model->columnCount(); ++c) {
+        if (table->isColumnHidden(c))
+            continue;
+        const ListColumn& column = model->columns().at(c - model->firstColumn());
+        const QString name = column.title.trimmed().isEmpty() ? u"column %1"_s.arg(c) : column.title;
+        const int width = header->sectionSize(c);
+        const int right = header->sectionPosition(c) + width;
+        if (right > table->viewport()->width())
+            beyond << u"\"%1\" ends at %2 in a list %3 wide"_s.arg(name).arg(right).arg(table->viewport()->width());
+        const int heading = column.title.trimmed().isEmpty() ? 0 : header->sectionSizeHint(c);
+        if (heading > width)
+            wrong << u"heading \"%1\" needs %2, has %3"_s.arg(name).arg(heading).arg(width);
+        const int most = widest(c);
+        if (column.whole && most > width)
+            wrong << u"\"%1\" needs %2 for its widest value, has %3"_s.arg(name).arg(most).arg(width);
+        if (column.lead) {
+            if (width < std::min(most, usual))
+                wrong << u"\"%1\" read first has %2, its usual text needs %3"_s.arg(name).arg(width)
+                             .arg(std::min(most, usual));
+            if (width < most)
+                leadsCut << name;
+            if (width > std::max(std::min(most, kept), heading + 10))
+                spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(width);
+        } else if (!column.title.trimmed().isEmpty()) {
+            // The list's own cell padding beside the text is not room to spare.
+            const int own = std::max(heading, column.whole || column.roomy ? most : 0);
+            if (width - own > 10)
+                spare << u"\"%1\" keeps %2 px beyond its need"_s.arg(name).arg(width - own);
+        }
+    }
+    QStringList lent; // what has room to give, the column read first left out
+    for (const QString& line : std::as_const(spare))
+        if (!line.contains(u"read first"_s))
+            lent << line;
+    if (!leadsCut.isEmpty() && !lent.isEmpty())
+        wrong << u"%1 cut while %2"_s.arg(leadsCut.join(u", "_s), lent.join(u", "_s));
+    // The list reaches past its box only when nothing in it can be smaller: its text at the
+    // smallest size a list takes, each column at its own need (seven-figure amounts in
+    // thirteen columns beside the menu on a 1280 screen).
+    if (table->horizontalScrollBar()->isVisible() || !beyond.isEmpty()) {
+        if (QFontInfo(table->font()).pixelSize() > kSmallestText || !spare.isEmpty())
+            wrong << u"the list scrolls sideways"_s << beyond << spare;
+    }
+    // Headings apart: each heading's ink, as painted, keeps a few pixels from its section's
+    // edges, so that it never runs into its neighbour's.
+    const QImage image = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int c = model->firstColumn(); c < model->columnCount(); ++c) {
+        const QString title = model->headerData(c, Qt::Horizontal).toString();
+        if (table->isColumnHidden(c) || title.trimmed().isEmpty())
+            continue;
+        const int left = header->sectionViewportPosition(c);
+        const int right = left + header->sectionSize(c) - 1;
+        if (left < 0 || right >= image.width())
+            continue; // out of sight: said above
+        const QColor ground = image.pixelColor(left + header->sectionSize(c) / 2, 1);
+        int first = -1, last = -1;
+        // The section's edge itself may carry the frame's or a separator's line.
+        for (int x = left + 1; x < right; ++x)
+            for (int y = 2; y < image.height() - 2; ++y)
+                if (contrastRatio(image.pixelColor(x, y), ground) > 2.0) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        if (first >= 0 && (first - left < 3 || right - last < 3))
+            wrong << u"heading \"%1\" is painted from %2 to %3 in its section %4..%5"_s.arg(title)
+                         .arg(first).arg(last).arg(left).arg(right);
+    }
+    return wrong;
 }
 
 // Whether a label shows less than its text: a line wider than the label, or wrapped lines
@@ -222,8 +325,17 @@ private slots:
                                           {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"9999999"_s},
                                           {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611227"_s},
                                           {u"date_retour"_s, u"2026-03-20"_s},
-                                          {u"telephone"_s, kRepairPhone}, {u"problem"_s, u"شاشة"_s},
+                                          {u"telephone"_s, kRepairPhone},
+                                          {u"problem"_s, u"Ecran cassé, ne charge plus"_s},
                                           {u"total"_s, u"9999999"_s}});
+        // Credits of a client with a name of usual length, on a long product.
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, `nomproduit`, "
+                "`qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, `mois`, `year`, "
+                "`datecridi`) VALUES ('Abdelkader Benmoussa', 'Karim', '5001', '0770000901', '%1', "
+                "'1', '2300000', '100000', '1200000', '1100000', '%2', '2026-12-15', '2026-12', "
+                "'2026', '2026-12-20')"_s.arg(kLongName).arg(900100 + i)));
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -317,7 +429,7 @@ private slots:
         QTest::newRow("Arabic") << false;
     }
 
-    // Prices of seven figures, dates and the supplier's name, under their headings.
+    // Prices of seven figures and dates, under their headings.
     void stockRowsShowWhole()
     {
         QFETCH(bool, french);
@@ -327,7 +439,9 @@ private slots:
         auto* table = screen->findChild<QTableView*>(u"wholeStock"_s);
         QVERIFY(table);
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
-        const QStringList cut = cutInTable(table, table->model()->rowCount(), 1);
+        QStringList cut = cutInTable(table, table->model()->rowCount(), 1);
+        // The supplier is cut past its heading while the product reads longer than usual.
+        cut.removeIf([](const QString& line) { return line.contains(u"Atlas"_s); });
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
@@ -339,8 +453,7 @@ private slots:
     }
 
     // The stock as the home's page beside its menu: the number ("1-ON") whole, every value
-    // whole, and the product's column twice as wide as the others' usual width (beside the
-    // menu the thirteen columns take more than the page: the list scrolls sideways).
+    // whole but the supplier's, and the product's column as wide as a usual name.
     void stockColumnsShowNameAndNumber()
     {
         QFETCH(bool, french);
@@ -354,14 +467,14 @@ private slots:
         settle();
         QStringList wrong = cutInTable(table, table->model()->rowCount(), 1);
         wrong.removeAll(u"the table scrolls sideways"_s);
-        QList<int> others;
-        for (int c = 0; c < table->model()->columnCount(); ++c)
-            if (c != 1)
-                others << table->columnWidth(c);
-        std::sort(others.begin(), others.end());
-        const int usual = others.at(others.size() / 2);
-        if (table->columnWidth(1) < 2 * usual - 2)
-            wrong << u"the product's column is %1 px, the others' usual width %2"_s
+        // The supplier may be cut past its heading; the product keeps a usual name whole.
+        wrong.removeIf([](const QString& line) { return line.contains(u"Atlas"_s); });
+        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const int usual = table->fontMetrics().averageCharWidth() * kUsualNameLength + margin;
+    // What the list keeps for it: the usual text and the cell's own padding.
+    const int kept = usual + 6 + 10;
+        if (table->columnWidth(1) < usual)
+            wrong << u"the product's column is %1 px, a usual name needs %2"_s
                          .arg(table->columnWidth(1))
                          .arg(usual);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
@@ -412,6 +525,75 @@ private slots:
         }
     }
 
+    void listsFollowTheRule_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("night");
+        for (const char* list : {"stock", "purchases", "credits", "sales", "repairs"})
+            for (const bool french : {true, false})
+                for (const bool night : {false, true})
+                    QTest::newRow(qPrintable(u"%1, %2, %3"_s.arg(QLatin1String(list),
+                                                                  french ? u"French"_s : u"Arabic"_s,
+                                                                  night ? u"night"_s : u"day"_s)))
+                        << QString::fromLatin1(list) << french << night;
+    }
+
+    // Every list as a seller sees it (beside the home's menu; the repair list in the whole
+    // window): the list stays in its box, its headings and figures whole, and the column read
+    // first keeps a usual name whole before any other column takes room beyond its own need.
+    void listsFollowTheRule()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        QTableView* table = nullptr;
+        if (list == u"repairs") {
+            QWidget* screen = open(u"riparatione"_s);
+            QVERIFY(screen);
+            table = screen->findChild<QTableView*>(u"repairs"_s);
+            auto* phone = screen->findChild<QLineEdit*>(u"search"_s);
+            auto* recherche = screen->findChild<QPushButton*>(u"recherche"_s);
+            QVERIFY(table && phone && recherche);
+            phone->setText(kRepairPhone);
+            QTest::mouseClick(recherche, Qt::LeftButton);
+        } else {
+            const QHash<QString, std::pair<int, QString>> pages{
+                {u"stock"_s, {1, u"wholeStock"_s}},
+                {u"sales"_s, {2, u"salesTable"_s}},
+                {u"purchases"_s, {3, u"purchaseList"_s}},
+                {u"credits"_s, {4, u"allRows"_s}}};
+            auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+            QVERIFY(home);
+            home->sideMenu()->select(pages.value(list).first);
+            QTRY_VERIFY((table = home->findChild<QTableView*>(pages.value(list).second)));
+            if (list == u"sales") {
+                auto* screen = home->findChild<vente_details*>();
+                auto* day = screen->findChild<QLineEdit*>(u"dateSearch"_s);
+                QVERIFY(day);
+                day->setText(u"2026-03-15"_s);
+                QTest::mouseClick(screen->searchButton(), Qt::LeftButton);
+            }
+        }
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
+        settle();
+        QStringList wrong = listRuleBroken(table);
+        // The list's box lies in the window, the page around it does not scroll sideways.
+        const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()), table->viewport()->size());
+        if (!m_window->rect().contains(box))
+            wrong << u"the list's box at x %1..%2 in a window %3 wide"_s.arg(box.left())
+                         .arg(box.right()).arg(m_window->width());
+        for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->horizontalScrollBar()->isVisible())
+                wrong << u"the page around the list scrolls sideways (%1 of %2)"_s
+                             .arg(scroll->widget()->minimumSizeHint().width())
+                             .arg(scroll->viewport()->width());
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     void salesTableShowsWhole_data()
     {
         QTest::addColumn<bool>("french");
@@ -447,7 +629,10 @@ private slots:
         day->setText(u"2026-03-15"_s);
         QTest::mouseClick(static_cast<vente_details*>(screen)->searchButton(), Qt::LeftButton);
         QTRY_VERIFY(table->model()->rowCount() > 0);
-        const QStringList cut = cutInTable(table);
+        // The product, read first, is cut in its middle past a usual name (its end in sight); a
+        // list that must scroll sideways is the rule's walk's to judge (listsFollowTheRule).
+        QStringList cut = cutInTable(table, 12, qobject_cast<ListModel*>(table->model())->firstColumn());
+        cut.removeAll(u"the table scrolls sideways"_s);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
@@ -559,56 +744,28 @@ private slots:
         QTest::newRow("Arabic") << false;
     }
 
-    // Today's purchase with amounts of seven figures: each value centred under its heading,
-    // read whole, and the form, "ajouter" and the row's menu on the screen.
+    // Today's purchase with amounts of seven figures: each value read whole in its column
+    // (under its heading), more than one product in sight at a time, and the form, "ajouter"
+    // and the row's menu on the screen.
     void purchaseValuesStandUnderTheirHeadings()
     {
         QFETCH(bool, french);
         useLanguage(french);
-        QWidget* screen = open(u"add"_s);
+        auto* screen = static_cast<add*>(open(u"add"_s));
         QVERIFY(screen);
-        QLabel* name = nullptr;
-        QTRY_VERIFY((name = [screen] {
-            for (QLabel* label : screen->findChildren<QLabel*>())
-                if (label->isVisible() && label->text().trimmed() == kSixty)
-                    return label;
-            return static_cast<QLabel*>(nullptr);
-        }()));
+        QTableView* list = screen->purchaseList();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() > 0);
         settle();
         const auto inWindow = [this](const QWidget* w) {
             return QRect(w->mapTo(m_window.get(), QPoint(0, 0)), w->size());
         };
-        const int rowMiddle = inWindow(name).center().y();
-        // heading (French, Arabic) -> the value under it
-        const QList<std::tuple<QString, QString, QString>> columns{
-            {u"Prix :"_s, u"س.الإجمالي"_s, u"9999999.99DA"_s},
-            {u"Prix G:"_s, u"س. بالجملة"_s, u"8888888.50DA"_s},
-            {u"m.Prix G:"_s, u"م.س بالجملة"_s, u"7777777.00DA"_s},
-            {u"Bènèfice:"_s, u"الربح"_s, u"1111111.49DA"_s},
-            {u"M.Bènèfice:"_s, u"م.الربح"_s, u"1111110.99DA"_s},
-            {u"Fournisseur:"_s, u"البائع"_s, u"Atlas"_s},
-            {u"date d'exp:"_s, u" تاريخ ن.ص"_s, u"2027-01-31"_s},
-            {u"Stock:"_s, u"المخزون"_s, u"3"_s},
-            {u"Stock.T:"_s, u"المخزون .ك"_s, u"5000"_s}};
-        QStringList wrong;
-        for (const auto& [fr, ar, value] : columns) {
-            QLabel* heading = nullptr;
-            QLabel* cell = nullptr;
-            for (QLabel* label : screen->findChildren<QLabel*>()) {
-                if (!label->isVisible())
-                    continue;
-                if (label->text() == (french ? fr : ar) && label->font().bold())
-                    heading = label;
-                if (label->text() == value && std::abs(inWindow(label).center().y() - rowMiddle) <= 3)
-                    cell = label;
-            }
-            QVERIFY2(heading && cell, qPrintable(fr));
-            const int drift = inWindow(cell).center().x() - inWindow(heading).center().x();
-            if (std::abs(drift) > 3)
-                wrong << u"\"%1\" stands %2 px from the middle of \"%3\""_s.arg(value).arg(drift).arg(fr);
-            if (const QString why = cutLabel(cell); !why.isEmpty())
-                wrong << why;
-        }
+        QStringList wrong = cutInTable(list, 12, 1);
+        wrong.removeAll(u"the table scrolls sideways"_s); // the rule's walk judges it
+        // Rows of one line, five of them in the list's box at least.
+        if (list->viewport()->height() < 5 * list->verticalHeader()->defaultSectionSize())
+            wrong << u"%1 px of rows %2 px high"_s.arg(list->viewport()->height())
+                         .arg(list->verticalHeader()->defaultSectionSize());
         // Nothing of the screen past the window's right edge.
         QList<QWidget*> inSight{screen->findChild<QPushButton*>(u"ajouter"_s),
                                 screen->findChild<QLineEdit*>(u"codebarCopy"_s),
@@ -627,8 +784,8 @@ private slots:
     }
 
     // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
-    // stay in the list, the model is cut only when the problem has no room left to give, and
-    // the sign is the icon font's dollar.
+    // stay in the list, the problem keeps a usual text whole, the model is cut only when the
+    // problem has no room left beyond its own text, and the sign is the icon font's dollar.
     void longRepairModelLeavesTheColumnsOnScreen()
     {
         useLanguage(true);
@@ -652,12 +809,28 @@ private slots:
                              .arg(table->viewport()->width());
         }
         const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        // The problem is read first: a usual text of it (20 characters) stays whole, however
+        // long the model.
+        const QFontMetrics metrics(table->font());
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString problem = model->index(r, riparatione::Problem).data().toString();
+            const int need = std::min(metrics.horizontalAdvance(problem), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (table->columnWidth(riparatione::Problem) < need)
+                wrong << u"the problem \"%1\" has %2 px, its usual text needs %3"_s.arg(problem)
+                             .arg(table->columnWidth(riparatione::Problem)).arg(need);
+        }
         const int problemRoom = table->columnWidth(riparatione::Problem) -
-                                table->horizontalHeader()->sectionSizeHint(riparatione::Problem);
+                                std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem),
+                                         [&] {
+                                             int widest = 0;
+                                             for (int r = 0; r < model->rowCount(); ++r)
+                                                 widest = std::max(widest, metrics.horizontalAdvance(model->index(r, riparatione::Problem).data().toString()) + margin);
+                                             return widest;
+                                         }());
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, riparatione::Modele).data().toString();
             const int need = QFontMetrics(table->font()).horizontalAdvance(text) + margin;
-            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 4)
+            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 8) // past the cell's own padding
                 wrong << u"\"%1\" cut to %2 px while the problem keeps %3 px to spare"_s.arg(text)
                              .arg(table->columnWidth(riparatione::Modele))
                              .arg(problemRoom);

@@ -54,6 +54,16 @@ private slots:
         QCOMPARE(cell(1, CartModel::Amount), QString()); // a price that is not a number
         QCOMPARE(cell(1, CartModel::Paid), "0.0");
 
+        // A clothing line shows its size beside its name, on both counters.
+        ServerRow sized = a;
+        sized.insert("taille", "M");
+        model.setCart({a, sized});
+        QCOMPARE(cell(1, CartModel::Product), isolated(QStringLiteral("2- Stylo \u2014 M")));
+        CartModel second(Language::french());
+        second.setSecondCounter();
+        second.setCart({sized});
+        QCOMPARE(second.index(0, CartModel::Product).data().toString(), QStringLiteral("Stylo \u2014 M"));
+
         model.setCart({b});
         QCOMPARE(cell(0, CartModel::Product), isolated("1- Cahier"));
         model.setCart({});

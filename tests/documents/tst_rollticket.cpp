@@ -27,6 +27,8 @@ private slots:
     void qrStaysClearOfTheShopText();
     void arabicNamesReadBackAsTyped_data();
     void arabicNamesReadBackAsTyped();
+    void namesReadOnOneLineWithAGap_data();
+    void namesReadOnOneLineWithAGap();
     void theFourOperations_data();
     void theFourOperations();
     void followUpRunsOnlyWhenTheJobEnds_data();
@@ -229,6 +231,45 @@ void TestRollTicket::arabicNamesReadBackAsTyped()
     const QStringList fonts = embeddedFonts(pdf);
     QVERIFY2(fonts.contains(QStringLiteral("NotoNaskhArabic-Regular")),
              qPrintable(fonts.join(u' ')));
+}
+
+void TestRollTicket::namesReadOnOneLineWithAGap_data()
+{
+    QTest::addColumn<bool>("sizes");
+    QTest::newRow("roll") << false;
+    QTest::newRow("roll with sizes") << true;
+}
+
+// Two products of usual names, one under the other: each name on one line of the roll, and a
+// gap between one product's line and the next.
+void TestRollTicket::namesReadOnOneLineWithAGap()
+{
+    QFETCH(bool, sizes);
+    CounterTicketState state = counterState();
+    state.cart = {line(QStringLiteral("Pantalon jean slim"), QStringLiteral("2500"),
+                       QStringLiteral("1"), QStringLiteral("M")),
+                  line(QStringLiteral("Chemise lin blanche"), QStringLiteral("1800"),
+                       QStringLiteral("2"), QStringLiteral("L"))};
+    const QByteArray pdf = ticketPdf(sizes ? TicketLayout::RollWithSizes : TicketLayout::Roll,
+                                     counterTicketData(state, Clock::now()))
+                               .valueOr({});
+    const QList<PlacedWord> words = pdfWords(pdf);
+    const auto boxOf = [&](const QStringList& name) {
+        QRectF box;
+        for (const QString& word : name)
+            for (const PlacedWord& placed : words)
+                if (placed.text == word)
+                    box = box.united(placed.box);
+        return box;
+    };
+    const QRectF first = boxOf({QStringLiteral("Pantalon"), QStringLiteral("jean"), QStringLiteral("slim")});
+    const QRectF second = boxOf({QStringLiteral("Chemise"), QStringLiteral("lin"), QStringLiteral("blanche")});
+    QVERIFY(first.isValid() && second.isValid());
+    // One line: no taller than a line of 9-point text.
+    QVERIFY2(first.height() < 13 && second.height() < 13,
+             qPrintable(QStringLiteral("names %1 and %2 points high").arg(first.height()).arg(second.height())));
+    QVERIFY2(second.top() - first.bottom() >= 3,
+             qPrintable(QStringLiteral("%1 points between the products").arg(second.top() - first.bottom())));
 }
 
 void TestRollTicket::theFourOperations_data()

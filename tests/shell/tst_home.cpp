@@ -329,12 +329,24 @@ private slots:
         QCOMPARE(m_nav->depth(), 2); // the home screen stays beneath
     }
 
+    void languageChoice_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << QStringLiteral("Francer") << true;
+        QTest::newRow("Arabic") << QStringLiteral("arabe") << false;
+        QTest::newRow("none yet (Arabic)") << QString() << false;
+    }
+
+    // The dialog opens on the language the screens show; a click changes it.
     void languageChoice()
     {
-        store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
+        QFETCH(QString, stored);
+        QFETCH(bool, french);
+        store().setText(QLatin1String(keys::langage), stored);
         rd choice;
-        QVERIFY(!choice.arabic()->isChecked());
-        QVERIFY(!choice.french()->isChecked());
+        QCOMPARE(choice.french()->isChecked(), french);
+        QCOMPARE(choice.arabic()->isChecked(), !french);
         choice.arabic()->click();
         QCOMPARE(store().text(QLatin1String(keys::langage)), QStringLiteral("arabe"));
         choice.french()->click();

@@ -123,6 +123,20 @@ private slots:
         m_stack.reset();
     }
 
+    // Each alert page says what it lists, in a title beside its back arrow.
+    void alertPagesHaveATitle()
+    {
+        notifc low;
+        notifc1 expiring;
+        QStringList titles;
+        for (QWidget* page : {static_cast<QWidget*>(&low), static_cast<QWidget*>(&expiring)}) {
+            auto* title = page->findChild<QLabel*>(QStringLiteral("title"));
+            QVERIFY2(title && !title->text().trimmed().isEmpty(), qPrintable(page->objectName()));
+            titles << title->text();
+        }
+        QVERIFY(titles.first() != titles.last());
+    }
+
     // However often the sale lines arrive, each badge counts each selected product once.
     void badgesCountEachProductOnce_data()
     {

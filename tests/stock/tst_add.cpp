@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -358,6 +359,36 @@ private slots:
         // Digits only: letters typed or pasted into a price do not get in.
         type(screen->prixtField(), "1a2");
         QCOMPARE(screen->prixtField()->text(), "12");
+    }
+
+    // A refused sale price below the purchase price: the form stays where it was (the next
+    // click lands on the field it was aimed at), and the message says what is wrong, not that
+    // the filled field is empty.
+    void aRefusedPriceMovesNothingAndSaysWhy()
+    {
+        auto screen = openScreen();
+        type(screen->codebarField(), "N9");
+        type(screen->nomField(), "Lait");
+        type(screen->qtField(), "3");
+        type(screen->prixgField(), "500");
+        type(screen->prixtField(), "400");
+        type(screen->prixt2Field(), "600");
+        QCoreApplication::processEvents();
+        QList<int> before;
+        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
+                                screen->prixt2Field()})
+            before << each->mapTo(screen.get(), QPoint(0, 0)).y();
+        QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
+        QVERIFY(!screen->quantityDialog());
+        QVERIFY(!screen->fieldMessage(screen->prixtField()).isEmpty());
+        QVERIFY(screen->fieldMessage(screen->prixtField()) != u"Text is empty");
+        QCOMPARE(screen->fieldMessage(screen->prixt2Field()), QString());
+        QTest::qWait(20);
+        QList<int> after;
+        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
+                                screen->prixt2Field()})
+            after << each->mapTo(screen.get(), QPoint(0, 0)).y();
+        QCOMPARE(after, before);
     }
 
     void theListFollowsTheServerAndKeepsItsRowsWhenItIsDown()
