@@ -23,6 +23,7 @@
 #include <optional>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,7 +179,12 @@ private slots:
         Server first(database);
         QVERIFY(first.listening());
         QVERIFY(QFile::rename(database, dir.filePath(u"moved.sqlite"_s)));
-        QVERIFY(QFile::link(other, database));
+        // The link is made beside it and renamed over the name in one step: the running server
+        // may open its name again meanwhile (and make an empty file there).
+        const QString planted = dir.filePath(u"planted.sqlite"_s);
+        QVERIFY(QFile::link(other, planted));
+        QVERIFY(::rename(QFile::encodeName(planted).constData(),
+                         QFile::encodeName(database).constData()) == 0);
         Server second(database);
         QVERIFY(!second.listening());
         QCOMPARE(second.process().exitCode(), 3);
