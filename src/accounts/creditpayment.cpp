@@ -171,6 +171,11 @@ void CreditPayment::useFolder(const QString& folder)
     theBook.kept = std::make_unique<credit::PaymentBook>(folder);
 }
 
+void CreditPayment::forget()
+{
+    book().kept->drop(m_kept.database, m_kept.rowId);
+}
+
 void CreditPayment::send()
 {
     if (m_sending || m_kept.next >= m_kept.posts.size())

@@ -72,6 +72,10 @@ public:
     bool sending() const { return m_sending; }
     // A post failed and waits for the next try.
     bool stopped() const { return m_stopped; }
+    // It could not be kept and nothing of it was sent: the client's money was not taken.
+    bool neverSent() const { return m_unkept && m_kept.next == 0 && !m_sending; }
+    // Lets such a payment go: the book forgets it too (its file never held it).
+    void forget();
 
     // Sends the next post and the rest after it; nothing while a post is on its way.
     void send();

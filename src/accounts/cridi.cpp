@@ -481,6 +481,15 @@ QDialog* cridi::amountDialog(int position, bool payment)
             CreditPayment* going = CreditPayment::pendingFor(rowId);
             if (!going)
                 return;
+            // Refused before anything was sent (it could not be kept): cancelled, it is gone,
+            // and nothing asks later to send money the client took back.
+            if (going->neverSent()) {
+                going->forget();
+                delete going;
+                say(t(u"Versement annulé : rien n'a été envoyé."_s,
+                      u"أُلغي الدفع: لم يُرسل شيء."_s));
+                return;
+            }
             if (going->stopped()) {
                 say(unfinished(*going));
                 // What was stored already shows: a paid total stored before the failure.

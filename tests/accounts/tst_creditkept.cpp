@@ -250,6 +250,37 @@ private slots:
         QTRY_VERIFY(!QFile::exists(kept()));
     }
 
+    // A payment refused because it could not be kept, then cancelled, was never sent: the
+    // screen never asks later to send it, and the next payment dialog starts empty.
+    void anUnkeptPaymentCancelledIsForgotten()
+    {
+        QVERIFY(QDir().mkdir(kept()));
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
+        QVERIFY(dialog);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QVERIFY(QDir().rmdir(kept()));
+        const QString said = m_screen->message()->text();
+        QVERIFY2(!said.contains(u"pas enregistré en entier"_s), qPrintable(said));
+        dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), QString());
+        QVERIFY(!dialog->findChild<QLineEdit*>("paymentField")->isReadOnly());
+        QCOMPARE(m_posts, 0);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
+    }
+
     // An unfinished payment whose row was deleted another way: the next credit screen tells it
     // once, lets it go, and the file keeps nothing more.
     void aPaymentOfADeletedRowIsToldOnceThenDropped()
