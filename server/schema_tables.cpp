@@ -83,7 +83,7 @@ QList<std::pair<QString, QStringList>> namedRecordColumns()
 namespace {
 
 // Every table the schema steps make, with all its columns (key first), as the last step
-// leaves them; `before` as they stood before the fifth step added its columns.
+// leaves them; `before` as they stood before the sixth step added its columns.
 const QHash<QString, QStringList>& expectedColumns(bool before = false)
 {
     static const auto make = [](bool old) {
@@ -151,7 +151,7 @@ std::optional<QString> schemaProblem(const QSqlDatabase& db)
         wanted.sort();
         earlier.sort();
         // A database of an earlier version gets the later columns when it is brought up to
-        // date; one the fifth step stopped half way through has some of them.
+        // date; one the sixth step stopped half way through has some of them.
         const bool partly = version < kNamedRecordsVersion &&
                             std::all_of(earlier.cbegin(), earlier.cend(),
                                         [&](const QString& c) { return found.contains(c); }) &&

@@ -26,7 +26,7 @@ struct Table {
 // The tables of the first schema step.
 QList<Table> tablesV1();
 
-// The columns the fifth step adds to tables of the first (text, "" on the rows made before),
+// The columns the sixth step adds to tables of the first (text, "" on the rows made before),
 // so that money records name each other instead of being matched by their values:
 // - sale_lines `rendu`: on a return line, the `idd` of the sold line it gives back;
 // - sale_lines `credit`: on a credit payment line or a settled line, the credit row's `id`;
