@@ -187,9 +187,10 @@ void RunningServer::folded(bool whole)
 void RunningServer::holdReadsIfLogLarge()
 {
     // Sales back to back grow the log by tens of megabytes a second: waiting for the next
-    // timed fold to find it too large lets it grow for seconds more. A stat per request is
-    // cheap; a fold that could not cut the log is not tried again at once.
-    if (m_holdingReads ||
+    // timed fold to find it too large lets it grow for seconds more. Only while reads run: with
+    // none, the timed fold cuts it. A stat per request is cheap; a fold that could not cut the
+    // log is not tried again at once.
+    if (m_holdingReads || !m_frontend.readsRunning() ||
         (m_sinceHeldFold.isValid() && !m_sinceHeldFold.hasExpired(kRetryHeldFoldMs)))
         return;
     if (QFileInfo(m_location + u"-wal"_s).size() > kHoldReadsForFoldAbove)
