@@ -42,6 +42,9 @@ constexpr int kFoldLogAtLeastEveryMs = 2000;
 // under way end, the log is folded and cut, then they start. Without it the log grows for as
 // long as reads overlap.
 constexpr qint64 kHoldReadsForFoldAbove = qint64(16) << 20;
+// The least time between two folds with the reads held, so that a log a fold cannot cut (a
+// reader outside this server) never keeps the reads held back.
+constexpr int kRetryHeldFoldMs = 250;
 
 // On a stop, the longest wait for the answers still being sent to reach their clients: a till
 // that has stopped reading does not hold the stop for ever.
@@ -151,8 +154,10 @@ void RunningServer::start()
         m_db.exec(u"PRAGMA wal_autocheckpoint=0"_s);
         m_folder = std::make_unique<LogFolder>(LogFolder::sqlite(m_location), kFoldLogAfterMs,
                                                kFoldLogAtLeastEveryMs);
-        connect(&m_frontend, &HttpFrontend::handed, m_folder.get(),
-                [folder = m_folder.get()] { folder->requestHandled(); });
+        connect(&m_frontend, &HttpFrontend::handed, m_folder.get(), [this] {
+            m_folder->requestHandled();
+            holdReadsIfLogLarge();
+        });
         m_folder->setOnFolded([this](bool whole) { folded(whole); });
     }
 }
@@ -170,11 +175,30 @@ void RunningServer::folded(bool whole)
             m_db.checkpoint();
         m_holdingReads = false;
         m_heldFoldStarted = false;
+        m_sinceHeldFold.start();
         m_frontend.holdReads(false);
         return;
     }
     if (whole || QFileInfo(m_location + u"-wal"_s).size() <= kHoldReadsForFoldAbove)
         return;
+    holdReadsForFold();
+}
+
+void RunningServer::holdReadsIfLogLarge()
+{
+    // Sales back to back grow the log by tens of megabytes a second: waiting for the next
+    // timed fold to find it too large lets it grow for seconds more. Only while reads run: with
+    // none, the timed fold cuts it. A stat per request is cheap; a fold that could not cut the
+    // log is not tried again at once.
+    if (m_holdingReads || !m_frontend.readsRunning() ||
+        (m_sinceHeldFold.isValid() && !m_sinceHeldFold.hasExpired(kRetryHeldFoldMs)))
+        return;
+    if (QFileInfo(m_location + u"-wal"_s).size() > kHoldReadsForFoldAbove)
+        holdReadsForFold();
+}
+
+void RunningServer::holdReadsForFold()
+{
     m_holdingReads = true;
     m_frontend.holdReads(true);
     auto* poll = new QTimer(this);

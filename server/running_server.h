@@ -3,6 +3,7 @@
 #include "database_place.h"
 #include "service.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QString>
@@ -55,6 +56,10 @@ private:
     void stopHelpers();
     // After each fold of the SQLite log: holds the reads for a fold of a log grown too large.
     void folded(bool whole);
+    // After each request: holds the reads for a fold as soon as the log has grown too large.
+    void holdReadsIfLogLarge();
+    // Holds new reads, waits for those under way and the fold under way, then folds.
+    void holdReadsForFold();
     // The end of stop(), once the answers are sent.
     void finishStop();
     ImportResult swap(const QString& incoming);
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<LogFolder> m_folder;
     bool m_holdingReads = false;
     bool m_heldFoldStarted = false;
+    QElapsedTimer m_sinceHeldFold; // since the last fold with the reads held ended
     bool m_busy = false;
     bool m_stopping = false;
     bool m_stopWhenSwapped = false;

@@ -511,8 +511,10 @@ private slots:
         QCOMPARE(readsRefused.load(), 0);
         QVERIFY(sent > 100);
         QVERIFY(reads > 10);
-        // The size past which the reads are held for a fold, and what comes meanwhile.
-        QVERIFY2(peak < (qint64(64) << 20),
+        // The size past which the reads are held for a fold (16 MiB), and what comes while the
+        // reads under way end and the log is folded: held as soon as it is past that size, not
+        // seconds later at the next timed fold, when sales back to back have doubled it.
+        QVERIFY2(peak < (qint64(32) << 20),
                  qPrintable(u"the log grew to %1 MiB"_s.arg(peak.load() >> 20)));
     }
 
