@@ -3,16 +3,10 @@
 // folder) or not: whatever happens, the server ends with one payment.
 
 #include "accounts/creditpayment.h"
-#include "accounts/cridi.h"
-#include "menupick.h"
+#include "creditserver.h"
 #include "records/clock.h"
-#include "records/localserver.h"
-#include "serverprocess.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "suggestionpick.h"
-#include "testenv.h"
-#include "widgets/listtable.h"
 
 #include <QDialog>
 #include <QDir>
@@ -35,8 +29,6 @@ using Fate = ForwardingPeer::Fate;
 
 namespace {
 
-constexpr int kMenuColumn = 7; // the client table's row menu
-
 // Which post of a payment a rule spoils: by its script, and for the two sale lines by the
 // line's `id` ("Verrsement" for the payment line, "0" for the settled line).
 bool isStep(const QString& step, const QByteArray& path, const QByteArray& body)
@@ -50,83 +42,9 @@ bool isStep(const QString& step, const QByteArray& path, const QByteArray& body)
 
 } // namespace
 
-class TestCreditChain : public QObject
+class TestCreditChain : public QObject, public CreditServerCase
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    int m_n = 0;
-    QString m_data; // the program's data folder in this case
-    std::unique_ptr<ServerProcess> m_server;
-    ForwardingPeer m_between;
-    QObject m_context;
-    std::unique_ptr<cridi> m_screen;
-
-    // The program as it starts: its preferences and unfinished payments read from its data
-    // folder, nothing of an earlier run in memory.
-    void startProgram()
-    {
-        m_screen.reset();
-        PreferenceStore::useFile(m_data + "/preferences.json");
-        CreditPayment::useFolder(m_data);
-    }
-
-    bool post(const QString& script, const FormFields& fields)
-    {
-        std::optional<bool> ok;
-        LocalServer::write(script, fields, LocalServer::newWriteKey(), &m_context,
-                           [&ok](const WriteResult& result) { ok = result.ok; });
-        return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
-    }
-
-    QList<ServerRow> rows(const QString& script)
-    {
-        std::optional<ReadResult> answer;
-        LocalServer::read(script, &m_context, [&answer](const ReadResult& r) { answer = r; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000) || !answer->ok())
-            return {};
-        return answer->rows;
-    }
-
-    // Karima's credit screen, shown, with her rows listed.
-    cridi& openKarima()
-    {
-        m_screen = std::make_unique<cridi>();
-        m_screen->resize(1200, 700);
-        m_screen->show();
-        if (!QTest::qWaitFor([&] { return m_screen->listsLoaded(); }, 10000))
-            qWarning("the credit screen did not load");
-        QSignalSpy read(m_screen.get(), &cridi::listsRead);
-        if (!pickSuggestion(m_screen->searchField(), "Karima", 0) || !read.wait(10000))
-            qWarning("Karima was not chosen");
-        return *m_screen;
-    }
-
-    // "Peimont de Crèdit:" from the menu of her row of that product, as a person opens it.
-    QDialog* paymentDialog(const QString& product)
-    {
-        ListTable* table = m_screen->clientTable();
-        int row = -1;
-        for (int i = 0; i < table->model()->rowCount(); ++i) {
-            if (table->model()->index(i, 0).data().toString() == product)
-                row = i;
-        }
-        if (row < 0)
-            return nullptr;
-        pickFromMenu(table, row, kMenuColumn, "Peimont");
-        for (QDialog* dialog : m_screen->findChildren<QDialog*>("payment")) {
-            if (dialog->isVisible())
-                return dialog;
-        }
-        return nullptr;
-    }
-
-    static QString errorOf(QDialog* dialog) { return dialog->findChild<QLabel*>("error")->text(); }
-
-    static void click(QDialog* dialog, const char* button)
-    {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)),
-                          Qt::LeftButton);
-    }
 
     // The sale lines the server holds with that `id`.
     QList<ServerRow> linesWithId(const QString& id)
@@ -139,32 +57,12 @@ class TestCreditChain : public QObject
         return found;
     }
 
-    std::optional<ServerRow> creditRow(const QString& product)
-    {
-        for (const ServerRow& row : rows("crid1.php")) {
-            if (row.value(u"nomproduit") == product)
-                return row;
-        }
-        return std::nullopt;
-    }
-
 private slots:
     void initTestCase() { QVERIFY(m_between.listen()); }
 
     void init()
     {
-        m_data = m_dir.filePath(QString::number(++m_n));
-        QVERIFY(QDir().mkpath(m_data));
-        m_server = std::make_unique<ServerProcess>(m_data + "/shop.sqlite");
-        QVERIFY(m_server->start());
-        m_between.setUpstream(m_server->baseUrl());
-        m_between.setRule({});
-        m_between.setOnLostAnswer({});
-        startProgram();
-        PreferenceStore& prefs = PreferenceStore::instance();
-        prefs.setText(keys::langage, values::francer);
-        prefs.setText(keys::user, "Samir");
-        pointServerAt(m_between.baseUrl());
+        QVERIFY(startCase());
         // Her "Tapis" of 500 with 100 paid, and her "Lampe" of 400 with nothing paid.
         for (const auto& [product, price, paid] :
              {std::tuple{"Tapis", "500", "100"}, std::tuple{"Lampe", "400", "0"}}) {

@@ -4,15 +4,9 @@
 // told once and let go. Against a real shop-server, through a go-between that refuses a post.
 
 #include "accounts/creditpayment.h"
-#include "accounts/cridi.h"
-#include "menupick.h"
-#include "records/localserver.h"
-#include "serverprocess.h"
+#include "creditserver.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "suggestionpick.h"
-#include "testenv.h"
-#include "widgets/listtable.h"
 
 #include <QDialog>
 #include <QDir>
@@ -32,98 +26,30 @@ using namespace shop::testing;
 using namespace Qt::StringLiterals;
 using Fate = ForwardingPeer::Fate;
 
-namespace {
-
-constexpr int kMenuColumn = 7; // the client table's row menu
-
-} // namespace
-
-class TestCreditKept : public QObject
+class TestCreditKept : public QObject, public CreditServerCase
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    int m_n = 0;
-    QString m_data; // the program's data folder in this case
-    std::unique_ptr<ServerProcess> m_server;
-    ForwardingPeer m_between;
-    QObject m_context;
-    std::unique_ptr<cridi> m_screen;
     int m_posts = 0; // posts that reached the go-between
 
     QString kept() const { return m_data + "/credit-payments.json"; }
 
-    // The program as it starts: nothing of an earlier run in memory.
-    void startProgram()
+    // 150 paid on her "Tapis" while a folder stands where the kept file goes: the dialog,
+    // still open, says that nothing was sent. Every post counts in m_posts from here.
+    void payIntoAnUnwritableFolder(QPointer<QDialog>& dialog)
     {
-        m_screen.reset();
-        PreferenceStore::useFile(m_data + "/preferences.json");
-        CreditPayment::useFolder(m_data);
-    }
-
-    bool post(const QString& script, const FormFields& fields)
-    {
-        std::optional<bool> ok;
-        LocalServer::write(script, fields, LocalServer::newWriteKey(), &m_context,
-                           [&ok](const WriteResult& result) { ok = result.ok; });
-        return QTest::qWaitFor([&] { return ok.has_value(); }, 10000) && *ok;
-    }
-
-    std::optional<ServerRow> creditRow(const QString& product)
-    {
-        std::optional<ReadResult> answer;
-        LocalServer::read("crid1.php", &m_context, [&answer](const ReadResult& r) { answer = r; });
-        if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000) || !answer->ok())
-            return std::nullopt;
-        for (const ServerRow& row : answer->rows) {
-            if (row.value(u"nomproduit") == product)
-                return row;
-        }
-        return std::nullopt;
-    }
-
-    // The credit screen, shown, with every row listed.
-    cridi& openScreen()
-    {
-        m_screen = std::make_unique<cridi>();
-        m_screen->resize(1200, 700);
-        m_screen->show();
-        if (!QTest::qWaitFor([&] { return m_screen->listsLoaded(); }, 10000))
-            qWarning("the credit screen did not load");
-        return *m_screen;
-    }
-
-    // The credit screen with Karima chosen from the search field's suggestions.
-    cridi& openKarima()
-    {
-        openScreen();
-        QSignalSpy read(m_screen.get(), &cridi::listsRead);
-        if (!pickSuggestion(m_screen->searchField(), "Karima", 0) || !read.wait(10000))
-            qWarning("Karima was not chosen");
-        return *m_screen;
-    }
-
-    // "Peimont de Crèdit:" from the menu of her row of that product, as a person opens it.
-    QDialog* paymentDialog(const QString& product)
-    {
-        ListTable* table = m_screen->clientTable();
-        for (int i = 0; i < table->model()->rowCount(); ++i) {
-            if (table->model()->index(i, 0).data().toString() != product)
-                continue;
-            pickFromMenu(table, i, kMenuColumn, "Peimont");
-            for (QDialog* dialog : m_screen->findChildren<QDialog*>("payment")) {
-                if (dialog->isVisible())
-                    return dialog;
-            }
-        }
-        return nullptr;
-    }
-
-    static QString errorOf(QDialog* dialog) { return dialog->findChild<QLabel*>("error")->text(); }
-
-    static void click(QDialog* dialog, const char* button)
-    {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)),
-                          Qt::LeftButton);
+        QVERIFY(QDir().mkdir(kept()));
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openKarima();
+        dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
     }
 
     // 150 paid on her "Tapis": the paid total is stored, the payment line refused, "anuler".
@@ -152,17 +78,7 @@ private slots:
 
     void init()
     {
-        m_data = m_dir.filePath(QString::number(++m_n));
-        QVERIFY(QDir().mkpath(m_data));
-        m_server = std::make_unique<ServerProcess>(m_data + "/shop.sqlite");
-        QVERIFY(m_server->start());
-        m_between.setUpstream(m_server->baseUrl());
-        m_between.setRule({});
-        startProgram();
-        PreferenceStore& prefs = PreferenceStore::instance();
-        prefs.setText(keys::langage, values::francer);
-        prefs.setText(keys::user, "Samir");
-        pointServerAt(m_between.baseUrl());
+        QVERIFY(startCase());
         // Her "Tapis" of 500 with 100 paid.
         QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
                                    {"telephone", "Karima"}, {"nomproduit", "Tapis"},
@@ -224,18 +140,10 @@ private slots:
     // the dialog says why, and "OK" once the file can be written sends the payment whole.
     void anUnwritableKeptFileSendsNothing()
     {
-        QVERIFY(QDir().mkdir(kept()));
-        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
-            if (method == "POST")
-                ++m_posts;
-            return Fate::Forward;
-        });
-        openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
-        QTRY_VERIFY(!dialog || !errorOf(dialog).isEmpty());
+        QPointer<QDialog> dialog;
+        payIntoAnUnwritableFolder(dialog);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(dialog);
         QVERIFY2(errorOf(dialog).contains(u"n'est pas envoyé"_s) &&
                      errorOf(dialog).contains(kept()),
@@ -254,19 +162,10 @@ private slots:
     // screen never asks later to send it, and the next payment dialog starts empty.
     void anUnkeptPaymentCancelledIsForgotten()
     {
-        QVERIFY(QDir().mkdir(kept()));
-        m_posts = 0;
-        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
-            if (method == "POST")
-                ++m_posts;
-            return Fate::Forward;
-        });
-        openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
-        QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
-        QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
+        QPointer<QDialog> dialog;
+        payIntoAnUnwritableFolder(dialog);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(dialog);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
