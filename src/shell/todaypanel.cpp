@@ -184,43 +184,42 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
     connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
+    // Every outcome of a return is one sentence under the lists.
+    const auto say = [this](const QString& text) {
+        m_message->setText(text);
+        m_message->show();
+    };
     // Only a refusal says "not recorded": a step without an answer may be stored.
     connect(&m_sales, &TodaySales::returnFailed, this,
-            [this, language](sale::TakeBack::Fault fault) {
+            [say, language](sale::TakeBack::Fault fault) {
                 const auto [french, arabic] = sale::faultText(fault);
-                m_message->setText(
-                    fault == sale::TakeBack::Fault::CreditMoved
+                say(fault == sale::TakeBack::Fault::CreditMoved
                         ? language.pick(french, arabic)
                         : language.pick(u"Retour non enregistré : le serveur l'a refusé.",
                                         u"لم يسجل الإرجاع: رفضه الخادم."));
-                m_message->show();
             });
-    connect(&m_sales, &TodaySales::returnBeingChecked, this, [this, language] {
-        m_message->setText(language.pick(
+    connect(&m_sales, &TodaySales::returnBeingChecked, this, [say, language] {
+        say(language.pick(
             u"Retour en cours de vérification… Le serveur n'a pas encore répondu : le retour "
             u"est peut-être déjà enregistré, le programme le vérifie lui-même.",
             u"الإرجاع قيد التحقق… لم يرد الخادم بعد: ربما سُجل الإرجاع، يتحقق البرنامج منه "
             u"بنفسه."));
-        m_message->show();
     });
-    connect(&m_sales, &TodaySales::returnUnchecked, this, [this, language] {
-        m_message->setText(language.pick(
+    connect(&m_sales, &TodaySales::returnUnchecked, this, [say, language] {
+        say(language.pick(
             u"Retour non vérifié : le serveur ne répond pas. Le retour est peut-être déjà "
             u"enregistré ; reprendre la ligne de nouveau le vérifie sans l'enregistrer deux fois.",
             u"لم يتم التحقق من الإرجاع: الخادم لا يستجيب. ربما سُجل الإرجاع؛ إرجاع السطر مرة "
             u"أخرى يتحقق منه دون تسجيله مرتين."));
-        m_message->show();
     });
     connect(&m_sales, &TodaySales::takenBack, this,
-            [this, language](const ServerRow& line, qint64 handBack) {
+            [say, language](const ServerRow& line, qint64 handBack) {
                 const auto [french, arabic] = sale::handBackText(handBack);
-                m_message->setText(line.value(u"nomproduit") + QStringLiteral(" : ") +
-                                   language.pick(french, arabic));
-                m_message->show();
+                say(line.value(u"nomproduit") + QStringLiteral(" : ") +
+                    language.pick(french, arabic));
             });
-    connect(&m_sales, &TodaySales::returnRefused, this, [this, language](TodaySales::Refusal why) {
-        m_message->setText(
-            why == TodaySales::Refusal::Payment
+    connect(&m_sales, &TodaySales::returnRefused, this, [say, language](TodaySales::Refusal why) {
+        say(why == TodaySales::Refusal::Payment
                 ? language.pick(u"Un versement de crédit ne se retourne pas ici : corrigez la "
                                 u"somme versée du client dans la page Crédit (« chegement de "
                                 u"Crèdit »).",
@@ -228,7 +227,6 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                                 u"صفحة الديون («تغير الديون»).")
                 : language.pick(u"Cette ligne n'a pas de prix : il n'y a rien à reprendre.",
                                 u"هذا السطر بلا سعر: لا شيء يُسترجع."));
-        m_message->show();
     });
     if (parent)
         parent->installEventFilter(this);

@@ -115,8 +115,7 @@ QString CreditServerCase::errorOf(QDialog* dialog)
 
 void CreditServerCase::click(QDialog* dialog, const char* button)
 {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)),
-                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 } // namespace shop::testing
