@@ -301,8 +301,18 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
         return;
     const qsizetype at =
         returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
-    if (at < 0)
+    if (at < 0) {
+        // Only a code ended by Enter is whole: one still being typed may yet find its line.
+        if (onEnter) {
+            const auto [french, arabic] = returns::noReturnText(
+                returns::whyNotReturnable(ventelist2, m_soldByCodebar, text, quantity,
+                                          m_returned),
+                text);
+            showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
+                        m_host.language.pick(french, arabic));
+        }
         return;
+    }
     m_posting = true;
     ++m_tries;
     QPointer<QLineEdit> kept(field);

@@ -67,6 +67,38 @@ qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const 
     return -1;
 }
 
+NoReturn whyNotReturnable(const QList<ServerRow>& lines, LineIndex& byCodebar,
+                          const QString& codebar, Quantity quantity,
+                          const QSet<QString>& returned)
+{
+    const QList<qsizetype> found = byCodebar.positions(lines, codebar);
+    if (found.isEmpty())
+        return NoReturn::NotSold;
+    if (quantity == Quantity::One &&
+        returnable(lines, byCodebar, codebar, Quantity::Any, returned) >= 0)
+        return NoReturn::NoSinglePiece;
+    return NoReturn::AllReturned;
+}
+
+std::pair<QString, QString> noReturnText(NoReturn why, const QString& codebar)
+{
+    switch (why) {
+    case NoReturn::NotSold:
+        return {QStringLiteral("Aucune vente du code %1 : rien à retourner.").arg(codebar),
+                QStringLiteral("لا يوجد أي بيع للرمز %1: لا شيء للإرجاع.").arg(codebar)};
+    case NoReturn::AllReturned:
+        return {QStringLiteral("Le produit du code %1 a déjà été retourné : rien d'autre à "
+                               "retourner.")
+                    .arg(codebar),
+                QStringLiteral("تم إرجاع منتج الرمز %1 من قبل: لا شيء آخر للإرجاع.").arg(codebar)};
+    case NoReturn::NoSinglePiece:
+        break;
+    }
+    return {QStringLiteral("Aucune vente d'une seule pièce du code %1 : utilisez « Retour » (F3).")
+                .arg(codebar),
+            QStringLiteral("لا يوجد بيع لقطعة واحدة للرمز %1: استعمل «إرجاع» (F3).").arg(codebar)};
+}
+
 qsizetype defective(const QList<ServerRow>& catalogue, LineIndex& byCodebar, const QString& codebar)
 {
     const QList<qsizetype> at = byCodebar.positions(catalogue, codebar);

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // The rules of the counters' returns, defects and bon recall, apart from their dialogs.
 namespace shop::returns {
 
@@ -51,6 +53,15 @@ bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned);
 // `retour` does not parse is passed over.
 qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const QString& codebar,
                      Quantity quantity, const QSet<QString>& returned);
+
+// Why a barcode has no line to take back: no line of it was sold, every one was taken back
+// already (or could not be read), or, for the return button, none of them is of one piece.
+enum class NoReturn { NotSold, AllReturned, NoSinglePiece };
+NoReturn whyNotReturnable(const QList<ServerRow>& lines, LineIndex& byCodebar,
+                          const QString& codebar, Quantity quantity,
+                          const QSet<QString>& returned);
+// What the seller is told of it, French and Arabic, naming the code typed.
+std::pair<QString, QString> noReturnText(NoReturn why, const QString& codebar);
 
 // The first catalogue row of that barcode, whose values a defect report sends; -1 when none.
 qsizetype defective(const QList<ServerRow>& catalogue, LineIndex& byCodebar,

@@ -3,6 +3,7 @@
 #include "counterfixtures.h"
 #include "documents/code.h"
 #include "logcapture.h"
+#include "noticecheck.h"
 #include "platform/connectivity.h"
 #include "recordingpeer.h"
 #include "records/clock.h"
@@ -27,6 +28,7 @@
 
 using namespace shop;
 using namespace shop::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -269,6 +271,47 @@ private slots:
         QVERIFY(returned.wait(3000));
         QCOMPARE(returned.at(1).first().toString(), "1");
         QCOMPARE(m_peer.requestsTo(kLine).size(), 2);
+    }
+
+    // A code with no line to take back says why, by F3 or by the return button, and sends
+    // nothing.
+    void nothingToTakeBackSaysWhy_data()
+    {
+        QTest::addColumn<bool>("f3");
+        QTest::addColumn<QString>("codebar");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("F3: never sold") << true << "999" << "Aucune vente du code 999";
+        QTest::newRow("F3: taken back already") << true << "222" << "a déjà été retourné";
+        QTest::newRow("button: never sold") << false << "999" << "Aucune vente du code 999";
+        QTest::newRow("button: only a line of two") << false << "111"
+                                                    << "Aucune vente d'une seule pièce";
+    }
+
+    void nothingToTakeBackSaysWhy()
+    {
+        QFETCH(bool, f3);
+        QFETCH(QString, codebar);
+        QFETCH(QString, told);
+        QJsonObject back = sold("3", "222", "1");
+        back.insert("retour", "1200");
+        auto screen = counter({sold("1", "111", "2"), back});
+        dismissNotices(screen.get());
+        if (f3)
+            QTest::keyClick(screen->scanField(), Qt::Key_F3);
+        else
+            screen->findChild<QToolButton*>("retour")->click();
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QTest::keyClicks(fieldOf(desk), codebar);
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTRY_COMPARE(shownNotice(screen.get()), u"Retour"_s);
+        QStringList texts;
+        for (QWidget* notice : screen->findChildren<QWidget*>("notice"))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                texts << label->text();
+        QVERIFY2(texts.join(u'|').contains(told), qPrintable(texts.join(u'|')));
+        QVERIFY(m_peer.requestsTo(kLine).isEmpty());
+        QVERIFY(m_peer.requestsTo(kMark).isEmpty());
     }
 
     void defectPostsOnceForTheFirstRow()
