@@ -1,6 +1,7 @@
 #include "accounts/creditpayment.h"
 
 #include "accounts/creditrules.h"
+#include "records/creditrowturn.h"
 #include "records/salerecord.h"
 #include "settings/preferencestore.h"
 
@@ -97,6 +98,8 @@ CreditPayment::CreditPayment(const credit::KeptPayment& kept)
     : QObject(QCoreApplication::instance()), m_kept(kept), m_stopped(true)
 {
     track();
+    // Cut short by the end of a run, it may be stored in part: its row waits for it.
+    sale::holdForPayment(m_kept.rowId, this);
 }
 
 void CreditPayment::track()
@@ -109,6 +112,7 @@ CreditPayment::~CreditPayment()
     const QString key = liveKey(m_kept.database, m_kept.rowId);
     if (book().live.value(key) == this)
         book().live.remove(key);
+    sale::releaseForPayment(m_kept.rowId, this);
 }
 
 CreditPayment* CreditPayment::pendingFor(const QString& rowId)
@@ -162,6 +166,12 @@ void CreditPayment::toldUnreadable()
     book().kept->toldUnreadable();
 }
 
+void CreditPayment::holdRowsOfKeptPayments()
+{
+    // Taken up, the kept payment holds its row itself.
+    sale::setKeptPaymentLookup([](const QString& rowId) { return pendingFor(rowId) != nullptr; });
+}
+
 void CreditPayment::useFolder(const QString& folder)
 {
     Book& theBook = book();
@@ -174,6 +184,7 @@ void CreditPayment::useFolder(const QString& folder)
 void CreditPayment::forget()
 {
     book().kept->drop(m_kept.database, m_kept.rowId);
+    sale::releaseForPayment(m_kept.rowId, this);
 }
 
 void CreditPayment::send()
@@ -190,6 +201,8 @@ void CreditPayment::send()
                      "وفر مساحة أو صحح الصلاحيات ثم اضغط «OK» لإرساله."_s.arg(file));
         return;
     }
+    // From its first post until it is stored whole, no return of its line works on its row.
+    sale::holdForPayment(m_kept.rowId, this);
     m_sending = true;
     m_stopped = false;
     const credit::KeptPost& post = m_kept.posts.at(m_kept.next);
@@ -230,6 +243,7 @@ void CreditPayment::answered(const WriteResult& done)
     }
     book().kept->drop(m_kept.database, m_kept.rowId);
     book().live.remove(liveKey(m_kept.database, m_kept.rowId));
+    sale::releaseForPayment(m_kept.rowId, this);
     emit stored();
     deleteLater();
 }

@@ -58,6 +58,10 @@ public:
     // They were told on screen: the next start tells them no more (their file is kept).
     static void toldUnreadable();
 
+    // From now on a return of a line whose credit row has a payment kept by an earlier run,
+    // not stored whole, is refused until it is: called once as the program starts.
+    static void holdRowsOfKeptPayments();
+
     // Keeps unfinished payments in `folder` from now on, as a program started over that
     // folder would: the payments of this run are let go (their answers no longer awaited)
     // and those the folder keeps are found again by pendingFor. Until it is called, the

@@ -1,11 +1,14 @@
 #include "accounts/cridi.h"
 
+#include "records/creditrowturn.h"
+
 #include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
 #include "accounts/paymentnotices.h"
 #include "records/takeback.h"
 #include "documents/creditslip.h"
 #include "records/clock.h"
+#include "records/creditrowturn.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/numiro.h"
@@ -531,6 +534,16 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     }
                     error->clear();
                     confirmPaidTotal(dialog, rowId);
+                    return;
+                }
+                // One turn per credit row: while its line is being taken back, nothing is
+                // sent on it (once taken back it owes nothing more).
+                if (sale::returnHolds(rowId)) {
+                    error->setText(t(u"Le produit de ce crédit est en cours de retour : le "
+                                     "versement n'est pas envoyé. Rouvrez ce crédit une fois le "
+                                     "retour terminé."_s,
+                                     u"منتج هذا الدين قيد الإرجاع: لم يرسل الدفع. أعد فتح هذا "
+                                     "الدين بعد انتهاء الإرجاع."_s));
                     return;
                 }
                 if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {

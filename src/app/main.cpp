@@ -1,4 +1,5 @@
 #include "widgets/fonts.h"
+#include "accounts/creditpayment.h"
 #include "app/myapp.h"
 #include "settings/preferencestore.h"
 #include "app/screens.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     // The cloud store addresses the configured project; without one, each cloud call fails
     // at once with a console line and the program goes on.
     shop::CloudStore::initialise();
+    shop::CreditPayment::holdRowsOfKeptPayments();
 
     // The main window: report its size, lift the maximum size and go full screen. (There is
     // no status bar to colour on a desktop.)

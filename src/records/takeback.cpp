@@ -1,5 +1,6 @@
 #include "records/takeback.h"
 
+#include "records/creditrowturn.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/salemoney.h"
@@ -31,18 +32,43 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
     const QString idd = sold.value(u"idd");
     QPointer<QObject> guard(context);
     withReturnedCredit(sold, context, [=, &keys](const Result<ReturnedCredit>& read,
-                                                 std::function<void()> finish) {
-        const auto fail = [finish, done](TakeBack::Fault fault, int status = -1) {
-            finish();
+                                                 std::function<void()> turnOver) {
+        if (!read) {
+            turnOver();
+            TakeBack failed{TakeBack::Fault::CreditNotRead, 0, false};
+            done(failed);
+            return;
+        }
+        const ReturnedCredit credit = *read;
+        // One turn per credit row: a payment on it not stored whole yet may still change what
+        // was paid, so the return waits for no answer of it and sends nothing.
+        const QString row = credit.row;
+        if (!row.isEmpty() && !credit.closed && !holdForReturn(row, idd)) {
+            turnOver();
+            done(TakeBack{TakeBack::Fault::PaymentUnderWay, 0, false});
+            return;
+        }
+        // The row is let go when the return is done or refused. A step without an answer
+        // may be stored: the row stays held while the return is checked. A screen gone before
+        // the close was sent leaves nothing to check.
+        auto closeSent = std::make_shared<bool>(false);
+        if (!row.isEmpty() && context)
+            QObject::connect(context, &QObject::destroyed, [row, idd, closeSent] {
+                if (!*closeSent)
+                    releaseForReturn(row, idd);
+            });
+        const auto letGo = [row, idd](bool checked) {
+            if (!row.isEmpty() && !checked)
+                releaseForReturn(row, idd);
+        };
+        const auto finish = [turnOver] { turnOver(); };
+        const auto fail = [turnOver, done, letGo](TakeBack::Fault fault, int status = -1) {
+            letGo(status == 0);
+            turnOver();
             TakeBack failed{fault, 0, false};
             failed.unanswered = status == 0;
             done(failed);
         };
-        if (!read) {
-            fail(TakeBack::Fault::CreditNotRead);
-            return;
-        }
-        const ReturnedCredit credit = *read;
         auto outcome = std::make_shared<TakeBack>();
         outcome->handBack = handBackOf(sold, credit);
         const auto mark = [=, &keys] {
@@ -57,6 +83,7 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
                     keys.close.remove(idd);
                     keys.line.remove(idd);
                 }
+                letGo(false);
                 finish();
                 done(*outcome);
             });
@@ -84,6 +111,7 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
         };
         // The credit row first: once closed it takes no payment, so what is given back is
         // all that was paid.
+        *closeSent = true;
         closeCredit(credit, keys.close[idd], context, [=](const WriteResult& closed) {
             if (!closed.ok) {
                 fail(closed.status == 409 ? TakeBack::Fault::CreditMoved
@@ -105,6 +133,12 @@ std::pair<QString, QString> faultText(TakeBack::Fault fault)
         return {QStringLiteral("Un versement vient d'être enregistré sur le crédit de ce produit : "
                                "rien n'a été retourné, réessayez."),
                 QStringLiteral("تم تسجيل دفع للتو على دين هذا المنتج: لم يتم أي إرجاع، أعد المحاولة.")};
+    case TakeBack::Fault::PaymentUnderWay:
+        return {QStringLiteral("Un versement sur le crédit de ce produit n'est pas encore "
+                               "enregistré : rien n'a été retourné. Refaites le retour une fois "
+                               "le versement enregistré (écran des crédits)."),
+                QStringLiteral("دفع على دين هذا المنتج لم يسجل بعد: لم يتم أي إرجاع. أعد الإرجاع "
+                               "بعد تسجيل الدفع (شاشة الديون).")};
     case TakeBack::Fault::CreditNotRead:
     case TakeBack::Fault::CreditNotClosed:
     case TakeBack::Fault::LineNotRecorded:

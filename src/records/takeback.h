@@ -22,6 +22,7 @@ struct TakeBack {
         CreditNotClosed,// the credit row's close had no answer or failed
         LineNotRecorded,// the return line was not stored: its credit row may be closed already
         NotMarked,      // the sold line was not marked returned
+        PaymentUnderWay,// a payment on its credit row is not stored whole yet: nothing was sent
     };
     Fault fault = Fault::None;
     qint64 handBack = 0;       // the money handed back to the client, whole DA
@@ -43,7 +44,9 @@ struct TakeBackKeys {
 };
 
 // Takes `sold` back. In turn with every other return of a credit line, reads its credit row
-// and closes it (giving back what was paid; the server refuses the close when a payment
+// (refused when a payment on that row is not stored whole: see creditrowturn.h; the row is
+// held from then on until the return is done or refused, and kept held while a step without
+// an answer is checked) and closes it (giving back what was paid; the server refuses the close when a payment
 // landed since the read), then records the return line naming the sold line (when
 // `recordLine`, or when its client paid more than at the counter: that money is on no line
 // of it), then marks the line returned (retour.php with `marked`: its idd, or the unm of its

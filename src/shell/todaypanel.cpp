@@ -193,7 +193,8 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(&m_sales, &TodaySales::returnFailed, this,
             [say, language](sale::TakeBack::Fault fault) {
                 const auto [french, arabic] = sale::faultText(fault);
-                say(fault == sale::TakeBack::Fault::CreditMoved
+                say(fault == sale::TakeBack::Fault::CreditMoved ||
+                            fault == sale::TakeBack::Fault::PaymentUnderWay
                         ? language.pick(french, arabic)
                         : language.pick(u"Retour non enregistré : le serveur l'a refusé.",
                                         u"لم يسجل الإرجاع: رفضه الخادم."));

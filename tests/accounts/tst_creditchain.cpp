@@ -3,7 +3,10 @@
 // folder) or not: whatever happens, the server ends with one payment.
 
 #include "accounts/creditpayment.h"
+#include "counter/returns.h"
 #include "creditserver.h"
+#include "records/salerecord.h"
+#include "records/takeback.h"
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -57,6 +60,64 @@ class TestCreditChain : public QObject, public CreditServerCase
         return found;
     }
 
+    // The second counter's return desk, as F3 opens it, over the server's sale lines.
+    QWidget m_counter;
+    QList<ServerRow> m_held;
+    const QList<ServerRow> m_noRows;
+    std::unique_ptr<ReturnDesk> m_desk;
+
+    ReturnDesk& desk()
+    {
+        if (!m_desk) {
+            ReturnsHost host;
+            host.screen = &m_counter;
+            host.language = Language::french();
+            host.seller = [] {
+                return sale::Seller{"Samir", "0", "Karima", "Karima"};
+            };
+            host.sales = [this]() -> const QList<ServerRow>& { return m_held; };
+            host.reloadSales = [this] { m_held = rows("venteh.php"); };
+            host.catalogue = [this]() -> const QList<ServerRow>& { return m_noRows; };
+            host.reloadCatalogue = [] {};
+            host.focusScan = [] {};
+            m_desk = std::make_unique<ReturnDesk>(host, ReturnDesk::Counter::Second);
+        }
+        return *m_desk;
+    }
+
+    // Karima's "Manteau" (barcode 2604) of 3,000 sold on credit under bon 404, nothing paid,
+    // and its credit row naming it, as the counter posts them.
+    void sellManteauOnCredit()
+    {
+        ServerRow line{{"id", "1"},         {"nomproduit", "Manteau"}, {"prixg", "100"},
+                       {"prixt", "3000"},   {"priixbini", "50"},       {"prixbini2", "50"},
+                       {"codebar", "2604"}, {"verssement", "0"},       {"cridi", "3000"},
+                       {"qt", "1"},         {"prixg2", "100"},         {"taille", "null"}};
+        const Result<FormFields> form = sale::saleLineForm(
+            line, 1, "null", sale::Seller{"Samir", "404", "Karima", "Karima"}, Clock::now());
+        QVERIFY(form);
+        QVERIFY(post("advente.php", *form));
+        QVERIFY(post("cridi.php",
+                     sale::namingLine({{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
+                                       {"telephone", "Karima"}, {"nomproduit", "Manteau"},
+                                       {"prixt", "3000"}, {"prixg", "100"}, {"priixbini", "0"},
+                                       {"cridi", "0"}, {"numbon", "404"}, {"qut", "1"}},
+                                      line)));
+    }
+
+    // F3: the barcode scanned into the return dialog, ended by Enter.
+    QLineEdit* scanReturn(const QString& codebar)
+    {
+        ReturnDesk& returns = desk();
+        if (!returns.dialog())
+            returns.openReturn(returns::Quantity::Any);
+        auto* field = returns.dialog()->findChild<QLineEdit*>("returnField");
+        field->clear();
+        QTest::keyClicks(field, codebar);
+        QTest::keyClick(field, Qt::Key_Return);
+        return field;
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_between.listen()); }
 
@@ -76,6 +137,7 @@ private slots:
 
     void cleanup()
     {
+        m_desk.reset();
         m_screen.reset();
         m_between.setRule({});
         m_between.setOnLostAnswer({});
@@ -237,6 +299,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_data + "/credit-payments.json"), 10000);
         QTest::qWait(1500); // no late try stores anything more
         QCOMPARE(linesWithId("Verrsement").size(), 1);
+    }
+
+    // One turn per credit row in one program. A payment typed on the credit screen whose
+    // answer is held back (being checked): F3 on its line is refused with a notice and sends
+    // nothing; once the payment is stored, F3 gives back all that was paid.
+    void returnWaitsForThePaymentOfItsRow()
+    {
+        sellManteauOnCredit();
+        bool holding = true;
+        int held = 0;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+            if (method != "POST" || !holding || !path.endsWith("cridi2.php"))
+                return Fate::Forward;
+            ++held;
+            return Fate::LoseAnswer;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Manteau");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "700");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
+
+        QSignalSpy returned(&desk(), &ReturnDesk::lineReturned);
+        scanReturn("2604");
+        QTRY_VERIFY_WITH_TIMEOUT(desk().message().contains("n'est pas encore enregistré"), 10000);
+        QCOMPARE(returned.size(), 0);
+        QCOMPARE(creditRow("Manteau").value_or(ServerRow()).value(u"etat"), QString());
+
+        holding = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
+        QCOMPARE(linesWithId("Verrsement").size(), 1);
+        scanReturn("2604");
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 10000);
+        const ServerRow row = creditRow("Manteau").value_or(ServerRow());
+        QCOMPARE(row.value(u"etat"), "rendu");
+        QCOMPARE(row.value(u"rendu"), "700");
+    }
+
+    // The other way round: a return of the line whose close is held back (being checked)
+    // holds the row; "OK" on a payment of it says so and sends nothing. Once the return is
+    // done the row owes nothing and holds no payment.
+    void paymentWaitsForTheReturnOfItsRow()
+    {
+        sellManteauOnCredit();
+        bool holding = true;
+        int held = 0, payments = 0;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+            if (method == "POST" && path.endsWith("cridi2.php"))
+                ++payments;
+            if (method != "POST" || !holding || !path.endsWith("cridi3.php"))
+                return Fate::Forward;
+            ++held;
+            return Fate::LoseAnswer;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Manteau");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "700");
+
+        QSignalSpy returned(&desk(), &ReturnDesk::lineReturned);
+        scanReturn("2604");
+        QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
+        click(dialog, "ok");
+        QTRY_VERIFY(errorOf(dialog).contains("en cours de retour"));
+        QTest::qWait(300);
+        QCOMPARE(payments, 0);
+
+        holding = false;
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 20000);
+        QCOMPARE(payments, 0);
+        QVERIFY(!CreditPayment::pendingFor(creditRow("Manteau").value_or(ServerRow()).value(u"id")));
+        const ServerRow row = creditRow("Manteau").value_or(ServerRow());
+        QCOMPARE(row.value(u"etat"), "rendu");
+        QCOMPARE(row.value(u"cridii"), row.value(u"prixt"));
+        QVERIFY(linesWithId("Verrsement").isEmpty());
     }
 
     // A kept payment belongs to its database: another database served at the same address
