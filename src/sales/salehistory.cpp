@@ -2,6 +2,7 @@
 
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "records/salerecord.h"
 #include "widgets/language.h"
 
 namespace shop::history {
@@ -78,7 +79,27 @@ QString cellText(const ServerRow& line, Cell cell)
     return {};
 }
 
-QColor cellColour(const ServerRow& line, Cell cell)
+namespace {
+
+// The line's credit row owes nothing: paid off, or closed by the line's return.
+bool creditRowSettled(const ServerRow& line, const QList<ServerRow>& credits)
+{
+    const QString id = sale::returnedCredit(line, credits).row;
+    if (id.isEmpty())
+        return false;
+    for (const ServerRow& row : credits) {
+        if (row.value(u"id") != id)
+            continue;
+        const Result<qint64> price = parseWhole(row.value(u"prixt"));
+        const Result<qint64> paid = parseWhole(row.value(u"cridii"));
+        return row.value(u"etat") == u"rendu" || (price && paid && *paid >= *price);
+    }
+    return false;
+}
+
+} // namespace
+
+QColor cellColour(const ServerRow& line, Cell cell, const QList<ServerRow>& credits)
 {
     if (cell != Cell::Credit && cell != Cell::Payment && cell != Cell::Return)
         return {};
@@ -90,7 +111,8 @@ QColor cellColour(const ServerRow& line, Cell cell)
     if (!cridi || !verssement)
         return {};
     if (cell == Cell::Credit)
-        return *cridi <= 0 || *verssement != 0 ? kGreen : kDeepOrange;
+        return *cridi <= 0 || *verssement != 0 || creditRowSettled(line, credits) ? kGreen
+                                                                                  : kDeepOrange;
     return *verssement <= 0 || *cridi != 0 ? kGreen : kAmber;
 }
 

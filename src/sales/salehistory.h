@@ -88,8 +88,11 @@ inline constexpr int kCellCount = 13;
 QString heading(Cell cell, const Language& language);
 // A cell's text; a value that does not parse shows as stored.
 QString cellText(const ServerRow& line, Cell cell);
-// A cell's background; invalid for none (and for a value that does not parse).
-QColor cellColour(const ServerRow& line, Cell cell);
+// A cell's background; invalid for none (and for a value that does not parse). The credit
+// cell of a line sold on credit with nothing paid at the counter is deep orange while its
+// credit row (found among `credits`, as its return finds it) still owes: once the row is paid
+// off or closed by the line's return it is green, as a line that owes nothing.
+QColor cellColour(const ServerRow& line, Cell cell, const QList<ServerRow>& credits = {});
 
 // The twelve figure cards: caption and value, in the order of their rows (four to a row).
 struct CardText {

@@ -151,7 +151,9 @@ void vente_details::build()
                           [cell](const ServerRow& line, int) { return history::cellText(line, cell); }};
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
-            column.background = [cell](const ServerRow& line) { return history::cellColour(line, cell); };
+            column.background = [this, cell](const ServerRow& line) {
+                return history::cellColour(line, cell, cridit);
+            };
         // Every figure reads whole: a figure cut short reads as another. The columns are as
         // wide as their widest text and share what is left; the product, read first, keeps a
         // usual name whole and is cut in its middle past that, so that the "(R)" that ends a

@@ -22,6 +22,7 @@
 #include "settings/preferencestore.h"
 #include "shell/vent.h"
 #include "widgets/figurecard.h"
+#include "widgets/listtable.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
 #include "server_fixture.h"
@@ -913,6 +914,50 @@ private slots:
         QCOMPARE(days.at(26), 0);
         QCOMPARE(days.at(27), 0);
         late->deleteLater();
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // The sales history's credit column as the screen shows it: a line whose credit row was
+    // paid off, or closed by the line's return, owes nothing and reads green; a line whose
+    // row still owes, deep orange.
+    void historyCreditColumnFollowsItsRow()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 6, 1));
+        sellOnCredit("Veste", "2607", "2000", "0", "409");
+        sellOnCredit("Sac", "2608", "1500", "0", "410");
+        sellOnCredit("Ceinture", "2609", "800", "0", "411");
+        at(QDate(2026, 6, 2));
+        QVERIFY(paid(payOn("409", "2000")));
+        returnByBon("410");
+
+        vente_details screen;
+        QSignalSpy loaded(&screen, &vente_details::linesLoaded);
+        QSignalSpy credits(&screen, &vente_details::creditsLoaded);
+        screen.resize(1366, 768);
+        screen.show();
+        QVERIFY(loaded.wait());
+        QTRY_VERIFY(!credits.isEmpty());
+        QTest::keyClicks(screen.dateSearchField(), QStringLiteral("2026-06-01"));
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+        const QAbstractItemModel* model = screen.findChild<ListTable*>("salesTable")->model();
+        int product = -1, credit = -1;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QString heading = model->headerData(c, Qt::Horizontal).toString();
+            if (heading == u"Produit:")
+                product = c;
+            if (heading == u"crédit:")
+                credit = c;
+        }
+        QVERIFY(product >= 0 && credit >= 0);
+        QHash<QString, QColor> shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown.insert(model->index(r, product).data().toString(),
+                         model->index(r, credit).data(Qt::BackgroundRole).value<QColor>());
+        const QColor green(0x4CAF50), orange(0xFF5722);
+        QCOMPARE(shown.value(u"Veste"_s), green);
+        QCOMPARE(shown.value(u"Sac"_s), green);
+        QCOMPARE(shown.value(u"Ceinture"_s), orange);
         at(QDate(2026, 3, 15), 10);
     }
 

@@ -470,6 +470,37 @@ private slots:
         QCOMPARE(cellColour(row, Cell(cell)), colour);
     }
 
+    // The credit cell of a line sold on credit, nothing paid at the counter, beside its
+    // credit row: deep orange while the row owes, green once it owes nothing.
+    void creditCellFollowsItsRow_data()
+    {
+        QTest::addColumn<ServerRow>("row"); // the line's credit row
+        QTest::addColumn<QColor>("colour");
+        const QColor green(0x4CAF50), orange(0xFF5722);
+        const ServerRow owing{{"id", "9"},          {"numbon", "404"}, {"codebar", "A"},
+                              {"taille", "null"},   {"nomproduit", "Stylo"},
+                              {"prixt", "3000"},    {"cridii", "0"},   {"qt", "1"}};
+        QTest::newRow("owing") << owing << orange;
+        QTest::newRow("paid in part") << with(owing, "cridii", "700") << orange;
+        QTest::newRow("paid off") << with(owing, "cridii", "3000") << green;
+        QTest::newRow("closed by its return")
+            << with(with(with(owing, "etat", "rendu"), "prixt", "700"), "cridii", "700") << green;
+        QTest::newRow("paid off, row of another bon")
+            << with(with(owing, "numbon", "405"), "cridii", "3000") << orange;
+        // A row made before rows named their line: found by bon and product.
+        QTest::newRow("older row paid off")
+            << with(with(with(owing, "codebar", ""), "taille", ""), "cridii", "3000") << green;
+    }
+    void creditCellFollowsItsRow()
+    {
+        QFETCH(ServerRow, row);
+        QFETCH(QColor, colour);
+        const ServerRow sold = with(with(line("2024-03-05", "3000", "1", "0", "3000"), "numbon", "404"),
+                                    "taille", "null");
+        QCOMPARE(cellText(sold, Cell::Credit), "    3000");
+        QCOMPARE(cellColour(sold, Cell::Credit, {row}), colour);
+    }
+
     void cards()
     {
         CardFigures f;
