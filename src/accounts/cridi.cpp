@@ -527,15 +527,6 @@ QDialog* cridi::amountDialog(int position, bool payment)
     }
     connect(ok, &QPushButton::clicked, dialog,
             [this, dialog, amount, error, rowId, paid, price, payment] {
-                if (!payment) {
-                    if (const auto refused = credit::checkPaidTotal(price, amount->text())) {
-                        error->setText(t(refused->french, refused->arabic));
-                        return;
-                    }
-                    error->clear();
-                    confirmPaidTotal(dialog, rowId);
-                    return;
-                }
                 // One turn per credit row: while its line is being taken back, nothing is
                 // sent on it (once taken back it owes nothing more).
                 if (sale::returnHolds(rowId)) {
@@ -544,6 +535,15 @@ QDialog* cridi::amountDialog(int position, bool payment)
                                      "retour terminé."_s,
                                      u"منتج هذا الدين قيد الإرجاع: لم يرسل الدفع. أعد فتح هذا "
                                      "الدين بعد انتهاء الإرجاع."_s));
+                    return;
+                }
+                if (!payment) {
+                    if (const auto refused = credit::checkPaidTotal(price, amount->text())) {
+                        error->setText(t(refused->french, refused->arabic));
+                        return;
+                    }
+                    error->clear();
+                    confirmPaidTotal(dialog, rowId);
                     return;
                 }
                 if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {

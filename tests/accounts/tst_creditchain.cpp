@@ -5,6 +5,7 @@
 #include "accounts/creditpayment.h"
 #include "counter/returns.h"
 #include "creditserver.h"
+#include "records/creditrowturn.h"
 #include "records/salerecord.h"
 #include "records/takeback.h"
 #include "records/clock.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -375,6 +377,49 @@ private slots:
         QCOMPARE(row.value(u"etat"), "rendu");
         QCOMPARE(row.value(u"cridii"), row.value(u"prixt"));
         QVERIFY(linesWithId("Verrsement").isEmpty());
+    }
+
+    // A payment an earlier run left part way (its paid total stored, its payment line not)
+    // still holds its row after a fresh start, before the credit screen is opened: F3 on its
+    // line is refused until the payment is finished, then gives back all that was paid.
+    void returnWaitsForAPaymentKeptByAnEarlierRun()
+    {
+        sellManteauOnCredit();
+        CreditPayment::holdRowsOfKeptPayments();
+        const auto unhook = qScopeGuard([] { sale::setKeptPaymentLookup({}); });
+        bool failing = true;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
+                              const QByteArray& body) {
+            return method == "POST" && failing && isStep("payment line", path, body)
+                       ? Fate::Unavailable
+                       : Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Manteau");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "700");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        startProgram();
+        failing = false;
+
+        QSignalSpy returned(&desk(), &ReturnDesk::lineReturned);
+        scanReturn("2604");
+        QTRY_VERIFY_WITH_TIMEOUT(desk().message().contains("n'est pas encore enregistré"), 10000);
+        QCOMPARE(returned.size(), 0);
+        QCOMPARE(creditRow("Manteau").value_or(ServerRow()).value(u"etat"), QString());
+
+        openKarima();
+        dialog = paymentDialog("Manteau");
+        QVERIFY(dialog);
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+        scanReturn("2604");
+        QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 10000);
+        QCOMPARE(creditRow("Manteau").value_or(ServerRow()).value(u"rendu"), "700");
+        QCOMPARE(linesWithId("Verrsement").size(), 1);
     }
 
     // A kept payment belongs to its database: another database served at the same address
