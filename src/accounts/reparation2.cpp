@@ -276,16 +276,30 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
 {
     const QString label = m_language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
     const QString button = picked ? m_language.pick(u"oki", u"نعم") : QStringLiteral("ok");
+    // It opens empty: a number kept from an earlier answer would be taken by a scanner's Enter.
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
-                                     {{label, m_quantityText, false}}, button);
+                                     {{label, {}, false}}, button);
+    dialog->guardScans(0, m_language, scanGuard());
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
-        m_quantityText = dialog->text();
-        if (!cart::addQuantity(line, m_quantityText)) {
+        if (!cart::addQuantity(line, dialog->text())) {
             // Not a whole number, or a quantity that would go below 0.
             return m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا");
         }
         return std::nullopt;
     });
+}
+
+CounterPrompt::ScanGuard reparation2::scanGuard()
+{
+    // A code of the catalogue typed into a quantity goes to the cart as the scan it is.
+    return {[this](const QString& text) -> std::optional<QString> {
+                const qsizetype at = m_barcodes.value(text, -1);
+                if (at < 0)
+                    return std::nullopt;
+                return test.at(at).value(u"nomproduit");
+            },
+            [this](const QString& code) { enterBarcode(code, false); },
+            m_language.pick(u"quantité", u"كمية")};
 }
 
 void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,
@@ -366,12 +380,12 @@ void reparation2::lineQuantity(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
                           {{QStringLiteral("ID de produit"), codebar, false},
-                           {QStringLiteral("quantitè"), m_lineQuantityText, false}},
+                           {QStringLiteral("quantitè"), {}, false}},
                           QStringLiteral("ajouter"));
+    dialog->guardScans(1, m_language, scanGuard());
     // The order row posts the parts total: it follows the new quantity at once.
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
-        m_lineQuantityText = dialog->text(1);
-        if (!cart::setQuantity(line, m_lineQuantityText))
+        if (!cart::setQuantity(line, dialog->text(1)))
             return m_language.pick(u"Entrez un nombre entier de 0 ou plus",
                                    u"أدخل عددا صحيحا 0 أو أكثر");
         return std::nullopt;

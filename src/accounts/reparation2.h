@@ -3,6 +3,7 @@
 #include "records/localserver.h"
 #include "records/rowloads.h"
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
 #include "widgets/language.h"
 
 #include <QByteArray>
@@ -21,7 +22,6 @@ class QPushButton;
 
 namespace shop {
 
-class CounterPrompt;
 class ListModel;
 class ListTable;
 class SuggestionField;
@@ -90,6 +90,8 @@ private:
     void enterBarcode(const QString& codebar, bool picked);
     void quantityPrompt(const QString& codebar, bool picked);
     void lineQuantity(int row);
+    // What a quantity prompt does with a code scanned into it.
+    CounterPrompt::ScanGuard scanGuard();
     // Opens a prompt about the cart line of codebar: `change` answers why it refuses the typed
     // text (empty: no message), or nothing once the line changed.
     void openLinePrompt(CounterPrompt* dialog, const QString& codebar,
@@ -120,8 +122,6 @@ private:
     Language m_language;
     QString m_shopName;
     std::optional<qint64> m_expiryMonths;
-    QString m_quantityText; // the quantity prompts keep their last text
-    QString m_lineQuantityText;
 
     // The save under way or stopped by a failed post: its rows in posting order.
     QList<Post> m_forms;

@@ -222,6 +222,29 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                                      u"سعر أو كمية أحد الأسطر ليس عددا صحيحا: لم يسجل أي شيء."));
         return;
     }
+    // The pieces this bon holds of a line that left the cart (recorded whole on an earlier
+    // try) count in the line's bound with those of the line now: the ticket makes one line of
+    // them, and a bon never takes more of a product than its stock.
+    for (const ServerRow& line : cart) {
+        const QString key = lineKey(line);
+        qint64 before = 0;
+        for (const ServerRow& recorded : std::as_const(m_recorded))
+            before += lineKey(recorded) == key ? quantityOf(recorded) : 0;
+        before -= m_held.value(key).pieces;
+        if (before <= 0 || quantityOf(line) <= cart::quantityBound(line) - before)
+            continue;
+        const QString name = line.value(u"nomproduit");
+        const QString most = QString::number(std::max<qint64>(0, cart::quantityBound(line) - before));
+        qCWarning(lcCounter).noquote() << "sale not recorded: past the bound of" << key;
+        m_counter.tell(notRecordedTitle(language),
+                       language.pick(u"Ce bon compte déjà " + QString::number(before) +
+                                         u" pièce(s) de " + name + u" : la ligne en prend " +
+                                         most + u" au plus. Rien n'a été enregistré.",
+                                     u"هذا الوصل يحتوي مسبقا على " + QString::number(before) +
+                                         u" قطعة من " + name + u": يأخذ السطر " + most +
+                                         u" على الأكثر. لم يسجل أي شيء."));
+        return;
+    }
     if (!unset.isEmpty()) {
         qCWarning(lcCounter).noquote()
             << "sale not recorded: preference(s) not set:" << unset.join(u", ");

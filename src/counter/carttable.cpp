@@ -4,6 +4,9 @@
 
 #include "widgets/icons.h"
 #include "widgets/readablecolour.h"
+#include "widgets/theme.h"
+
+#include <QGuiApplication>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,17 +32,16 @@ QToolButton* lineButton(const QString& name, const QString& tooltip)
     return button;
 }
 
-QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip,
-                         const QColor& colour)
+QToolButton* roundButton(const QString& name, const QString& text, const QString& tooltip)
 {
     QToolButton* button = lineButton(name, tooltip);
     button->setText(text);
-    // The sign keeps its colour where it reads on the list, and turns darker or lighter as far
-    // as it takes (black signs on the night list, amber on the light one).
-    followReadable(button, colour, QPalette::Base, [button](const QColor& shown) {
+    // The signs in the list's own ink, as the quantity between them: black on the light list,
+    // light on the night one, never a grey that only just reads.
+    followTheme(button, [button] {
         button->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; font-weight: bold; font-size: 18px; }")
-                .arg(shown.name()));
+                .arg(QGuiApplication::palette().color(QPalette::Text).name()));
     });
     return button;
 }
@@ -186,9 +188,9 @@ void CartTable::layButtons(int first, int last)
         auto* quantity = new QWidget;
         auto* q = new QHBoxLayout(quantity);
         q->setContentsMargins(0, 0, 0, 0);
-        QToolButton* up = roundButton(QStringLiteral("plus"), QStringLiteral("+"), {}, Qt::black);
+        QToolButton* up = roundButton(QStringLiteral("plus"), QStringLiteral("+"), {});
         QToolButton* down =
-            roundButton(QStringLiteral("minus"), QStringLiteral("−"), {}, Qt::black);
+            roundButton(QStringLiteral("minus"), QStringLiteral("−"), {});
         auto* count = new QLabel(m_model->index(row, CartModel::Quantity).data().toString());
         count->setObjectName(QStringLiteral("qt"));
         QFont big = count->font();

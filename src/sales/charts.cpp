@@ -4,9 +4,9 @@
 #include "records/localserver.h"
 #include "widgets/fonts.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsTextItem>
@@ -41,7 +41,7 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
                        const QColor& colour, int captionSize, QWidget* parent)
     : QWidget(parent), m_script(QString::fromLatin1(script)), m_rule(rule), m_saldata(saldata),
       m_series(new QBarSeries), m_set(new QBarSet(QStringLiteral("salry"))),
-      m_categories(new QBarCategoryAxis), m_values(new QValueAxis)
+      m_categories(new QCategoryAxis), m_values(new QValueAxis)
 {
     m_series->setName(QStringLiteral("salry"));
     m_series->setObjectName(QStringLiteral("salry"));
@@ -72,8 +72,10 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
     captions.setPixelSize(captionSize);
     m_captionSize = captionSize;
     m_categories->setLabelsFont(captions);
-    // Every caption shows whole: a day's two digits are barely wider than its bar.
+    // Every caption shows whole, on its bar; no line runs up through the bars.
     m_categories->setTruncateLabels(false);
+    m_categories->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_categories->setGridLineVisible(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view);
@@ -85,7 +87,22 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
 
 QStringList SalesChart::categories() const
 {
-    return m_categories->categories();
+    QStringList shown;
+    for (qsizetype i = 0; i < m_labels.size(); ++i)
+        shown << (i % m_step == 0 ? m_labels.at(i) : QString());
+    return shown;
+}
+
+void SalesChart::placeCaptions(int step)
+{
+    m_step = step;
+    for (const QString& label : m_categories->categoriesLabels())
+        m_categories->remove(label);
+    // Bar i stands at i: each caption's category ends on its bar, where it is written.
+    m_categories->setStartValue(-0.5);
+    for (qsizetype i = 0; i < m_labels.size(); i += step)
+        m_categories->append(m_labels.at(i), qreal(i));
+    m_categories->setRange(-0.5, qMax(qreal(m_labels.size()) - 0.5, qreal(0.5)));
 }
 
 QList<qint64> SalesChart::amounts() const
@@ -127,7 +144,10 @@ void SalesChart::redraw()
         heights << qreal(bar.amount);
         highest = qMax(highest, bar.amount);
     }
-    m_categories->setCategories(labels);
+    if (labels != m_labels) {
+        m_labels = labels;
+        placeCaptions(m_step);
+    }
     if (m_set->count() == heights.size()) {
         for (qsizetype i = 0; i < heights.size(); ++i)
             m_set->replace(int(i), heights[i]);
@@ -166,18 +186,17 @@ void SalesChart::fitLabels(const QRectF& plot)
 
 void SalesChart::fitCaptions(const QRectF& plot)
 {
-    const QStringList labels = m_categories->categories();
-    if (labels.isEmpty())
+    if (m_labels.isEmpty())
         return;
-    // The axis hides a caption at either end whose frame is wider than its bar's room, as the
-    // last day's is once a wide value axis has narrowed the bars: the captions take the
-    // largest size up to their own that keeps the widest of them within its room.
-    const qreal room = plot.width() / qreal(labels.size());
+    // The captions take the largest size up to their own, down to a readable one, that keeps
+    // the widest within its bar's room; past that they go under every other bar, every third
+    // ..., so that each shows whole with a gap to the next.
+    const qreal room = plot.width() / qreal(m_labels.size());
     QFont font = m_categories->labelsFont();
     font.setPixelSize(m_captionSize);
     QString widest;
     qreal widestWidth = -1;
-    for (const QString& label : labels) {
+    for (const QString& label : std::as_const(m_labels)) {
         const qreal width = labelFrame(font, label).width();
         if (width > widestWidth) {
             widest = label;
@@ -191,8 +210,14 @@ void SalesChart::fitCaptions(const QRectF& plot)
             break;
     }
     font.setPixelSize(size);
+    const qreal need = labelFrame(font, widest).width() + kLabelPadding;
+    int step = 1;
+    while (step < m_labels.size() && step * room < need)
+        ++step;
     if (m_categories->labelsFont().pixelSize() != size)
         m_categories->setLabelsFont(font);
+    if (step != m_step)
+        placeCaptions(step);
 }
 
 void SalesChart::fitValues(const QRectF& plot)
@@ -222,8 +247,8 @@ QList<dash::salery>& yearcharts::saldata()
 }
 
 moischarts::moischarts(QWidget* parent)
-    // A month's 31 captions fit under their bars only in a small face.
-    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), 8, parent)
+    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), kSmallestText,
+                 parent)
 {
     setObjectName(QStringLiteral("moischarts"));
 }

@@ -2,12 +2,13 @@
 
 #include "records/serverrow.h"
 #include "sales/bars.h"
+#include "widgets/listtable.h"
 
 #include <QColor>
 #include <QList>
 #include <QWidget>
 
-class QBarCategoryAxis;
+class QCategoryAxis;
 class QBarSeries;
 class QBarSet;
 class QValueAxis;
@@ -25,7 +26,8 @@ class SalesChart : public QWidget
 public:
     using BarRule = dash::Partial<QList<dash::salery>> (*)(const QList<ServerRow>&, const QDate&);
 
-    // The bar series, "salry", and its categories (for tests).
+    // The bar series, "salry", and the caption under each bar: empty under a bar that has
+    // none (every other one, or fewer, when the bars are narrower than a readable caption).
     QBarSeries* series() const { return m_series; }
     QStringList categories() const;
     QList<qint64> amounts() const;
@@ -47,12 +49,15 @@ private:
     // Fits both axes' labels to the plot area: run on each change of the plot area and on new
     // bars, whose captions and range change the labels while the plot area may stay put.
     void fitLabels(const QRectF& plot);
-    // Keeps every caption shown when the bars narrow (a wide value axis, a small box).
+    // Captions in a readable size when the bars narrow (a wide value axis, a small box): down
+    // to kSmallestCaption, then under every other bar, every third ..., each one whole.
     void fitCaptions(const QRectF& plot);
+    // Writes the captions of every step-th bar, from the first, onto the axis.
+    void placeCaptions(int step);
     // Keeps every value label whole when the plot is low (a short box).
     void fitValues(const QRectF& plot);
     void applyRange();
-    static constexpr int kSmallestCaption = 5;
+    static constexpr int kSmallestCaption = kSmallestText;
     static constexpr int kMostTicks = 5;
 
     QString m_script;
@@ -61,7 +66,10 @@ private:
     QList<dash::salery>& m_saldata;
     QBarSeries* m_series;
     QBarSet* m_set;
-    QBarCategoryAxis* m_categories;
+    // A value axis under the bars (bar i at i) whose captions sit on the bars they name.
+    QCategoryAxis* m_categories;
+    QStringList m_labels;
+    int m_step = 1;
     QValueAxis* m_values;
     qint64 m_highest = 0;
     // The most value labels the plot's height holds.

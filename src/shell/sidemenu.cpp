@@ -6,11 +6,14 @@
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace shop {
 namespace {
@@ -20,6 +23,9 @@ namespace {
 // take the ink that does: the other of black and white, at the same opacity where that reads.
 const QColor kSelectedInk(Qt::white);
 const QColor kInk(0, 0, 0, 138);
+// Pixels: an item's height where the menu has room, and the least it takes before it scrolls.
+constexpr int kItemHeight = 50;
+constexpr int kLeastItemHeight = 40;
 
 QColor windowColour()
 {
@@ -51,6 +57,7 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     content->setObjectName(QStringLiteral("sideMenuItems"));
     m_scroll->setWidget(content);
     m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +68,7 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
         item->setObjectName(QStringLiteral("menuItem%1").arg(i));
         item->setText(language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
         item->setIconSize(QSize(24, 24));
-        item->setFixedHeight(50);
+        item->setFixedHeight(kItemHeight);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         item->setCheckable(true);
         item->setAutoRaise(true);
@@ -129,6 +136,7 @@ void SideMenu::setHeader(QWidget* header, QWidget* compactHeader)
         m_layout->insertWidget(1, compactHeader, 0, Qt::AlignHCenter);
         compactHeader->setVisible(m_compact);
     }
+    fitItems();
 }
 
 void SideMenu::select(int index)
@@ -160,6 +168,30 @@ void SideMenu::setCompact(bool compact)
     if (m_compactHeader)
         m_compactHeader->setVisible(compact);
     restyle();
+    fitItems();
+}
+
+bool SideMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        fitItems();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SideMenu::fitItems()
+{
+    if (m_items.isEmpty())
+        return;
+    // What the header and any other row above the items take, at the items' present height.
+    const int items = int(m_items.size());
+    const int others = m_scroll->widget()->minimumSizeHint().height() -
+                       items * m_items.first()->minimumHeight();
+    const int share = (m_scroll->viewport()->height() - others) / items;
+    const int height = std::clamp(share, kLeastItemHeight, kItemHeight);
+    if (height == m_items.first()->minimumHeight())
+        return;
+    for (QToolButton* item : std::as_const(m_items))
+        item->setFixedHeight(height);
 }
 
 void SideMenu::recolour()

@@ -37,6 +37,9 @@ public:
 signals:
     void selected(int index);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Inks {
         QColor selected;
@@ -47,6 +50,9 @@ private:
     // Paints each item's icon in the colour of its label.
     void recolour();
     void restyle();
+    // The items share the height the header leaves, from kItemHeight down to kLeastItemHeight:
+    // on a 768-pixel screen every item shows at once, and only a shorter one scrolls.
+    void fitItems();
 
     QList<QToolButton*> m_items;
     QVBoxLayout* m_layout;

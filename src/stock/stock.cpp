@@ -91,9 +91,32 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
         {t(u"Stock.T:"_s, u"المخزون .ك"_s), text(u"stock"_s), 1, {}, true},
         {t(u"op:"_s, u"إعدادات"_s),
-         [wholeStock](const ServerRow&, int) { return wholeStock ? QString() : u"⋮"_s; }},
+         [wholeStock](const ServerRow&, int) {
+             return wholeStock ? QString() : icons::glyph(u"more_vert"_s);
+         }},
     };
 }
+
+// The lots of one product: the last column's settings mark is the icon font's, centred in its
+// cell at a size that shows as a mark on either theme's ground.
+class LotListModel : public ListModel
+{
+public:
+    LotListModel(QList<ListColumn> columns, QObject* parent)
+        : ListModel(std::move(columns), false, parent)
+    {
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (index.column() == columnCount() - 1) {
+            if (role == Qt::FontRole)
+                return icons::font(24);
+            if (role == Qt::TextAlignmentRole)
+                return int(Qt::AlignCenter);
+        }
+        return ListModel::data(index, role);
+    }
+};
 
 // The write key of a post from a dialog: the same one again when the same form is sent again
 // (a retry after a failure whose answer may have been lost), a new one when the form changed.
@@ -209,7 +232,7 @@ stock::stock(QWidget* parent)
     m_message->hide();
     layout->addWidget(m_message);
 
-    m_lotModel = new ListModel(lotColumns(m_language, false), false, this);
+    m_lotModel = new LotListModel(lotColumns(m_language, false), this);
     m_wholeModel = new ListModel(lotColumns(m_language, true), false, this);
     m_lotTable = new ListTable(m_lotModel);
     m_lotTable->setObjectName(u"lots"_s);

@@ -1,5 +1,7 @@
 #include "widgets/listtable.h"
 
+#include "widgets/fonts.h"
+
 #include "widgets/theme.h"
 
 #include <QFontMetrics>
@@ -214,17 +216,30 @@ void ListTable::fitText()
         return;
     m_fitting = true;
     const int room = viewport()->width() - (m_model->checkable() ? 32 : 0);
-    QFont font = m_font;
-    int size = QFontInfo(m_font).pixelSize();
-    for (;;) {
-        setFont(font);
-        measureWhole();
-        const QList<int> need = needs();
-        // Only a list shown at its size is fitted: a list not laid out yet has no width.
-        if (!isVisible() || room <= 0 || size <= kSmallestText ||
-            std::accumulate(need.cbegin(), need.cend(), 0) <= room)
+    // The list's own face first, then the program's condensed one, each from the list's size
+    // down to kSmallestText: thirteen columns of seven-figure amounts beside the menu on a
+    // 1280 screen read whole in the condensed face rather than past the list's edge.
+    const int largest = QFontInfo(m_font).pixelSize();
+    bool fits = false;
+    for (const bool condensed : {false, true}) {
+        QFont font = m_font;
+        if (condensed) {
+            registerFonts();
+            font.setFamilies({QStringLiteral("Oswald")});
+        }
+        for (int size = largest;; --size) {
+            font.setPixelSize(size);
+            setFont(font);
+            measureWhole();
+            const QList<int> need = needs();
+            // Only a list shown at its size is fitted: a list not laid out yet has no width.
+            fits = !isVisible() || room <= 0 ||
+                   std::accumulate(need.cbegin(), need.cend(), 0) <= room;
+            if (fits || size <= kSmallestText)
+                break;
+        }
+        if (fits)
             break;
-        font.setPixelSize(--size);
     }
     m_fitting = false;
 }

@@ -284,6 +284,41 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
     }
 
+    // The intake's quantity prompts open empty, whatever was typed in them before, and a code
+    // scanned into one is refused there and goes to the cart as a scan: never a quantity.
+    void quantityPromptsOpenEmptyAndRefuseScans()
+    {
+        auto screen = intake();
+        screen->pick("A");
+        screen->pick("A");
+        answerPrompt(*screen, "quantityPrompt", "3");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:4"}));
+        screen->tapLine(0, reparation2::Quantity);
+        answerPrompt(*screen, "lineQuantity", "5", 1);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:5"}));
+
+        for (const auto& [name, field] : {std::pair{QStringLiteral("quantityPrompt"), 0},
+                                            std::pair{QStringLiteral("lineQuantity"), 1}}) {
+            if (field == 0)
+                screen->pick("A");
+            else
+                screen->tapLine(0, reparation2::Quantity);
+            CounterPrompt* prompt = nullptr;
+            QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(name)) && prompt->isVisible());
+            QVERIFY2(prompt->text(field).isEmpty(), qPrintable(prompt->text(field)));
+            // The battery's code at scanner speed, then Enter.
+            prompt->field(field)->setFocus();
+            QTest::keyClicks(prompt->field(field), "1234");
+            QTest::keyClick(prompt->field(field), Qt::Key_Return);
+            QVERIFY2(prompt->isVisible(), qPrintable(name));
+            QVERIFY(prompt->text(field).isEmpty());
+            QVERIFY(!prompt->message().isEmpty() || !prompt->message(field).isEmpty());
+            prompt->close();
+            QTRY_VERIFY(!screen->findChild<CounterPrompt*>(name));
+        }
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:5", "1234:1"}));
+    }
+
     void serverDownEntersNothing()
     {
         pointServerAt(unusedBaseUrl());

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -474,6 +475,84 @@ private slots:
             }
             settle();
         }
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+    }
+
+    // What a mark in `r` of `widget` shows, grabbed from the window: its strongest contrast
+    // with the colour most of `r` shows, and how many of its pixels stand out 3:1 from it.
+    std::pair<double, int> markOf(QWidget* widget, const QRect& r)
+    {
+        m_window->repaint();
+        const QImage image = m_window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect at = QRect(widget->mapTo(m_window.get(), r.topLeft()), r.size()) & image.rect();
+        QHash<QRgb, int> counts;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x)
+                ++counts[image.pixel(x, y)];
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(ground, -1))
+                ground = it.key();
+        double best = 1;
+        int standing = 0;
+        for (int y = at.top(); y <= at.bottom(); ++y)
+            for (int x = at.left(); x <= at.right(); ++x) {
+                const double ratio = contrastRatio(QColor::fromRgb(image.pixel(x, y)), QColor::fromRgb(ground));
+                best = std::max(best, ratio);
+                standing += ratio >= 3.0 ? 1 : 0;
+            }
+        return {best, standing};
+    }
+
+    // At night as by day: the cart's - and + stand out as the quantity between them does, and
+    // the stock's lot list shows its settings mark in its last column, not a speck.
+    void nightMarksStandOut()
+    {
+        QStringList found;
+        for (const bool dark : {true, false}) {
+            applyTheme(dark);
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            QWidget* page = m_app->navigator().create(u"enter"_s, argsFor(u"enter"_s));
+            m_app->navigator().replace(page);
+            QVERIFY(settle());
+            auto* scan = m_window->findChild<QLineEdit*>(u"scan"_s);
+            auto* cart = m_window->findChild<QTableView*>(u"cartTable"_s);
+            QVERIFY(scan && cart);
+            scan->setFocus();
+            QTest::keyClicks(scan, bench::barcodeOf(1));
+            QTest::keyClick(scan, Qt::Key_Return);
+            QTRY_COMPARE(cart->model()->rowCount(), 1);
+            QVERIFY(settle());
+            auto* count = cart->findChild<QLabel*>(u"qt"_s);
+            QVERIFY(count);
+            const double quantity = markOf(count, count->rect()).first;
+            for (const char* name : {"plus", "minus"}) {
+                auto* sign = cart->findChild<QToolButton*>(QLatin1String(name));
+                QVERIFY(sign);
+                const double ratio = markOf(sign, sign->rect()).first;
+                if (ratio < 3.0 || ratio < 0.75 * quantity)
+                    found << u"%1 %2: %3:1 beside a quantity at %4:1"_s.arg(theme, QLatin1String(name))
+                                 .arg(ratio, 0, 'f', 1).arg(quantity, 0, 'f', 1);
+            }
+
+            QWidget* stockPage = m_app->navigator().create(u"stock"_s, argsFor(u"stock"_s));
+            m_app->navigator().replace(stockPage);
+            QVERIFY(settle());
+            auto* barcode = stockPage->findChild<QLineEdit*>(u"barcode"_s);
+            auto* lots = stockPage->findChild<QTableView*>(u"lots"_s);
+            QVERIFY(barcode && lots);
+            barcode->setFocus();
+            QTest::keyClicks(barcode, bench::barcodeOf(1));
+            QTest::keyClick(barcode, Qt::Key_Return);
+            QTRY_VERIFY(lots->isVisible() && lots->model()->rowCount() > 0);
+            QVERIFY(settle());
+            const QModelIndex menu = lots->model()->index(0, lots->model()->columnCount() - 1);
+            const auto [ratio, pixels] = markOf(lots->viewport(), lots->visualRect(menu));
+            if (ratio < 3.0 || pixels < 30)
+                found << u"stock %1: the settings mark %2:1, %3 pixels standing out"_s.arg(theme)
+                             .arg(ratio, 0, 'f', 1).arg(pixels);
+        }
+        applyTheme(false);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 

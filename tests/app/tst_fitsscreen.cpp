@@ -167,13 +167,14 @@ private slots:
     // The home with the vendor's web banner shown, the window as large as the screen and no
     // window manager to hold it there: the window needs no more than the screen, the counter
     // beside the menu shows whole without a scroll bar, its web banner lies whole in the
-    // window, and the menu's last item can be brought into the window.
+    // window, and the menu shows every item whole without scrolling.
     void homeWithTheWebBannerFits()
     {
         QFETCH(QString, langage);
         QFETCH(bool, night);
         PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
-        qputenv("SHOP_BANNER_URL", "data:text/html,<p>banner</p>");
+        // A valid address, as the program is given one (a bare "<" is no URL to it).
+        qputenv("SHOP_BANNER_URL", "data:text/html,%3Cp%3Ebanner%3C/p%3E");
         applyTheme(night);
         const auto restore = qScopeGuard([] {
             qunsetenv("SHOP_BANNER_URL");
@@ -211,10 +212,15 @@ private slots:
         auto* scroll = menu->findChild<QScrollArea*>(u"sideMenuScroll"_s);
         QVERIFY(scroll);
         QToolButton* last = menu->item(11);
-        scroll->ensureWidgetVisible(last, 0, 0);
-        QTest::qWait(20);
+        // With the whole screen to itself the menu shows its twelve items at once: no scroll
+        // bar beside them, the last one whole on the screen as the window opens.
+        if (scroll->verticalScrollBar()->isVisible())
+            wrong << u"the menu scrolls (%1 of %2)"_s.arg(scroll->widget()->minimumSizeHint().height())
+                         .arg(scroll->viewport()->height());
         const QRect lastAt(last->mapTo(&shown->window, QPoint()), last->size());
-        if (!QRect(QPoint(), screen).contains(lastAt))
+        if (!QRect(QPoint(), screen).contains(lastAt) ||
+            !scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint()),
+                                                       last->size())))
             wrong << u"the last item at %1,%2 %3x%4"_s.arg(lastAt.x()).arg(lastAt.y())
                          .arg(lastAt.width()).arg(lastAt.height());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));

@@ -102,7 +102,7 @@ QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
 // every heading whole over its values; a figure or a date column as wide as its widest value;
 // the column a seller reads first keeps room for a usual name (20 characters) or its whole
 // text when shorter, and is cut only when no other column has room beyond its own need.
-QStringList listRuleBroken(QTableView* table)
+QStringList listRuleBroken(QTableView* table, bool headingsOwnSize = false)
 {
     QStringList wrong;
     auto* model = qobject_cast<ListModel*>(table->model());
@@ -161,12 +161,16 @@ QStringList listRuleBroken(QTableView* table)
             lent << line;
     if (!leadsCut.isEmpty() && !lent.isEmpty())
         wrong << u"%1 cut while %2"_s.arg(leadsCut.join(u", "_s), lent.join(u", "_s));
-    // The list reaches past its box only when nothing in it can be smaller: its text at the
-    // smallest size a list takes, each column at its own need (seven-figure amounts in
-    // thirteen columns beside the menu on a 1280 screen).
+    // The list never reaches past its box, seven-figure amounts in thirteen columns beside the
+    // menu on a 1280 screen included. A list whose headings keep a size of their own (the sales
+    // list's) may, once nothing in it can be smaller: its text at the smallest size a list
+    // takes, each column at its own need.
     if (table->horizontalScrollBar()->isVisible() || !beyond.isEmpty()) {
-        if (QFontInfo(table->font()).pixelSize() > kSmallestText || !spare.isEmpty())
-            wrong << u"the list scrolls sideways"_s << beyond << spare;
+        if (!headingsOwnSize || QFontInfo(table->font()).pixelSize() > kSmallestText ||
+            !spare.isEmpty())
+            wrong << u"the list scrolls sideways (text at %1 px)"_s
+                         .arg(QFontInfo(table->font()).pixelSize())
+                  << beyond << spare;
     }
     // Headings apart: each heading's ink, as painted, keeps a few pixels from its section's
     // edges, so that it never runs into its neighbour's.
@@ -320,6 +324,15 @@ private slots:
             "'8888888.5', '9999999.99', '9999999', '1111111.49', '7777777', '1111110.99', '3', "
             "'5000', '2027-01-31', '2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', "
             "'false')"_s.arg(kSixty)));
+        // Today's second purchase: seven figures in every amount and count, as the stock and
+        // the purchase lists meet them at a wholesaler's.
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('902', '6130000000902', '%1', "
+            "'8888888.5', '9999999.99', '9999999', '1111111.49', '7777777', '1111110.99', '9', "
+            "'9999999', '2027-01-31', '2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', "
+            "'false')"_s.arg(kLongName)));
         for (const QString& model : {kSixty, u"Câble USB-C tressé 2 m"_s})
             m_server.write(u"rip.php"_s, {{u"nom"_s, u"Samir"_s}, {u"nomproduit"_s, model},
                                           {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"9999999"_s},
@@ -580,7 +593,7 @@ private slots:
         }
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
         settle();
-        QStringList wrong = listRuleBroken(table);
+        QStringList wrong = listRuleBroken(table, list == u"sales");
         // The list's box lies in the window, the page around it does not scroll sideways.
         const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()), table->viewport()->size());
         if (!m_window->rect().contains(box))

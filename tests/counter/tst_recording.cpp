@@ -526,6 +526,36 @@ private slots:
         QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
     }
 
+    // The pieces this bon recorded already count in a line's bound: a line recorded whole
+    // left the cart, and the product picked again may not take the bon past its stock.
+    void recordedPiecesCountInTheBound()
+    {
+        // "B" lacks the average purchase price every sale line carries: it stays, and the bon
+        // with it. "A" has three pieces in stock.
+        QJsonObject b = lot("B", "Cahier", "100");
+        b.remove("prixg2");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "250", "3"), b})});
+        auto screen = counterWithCart();
+        QuestionSeam::setNextAnswer(0);
+        record(*screen, CounterCommand::RecordKeep);
+        QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/advente.php").first(), "qt"), "3");
+        QCOMPARE(screen->cart().size(), 1);
+
+        screen->pick("A");
+        QCOMPARE(screen->cart().size(), 2);
+        m_peer.clearRequests();
+        QuestionSeam::setNextAnswer(0);
+        screen->command(CounterCommand::RecordKeep);
+        QTest::qWait(100);
+        qint64 pieces = 0;
+        for (const RecordedRequest& post : m_peer.requestsTo("/torvane/advente.php"))
+            pieces += formValue(post, "codebar") == QStringLiteral("A") ? formValue(post, "qt").toLongLong() : 0;
+        QCOMPARE(pieces, 0);
+        QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
+        QCOMPARE(screen->cart().size(), 2);
+    }
+
     void cloudCopiesOnline()
     {
         auto screen = counterWithCart();

@@ -5,6 +5,7 @@
 #include "settings/preferencestore.h"
 #include "recordingpeer.h"
 #include "testenv.h"
+#include "widgets/listtable.h"
 
 #include <QBarSeries>
 #include <QBarSet>
@@ -21,6 +22,7 @@
 
 using namespace shop;
 using namespace shop::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -208,10 +210,8 @@ private slots:
         QCOMPARE(days->amounts()[29], amount.toLongLong());
         const auto* view = days->findChild<QChartView*>();
         QVERIFY(view);
-        QStringList days31;
-        for (int d = 1; d <= 31; ++d)
-            days31 << QString::number(d);
-        // The captions under the plot, or the value labels beside it, as shown.
+        // The captions under the plot, or the value labels beside it, as shown; a caption
+        // smaller than the program's smallest text counts as none.
         const auto shown = [&](bool captions) {
             const QRectF plot = view->chart()->plotArea();
             QStringList texts;
@@ -222,18 +222,44 @@ private slots:
                 const QPointF at = text->sceneBoundingRect().center();
                 if (captions ? at.x() > plot.left() && at.y() > plot.bottom()
                              : at.x() < plot.left())
-                    texts << text->toPlainText();
+                    texts << (captions && text->font().pixelSize() < kSmallestText
+                                  ? u"%1 at %2 px"_s.arg(text->toPlainText())
+                                        .arg(text->font().pixelSize())
+                                  : text->toPlainText());
             }
             texts.sort();
             return texts;
         };
-        // Every day's caption under its bar, and the value labels whole, each value once.
+        // Every day that has a caption shows it readable under its bar, the first and the last
+        // day among them; the value labels whole, each value once.
         const auto whole = [&] {
             QStringList captions = shown(true);
             std::sort(captions.begin(), captions.end(),
                       [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
+            QStringList labelled;
+            for (const QString& day : days->categories())
+                if (!day.isEmpty())
+                    labelled << day;
+            // Evenly spaced, at most every third day, from the first to the last.
+            bool everyOther = captions.size() >= 11 && captions.first() == u"1"_s &&
+                              captions.last() == u"31"_s;
+            for (qsizetype i = 1; everyOther && i < captions.size(); ++i)
+                everyOther = captions[i].toInt() - captions[i - 1].toInt() ==
+                                 captions[1].toInt() - captions[0].toInt() &&
+                             captions[i].toInt() - captions[i - 1].toInt() <= 3;
+            // Each whole, clear of the next.
+            QList<QRectF> frames;
+            for (QGraphicsItem* item : view->scene()->items())
+                if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                    text && text->isVisible() && captions.contains(text->toPlainText()) &&
+                    text->sceneBoundingRect().center().y() > view->chart()->plotArea().bottom())
+                    frames << text->sceneBoundingRect();
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                for (qsizetype j = i + 1; j < frames.size(); ++j)
+                    if (frames[i].intersects(frames[j]))
+                        everyOther = false;
             QStringList values = shown(false);
-            return captions == days31 && values.size() >= 2 &&
+            return captions == labelled && everyOther && values.size() >= 2 &&
                    !values.contains(QStringLiteral("...")) && values.removeDuplicates() == 0;
         };
         const auto seen = [&] {
