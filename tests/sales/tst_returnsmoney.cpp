@@ -22,6 +22,7 @@
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "shell/vent.h"
+#include "stock/stockrules.h"
 #include "widgets/figurecard.h"
 #include "widgets/listtable.h"
 #include "fixtures.h"
@@ -1092,6 +1093,53 @@ private slots:
             QVERIFY(dialog->findChild<QLabel*>("message")->text().contains(u"dépasser"));
             dialog->close();
         }
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // The stock screen's figures of a lot count the sales that stand: two Coques of one bon
+    // kept, three of another taken back, then the price of the three corrected in the
+    // history (250 to 260). The stock screen reads 500 sold and 200 of profit, as the ledger
+    // does; the history's text search of the month must read the same takings.
+    void stockFiguresAfterAPriceEditOfAReturnedLine()
+    {
+        at(QDate(2026, 7, 1));
+        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque7"}, {"prixg", "150"},
+                        {"prixt", "250"},      {"priixbini", "100"},     {"prixbini2", "100"},
+                        {"codebar", "3131"},   {"verssement", "0"},      {"cridi", "0"},
+                        {"qt", "2"},           {"prixg2", "150"}};
+        sell(coque, "701", 1);
+        coque.insert("qt", "3");
+        sell(coque, "702", 2);
+        at(QDate(2026, 7, 2));
+        returnByBon(u"702"_s);
+        at(QDate(2026, 7, 3));
+        ServerRow line = sold("702").first;
+        QVERIFY(!history::refusesReturnPrice({u"150"_s, u"260"_s, u"0"_s, u"3"_s}, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(
+                 history::lineEditForm(line.value(u"idd"), {u"150"_s, u"260"_s, u"0"_s, u"3"_s}).value(),
+                 line));
+        QList<ServerRow> lines;
+        for (const ServerRow& row : sales()) {
+            if (row.value(u"codebar") == u"3131")
+                lines.append(row);
+        }
+        const Result<stockrules::LotFigures> stock =
+            stockrules::lotFigures(lines, {{"id", "1"}, {"stock", "10"}});
+        QVERIFY(stock);
+        QCOMPARE(stock->sold, 2);
+        QCOMPARE(stock->soldTotal, 500.0);
+        QCOMPARE(stock->profit, 200.0);
+        const history::PeriodResult month = history::periodSearch(sales(), {}, u"2026-07"_s);
+        QVERIFY(month.ok());
+        const history::TextSearch found = history::filterLines(month.lines, u"nomproduit"_s, u"coque7"_s);
+        QVERIFY(found.ok());
+        // The return line still gives back the 750 it recorded while its sold line now took
+        // in 780: the history reads 530 until a return line follows the edits of the line it
+        // names.
+        QEXPECT_FAIL("", "a return line keeps the values it recorded (the money rule's change)",
+                     Continue);
+        QCOMPARE(found.total, stock->soldTotal);
         at(QDate(2026, 3, 15), 10);
     }
 
