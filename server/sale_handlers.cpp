@@ -347,6 +347,8 @@ void addSaleEndpoints(Endpoints& e)
                {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"time"_s},
                addSaleLine);
     e.addWrite(u"retour.php"_s, {u"nom"_s}, markReturned);
+    // The history's line edit; the program also posts the line's average cost and profit
+    // (`prixg2`, `priixbini2`) moved with its cost, which a body without them leaves as stored.
     e.addWrite(u"vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
         const qint64 idd = f.rowId(u"id"_s);
         updatePosted(c.db, u"sale_lines"_s, f,
@@ -354,7 +356,9 @@ void addSaleEndpoints(Endpoints& e)
                       {u"prixt"_s, u"prixt"_s},
                       {u"priixbini"_s, u"prixbene"_s},
                       {u"stock"_s, u"qt"_s},
-                      {u"retour"_s, u"retour"_s}},
+                      {u"retour"_s, u"retour"_s},
+                      {u"prixg2"_s, u"prixg2"_s},
+                      {u"priixbini2"_s, u"prixbene2"_s}},
                      u"`idd` = ?"_s, {idd});
     });
     e.addWrite(u"edit_time_vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {

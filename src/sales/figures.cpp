@@ -422,7 +422,10 @@ namespace {
 // The rules of the two sellers: from the count kept so far and the current row's, whether
 // the current row becomes the seller.
 bool takesBest(qint64 kept, qint64 count) { return count >= kept; }
-bool takesLeast(qint64 kept, qint64 count) { return kept == 0 || kept >= count; }
+// The least seller is one of the products that sold: a product with no sale is never taken
+// over one that sold (else the product after the last unsold one in the catalogue, often the
+// best seller itself, would read as the least).
+bool takesLeast(qint64 kept, qint64 count) { return count > 0 && (kept == 0 || kept >= count); }
 
 // The walk shared by the sellers: each of `sellers`, with its rule, looks at every row up to
 // the first bad barcode. Each product's units are looked up once for all of them, and only the
@@ -436,6 +439,7 @@ QString walk(const QList<ServerRow>& catalogue, const Units& units, Seller* cons
     std::fill_n(rows, N, -1);
     Column codebar(QStringLiteral("codebar"));
     QString error;
+    qsizetype walked = -1; // the last row looked at
     for (qsizetype r = 0; r < catalogue.size(); ++r) {
         const QStringView code = codebar.view(catalogue[r]).value_or(QStringView());
         if (units.anyBad()) {
@@ -445,6 +449,7 @@ QString walk(const QList<ServerRow>& catalogue, const Units& units, Seller* cons
             }
         }
         const qint64 count = units.soldOf(code);
+        walked = r;
         for (std::size_t i = 0; i < N; ++i) {
             if (takes[i](kept[i], count)) {
                 kept[i] = count;
@@ -454,6 +459,9 @@ QString walk(const QList<ServerRow>& catalogue, const Units& units, Seller* cons
     }
     Column name(QStringLiteral("nomproduit"));
     for (std::size_t i = 0; i < N; ++i) {
+        // Nothing sold: the last row looked at, as the best seller reads then.
+        if (rows[i] < 0)
+            rows[i] = walked;
         if (rows[i] >= 0) {
             const QString* found = name.in(catalogue[rows[i]]);
             sellers[i]->name = found ? *found : QString();

@@ -177,9 +177,9 @@ struct Seller {
 // last row. `current` is kept when the catalogue is empty; the error is set when a bad
 // barcode stopped the walk, `value` then holds what was found before it.
 Partial<Seller> bestSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
-// The least seller, where a count of 0 stands for "not yet set": the last row with no sale
-// only when it ends the catalogue, otherwise the smallest count among the rows after the last
-// row with no sale, ties going to the later row.
+// The least seller: the smallest count among the rows that sold, ties going to the later
+// row; with no sale at all, the last row. A product with no sale is never the least seller
+// of a month in which others sold.
 Partial<Seller> leastSeller(const QList<ServerRow>& catalogue, const Units& units, Seller current);
 // Both in one walk, each what its own rule gives: the error is where both stopped.
 struct Sellers {

@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace shop::history {
@@ -47,29 +49,69 @@ bool givenBackAlready(const ServerRow& line)
     return retour && price && sale::piecesBack(*retour, *price);
 }
 
-bool refusesReturnPrice(const EditTexts& texts, const ServerRow& line)
+ReturnRefusal returnPriceRefusal(const EditTexts& texts, const ServerRow& line)
 {
-    if (!givenBackAlready(line))
-        return false;
     const Result<double> typed = parseReal(texts.retour);
+    const Result<double> sale = parseReal(texts.sale);
+    if (typed && sale && *typed > *sale)
+        return ReturnRefusal::AboveSale;
     const Result<double> own = parseReal(line.value(u"retour"));
+    const Result<sale::LineKind> kind = sale::lineKind(line);
+    if (kind && *kind == sale::LineKind::ReturnLine)
+        return typed && own && (*typed == 0 || *typed == *own) ? ReturnRefusal::None
+                                                               : ReturnRefusal::ReturnRecord;
+    if (!givenBackAlready(line))
+        return ReturnRefusal::None;
     // 0 (no price given back), its own mark, or the new sale price the mark follows, change
     // nothing: the line stays given back.
-    return !(typed && own && (*typed == 0 || *typed == *own || texts.retour == texts.sale));
+    return typed && own && (*typed == 0 || *typed == *own || texts.retour == texts.sale)
+               ? ReturnRefusal::None
+               : ReturnRefusal::GivenBack;
 }
+
+bool refusesReturnPrice(const EditTexts& texts, const ServerRow& line)
+{
+    return returnPriceRefusal(texts, line) != ReturnRefusal::None;
+}
+
+namespace {
+
+QString formValue(const FormFields& form, QStringView key)
+{
+    for (const auto& [name, value] : form) {
+        if (name == key)
+            return value;
+    }
+    return {};
+}
+
+// The line's average cost moves with a correction of its cost, by as much, and its average
+// profit is its price less that average: the average figures follow the edit as the plain
+// ones do. A line without an average cost (0: a manual entry, a repair) keeps none.
+void followAverage(FormFields& form, const ServerRow& line)
+{
+    const Result<double> average = parseReal(line.value(u"prixg2"));
+    const Result<double> oldCost = parseReal(line.value(u"prixg"));
+    const Result<double> cost = parseReal(formValue(form, u"prixg"));
+    const Result<double> price = parseReal(formValue(form, u"prixt"));
+    if (!average || *average <= 0 || !oldCost || !cost || !price)
+        return;
+    const double moved = std::max(0.0, *average + (*cost - *oldCost));
+    form.append({QStringLiteral("prixg2"), formatReal(moved)});
+    form.append({QStringLiteral("priixbini2"), formatReal(*price - moved)});
+}
+
+} // namespace
 
 FormFields forLine(FormFields form, const ServerRow& line)
 {
+    followAverage(form, line);
     const Result<sale::LineKind> kind = sale::lineKind(line);
     const bool returnLine = kind && *kind == sale::LineKind::ReturnLine;
     const bool givenBack = givenBackAlready(line);
     if (!returnLine && !givenBack)
         return form;
-    QString sale;
-    for (const auto& [key, value] : form) {
-        if (key == u"prixt")
-            sale = value;
-    }
+    const QString sale = formValue(form, u"prixt");
     for (auto& [key, value] : form) {
         if (key == u"retour")
             value = returnLine ? line.value(u"retour") : sale;

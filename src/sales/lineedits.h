@@ -27,16 +27,23 @@ struct EditTexts {
     QString quantity;
 };
 Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, EditField* bad = nullptr);
-// The body for one line, as stored: the record of a return (sale::LineKind::ReturnLine) keeps
-// its own `retour`, the money it gave back, whatever return price was typed, so that no edit
-// turns it into a sale.
+// The body for one line, as stored: a line with an average cost (`prixg2` above 0) also gets
+// `prixg2` moved by the change of its cost and `priixbini2` its new price less that average,
+// so that the average figures follow the edit.
+// The record of a return (sale::LineKind::ReturnLine) keeps its own `retour`, the money it
+// gave back, when 0 is typed (any other price is refused, see returnPriceRefusal), so that no
+// edit turns it into a sale.
 // A line already given back (marked returned at its whole price) stays so: its `retour`
 // follows the sale price typed, the whole price, never a lower one.
 FormFields forLine(FormFields form, const ServerRow& line);
-// A return price above 0 typed for a line already given back, other than its own: refused, as a
-// second price given back on pieces already back in the shop would give back more than was
-// paid for them.
+// A typed return price is stored as typed or refused, never replaced. Refused: above the sale
+// price (it would give back more than was paid); above 0 on a line already given back, other
+// than its own, as a second price given back on pieces already back in the shop would give
+// back more than was paid for them; above 0 on the record of a return, other than its own,
+// which keeps the money its return gave back (0 leaves it so, as "no return price").
+enum class ReturnRefusal { None, AboveSale, GivenBack, ReturnRecord };
 bool givenBackAlready(const ServerRow& line);
+ReturnRefusal returnPriceRefusal(const EditTexts& texts, const ServerRow& line);
 bool refusesReturnPrice(const EditTexts& texts, const ServerRow& line);
 
 // `edit_time_vente.php`: id, yearr, mois, date, the year and month taken from the day. Only a

@@ -67,6 +67,16 @@ struct Rule {
     }
 };
 
+// Whether a sale line's barcode names a product: credit payments (" 0"), settled credits
+// (none), repair deliveries and manual entries ("0") name none.
+bool isProduct(std::optional<QStringView> codebar)
+{
+    if (!codebar)
+        return false;
+    const QStringView code = codebar->trimmed();
+    return !code.isEmpty() && code != u"0";
+}
+
 // Whether the line is the record of a return ("…(R)"); a `retour` that does not read makes it
 // none.
 bool isReturnLine(Key& retour, const Line& line)
@@ -200,7 +210,7 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
     QList<qint64> sold(barcodes, 0); // by barcode
     QHash<quint32, QString> bad;
     Line line;
-    Key qt(kQt), retour(kRetour), name(QStringLiteral("nomproduit"));
+    Key qt(kQt), retour(kRetour), name(QStringLiteral("nomproduit")), codebar(kCodebar);
     Rule rule(lines);
     for (const ServerRow& row : shown) {
         const quint32 id = shownId(row);
@@ -209,6 +219,10 @@ dash::Partial<dash::Seller> sellerWalk(const QList<ServerRow>& lines, const QLis
         if (!bad.isEmpty() && bad.contains(id))
             continue;
         line.at(row);
+        // A line of no product (a credit payment, a settled credit, a repair, a manual entry:
+        // no barcode, or "0") is no product to rank: its pieces count for none.
+        if (!isProduct(codebar.view(line)))
+            continue;
         const Result<qint64> count = rule.units(qt, line);
         qint64& sum = sold[id];
         if (!count)

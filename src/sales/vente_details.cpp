@@ -524,8 +524,8 @@ QDialog* vente_details::openSalesSheet()
 
 DayPicker* vente_details::openDatePicker()
 {
-    m_period.reset();
-    nom_de_produit.clear();
+    // The period shown stays, table and cards together, until a day is chosen or "OK" is
+    // pressed: a picker cancelled or closed leaves the screen as it was.
     auto* picker = new DayPicker(this, m_searchPick);
     m_picker = picker;
     picker->calendar()->setDateRange(QDate(1900, 1, 1), QDate(2100, 12, 31));
@@ -536,21 +536,18 @@ DayPicker* vente_details::openDatePicker()
         picker->close();
     });
     connect(picker->ok(), &QPushButton::clicked, this, [this, picker] {
-        m_period.reset();
-        nom_de_produit.clear();
-        m_figures.period = history::PeriodFigures{};
+        // "OK" puts the day in the search field and runs no search: table and cards empty
+        // together until it runs.
+        clearPeriod();
         date_search_input->clear();
-        redrawCards();
         if (!m_searchPick)
             return;
         setPeriodText(*m_searchPick);
         picker->close();
     });
     openDialog(picker, {}, DialogOpening::Modeless);
+    // The day chosen is totalled with the credit rows as they now stand.
     getcridi();
-    // The table shows the (emptied) period lines once the credit rows are in.
-    connect(this, &vente_details::creditsLoaded, picker, [this] { showRows(nom_de_produit); },
-            Qt::SingleShotConnection);
     return picker;
 }
 

@@ -121,18 +121,36 @@ QDialog* vente_details::openLineEdit()
             dialog->adjustSize();
             return;
         }
-        // A line already given back keeps its return: a price typed on it would give back
-        // more than was paid for it.
+        // A return price typed is stored as typed or refused here, with the reason: never
+        // more than the sale price, and never a second price on a line already given back or
+        // on the record of a return.
         for (const ServerRow& line : std::as_const(test)) {
-            if (idd_user.contains(line.value(u"idd")) &&
-                history::refusesReturnPrice(m_editTexts, line)) {
-                message->setText(m_language.pick(
-                    u"« " + line.value(u"nomproduit") +
-                        u" » a déjà été retourné : son prix de retour ne se change pas.",
-                    u"« " + line.value(u"nomproduit") + u" » تم إرجاعه من قبل: لا يتغير سعر إرجاعه."));
-                dialog->adjustSize();
-                return;
+            if (!idd_user.contains(line.value(u"idd")))
+                continue;
+            const QString name = line.value(u"nomproduit");
+            QString why;
+            switch (history::returnPriceRefusal(m_editTexts, line)) {
+            case history::ReturnRefusal::None:
+                continue;
+            case history::ReturnRefusal::AboveSale:
+                why = m_language.pick(u"Le prix de retour ne peut pas dépasser le prix de vente.",
+                                      u"لا يمكن أن يتجاوز سعر الإرجاع سعر البيع.");
+                break;
+            case history::ReturnRefusal::GivenBack:
+                why = m_language.pick(
+                    u"« " + name + u" » a déjà été retourné : son prix de retour ne se change pas.",
+                    u"« " + name + u" » تم إرجاعه من قبل: لا يتغير سعر إرجاعه.");
+                break;
+            case history::ReturnRefusal::ReturnRecord:
+                why = m_language.pick(
+                    u"« " + name + u" » est l'enregistrement d'un retour : il garde ce qu'il a "
+                                   u"rendu, son prix de retour ne se change pas.",
+                    u"« " + name + u" » سجل إرجاع: يحتفظ بما أرجعه، لا يتغير سعر إرجاعه.");
+                break;
             }
+            message->setText(why);
+            dialog->adjustSize();
+            return;
         }
         message->clear();
         Question confirm{QString(),

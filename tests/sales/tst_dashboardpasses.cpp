@@ -429,7 +429,7 @@ private slots:
         state.onCatalogue(ReadResult{200, answerOf({renamed, lot("C", "treu")}), {}});
         state.onMonthLines(month);
         QCOMPARE(state.figures().plusmois, (Seller{"PB2", 5}));
-        QCOMPARE(state.figures().moinsmois, (Seller{"PC", 0}));
+        QCOMPARE(state.figures().moinsmois, (Seller{"PB2", 5}));
     }
 
     // The catalogue's figures, read in one walk from a decoded answer, are the rules' own: they

@@ -42,6 +42,7 @@ Seller referenceWalk(const QList<ServerRow>& catalogue, const QList<ServerRow>& 
     Seller seller{"No", 0};
     qint64 kept = 0;
     *stopped = false;
+    bool taken = false;
     for (const ServerRow& row : catalogue) {
         qint64 count = 0;
         for (const ServerRow& l : lines) {
@@ -55,8 +56,12 @@ Seller referenceWalk(const QList<ServerRow>& catalogue, const QList<ServerRow>& 
             }
             count += *qt;
         }
-        if (least ? (kept == 0 || kept >= count) : count >= kept) {
+        // The least seller is one that sold; until one did, the row looked at stands.
+        if (least ? (count > 0 && (!taken || kept >= count)) : count >= kept) {
             kept = count;
+            seller.name = row.value(u"nomproduit");
+            taken = true;
+        } else if (least && !taken) {
             seller.name = row.value(u"nomproduit");
         }
     }
@@ -79,8 +84,13 @@ private slots:
         const QList<ServerRow> abc = {lot("A"), lot("B"), lot("C")};
         const QList<ServerRow> sold = {line("B", "5"), line("C", "3")};
         QTest::newRow("A none, B 5, C 3") << abc << sold << "PB" << "PC";
+        // A product with no sale is not the least seller of a month in which others sold.
         QTest::newRow("B 5, C 3, A none")
-            << QList<ServerRow>{lot("B"), lot("C"), lot("A")} << sold << "PB" << "PA";
+            << QList<ServerRow>{lot("B"), lot("C"), lot("A")} << sold << "PB" << "PC";
+        // Several products sold, the best one after an unsold row: the least is another.
+        QTest::newRow("best after an unsold row")
+            << QList<ServerRow>{lot("A"), lot("B"), lot("C"), lot("D")}
+            << QList<ServerRow>{line("A", "2"), line("B", "1"), line("D", "7")} << "PD" << "PB";
         QTest::newRow("tie goes to the later row")
             << abc << QList<ServerRow>{line("A", "4"), line("B", "2"), line("B", "2"), line("C", "1")}
             << "PB" << "PC";
@@ -91,10 +101,10 @@ private slots:
         QTest::newRow("returned sale counts nothing")
             << QList<ServerRow>{lot("A"), lot("B")}
             << QList<ServerRow>{line("A", "1"), line("B", "3", "100"), line("B", "-3", "100")}
-            << "PA" << "PB";
+            << "PA" << "PA";
         QTest::newRow("line of no catalogue row") << QList<ServerRow>{lot("A"), lot("B")}
                                                  << QList<ServerRow>{line("Z", "50"), line("A", "1")}
-                                                 << "PA" << "PB";
+                                                 << "PA" << "PA";
     }
 
     void sellers()

@@ -7,6 +7,7 @@
 #include "accounts/creditrules.h"
 #include "counter/returns.h"
 #include "documents/facture.h"
+#include "platform/questionseam.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "records/numberformat.h"
@@ -21,6 +22,7 @@
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "shell/vent.h"
+#include "stock/stockrules.h"
 #include "widgets/figurecard.h"
 #include "widgets/listtable.h"
 #include "fixtures.h"
@@ -982,6 +984,206 @@ private slots:
         QVERIFY2(told.join(u'|').contains(sale::handBackText(250).first), qPrintable(told.join(u'|')));
         const QList<qint64> days = monthDays(QDate(2026, 5, 6));
         QCOMPARE(days.mid(3, 3), (QList<qint64>{250, 0, -250}));
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // The history opened on a day, its period searched as a person does.
+    std::unique_ptr<vente_details> historyOf(const QString& period)
+    {
+        auto screen = std::make_unique<vente_details>();
+        QSignalSpy loaded(screen.get(), &vente_details::linesLoaded);
+        screen->resize(1366, 768);
+        screen->show();
+        if (!loaded.wait())
+            return nullptr;
+        QTest::keyClicks(screen->dateSearchField(), period);
+        QTest::mouseClick(screen->searchButton(), Qt::LeftButton);
+        return screen;
+    }
+
+    // A tap on the row of `name`, then the amber button, the four fields typed and "Modifier"
+    // pressed; the confirmation, if asked, answered "Modifier". The edit dialog.
+    QDialog* typeLineEdit(vente_details& screen, const QString& name, const QStringList& texts)
+    {
+        qsizetype row = -1;
+        for (qsizetype i = 0; i < screen.shown().size(); ++i) {
+            if (screen.shown().at(i).value(u"nomproduit") == name)
+                row = i;
+        }
+        if (row < 0)
+            return nullptr;
+        ListTable* table = screen.table();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(int(row), 2)).center());
+        if (screen.selection().size() != 1)
+            return nullptr;
+        QTest::mouseClick(screen.findChild<QPushButton*>("edit"), Qt::LeftButton);
+        // The one open: an earlier one, closed, may wait for its deletion.
+        QDialog* dialog = nullptr;
+        for (QDialog* open : screen.findChildren<QDialog*>("lineEdit")) {
+            if (open->isVisible())
+                dialog = open;
+        }
+        if (!dialog)
+            return nullptr;
+        const char* names[] = {"purchase", "sale", "return", "quantity"};
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]));
+            field->selectAll();
+            QTest::keyClicks(field, texts.at(i));
+        }
+        QuestionSeam::clearAsked();
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        return dialog;
+    }
+
+    // A cost corrected in the history's line edit moves the average figures as it moves the
+    // plain ones, and a price edit the average profit.
+    void lineEditMovesTheAverageFigures()
+    {
+        at(QDate(2026, 6, 1));
+        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque"}, {"prixg", "150"},
+                        {"prixt", "250"},      {"priixbini", "100"},    {"prixbini2", "100"},
+                        {"codebar", "2808"},   {"verssement", "0"},     {"cridi", "0"},
+                        {"qt", "3"},           {"prixg2", "150"}};
+        sell(coque, "601", 1);
+        at(QDate(2026, 6, 3));
+        {
+            auto screen = historyOf(u"2026-06-01"_s);
+            QVERIFY(screen);
+            const QList<FigureCard*>& cards = screen->cards();
+            QCOMPARE(cards.at(2)->figure(), u"300.00DA"_s);
+            QCOMPARE(cards.at(4)->figure(), u"300.00DA"_s);
+            QSignalSpy loaded(screen.get(), &vente_details::linesLoaded);
+            QDialog* dialog = typeLineEdit(*screen, u"Coque"_s, {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
+            QVERIFY(dialog);
+            QVERIFY(loaded.wait());
+            QCOMPARE(cards.at(1)->caption(), u"Sans Bénéfices :"_s);
+            QCOMPARE(cards.at(1)->figure(), u"420.00DA"_s);
+            QCOMPARE(cards.at(2)->figure(), u"330.00DA"_s);
+            QCOMPARE(cards.at(3)->caption(), u"Sans Bénéfices Moyen:"_s);
+            QCOMPARE(cards.at(3)->figure(), u"420.00DA"_s);
+            QCOMPARE(cards.at(4)->caption(), u"Bénéfices Moyen:"_s);
+            QCOMPARE(cards.at(4)->figure(), u"330.00DA"_s);
+            QCOMPARE(cards.at(0)->figure(), u"750.00DA"_s);
+            // A price edit moves the average profit with the price.
+            dialog = typeLineEdit(*screen, u"Coque"_s, {u"140"_s, u"260"_s, u"0"_s, u"3"_s});
+            QVERIFY(dialog);
+            QVERIFY(loaded.wait());
+            QCOMPARE(cards.at(2)->figure(), u"360.00DA"_s);
+            QCOMPARE(cards.at(4)->figure(), u"360.00DA"_s);
+            QCOMPARE(cards.at(3)->figure(), u"420.00DA"_s);
+        }
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // A return price typed in the line edit is stored as typed or refused with its reason:
+    // above the sale price, on a line already given back, on the record of a return.
+    void lineEditReturnPriceStoredOrRefused()
+    {
+        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque6"}, {"prixg", "150"},
+                        {"prixt", "250"},      {"priixbini", "100"},     {"prixbini2", "100"},
+                        {"codebar", "2818"},   {"verssement", "0"},      {"cridi", "0"},
+                        {"qt", "3"},           {"prixg2", "150"}};
+        // An 1,100 case sold on 06-04 and taken back by its bon on 06-05: the return's record
+        // takes no other return price; the sold line none either.
+        at(QDate(2026, 6, 4));
+        ServerRow housse = coque;
+        housse.insert("nomproduit", "Housse");
+        housse.insert("codebar", "2909");
+        housse.insert("prixt", "1100");
+        housse.insert("prixg", "800");
+        housse.insert("prixg2", "800");
+        housse.insert("priixbini", "300");
+        housse.insert("prixbini2", "300");
+        housse.insert("qt", "1");
+        sell(housse, "602", 1);
+        at(QDate(2026, 6, 5));
+        returnByBon(u"602"_s);
+        at(QDate(2026, 6, 6));
+        const QList<ServerRow> before = sales();
+        for (const QString& day : {u"2026-06-05"_s, u"2026-06-04"_s}) {
+            const QString name = day.endsWith(u'5') ? u"Housse(R)"_s : u"Housse"_s;
+            for (const QString& retour : {u"1000"_s, u"500"_s}) {
+                auto screen = historyOf(day);
+                QVERIFY(screen);
+                QDialog* dialog =
+                    typeLineEdit(*screen, name, {u"800"_s, u"1100"_s, retour, u"1"_s});
+                QVERIFY2(dialog, qPrintable(name));
+                QVERIFY2(QuestionSeam::asked().isEmpty(), qPrintable(name + u' ' + retour));
+                const QString message = dialog->findChild<QLabel*>("message")->text();
+                QVERIFY2(message.contains(u"prix de retour ne se change pas"),
+                         qPrintable(name + u' ' + retour + u": " + message));
+                dialog->close();
+            }
+        }
+        // Nothing was asked, so nothing was sent: the stored lines are as they were.
+        const QList<ServerRow> after = sales();
+        QCOMPARE(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(after[i].value(u"retour"), before[i].value(u"retour"));
+
+        // A return price above the sale price of a line that stands.
+        at(QDate(2026, 6, 7));
+        sell(coque, "603", 1);
+        {
+            auto screen = historyOf(u"2026-06-07"_s);
+            QVERIFY(screen);
+            QDialog* dialog =
+                typeLineEdit(*screen, u"Coque6"_s, {u"150"_s, u"250"_s, u"300"_s, u"3"_s});
+            QVERIFY(dialog);
+            QVERIFY(QuestionSeam::asked().isEmpty());
+            QVERIFY(dialog->findChild<QLabel*>("message")->text().contains(u"dépasser"));
+            dialog->close();
+        }
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // The stock screen's figures of a lot count the sales that stand: two Coques of one bon
+    // kept, three of another taken back, then the price of the three corrected in the
+    // history (250 to 260). The stock screen reads 500 sold and 200 of profit, as the ledger
+    // does; the history's text search of the month must read the same takings.
+    void stockFiguresAfterAPriceEditOfAReturnedLine()
+    {
+        at(QDate(2026, 7, 1));
+        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque7"}, {"prixg", "150"},
+                        {"prixt", "250"},      {"priixbini", "100"},     {"prixbini2", "100"},
+                        {"codebar", "3131"},   {"verssement", "0"},      {"cridi", "0"},
+                        {"qt", "2"},           {"prixg2", "150"}};
+        sell(coque, "701", 1);
+        coque.insert("qt", "3");
+        sell(coque, "702", 2);
+        at(QDate(2026, 7, 2));
+        returnByBon(u"702"_s);
+        at(QDate(2026, 7, 3));
+        ServerRow line = sold("702").first;
+        QVERIFY(!history::refusesReturnPrice({u"150"_s, u"260"_s, u"0"_s, u"3"_s}, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(
+                 history::lineEditForm(line.value(u"idd"), {u"150"_s, u"260"_s, u"0"_s, u"3"_s}).value(),
+                 line));
+        QList<ServerRow> lines;
+        for (const ServerRow& row : sales()) {
+            if (row.value(u"codebar") == u"3131")
+                lines.append(row);
+        }
+        const Result<stockrules::LotFigures> stock =
+            stockrules::lotFigures(lines, {{"id", "1"}, {"stock", "10"}});
+        QVERIFY(stock);
+        QCOMPARE(stock->sold, 2);
+        QCOMPARE(stock->soldTotal, 500.0);
+        QCOMPARE(stock->profit, 200.0);
+        const history::PeriodResult month = history::periodSearch(sales(), {}, u"2026-07"_s);
+        QVERIFY(month.ok());
+        const history::TextSearch found = history::filterLines(month.lines, u"nomproduit"_s, u"coque7"_s);
+        QVERIFY(found.ok());
+        // The return line still gives back the 750 it recorded while its sold line now took
+        // in 780: the history reads 530 until a return line follows the edits of the line it
+        // names.
+        QEXPECT_FAIL("", "a return line keeps the values it recorded (the money rule's change)",
+                     Continue);
+        QCOMPARE(found.total, stock->soldTotal);
         at(QDate(2026, 3, 15), 10);
     }
 

@@ -46,12 +46,16 @@ ServerRow product(const QString& name, const QString& codebar, const QString& qt
 }
 
 // Best seller as the rule states it: the last shown row (a line of the period) of the
-// largest count above 0, one sum over the shown rows per row.
+// largest count above 0, one sum over the shown rows per row; lines of no product (no
+// barcode, or "0") are not ranked.
 dash::Seller literalBestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown)
 {
     (void)lines;
     dash::Seller best{QString(), 0};
     for (const ServerRow& l : shown) {
+        const QString code = l.value(u"codebar").trimmed();
+        if (code.isEmpty() || code == u"0")
+            continue;
         qint64 candidate = 0;
         for (const ServerRow& s : shown) {
             if (s.value(u"codebar") == l.value(u"codebar"))
@@ -224,13 +228,20 @@ private slots:
         QVERIFY(!bad.ok());
         QCOMPARE(bad.value, (dash::Seller{QString(), 0})); // stopped at the B line
 
-        // Lines without a barcode count with those whose barcode is empty, as built or decoded.
+        // Lines of no product are not ranked, however many: a settled credit (no barcode, as
+        // built or decoded), credit payments (" 0", size "null"), repair deliveries and manual
+        // entries ("0").
         QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
-                                  product("Sans code 2", "", "0")};
+                                  product("Sans code 2", "", "0"), product("Verrsement", " 0", "0"),
+                                  product("reparation", "0", "1"), product("Saisie", "0", "3")};
         unmarked.append(unmarked.first());
         unmarked.last().insertNonText("codebar");
         for (const QList<ServerRow>& rows : {unmarked, decoded(unmarked, 2)})
-            QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{"Sans code", 4}));
+            QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{"Abricot", 3}));
+        // A period of payments and repairs only sold no product.
+        const QList<ServerRow> none{product("Verrsement", " 0", "0"), product("reparation", "0", "2")};
+        for (const QList<ServerRow>& rows : {none, decoded(none, 1)})
+            QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{QString(), 0}));
     }
 
     void textSearch()

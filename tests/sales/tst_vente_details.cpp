@@ -238,6 +238,34 @@ private slots:
         QCOMPARE(screen->shown().size(), 3);
     }
 
+    // The picker opened and given up (CANCEL, then a tap outside or Escape) leaves the period
+    // shown as it was: its lines and its cards together. "OK" empties both.
+    void cancelledPickerLeavesThePeriod()
+    {
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QCOMPARE(screen->table()->model()->rowCount(), 3);
+        QSignalSpy credits(screen.get(), &vente_details::creditsLoaded);
+        QTest::mouseClick(screen->datePickerButton(), Qt::LeftButton);
+        QPointer<DayPicker> picker = screen->findChild<DayPicker*>();
+        QVERIFY(picker);
+        QVERIFY(QTest::qWaitForWindowExposed(picker));
+        QVERIFY(credits.wait());
+        QTest::mouseClick(picker->cancel(), Qt::LeftButton);
+        QTest::keyClick(picker, Qt::Key_Escape);
+        QTRY_VERIFY(!picker);
+        QCOMPARE(screen->table()->model()->rowCount(), 3);
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("600.00DA"));
+        QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
+
+        DayPicker* again = screen->openDatePicker();
+        QTest::mouseClick(again->ok(), Qt::LeftButton);
+        QCOMPARE(screen->table()->model()->rowCount(), 0);
+        QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("0.00DA"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("fff"));
+    }
+
     // "OK" takes the day marked with the keyboard: it goes into the search text.
     void okTakesTheDayMarkedByKeyboard()
     {

@@ -108,7 +108,9 @@ private slots:
         QCOMPARE(posts.size(), 2);
         QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"}, {"prixg", "1200"},
                                                                    {"prixt", "1500"}, {"priixbini", "300.0"},
-                                                                   {"stock", "2"}, {"retour", "0"}}));
+                                                                   {"stock", "2"}, {"retour", "0"},
+                                                                   {"prixg2", "1200.0"},
+                                                                   {"priixbini2", "300.0"}}));
         QCOMPARE(formValue(posts.at(1), "id"), QStringLiteral("11"));
         QVERIFY(m_screen->selection().isEmpty());
         QTRY_VERIFY(!alive);
