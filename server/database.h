@@ -93,6 +93,8 @@ private:
     static QString addConnection(const QString& location, bool mysql);
     // SQLite file: the write-ahead log and its size limit, for open() and reopen() alike.
     void prepareLog();
+    // MySQL writer: the session's isolation (see database.cpp), after every (re)connection.
+    void prepareWriterSession();
     // One step of the trim changesCommitted() asks for; true when more is left.
     bool trimChangeLogStep();
     QString m_name;
