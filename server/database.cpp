@@ -57,6 +57,13 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
     }
 }
 
+// MySQL's deadlock: the whole transaction was rolled back.
+void checkConflict(const Database& db, const QSqlError& error)
+{
+    if (db.dialect() == Dialect::MySql && error.nativeErrorCode() == u"1213"_s)
+        throw WriteConflict();
+}
+
 // Prepares, binds and runs; any failure is a database error.
 void run(const Database& db, QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
@@ -67,6 +74,7 @@ void run(const Database& db, QSqlQuery& query, const QString& sql, const QVarian
     bindAll(query, values);
     if (!query.exec()) {
         db.checkLost(query.lastError());
+        checkConflict(db, query.lastError());
         throw HttpError::database(query.lastError().text());
     }
 }

@@ -149,6 +149,16 @@ private slots:
                      qPrintable(u"the sale of %1 waited for the bulk write (%2 ms)"_s.arg(codebar)
                                     .arg(ms)));
         }
+        // A line of the product the bulk write has not reached yet, edited meanwhile: it waits
+        // for the bulk write, and is never refused for the two writes' locks.
+        QSqlQuery last = f.db().exec(
+            u"SELECT MAX(`idd`) FROM `sale_lines` WHERE `codebar` = '613' AND `idd` <= ?"_s,
+            {before[kLines - 1][u"idd"_s].toString().toLongLong()});
+        QVERIFY(last.next());
+        const QString edited = last.value(0).toString();
+        last.finish();
+        QCOMPARE(f.post(u"/torvane/vente.php"_s, {{u"id"_s, edited}, {u"prixt"_s, u"99"_s}}).status,
+                 200);
         QElapsedTimer rest;
         rest.start();
         QVERIFY(QTest::qWaitFor([&] { return bulk->isFinished(); }, 60000));
@@ -170,6 +180,9 @@ private slots:
         }
         QCOMPARE(sales, 1);
         QCOMPARE(others, kOthers);
+        for (const QJsonValue& r : after)
+            if (r[u"idd"_s].toString() == edited)
+                QCOMPARE(r[u"prixt"_s].toString(), u"99"_s);
         if (endpoint == u"modvente.php"_s) {
             QCOMPARE(after.size(), kLines + kOthers + 2);
             QVERIFY2(untouched <= 1, qPrintable(u"%1 lines not restocked"_s.arg(untouched)));
