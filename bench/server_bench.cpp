@@ -45,6 +45,7 @@
 #include <QUrlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -390,24 +391,33 @@ void bulkWrites(const QString& label, const Peer& server, int runs, int lines)
         sale, "ms");
 }
 
-// Quick reads while 8 clients read every sale line, each reading its answer as it comes.
+// Quick reads while 8 clients read every sale line, each reading its answer as it comes. The 8
+// are read on a thread of their own, so that taking in their hundreds of megabytes never delays
+// the timed client's own answer here.
 void quickReadsBesideWholeLists(const QString& label, const Peer& server, int runs, int lines)
 {
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
                             QByteArray::number(server.base.port()) + "\r\nConnection: close\r\n\r\n";
     QList<double> userMs, stockMs;
     Client client;
+    QThread readers;
+    readers.start();
+    QObject context;
+    context.moveToThread(&readers);
     for (int run = 0; run < runs; ++run) {
-        std::vector<std::unique_ptr<QTcpSocket>> tills;
-        int open = 0;
-        for (int i = 0; i < 8; ++i) {
-            auto& s = tills.emplace_back(std::make_unique<QTcpSocket>());
-            QObject::connect(s.get(), &QTcpSocket::readyRead, s.get(), [t = s.get()] { t->readAll(); });
-            QObject::connect(s.get(), &QTcpSocket::disconnected, s.get(), [&open] { --open; });
-            s->connectToHost(QHostAddress::LocalHost, quint16(server.base.port()));
-            s->write(read);
-            ++open;
-        }
+        std::atomic_int open = 8;
+        QMetaObject::invokeMethod(&context, [&, port = quint16(server.base.port())] {
+            for (int i = 0; i < 8; ++i) {
+                auto* s = new QTcpSocket(&context);
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, [s, &open] {
+                    s->deleteLater();
+                    --open;
+                });
+                s->connectToHost(QHostAddress::LocalHost, port);
+                s->write(read);
+            }
+        });
         pause(50); // the reads are under way
         userMs << client.send(endpoint(server, u"user.php"_s)).ms;
         stockMs << client.send(endpoint(server, u"stock.php"_s)).ms;
@@ -420,6 +430,8 @@ void quickReadsBesideWholeLists(const QString& label, const Peer& server, int ru
         poll.start(10);
         loop.exec();
     }
+    readers.quit();
+    readers.wait();
     std::printf("while 8 whole-list reads of %d lines are under way (median of %d): user.php "
                 "%.1f ms, stock.php %.1f ms (worst %.1f, %.1f)\n",
                 lines, runs, median(userMs), median(stockMs), percentile(userMs, 1.0),

@@ -57,6 +57,13 @@ void bindAll(QSqlQuery& query, const QVariantList& values)
     }
 }
 
+// MySQL's deadlock: the whole transaction was rolled back.
+void checkConflict(const Database& db, const QSqlError& error)
+{
+    if (db.dialect() == Dialect::MySql && error.nativeErrorCode() == u"1213"_s)
+        throw WriteConflict();
+}
+
 // Prepares, binds and runs; any failure is a database error.
 void run(const Database& db, QSqlQuery& query, const QString& sql, const QVariantList& values)
 {
@@ -67,6 +74,7 @@ void run(const Database& db, QSqlQuery& query, const QString& sql, const QVarian
     bindAll(query, values);
     if (!query.exec()) {
         db.checkLost(query.lastError());
+        checkConflict(db, query.lastError());
         throw HttpError::database(query.lastError().text());
     }
 }
@@ -198,6 +206,11 @@ std::unique_ptr<Database> Database::open(const QString& location)
         new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
     if (!mysql && isFile(location))
         database->prepareLog();
+    try {
+        database->prepareWriterSession();
+    } catch (const HttpError& e) {
+        throw StartupError(u"cannot prepare the database: "_s + e.message());
+    }
     migrate(*database);
     return database;
 }
@@ -214,6 +227,24 @@ void Database::prepareLog()
     }
 }
 
+void Database::prepareWriterSession()
+{
+    if (m_dialect != Dialect::MySql || m_reader)
+        return;
+    // A write reads committed rows and locks only the rows it changes: under MySQL's default
+    // (repeatable read) a bulk update or delete also locks the gaps between the index entries
+    // it passes, and a sale whose line falls in one of them (its barcode, say) waited for the
+    // whole bulk write. A server whose binary log records statements cannot replay such writes
+    // and refuses them: there the default stays.
+    QSqlQuery logged = exec(u"SELECT @@log_bin, @@binlog_format"_s);
+    const bool statements =
+        logged.next() && logged.value(0).toInt() != 0 &&
+        logged.value(1).toString().compare(u"STATEMENT"_s, Qt::CaseInsensitive) == 0;
+    logged.finish();
+    if (!statements)
+        exec(u"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED"_s);
+}
+
 void Database::close()
 {
     QSqlDatabase db = connection();
@@ -227,6 +258,11 @@ void Database::reopen()
         throw StartupError(u"cannot open the database: "_s + db.lastError().text());
     if (m_dialect == Dialect::Sqlite)
         prepareLog();
+    try {
+        prepareWriterSession();
+    } catch (const HttpError& e) {
+        throw StartupError(u"cannot prepare the database: "_s + e.message());
+    }
     migrate(*this);
 }
 
@@ -284,6 +320,7 @@ void Database::reconnect()
         throw ConnectionLost();
     }
     m_lost = false;
+    prepareWriterSession(); // a new session starts with the server's defaults
 }
 
 qint64 Database::lastInsertId(const QSqlQuery& query) const

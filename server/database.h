@@ -39,6 +39,18 @@ private:
     bool m_atCommit;
 };
 
+// MySQL chose this write's transaction to undo, to end a deadlock with another writer's (a
+// line edited while a bulk write on the same product runs on the bulk writer). Nothing of it
+// was stored: Service runs it again.
+class WriteConflict : public HttpError
+{
+public:
+    WriteConflict()
+        : HttpError(503, QStringLiteral("the database was busy with another write; try again"))
+    {
+    }
+};
+
 // One connection, used only from the thread that opened it.
 class Database
 {
@@ -93,6 +105,8 @@ private:
     static QString addConnection(const QString& location, bool mysql);
     // SQLite file: the write-ahead log and its size limit, for open() and reopen() alike.
     void prepareLog();
+    // MySQL writer: the session's isolation (see database.cpp), after every (re)connection.
+    void prepareWriterSession();
     // One step of the trim changesCommitted() asks for; true when more is left.
     bool trimChangeLogStep();
     QString m_name;

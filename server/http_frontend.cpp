@@ -275,6 +275,14 @@ bool fetchSiteAllowed(const QByteArray& value)
     return site == "same-origin" || site == "none";
 }
 
+// The writes whose one statement may touch every line of a product or a lot.
+bool isBulkWrite(const QString& path)
+{
+    static const QStringList bulk{u"/torvane/modvente.php"_s, u"/torvane/supproduit.php"_s,
+                                  u"/torvane/edit_vente.php"_s};
+    return bulk.contains(path);
+}
+
 int defaultMaxConnections()
 {
     rlimit files{};
@@ -527,6 +535,7 @@ HttpFrontend::~HttpFrontend()
     for (Connection* c : std::as_const(m_connections))
         c->cancelled()->store(true);
     m_readers.reset(); // waits for the workers; their late answers are dropped
+    m_bulkWriter.reset(); // a bulk write under way ends (committed) before its worker
     const QList<Connection*> open = std::exchange(m_connections, {});
     qDeleteAll(open);
 }
@@ -539,6 +548,11 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
     if (m_readers)
         m_readers->setMayStart(
             [this](const Request& request, int free) { return mayStartRead(request, free); });
+}
+
+void HttpFrontend::setBulkWriter(ReaderFactory factory)
+{
+    m_bulkWriter = factory ? std::make_unique<ReadPool>(1, std::move(factory)) : nullptr;
 }
 
 bool HttpFrontend::mayStartRead(const Request& request, int free)
@@ -639,7 +653,7 @@ void HttpFrontend::resume()
 
 bool HttpFrontend::readsIdle() const
 {
-    return !m_readers || m_readers->idle();
+    return (!m_readers || m_readers->idle()) && (!m_bulkWriter || m_bulkWriter->idle());
 }
 
 void HttpFrontend::handle(Connection* connection, Request request)
@@ -651,6 +665,15 @@ void HttpFrontend::handle(Connection* connection, Request request)
     ++m_handled;
     emit handed();
     const bool wholeListRead = request.method == "GET" && request.path.startsWith(u"/torvane/"_s);
+    if (m_bulkWriter && request.method == "POST" && isBulkWrite(request.path)) {
+        QPointer<Connection> target(connection);
+        m_bulkWriter->submit(std::move(request), connection->cancelled(),
+                             [target](Response response) {
+                                 if (target)
+                                     target->answer(std::move(response));
+                             });
+        return;
+    }
     if (m_readers && wholeListRead) {
         QPointer<Connection> target(connection);
         const QString path = request.path;

@@ -25,7 +25,8 @@ class Connection;
 // Content-Length bodies, one request at a time per connection, answers in request order).
 // Writes, and every request but whole-list reads, are handled on this thread one after the
 // other with the one database connection, so they stay in order and are answered after their
-// commit. Whole-list reads (GET /torvane/...) go to read workers when setReaders() gave some.
+// commit. Whole-list reads (GET /torvane/...) go to read workers when setReaders() gave some,
+// bulk writes to their own worker when setBulkWriter() gave one.
 //
 // It guards the shop PC against what a browser page, a port scan or a stuck client can do:
 // only requests addressed to this server (Host) and not sent by a foreign web page (Origin)
@@ -67,6 +68,13 @@ public:
     // Serves whole-list reads on `threads` workers, each with the reader `factory` makes.
     void setReaders(int threads, ReaderFactory factory);
 
+    // Writes that may change thousands of rows in one statement (a restock, a product's lines
+    // deleted, a lot edit carried over to its lines) are answered on a thread of their own, with
+    // the writer `factory` makes, so that the sales and other writes behind them go on meanwhile
+    // on this thread. Without one (SQLite, which lets one writer in at a time anyway) they are
+    // handled here like every write.
+    void setBulkWriter(ReaderFactory factory);
+
     // Reads `path` once for no client, beside the workers, so that the answer it keeps between
     // reads is ready before the first client asks. Nothing without workers.
     void readAhead(const QString& path);
@@ -78,7 +86,7 @@ public:
     // their order (the database is being closed or swapped meanwhile).
     void pause();
     void resume();
-    // No whole-list read handed to a worker is still being answered.
+    // No whole-list read or bulk write handed to a worker is still being answered.
     bool readsIdle() const;
     // Answers still being written to their clients.
     int answersUnderWay() const;
@@ -112,6 +120,7 @@ private:
     Limits m_limits;
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<ReadPool> m_readers;
+    std::unique_ptr<ReadPool> m_bulkWriter; // one worker: bulk writes stay in their order
     QList<Connection*> m_connections;
     // This machine's names, looked up once at start (a name resolved per request could be
     // pointed at us by any DNS server, which is what the Host check keeps out).

@@ -27,8 +27,9 @@ ReadState ReadState::load(const Database& db)
         QString cases;
         for (const Table& t : tablesV1())
             cases += u" WHEN '%1' THEN NOT EXISTS (SELECT 1 FROM `%1`)"_s.arg(t.name);
-        return u"SELECT `name`, `inserts`, `changes`, CASE `name`"_s + cases +
-               u" ELSE 0 END FROM `table_versions`"_s;
+        return u"SELECT v.`name`, i.`inserts`, v.`changes`, CASE v.`name`"_s + cases +
+               u" ELSE 0 END FROM `table_versions` v JOIN `table_inserts` i ON i.`name` = "
+               "v.`name`"_s;
     }();
     QSqlQuery q = db.exec(versions);
     while (q.next())

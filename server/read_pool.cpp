@@ -243,4 +243,15 @@ HttpFrontend::ReaderFactory serviceReaders(const QString& location, const Servic
     };
 }
 
+HttpFrontend::ReaderFactory bulkWriter(const QString& location, const Service::Options& options)
+{
+    if (!location.startsWith(u"mysql://"_s))
+        return {};
+    return [location, options]() -> HttpFrontend::Reader {
+        std::shared_ptr<Database> db = Database::open(location);
+        auto service = std::make_shared<Service>(*db, options);
+        return [db, service](const Request& request) { return service->handle(request); };
+    };
+}
+
 } // namespace shop::server

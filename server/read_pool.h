@@ -87,4 +87,9 @@ private:
 HttpFrontend::ReaderFactory serviceReaders(const QString& location,
                                            const Service::Options& options);
 
+// The bulk writer (see HttpFrontend::setBulkWriter()): a Service of its own on a writing
+// connection of its own to a MySQL `location`, whose row locks let the sales on the main
+// connection go on beside it. None for SQLite, which lets one writer in at a time.
+HttpFrontend::ReaderFactory bulkWriter(const QString& location, const Service::Options& options);
+
 } // namespace shop::server

@@ -143,6 +143,7 @@ RunningServer::~RunningServer() = default;
 void RunningServer::start()
 {
     m_frontend.setReaders(m_readThreads, serviceReaders(m_location, m_options));
+    m_frontend.setBulkWriter(bulkWriter(m_location, m_options));
     // Every screen loads the whole list of sale lines; building it takes seconds on a shop with
     // years of sales. Built now, once, beside the read workers (writes and other reads go on
     // meanwhile), the first screen to open is answered from it.
@@ -226,6 +227,7 @@ void RunningServer::stopHelpers()
     if (std::exchange(m_holdingReads, false))
         m_frontend.holdReads(false);
     m_frontend.setReaders(0, {});
+    m_frontend.setBulkWriter({});
 }
 
 void RunningServer::whenDrained(std::function<void()> then)

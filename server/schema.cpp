@@ -193,6 +193,33 @@ QStringList namedRecordStatements(const Database& db)
     return out;
 }
 
+// The seventh step: each table's insert counter in a row of its own, apart from its change
+// counter. A bulk update or delete holds its table's change counter until it commits (its
+// triggers move it row by row); a sale only adds a row, and with both counters in one row it
+// waited behind the whole bulk write on MySQL. The counters are carried over as they stand, and
+// `table_versions`.`inserts` is no longer moved.
+QStringList insertCountersApart(const Database& db)
+{
+    const bool sqlite = db.dialect() == Dialect::Sqlite;
+    QStringList out{
+        u"CREATE TABLE IF NOT EXISTS `table_inserts` (`name` VARCHAR(64) NOT NULL PRIMARY KEY, "
+        "`inserts` BIGINT NOT NULL)"_s,
+        (sqlite ? u"INSERT OR IGNORE"_s : u"INSERT IGNORE"_s) +
+            u" INTO `table_inserts` (`name`, `inserts`) SELECT `name`, `inserts` FROM "
+            "`table_versions`"_s,
+    };
+    for (const Table& t : tablesV1()) {
+        const QString trigger = quoted(t.name + u"_counts_insert"_s);
+        const QString set =
+            u"UPDATE `table_inserts` SET `inserts` = `inserts` + 1 WHERE `name` = '%1'"_s.arg(
+                t.name);
+        out << u"DROP TRIGGER IF EXISTS "_s + trigger;
+        out << u"CREATE TRIGGER "_s + trigger + u" AFTER INSERT ON "_s + quoted(t.name) +
+                   u" FOR EACH ROW "_s + (sqlite ? u"BEGIN "_s + set + u"; END"_s : set);
+    }
+    return out;
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -204,6 +231,7 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         [](const Database& db) { return changeLogStatements(db, true); },
         changeLogTrimmedApart,
         namedRecordStatements,
+        insertCountersApart,
     };
     return all;
 }

@@ -96,6 +96,7 @@ const QHash<QString, QStringList>& expectedColumns(bool before = false)
         }
         out.insert(u"idempotency_keys"_s, {u"idem_key"_s, u"endpoint"_s, u"created"_s});
         out.insert(u"table_versions"_s, {u"name"_s, u"inserts"_s, u"changes"_s});
+        out.insert(u"table_inserts"_s, {u"name"_s, u"inserts"_s});
         out.insert(u"database_identity"_s, {u"slot"_s, u"id"_s});
         out.insert(u"schema_version"_s, {u"version"_s});
         out.insert(u"row_changes"_s, {u"name"_s, u"change_no"_s, u"old_key"_s, u"new_key"_s});

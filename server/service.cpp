@@ -61,7 +61,7 @@ Response Service::handle(const Request& request)
         if (m_context.db.lost())
             m_context.db.reconnect();
         try {
-            return dispatch(request);
+            return dispatchAgainOnConflict(request);
         } catch (const ConnectionLost& lost) {
             // The database hung up (its idle timeout, a restart, a kill). Nothing was stored
             // unless it went during the commit itself; then only a write with an idempotency
@@ -70,7 +70,7 @@ Response Service::handle(const Request& request)
             if (lost.atCommit() && request.header("idempotency-key").isEmpty())
                 throw;
             qCInfo(lcServer).noquote() << "reconnected to the database";
-            return dispatch(request);
+            return dispatchAgainOnConflict(request);
         }
     } catch (const HttpError& e) {
         if (e.status() >= 500)
@@ -80,6 +80,21 @@ Response Service::handle(const Request& request)
     } catch (const std::exception& e) {
         qCWarning(lcServer).noquote() << request.method << request.path << "failed:" << e.what();
         return errorResponse(request, HttpError(500, u"internal error"_s));
+    }
+}
+
+Response Service::dispatchAgainOnConflict(const Request& request)
+{
+    // A write undone to end a deadlock stored nothing; run again, it waits for the other
+    // write's locks instead (the other one keeps going).
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return dispatch(request);
+        } catch (const WriteConflict&) {
+            if (attempt == kAttempts)
+                throw;
+        }
     }
 }
 

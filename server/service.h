@@ -32,6 +32,8 @@ public:
 
 private:
     Response dispatch(const Request& request);
+    // dispatch(), run again when MySQL undid it to end a deadlock (see WriteConflict).
+    Response dispatchAgainOnConflict(const Request& request);
     Response torvane(const Request& request);
 
     std::shared_ptr<KeptAnswers> m_kept;

@@ -54,7 +54,8 @@ void ServerFixture::emptyTables()
     while (q.next())
         tables << q.value(0).toString();
     // The schema's own bookkeeping stays: its version, the table counters and the identity.
-    const QStringList kept{u"schema_version"_s, u"table_versions"_s, u"database_identity"_s};
+    const QStringList kept{u"schema_version"_s, u"table_versions"_s, u"table_inserts"_s,
+                           u"database_identity"_s};
     for (const QString& t : tables)
         if (!kept.contains(t))
             m_db->exec(u"DELETE FROM `"_s + t + u'`');
@@ -74,6 +75,7 @@ void ServerFixture::start()
     m_service = std::make_unique<Service>(*m_db, options);
     m_frontend = std::make_unique<HttpFrontend>(*m_service, m_limits);
     m_frontend->setReaders(2, serviceReaders(m_location, options));
+    m_frontend->setBulkWriter(bulkWriter(m_location, options));
     m_port = m_frontend->listen(QHostAddress::LocalHost, 0);
     QVERIFY2(m_port != 0, "the server did not bind");
 }

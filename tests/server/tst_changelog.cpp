@@ -5,8 +5,12 @@
 #include "schema_tables.h"
 #include "server_fixture.h"
 
+#include <QElapsedTimer>
+#include <QNetworkReply>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -22,6 +26,43 @@ class ChangeLog : public QObject
         return q.next() ? q.value(0).toLongLong() : -1;
     }
 
+    static ServerFixture::Pairs sale(const QString& codebar)
+    {
+        return {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s},
+                {u"prixg"_s, u"10"_s},     {u"prixt"_s, u"15"_s},
+                {u"qt"_s, u"1"_s},         {u"unm"_s, u"1"_s},
+                {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},
+                {u"verssement"_s, u"0"_s}, {u"user"_s, u"Amine"_s},
+                {u"priixbini"_s, u"5"_s},  {u"time"_s, u"Sun, Mar 15, 2026"_s},
+                {u"codebar"_s, codebar}};
+    }
+
+    // `lines` sale lines of `codebar`, by doubling one sold through the server.
+    void fillLines(const QString& codebar, int lines)
+    {
+        f.write(u"advente.php"_s, sale(codebar));
+        QStringList columns;
+        for (const Table& t : tablesV1())
+            if (t.name == u"sale_lines"_s)
+                columns = t.columns;
+        const QString list = u"`"_s + columns.join(u"`, `"_s) + u"`"_s;
+        for (qint64 have = 1; have < lines; have *= 2)
+            f.db().exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines` LIMIT %2"_s
+                            .arg(list)
+                            .arg(std::min<qint64>(have, lines - have)));
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `sale_lines`"_s), qint64(lines));
+    }
+
+    // Whether the server's connection is running `statement` now (a MariaDB client sees its own
+    // user's sessions).
+    bool running(const QString& statement)
+    {
+        QSqlQuery q = f.db().exec(
+            u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE `INFO` LIKE ?"_s,
+            {QString(statement + u"%"_s)});
+        return q.next() && q.value(0).toInt() > 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -33,22 +74,7 @@ private slots:
 
     void aBulkWriteLeavesTheLogItsDepth()
     {
-        f.write(u"advente.php"_s, {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s},
-                                   {u"prixg"_s, u"10"_s},     {u"prixt"_s, u"15"_s},
-                                   {u"qt"_s, u"1"_s},         {u"unm"_s, u"1"_s},
-                                   {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},
-                                   {u"verssement"_s, u"0"_s}, {u"user"_s, u"Amine"_s},
-                                   {u"priixbini"_s, u"5"_s},  {u"time"_s, u"Sun, Mar 15, 2026"_s},
-                                   {u"codebar"_s, u"613"_s}});
-        // 8,192 lines of one barcode, by doubling.
-        QStringList columns;
-        for (const Table& t : tablesV1())
-            if (t.name == u"sale_lines"_s)
-                columns = t.columns;
-        const QString list = u"`"_s + columns.join(u"`, `"_s) + u"`"_s;
-        for (int i = 0; i < 13; ++i)
-            f.db().exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines`"_s.arg(list));
-        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `sale_lines`"_s), 8192);
+        fillLines(u"613"_s, 8192);
         f.rows(u"venteh.php"_s); // kept
 
         // The restock marks every line: 8,192 changes in one write.
@@ -68,6 +94,101 @@ private slots:
         // A sale after it is logged and read as usual.
         f.write(u"vente.php"_s, {{u"id"_s, rows[0][u"idd"_s].toString()}, {u"prixt"_s, u"99"_s}});
         QCOMPARE(f.rows(u"venteh.php"_s)[0][u"prixt"_s].toString(), u"99"_s);
+    }
+
+    // A sale posted while a restock or a delete of a product's 20,000 lines runs is answered
+    // at once, beside it: neither the server's writer nor the bulk write's row locks hold it.
+    void aSaleGoesOnBesideABulkWrite_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("restock") << u"modvente.php"_s << u"id"_s << u"UPDATE `sale_lines`"_s;
+        QTest::newRow("delete") << u"supproduit.php"_s << u"nom"_s << u"DELETE FROM `sale_lines`"_s;
+    }
+    void aSaleGoesOnBesideABulkWrite()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, key);
+        QFETCH(QString, statement);
+        if (!f.mariadb())
+            QSKIP("SQLite lets one writer in at a time: a sale waits for the bulk write's "
+                  "commit (the server benchmark prints how long)");
+        // 20,000 lines of the product, and others after them in barcode order: the bulk write
+        // finds its lines through the barcode's index.
+        constexpr int kLines = 20000, kOthers = 4000;
+        fillLines(u"613"_s, kLines + kOthers);
+        f.db().exec(u"UPDATE `sale_lines` SET `codebar` = '7up' ORDER BY `idd` DESC LIMIT %1"_s.arg(
+            kOthers));
+        const QJsonArray before = f.rows(u"venteh.php"_s);
+        QCOMPARE(before.size(), kLines + kOthers);
+
+        QNetworkAccessManager net;
+        QNetworkRequest bulkRequest(f.url(u"/torvane/"_s + endpoint));
+        bulkRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                              u"application/x-www-form-urlencoded"_s);
+        std::unique_ptr<QNetworkReply> bulk(
+            net.post(bulkRequest, ServerFixture::formBody({{key, u"613"_s}})));
+        QVERIFY2(QTest::qWaitFor([&] { return running(statement) || bulk->isFinished(); }, 20000),
+                 "the bulk write never started");
+        QVERIFY2(!bulk->isFinished(),
+                 "the bulk write was never seen running while the server answered");
+
+        // A sale of a product next to it in barcode order, and one of the product itself.
+        for (const QString& codebar : {u"65"_s, u"613"_s}) {
+            QElapsedTimer sold;
+            sold.start();
+            const ServerFixture::Reply r = f.post(u"/torvane/advente.php"_s, sale(codebar));
+            const qint64 ms = sold.elapsed();
+            QCOMPARE(r.status, 200);
+            qInfo("sale of %s beside the bulk write: %lld ms", qPrintable(codebar), ms);
+            QVERIFY2(ms < 500, qPrintable(u"the sale of %1 took %2 ms beside the bulk write"_s
+                                              .arg(codebar)
+                                              .arg(ms)));
+            QVERIFY2(!bulk->isFinished(),
+                     qPrintable(u"the sale of %1 waited for the bulk write (%2 ms)"_s.arg(codebar)
+                                    .arg(ms)));
+        }
+        // A line of the product the bulk write has not reached yet, edited meanwhile: it waits
+        // for the bulk write, and is never refused for the two writes' locks.
+        QSqlQuery last = f.db().exec(
+            u"SELECT MAX(`idd`) FROM `sale_lines` WHERE `codebar` = '613' AND `idd` <= ?"_s,
+            {before[kLines - 1][u"idd"_s].toString().toLongLong()});
+        QVERIFY(last.next());
+        const QString edited = last.value(0).toString();
+        last.finish();
+        QCOMPARE(f.post(u"/torvane/vente.php"_s, {{u"id"_s, edited}, {u"prixt"_s, u"99"_s}}).status,
+                 200);
+        QElapsedTimer rest;
+        rest.start();
+        QVERIFY(QTest::qWaitFor([&] { return bulk->isFinished(); }, 60000));
+        qInfo("the bulk write ended %lld ms after the sales", rest.elapsed());
+        QCOMPARE(bulk->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+
+        // Every list is right afterwards: the two sales are there, and the bulk write touched
+        // the lines it found (a line sold beside it may be either side of it).
+        const QJsonArray after = f.rows(u"venteh.php"_s);
+        int sales = 0, others = 0, untouched = 0;
+        for (const QJsonValue& r : after) {
+            const QString codebar = r[u"codebar"_s].toString();
+            if (codebar == u"65"_s)
+                ++sales;
+            else if (codebar == u"7up"_s)
+                others += r[u"etat"_s].toString() == u"false"_s ? 100000 : 1;
+            else if (r[u"etat"_s].toString() != u"false"_s)
+                ++untouched;
+        }
+        QCOMPARE(sales, 1);
+        QCOMPARE(others, kOthers);
+        for (const QJsonValue& r : after)
+            if (r[u"idd"_s].toString() == edited)
+                QCOMPARE(r[u"prixt"_s].toString(), u"99"_s);
+        if (endpoint == u"modvente.php"_s) {
+            QCOMPARE(after.size(), kLines + kOthers + 2);
+            QVERIFY2(untouched <= 1, qPrintable(u"%1 lines not restocked"_s.arg(untouched)));
+        } else {
+            QVERIFY(after.size() == kOthers + 1 || after.size() == kOthers + 2);
+        }
     }
 };
 

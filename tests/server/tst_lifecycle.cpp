@@ -459,7 +459,7 @@ private slots:
         {
             QSqlQuery q(db);
             QVERIFY(q.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s) && q.next());
-            QCOMPARE(q.value(0).toInt(), 6);
+            QCOMPARE(q.value(0).toInt(), 7);
             QVERIFY(q.exec(u"SELECT `prixt`, `verssement`, `cridi`, `rendu`, `credit` FROM `sale_lines`"_s) && q.next());
             QCOMPARE(q.value(0).toString(), u"3000"_s);
             QCOMPARE(q.value(1).toString(), u"400"_s);
