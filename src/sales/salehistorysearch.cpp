@@ -190,9 +190,10 @@ struct LineColumns {
                 continue;
             *sums[i] += read[i] * pieces * share - (i < 2 ? priceCut : 0.0);
         }
-        // What was paid on a line on credit, less what its return gave back of it.
-        const sale::LineNumbers numbers{*returned, *price, *quantity, *paid, *owed};
-        f.payments += (counted->sold ? *paid : 0.0) - sale::givenBackOf(*counted, numbers, *paid);
+        // What was paid on the day's lines: the down payments of sales on credit and the
+        // instalments. What a return gives back comes off once, under returns.
+        if (counted->sold)
+            f.payments += *paid;
         return true;
     }
 };

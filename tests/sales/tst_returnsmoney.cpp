@@ -39,6 +39,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 using namespace shop;
 using namespace shop::testing;
@@ -420,7 +421,12 @@ class TestReturnsMoney : public QObject
         QString takings, profit, givenBack;
         qint64 bar = 0;
         double monthProfit = 0, monthSales = 0;
-        bool operator==(const DayFigures&) const = default;
+        QString payments; // the history's instalments card, apart from the comparison
+        bool operator==(const DayFigures& o) const
+        {
+            return std::tie(takings, profit, givenBack, bar, monthProfit, monthSales) ==
+                   std::tie(o.takings, o.profit, o.givenBack, o.bar, o.monthProfit, o.monthSales);
+        }
         friend char* toString(const DayFigures& f)
         {
             return qstrdup(qPrintable(QStringLiteral("takings %1, profit %2, given back %3, bar %4, "
@@ -445,6 +451,7 @@ class TestReturnsMoney : public QObject
         f.takings = screen.cards().at(0)->figure();
         f.profit = screen.cards().at(2)->figure();
         f.givenBack = screen.cards().at(7)->figure();
+        f.payments = screen.cards().at(6)->figure();
         const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), day);
         f.bar = bars.ok() ? bars.value.at(day.day() - 1).amount : -1;
         const QDateTime now = m_now;
@@ -1078,27 +1085,27 @@ private slots:
         at(QDate(2026, 7, 3));
         returnByBon("502");
         QCOMPARE(dayFigures(QDate(2026, 7, 1)),
-                 (DayFigures{u"750.00DA"_s, u"150.00DA"_s, u"0.00DA"_s, 750, 0, 0}));
+                 (DayFigures{u"750.00DA"_s, u"150.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
         QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-750.00DA"_s, u"-150.00DA"_s, u"750.00DA"_s, 0, 0, 0}));
+                 (DayFigures{u"-750.00DA"_s, u"-150.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
         at(QDate(2026, 7, 5));
         editLine("502", {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
         QCOMPARE(dayFigures(QDate(2026, 7, 1)),
-                 (DayFigures{u"750.00DA"_s, u"330.00DA"_s, u"0.00DA"_s, 750, 0, 0}));
+                 (DayFigures{u"750.00DA"_s, u"330.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
         QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-750.00DA"_s, u"-330.00DA"_s, u"750.00DA"_s, 0, 0, 0}));
+                 (DayFigures{u"-750.00DA"_s, u"-330.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
 
         // A price edit, then a quantity edit, of the returned line.
         editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"3"_s});
         QCOMPARE(dayFigures(QDate(2026, 7, 1)),
-                 (DayFigures{u"900.00DA"_s, u"480.00DA"_s, u"0.00DA"_s, 900, 0, 0}));
+                 (DayFigures{u"900.00DA"_s, u"480.00DA"_s, u"0.00DA"_s, 900, 0, 0, {}}));
         QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-900.00DA"_s, u"-480.00DA"_s, u"900.00DA"_s, 0, 0, 0}));
+                 (DayFigures{u"-900.00DA"_s, u"-480.00DA"_s, u"900.00DA"_s, 0, 0, 0, {}}));
         editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"2"_s});
         QCOMPARE(dayFigures(QDate(2026, 7, 1)),
-                 (DayFigures{u"600.00DA"_s, u"320.00DA"_s, u"0.00DA"_s, 600, 0, 0}));
+                 (DayFigures{u"600.00DA"_s, u"320.00DA"_s, u"0.00DA"_s, 600, 0, 0, {}}));
         QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-600.00DA"_s, u"-320.00DA"_s, u"600.00DA"_s, 0, 0, 0}));
+                 (DayFigures{u"-600.00DA"_s, u"-320.00DA"_s, u"600.00DA"_s, 0, 0, 0, {}}));
 
         // On credit, 400 paid at the counter of 3,000: the return gives back the 400; once
         // the price is lowered to 300, no more than 300.
@@ -1113,6 +1120,27 @@ private slots:
         QCOMPARE(credit.givenBack, u"300.00DA"_s);
         QCOMPARE(credit.takings, u"-300.00DA"_s);
         QCOMPARE(dayFigures(QDate(2026, 8, 3)).takings, u"400.00DA"_s);
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // Day 1: a Gilet on credit, 1,000 paid at the counter, and a Pull on credit, nothing paid.
+    // Day 2: 500 paid on the Pull's row, the Gilet taken back, its 1,000 given back. The
+    // day's instalments card shows the 500 that came in; the 1,000 comes off once, under
+    // returns, in the day's takings, the chart and the dashboard.
+    void instalmentsCardShowsWhatCameIn()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 9, 7));
+        sellOnCredit("Gilet", "2801", "3000", "1000", "601");
+        sellOnCredit("Pull", "2802", "2000", "0", "602");
+        at(QDate(2026, 9, 8));
+        QVERIFY(paid(payOn("602", "500")));
+        returnByBon("601");
+        const DayFigures first = dayFigures(QDate(2026, 9, 7));
+        QCOMPARE(first.payments, u"1000.00DA"_s);
+        const DayFigures second = dayFigures(QDate(2026, 9, 8));
+        QCOMPARE(second.payments, u"500.00DA"_s);
+        QCOMPARE(second, (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, 0, 50, 500, {}}));
         at(QDate(2026, 3, 15), 10);
     }
 };
