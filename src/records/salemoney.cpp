@@ -285,6 +285,13 @@ Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere,
     return lineMoney(lineCount(kind, n.retour, n.prixt, recordedElsewhere, named), n);
 }
 
+double givenBackOnCredit(const ServerRow& creditRow)
+{
+    if (creditRow.value(u"etat") != u"rendu")
+        return 0.0;
+    return parseReal(creditRow.value(u"rendu")).valueOr(0);
+}
+
 ReturnRecords::ReturnRecords(const QList<ServerRow>& lines) : m_lines(lines) {}
 
 const ReturnPairs& ReturnRecords::pairsOf(const RowStore& store) const

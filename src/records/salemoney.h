@@ -128,6 +128,12 @@ LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers);
 Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere,
                             const std::optional<NamedLine>& named = std::nullopt);
 
+// What the return of a credit row's line gave back of the row's paid total: `rendu` on a row
+// the return closed (`etat` "rendu"), 0 on any other row or when it does not read. The row
+// keeps `cridii`, what was paid, for the client's history; the client's paid totals count
+// `cridii` less this, what stayed with the shop.
+double givenBackOnCredit(const ServerRow& creditRow);
+
 // Which marked sold lines have their return recorded by a return line. A return line that
 // names its sold line (`rendu`) records that line's return, whatever their values. One made
 // before lines were named is paired by values: it copies
