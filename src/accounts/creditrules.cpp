@@ -3,9 +3,12 @@
 #include "records/datepatterns.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
+#include "records/salemoney.h"
 #include "records/salerecord.h"
 
 #include <QtNumeric>
+
+#include <cmath>
 
 namespace shop::credit {
 namespace {
@@ -19,10 +22,12 @@ QString unreadable(const ServerRow& row, QStringView key)
 }
 
 // A row's price and paid total, both read with the same rule: whole numbers where the sums
-// are whole, reals where the screen shows them as reals.
+// are whole, reals where the screen shows them as reals; and what of the paid total stayed
+// with the shop (`kept`): all of it, less what a return of its line gave back.
 template <class T> struct Amounts {
     T prixt = 0;
     T cridii = 0;
+    T kept = 0;
 };
 using WholePair = Amounts<qint64>;
 using RealPair = Amounts<double>;
@@ -35,7 +40,7 @@ template <class T> Result<Amounts<T>> amounts(const ServerRow& row, Result<T> (*
     const Result<T> cridii = parse(row.value(u"cridii"));
     if (!cridii)
         return Failure{unreadable(row, u"cridii")};
-    return Amounts<T>{*prixt, *cridii};
+    return Amounts<T>{*prixt, *cridii, *cridii - T(std::round(sale::givenBackOnCredit(row)))};
 }
 
 Result<WholePair> wholePair(const ServerRow& row)
@@ -53,7 +58,7 @@ bool addRow(qint64& outstanding, qint64& paid, const WholePair& row)
 {
     qint64 owed = 0;
     return !qSubOverflow(row.prixt, row.cridii, &owed) &&
-           !qAddOverflow(outstanding, owed, &outstanding) && !qAddOverflow(paid, row.cridii, &paid);
+           !qAddOverflow(outstanding, owed, &outstanding) && !qAddOverflow(paid, row.kept, &paid);
 }
 
 QString tooLarge(const ServerRow& row)
@@ -110,7 +115,7 @@ ClientSums clientSums(const QList<ServerRow>& rows)
             break;
         }
         sums.outstanding += pair->prixt - pair->cridii;
-        sums.paid += pair->cridii;
+        sums.paid += pair->kept;
         ++sums.counted;
     }
     return sums;

@@ -64,9 +64,7 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
     case Product: {
         // A clothing line's size beside its name: the M line and the L line of one product
         // read apart.
-        const QString size = line.value(u"taille").trimmed();
-        const QString name = line.value(u"nomproduit") +
-                             (size.isEmpty() || size == u"null" ? QString() : u" \u2014 " + size);
+        const QString name = cart::nameWithSize(line);
         if (m_second)
             return name; // the second counter's rows show the name alone
         // The number starts the line in the table's own direction (at the right in Arabic)

@@ -158,9 +158,15 @@ bool CartRecorder::mayReprice(const ServerRow& line)
         tellHeld(line);
         return false;
     }
-    // The line's credit row is the line's, by its identity: it keeps its size and price.
-    if (const auto found = m_held.constFind(lineKey(line));
-        found != m_held.cend() && found->credit) {
+    // The line's credit row is the line's, by its identity: it keeps its size and price. A
+    // row in doubt may be on the server naming them: the line keeps them until it is known,
+    // or the lookup would no longer find its line and the row would stay, owed, beside it.
+    const auto found = m_held.constFind(lineKey(line));
+    if (found != m_held.cend() && found->doubt && !found->credit) {
+        tellCreditChecking();
+        return false;
+    }
+    if (found != m_held.cend() && found->credit) {
         const Language& language = m_counter.language;
         m_counter.tell(language.pick(u"Produit à crédit", u"منتج بالدين"),
                        language.pick(u"Ce produit est à crédit sur ce bon : son prix et sa "

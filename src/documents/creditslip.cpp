@@ -1,6 +1,9 @@
 #include "documents/creditslip.h"
 
+#include "records/salemoney.h"
 #include "records/takeback.h"
+
+#include <cmath>
 
 #include "documents/elements.h"
 #include "records/numberformat.h"
@@ -60,8 +63,11 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
         if (!cridii)
             return Failure{cridii.error()};
         qint64 owed = 0;
+        // The paid total counts what stayed with the shop: a row closed by its line's return
+        // shows what was paid and given back, and adds neither.
+        const qint64 kept = *cridii - qint64(std::llround(sale::givenBackOnCredit(row)));
         if (qSubOverflow(*prixt, *cridii, &owed) || qAddOverflow(outstanding, owed, &outstanding) ||
-            qAddOverflow(paid, *cridii, &paid))
+            qAddOverflow(paid, kept, &paid))
             return Failure{u"the credit slip's totals leave 64 bits"_s};
         const QString datecridi = row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
         blocks.push_back(pdf::column({docs::cellRow({{row.value(u"telephone")},

@@ -35,6 +35,13 @@ QString lineKey(const ServerRow& line)
     return line.value(kCodebar) + QChar(0x1f) + line.value(u"taille");
 }
 
+QString nameWithSize(const ServerRow& line)
+{
+    const QString size = line.value(u"taille").trimmed();
+    const QString name = line.value(u"nomproduit");
+    return size.isEmpty() || size == u"null" ? name : name + u" \u2014 " + size;
+}
+
 qsizetype findLine(const QList<ServerRow>& cart, const QString& barcode, const QString& size)
 {
     for (qsizetype i = 0; i < cart.size(); ++i) {

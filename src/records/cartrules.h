@@ -25,6 +25,9 @@ qsizetype findProduct(const QList<ServerRow>& rows, const QString& barcode);
 // A cart line's identity: its product and its size (a clothing shop's sizes of one product are
 // lines of their own; elsewhere every line of a product has the same size).
 QString lineKey(const ServerRow& line);
+// A line's product name with its size after it ("Jean — M"), so that the M line and the L
+// line of one product read apart; the name alone for a line without a size ("null").
+QString nameWithSize(const ServerRow& line);
 // The cart line of that product and size, or -1.
 qsizetype findLine(const QList<ServerRow>& cart, const QString& barcode, const QString& size);
 

@@ -18,7 +18,28 @@ struct Copied {
     QStringView codebar, id, prixt, qt, cridi, taille, prixbene, date;
     double verssement = 0;
     QStringView idd, rendu; // the line's own idd; on a return line, the idd it names
+    QStringView prixbene2, prixg, prixg2; // read on a marked line, which a return may name
 };
+
+// A marked line as a return line naming it counts by it; none when a figure does not read
+// (its own pass stops there). A line without average costs counts as having none.
+std::optional<NamedLine> namedLine(const Copied& c)
+{
+    NamedLine n;
+    const std::pair<QStringView, double*> figures[] = {
+        {c.prixt, &n.prixt},         {c.qt, &n.qt},     {c.prixbene, &n.prixbene},
+        {c.prixbene2, &n.prixbene2}, {c.prixg, &n.prixg}, {c.prixg2, &n.prixg2}};
+    for (int i = 0; i < 6; ++i) {
+        const auto& [text, into] = figures[i];
+        if (i >= 3 && text.isEmpty())
+            continue;
+        const Result<double> value = parseReal(text.toString());
+        if (!value)
+            return std::nullopt;
+        *into = *value;
+    }
+    return n;
+}
 
 bool readsAs(QStringView a, QStringView b)
 {
@@ -38,7 +59,7 @@ bool readsAs(QStringView a, QStringView b)
 class Pairing
 {
 public:
-    explicit Pairing(qsizetype size) : m_bits(size) {}
+    explicit Pairing(qsizetype size) { m_pairs.elsewhere.resize(size); }
     void line(qsizetype place, LineKind kind, double retour, const Copied& c)
     {
         if (kind == LineKind::Sale)
@@ -49,7 +70,7 @@ public:
         lot.append(c.codebar).append(QChar(0x1F)).append(c.id);
         if (kind == LineKind::Returned) {
             if (!c.idd.isEmpty())
-                m_marked.insert(c.idd.toString(), place);
+                m_marked.insert(c.idd.toString(), {place, namedLine(c)});
             const Result<double> price = parseReal(c.prixt.toString());
             if (price && retour >= *price)
                 m_waiting[lot].append({place, c.prixt.toString(), c.qt.toString(),
@@ -58,7 +79,7 @@ public:
             return;
         }
         if (!c.rendu.isEmpty()) {
-            m_named.append(c.rendu.toString());
+            m_named.append({place, c.rendu.toString()});
             return;
         }
         m_unnamed.append({place, lot,
@@ -66,19 +87,21 @@ public:
                                   c.taille.toString(), c.prixbene.toString(), c.date.toString(),
                                   c.verssement}});
     }
-    const QBitArray& finish()
+    ReturnPairs finish()
     {
         QSet<qsizetype> named;
-        for (const QString& idd : std::as_const(m_named)) {
+        for (const auto& [place, idd] : std::as_const(m_named)) {
             const auto marked = m_marked.constFind(idd);
             if (marked != m_marked.cend()) {
-                m_bits.setBit(*marked);
-                named.insert(*marked);
+                m_pairs.elsewhere.setBit(marked->place);
+                named.insert(marked->place);
+                if (marked->line)
+                    m_pairs.named.insert(place, *marked->line);
             }
         }
         for (const Unnamed& r : std::as_const(m_unnamed))
             byValues(r, named);
-        return m_bits;
+        return std::move(m_pairs);
     }
 
 private:
@@ -113,18 +136,23 @@ private:
             if (w.date <= c.date && size && paid && readsAs(c.prixt, w.prixt) &&
                 readsAs(c.qt, w.qt) && readsAs(c.cridi, w.cridi) &&
                 readsAs(c.prixbene, w.prixbene)) {
-                m_bits.setBit(w.place);
+                m_pairs.elsewhere.setBit(w.place);
                 marked->removeAt(i);
                 return;
             }
         }
     }
 
+    struct Marked {
+        qsizetype place;
+        std::optional<NamedLine> line;
+    };
     QHash<QString, QList<Waiting>> m_waiting; // marked lines not paired yet, by lot
-    QHash<QString, qsizetype> m_marked;       // every marked line by its idd
-    QStringList m_named;                      // the idd each named return line gives back
+    QHash<QString, Marked> m_marked;          // every marked line by its idd
+    // The place of each named return line and the idd it gives back.
+    QList<std::pair<qsizetype, QString>> m_named;
     QList<Unnamed> m_unnamed;                 // return lines made before lines were named
-    QBitArray m_bits;
+    ReturnPairs m_pairs;
 };
 
 const QString kRetour = QStringLiteral("retour");
@@ -169,7 +197,8 @@ bool piecesBack(double retour, double prixt)
     return retour > 0 && !(retour < prixt);
 }
 
-LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedElsewhere)
+LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedElsewhere,
+                    const std::optional<NamedLine>& named)
 {
     // A return price above the sale price gives back the sale, never more.
     const double share = prixt > 0 ? std::min(1.0, retour / prixt) : 1.0;
@@ -177,13 +206,16 @@ LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedEls
     case LineKind::Sale:
         return {};
     case LineKind::ReturnLine:
-        return {kind, false, share, true};
+        // A named return line gives back its whole sold line, whatever that line's price now.
+        if (named)
+            return {kind, false, 1.0, true, named};
+        return {kind, false, share, true, std::nullopt};
     case LineKind::Returned:
         if (recordedElsewhere)
-            return {kind, true, 0.0, false};
+            return {kind, true, 0.0, false, std::nullopt};
         // The mark retour.php leaves is the whole price: the pieces came back. A lower price
         // typed in the line edit gives part of the money back and the client keeps them.
-        return {kind, true, share, piecesBack(retour, prixt)};
+        return {kind, true, share, piecesBack(retour, prixt), std::nullopt};
     }
     return {};
 }
@@ -191,6 +223,13 @@ LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedEls
 double paid(const LineNumbers& n)
 {
     return n.verssement > 0 || n.cridi > 0 ? n.verssement : n.prixt * n.qt;
+}
+
+LineNumbers counted(const LineCount& count, const LineNumbers& own)
+{
+    if (!count.named)
+        return own;
+    return {count.named->prixt, count.named->prixt, count.named->qt, own.verssement, own.cridi};
 }
 
 double wholeDa(double amount)
@@ -206,16 +245,20 @@ double givenBackOf(const LineCount& count, const LineNumbers& numbers, double am
     // the line brought in.
     if (count.kind == LineKind::Returned && !count.piecesBack)
         return wholeDa(std::min(numbers.retour * numbers.qt, amount));
+    if (count.named)
+        amount = std::min(amount, count.named->prixt * count.named->qt);
     return wholeDa(count.back * amount);
 }
 
-LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers)
+LineMoney lineMoney(const LineCount& count, const LineNumbers& own)
 {
+    const LineNumbers numbers = counted(count, own);
     const double sale = wholeDa(paid(numbers));
     return {count, count.sold ? sale : 0.0, givenBackOf(count, numbers, sale)};
 }
 
-Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere)
+Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere,
+                            const std::optional<NamedLine>& named)
 {
     LineNumbers n;
     const auto read = [&line](QStringView key, double& into, bool optional) -> Result<bool> {
@@ -239,55 +282,89 @@ Result<LineMoney> lineMoney(const ServerRow& line, bool recordedElsewhere)
             return Failure{ok.error()};
     }
     const LineKind kind = lineKind(line, n.retour);
-    return lineMoney(lineCount(kind, n.retour, n.prixt, recordedElsewhere), n);
+    return lineMoney(lineCount(kind, n.retour, n.prixt, recordedElsewhere, named), n);
+}
+
+double givenBackOnCredit(const ServerRow& creditRow)
+{
+    if (creditRow.value(u"etat") != u"rendu")
+        return 0.0;
+    return parseReal(creditRow.value(u"rendu")).valueOr(0);
 }
 
 ReturnRecords::ReturnRecords(const QList<ServerRow>& lines) : m_lines(lines) {}
 
+const ReturnPairs& ReturnRecords::pairsOf(const RowStore& store) const
+{
+    if (&store != m_store) {
+        m_pairs = of(store);
+        m_store = &store;
+    }
+    return *m_pairs;
+}
+
+void ReturnRecords::build() const
+{
+    // The rows the program built, paired among themselves.
+    Pairing pairing(m_lines.size());
+    for (qsizetype r = 0; r < m_lines.size(); ++r) {
+        const ServerRow& row = m_lines[r];
+        const Result<double> retour = row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
+        if (!retour || !(*retour > 0))
+            continue;
+        constexpr int kKeys = 13;
+        QString texts[kKeys];
+        const char16_t* keys[kKeys] = {u"codebar", u"id",    u"prixt",     u"qt",    u"cridi",
+                                       u"taille",  u"prixbene", u"date",   u"idd",   u"rendu",
+                                       u"prixbene2", u"prixg", u"prixg2"};
+        for (int i = 0; i < kKeys; ++i)
+            texts[i] = row.value(keys[i]);
+        Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}, {}, {}, {}};
+        c.verssement = parseReal(row.value(u"verssement")).valueOr(0);
+        c.idd = texts[8];
+        c.rendu = texts[9];
+        c.prixbene2 = texts[10];
+        c.prixg = texts[11];
+        c.prixg2 = texts[12];
+        pairing.line(r, lineKind(row, *retour), *retour, c);
+    }
+    m_built = pairing.finish();
+    for (qsizetype r = 0; r < m_lines.size(); ++r) {
+        const QString idd = m_lines[r].value(u"idd");
+        if (idd.isEmpty())
+            continue;
+        if (m_built->recorded(r))
+            m_builtByIdd.insert(idd, true);
+        if (const std::optional<NamedLine> named = m_built->namedAt(r))
+            m_namedByIdd.insert(idd, *named);
+    }
+}
+
 bool ReturnRecords::elsewhere(const ServerRow& line) const
 {
-    if (const RowStore* store = line.store()) {
-        if (store != m_store) {
-            m_bits = of(*store);
-            m_store = store;
-        }
-        const qsizetype place = line.position();
-        return place < m_bits->size() && m_bits->testBit(place);
-    }
+    if (const RowStore* store = line.store())
+        return pairsOf(*store).recorded(line.position());
     // A row of the list given is found by its place in it (the list is shared, not copied),
     // another by its idd.
+    if (!m_built)
+        build();
     const ServerRow* first = m_lines.constData();
-    const bool inList = &line >= first && &line < first + m_lines.size();
-    if (!m_built) {
-        // The rows the program built, paired among themselves.
-        m_built.emplace();
-        Pairing pairing(m_lines.size());
-        for (qsizetype r = 0; r < m_lines.size(); ++r) {
-            const ServerRow& row = m_lines[r];
-            const Result<double> retour = row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
-            if (!retour || !(*retour > 0))
-                continue;
-            QString texts[10];
-            const char16_t* keys[10] = {u"codebar", u"id",       u"prixt", u"qt",  u"cridi",
-                                        u"taille",  u"prixbene", u"date",  u"idd", u"rendu"};
-            for (int i = 0; i < 10; ++i)
-                texts[i] = row.value(keys[i]);
-            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}};
-            c.verssement = parseReal(row.value(u"verssement")).valueOr(0);
-            c.idd = texts[8];
-            c.rendu = texts[9];
-            pairing.line(r, lineKind(row, *retour), *retour, c);
-        }
-        m_builtPlaces = pairing.finish();
-        for (qsizetype r = 0; r < m_lines.size(); ++r) {
-            const QString idd = m_lines[r].value(u"idd");
-            if (m_builtPlaces.testBit(r) && !idd.isEmpty())
-                m_built->insert(idd, true);
-        }
-    }
-    if (inList)
-        return m_builtPlaces.testBit(&line - first);
-    return m_built->value(line.value(u"idd"), false);
+    if (&line >= first && &line < first + m_lines.size())
+        return m_built->recorded(&line - first);
+    return m_builtByIdd.value(line.value(u"idd"), false);
+}
+
+std::optional<NamedLine> ReturnRecords::named(const ServerRow& line) const
+{
+    if (const RowStore* store = line.store())
+        return pairsOf(*store).namedAt(line.position());
+    if (!m_built)
+        build();
+    const ServerRow* first = m_lines.constData();
+    if (&line >= first && &line < first + m_lines.size())
+        return m_built->namedAt(&line - first);
+    const auto found = m_namedByIdd.constFind(line.value(u"idd"));
+    return found == m_namedByIdd.cend() ? std::nullopt : std::optional<NamedLine>(*found);
 }
 
 namespace {
@@ -295,17 +372,19 @@ namespace {
 // The pairing over every row of one decoded answer, by row place. A `retour` is parsed as it
 // is read (what RowStore::numbers gives), a text neighbouring rows share once: returns are
 // few, and keeping the column's numbers for half a million rows would cost 8 MB.
-QBitArray pairedOver(const RowStore& store)
+ReturnPairs pairedOver(const RowStore& store)
 {
     Pairing pairing(store.rowCount());
     const qsizetype retour = store.column(kRetour);
     if (retour < 0)
         return pairing.finish();
     const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
-    const char16_t* keys[8] = {u"codebar", u"id",     u"prixt", u"qt",
-                               u"cridi",   u"taille", u"prixbene", u"date"};
-    qsizetype columns[8];
-    for (int i = 0; i < 8; ++i)
+    constexpr int kKeys = 11;
+    const char16_t* keys[kKeys] = {u"codebar", u"id",     u"prixt",    u"qt",
+                                   u"cridi",   u"taille", u"prixbene", u"date",
+                                   u"prixbene2", u"prixg", u"prixg2"};
+    qsizetype columns[kKeys];
+    for (int i = 0; i < kKeys; ++i)
         columns[i] = store.column(keys[i]);
     const qsizetype verssement = store.column(u"verssement");
     const qsizetype iddColumn = store.column(u"idd"), renduColumn = store.column(u"rendu");
@@ -330,10 +409,13 @@ QBitArray pairedOver(const RowStore& store)
             }
             if (!(n.flags & RowStore::Number::Real) || !(n.value > 0))
                 continue;
-            QStringView texts[8];
-            for (int i = 0; i < 8; ++i)
+            QStringView texts[kKeys];
+            for (int i = 0; i < kKeys; ++i)
                 texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
-            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}};
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}, {}, {}, {}};
+            c.prixbene2 = texts[8];
+            c.prixg = texts[9];
+            c.prixg2 = texts[10];
             if (const std::optional<QStringView> paid = textAt(k, cells, verssement))
                 c.verssement = parseReal(paid->toString()).valueOr(0);
             c.idd = textAt(k, cells, iddColumn).value_or(QStringView());
@@ -352,7 +434,7 @@ QBitArray pairedOver(const RowStore& store)
 // texts) are worked out meanwhile on other threads.
 struct Paired {
     QMutex lock;
-    std::shared_ptr<const QBitArray> bits;
+    std::shared_ptr<const ReturnPairs> pairs;
 };
 struct PairedHolder {
     std::shared_ptr<Paired> paired = std::make_shared<Paired>();
@@ -360,15 +442,15 @@ struct PairedHolder {
 
 } // namespace
 
-std::shared_ptr<const QBitArray> ReturnRecords::of(const RowStore& store)
+std::shared_ptr<const ReturnPairs> ReturnRecords::of(const RowStore& store)
 {
     const std::shared_ptr<const PairedHolder> holder = store.attached<PairedHolder>(
         QStringLiteral("sale::ReturnRecords"), [] { return PairedHolder(); });
     Paired& paired = *holder->paired;
     QMutexLocker lock(&paired.lock);
-    if (!paired.bits)
-        paired.bits = std::make_shared<const QBitArray>(pairedOver(store));
-    return paired.bits;
+    if (!paired.pairs)
+        paired.pairs = std::make_shared<const ReturnPairs>(pairedOver(store));
+    return paired.pairs;
 }
 
 } // namespace shop::sale

@@ -1,5 +1,6 @@
 #include "records/takeback.h"
 
+#include "records/cartrules.h"
 #include "records/creditrowturn.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
@@ -151,7 +152,7 @@ std::pair<QString, QString> faultText(TakeBack::Fault fault)
 
 std::pair<QString, QString> creditProduct(const ServerRow& creditRow)
 {
-    const QString name = creditRow.value(u"nomproduit");
+    const QString name = cart::nameWithSize(creditRow);
     if (creditRow.value(u"etat") != u"rendu")
         return {name, name};
     const QString back = formatMoney(parseReal(creditRow.value(u"rendu")).valueOr(0));

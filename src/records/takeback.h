@@ -59,7 +59,8 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
 // checked, not refused.
 std::pair<QString, QString> faultText(TakeBack::Fault fault);
 // A credit row closed by the return of its line, as the credit screen and slip name it
-// after its product: "Jean (retourné, rendu 1 000 DA)". The product alone otherwise.
+// after its product and size: "Jean — M (retourné, rendu 1 000 DA)". The product (and size,
+// cart::nameWithSize) alone otherwise.
 std::pair<QString, QString> creditProduct(const ServerRow& creditRow);
 // "À rendre : 1 000 DA" and its Arabic.
 std::pair<QString, QString> handBackText(qint64 amount);

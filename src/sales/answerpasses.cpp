@@ -75,7 +75,7 @@ constexpr qsizetype kSideBySide = 20000;
 // How a line of a period counts (sale::lineCount) once its `retour` reads: a sale's count
 // needs nothing more; a returned line's needs its price and the texts that tell its kind.
 struct LineCounter {
-    explicit LineCounter(const RowStore& store, const QBitArray& returns)
+    explicit LineCounter(const RowStore& store, const sale::ReturnPairs& returns)
         : store(store), returns(returns), numbon(store, u"numbon"), codebar(store, u"codebar"),
           name(store, u"nomproduit")
     {
@@ -88,16 +88,18 @@ struct LineCounter {
                            textIn(store, k, codebar.cell(row)), textIn(store, k, name.cell(row)));
         const qsizetype place = store.firstRow(k) + r;
         return sale::lineCount(line, retour, price,
-                               line == sale::LineKind::Returned && returns.testBit(place));
+                               line == sale::LineKind::Returned && returns.recorded(place),
+                               line == sale::LineKind::ReturnLine ? returns.namedAt(place)
+                                                                  : std::nullopt);
     }
 
     const RowStore& store;
-    const QBitArray& returns;
+    const sale::ReturnPairs& returns;
     const AnswerColumn numbon, codebar, name;
 };
 
 // The units per barcode of every line; a line without a barcode text counts under "".
-void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
+void unitsIn(const RowStore& store, const sale::ReturnPairs& returns, Units& units)
 {
     const LineCounter counter(store, returns);
     const AnswerColumn& codebar = counter.codebar;
@@ -141,7 +143,9 @@ void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
             const int pieces = int(rule.sold) - int(rule.piecesBack);
             if (pieces == 0)
                 continue;
-            const std::optional<qint64> count = wholeAt(qt.number(k, row), store, k, qt.cell(row));
+            std::optional<qint64> count = wholeAt(qt.number(k, row), store, k, qt.cell(row));
+            if (count && rule.named)
+                count = qint64(rule.named->qt);
             if (count)
                 units.addPieces(b, pieces * *count);
             else
@@ -151,7 +155,7 @@ void unitsIn(const RowStore& store, const QBitArray& returns, Units& units)
 }
 
 // The profit and turnover of the lines, in order, up to the first value that does not read.
-Partial<QList<double>> sumsIn(const RowStore& store, const QBitArray& returns)
+Partial<QList<double>> sumsIn(const RowStore& store, const sale::ReturnPairs& returns)
 {
     const LineCounter counter(store, returns);
     AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
@@ -209,7 +213,7 @@ Partial<QList<double>> sumsIn(const RowStore& store, const QBitArray& returns)
 
 } // namespace
 
-PeriodFigures periodFiguresIn(const RowStore& store, const QBitArray& returns)
+PeriodFigures periodFiguresIn(const RowStore& store, const sale::ReturnPairs& returns)
 {
     // Most of a year's lines name a barcode met before: the index is made for as many as a
     // large catalogue has (room for some 24,000 barcodes before it grows), or for every line

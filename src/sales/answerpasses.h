@@ -5,7 +5,6 @@
 #include "sales/figures.h"
 #include "sales/textindex.h"
 
-#include <QBitArray>
 #include <QFuture>
 #include <QList>
 #include <QStringView>
@@ -13,6 +12,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+
+namespace shop::sale {
+struct ReturnPairs;
+}
 
 // The dashboard's long passes over a whole decoded answer, read straight from its store: the
 // same results as the row-by-row rules of figures.h, without a row handle, a key lookup or a
@@ -124,7 +127,7 @@ auto inParts(const RowStore& store, Part part) -> QList<decltype(part(0u, 0u))>
 // periodFigures and activeLotSales over every row of one answer. `returns` is
 // sale::ReturnRecords::of(lines), looked up before the pass: a pass runs while its answer
 // keeps it, and may not ask the answer for anything else it keeps.
-PeriodFigures periodFiguresIn(const RowStore& lines, const QBitArray& returns);
+PeriodFigures periodFiguresIn(const RowStore& lines, const sale::ReturnPairs& returns);
 Partial<QList<double>> activeLotSalesIn(const ActiveLots& lots, const RowStore& lines);
 // catalogueFigures over every row of one answer.
 Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& catalogue);

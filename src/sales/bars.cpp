@@ -110,7 +110,9 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
         const auto rule = [&](double value, double price) {
             const sale::LineKind kind = sale::lineKind(line, value);
             return sale::lineCount(kind, value, price,
-                                   kind == sale::LineKind::Returned && records.elsewhere(line));
+                                   kind == sale::LineKind::Returned && records.elsewhere(line),
+                                   kind == sale::LineKind::ReturnLine ? records.named(line)
+                                                                      : std::nullopt);
         };
         add(sums, bar, lineAmount(line.number(u"retour", retour), whole, rule), stop, error);
     }
@@ -120,8 +122,9 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
 // The same pass over the lines of chunks [from, to) of one answer. With `clean`, a run that
 // knows nothing of the lines before it: it gives up (clears `clean`) at the first line that
 // does not read or whose amount is far from small, and leaves where to stop to one walk.
-Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
-                              const QString& prefix, int count, QList<qint64>& sums, quint32 from,
+Partial<QList<salery>> barsIn(const RowStore& store, const sale::ReturnPairs& returns,
+                              QStringView key, const QString& prefix, int count,
+                              QList<qint64>& sums, quint32 from,
                               quint32 to, bool* clean = nullptr)
 {
     const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar"),
@@ -160,9 +163,11 @@ Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, Q
                 const sale::LineKind kind = sale::lineKind(
                     value, textIn(store, k, numbon.cell(row)), textIn(store, k, codebar.cell(row)),
                     textIn(store, k, name.cell(row)));
+                const qsizetype place = store.firstRow(k) + r;
                 return sale::lineCount(kind, value, price,
-                                       kind == sale::LineKind::Returned &&
-                                           returns.testBit(store.firstRow(k) + r));
+                                       kind == sale::LineKind::Returned && returns.recorded(place),
+                                       kind == sale::LineKind::ReturnLine ? returns.namedAt(place)
+                                                                          : std::nullopt);
             };
             const Result<qint64> amount = lineAmount(retour.number(k, row), whole, rule);
             if (clean && (!amount || *amount < -kCleanAmount || *amount > kCleanAmount)) {
@@ -178,8 +183,8 @@ Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, Q
 // The same pass over every line of one answer: in runs side by side when every line reads and
 // its amount is far from the limits (the bars' sums are then whole numbers that add up alike
 // in any order), else in one walk, which knows where the bars stop.
-Partial<QList<salery>> barsIn(const RowStore& store, const QBitArray& returns, QStringView key,
-                              const QString& prefix, int count)
+Partial<QList<salery>> barsIn(const RowStore& store, const sale::ReturnPairs& returns,
+                              QStringView key, const QString& prefix, int count)
 {
     struct Run {
         QList<qint64> sums;
@@ -208,7 +213,7 @@ Partial<QList<salery>> keptBars(const QList<ServerRow>& lines, const QString& ke
 {
     // Looked up before the pass, which runs while the answer keeps it.
     const RowStore* answer = wholeAnswer(lines);
-    const std::shared_ptr<const QBitArray> returns =
+    const std::shared_ptr<const sale::ReturnPairs> returns =
         answer ? sale::ReturnRecords::of(*answer) : nullptr;
     return keptWith<Partial<QList<salery>>>(
         lines, QStringLiteral("dash::bars ") + key + u' ' + prefix,

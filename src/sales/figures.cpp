@@ -320,7 +320,7 @@ Units unitsByBarcode(const QList<ServerRow>& lines)
 PeriodFigures periodFigures(const QList<ServerRow>& lines)
 {
     const RowStore* answer = wholeAnswer(lines);
-    const std::shared_ptr<const QBitArray> returns =
+    const std::shared_ptr<const sale::ReturnPairs> returns =
         answer ? sale::ReturnRecords::of(*answer) : nullptr;
     return keptWith<PeriodFigures>(
         lines, QStringLiteral("dash::periodFigures"),
@@ -368,11 +368,14 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
             const double value = line.number(kRetour, retourHint).value;
             const sale::LineKind kind = sale::lineKind(line, value);
             rule = sale::lineCount(kind, value, *price,
-                                   kind == sale::LineKind::Returned && records.elsewhere(line));
+                                   kind == sale::LineKind::Returned && records.elsewhere(line),
+                                   kind == sale::LineKind::ReturnLine ? records.named(line)
+                                                                      : std::nullopt);
         }
         const int pieces = int(rule.sold) - int(rule.piecesBack);
         if (counted && pieces != 0) {
-            const Result<qint64> count = qt.whole(line);
+            const Result<qint64> count =
+                rule.named ? Result<qint64>(qint64(rule.named->qt)) : qt.whole(line);
             if (count)
                 units.addPieces(codebar, pieces * *count);
             else

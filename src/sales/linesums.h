@@ -18,7 +18,8 @@ inline double lineProfit(const sale::LineCount& c, const sale::LineNumbers& n, d
 {
     const double share = double(c.sold) - (c.piecesBack ? c.back : 0.0);
     const double cut = c.piecesBack ? 0.0 : sale::givenBackOf(c, n, n.prixt * n.qt);
-    return prixbene * n.qt * share - cut;
+    // A named return line takes off its sold line's profit as that line stands now.
+    return c.prixbene(prixbene) * c.qt(n.qt) * share - cut;
 }
 inline double lineTurnover(const sale::LineCount& c, const sale::LineNumbers& n)
 {

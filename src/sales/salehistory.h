@@ -24,7 +24,7 @@ struct PeriodFigures {
     double avgCostProfit = 0;    // prixbene2 × qt, same lines
     double wholesale = 0;        // prixg × qt, same lines
     double avgCostWholesale = 0; // prixg2 × qt, same lines
-    double payments = 0;         // verssement, same lines
+    double payments = 0;         // verssement of the sales that stand: what came in
     double credit = 0;           // prixt − cridii over the period's credit rows
     bool operator==(const PeriodFigures&) const = default;
 };

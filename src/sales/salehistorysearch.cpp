@@ -7,6 +7,8 @@
 
 #include <QThreadPool>
 
+#include <array>
+
 // The sales history's passes over the sale lines: the period search, its best seller and the
 // text search. A large shop's period is a hundred thousand lines, read on every search and
 // keystroke: lines of one answer are read by their place in it, through its numbered texts.
@@ -49,7 +51,9 @@ struct Rule {
         if (!price)
             return Failure{price.error()};
         return sale::lineCount(kind, number.value, *price,
-                               kind == sale::LineKind::Returned && records.elsewhere(line.row()));
+                               kind == sale::LineKind::Returned && records.elsewhere(line.row()),
+                               kind == sale::LineKind::ReturnLine ? records.named(line.row())
+                                                                  : std::nullopt);
     }
     // The pieces a line adds to its day: sold ones, less those that came back.
     Result<qint64> units(Key& qt, const Line& line)
@@ -60,6 +64,8 @@ struct Rule {
         const int sign = int(counted->sold) - int(counted->piecesBack);
         if (sign == 0)
             return qint64(0);
+        if (counted->named)
+            return sign * qint64(counted->named->qt);
         const Result<qint64> pieces = qt.whole(line);
         if (!pieces)
             return pieces;
@@ -165,9 +171,15 @@ struct LineColumns {
         double* sums[] = {&f.profit, &f.avgCostProfit, &f.wholesale, &f.avgCostWholesale};
         Key* prices[] = {&prixbene, &prixbene2, &prixg, &prixg2};
         double read[4] = {};
+        // A named return line takes off its sold line's profit and costs as they stand now.
+        const std::optional<sale::NamedLine>& named = counted->named;
         for (int i = 0; i < 4; ++i) {
             if (share == 0 && (i >= 2 || priceCut == 0))
                 continue;
+            if (named) {
+                read[i] = std::array{named->prixbene, named->prixbene2, named->prixg, named->prixg2}[i];
+                continue;
+            }
             const Result<double> value = prices[i]->real(line);
             if (!value)
                 return Failure{value.error()};
@@ -176,20 +188,22 @@ struct LineColumns {
         // A line without an average cost (a repair delivery, a manual entry: `prixg2` 0)
         // counts its own cost and profit as their averages.
         if (read[3] == 0 && (share != 0 || priceCut != 0)) {
-            const Result<double> average = prixg2.real(line);
+            const Result<double> average = named ? Result<double>(named->prixg2) : prixg2.real(line);
             if (average && *average == 0) {
                 read[1] = read[0];
                 read[3] = read[2];
             }
         }
+        const double pieces = counted->qt(*quantity);
         for (int i = 0; i < 4; ++i) {
             if (share == 0 && (i >= 2 || priceCut == 0))
                 continue;
-            *sums[i] += read[i] * *quantity * share - (i < 2 ? priceCut : 0.0);
+            *sums[i] += read[i] * pieces * share - (i < 2 ? priceCut : 0.0);
         }
-        // What was paid on a line on credit, less what its return gave back of it.
-        const sale::LineNumbers numbers{*returned, *price, *quantity, *paid, *owed};
-        f.payments += (counted->sold ? *paid : 0.0) - sale::givenBackOf(*counted, numbers, *paid);
+        // What was paid on the day's lines: the down payments of sales on credit and the
+        // instalments. What a return gives back comes off once, under returns.
+        if (counted->sold)
+            f.payments += *paid;
         return true;
     }
 };

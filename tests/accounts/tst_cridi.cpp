@@ -25,6 +25,7 @@
 
 using namespace shop;
 using namespace shop::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -584,6 +585,42 @@ private slots:
         QCOMPARE(screen->clientRows().size(), 2);
         QCOMPARE(screen->clientRows().at(0).value(u"id"), "1");
         QCOMPARE(screen->clientRows().at(1).value(u"id"), "2");
+    }
+
+
+    // A row closed by its line's return shows what was paid and what was given back, but the
+    // shop's and the client's paid totals, on the screen and on her slip, count only what
+    // stayed with the shop; in a clothing shop the product column names the size, as the cart
+    // does.
+    void returnedRowCountsWhatStayed()
+    {
+        QJsonObject kept = creditJson("8", "Karim", "2400", "500", "Karim");
+        kept["nomproduit"] = "Jean";
+        kept["taille"] = "L";
+        QJsonObject back = creditJson("9", "Karim", "700", "700", "Karim");
+        back["nomproduit"] = "Jean";
+        back["taille"] = "M";
+        back["prixi"] = "2400";
+        back["rendu"] = "700";
+        back["etat"] = "rendu";
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson({kept, back})});
+        auto screen = open();
+        QCOMPARE(screen->totalLabel(0)->text(), "crèdit actuellement:1900DA");
+        QCOMPARE(screen->totalLabel(1)->text(), "versement actuellement:500DA");
+        QSignalSpy read(screen.get(), &cridi::listsRead);
+        screen->chooseClient("Karim");
+        QVERIFY(read.wait());
+        ListTable* table = screen->clientTable();
+        QCOMPARE(cell(table, 0, 0), u"Jean \u2014 L"_s);
+        QCOMPARE(cell(table, 1, 0), u"Jean \u2014 M (retourné, rendu 700.00 DA)"_s);
+        QCOMPARE(cell(table, 1, 3), "700.0"); // what was paid stays in her history
+        QCOMPARE(header(*screen), (QStringList{"Karim", "1900.0DA", "500.0DA"}));
+        RecordingPrintService printer;
+        screen->printClient();
+        QCOMPARE(printer.requests().size(), 1);
+        const QString text = squeezed(pdfText(printer.lastDocument()));
+        QVERIFY2(text.contains("Versement:500.0 DA:"), qPrintable(text));
+        QVERIFY2(text.contains("Crédit:1900.0 DA:"), qPrintable(text));
     }
 
     // The client's slip: printed directly, A4, with the rows of the client table.

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -263,6 +264,35 @@ bool Hands::setQuantity(int row, qint64 quantity)
         !answer(QStringLiteral("sizePrompt"), line.value(u"taille")))
         return false;
     return answer(QStringLiteral("quantityPrompt"), QString::number(quantity - now));
+}
+
+bool Hands::creditUnanswered(int row, const QString& name, const QString& payment)
+{
+    if (!press(row, QStringLiteral("credit")))
+        return false;
+    QPointer<CreditDialog> dialog;
+    for (CreditDialog* d : screen()->findChildren<CreditDialog*>()) {
+        if (d->isVisible())
+            dialog = d;
+    }
+    if (!dialog)
+        return false;
+    if (m_second) {
+        dialog->productField()->clear();
+        QTest::keyClicks(dialog->productField(), cart().at(row).value(u"codebar"));
+    }
+    dialog->nameField()->clear();
+    QTest::keyClicks(dialog->nameField(), name);
+    dialog->paymentField()->clear();
+    QTest::keyClicks(dialog->paymentField(), payment);
+    QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
+    const bool told = QTest::qWaitFor(
+        [&] { return !dialog || dialog->messages().contains(QStringLiteral("ne répond pas")); },
+        5000);
+    if (!dialog)
+        return false; // it closed: the row was stored after all
+    dialog->close();
+    return told;
 }
 
 bool Hands::credit(int row, const QString& name, const QString& payment)

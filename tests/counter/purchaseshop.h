@@ -90,6 +90,9 @@ public:
     // The credit dialog of row `row`: client `name`, payment `payment`; waits for the row
     // to be stored (or the dialog to show a message).
     bool credit(int row, const QString& name, const QString& payment);
+    // The same, when the server's answer never comes: waits until the dialog says the row is
+    // not verified, then the seller closes it. False when the dialog said nothing of it.
+    bool creditUnanswered(int row, const QString& name, const QString& payment);
     // A sale command by its key (Left and Right Ctrl taps, F1, F5) or "Vente"; waits until
     // every post has answered. False when no recording ran.
     bool command(CounterCommand command, bool button = false);

@@ -18,6 +18,7 @@
 #include "platform/recordingprintservice.h"
 #include "purchaseshop.h"
 #include "records/bonnumber.h"
+#include "records/checkedwrite.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "records/salemoney.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QToolButton>
@@ -46,6 +48,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 
 using namespace shop;
 using namespace shop::testing;
@@ -100,12 +104,22 @@ struct Model {
         qint64 payment = 0;  // what the client paid on them at the counter
         qint64 owed = 0;     // what the credit row owes
         QString client;
+        // A credit row posted without an answer, the dialog closed: in doubt until the
+        // recording looks it up. `doubtStored`: the server took it (its answer was lost).
+        bool doubt = false, doubtStored = false;
+        qint64 doubtPieces = 0, doubtPayment = 0, doubtTotal = 0;
+        QString doubtClient;
         qint64 counted() const { return held + lost + refused; }
-        // The least the line may keep: what the server holds, and a line on credit stays.
+        // The least the line may keep: what the server holds, and a line on credit stays (a
+        // row in doubt may be on the server: it holds the line alike).
         qint64 floor() const
         {
-            return std::max(counted(), onCredit ? std::max<qint64>(credited, 1) : 0);
+            const qint64 covered = onCredit ? std::max<qint64>(credited, 1)
+                                 : doubt    ? std::max<qint64>(doubtPieces, 1)
+                                            : 0;
+            return std::max(counted(), covered);
         }
+        bool termsFixed() const { return counted() > 0 || onCredit || doubt; }
     };
     QHash<QString, Line> lines; // by key, the lines of the cart
     QHash<QString, qint64> pieces; // by key, what the server must hold under the bon
@@ -183,6 +197,9 @@ class TestPurchaseModel : public QObject
     QRandomGenerator m_more;
     // And what the steps after a sale decide (payments, manual lines, any line taken back).
     QRandomGenerator m_extra;
+    // And whether a credit row's post goes without an answer, for the runs that lose them.
+    QRandomGenerator m_lost;
+    bool m_lostCredits = false;
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
     QString m_failure;
@@ -274,7 +291,7 @@ class TestPurchaseModel : public QObject
             const QString price = QString::number(line.value(u"prixt").toLongLong() + 50 * (1 + pick(3)));
             m_steps << QStringLiteral("price %1 on row %2").arg(price).arg(row);
             m_run.hands->press(row, QStringLiteral("price"));
-            if (known.counted() > 0 || known.onCredit)
+            if (known.termsFixed())
                 expectRefused(before);
             else
                 m_run.hands->answer(QStringLiteral("priceDialog"), price);
@@ -284,7 +301,7 @@ class TestPurchaseModel : public QObject
             const QString size = QStringList{"S", "M", "L"}.at(pick(3));
             m_steps << QStringLiteral("size %1 on row %2").arg(size).arg(row);
             m_run.hands->press(row, QStringLiteral("size"));
-            if (known.counted() > 0 || known.onCredit)
+            if (known.termsFixed())
                 expectRefused(before);
             else
                 m_run.hands->answer(QStringLiteral("sizeDialog"), size);
@@ -338,9 +355,12 @@ class TestPurchaseModel : public QObject
                 return fail(QStringLiteral("a payment above the line's total was taken"));
             return;
         }
+        if (m_lostCredits && m_lost.bounded(4) == 0)
+            return lostCredit(row, key, client, payment, total);
         if (!m_run.hands->credit(row, client, payment))
             return fail(QStringLiteral("the credit dialog did not store its row"));
         Model::Line& line = m_model.lines[key];
+        forgetDoubt(line); // a row in doubt left the server before the new one was posted
         if (!line.onCredit) {
             ++m_model.credits;
         } else { // the earlier row of the line left the server
@@ -359,6 +379,100 @@ class TestPurchaseModel : public QObject
         now.paid += line.payment;
         if (m_model.bon.isEmpty())
             m_model.bon = bon;
+    }
+
+    // The credit row of the line at `row` posted and its answer lost: stored, or cut off
+    // before the server saw it. The dialog says the row is not verified; the seller closes
+    // it. An earlier row of the line (on credit, or in doubt) left the server first.
+    void lostCredit(int row, const QString& key, const QString& client, const QString& payment,
+                    qint64 total)
+    {
+        const Fate fate = m_lost.bounded(2) ? Fate::LoseAnswer : Fate::Refuse;
+        m_steps.last() += fate == Fate::LoseAnswer ? u", its answer lost"_s : u", cut off"_s;
+        const QString bon = m_run.bon();
+        const qint64 pieces = qt(cart().at(row));
+        m_shop.between().setRule(
+            [fate](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                return method == "POST" && path == "/torvane/cridi.php" ? fate : Fate::Forward;
+            });
+        setWriteCheckPace(std::chrono::milliseconds(20), 3); // the dialog gives up soon
+        const bool told = m_run.hands->creditUnanswered(row, client, payment);
+        m_shop.between().setRule({});
+        setWriteCheckPace(std::chrono::milliseconds(1000), 6);
+        if (!told)
+            return fail(QStringLiteral("the credit dialog said nothing of a row without an answer"));
+        Model::Line& line = m_model.lines[key];
+        forgetDoubt(line);
+        if (line.onCredit) {
+            Model::Client& earlier = m_model.clients[line.client];
+            earlier.owed -= line.owed;
+            earlier.paid -= line.payment;
+            m_model.rows.remove(bon + u'/' + key);
+            --m_model.credits;
+            line.onCredit = false;
+            line.credited = line.payment = line.owed = 0;
+        }
+        line.doubt = true;
+        line.doubtStored = fate == Fate::LoseAnswer;
+        line.doubtPieces = pieces;
+        line.doubtPayment = payment.toLongLong();
+        line.doubtTotal = total;
+        line.doubtClient = client;
+        if (line.doubtStored) {
+            ++m_model.credits;
+            Model::Client& now = m_model.clients[client];
+            now.owed += total - line.doubtPayment;
+            now.paid += line.doubtPayment;
+        }
+        if (m_model.bon.isEmpty())
+            m_model.bon = bon;
+    }
+
+    // The line's row in doubt is gone from the server, if it got there.
+    void forgetDoubt(Model::Line& line)
+    {
+        if (!line.doubt)
+            return;
+        if (line.doubtStored) {
+            --m_model.credits;
+            Model::Client& earlier = m_model.clients[line.doubtClient];
+            earlier.owed -= line.doubtTotal - line.doubtPayment;
+            earlier.paid -= line.doubtPayment;
+        }
+        line.doubt = line.doubtStored = false;
+    }
+
+    // The recording looked every row in doubt up under its key: sent again as it was, the
+    // server now holds it (once), and the line is on credit as the dialog made it.
+    void settleDoubts()
+    {
+        for (auto it = m_model.lines.begin(); it != m_model.lines.end(); ++it) {
+            Model::Line& line = it.value();
+            if (!line.doubt)
+                continue;
+            if (!line.doubtStored) {
+                ++m_model.credits;
+                Model::Client& now = m_model.clients[line.doubtClient];
+                now.owed += line.doubtTotal - line.doubtPayment;
+                now.paid += line.doubtPayment;
+            }
+            line.doubt = line.doubtStored = false;
+            line.onCredit = true;
+            line.credited = line.doubtPieces;
+            line.payment = line.doubtPayment;
+            line.owed = line.doubtTotal - line.doubtPayment;
+            line.client = line.doubtClient;
+            m_model.rows.insert(m_model.bon + u'/' + it.key(),
+                                {line.client, line.doubtTotal, line.payment});
+        }
+    }
+
+    bool doubtInCart() const
+    {
+        for (const ServerRow& line : cart())
+            if (m_model.lines.value(keyOf(line)).doubt)
+                return true;
+        return false;
     }
 
     // `stored` pieces of line `known` reached the server under the bon at `price`: the pieces
@@ -828,6 +942,36 @@ class TestPurchaseModel : public QObject
             {CounterCommand::RecordPrint, false}, {CounterCommand::RecordPrint, true},
             {CounterCommand::RecordAndClear, false}, {CounterCommand::RecordPreview, false}};
         const auto [command, button] = commands.at(pick(int(commands.size())));
+        // A credit row in doubt is looked up before anything of the cart is recorded: the
+        // seller is told so, nothing is posted, and once the server holds the row the line
+        // is on credit; the seller records again.
+        if (doubtInCart()) {
+            m_steps << QStringLiteral("command %1 with a credit in doubt: looked up first").arg(int(command));
+            QWidget* screen = m_run.hands->screen();
+            dismissNotices(screen);
+            const qsizetype lines = m_shop.server().rows(QStringLiteral("venteh.php")).size();
+            if (button)
+                QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("vente")),
+                                  Qt::LeftButton);
+            else
+                m_run.hands->press(command);
+            const auto told = [screen](const QString& title) {
+                for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+                    if (const auto* label = notice->findChild<QLabel*>(QStringLiteral("noticeTitle")))
+                        if (label->text() == title)
+                            return true;
+                return false;
+            };
+            if (!QTest::qWaitFor([&] { return told(u"Crédit vérifié"_s); }, 5000))
+                return fail(QStringLiteral("the credit in doubt was not looked up before the recording"));
+            if (m_shop.server().rows(QStringLiteral("venteh.php")).size() != lines)
+                return fail(QStringLiteral("a line was recorded while its credit was in doubt"));
+            settleDoubts();
+            checkRule();
+            if (!m_failure.isEmpty())
+                return;
+            closeDialogs();
+        }
         // Now and then a post of one product fails: refused, or stored with its answer lost.
         Fate fate = Fate::Forward;
         QString failing;
@@ -1035,9 +1179,16 @@ class TestPurchaseModel : public QObject
                 return fail(QStringLiteral("%1 credit rows under the bon, %2 lines on credit")
                                 .arg(credits.size())
                                 .arg(m_model.credits));
-            if (double(PurchaseShop::owed(credits)) != m_run.hands->credit())
-                return fail(QStringLiteral("the credit rows owe %1, the banner says %2")
+            // A row in doubt that the server took is not the counter's yet.
+            qint64 doubted = 0;
+            for (const Model::Line& line : std::as_const(m_model.lines))
+                if (line.doubt && line.doubtStored)
+                    doubted += line.doubtTotal - line.doubtPayment;
+            if (double(PurchaseShop::owed(credits) - doubted) != m_run.hands->credit())
+                return fail(QStringLiteral("the credit rows owe %1 (%2 of them in doubt), the "
+                                           "banner says %3")
                                 .arg(PurchaseShop::owed(credits))
+                                .arg(doubted)
                                 .arg(m_run.hands->credit()));
             if (m_run.bon() != m_model.bon)
                 return fail(QStringLiteral("the purchase's bon changed from %1 to %2")
@@ -1125,11 +1276,13 @@ class TestPurchaseModel : public QObject
                             .arg(month.sums.error));
     }
 
-    void runSequence(bool second, quint32 seed, int steps)
+    void runSequence(bool second, quint32 seed, int steps, bool lostCredits)
     {
         m_random.seed(seed);
         m_more.seed(seed ^ 0x6d6f6e65u);
         m_extra.seed(seed ^ 0x61667465u);
+        m_lost.seed(seed ^ 0x63726964u);
+        m_lostCredits = lostCredits;
         m_steps.clear();
         m_failure.clear();
         m_failedBon.clear();
@@ -1232,6 +1385,9 @@ private slots:
         QTest::addColumn<bool>("second");
         QTest::addColumn<quint32>("seed");
         QTest::addColumn<int>("steps");
+        // Whether credit rows' posts lose their answers now and then (the seeds kept before
+        // they did run as they ran).
+        QTest::addColumn<bool>("lostCredits");
         const int seeds = qEnvironmentVariableIsSet("PURCHASE_SEEDS")
                               ? qEnvironmentVariableIntValue("PURCHASE_SEEDS")
                               : 8;
@@ -1243,6 +1399,7 @@ private slots:
             bool second;
             quint32 seed;
             int steps;
+            bool lostCredits = false;
         };
         const QList<Kept> kept{
             {true, 22, 60},  // a credit on a line of no piece, then that line removed
@@ -1250,16 +1407,20 @@ private slots:
             {false, 1, 40},  // the today's panel opened after a sale did not list it
             {true, 34, 40},  // F3 took back a line the today's panel had taken back
             {false, 62, 40}, // a credit line paid later, taken back the same day, kept that pay
+            // A line whose credit row went without an answer changed its size: the lookup no
+            // longer found its line, and the row stayed.
+            {false, 8, 40, true},
+            {true, 8, 40, true},
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {
             for (int seed = from; seed < from + seeds; ++seed)
                 QTest::addRow("%s counter, seed %d", second ? "second" : "first", seed)
-                    << second << quint32(seed) << steps;
+                    << second << quint32(seed) << steps << true;
         }
         for (const Kept& k : kept)
             QTest::addRow("kept: %s counter, seed %u", k.second ? "second" : "first", k.seed)
-                << k.second << k.seed << k.steps;
+                << k.second << k.seed << k.steps << k.lostCredits;
     }
 
     void ruleHoldsAfterEveryStep()
@@ -1267,7 +1428,8 @@ private slots:
         QFETCH(bool, second);
         QFETCH(quint32, seed);
         QFETCH(int, steps);
-        runSequence(second, seed, steps);
+        QFETCH(bool, lostCredits);
+        runSequence(second, seed, steps, lostCredits);
     }
 };
 

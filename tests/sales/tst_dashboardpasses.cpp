@@ -125,7 +125,7 @@ ServerRow lot(const QString& codebar, const QString& etat)
                      {"prixg2", "70"},     {"priixbini", "40"}, {"stock", "9"}};
 }
 
-ServerRow sale(const QString& codebar, const QString& qt, const QString& date = "2026-04-03")
+ServerRow saleLine(const QString& codebar, const QString& qt, const QString& date = "2026-04-03")
 {
     return ServerRow{{"codebar", codebar}, {"id", "1"},        {"qt", qt},
                      {"prixt", "100"},     {"prixbene", "30"}, {"retour", "0"},
@@ -136,12 +136,12 @@ ServerRow sale(const QString& codebar, const QString& qt, const QString& date = 
 // history's lines.
 QHash<QString, QList<ServerRow>> shopRows(const QList<ServerRow>& more = {})
 {
-    const QList<ServerRow> month = QList<ServerRow>{sale("B", "5"), sale("A", "1")} + more;
+    const QList<ServerRow> month = QList<ServerRow>{saleLine("B", "5"), saleLine("A", "1")} + more;
     return {
         {"vessale.php", {lot("A", "treu"), lot("B", "treu"), lot("C", "false")}},
-        {"year.php", QList<ServerRow>{sale("A", "4", "2026-02-11"), sale("B", "9", "2026-03-01")} + month},
+        {"year.php", QList<ServerRow>{saleLine("A", "4", "2026-02-11"), saleLine("B", "9", "2026-03-01")} + month},
         {"mois.php", month},
-        {"venteh.php", QList<ServerRow>{sale("A", "4", "2025-01-01")} + month},
+        {"venteh.php", QList<ServerRow>{saleLine("A", "4", "2025-01-01")} + month},
         {"crid1.php", {{{"prixt", "1000"}, {"cridii", "400"}}}},
         {"user.php", {{{"nom", "a"}}}},
         {"vessaleanne.php", {lot("A", "treu")}},
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(answerWalks(), walked + 2);
 
         // A sale of 2 × B today: the year's, month's and history's lines come back anew.
-        const QList<ServerRow> sold = {sale("B", "2", "2026-04-15")};
+        const QList<ServerRow> sold = {saleLine("B", "2", "2026-04-15")};
         QHash<QString, QList<ServerRow>> after = answers;
         const QHash<QString, QList<ServerRow>> rows = decoded(shopRows(sold));
         for (const char* script : {"year.php", "mois.php", "venteh.php"})
@@ -299,11 +299,11 @@ private slots:
     void stockTakesBackOnlyReturnedPieces()
     {
         const auto withReturn = [](const QString& qt, const QString& retour) {
-            ServerRow row = sale("A", qt);
+            ServerRow row = saleLine("A", qt);
             row.insert("retour", retour);
             return row;
         };
-        const QList<ServerRow> lines{sale("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
+        const QList<ServerRow> lines{saleLine("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
                                      withReturn("1", "100")};
         ActiveLots lots;
         lots.append(u"A", u"1", {100, 60, 70});
@@ -347,7 +347,7 @@ private slots:
             const QString day = QStringLiteral("2026-%1-%2")
                                     .arg(n % 3 == 0 ? 3 : 4, 2, 10, QChar('0'))
                                     .arg(1 + n % 28, 2, 10, QChar('0'));
-            ServerRow line = sale(n % 2 ? "A" : "B", QString::number(1 + n % 4), day);
+            ServerRow line = saleLine(n % 2 ? "A" : "B", QString::number(1 + n % 4), day);
             if (n % 9 == 0)
                 line.insert("retour", "100"); // returned
             line.insert("cridi", "0");

@@ -42,6 +42,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <tuple>
 
 using namespace shop;
 using namespace shop::testing;
@@ -413,6 +414,66 @@ class TestReturnsMoney : public QObject
                                               QStringLiteral("100"), QStringLiteral("3")});
         QVERIFY(edit);
         post(QStringLiteral("vente.php"), *edit);
+    }
+
+
+    // One day's figures as the screens show them: the sales history's cards of the day
+    // (takings, profit, given back), the month chart's bar of the day, and the dashboard's
+    // month profit and sales, the clock on that day.
+    struct DayFigures {
+        QString takings, profit, givenBack;
+        qint64 bar = 0;
+        double monthProfit = 0, monthSales = 0;
+        QString payments; // the history's instalments card, apart from the comparison
+        bool operator==(const DayFigures& o) const
+        {
+            return std::tie(takings, profit, givenBack, bar, monthProfit, monthSales) ==
+                   std::tie(o.takings, o.profit, o.givenBack, o.bar, o.monthProfit, o.monthSales);
+        }
+        friend char* toString(const DayFigures& f)
+        {
+            return qstrdup(qPrintable(QStringLiteral("takings %1, profit %2, given back %3, bar %4, "
+                                                     "month profit %5, month sales %6")
+                                          .arg(f.takings, f.profit, f.givenBack)
+                                          .arg(f.bar)
+                                          .arg(f.monthProfit)
+                                          .arg(f.monthSales)));
+        }
+    };
+    DayFigures dayFigures(const QDate& day)
+    {
+        DayFigures f;
+        vente_details screen;
+        QSignalSpy loaded(&screen, &vente_details::linesLoaded);
+        screen.resize(1366, 768);
+        screen.show();
+        if (!loaded.wait())
+            return f;
+        QTest::keyClicks(screen.dateSearchField(), day.toString(Qt::ISODate));
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+        f.takings = screen.cards().at(0)->figure();
+        f.profit = screen.cards().at(2)->figure();
+        f.givenBack = screen.cards().at(7)->figure();
+        f.payments = screen.cards().at(6)->figure();
+        const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), day);
+        f.bar = bars.ok() ? bars.value.at(day.day() - 1).amount : -1;
+        const QDateTime now = m_now;
+        Clock::setFixed(QDateTime(day, QTime(12, 0)));
+        DashboardState state;
+        state.start();
+        (void)QTest::qWaitFor([&state] { return state.pending() == 0; }, 10000);
+        f.monthProfit = state.figures().benemois;
+        f.monthSales = state.figures().ventemois;
+        Clock::setFixed(now);
+        return f;
+    }
+    // The sales history's line edit of the sold line of `bon`, as the screen sends it.
+    void editLine(const QString& bon, const history::EditTexts& texts)
+    {
+        const ServerRow line = sold(bon).first;
+        QVERIFY(!history::refusesReturnPrice(texts, line));
+        post(QStringLiteral("vente.php"),
+             history::forLine(history::lineEditForm(line.value(u"idd"), texts).value(), line));
     }
 
 private slots:
@@ -1240,6 +1301,93 @@ private slots:
              {{"codebar", "2606"}, {"nomproduit", "Etui"}, {"id", "1"}, {"prixg", "140"},
               {"prixt", "250"}, {"priixbini", "110.0"}, {"prixg2", "100"}, {"prixbini2", "110.0"}});
         QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // A return line that names its sold line counts by that line as it stands now. Three
+    // Housses at 250 (profit 50 a piece) each time. A cost correction (profit 110 a piece) of
+    // a line taken back by F3 the day it was sold moves nothing; of a line taken back by bon
+    // two days later, it moves the sale's day by +180 and the return's by -180 and never the
+    // takings; a price edit (300) and a quantity edit (2) of a returned line change what the
+    // sale took in and what its return gave back, each on its own day; on a line sold on
+    // credit, the return gives back what was paid, never more than the line's new price.
+    void namedReturnFollowsItsLine()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        // The same day.
+        at(QDate(2026, 6, 1));
+        sell(cartLine("Housse", "2701", "250", "3"), "501", 1);
+        m_held = sales();
+        returnByBarcode("2701");
+        const DayFigures sameDay = dayFigures(QDate(2026, 6, 1));
+        QCOMPARE(sameDay.takings, u"0.00DA"_s);
+        QCOMPARE(sameDay.profit, u"0.00DA"_s);
+        at(QDate(2026, 6, 2));
+        editLine("501", {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
+        QCOMPARE(dayFigures(QDate(2026, 6, 1)), sameDay);
+
+        // Two days apart: +d on the sale's day, -d on the return's.
+        at(QDate(2026, 7, 1));
+        sell(cartLine("Housse", "2702", "250", "3"), "502", 1);
+        at(QDate(2026, 7, 3));
+        returnByBon("502");
+        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+                 (DayFigures{u"750.00DA"_s, u"150.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
+                 (DayFigures{u"-750.00DA"_s, u"-150.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
+        at(QDate(2026, 7, 5));
+        editLine("502", {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
+        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+                 (DayFigures{u"750.00DA"_s, u"330.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
+                 (DayFigures{u"-750.00DA"_s, u"-330.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
+
+        // A price edit, then a quantity edit, of the returned line.
+        editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"3"_s});
+        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+                 (DayFigures{u"900.00DA"_s, u"480.00DA"_s, u"0.00DA"_s, 900, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
+                 (DayFigures{u"-900.00DA"_s, u"-480.00DA"_s, u"900.00DA"_s, 0, 0, 0, {}}));
+        editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"2"_s});
+        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+                 (DayFigures{u"600.00DA"_s, u"320.00DA"_s, u"0.00DA"_s, 600, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
+                 (DayFigures{u"-600.00DA"_s, u"-320.00DA"_s, u"600.00DA"_s, 0, 0, 0, {}}));
+
+        // On credit, 400 paid at the counter of 3,000: the return gives back the 400; once
+        // the price is lowered to 300, no more than 300.
+        at(QDate(2026, 8, 3));
+        sellOnCredit("Robe", "2703", "3000", "400", "503");
+        at(QDate(2026, 8, 4));
+        returnByBon("503");
+        QCOMPARE(dayFigures(QDate(2026, 8, 4)).givenBack, u"400.00DA"_s);
+        at(QDate(2026, 8, 5));
+        editLine("503", {u"100"_s, u"300"_s, u"0"_s, u"1"_s});
+        const DayFigures credit = dayFigures(QDate(2026, 8, 4));
+        QCOMPARE(credit.givenBack, u"300.00DA"_s);
+        QCOMPARE(credit.takings, u"-300.00DA"_s);
+        QCOMPARE(dayFigures(QDate(2026, 8, 3)).takings, u"400.00DA"_s);
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // Day 1: a Gilet on credit, 1,000 paid at the counter, and a Pull on credit, nothing paid.
+    // Day 2: 500 paid on the Pull's row, the Gilet taken back, its 1,000 given back. The
+    // day's instalments card shows the 500 that came in; the 1,000 comes off once, under
+    // returns, in the day's takings, the chart and the dashboard.
+    void instalmentsCardShowsWhatCameIn()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        at(QDate(2026, 9, 7));
+        sellOnCredit("Gilet", "2801", "3000", "1000", "601");
+        sellOnCredit("Pull", "2802", "2000", "0", "602");
+        at(QDate(2026, 9, 8));
+        QVERIFY(paid(payOn("602", "500")));
+        returnByBon("601");
+        const DayFigures first = dayFigures(QDate(2026, 9, 7));
+        QCOMPARE(first.payments, u"1000.00DA"_s);
+        const DayFigures second = dayFigures(QDate(2026, 9, 8));
+        QCOMPARE(second.payments, u"500.00DA"_s);
+        QCOMPARE(second, (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, 0, 50, 500, {}}));
         at(QDate(2026, 3, 15), 10);
     }
 };

@@ -145,10 +145,11 @@ private slots:
             repair = with(repair, QString::fromLatin1(key), QString::fromLatin1(value));
         QTest::newRow("a repair delivery: its cost as its average")
             << QList<ServerRow>{repair} << PeriodFigures{1000, 0, 700, 700, 300, 300, 0, 0};
-        // A typed return price of 100 on five at 300 with 1,000 paid: 500 back, whole DA.
+        // A typed return price of 100 on five at 300 with 1,000 paid: 500 back, whole DA. The
+        // 1,000 paid came in: the 500 given back comes off under returns, not the payments.
         QTest::newRow("a typed return price: that price for each piece")
             << QList<ServerRow>{line(day, "300", "5", "1000", "0", "100")}
-            << PeriodFigures{500, 500, -250, -200, 500, 450, 500, 0};
+            << PeriodFigures{500, 500, -250, -200, 500, 450, 1000, 0};
     }
     void periodSums()
     {
