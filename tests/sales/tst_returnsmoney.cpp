@@ -1239,11 +1239,8 @@ private slots:
         QVERIFY(month.ok());
         const history::TextSearch found = history::filterLines(month.lines, u"nomproduit"_s, u"coque7"_s);
         QVERIFY(found.ok());
-        // The return line still gives back the 750 it recorded while its sold line now took
-        // in 780: the history reads 530 until a return line follows the edits of the line it
-        // names.
-        QEXPECT_FAIL("", "a return line keeps the values it recorded (the money rule's change)",
-                     Continue);
+        // The return line follows the edit of the line it names: it gives back 780, as the
+        // sold line now took in, so the history's takings equal the stock screen's.
         QCOMPARE(found.total, stock->soldTotal);
         at(QDate(2026, 3, 15), 10);
     }
