@@ -64,6 +64,7 @@ private:
     QBarCategoryAxis* m_categories;
     QValueAxis* m_values;
     qint64 m_highest = 0;
+    qint64 m_lowest = 0; // 0, or the lowest bar below it
     // The most value labels the plot's height holds.
     int m_ticks = kMostTicks;
 };
