@@ -571,8 +571,10 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("field");
-        QTest::newRow("chegement de Crèdit") << "chegement" << "totalField";
-        QTest::newRow("Peimont de Crèdit") << "Peimont" << "paymentField";
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("chegement de Crèdit") << "chegement" << "totalField" << false;
+        QTest::newRow("Peimont de Crèdit") << "Peimont" << "paymentField" << false;
+        QTest::newRow("Arabic, تسديد الديون") << "تسديد الديون" << "paymentField" << true;
     }
     // Lina's row 20 was closed by the return of its jean (1,000, 400 paid and given back); her
     // row 21 is open as the screen reads it. Neither menu entry opens a dialog on row 20, and
@@ -582,6 +584,10 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, field);
+        QFETCH(bool, arabic);
+        PreferenceStore::instance().setText(keys::langage, QString::fromLatin1(arabic ? values::arabe : values::francer));
+        const auto french = qScopeGuard(
+            [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
         QTemporaryDir kept; // the refused payment stays kept: out of the other cases' way
         CreditPayment::useFolder(kept.path());
         const auto back = qScopeGuard([&] { CreditPayment::useFolder(m_dir.path()); });
@@ -607,8 +613,10 @@ private slots:
         QCOMPARE(screen->clientRows().size(), 2);
         QCOMPARE(screen->clientRows().at(0).value(u"id"), "20");
         m_peer.clearRequests();
-        const QString why = credit::checkOpen(toRow(closed("20", "400", "1000")))->french;
-        QVERIFY(why.contains("retourné"));
+        const credit::Refusal refusal = *credit::checkOpen(toRow(closed("20", "400", "1000")));
+        const QString why = arabic ? refusal.arabic : refusal.french;
+        QVERIFY(refusal.french.contains("retourné"));
+        QVERIFY(!refusal.arabic.isEmpty());
 
         QVERIFY(!fromMenu(*screen, 0, entry));
         QCOMPARE(screen->message()->text(), why);
