@@ -13,9 +13,8 @@
 namespace shop {
 namespace {
 
-int shownMs = 8000; // long enough to read twice
-// Past a seller's reaction: a click aimed at the button as the notice went lands within it.
-int guardMs = 1500;
+int shownMs = Notice::kShownMs;
+int guardMs = Notice::kGuardMs;
 // The pointer resting on a notice keeps it this much longer, again and again.
 constexpr int kStayMs = 1500;
 

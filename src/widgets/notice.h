@@ -25,8 +25,13 @@ public:
     static Notice* show(QWidget* screen, const QString& title, const QString& text,
                         const QString& button);
 
-    // How long a notice shows, and how long its place then keeps taking clicks. For tests.
-    static void setTimes(int shownMs, int guardMs);
+    // How long a notice shows (long enough to read twice), and how long its place then keeps
+    // taking clicks (past a seller's reaction: a click aimed at the button as it went lands
+    // within it).
+    static constexpr int kShownMs = 8000;
+    static constexpr int kGuardMs = 1500;
+    // Other times, for tests.
+    static void setTimes(int shownMs = kShownMs, int guardMs = kGuardMs);
 
     QPushButton* button() const { return m_button; }
     // Gone by itself: nothing shows, its place still takes clicks.

@@ -301,7 +301,7 @@ private slots:
         QTRY_VERIFY(!notice);
         QTest::mouseClick(window, Qt::LeftButton, {}, aim);
         QVERIFY(screen->avecPrix());
-        Notice::setTimes(8000, 1500);
+        Notice::setTimes();
     }
 };
 
