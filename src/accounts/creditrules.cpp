@@ -166,6 +166,16 @@ std::optional<Refusal> checkPayment(qint64 paidAtOpening, qint64 prixt, const QS
     return std::nullopt;
 }
 
+std::optional<Refusal> checkOpen(const ServerRow& row)
+{
+    if (!sale::closedByReturn(row))
+        return std::nullopt;
+    return Refusal{u"Ce crédit est fermé : son produit a été retourné et ce qui était versé a "
+                   "été rendu avec le retour. Il ne prend plus de versement."_s,
+                   u"هذا الدين مغلق: أُرجع منتوجه ورُدّ ما دُفع عنه مع الإرجاع. لا يقبل أي دفع "
+                   "بعد الآن."_s};
+}
+
 std::optional<Refusal> checkPaidTotal(qint64 prixt, const QString& total)
 {
     const Result<qint64> amount = parseWhole(total);

@@ -72,6 +72,9 @@ struct Refusal {
 };
 std::optional<Refusal> checkPayment(qint64 paidAtOpening, qint64 prixt, const QString& payment,
                                     qint64* newTotal);
+// A row its line's return closed takes neither a payment nor a new paid total: the pieces
+// are back in the shop and what was paid on them went back with them.
+std::optional<Refusal> checkOpen(const ServerRow& row);
 // A paid total typed as a whole number from 0 to the price.
 std::optional<Refusal> checkPaidTotal(qint64 prixt, const QString& total);
 

@@ -418,6 +418,10 @@ QDialog* cridi::amountDialog(int position, bool payment)
     if (position < 0 || position >= m_clientModel->rows().size())
         return nullptr;
     const ServerRow row = m_clientModel->rows().at(position);
+    if (const auto closed = credit::checkOpen(row)) {
+        say(t(closed->french, closed->arabic));
+        return nullptr;
+    }
     const Result<qint64> paidAtOpening = parseWhole(row.value(u"cridii"));
     const Result<qint64> prixt = parseWhole(row.value(u"prixt"));
     if (!paidAtOpening || !prixt) {
@@ -589,11 +593,13 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
     dialog->setProperty("following", true);
     auto* error = dialog->findChild<QLabel*>(u"error"_s);
     connect(payment, &CreditPayment::failed, dialog,
-            [this, error](const QString& french, const QString& arabic) {
+            [this, error, dialog, id = payment->rowId()](const QString& french,
+                                                         const QString& arabic) {
                 error->setText(t(u"Le serveur local n'a pas enregistré "_s + french +
                                      u". « OK » l'envoie à nouveau."_s,
                                  u"لم يسجل الخادم المحلي "_s + arabic +
                                      u". اضغط «OK» لإعادة الإرسال."_s));
+                sayIfClosed(dialog, id);
             });
     connect(payment, &CreditPayment::resending, dialog,
             [this, error](const QString& french, const QString& arabic) {
@@ -607,6 +613,22 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
                 error->setText(t(french, arabic));
             });
     connect(payment, &CreditPayment::stored, dialog, &QDialog::accept);
+}
+
+void cridi::sayIfClosed(QDialog* dialog, const QString& id)
+{
+    // A refusal may come from the row's line taken back meanwhile (at a counter, on the
+    // server's other program): the rows as stored say so, and then the dialog says it.
+    const QPointer<QDialog> open = dialog;
+    showStored([this, open, id] {
+        const int at = positionOf(testtt, id);
+        if (!open || at < 0)
+            return;
+        if (const auto closed = credit::checkOpen(testtt.at(at))) {
+            open->findChild<QLabel*>(u"error"_s)->setText(t(closed->french, closed->arabic));
+            open->findChild<QPushButton*>(u"ok"_s)->setEnabled(false);
+        }
+    });
 }
 
 void cridi::follow(CreditPayment* payment)
@@ -733,6 +755,8 @@ void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
                         ->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
                                     u"لم يسجل الخادم المحلي المبلغ."_s));
                 }
+                if (done.status != 0)
+                    sayIfClosed(open, id);
                 return;
             }
             setPaidInTable(id, total);

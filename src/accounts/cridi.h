@@ -77,6 +77,9 @@ private:
     void redrawTotals();
     void say(const QString& text);
     QDialog* amountDialog(int position, bool payment);
+    // The dialog of row `id` says so when the rows as stored show it closed by its line's
+    // return (its OK then off).
+    void sayIfClosed(QDialog* dialog, const QString& id);
     // The dialog shows how `payment` goes and closes once it is stored.
     void attach(QDialog* dialog, CreditPayment* payment);
     // The screen follows `payment` to its end, whether or not a dialog shows it.

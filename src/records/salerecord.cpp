@@ -158,6 +158,11 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
                        LocalServer::newWriteKey(), context, std::move(done));
 }
 
+bool closedByReturn(const ServerRow& creditRow)
+{
+    return creditRow.value(u"etat") == u"rendu";
+}
+
 FormFields namingLine(FormFields creditForm, const ServerRow& cartLine)
 {
     creditForm.append({QStringLiteral("codebar"), cartLine.value(u"codebar")});
@@ -217,7 +222,7 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
         return found;
     found.row = row->value(u"id");
     found.rowPaid = row->value(u"cridii");
-    found.closed = row->value(u"etat") == u"rendu";
+    found.closed = closedByReturn(*row);
     // Its paid total holds what was paid at the counter and every later payment; never more
     // than the row's price.
     const qint64 price = parseWhole(row->value(u"prixt")).valueOr(0);

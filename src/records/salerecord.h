@@ -80,6 +80,8 @@ struct ReturnedCredit {
     QString rowPaid;     // the row's `cridii` as read
     bool closed = false; // the row was closed by this line's return already
 };
+// The credit row was closed by the return of its line: it owes nothing and takes no payment.
+bool closedByReturn(const ServerRow& creditRow);
 // A credit row's form (cridi.php) naming the cart line it credits: its barcode and size, with
 // the bon number the form carries already (a bon holds one line of a barcode and size).
 FormFields namingLine(FormFields creditForm, const ServerRow& cartLine);

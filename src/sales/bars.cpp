@@ -63,13 +63,15 @@ int barOf(QStringView key, QStringView prefix, int count)
     return n >= 1 && n <= count ? n : 0;
 }
 
-// The bars reached: sums[n] for bar n, those from `stop` on missing.
+// The bars reached: sums[n] for bar n, those from `stop` on missing. A period whose returns
+// gave back more than its sales took in keeps its negative sum: the chart draws it below the
+// axis, as its total counts it.
 Partial<QList<salery>> barsOf(const QList<qint64>& sums, int stop, const QString& error)
 {
     Partial<QList<salery>> result;
     result.error = error;
     for (int n = 1; n < stop; ++n)
-        result.value.append(salery{QString::number(n), sums[n] >= 1 ? sums[n] : 0});
+        result.value.append(salery{QString::number(n), sums[n]});
     return result;
 }
 

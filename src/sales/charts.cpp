@@ -139,10 +139,12 @@ void SalesChart::redraw()
     QStringList labels;
     QList<qreal> heights;
     qint64 highest = 0;
+    qint64 lowest = 0;
     for (const dash::salery& bar : m_saldata) {
         labels << bar.label;
         heights << qreal(bar.amount);
         highest = qMax(highest, bar.amount);
+        lowest = qMin(lowest, bar.amount);
     }
     if (labels != m_labels) {
         m_labels = labels;
@@ -156,6 +158,7 @@ void SalesChart::redraw()
         m_set->append(heights);
     }
     m_highest = highest;
+    m_lowest = lowest;
     applyRange();
     // The first bars often come after the first layout, and an empty period leaves the plot
     // area as it was: no change of it would fit the new captions.
@@ -165,11 +168,13 @@ void SalesChart::redraw()
 void SalesChart::applyRange()
 {
     // Each tick a whole number of dinars, also in an empty period; the nice round values may
-    // take more ticks than asked, then fewer are asked.
+    // take more ticks than asked, then fewer are asked. A day whose returns exceed its takings
+    // has its bar below the axis: the range reaches down to it.
     const qreal top = qMax(qreal(m_ticks - 1), qreal(m_highest));
+    const qreal bottom = qreal(qMin<qint64>(0, m_lowest));
     for (int ticks = m_ticks; ticks >= 2; --ticks) {
         m_values->setTickCount(ticks);
-        m_values->setRange(0, top);
+        m_values->setRange(bottom, top);
         m_values->applyNiceNumbers();
         if (m_values->tickCount() <= m_ticks)
             break;

@@ -72,6 +72,7 @@ private:
     int m_step = 1;
     QValueAxis* m_values;
     qint64 m_highest = 0;
+    qint64 m_lowest = 0; // 0, or the lowest bar below it
     // The most value labels the plot's height holds.
     int m_ticks = kMostTicks;
 };

@@ -220,6 +220,14 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                     language.pick(french, arabic));
             });
     connect(&m_sales, &TodaySales::returnRefused, this, [say, language](TodaySales::Refusal why) {
+        if (why == TodaySales::Refusal::PaymentOfClosedCredit) {
+            say(language.pick(u"Ce versement a déjà été rendu au client : le produit de son "
+                              u"crédit a été retourné et le retour lui a rendu ce qu'il avait "
+                              u"versé. Il n'y a rien à reprendre.",
+                              u"سبق رد هذا الدفع للزبون: أُرجع منتوج دينه ورُدّ له ما دفعه مع "
+                              u"الإرجاع. لا شيء يُسترجع."));
+            return;
+        }
         say(why == TodaySales::Refusal::Payment
                 ? language.pick(u"Un versement de crédit ne se retourne pas ici : corrigez la "
                                 u"somme versée du client dans la page Crédit (« chegement de "
@@ -340,6 +348,8 @@ void TodayPanel::showOffline()
         const ServerRow& row = rows.at(i);
         for (int c = 0; c < 6; ++c)
             m_offline->setItem(i, c, new QTableWidgetItem(row.value(QStringView(keys[c]))));
+        // "Créd": what the line left on credit, also when part was paid at the counter.
+        m_offline->item(i, 3)->setText(TodaySales::creditPart(row));
         auto* ops = new QWidget;
         auto* opsLayout = new QHBoxLayout(ops);
         opsLayout->setContentsMargins(0, 0, 0, 0);

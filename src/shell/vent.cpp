@@ -6,6 +6,7 @@
 #include "records/datepatterns.h"
 #include "records/filterlist.h"
 #include "records/localserver.h"
+#include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
@@ -117,10 +118,41 @@ TodaySales::Refusal TodaySales::refusal(const ServerRow& row)
     return Refusal::None;
 }
 
+QString TodaySales::creditPart(const ServerRow& row)
+{
+    const QString stored = row.value(u"cridi");
+    if (refusal(row) != Refusal::None)
+        return stored;
+    const Result<sale::LineKind> kind = sale::lineKind(row);
+    const Result<double> price = parseReal(row.value(u"prixt"));
+    const Result<double> quantity = parseReal(row.value(u"qt"));
+    const double paid = parseReal(row.value(u"verssement")).valueOr(0);
+    const double owed = parseReal(stored).valueOr(0);
+    if (!kind || *kind == sale::LineKind::ReturnLine || !price || !quantity ||
+        !(paid > 0 || owed > 0))
+        return stored;
+    return formatWhole(qMax<qint64>(0, qRound64(*price * *quantity - paid)));
+}
+
 void TodaySales::returnLocal(const ServerRow& row)
 {
     if (const Refusal why = refusal(row); why != Refusal::None) {
-        emit returnRefused(why);
+        const QString creditRow = row.value(u"credit");
+        if (why != Refusal::Payment || creditRow.isEmpty()) {
+            emit returnRefused(why);
+            return;
+        }
+        // Its credit row, as the server holds it now, says whether that payment went back.
+        LocalServer::read(QStringLiteral("crid1.php"), this,
+                          [this, creditRow](const ReadResult& answer) {
+                              Refusal told = Refusal::Payment;
+                              for (const ServerRow& credit : answer.rows) {
+                                  if (credit.value(u"id") == creditRow &&
+                                      sale::closedByReturn(credit))
+                                      told = Refusal::PaymentOfClosedCredit;
+                              }
+                              emit returnRefused(told);
+                          });
         return;
     }
     const QString idd = row.value(u"idd");

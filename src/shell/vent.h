@@ -48,9 +48,14 @@ public:
 
     // Why a local line cannot be taken back. The server marks a returned line with its own
     // price: a line priced 0, such as a credit payment recorded by the credit screen, would
-    // stay a sale and give nothing back, so it is not sent.
-    enum class Refusal { None, Payment, NoPrice };
+    // stay a sale and give nothing back, so it is not sent. A payment on a credit row that
+    // its line's return closed went back to the client with that return.
+    enum class Refusal { None, Payment, NoPrice, PaymentOfClosedCredit };
     static Refusal refusal(const ServerRow& row);
+    // A line's part left on credit at its sale, whole DA: its price × quantity less what was
+    // paid at the counter for a line sold on credit (the stored `cridi` says it only for a
+    // line sold with nothing paid, and then for one piece), its `cridi` otherwise.
+    static QString creditPart(const ServerRow& row);
 
     // The line return of a local line (its `idd`): the line leaves both lists once the post
     // has succeeded. A line already on its way back is not sent again; a line that cannot be

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,9 +13,18 @@
 namespace shop {
 namespace {
 
-constexpr int kShownMs = 8000; // long enough to read twice
+int shownMs = Notice::kShownMs;
+int guardMs = Notice::kGuardMs;
+// The pointer resting on a notice keeps it this much longer, again and again.
+constexpr int kStayMs = 1500;
 
 } // namespace
+
+void Notice::setTimes(int shown, int guard)
+{
+    shownMs = shown;
+    guardMs = guard;
+}
 
 Notice* Notice::show(QWidget* screen, const QString& title, const QString& text,
                      const QString& button)
@@ -52,8 +63,57 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     m_button->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_button, 0, Qt::AlignRight);
     connect(m_button, &QPushButton::clicked, this, &QObject::deleteLater);
-    QTimer::singleShot(kShownMs, this, &QObject::deleteLater);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &Notice::expire);
+    m_timer->start(shownMs);
     screen->installEventFilter(this);
+}
+
+void Notice::expire()
+{
+    if (m_guarding) {
+        deleteLater();
+        return;
+    }
+    // The seller's pointer is on it, maybe on its way to the button: it stays.
+    if (underMouse() || rect().contains(mapFromGlobal(QCursor::pos()))) {
+        m_timer->start(kStayMs);
+        return;
+    }
+    // Nothing shows any more, but its place takes the clicks for a moment. Renamed, so that
+    // nobody takes it for a notice still shown.
+    m_guarding = true;
+    setObjectName(QStringLiteral("noticeGuard"));
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->hide();
+    setStyleSheet(QString());
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFrameShape(QFrame::NoFrame);
+    update();
+    m_timer->start(guardMs);
+}
+
+void Notice::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the notice (or where it just was) stays here, never on the control beneath.
+    event->accept();
+}
+
+void Notice::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void Notice::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void Notice::paintEvent(QPaintEvent* event)
+{
+    if (!m_guarding)
+        QFrame::paintEvent(event);
 }
 
 bool Notice::eventFilter(QObject* watched, QEvent* event)

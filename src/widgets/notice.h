@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPushButton;
+class QTimer;
 
 namespace shop {
 
@@ -11,6 +12,11 @@ namespace shop {
 // the keys go on to the screen's own field, so a barcode scanned right after it still reaches
 // the cart. Its button closes it, a newer notice over the same screen takes its place, and it
 // goes by itself after a while.
+//
+// It lies over the screen's own controls, and a click meant for it must never reach them: it
+// does not go by itself while the pointer rests on it, and once gone by itself its place keeps
+// taking clicks for a moment (nothing shown), so the click of a seller who aimed at its button
+// as it went lands on nothing.
 class Notice : public QFrame
 {
     Q_OBJECT
@@ -19,16 +25,33 @@ public:
     static Notice* show(QWidget* screen, const QString& title, const QString& text,
                         const QString& button);
 
+    // How long a notice shows (long enough to read twice), and how long its place then keeps
+    // taking clicks (past a seller's reaction: a click aimed at the button as it went lands
+    // within it).
+    static constexpr int kShownMs = 8000;
+    static constexpr int kGuardMs = 1500;
+    // Other times, for tests.
+    static void setTimes(int shownMs = kShownMs, int guardMs = kGuardMs);
+
     QPushButton* button() const { return m_button; }
+    // Gone by itself: nothing shows, its place still takes clicks.
+    bool guarding() const { return m_guarding; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     Notice(QWidget* screen, const QString& title, const QString& text, const QString& button);
     void place();
+    void expire();
 
     QPushButton* m_button = nullptr;
+    QTimer* m_timer = nullptr;
+    bool m_guarding = false;
 };
 
 } // namespace shop

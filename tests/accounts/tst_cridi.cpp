@@ -1,4 +1,6 @@
 #include "accounts/cridi.h"
+#include "accounts/creditpayment.h"
+#include "accounts/creditrules.h"
 #include "creditfixtures.h"
 #include "fixtures.h"
 #include "menupick.h"
@@ -14,6 +16,7 @@
 #include "widgets/suggestionfield.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -561,6 +564,82 @@ private slots:
         QCOMPARE(cell(screen->clientTable(), 0, kOwedInClient), "450.0");
         dialog = screen->openPaidTotal(1);
         QCOMPARE(dialog->findChild<QLineEdit*>("totalField")->text(), "450");
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+    }
+
+    void closedRowTakesNoPayment_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("arabic");
+        QTest::newRow("chegement de Crèdit") << "chegement" << "totalField" << false;
+        QTest::newRow("Peimont de Crèdit") << "Peimont" << "paymentField" << false;
+        QTest::newRow("Arabic, تسديد الديون") << "تسديد الديون" << "paymentField" << true;
+    }
+    // Lina's row 20 was closed by the return of its jean (1,000, 400 paid and given back); her
+    // row 21 is open as the screen reads it. Neither menu entry opens a dialog on row 20, and
+    // the screen says why. Row 21 closed at a counter meanwhile: the server refuses the
+    // payment, and the dialog says the row was closed, not that the server failed.
+    void closedRowTakesNoPayment()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, field);
+        QFETCH(bool, arabic);
+        PreferenceStore::instance().setText(keys::langage, QString::fromLatin1(arabic ? values::arabe : values::francer));
+        const auto french = qScopeGuard(
+            [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
+        QTemporaryDir kept; // the refused payment stays kept: out of the other cases' way
+        CreditPayment::useFolder(kept.path());
+        const auto back = qScopeGuard([&] { CreditPayment::useFolder(m_dir.path()); });
+        const auto closed = [](const QString& id, const QString& paid, const QString& price) {
+            QJsonObject row = creditJson(id, "0666", paid, paid, "Lina");
+            row["prixi"] = price;
+            row["rendu"] = paid;
+            row["etat"] = "rendu";
+            return row;
+        };
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows() +
+                                                             QList<QJsonObject>{
+                                                                 closed("20", "400", "1000"),
+                                                                 creditJson("21", "0666", "1000",
+                                                                            "0", "Lina")})});
+        auto screen = open();
+        screen->resize(1200, 700);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QSignalSpy read(screen.get(), &cridi::listsRead);
+        screen->chooseClient("0666");
+        QVERIFY(read.wait());
+        QCOMPARE(screen->clientRows().size(), 2);
+        QCOMPARE(screen->clientRows().at(0).value(u"id"), "20");
+        m_peer.clearRequests();
+        const credit::Refusal refusal = *credit::checkOpen(toRow(closed("20", "400", "1000")));
+        const QString why = arabic ? refusal.arabic : refusal.french;
+        QVERIFY(refusal.french.contains("retourné"));
+        QVERIFY(!refusal.arabic.isEmpty());
+
+        QVERIFY(!fromMenu(*screen, 0, entry));
+        QCOMPARE(screen->message()->text(), why);
+        QVERIFY(screen->message()->isVisibleTo(screen.get()));
+        QTest::qWait(50);
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList());
+
+        QPointer<QDialog> dialog = fromMenu(*screen, 1, entry);
+        QVERIFY(dialog);
+        m_peer.serveNext("POST", "/torvane/cridi2.php", Fixture{409, "closed"});
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows() +
+                                                             QList<QJsonObject>{
+                                                                 closed("20", "400", "1000"),
+                                                                 closed("21", "0", "1000")})});
+        QLineEdit* amount = dialog->findChild<QLineEdit*>(field);
+        amount->clear();
+        QTest::keyClicks(amount, "300");
+        QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
+        auto* error = dialog->findChild<QLabel*>("error");
+        QTRY_COMPARE(error->text(), why);
+        QVERIFY(!dialog->findChild<QPushButton*>("ok")->isEnabled());
+        QCOMPARE(postsTo(m_peer.requests(), "advente.php").size(), 0);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
     }

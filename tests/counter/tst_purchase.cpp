@@ -11,6 +11,7 @@
 #include "records/bonnumber.h"
 #include "records/checkedwrite.h"
 #include "settings/preferencestore.h"
+#include "widgets/notice.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -305,6 +307,10 @@ private slots:
         QFETCH(Counter, counter);
         QFETCH(QString, refusal);
         QFETCH(QString, title);
+        // The seller-unset case waits out the recording that never comes (8 s): its notice
+        // stays longer than that, to be read after.
+        Notice::setTimes(refusal == u"seller unset" ? 60000 : Notice::kShownMs);
+        const auto times = qScopeGuard([] { Notice::setTimes(); });
         if (refusal == u"seller unset") {
             // The shop's preferences without the seller's name.
             PreferenceStore::useFile(m_dir.filePath(QStringLiteral("unset.json")));

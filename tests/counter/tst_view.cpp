@@ -1,19 +1,27 @@
+#include "widgets/notice.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/switch.h"
 #include "settings/preferencestore.h"
 #include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
+#include "noticecheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
 #include "testenv.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +240,68 @@ private slots:
         QVERIFY(screen->avecPrix());
         QVERIFY(!screen->nameSwitch()->isChecked());
         QCOMPARE(PreferenceStore::instance().text("type_de_recherche").value_or(QString()), "prix");
+    }
+
+    // A notice's button lies over the "Avec Le Prix" switch at 1366 x 768. The notice goes by
+    // itself: a click aimed at its button as it went must not switch the search. The clicks
+    // go to the window, which hands them to whatever lies under the pointer, as a mouse does.
+    void clickMeantForANoticeNeverReachesTheSwitchBeneath()
+    {
+        auto screen = std::make_unique<enter>("Amal");
+        screen->resize(1366, 768);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QWindow* window = screen->windowHandle();
+        QCheckBox* price = screen->priceSwitch();
+        QVERIFY(!screen->avecPrix());
+        const auto rectIn = [&](const QWidget* w) {
+            return QRect(w->mapTo(screen.get(), QPoint(0, 0)), w->size());
+        };
+
+        // Shown, the notice takes the click on its button, and only the notice closes.
+        Notice::setTimes(60000, 60000);
+        QPointer<Notice> notice = Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
+        QTRY_VERIFY(notice->button()->isVisible());
+        const QRect button = rectIn(notice->button());
+        const QRect over = button.intersected(rectIn(price));
+        QVERIFY2(!over.isEmpty(), "the notice's button no longer lies over the switch");
+        const QPoint aim = over.center();
+        QTest::mouseClick(window, Qt::LeftButton, {}, aim);
+        QTRY_VERIFY(!notice);
+        QVERIFY(!screen->avecPrix());
+
+        // The pointer resting on the notice keeps it past its time.
+        notice = Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
+        QTRY_VERIFY(notice->button()->isVisible());
+        QCursor::setPos(window->mapToGlobal(aim));
+        QTest::mouseMove(window, aim);
+        auto* timer = notice->findChild<QTimer*>();
+        QVERIFY(timer);
+        timer->start(1);
+        QTRY_VERIFY(timer->interval() > 1 && timer->isActive());
+        QVERIFY(!notice->guarding());
+        QCOMPARE(testing::shownNotice(screen.get()), "Remarque!!");
+        QCursor::setPos(window->mapToGlobal(QPoint(5, screen->height() - 5)));
+        QTest::mouseMove(window, QPoint(5, screen->height() - 5));
+        delete notice;
+
+        // Gone by itself, just as the seller clicks where its button was: nothing switches.
+        Notice::setTimes(1, 60000);
+        notice = Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
+        QTRY_VERIFY(!notice || notice->guarding());
+        QVERIFY(testing::shownNotice(screen.get()).isEmpty());
+        QTest::mouseClick(window, Qt::LeftButton, {}, aim);
+        QVERIFY(!screen->avecPrix());
+        QVERIFY(!price->isChecked());
+        delete notice;
+
+        // A moment later the switch takes its clicks again.
+        Notice::setTimes(1, 1);
+        notice = Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
+        QTRY_VERIFY(!notice);
+        QTest::mouseClick(window, Qt::LeftButton, {}, aim);
+        QVERIFY(screen->avecPrix());
+        Notice::setTimes();
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
+#include <QValueAxis>
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -167,6 +168,46 @@ private slots:
         QVERIFY(textOf(screen, "venteanne").endsWith(QStringLiteral("دج ")));
         QCOMPARE(textOf(screen, "ventemois"), QStringLiteral("المبلغ الإجمالي:0.00دج"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
+    }
+
+    // A day whose returns exceed its takings (-1,000) has its bar below the axis, from 0 down
+    // to its amount, beside a day of 3,000 above it.
+    void monthChartDrawsANegativeDayBelowTheAxis()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
+        pointServerAt(m_peer.baseUrl());
+        // A day of 3,000 and one whose lines come to -1,000.
+        m_peer.serveRead("mois.php", Fixture{200, json({saleOn("2026-04-03", "3000", "1", "10"),
+                                                        saleOn("2026-04-05", "-1000", "1", "0")})});
+        moischarts::saldata().clear();
+        auto screen = std::make_unique<state>();
+        auto* days = screen->findChild<moischarts*>();
+        QSignalSpy computed(days, &SalesChart::computed);
+        screen->resize(1066, 728);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QVERIFY(computed.wait());
+        QCOMPARE(days->amounts().mid(2, 3), (QList<qint64>{3000, 0, -1000}));
+        auto* view = days->findChild<QChartView*>();
+        QChart* chart = view->chart();
+        const auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).first());
+        QVERIFY2(values->min() <= -1000, qPrintable(QString::number(values->min())));
+        QVERIFY(values->max() >= 3000);
+        // The pixels of the fifth day's bar: blue from the axis down to -1,000, none above the
+        // axis or far below its amount; the third day's above the axis only.
+        const QColor blue(33, 150, 243);
+        const auto barAt = [&](int day, qreal value) {
+            const QPointF at = chart->mapToPosition(QPointF(day, value), days->series());
+            const QPoint pixel = view->mapFromScene(at);
+            const QColor shown = view->grab().toImage().pixelColor(pixel);
+            return qAbs(shown.red() - blue.red()) < 40 && qAbs(shown.green() - blue.green()) < 40 &&
+                   qAbs(shown.blue() - blue.blue()) < 40;
+        };
+        // Once the bars have grown: the box is small, so the points stand well inside a bar
+        // or well outside it.
+        QTRY_VERIFY(barAt(4, -500) && barAt(2, 1500));
+        QVERIFY(!barAt(4, 500));
+        QVERIFY(!barAt(4, -1800) && !barAt(2, -500));
     }
 
     // The month chart as the home shows it: beside the side menu (300 px), under the app bar,

@@ -273,9 +273,10 @@ private slots:
                    return owed;
                }()}
             << false << days({});
-        QTest::newRow("negative day is 0")
+        // Its bar stands below the axis, as its total counts it.
+        QTest::newRow("negative day keeps its sum")
             << QList<ServerRow>{dayLine("2026-04-05", "100", "1"), dayLine("2026-04-05", "-300", "1")}
-            << false << days({});
+            << false << days({{5, -200}});
         QTest::newRow("day 31 of April")
             << QList<ServerRow>{dayLine("2026-04-31", "5", "1"), dayLine("2026-04-30", "7", "1")}
             << false << days({{30, 7}, {31, 5}});

@@ -643,13 +643,13 @@ private slots:
         QTest::newRow("february, day 1: the Coques") << "2026-02-02" << "coque" << "5750.00DA"
                                                      << "700.00DA" << "0.00DA" << "Coque" << "3"
                                                      << 750.0 << "3" << qint64(-1);
-        // Day 2: 250 in, 750 out; a day below 0 draws no bar.
+        // Day 2: 250 in, 750 out; a day below 0 draws its bar below the axis.
         QTest::newRow("february, day 2") << "2026-02-03" << "" << "-500.00DA" << "750.00DA"
-                                         << "0.00DA" << "Stylo" << "1" << 0.0 << "0" << qint64(0);
+                                         << "0.00DA" << "Stylo" << "1" << 0.0 << "0" << qint64(-500);
         // Day 3: the payment of 400 in, the Stylo and the 5,000 paid for the screens out; no
         // product sold: no best seller.
         QTest::newRow("february, day 3") << "2026-02-04" << "" << "-4850.00DA" << "5250.00DA"
-                                         << "0.00DA" << "" << "0" << 0.0 << "0" << qint64(0);
+                                         << "0.00DA" << "" << "0" << 0.0 << "0" << qint64(-4850);
         QTest::newRow("february, day 3: the screens")
             << "2026-02-04" << "ecran" << "-4850.00DA" << "5250.00DA" << "0.00DA" << "" << "0"
             << -5000.0 << "-2" << qint64(-1);
@@ -830,7 +830,7 @@ private slots:
         // The days: 300 in on the 10th, 300 out on the 11th.
         const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), QDate(2026, 1, 10));
         QCOMPARE(bars.value.at(9).amount, 300);
-        QCOMPARE(bars.value.at(10).amount, 0);
+        QCOMPARE(bars.value.at(10).amount, -300);
         at(QDate(2026, 3, 15), 10);
     }
 

@@ -362,14 +362,35 @@ private slots:
         store.setText(QLatin1String(keys::facebook), QString());
     }
 
+    void paymentLineIsNotTakenBack_data()
+    {
+        QTest::addColumn<QString>("credit"); // the credit row the payment line names
+        QTest::addColumn<QString>("etat");   // that row's state on the server
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("untold");
+        QTest::newRow("open row") << "4" << "" << "chegement de Crèdit" << "rendu";
+        QTest::newRow("row closed by its line's return")
+            << "4" << "rendu" << "déjà été rendu au client" << "chegement";
+        QTest::newRow("line naming no row") << "" << "rendu" << "chegement de Crèdit" << "rendu";
+    }
     // A credit payment recorded from the credit screen is no product: the panel cannot take
-    // it back, says so, and keeps the row.
+    // it back, says so, and keeps the row. It sends the seller to the credit screen's
+    // "chegement de Crèdit" only while the payment's row is open there: a row its line's
+    // return closed takes no change, and the payment went back with that return.
     void paymentLineIsNotTakenBack()
     {
-        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, R"json([
-  {"idd": "5", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "3000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina"},
+        QFETCH(QString, credit);
+        QFETCH(QString, etat);
+        QFETCH(QString, told);
+        QFETCH(QString, untold);
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, QStringLiteral(R"json([
+  {"idd": "5", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "3000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina", "credit": "%1"},
   {"idd": "6", "nomproduit": "Stylo", "prixt": "250", "qt": "1", "cridi": "0", "verssement": "0", "retour": "0", "numbon": "9", "codebar": "61", "user": "lina"}
-])json"});
+])json").arg(credit).toUtf8()});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, QStringLiteral(R"json([
+  {"id": "3", "numbon": "8", "nom": "Sami", "telephone": "Sami", "nomproduit": "Jean", "prixt": "3000", "cridii": "0", "qt": "1", "etat": ""},
+  {"id": "4", "numbon": "10", "nom": "Sami", "telephone": "Sami", "nomproduit": "Telephone X10", "prixt": "8000", "cridii": "8000", "qt": "1", "prixi": "44000", "rendu": "8000", "etat": "%1"}
+])json").arg(etat).toUtf8()});
         TodaySales sales{QStringLiteral("0550")};
         QWidget home;
         TodayPanel panel{sales, Language::french(), Qt::red, {}, &home};
@@ -383,12 +404,42 @@ private slots:
         QToolButton* clear = list->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("return"));
         QVERIFY(clear->isEnabled());
         clear->click();
-        QTest::qWait(200);
+        QTRY_VERIFY(panel.message()->isVisibleTo(&panel));
+        QTRY_VERIFY2(panel.message()->text().contains(told), qPrintable(panel.message()->text()));
+        QVERIFY2(!panel.message()->text().contains(untold), qPrintable(panel.message()->text()));
         QVERIFY(m_peer.requestsTo("/torvane/retour.php").isEmpty());
+        QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
         QCOMPARE(names(sales.venteau()), (QStringList{"Verrsement", "Stylo"}));
         QCOMPARE(list->rowCount(), 2);
-        QVERIFY(panel.message()->isVisibleTo(&panel));
-        QVERIFY2(panel.message()->text().contains(QStringLiteral("Crédit")), qPrintable(panel.message()->text()));
+    }
+
+    // "Créd" is what each line left on credit: all of it for a line sold on credit with
+    // nothing paid (its `cridi` holds one piece's price), the rest after the counter's
+    // payment for one paid in part (its `cridi` holds 0); nothing for a cash sale, a credit
+    // payment or a return line.
+    void creditColumnShowsWhatTheLineLeftOnCredit()
+    {
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, R"json([
+  {"idd": "1", "nomproduit": "Stylo", "prixt": "250", "qt": "1", "cridi": "0", "verssement": "0", "retour": "0", "numbon": "9", "codebar": "61", "user": "lina"},
+  {"idd": "2", "nomproduit": "Jean", "prixt": "1500", "qt": "2", "cridi": "1500", "verssement": "0", "retour": "0", "numbon": "10", "codebar": "62", "user": "lina"},
+  {"idd": "3", "nomproduit": "Telephone X10", "prixt": "22000", "qt": "2", "cridi": "0", "verssement": "5000", "retour": "0", "numbon": "11", "codebar": "63", "user": "lina"},
+  {"idd": "4", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "3000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina"},
+  {"idd": "5", "nomproduit": "Montre(R)", "prixt": "1000", "qt": "1", "cridi": "0", "verssement": "400", "retour": "1000", "numbon": "64", "codebar": "64", "user": "lina"}
+])json"});
+        TodaySales sales{QStringLiteral("0550")};
+        QWidget home;
+        TodayPanel panel{sales, Language::french(), Qt::red, {}, &home};
+        panel.open();
+        QTRY_COMPARE(sales.venteau().size(), 5);
+        panel.open();
+        panel.offlineSection()->click();
+        QTableWidget* list = panel.offlineList();
+        QTRY_COMPARE(list->rowCount(), 5);
+        QCOMPARE(list->horizontalHeaderItem(3)->text(), QStringLiteral("Créd"));
+        QStringList shown;
+        for (int row = 0; row < list->rowCount(); ++row)
+            shown << list->item(row, 3)->text();
+        QCOMPARE(shown, (QStringList{"0", "3000", "39000", "0", "0"}));
     }
 
     // A product already taken back, and the line that recorded it, offer no second return.
