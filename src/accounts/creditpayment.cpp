@@ -228,9 +228,19 @@ void CreditPayment::answered(const WriteResult& done)
             return;
         }
         m_sending = false;
-        m_stopped = true;
         m_resends = 0;
         const auto [french, arabic] = postName(m_kept.next);
+        if (done.status == 409 && m_kept.next == 0) {
+            // Nothing of it was stored and sending it again can only be refused again: kept,
+            // it would ask the seller to finish a payment on goods already taken back.
+            book().kept->drop(m_kept.database, m_kept.rowId);
+            book().live.remove(liveKey(m_kept.database, m_kept.rowId));
+            sale::releaseForPayment(m_kept.rowId, this);
+            emit refused(french, arabic);
+            deleteLater();
+            return;
+        }
+        m_stopped = true;
         emit failed(french, arabic);
         return;
     }

@@ -89,6 +89,10 @@ signals:
     void stored();
     // A post was refused or never answered: what it records, in French and Arabic.
     void failed(const QString& french, const QString& arabic);
+    // The new paid total, its first post, was refused as conflicting with the row as it now
+    // stands (the row was closed by its line's return): nothing of the payment is stored, so
+    // it is let go rather than kept to be sent again. Deleted right after.
+    void refused(const QString& french, const QString& arabic);
     // A post had no answer and is about to be sent again: what it records.
     void resending(const QString& french, const QString& arabic);
     // Nothing was sent: the payment could not be kept in the data folder (a read-only

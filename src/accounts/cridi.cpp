@@ -601,6 +601,15 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
                                      u". اضغط «OK» لإعادة الإرسال."_s));
                 sayIfClosed(dialog, id);
             });
+    connect(payment, &CreditPayment::refused, dialog,
+            [this, error, dialog, id = payment->rowId()](const QString& french,
+                                                         const QString& arabic) {
+                error->setText(t(u"Le serveur local a refusé "_s + french +
+                                     u" : rien de ce versement n'est enregistré."_s,
+                                 u"رفض الخادم المحلي "_s + arabic +
+                                     u": لم يسجل شيء من هذا الدفع."_s));
+                sayIfClosed(dialog, id);
+            });
     connect(payment, &CreditPayment::resending, dialog,
             [this, error](const QString& french, const QString& arabic) {
                 error->setText(t(u"Le serveur local ne répond pas pour "_s + french +
@@ -648,6 +657,17 @@ void cridi::follow(CreditPayment* payment)
                 say(t(u"Le serveur local n'a pas enregistré "_s + french + u". "_s,
                       u"لم يسجل الخادم المحلي "_s + arabic + u". "_s) +
                     unfinished(*payment));
+                showStored();
+            });
+    connect(payment, &CreditPayment::refused, this,
+            [this](const QString& french, const QString& arabic) {
+                for (const QDialog* open : findChildren<QDialog*>(u"payment"_s)) {
+                    if (open->isVisible() && open->property("following").toBool())
+                        return;
+                }
+                say(t(u"Le serveur local a refusé "_s + french +
+                          u" : rien de ce versement n'est enregistré."_s,
+                      u"رفض الخادم المحلي "_s + arabic + u": لم يسجل شيء من هذا الدفع."_s));
                 showStored();
             });
     connect(payment, &CreditPayment::stored, this, [this, payment, id, total] {

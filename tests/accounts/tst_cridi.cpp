@@ -589,7 +589,7 @@ private slots:
         PreferenceStore::instance().setText(keys::langage, QString::fromLatin1(arabic ? values::arabe : values::francer));
         const auto french = qScopeGuard(
             [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
-        QTemporaryDir kept; // the refused payment stays kept: out of the other cases' way
+        QTemporaryDir kept; // the case's payments kept out of the other cases' way
         CreditPayment::useFolder(kept.path());
         const auto back = qScopeGuard([&] { CreditPayment::useFolder(m_dir.path()); });
         const auto closed = [](const QString& id, const QString& paid, const QString& price) {
@@ -642,6 +642,11 @@ private slots:
         QCOMPARE(postsTo(m_peer.requests(), "advente.php").size(), 0);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
+        // Refused for a closed row, nothing of the payment is stored: it is not kept to be
+        // finished later, and neither the screen nor the row's next opening asks for it.
+        QVERIFY(!CreditPayment::pendingFor("21"));
+        QVERIFY(!screen->message()->text().contains("en entier"));
+        QVERIFY(!screen->message()->text().contains(u"بالكامل"));
     }
 
     // A row whose paid total is not a whole number opens no dialog.
