@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -315,8 +316,11 @@ class TestReturnsMoney : public QObject
     {
         QSignalSpy stored(payment, &CreditPayment::stored);
         QSignalSpy failed(payment, &CreditPayment::failed);
+        QSignalSpy refused(payment, &CreditPayment::refused);
         payment->send();
-        return QTest::qWaitFor([&] { return !stored.isEmpty() || !failed.isEmpty(); }, 10000) &&
+        return QTest::qWaitFor(
+                   [&] { return !stored.isEmpty() || !failed.isEmpty() || !refused.isEmpty(); },
+                   10000) &&
                !stored.isEmpty();
     }
 
@@ -968,15 +972,19 @@ private slots:
         at(QDate(2026, 4, 27));
         sellOnCredit("Manteau", "2604", "3000", "0", "404");
         at(QDate(2026, 4, 28));
-        CreditPayment* late = payOn("404", "700");
+        QPointer<CreditPayment> late = payOn("404", "700");
+        const QString row = late->rowId();
         returnByBon("404");
         QVERIFY(!paid(late));
+        // Refused on a closed row, nothing of it was stored: it is let go, not kept to be
+        // finished later.
+        QTRY_VERIFY(!late);
+        QVERIFY(!CreditPayment::pendingFor(row));
         QCOMPARE(creditRowOf("404").value(u"cridii"), u"0"_s);
         QCOMPARE(creditRowOf("404").value(u"etat"), u"rendu"_s);
         const QList<qint64> days = monthDays(QDate(2026, 4, 28));
         QCOMPARE(days.at(26), 0);
         QCOMPARE(days.at(27), 0);
-        late->deleteLater();
         at(QDate(2026, 3, 15), 10);
     }
 
@@ -986,11 +994,11 @@ private slots:
     void historyCreditColumnFollowsItsRow()
     {
         CreditPayment::useFolder(m_dir.path());
-        at(QDate(2026, 6, 1));
+        at(QDate(2026, 10, 19));
         sellOnCredit("Veste", "2607", "2000", "0", "409");
         sellOnCredit("Sac", "2608", "1500", "0", "410");
         sellOnCredit("Ceinture", "2609", "800", "0", "411");
-        at(QDate(2026, 6, 2));
+        at(QDate(2026, 10, 20));
         QVERIFY(paid(payOn("409", "2000")));
         returnByBon("410");
 
@@ -1001,7 +1009,7 @@ private slots:
         screen.show();
         QVERIFY(loaded.wait());
         QTRY_VERIFY(!credits.isEmpty());
-        QTest::keyClicks(screen.dateSearchField(), QStringLiteral("2026-06-01"));
+        QTest::keyClicks(screen.dateSearchField(), QStringLiteral("2026-10-19"));
         QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
         const QAbstractItemModel* model = screen.findChild<ListTable*>("salesTable")->model();
         int product = -1, credit = -1;
@@ -1312,58 +1320,58 @@ private slots:
     {
         CreditPayment::useFolder(m_dir.path());
         // The same day.
-        at(QDate(2026, 6, 1));
+        at(QDate(2026, 11, 2));
         sell(cartLine("Housse", "2701", "250", "3"), "501", 1);
         m_held = sales();
         returnByBarcode("2701");
-        const DayFigures sameDay = dayFigures(QDate(2026, 6, 1));
+        const DayFigures sameDay = dayFigures(QDate(2026, 11, 2));
         QCOMPARE(sameDay.takings, u"0.00DA"_s);
         QCOMPARE(sameDay.profit, u"0.00DA"_s);
-        at(QDate(2026, 6, 2));
+        at(QDate(2026, 11, 3));
         editLine("501", {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
-        QCOMPARE(dayFigures(QDate(2026, 6, 1)), sameDay);
+        QCOMPARE(dayFigures(QDate(2026, 11, 2)), sameDay);
 
         // Two days apart: +d on the sale's day, -d on the return's.
-        at(QDate(2026, 7, 1));
+        at(QDate(2026, 11, 9));
         sell(cartLine("Housse", "2702", "250", "3"), "502", 1);
-        at(QDate(2026, 7, 3));
+        at(QDate(2026, 11, 11));
         returnByBon("502");
-        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+        QCOMPARE(dayFigures(QDate(2026, 11, 9)),
                  (DayFigures{u"750.00DA"_s, u"150.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
-        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-750.00DA"_s, u"-150.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
-        at(QDate(2026, 7, 5));
+        QCOMPARE(dayFigures(QDate(2026, 11, 11)),
+                 (DayFigures{u"-750.00DA"_s, u"-150.00DA"_s, u"750.00DA"_s, -750, 0, 0, {}}));
+        at(QDate(2026, 11, 13));
         editLine("502", {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
-        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+        QCOMPARE(dayFigures(QDate(2026, 11, 9)),
                  (DayFigures{u"750.00DA"_s, u"330.00DA"_s, u"0.00DA"_s, 750, 0, 0, {}}));
-        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-750.00DA"_s, u"-330.00DA"_s, u"750.00DA"_s, 0, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 11, 11)),
+                 (DayFigures{u"-750.00DA"_s, u"-330.00DA"_s, u"750.00DA"_s, -750, 0, 0, {}}));
 
         // A price edit, then a quantity edit, of the returned line.
         editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"3"_s});
-        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+        QCOMPARE(dayFigures(QDate(2026, 11, 9)),
                  (DayFigures{u"900.00DA"_s, u"480.00DA"_s, u"0.00DA"_s, 900, 0, 0, {}}));
-        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-900.00DA"_s, u"-480.00DA"_s, u"900.00DA"_s, 0, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 11, 11)),
+                 (DayFigures{u"-900.00DA"_s, u"-480.00DA"_s, u"900.00DA"_s, -900, 0, 0, {}}));
         editLine("502", {u"140"_s, u"300"_s, u"0"_s, u"2"_s});
-        QCOMPARE(dayFigures(QDate(2026, 7, 1)),
+        QCOMPARE(dayFigures(QDate(2026, 11, 9)),
                  (DayFigures{u"600.00DA"_s, u"320.00DA"_s, u"0.00DA"_s, 600, 0, 0, {}}));
-        QCOMPARE(dayFigures(QDate(2026, 7, 3)),
-                 (DayFigures{u"-600.00DA"_s, u"-320.00DA"_s, u"600.00DA"_s, 0, 0, 0, {}}));
+        QCOMPARE(dayFigures(QDate(2026, 11, 11)),
+                 (DayFigures{u"-600.00DA"_s, u"-320.00DA"_s, u"600.00DA"_s, -600, 0, 0, {}}));
 
         // On credit, 400 paid at the counter of 3,000: the return gives back the 400; once
         // the price is lowered to 300, no more than 300.
-        at(QDate(2026, 8, 3));
+        at(QDate(2026, 12, 7));
         sellOnCredit("Robe", "2703", "3000", "400", "503");
-        at(QDate(2026, 8, 4));
+        at(QDate(2026, 12, 8));
         returnByBon("503");
-        QCOMPARE(dayFigures(QDate(2026, 8, 4)).givenBack, u"400.00DA"_s);
-        at(QDate(2026, 8, 5));
+        QCOMPARE(dayFigures(QDate(2026, 12, 8)).givenBack, u"400.00DA"_s);
+        at(QDate(2026, 12, 9));
         editLine("503", {u"100"_s, u"300"_s, u"0"_s, u"1"_s});
-        const DayFigures credit = dayFigures(QDate(2026, 8, 4));
+        const DayFigures credit = dayFigures(QDate(2026, 12, 8));
         QCOMPARE(credit.givenBack, u"300.00DA"_s);
         QCOMPARE(credit.takings, u"-300.00DA"_s);
-        QCOMPARE(dayFigures(QDate(2026, 8, 3)).takings, u"400.00DA"_s);
+        QCOMPARE(dayFigures(QDate(2026, 12, 7)).takings, u"400.00DA"_s);
         at(QDate(2026, 3, 15), 10);
     }
 
@@ -1375,16 +1383,16 @@ private slots:
     {
         CreditPayment::useFolder(m_dir.path());
         at(QDate(2026, 9, 7));
-        sellOnCredit("Gilet", "2801", "3000", "1000", "601");
-        sellOnCredit("Pull", "2802", "2000", "0", "602");
+        sellOnCredit("Gilet", "2801", "3000", "1000", "801");
+        sellOnCredit("Pull", "2802", "2000", "0", "802");
         at(QDate(2026, 9, 8));
-        QVERIFY(paid(payOn("602", "500")));
-        returnByBon("601");
+        QVERIFY(paid(payOn("802", "500")));
+        returnByBon("801");
         const DayFigures first = dayFigures(QDate(2026, 9, 7));
         QCOMPARE(first.payments, u"1000.00DA"_s);
         const DayFigures second = dayFigures(QDate(2026, 9, 8));
         QCOMPARE(second.payments, u"500.00DA"_s);
-        QCOMPARE(second, (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, 0, 50, 500, {}}));
+        QCOMPARE(second, (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, -500, 50, 500, {}}));
         at(QDate(2026, 3, 15), 10);
     }
 };
