@@ -477,6 +477,7 @@ void enter3::modifierprix(int row)
     auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
                                      {{label, *offered, true, label, label, QStringLiteral("payments")}},
                                      m_language.pick(u"modifier", u"تعديل"));
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"prix", u"سعر")));
     dialog->setButtonColour(QColor(0x3f51b5)); // indigo
     dialog->setMinimumHeight(qRound(mainWindowSize(this).height() * 0.4));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {

@@ -79,6 +79,8 @@ void enter::modifier(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(QStringLiteral("modifier"), QStringLiteral("تعديل")));
+    dialog->guardScans(0, m_language,
+                       scanGuard(m_language.pick(QStringLiteral("prix"), QStringLiteral("سعر"))));
     const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);

@@ -289,6 +289,41 @@ private slots:
         }
     }
 
+    // The price prompt of a cart line (both counters) takes no scan as a price: the code
+    // goes to the cart, the line keeps its price, and the seller's own price still applies.
+    void priceTakesNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void priceTakesNoScan()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        if (first)
+            counter->first->modifier(0);
+        else
+            counter->second->modifierprix(0);
+        QTRY_VERIFY(shownPrompt("priceDialog"));
+        QPointer<CounterPrompt> dialog = shownPrompt("priceDialog");
+        dialog->field()->selectAll();
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
+        QCOMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1500"));
+        dialog->field()->selectAll();
+        for (const char c : {'1', '4', '0', '0'}) // a hand's pace
+            QTest::keyClick(dialog->field(), c, Qt::NoModifier, 2 * CounterPrompt::kScannerGapMs);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1400"));
+    }
+
     // A code the catalogue does not know, typed at scanner speed, is no quantity either: the
     // prompt refuses it and the counter treats it as the scan it is.
     void unknownCodeIsNoQuantity_data()
