@@ -250,8 +250,13 @@ QString ReturnDesk::message() const
 
 void ReturnDesk::showFailure(const QString& text)
 {
-    if (!m_message)
+    // The return by bon works from its list of lines, once the bon's field has gone: a
+    // refusal there is said in a notice, or the seller would be told nothing.
+    if (!m_message || !m_message->window()->isVisible()) {
+        showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
+                    text);
         return;
+    }
     m_message->setText(text);
     m_message->show();
 }

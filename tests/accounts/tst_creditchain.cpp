@@ -11,6 +11,7 @@
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/notice.h"
 
 #include <QDialog>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 #include <optional>
@@ -329,6 +331,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(desk().message().contains("n'est pas encore enregistré"), 10000);
         QCOMPARE(returned.size(), 0);
         QCOMPARE(creditRow("Manteau").value_or(ServerRow()).value(u"etat"), QString());
+
+        // The return by bon is refused the same way, from its list of lines once the bon's
+        // field has gone: a notice says why.
+        desk().dialog()->close();
+        desk().openBon();
+        QTest::keyClicks(desk().dialog()->findChild<QLineEdit*>("returnField"), QStringLiteral("404"));
+        QPointer<QDialog> bon;
+        QTRY_VERIFY((bon = m_counter.findChild<QDialog*>("bonDialog")));
+        QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 1);
+        QTest::mouseClick(bon->findChildren<QToolButton*>("returnLine").at(0), Qt::LeftButton);
+        const auto noticeSays = [this](const char* words) {
+            for (const Notice* notice : m_counter.findChildren<Notice*>()) {
+                for (const QLabel* label : notice->findChildren<QLabel*>()) {
+                    if (!notice->guarding() && label->text().contains(QString::fromUtf8(words)))
+                        return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(noticeSays("n'est pas encore enregistré"), 10000);
+        QCOMPARE(returned.size(), 0);
+        if (bon)
+            bon->close();
+        if (desk().dialog())
+            desk().dialog()->close();
 
         holding = false;
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 30000);
