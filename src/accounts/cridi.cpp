@@ -85,7 +85,13 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
          },
          2, {}, false, false, false, true},
         {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s), 1, {}, true},
-        {t(u"Prix:"_s, u"السعر"_s), real(u"prixt"_s), 1, {}, true},
+        {t(u"Prix:"_s, u"السعر"_s),
+         [](const ServerRow& row, int) {
+             ServerRow shown = row;
+             shown.insert(u"prixt"_s, sale::creditPrice(row));
+             return realCell(shown, u"prixt"_s);
+         },
+         1, {}, true},
         {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s), 1, {}, true},
         {t(u"Crèdit:"_s, u"الديون"_s),
          [](const ServerRow& row, int) {

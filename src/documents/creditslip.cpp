@@ -72,7 +72,7 @@ Result<pdf::Document> creditSlipDocument(const CreditSlipData& data)
         const QString datecridi = row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
         blocks.push_back(pdf::column({docs::cellRow({{row.value(u"telephone")},
                                                      {sale::creditProduct(row).first},
-                                                     {row.value(u"prixt")},
+                                                     {sale::creditPrice(row)},
                                                      {row.value(u"cridii") + blank},
                                                      {formatWhole(owed) + blank},
                                                      {row.value(u"date") + blank},

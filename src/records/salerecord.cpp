@@ -163,6 +163,12 @@ bool closedByReturn(const ServerRow& creditRow)
     return creditRow.value(u"etat") == u"rendu";
 }
 
+QString creditPrice(const ServerRow& creditRow)
+{
+    const QString first = creditRow.value(u"prixi");
+    return closedByReturn(creditRow) && !first.isEmpty() ? first : creditRow.value(u"prixt");
+}
+
 FormFields namingLine(FormFields creditForm, const ServerRow& cartLine)
 {
     creditForm.append({QStringLiteral("codebar"), cartLine.value(u"codebar")});

@@ -82,6 +82,9 @@ struct ReturnedCredit {
 };
 // The credit row was closed by the return of its line: it owes nothing and takes no payment.
 bool closedByReturn(const ServerRow& creditRow);
+// The price a credit row shows: its first price, also once its line's return closed it (the
+// row then keeps what was paid as its `prixt`, so that it owes nothing).
+QString creditPrice(const ServerRow& creditRow);
 // A credit row's form (cridi.php) naming the cart line it credits: its barcode and size, with
 // the bon number the form carries already (a bon holds one line of a barcode and size).
 FormFields namingLine(FormFields creditForm, const ServerRow& cartLine);

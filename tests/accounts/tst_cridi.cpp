@@ -16,6 +16,7 @@
 #include "widgets/suggestionfield.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -97,6 +98,7 @@ class TestCridi : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
+    int m_case = 0;
     RecordingPeer m_peer;
     QDateTime m_now{QDate(2026, 12, 14), QTime(10, 37)};
 
@@ -193,6 +195,11 @@ private slots:
 
     void init()
     {
+        // Each case keeps its unfinished payments apart: one left by an earlier case, still
+        // on its way or stopped, would hold its row in the next.
+        const QString kept = m_dir.filePath(QStringLiteral("kept%1").arg(++m_case));
+        QVERIFY(QDir().mkpath(kept));
+        CreditPayment::useFolder(kept);
         m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows())});
         m_peer.clearRequests();
     }
@@ -401,11 +408,13 @@ private slots:
         m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
         QPointer<QDialog> dialog = screen->openPayment(0);
         dialog->findChild<QLineEdit*>("paymentField")->setText("300");
+        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
+        // The paid total is stored before the payment line fails: the rows read from then on
+        // hold it (the refusal reads them again, to tell a row closed meanwhile).
+        m_peer.serveNext("POST", "/torvane/cridi2.php", Fixture{200, "ok"});
+        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows("300"))});
         click(dialog, "ok");
         QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
-        QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
-        // The paid total was stored before the payment line failed.
-        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows("300"))});
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         QTRY_COMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
@@ -697,6 +706,7 @@ private slots:
         ListTable* table = screen->clientTable();
         QCOMPARE(cell(table, 0, 0), u"Jean \u2014 L"_s);
         QCOMPARE(cell(table, 1, 0), u"Jean \u2014 M (retourné, rendu 700.00 DA)"_s);
+        QCOMPARE(cell(table, 1, 2), "2400.0"); // its price, not what was paid
         QCOMPARE(cell(table, 1, 3), "700.0"); // what was paid stays in her history
         QCOMPARE(header(*screen), (QStringList{"Karim", "1900.0DA", "500.0DA"}));
         RecordingPrintService printer;
@@ -705,6 +715,7 @@ private slots:
         const QString text = squeezed(pdfText(printer.lastDocument()));
         QVERIFY2(text.contains("Versement:500.0 DA:"), qPrintable(text));
         QVERIFY2(text.contains("Crédit:1900.0 DA:"), qPrintable(text));
+        QVERIFY2(text.count("2400") == 2, qPrintable(text)); // both rows at their price
     }
 
     // The client's slip: printed directly, A4, with the rows of the client table.

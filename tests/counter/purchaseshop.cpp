@@ -240,7 +240,8 @@ bool Hands::answer(const QString& dialog, const QString& text, int field)
     QLineEdit* edit = prompt->field(field);
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
+    // At a hand's pace: keys closer together are a scanner's, and a prompt refuses them.
+    QTest::keyClicks(edit, text, Qt::NoModifier, CounterPrompt::kScannerGapMs + 10);
     QTest::mouseClick(prompt->button(), Qt::LeftButton);
     return true;
 }

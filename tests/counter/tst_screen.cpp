@@ -529,7 +529,8 @@ private slots:
         // Each refusal says what is wrong with the typed price.
         const auto typeAndPress = [dialog](const QString& typed) {
             dialog->field()->clear();
-            QTest::keyClicks(dialog->field(), typed);
+            // A hand's pace: keys at a scanner's pace are refused as a scan.
+            QTest::keyClicks(dialog->field(), typed, Qt::NoModifier, CounterPrompt::kScannerGapMs + 10);
             QTest::mouseClick(dialog->button(), Qt::LeftButton);
             return dialog->message();
         };
