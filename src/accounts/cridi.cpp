@@ -610,10 +610,7 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
     connect(payment, &CreditPayment::refused, dialog,
             [this, error, dialog, id = payment->rowId()](const QString& french,
                                                          const QString& arabic) {
-                error->setText(t(u"Le serveur local a refusé "_s + french +
-                                     u" : rien de ce versement n'est enregistré."_s,
-                                 u"رفض الخادم المحلي "_s + arabic +
-                                     u": لم يسجل شيء من هذا الدفع."_s));
+                error->setText(refused(french, arabic));
                 sayIfClosed(dialog, id);
             });
     connect(payment, &CreditPayment::resending, dialog,
@@ -656,10 +653,8 @@ void cridi::follow(CreditPayment* payment)
     connect(payment, &CreditPayment::failed, this,
             [this, payment](const QString& french, const QString& arabic) {
                 // With its dialog open, the dialog says it; closed, the screen does.
-                for (const QDialog* open : findChildren<QDialog*>(u"payment"_s)) {
-                    if (open->isVisible() && open->property("following").toBool())
-                        return;
-                }
+                if (dialogFollowsAPayment())
+                    return;
                 say(t(u"Le serveur local n'a pas enregistré "_s + french + u". "_s,
                       u"لم يسجل الخادم المحلي "_s + arabic + u". "_s) +
                     unfinished(*payment));
@@ -667,13 +662,9 @@ void cridi::follow(CreditPayment* payment)
             });
     connect(payment, &CreditPayment::refused, this,
             [this](const QString& french, const QString& arabic) {
-                for (const QDialog* open : findChildren<QDialog*>(u"payment"_s)) {
-                    if (open->isVisible() && open->property("following").toBool())
-                        return;
-                }
-                say(t(u"Le serveur local a refusé "_s + french +
-                          u" : rien de ce versement n'est enregistré."_s,
-                      u"رفض الخادم المحلي "_s + arabic + u": لم يسجل شيء من هذا الدفع."_s));
+                if (dialogFollowsAPayment())
+                    return;
+                say(refused(french, arabic));
                 showStored();
             });
     connect(payment, &CreditPayment::stored, this, [this, payment, id, total] {
@@ -724,6 +715,21 @@ QString cridi::keptPayments(const QList<ServerRow>& rows) const
                       "«OK» لإتمامه."_s);
     }
     return told.join(u'\n');
+}
+
+bool cridi::dialogFollowsAPayment() const
+{
+    for (const QDialog* open : findChildren<QDialog*>(u"payment"_s)) {
+        if (open->isVisible() && open->property("following").toBool())
+            return true;
+    }
+    return false;
+}
+
+QString cridi::refused(const QString& french, const QString& arabic) const
+{
+    return t(u"Le serveur local a refusé "_s + french + u" : rien de ce versement n'est enregistré."_s,
+             u"رفض الخادم المحلي "_s + arabic + u": لم يسجل شيء من هذا الدفع."_s);
 }
 
 QString cridi::unfinished(const CreditPayment& payment) const

@@ -93,6 +93,10 @@ private:
     QString keptPayments(const QList<ServerRow>& rows) const;
     // A payment stopped half way, and how to finish it.
     QString unfinished(const CreditPayment& payment) const;
+    // A payment dialog that follows its payment is open: it tells the payment's news itself.
+    bool dialogFollowsAPayment() const;
+    // A payment refused whole (its row closed meanwhile): nothing of it is stored.
+    QString refused(const QString& french, const QString& arabic) const;
     // The chosen client's figures over the rows her table shows.
     void recountClient();
     // The payment of that row not yet stored whole, told on the screen; null when none.
