@@ -271,8 +271,13 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
 QNetworkAccessManager& LocalServer::network()
 {
     static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
+    if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
+        // Torn down while the application still stands: left to the application's own
+        // child cleanup, its transfer thread could still be handing out an event after the
+        // application had gone, and the program crashed on its way out.
+        qAddPostRoutine([] { delete manager.data(); });
+    }
     return *manager;
 }
 
