@@ -12,6 +12,7 @@
 #include "widgets/navigator.h"
 #include "platform/questionseam.h"
 #include "purchaseshop.h"
+#include "suggestionpick.h"
 #include "records/clock.h"
 #include "records/rowdecoder.h"
 #include "records/salemoney.h"
@@ -187,14 +188,17 @@ private slots:
         QTest::addColumn<bool>("second");
         QTest::addColumn<QStringList>("pieces");
         QTest::addColumn<QString>("codebar");
+        QTest::addColumn<QString>("name"); // picked from the name field; none: the barcode typed
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("profit");
         const QStringList stylos{"104", "104", "104", "101"};
-        QTest::newRow("first counter") << false << false << stylos << "104" << "750.00" << "375.00";
-        QTest::newRow("second counter") << false << true << stylos << "104" << "750.00" << "375.00";
+        QTest::newRow("first counter") << false << false << stylos << "104" << "" << "750.00"
+                                       << "375.00";
+        QTest::newRow("second counter, by name") << false << true << stylos << "104" << "stylo"
+                                                 << "750.00" << "375.00";
         QTest::newRow("clothing, two sizes") << true << false
                                              << QStringList{"107/M", "107/L", "107/M", "101/S"}
-                                             << "107" << "3600.00" << "1800.00";
+                                             << "107" << "" << "3600.00" << "1800.00";
     }
     // Three pieces of a product and one of another sold at a counter. The lot's "Stock:" and
     // "Stock.T:" are the quantity bought and the units counted in at its purchase: no sale
@@ -207,6 +211,7 @@ private slots:
         QFETCH(bool, second);
         QFETCH(QStringList, pieces);
         QFETCH(QString, codebar);
+        QFETCH(QString, name);
         QFETCH(QString, total);
         QFETCH(QString, profit);
         if (clothing) {
@@ -234,7 +239,10 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!menu);
 
-        search(*screen, codebar);
+        if (name.isEmpty())
+            search(*screen, codebar);
+        else
+            QVERIFY(pickSuggestion(screen->nameField(), name, 0));
         QTRY_VERIFY(screen->lotTable()->isVisible());
         QCOMPARE(screen->lotTable()->model()->rowCount(), 1);
         QCOMPARE(screen->lotTable()->model()->index(0, kStock).data().toString(), "1000");
@@ -247,23 +255,37 @@ private slots:
         QVERIFY(screen->card(2)->figure().contains("Bènèfices: " + profit + "DA"));
     }
 
+    void theSettingsCellOpensTheLotsMenu_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("French") << "Francer"
+                                << QStringList{"Imprimer Code bar", "Modifier les paramètre",
+                                               "information sur les ventes", "Supprimer le produit"};
+        // Right to left: the settings column is the leftmost.
+        QTest::newRow("Arabic") << "arabe"
+                                << QStringList{"طباعة الكود بار", "تغير الخصائص", "تعقب المبيعات",
+                                               "حذف المنتوج"};
+    }
     // A click on a listed lot's settings cell opens its menu of four entries.
     void theSettingsCellOpensTheLotsMenu()
     {
+        QFETCH(QString, langage);
+        QFETCH(QStringList, entries);
+        PreferenceStore::instance().setText(QStringLiteral("langage"), langage);
         auto screen = openStock();
         search(*screen, "106");
         QTRY_VERIFY(screen->lotTable()->isVisible());
-        QStringList entries;
-        QTimer::singleShot(0, screen.get(), [&entries] {
+        QStringList shown;
+        QTimer::singleShot(0, screen.get(), [&shown] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
                 for (const QAction* action : menu->actions())
-                    entries << action->text().trimmed();
+                    shown << action->text().trimmed();
                 menu->close();
             }
         });
         clickCell(screen->lotTable(), 0, kMenu);
-        QTRY_COMPARE(entries, (QStringList{"Imprimer Code bar", "Modifier les paramètre",
-                                           "information sur les ventes", "Supprimer le produit"}));
+        QTRY_COMPARE(shown, entries);
     }
 
     // The same in the program's window, the stock as the home's page beside its menu.
