@@ -1,26 +1,26 @@
-// The stock screen after a day at the counter: pieces sold through the real first counter on
-// the in-process shop-server, then the stock screen opened, searched and tapped as a seller
-// does. What a lot's row and its figures show, its settings menu, and the edit of its sale
+// The stock screen after a day at the counter: pieces sold through the real counters on the
+// in-process shop-server, then the stock screen opened, searched and tapped as a seller does.
+// What a lot's row and its figures show, its settings menu, and the edit of its sale
 // properties after one of its lines was taken back.
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
-#include "settings/preferencestore.h"
-#include "shell/myhomepage.h"
-#include "shell/sidemenu.h"
-#include "widgets/navigator.h"
 #include "platform/questionseam.h"
 #include "purchaseshop.h"
-#include "suggestionpick.h"
 #include "records/clock.h"
 #include "records/rowdecoder.h"
 #include "records/salemoney.h"
 #include "records/salerecord.h"
+#include "settings/preferencestore.h"
+#include "shell/myhomepage.h"
+#include "shell/sidemenu.h"
 #include "stock/stock.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/figurecard.h"
 #include "widgets/listtable.h"
+#include "widgets/navigator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,14 +30,16 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QScreen>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace shop;
 using namespace shop::testing;
@@ -55,6 +57,31 @@ void clickCell(ListTable* table, int row, int column)
     table->scrollTo(table->model()->index(row, column));
     const QRect cell = table->visualRect(table->model()->index(row, column));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// A click on a cell, as a person does: the entries of the menu it opened (none: no menu), and
+// the entry holding `pick` clicked, or the menu closed.
+QStringList menuOf(ListTable* table, int row, int column, const QString& pick = {})
+{
+    const auto entries = std::make_shared<QStringList>();
+    QTimer::singleShot(0, table, [entries, pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* picked = nullptr;
+        for (QAction* action : menu->actions()) {
+            *entries << action->text().trimmed();
+            if (!pick.isEmpty() && action->text().contains(pick))
+                picked = action;
+        }
+        if (picked)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(picked).center());
+        else
+            menu->close();
+    });
+    clickCell(table, row, column);
+    QCoreApplication::processEvents(); // no menu: the timer has run by now
+    return *entries;
 }
 
 int rowOf(const ListTable* table, const QString& codebar)
@@ -228,16 +255,7 @@ private slots:
         QCOMPARE(wholeRows->index(whole, kStock).data().toString(), "1000");
         clickCell(screen->wholeTable(), whole, kName);
         QVERIFY(screen->card(0)->figure().contains("Quantité vendue:0\n"));
-        bool menu = false;
-        QTimer::singleShot(0, screen.get(), [&menu] {
-            if (QWidget* popup = QApplication::activePopupWidget()) {
-                menu = true;
-                popup->close();
-            }
-        });
-        clickCell(screen->wholeTable(), whole, kMenu);
-        QTest::qWait(20);
-        QVERIFY(!menu);
+        QVERIFY(menuOf(screen->wholeTable(), whole, kMenu).isEmpty());
 
         if (name.isEmpty())
             search(*screen, codebar);
@@ -276,16 +294,7 @@ private slots:
         auto screen = openStock();
         search(*screen, "106");
         QTRY_VERIFY(screen->lotTable()->isVisible());
-        QStringList shown;
-        QTimer::singleShot(0, screen.get(), [&shown] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (const QAction* action : menu->actions())
-                    shown << action->text().trimmed();
-                menu->close();
-            }
-        });
-        clickCell(screen->lotTable(), 0, kMenu);
-        QTRY_COMPARE(shown, entries);
+        QCOMPARE(menuOf(screen->lotTable(), 0, kMenu), entries);
     }
 
     // The same in the program's window, the stock as the home's page beside its menu.
@@ -305,16 +314,7 @@ private slots:
         QTRY_VERIFY(screen->wholeTable()->isVisible());
         search(*screen, "106");
         QTRY_VERIFY(screen->lotTable()->isVisible());
-        QStringList entries;
-        QTimer::singleShot(0, screen, [&entries] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (const QAction* action : menu->actions())
-                    entries << action->text().trimmed();
-                menu->close();
-            }
-        });
-        clickCell(screen->lotTable(), 0, kMenu);
-        QTRY_COMPARE(entries.size(), 4);
+        QCOMPARE(menuOf(screen->lotTable(), 0, kMenu).size(), 4);
         app.navigator().replace(new QWidget);
     }
 
@@ -363,15 +363,7 @@ private slots:
         auto screen = openStock();
         search(*screen, "104");
         QTRY_VERIFY(screen->lotTable()->isVisible());
-        QTimer::singleShot(0, screen.get(), [] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QVERIFY(menu);
-            for (QAction* action : menu->actions()) {
-                if (action->text().contains("Modifier"))
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-            }
-        });
-        clickCell(screen->lotTable(), 0, kMenu);
+        QCOMPARE(menuOf(screen->lotTable(), 0, kMenu, "Modifier").size(), 4);
         QPointer<QDialog> edit;
         QTRY_VERIFY((edit = screen->findChild<QDialog*>("editLot")));
         for (const auto& [key, text] : {std::pair{"prixg", prixg}, std::pair{"prixt", prixt}}) {
