@@ -473,7 +473,8 @@ QDialog* cridi::amountDialog(int position, bool payment)
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
     followReadableButtonText(ok, QColor(0xf44336));
-    auto* cancel = new QPushButton(u"anuler"_s);
+    // "anuler" in Arabic as the program's other cancel buttons say it.
+    auto* cancel = new QPushButton(t(u"anuler"_s, u"إلغاء"_s));
     cancel->setObjectName(u"anuler"_s);
     followReadableButtonText(cancel, QColor(0x3f51b5));
     buttons->addWidget(ok);

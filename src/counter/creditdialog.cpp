@@ -197,6 +197,9 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
 
     m_name = field(nameLabel, "creditName");
     m_nameMessage = new QLabel;
+    m_nameMessage->setObjectName(QStringLiteral("nameMessage"));
+    // A long message takes more lines, and the dialog the height they need.
+    m_nameMessage->setWordWrap(true);
     followReadableText(m_nameMessage, QColor(0xd32f2f));
     layout->addWidget(m_nameMessage);
 
@@ -222,6 +225,8 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
                "creditPayment");
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
+    m_amountMessage->setObjectName(QStringLiteral("amountMessage"));
+    m_amountMessage->setWordWrap(true);
     followReadableText(m_amountMessage, QColor(0xd32f2f));
     layout->addWidget(m_amountMessage);
 

@@ -465,6 +465,20 @@ void ReturnDesk::openBon()
     // Indexed now, so that the keystrokes only look up.
     m_salesByBon.positions(m_host.sales(), QString());
     connect(field, &QLineEdit::textChanged, this, [this, field] { lookUpBon(field); });
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { enterBon(field); });
+}
+
+QList<ServerRow> ReturnDesk::bonLines(const QList<ServerRow>& lines, returns::LineIndex& index,
+                                      const QString& bon)
+{
+    QList<ServerRow> listbone;
+    for (const qsizetype at : index.positions(lines, bon)) {
+        // A line taken back already is not offered again: a second return of it would count
+        // its refund twice.
+        if (!returns::alreadyReturned(lines.at(at), m_returned))
+            listbone.append(lines.at(at));
+    }
+    return listbone;
 }
 
 void ReturnDesk::lookUpBon(QLineEdit* field)
@@ -472,22 +486,44 @@ void ReturnDesk::lookUpBon(QLineEdit* field)
     // Each change asks for the latest sale lines and looks the text up in those held, as a
     // scanner types: a purchase recorded a moment ago is found at a later character.
     m_host.reloadSales();
+    // What Enter said of the last text goes with it.
+    if (m_message && m_message->window() == field->window())
+        m_message->hide();
     const QString bon = field->text();
     if (bon.isEmpty())
         return;
-    const QList<ServerRow>& sales = m_host.sales();
-    QList<ServerRow> listbone;
-    for (const qsizetype at : m_salesByBon.positions(sales, bon)) {
-        // A line taken back already is not offered again: a second return of it would count
-        // its refund twice.
-        if (!returns::alreadyReturned(sales.at(at), m_returned))
-            listbone.append(sales.at(at));
-    }
+    const QList<ServerRow> listbone = bonLines(m_host.sales(), m_salesByBon, bon);
     if (listbone.isEmpty())
         return;
     if (m_dialog)
         m_dialog->close();
     showBon(bon, listbone);
+}
+
+void ReturnDesk::enterBon(QLineEdit* field)
+{
+    // Enter on a bon typed faster than the counter's lines came (or past a bon typed before
+    // its sale was recorded): the bon is looked up in the lines as the server now has them,
+    // and the seller is told when there is no such bon rather than left with nothing.
+    const QString bon = field->text();
+    if (bon.isEmpty())
+        return;
+    gedata2([this, kept = QPointer<QLineEdit>(field), bon] {
+        if (!kept || !kept->isVisible() || kept->text() != bon)
+            return; // the list opened meanwhile, or the seller typed on
+        QList<ServerRow> listbone = bonLines(m_host.sales(), m_salesByBon, bon);
+        if (listbone.isEmpty())
+            listbone = bonLines(ventelist2, m_linesByBon, bon);
+        if (listbone.isEmpty()) {
+            showFailure(m_host.language.pick(u"Aucun bon n° %1 : rien à retourner.",
+                                             u"لا توجد قسيمة رقم %1: لا شيء للإرجاع.")
+                            .arg(bon));
+            return;
+        }
+        if (m_dialog)
+            m_dialog->close();
+        showBon(bon, listbone);
+    });
 }
 
 void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)

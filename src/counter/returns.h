@@ -138,6 +138,10 @@ private:
     QString takenBackText(const ServerRow& sold, qint64 handBack) const;
     void tryDefect(QLineEdit* field, bool onEnter);
     void lookUpBon(QLineEdit* field);
+    void enterBon(QLineEdit* field);
+    // The lines of `bon` among `lines` (indexed by `index`) not taken back already.
+    QList<ServerRow> bonLines(const QList<ServerRow>& lines, returns::LineIndex& index,
+                              const QString& bon);
     void showBon(const QString& bon, const QList<ServerRow>& lines);
     void print(const QString& bon);
     sale::BonGathering bonOf(const QString& bon);

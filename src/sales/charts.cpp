@@ -3,12 +3,14 @@
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "widgets/fonts.h"
+#include "widgets/theme.h"
 
 #include <QBarSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGuiApplication>
 #include <QGraphicsTextItem>
 #include <QLoggingCategory>
 #include <QTextDocument>
@@ -64,7 +66,23 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
 
     auto* view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
-    view->setBackgroundBrush(Qt::white);
+    // The chart lies on its panel's ground and writes in the theme's ink, by night as by day.
+    followTheme(this, [chart, view, this] {
+        const QPalette palette = QGuiApplication::palette();
+        const QColor ground = palette.color(QPalette::Base);
+        const QColor ink = palette.color(QPalette::Text);
+        chart->setBackgroundBrush(ground);
+        view->setBackgroundBrush(ground);
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_categories),
+                                    static_cast<QAbstractAxis*>(m_values)}) {
+            axis->setLabelsBrush(ink);
+            axis->setLinePenColor(palette.color(QPalette::Mid));
+            // Grid lines a quarter of the way from the ground to the ink: seen, never loud.
+            QColor faint = ink;
+            faint.setAlphaF(0.25);
+            axis->setGridLineColor(shownOver(faint, ground));
+        }
+    });
     // The captions in the program's condensed face: 31 day numbers fit under bars a third
     // narrower than the chart's default face needs, at a size that stays readable.
     registerFonts();

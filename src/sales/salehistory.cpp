@@ -118,6 +118,8 @@ QColor cellColour(const ServerRow& line, Cell cell, const QList<ServerRow>& cred
 
 QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Language& l)
 {
+    // A period that sold nothing names no seller, as the dashboard's month cards say it.
+    static constexpr QStringView kNoSeller = u"No";
     const auto money = [&l](double value) -> QString {
         return formatMoney(value) + l.pick(QStringLiteral("DA"), QString());
     };
@@ -132,7 +134,8 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
         {l.pick(u"Crédit:", u"الديون"), money(p.credit)},
         {l.pick(u"Versement:", u"الأقساط"), money(p.payments)},
         {l.pick(u"Retour: ", u"الإرجاع:"), moneyBoth(p.returns)},
-        {l.pick(u"Produit plus vendu:", u"المنتج الأكثر مبيعًا"), f.bestSeller.name},
+        {l.pick(u"Produit plus vendu:", u"المنتج الأكثر مبيعًا"),
+         f.bestSeller.name.isEmpty() ? kNoSeller.toString() : f.bestSeller.name},
         {l.pick(u"Nembre Produit plus vendu:", u"عدد المنتج الأكثر مبيعًا"),
          formatWhole(f.bestSeller.units)},
         {l.pick(u"Totale de recherche:", u"مجموع البحث"), formatReal(f.searchTotal)},

@@ -101,7 +101,8 @@ struct CardText {
 };
 struct CardFigures {
     PeriodFigures period;
-    dash::Seller bestSeller{QStringLiteral("fff"), 0};
+    // No name until a period sold something: the card then reads as an empty period does.
+    dash::Seller bestSeller{QString(), 0};
     double searchTotal = 0;
     qint64 searchCount = 0;
 };

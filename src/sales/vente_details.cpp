@@ -179,8 +179,13 @@ void vente_details::build()
     const QColor headerColour = themeAt(m_theme, 180);
     // Without a border a section is as wide as its heading's text: the padding keeps one
     // heading apart from the next.
+    // The headings at 18 px while the columns fit; the list makes them smaller with its rows
+    // when they do not, so that no column leaves the screen.
+    QFont headingFont = header->font();
+    headingFont.setPixelSize(18);
+    m_table->setHeadingFont(headingFont);
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background: rgba(%1, %2, %3, %4);"
-                                         " font-size: 18px; border: none; padding: 0 5px; }")
+                                         " border: none; padding: 0 5px; }")
                               .arg(headerColour.red())
                               .arg(headerColour.green())
                               .arg(headerColour.blue())

@@ -7,6 +7,7 @@
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/language.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -67,7 +68,10 @@ themee::themee(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    layout->addWidget(makeAppBar(QStringLiteral("Theme"), m_loaded, {makeBackButton()}));
+    // The title in Arabic is the settings tile's that opens this page; the buttons' texts
+    // have no Arabic of their own.
+    const Language language = Language::read(PreferenceStore::instance());
+    layout->addWidget(makeAppBar(language.pick(u"Theme", u"الألوان"), m_loaded, {makeBackButton()}));
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

@@ -2,6 +2,7 @@
 
 #include "widgets/keyboardhome.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
@@ -77,6 +78,26 @@ void addHeading(QDialog* dialog)
     }
 }
 
+// How many pixels the dialog's word-wrapped texts lack to show every line: a message set once
+// the dialog shows takes more lines, which a layout gives a dialog's minimum size no room for.
+// A text in a scrolled area scrolls instead.
+int linesShortBy(const QDialog* dialog)
+{
+    int missing = 0;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (!label->wordWrap() || label->text().isEmpty() || !label->isVisibleTo(dialog) ||
+            label->window() != dialog)
+            continue;
+        bool scrolled = false;
+        for (const QWidget* up = label->parentWidget(); up && up != dialog && !scrolled;
+             up = up->parentWidget())
+            scrolled = qobject_cast<const QAbstractScrollArea*>(up) != nullptr;
+        if (!scrolled)
+            missing += std::max(0, label->heightForWidth(label->width()) - label->height());
+    }
+    return missing;
+}
+
 // Keeps the dialog wholly inside its screen's free area, the window frame included.
 class Placement : public QObject
 {
@@ -118,6 +139,17 @@ public:
         wished = wished.boundedTo(room);
         if (wished != m_dialog->size())
             m_dialog->resize(wished);
+        // Every word of its texts shows: the dialog grows as far as its screen lets it.
+        for (int round = 0; round < 4; ++round) {
+            QLayout* layout = m_dialog->layout();
+            if (!layout)
+                break;
+            layout->setGeometry(m_dialog->rect());
+            const int missing = linesShortBy(m_dialog);
+            if (missing <= 0 || m_dialog->height() >= room.height())
+                break;
+            m_dialog->resize(m_dialog->width(), std::min(room.height(), m_dialog->height() + missing));
+        }
         QRect outer = m_dialog->geometry().marginsAdded(frame);
         if (centre) {
             const QWidget* parent = m_dialog->parentWidget();

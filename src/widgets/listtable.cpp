@@ -227,21 +227,44 @@ void ListTable::fitText()
             registerFonts();
             font.setFamilies({QStringLiteral("Oswald")});
         }
-        for (int size = largest;; --size) {
+        // Headings of a face of their own shrink a pixel at each step with the rows, on to
+        // the smallest size when theirs is the larger.
+        const int ownHeading = m_headingFont ? QFontInfo(*m_headingFont).pixelSize() : largest;
+        // A text already smaller than kSmallestText keeps its size.
+        const int smallest = std::min(largest, kSmallestText);
+        const int smallestHeading = std::min(ownHeading, kSmallestText);
+        for (int step = 0;; ++step) {
+            const int size = std::max(smallest, largest - step);
             font.setPixelSize(size);
             setFont(font);
+            const int headingSize = std::max(smallestHeading, ownHeading - step);
+            if (m_headingFont) {
+                QFont heading = *m_headingFont;
+                if (condensed)
+                    heading.setFamilies(font.families());
+                heading.setPixelSize(headingSize);
+                horizontalHeader()->setFont(heading);
+            }
             measureWhole();
             const QList<int> need = needs();
             // Only a list shown at its size is fitted: a list not laid out yet has no width.
             fits = !isVisible() || room <= 0 ||
                    std::accumulate(need.cbegin(), need.cend(), 0) <= room;
-            if (fits || size <= kSmallestText)
+            if (fits || (size <= smallest && headingSize <= smallestHeading))
                 break;
         }
         if (fits)
             break;
     }
     m_fitting = false;
+}
+
+void ListTable::setHeadingFont(const QFont& font)
+{
+    m_headingFont = font;
+    horizontalHeader()->setFont(font);
+    fitText();
+    shareWidths();
 }
 
 bool ListTable::viewportEvent(QEvent* event)

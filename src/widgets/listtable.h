@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 
@@ -92,6 +93,10 @@ class ListTable : public QTableView
 public:
     explicit ListTable(ListModel* model, QWidget* parent = nullptr);
     ListModel* listModel() const { return m_model; }
+    // The headings' own face, larger than the rows' (a style sheet's size would hold them
+    // there): when the rows' text must shrink for the columns to fit, the headings shrink by
+    // as much and take the condensed face with them, never below kSmallestText.
+    void setHeadingFont(const QFont& font);
 
 signals:
     void rowTapped(int position, int column);
@@ -112,6 +117,7 @@ private:
     void shareWidths();
     void measureWhole();
     QFont m_font;        // the font the list was given, before fitText
+    std::optional<QFont> m_headingFont; // the headings' own, when they have one
     bool m_fitting = false;
     ListModel* m_model;
     QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, roomy and lead columns

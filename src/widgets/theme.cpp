@@ -51,6 +51,18 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override
     {
+        // A check box's edge too: Fusion's is a shade of the page, lost at night. Its mark and
+        // fill stay Fusion's; the edge is drawn over in the field's grey.
+        if (element == PE_IndicatorCheckBox) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(fieldEdge(option->palette.color(QPalette::Window)));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -1.5, -1.5));
+            painter->restore();
+            return;
+        }
         // The focused field keeps Fusion's highlighted edge.
         if (element != PE_FrameLineEdit || (option->state & State_HasFocus)) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);

@@ -647,8 +647,16 @@ private slots:
         QTest::mouseClick(dialog->findChild<QPushButton*>("ok"), Qt::LeftButton);
         auto* error = dialog->findChild<QLabel*>("error");
         QTRY_COMPARE(error->text(), why);
+        // Every word of the refusal shows: the dialog took the height its lines need.
+        QTRY_VERIFY2(error->height() >= error->heightForWidth(error->width()),
+                     qPrintable(u"%1 px high for %2"_s.arg(error->height())
+                                    .arg(error->heightForWidth(error->width()))));
+        QVERIFY(dialog->rect().contains(QRect(error->mapTo(dialog, QPoint()), error->size())));
         QVERIFY(!dialog->findChild<QPushButton*>("ok")->isEnabled());
         QCOMPARE(postsTo(m_peer.requests(), "advente.php").size(), 0);
+        // Its cancel button in the seller's language.
+        QCOMPARE(dialog->findChild<QPushButton*>("anuler")->text(),
+                 arabic ? QStringLiteral("إلغاء") : QStringLiteral("anuler"));
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         // Refused for a closed row, nothing of the payment is stored: it is not kept to be

@@ -21,6 +21,9 @@
 #include "widgets/theme.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QCheckBox>
+#include <QStyleOptionViewItem>
 #include <QAbstractButton>
 #include <QPointer>
 #include <QPushButton>
@@ -551,6 +554,92 @@ private slots:
             if (ratio < 3.0 || pixels < 30)
                 found << u"stock %1: the settings mark %2:1, %3 pixels standing out"_s.arg(theme)
                              .arg(ratio, 0, 'f', 1).arg(pixels);
+        }
+        applyTheme(false);
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+    }
+
+    void nightPanelsAndBoxesStandOut_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::newRow("dashboard's charts") << u"charts"_s;
+        QTest::newRow("sales history's check boxes") << u"boxes"_s;
+    }
+
+    // What a chart or a check box draws is no text of the walk: at night the dashboard's
+    // charts lie on the night's ground (no white panel) with their captions readable on it,
+    // and the sales history's check boxes, its heading's and its rows', show their edges
+    // (3:1) as by day.
+    void nightPanelsAndBoxesStandOut()
+    {
+        QFETCH(QString, item);
+        QStringList found;
+        for (const bool dark : {true, false}) {
+            applyTheme(dark);
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            if (item == u"charts") {
+                QWidget* page = m_app->navigator().create(u"state"_s, argsFor(u"state"_s));
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                const QList<QChartView*> charts = page->findChildren<QChartView*>();
+                QVERIFY(charts.size() >= 2);
+                const QColor base = QGuiApplication::palette().color(QPalette::Base);
+                for (QChartView* chart : charts) {
+                    const QString name = chart->parentWidget()->objectName();
+                    const auto [ratio, pixels] = markOf(chart, chart->rect());
+                    const QImage image = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    QHash<QRgb, int> counts;
+                    for (int y = 0; y < image.height(); ++y)
+                        for (int x = 0; x < image.width(); ++x)
+                            ++counts[image.pixel(x, y)];
+                    QRgb ground = 0;
+                    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                        if (it.value() > counts.value(ground, -1))
+                            ground = it.key();
+                    if (contrastRatio(QColor::fromRgb(ground), base) > 1.2)
+                        found << u"%1 %2: its ground %3 on a page of %4"_s.arg(theme, name,
+                                                                            QColor::fromRgb(ground).name(),
+                                                                            base.name());
+                    if (ratio < 4.5 || pixels < 20)
+                        found << u"%1 %2: its captions %3:1, %4 pixels standing out"_s.arg(theme, name)
+                                     .arg(ratio, 0, 'f', 1).arg(pixels);
+                }
+            } else {
+                QWidget* page = m_app->navigator().create(u"vente_details"_s, argsFor(u"vente_details"_s));
+                m_app->navigator().replace(page);
+                QVERIFY(settle());
+                auto* day = page->findChild<QLineEdit*>(u"dateSearch"_s);
+                auto* table = page->findChild<QTableView*>(u"salesTable"_s);
+                auto* search = page->findChild<QPushButton*>(u"searchPeriod"_s);
+                QVERIFY(day && table);
+                day->setText(kNow.date().toString(u"yyyy-MM-dd"_s));
+                if (search)
+                    QTest::mouseClick(search, Qt::LeftButton);
+                else
+                    QTest::keyClick(day, Qt::Key_Return);
+                QTRY_VERIFY(table->model()->rowCount() > 0);
+                QVERIFY(settle());
+                QStyleOptionViewItem option;
+                option.initFrom(table->viewport());
+                option.rect = table->visualRect(table->model()->index(0, 0));
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
+                                                                 &option, table->viewport());
+                const auto [rowRatio, rowPixels] = markOf(table->viewport(), box.adjusted(-2, -2, 2, 2));
+                if (rowRatio < 3.0 || rowPixels < box.width() * 2)
+                    found << u"%1 row's check box: %2:1, %3 pixels standing out"_s.arg(theme)
+                                 .arg(rowRatio, 0, 'f', 1).arg(rowPixels);
+                auto* heading = page->findChild<QCheckBox*>(u"headingCheckBox"_s);
+                QVERIFY(heading && heading->isVisible());
+                QStyleOptionButton button;
+                button.initFrom(heading);
+                const QRect mark = heading->style()->subElementRect(QStyle::SE_CheckBoxIndicator,
+                                                                    &button, heading);
+                const auto [ratio, pixels] = markOf(heading, mark.adjusted(-1, -1, 1, 1));
+                if (ratio < 3.0 || pixels < mark.width() * 2)
+                    found << u"%1 heading's check box: %2:1, %3 pixels standing out"_s.arg(theme)
+                                 .arg(ratio, 0, 'f', 1).arg(pixels);
+            }
         }
         applyTheme(false);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));

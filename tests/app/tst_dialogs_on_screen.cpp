@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -229,11 +230,14 @@ class TestDialogsOnScreen : public QObject
     }
 
     // Returns the dialogs seen for the first time.
-    QList<QDialog*> look(const QString& where)
+    QList<QPointer<QDialog>> look(const QString& where)
     {
-        QList<QDialog*> first;
-        for (QDialog* dialog : openDialogs()) {
-            if (!dialog->parentWidget())
+        QList<QPointer<QDialog>> first;
+        QList<QPointer<QDialog>> open;
+        for (QDialog* dialog : openDialogs())
+            open.append(dialog);
+        for (const QPointer<QDialog>& dialog : std::as_const(open)) {
+            if (!dialog || !dialog->isVisible() || !dialog->parentWidget())
                 continue;
             const QString name = nameOf(dialog);
             // By hand: SHOP_TEST_SHOTS=<folder> keeps a picture of the whole screen at the
@@ -248,6 +252,10 @@ class TestDialogsOnScreen : public QObject
             if (!m_seen.contains(name)) {
                 first.append(dialog);
                 qInfo().noquote() << "reached" << name << "at" << where;
+                m_seen.insert(name);
+                checkLongMessage(dialog, where);
+                if (!dialog)
+                    continue;
             }
             m_seen.insert(name);
             if (!checkOnScreen(dialog))
@@ -264,6 +272,56 @@ class TestDialogsOnScreen : public QObject
             }
         }
         return first;
+    }
+
+    // What a dialog says once it shows (a refusal, a wait for the server) goes into one of its
+    // empty word-wrapped labels: a long message there reads whole, every line of it inside the
+    // dialog, and the dialog stays on the screen. The label is given back as it was.
+    void checkLongMessage(QDialog* dialog, const QString& where)
+    {
+        const QString message =
+            m_language == QLatin1String(values::francer)
+                ? u"Paiement non enregistré : la ligne de crédit a été reprise depuis une autre "
+                  u"caisse, ou le serveur local n'a pas encore répondu. Le programme vérifie "
+                  u"lui-même ce qui a été enregistré ; réessayez dans un instant."_s
+                : u"لم يسجل الدفع: أُرجع سطر الدين من صندوق آخر، أو لم يرد الخادم المحلي بعد. "
+                  u"يتحقق البرنامج بنفسه مما سُجل؛ أعد المحاولة بعد لحظة."_s;
+        QPointer<QDialog> alive(dialog);
+        QList<QPointer<QLabel>> messages;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            // A page of a stack (a preview's error page) shows only in place of the others.
+            if (label->wordWrap() && label->text().isEmpty() && label->window() == dialog &&
+                label->parentWidget()->isVisibleTo(dialog) &&
+                !qobject_cast<QStackedWidget*>(label->parentWidget()))
+                messages.append(label);
+        for (const QPointer<QLabel>& label : std::as_const(messages)) {
+            if (!alive || !alive->isVisible() || !label)
+                return;
+            const bool shown = label->isVisibleTo(dialog);
+            label->setText(message);
+            label->show();
+            for (int turn = 0; turn < 5; ++turn) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            if (!alive || !label)
+                return;
+            const QRect inside = QRect(label->mapTo(dialog, QPoint()), label->size());
+            const int needs = label->heightForWidth(label->width());
+            if (needs > label->height() || !dialog->rect().contains(inside))
+                m_faults.append(u"%1: %2's message \"%3\" needs %4 px high, has %5 at %6,%7 in a "
+                                "dialog %8x%9"_s.arg(where, nameOf(dialog), label->objectName())
+                                    .arg(needs)
+                                    .arg(label->height())
+                                    .arg(inside.x())
+                                    .arg(inside.y())
+                                    .arg(dialog->width())
+                                    .arg(dialog->height()));
+            if (!checkOnScreen(dialog))
+                m_faults.last().prepend(where + u" with a long message: ");
+            label->clear();
+            label->setVisible(shown);
+        }
     }
 
     // A person's way through a dialog just reached: fills its empty fields with a number

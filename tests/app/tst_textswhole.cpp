@@ -102,7 +102,7 @@ QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
 // every heading whole over its values; a figure or a date column as wide as its widest value;
 // the column a seller reads first keeps room for a usual name (20 characters) or its whole
 // text when shorter, and is cut only when no other column has room beyond its own need.
-QStringList listRuleBroken(QTableView* table, bool headingsOwnSize = false)
+QStringList listRuleBroken(QTableView* table)
 {
     QStringList wrong;
     auto* model = qobject_cast<ListModel*>(table->model());
@@ -162,16 +162,12 @@ QStringList listRuleBroken(QTableView* table, bool headingsOwnSize = false)
     if (!leadsCut.isEmpty() && !lent.isEmpty())
         wrong << u"%1 cut while %2"_s.arg(leadsCut.join(u", "_s), lent.join(u", "_s));
     // The list never reaches past its box, seven-figure amounts in thirteen columns beside the
-    // menu on a 1280 screen included. A list whose headings keep a size of their own (the sales
-    // list's) may, once nothing in it can be smaller: its text at the smallest size a list
-    // takes, each column at its own need.
-    if (table->horizontalScrollBar()->isVisible() || !beyond.isEmpty()) {
-        if (!headingsOwnSize || QFontInfo(table->font()).pixelSize() > kSmallestText ||
-            !spare.isEmpty())
-            wrong << u"the list scrolls sideways (text at %1 px)"_s
-                         .arg(QFontInfo(table->font()).pixelSize())
-                  << beyond << spare;
-    }
+    // menu on a 1280 screen included, headings of a size of their own (the sales list's) too.
+    if (table->horizontalScrollBar()->isVisible() || !beyond.isEmpty())
+        wrong << u"the list scrolls sideways (text at %1 px, headings at %2 px)"_s
+                     .arg(QFontInfo(table->font()).pixelSize())
+                     .arg(QFontInfo(header->font()).pixelSize())
+              << beyond << spare;
     // Headings apart: each heading's ink, as painted, keeps a few pixels from its section's
     // edges, so that it never runs into its neighbour's.
     const QImage image = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -593,7 +589,7 @@ private slots:
         }
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
         settle();
-        QStringList wrong = listRuleBroken(table, list == u"sales");
+        QStringList wrong = listRuleBroken(table);
         // The list's box lies in the window, the page around it does not scroll sideways.
         const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()), table->viewport()->size());
         if (!m_window->rect().contains(box))

@@ -6,6 +6,8 @@
 #include "testenv.h"
 
 #include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -179,6 +181,44 @@ private slots:
         }));
         QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 2);
         bon->close();
+    }
+
+    void bonByEnter_data()
+    {
+        QTest::addColumn<QString>("bon");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("a bon of two lines") << "5551" << 2;
+        QTest::newRow("no such bon") << "7777" << 0;
+    }
+
+    // On the second counter, the bon typed and Enter at once (a scanner's pace, the counter's
+    // lines not yet there): Enter lists the bon's lines, or says there is no such bon.
+    void bonByEnter()
+    {
+        QFETCH(QString, bon);
+        QFETCH(int, lines);
+        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        enter3 counter;
+        counter.findChild<QToolButton*>("retourDate")->click();
+        auto* entry = counter.findChild<QDialog*>("bonEntry");
+        QVERIFY(entry);
+        auto* field = entry->findChild<QLineEdit*>("returnField");
+        QTest::keyClicks(field, bon);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (lines > 0) {
+            QDialog* shown = nullptr;
+            QTRY_VERIFY((shown = counter.findChild<QDialog*>("bonDialog")));
+            QTRY_COMPARE(shown->findChildren<QToolButton*>("returnLine").size(), lines);
+            shown->close();
+            return;
+        }
+        QPointer<QDialog> still(entry);
+        QTRY_VERIFY(still && still->findChild<QLabel*>("message")->isVisible());
+        QVERIFY2(still->findChild<QLabel*>("message")->text().contains(bon),
+                 qPrintable(still->findChild<QLabel*>("message")->text()));
+        QVERIFY(!counter.findChild<QDialog*>("bonDialog"));
+        entry->close();
     }
 
     // A line taken back from a bon is not offered again, on either counter: not when the bon

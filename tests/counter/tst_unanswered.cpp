@@ -81,6 +81,8 @@ protected:
 
 Q_DECLARE_METATYPE(Counter)
 
+using namespace Qt::StringLiterals;
+
 class TestUnanswered : public QObject
 {
     Q_OBJECT
@@ -100,6 +102,27 @@ class TestUnanswered : public QObject
             [script, fate](const QByteArray& method, const QByteArray& path, const QByteArray&) {
                 return method == "POST" && path == "/torvane/" + script ? fate : Fate::Forward;
             });
+    }
+
+    // The texts of a dialog that do not show whole: a line wider than its label, wrapped lines
+    // taller than it, a label reaching past the dialog's edge.
+    static QStringList cutMessages(QDialog* dialog)
+    {
+        QStringList cut;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QRect at(label->mapTo(dialog, QPoint()), label->size());
+            const bool whole = label->wordWrap()
+                                   ? label->heightForWidth(label->width()) <= label->height()
+                                   : label->fontMetrics().horizontalAdvance(label->text()) <=
+                                         label->contentsRect().width();
+            if (!whole || !dialog->rect().contains(at))
+                cut << u"\"%1\" in %2x%3 at %4,%5 of a dialog %6x%7"_s.arg(label->text())
+                           .arg(label->width()).arg(label->height()).arg(at.x()).arg(at.y())
+                           .arg(dialog->width()).arg(dialog->height());
+        }
+        return cut;
     }
 
     // The credit dialog of row 0, filled for `name` paying `payment`, and "Credit" clicked.
@@ -268,6 +291,8 @@ private slots:
         QVERIFY(dialog);
         // Without an answer the dialog never says the credit was not recorded.
         QTRY_VERIFY(dialog->messages().startsWith("Crédit en cours de vérification"));
+        // Every word of what it says shows, within the dialog.
+        QTRY_VERIFY2(cutMessages(dialog).isEmpty(), qPrintable(cutMessages(dialog).join(u'\n')));
         QTRY_VERIFY(dialog->creditButton()->isEnabled() &&
                     dialog->messages().contains("ne répond pas"));
         QVERIFY(!dialog->messages().contains("pas été enregistré"));
