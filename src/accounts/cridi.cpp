@@ -473,8 +473,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
     auto* ok = new QPushButton(u"OK"_s);
     ok->setObjectName(u"ok"_s);
     followReadableButtonText(ok, QColor(0xf44336));
-    // "anuler" in Arabic as the program's other cancel buttons say it.
-    auto* cancel = new QPushButton(t(u"anuler"_s, u"إلغاء"_s));
+    auto* cancel = new QPushButton(u"anuler"_s);
     cancel->setObjectName(u"anuler"_s);
     followReadableButtonText(cancel, QColor(0x3f51b5));
     buttons->addWidget(ok);

@@ -314,8 +314,7 @@ QDialog* riparatione::markDone(int row)
     const QColor yesColour(0xe53935); // black text: white reads under 4.5 : 1 on this red
     yes->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
                            .arg(yesColour.name(), keptOrInk(Qt::white, yesColour, 4.5).name()));
-    // "anuler" in Arabic as the program's other cancel buttons say it.
-    auto* cancel = new QPushButton(m_language.pick(u"anuler", u"إلغاء"));
+    auto* cancel = new QPushButton(QStringLiteral("anuler"));
     cancel->setObjectName(QStringLiteral("anuler"));
     cancel->setStyleSheet(QStringLiteral("QPushButton { background: #3949ab; color: white; }"));
     buttons->addWidget(yes);

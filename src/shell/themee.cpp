@@ -7,7 +7,6 @@
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
 #include "widgets/dialogplacement.h"
-#include "widgets/language.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -68,10 +67,7 @@ themee::themee(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The title in Arabic is the settings tile's that opens this page; the buttons' texts
-    // have no Arabic of their own.
-    const Language language = Language::read(PreferenceStore::instance());
-    layout->addWidget(makeAppBar(language.pick(u"Theme", u"الألوان"), m_loaded, {makeBackButton()}));
+    layout->addWidget(makeAppBar(QStringLiteral("Theme"), m_loaded, {makeBackButton()}));
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);

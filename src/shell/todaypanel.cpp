@@ -167,11 +167,9 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     m_key->addItems(TodaySales::searchKeys());
     searchRow->addWidget(m_key);
     offlineLayout->addLayout(searchRow);
-    // In Arabic the headings are the words the other lists of sale lines use.
-    m_offline = listTable({language.pick(u"produit", u"منتج"), language.pick(u"Prix", u"السعر"),
-                           language.pick(u"vers", u"الأقساط"), language.pick(u"Créd", u"الديون"),
-                           language.pick(u"QT", u"الكمية"), language.pick(u"user", u"المستخدم"),
-                           language.pick(u"op", u"عمليات")});
+    m_offline = listTable({QStringLiteral("produit"), QStringLiteral("Prix"), QStringLiteral("vers"),
+                           QStringLiteral("Créd"), QStringLiteral("QT"), QStringLiteral("user"),
+                           QStringLiteral("op")});
     m_offline->setObjectName(QStringLiteral("offline"));
     // The product column twice as wide as the others.
     m_offline->horizontalHeader()->setStretchLastSection(true);

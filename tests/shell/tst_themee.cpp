@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QLabel>
 #include <QTest>
 
 using namespace shop;
@@ -37,29 +36,6 @@ private slots:
         themee page;
         QCOMPARE(page.pickerColour().rgba(), 0xFF443A49u);
         QCOMPARE(page.loadedColour(), QColor(1, 2, 3, 255));
-    }
-
-    // The page's title in the seller's language (the settings tile's words).
-    void titleInTheSellersLanguage_data()
-    {
-        QTest::addColumn<QString>("langage");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("French") << QString::fromLatin1(values::francer) << QStringLiteral("Theme");
-        QTest::newRow("Arabic") << QString::fromLatin1(values::arabe) << QStringLiteral("الألوان");
-    }
-
-    void titleInTheSellersLanguage()
-    {
-        QFETCH(QString, langage);
-        QFETCH(QString, title);
-        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
-        themee page;
-        QStringList texts;
-        for (const QLabel* label : page.findChildren<QLabel*>())
-            texts << label->text();
-        QVERIFY2(texts.contains(title), qPrintable(texts.join(u" | ")));
-        if (title != QStringLiteral("Theme"))
-            QVERIFY2(!texts.contains(QStringLiteral("Theme")), qPrintable(texts.join(u" | ")));
     }
 
     // "Got it" stores opacity, red, blue, green in that order, and every alpha byte comes back

@@ -442,33 +442,6 @@ private slots:
         QCOMPARE(shown, (QStringList{"0", "3000", "39000", "0", "0"}));
     }
 
-    // The offline list's headings in the seller's language: in Arabic, the words the other
-    // lists of sale lines use.
-    void headingsInTheSellersLanguage_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::addColumn<QStringList>("headings");
-        QTest::newRow("French") << true
-                                << QStringList{"produit", "Prix", "vers", "Créd", "QT", "user", "op"};
-        QTest::newRow("Arabic") << false
-                                << QStringList{"منتج", "السعر", "الأقساط", "الديون", "الكمية",
-                                               "المستخدم", "عمليات"};
-    }
-
-    void headingsInTheSellersLanguage()
-    {
-        QFETCH(bool, french);
-        QFETCH(QStringList, headings);
-        TodaySales sales{QStringLiteral("0550")};
-        QWidget home;
-        TodayPanel panel{sales, french ? Language::french() : Language::arabic(), Qt::red, {}, &home};
-        QTableWidget* list = panel.offlineList();
-        QStringList shown;
-        for (int column = 0; column < list->columnCount(); ++column)
-            shown << list->horizontalHeaderItem(column)->text();
-        QCOMPARE(shown, headings);
-    }
-
     // A product already taken back, and the line that recorded it, offer no second return.
     void takenBackLinesAreNotOfferedAgain()
     {
