@@ -223,10 +223,10 @@ QStringList insertCountersApart(const Database& db)
 }
 
 // The eighth step, SQLite only: a statement that may touch every line of a product (see
-// BulkStatement) names its table in `bulk_statements` while it runs, and the row triggers stand
-// aside for it; the server then moves the change counter and logs the keys once for the whole
-// statement. Row by row, the log upkeep was a third of a 20,000-line delete, during which no
-// sale can be written. The name is removed before the commit, so no other writer ever finds
+// runBulkStatement()) names its table in `bulk_statements` while it runs, and the row triggers
+// stand aside for it; the server then moves the change counter and logs the keys once for the
+// whole statement. Row by row, the log upkeep was a third of a 20,000-line delete, during which
+// no sale can be written. The name is removed before the commit, so no other writer ever finds
 // it: a second server or a hand-typed statement still moves the counters row by row. MySQL
 // keeps its triggers (its writers do not wait for each other's bulk writes).
 QStringList bulkStatementsApart(const Database& db)

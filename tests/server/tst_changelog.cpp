@@ -113,7 +113,8 @@ private slots:
         QFETCH(QString, statement);
         if (!f.mariadb())
             QSKIP("SQLite lets one writer in at a time: a sale waits for the bulk write's "
-                  "commit (the server benchmark prints how long)");
+                  "commit (aSaleWaitsLittleBehindABulkWriteOnSqlite; the server benchmark "
+                  "prints how long)");
         // 20,000 lines of the product, and others after them in barcode order: the bulk write
         // finds its lines through the barcode's index.
         constexpr int kLines = 20000, kOthers = 4000;
@@ -231,7 +232,8 @@ private slots:
             if (sale || sent < total)
                 return;
             sold.start();
-            sale.reset(net.post(request(u"advente.php"_s), ServerFixture::formBody(this->sale(u"613"_s))));
+            sale.reset(net.post(request(u"advente.php"_s),
+                                ServerFixture::formBody(this->sale(u"613"_s))));
             connect(sale.get(), &QNetworkReply::finished, this, [&] { ms = sold.elapsed(); });
         });
         QVERIFY(QTest::qWaitFor([&] { return ms >= 0 && bulk->isFinished(); }, 60000));
@@ -247,7 +249,8 @@ private slots:
         // rows more: no bookkeeping row by row (three rows a line).
         const qint64 written = scalar(u"SELECT total_changes()"_s) - writtenBefore;
         QVERIFY2(written < kLines + 2 * kChangeLogDepth + 100,
-                 qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(kLines)));
+                 qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(
+                     kLines)));
 
         // The counters and the log are those the row triggers keep: one change a line, the
         // newest kChangeLogDepth logged, and the lists right.
@@ -257,7 +260,8 @@ private slots:
                         "`change_no` > %1"_s.arg(changesBefore + kLines - kChangeLogDepth)),
                  qint64(kChangeLogDepth));
         const QJsonArray after = f.rows(u"venteh.php"_s);
-        QCOMPARE(after.size(), endpoint == u"supproduit.php"_s ? kOthers + 1 : kLines + kOthers + 1);
+        QCOMPARE(after.size(),
+                 endpoint == u"supproduit.php"_s ? kOthers + 1 : kLines + kOthers + 1);
     }
 
     // The row triggers stand aside only inside the server's own bulk statement: one refused
