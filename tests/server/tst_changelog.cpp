@@ -289,8 +289,17 @@ private slots:
         QCOMPARE(scalar(u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines' AND "
                         "`change_no` > %1"_s.arg(before)),
                  qint64(3));
+        // A bulk write within what a kept list is patched with logs each line once, numbered
+        // on from the counter, as the triggers do.
+        QCOMPARE(f.rows(u"venteh.php"_s).size(), 98); // kept
         f.write(u"supproduit.php"_s, {{u"nom"_s, u"613"_s}});
         QCOMPARE(scalar(changes), before + 3 + 98);
+        QCOMPARE(scalar(u"SELECT COUNT(DISTINCT `old_key`) FROM `row_changes` WHERE `name` = "
+                        "'sale_lines' AND `change_no` > %1 AND `change_no` <= %2 AND `old_key` = "
+                        "`new_key` AND `old_key` BETWEEN 1 AND 100 AND `old_key` NOT IN (7, 8)"_s
+                            .arg(before + 3)
+                            .arg(before + 3 + 98)),
+                 qint64(98));
         QCOMPARE(f.rows(u"venteh.php"_s).size(), 0);
     }
 };
