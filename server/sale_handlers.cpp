@@ -1,5 +1,6 @@
 // Sale lines (`sale_lines`): every line the counters, returns, credit payments and repair
 // deliveries record, and the reads the history, charts and dashboard draw from.
+#include "bulk_statement.h"
 #include "database.h"
 #include "endpoints.h"
 #include "http_error.h"
@@ -403,14 +404,15 @@ void addSaleEndpoints(Endpoints& e)
         }
         if (sets.isEmpty())
             return;
-        c.db.exec(u"UPDATE `sale_lines` SET "_s + sets.join(u", "_s) +
-                      u" WHERE `id` = ? AND `codebar` = ?"_s,
-                  bound + QVariantList{id, codebar});
+        runBulkStatement(c.db, u"sale_lines"_s, u"idd"_s,
+                         u"UPDATE `sale_lines` SET "_s + sets.join(u", "_s), bound,
+                         u"`id` = ? AND `codebar` = ?"_s, {id, codebar});
     });
     // After a restock only the sales made since count against the new lot.
     e.addWrite(u"modvente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
-        c.db.exec(u"UPDATE `sale_lines` SET `etat` = 'false' WHERE `codebar` = ?"_s,
-                  {f.key(u"id"_s)});
+        runBulkStatement(c.db, u"sale_lines"_s, u"idd"_s,
+                         u"UPDATE `sale_lines` SET `etat` = 'false'"_s, {}, u"`codebar` = ?"_s,
+                         {f.key(u"id"_s)});
     });
     e.addWrite(u"supvente.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
         c.db.exec(u"DELETE FROM `sale_lines` WHERE `idd` = ?"_s, {f.rowId(u"nom"_s)});
@@ -419,7 +421,8 @@ void addSaleEndpoints(Endpoints& e)
         c.db.exec(u"DELETE FROM `sale_lines` WHERE `numbon` = ?"_s, {f.key(u"numbon"_s)});
     });
     e.addWrite(u"supproduit.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
-        c.db.exec(u"DELETE FROM `sale_lines` WHERE `codebar` = ?"_s, {f.key(u"nom"_s)});
+        runBulkStatement(c.db, u"sale_lines"_s, u"idd"_s, u"DELETE FROM `sale_lines`"_s, {},
+                         u"`codebar` = ?"_s, {f.key(u"nom"_s)});
     });
 }
 

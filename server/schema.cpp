@@ -135,7 +135,8 @@ QStringList versionStatements(const Database& db)
 // by the same triggers that move the counters, so any writer fills it; only the last
 // kChangeLogDepth changes of a table are kept (an answer older than that is rebuilt). An
 // update logs the key before and after, should a writer change a row's key.
-QStringList changeLogStatements(const Database& db, bool trimInTrigger)
+QStringList changeLogStatements(const Database& db, bool trimInTrigger,
+                                const QString& unlessBulk = {})
 {
     QStringList out{u"CREATE TABLE IF NOT EXISTS `row_changes` (`name` VARCHAR(64) NOT NULL, "
                     "`change_no` BIGINT NOT NULL, `old_key` BIGINT NOT NULL, "
@@ -158,7 +159,8 @@ QStringList changeLogStatements(const Database& db, bool trimInTrigger)
                 after + quoted(t.key) + u");"_s + (trimInTrigger ? trim : QString()) + u" END"_s;
             out << u"DROP TRIGGER IF EXISTS "_s + trigger;
             out << u"CREATE TRIGGER "_s + trigger + u" AFTER "_s + event + u" ON "_s +
-                       quoted(t.name) + u" FOR EACH ROW "_s + body;
+                       quoted(t.name) + u" FOR EACH ROW "_s +
+                       (unlessBulk.isEmpty() ? QString() : unlessBulk.arg(t.name) + u' ') + body;
         }
     }
     return out;
@@ -220,6 +222,24 @@ QStringList insertCountersApart(const Database& db)
     return out;
 }
 
+// The eighth step, SQLite only: a statement that may touch every line of a product (see
+// runBulkStatement()) names its table in `bulk_statements` while it runs, and the row triggers
+// stand aside for it; the server then moves the change counter and logs the keys once for the
+// whole statement. Row by row, the log upkeep was a third of a 20,000-line delete, during which
+// no sale can be written. The name is removed before the commit, so no other writer ever finds
+// it: a second server or a hand-typed statement still moves the counters row by row. MySQL
+// keeps its triggers (its writers do not wait for each other's bulk writes).
+QStringList bulkStatementsApart(const Database& db)
+{
+    if (db.dialect() != Dialect::Sqlite)
+        return {};
+    QStringList out{u"CREATE TABLE IF NOT EXISTS `bulk_statements` (`name` VARCHAR(64) NOT "
+                    "NULL PRIMARY KEY)"_s};
+    out << changeLogStatements(
+        db, true, u"WHEN NOT EXISTS (SELECT 1 FROM `bulk_statements` WHERE `name` = '%1')"_s);
+    return out;
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -232,6 +252,7 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         changeLogTrimmedApart,
         namedRecordStatements,
         insertCountersApart,
+        bulkStatementsApart,
     };
     return all;
 }

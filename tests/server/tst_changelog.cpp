@@ -113,7 +113,8 @@ private slots:
         QFETCH(QString, statement);
         if (!f.mariadb())
             QSKIP("SQLite lets one writer in at a time: a sale waits for the bulk write's "
-                  "commit (the server benchmark prints how long)");
+                  "commit (aSaleWaitsLittleBehindABulkWriteOnSqlite; the server benchmark "
+                  "prints how long)");
         // 20,000 lines of the product, and others after them in barcode order: the bulk write
         // finds its lines through the barcode's index.
         constexpr int kLines = 20000, kOthers = 4000;
@@ -189,6 +190,117 @@ private slots:
         } else {
             QVERIFY(after.size() == kOthers + 1 || after.size() == kOthers + 2);
         }
+    }
+
+    // SQLite lets one writer in at a time: a sale posted while a restock or a delete of a
+    // product's 20,000 lines runs waits for its commit, so the bulk write must be quick. Its
+    // change bookkeeping, written row by row, took a third of it at 500,000 lines (the server
+    // benchmark prints the wait); what is checked here is the rows it writes, as the time at
+    // this size varies more from one machine to the next than it gained.
+    void aSaleWaitsLittleBehindABulkWriteOnSqlite_data() { aSaleGoesOnBesideABulkWrite_data(); }
+    void aSaleWaitsLittleBehindABulkWriteOnSqlite()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, key);
+        if (f.mariadb())
+            QSKIP("MariaDB writes the sale beside the bulk write (aSaleGoesOnBesideABulkWrite)");
+        constexpr int kLines = 20000, kOthers = 4000;
+        fillLines(u"613"_s, kLines + kOthers);
+        f.db().exec(u"UPDATE `sale_lines` SET `codebar` = '7up' WHERE `idd` IN (SELECT `idd` "
+                    "FROM `sale_lines` ORDER BY `idd` DESC LIMIT %1)"_s.arg(kOthers));
+        QCOMPARE(f.rows(u"venteh.php"_s).size(), kLines + kOthers); // kept
+        const qint64 changesBefore =
+            scalar(u"SELECT `changes` FROM `table_versions` WHERE `name` = 'sale_lines'"_s);
+        // The rows the server's own connection writes, its triggers' included.
+        const qint64 writtenBefore = scalar(u"SELECT total_changes()"_s);
+
+        const auto request = [&](const QString& name) {
+            QNetworkRequest r(f.url(u"/torvane/"_s + name));
+            r.setHeader(QNetworkRequest::ContentTypeHeader,
+                        u"application/x-www-form-urlencoded"_s);
+            return r;
+        };
+        // The sale leaves as soon as the bulk write is sent whole, and reaches the server
+        // behind it.
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> sale;
+        QElapsedTimer sold;
+        qint64 ms = -1;
+        std::unique_ptr<QNetworkReply> bulk(
+            net.post(request(endpoint), ServerFixture::formBody({{key, u"613"_s}})));
+        connect(bulk.get(), &QNetworkReply::uploadProgress, this, [&](qint64 sent, qint64 total) {
+            if (sale || sent < total)
+                return;
+            sold.start();
+            sale.reset(net.post(request(u"advente.php"_s),
+                                ServerFixture::formBody(this->sale(u"613"_s))));
+            connect(sale.get(), &QNetworkReply::finished, this, [&] { ms = sold.elapsed(); });
+        });
+        QVERIFY(QTest::qWaitFor([&] { return ms >= 0 && bulk->isFinished(); }, 60000));
+        QCOMPARE(bulk->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(sale->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        // It came after the bulk write: its line is neither deleted nor restocked.
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `sale_lines` WHERE `codebar` = '613' AND "
+                        "`etat` <> 'false'"_s),
+                 qint64(1));
+        qInfo("a sale behind the bulk write: %lld ms", ms);
+        QVERIFY2(ms < 2000, qPrintable(u"the sale waited %1 ms for the bulk write"_s.arg(ms)));
+        // The lines themselves, the log's newest entries in, as many older ones out, and a few
+        // rows more: no bookkeeping row by row (three rows a line).
+        const qint64 written = scalar(u"SELECT total_changes()"_s) - writtenBefore;
+        QVERIFY2(written < kLines + 2 * kChangeLogDepth + 100,
+                 qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(
+                     kLines)));
+
+        // The counters and the log are those the row triggers keep: one change a line, the
+        // newest kChangeLogDepth logged, and the lists right.
+        QCOMPARE(scalar(u"SELECT `changes` FROM `table_versions` WHERE `name` = 'sale_lines'"_s),
+                 changesBefore + kLines);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines' AND "
+                        "`change_no` > %1"_s.arg(changesBefore + kLines - kChangeLogDepth)),
+                 qint64(kChangeLogDepth));
+        const QJsonArray after = f.rows(u"venteh.php"_s);
+        QCOMPARE(after.size(),
+                 endpoint == u"supproduit.php"_s ? kOthers + 1 : kLines + kOthers + 1);
+    }
+
+    // The row triggers stand aside only inside the server's own bulk statement: one refused
+    // half way leaves no trace, and any other writer's update or delete still moves the
+    // counters and the log.
+    void theTriggersStandAsideOnlyForABulkStatement()
+    {
+        if (f.mariadb())
+            QSKIP("MariaDB keeps its row triggers for every statement");
+        fillLines(u"613"_s, 100);
+        const QString changes =
+            u"SELECT `changes` FROM `table_versions` WHERE `name` = 'sale_lines'"_s;
+        const qint64 before = scalar(changes);
+        f.db().exec(u"CREATE TRIGGER `refuses` AFTER DELETE ON `sale_lines` WHEN OLD.`idd` = 50 "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"_s);
+        QCOMPARE(f.post(u"/torvane/supproduit.php"_s, {{u"nom"_s, u"613"_s}}).status, 500);
+        f.db().exec(u"DROP TRIGGER `refuses`"_s);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `sale_lines`"_s), qint64(100));
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `bulk_statements`"_s), qint64(0));
+        QCOMPARE(scalar(changes), before);
+
+        f.db().exec(u"DELETE FROM `sale_lines` WHERE `idd` IN (7, 8)"_s);
+        f.db().exec(u"UPDATE `sale_lines` SET `etat` = 'false' WHERE `idd` = 9"_s);
+        QCOMPARE(scalar(changes), before + 3);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines' AND "
+                        "`change_no` > %1"_s.arg(before)),
+                 qint64(3));
+        // A bulk write within what a kept list is patched with logs each line once, numbered
+        // on from the counter, as the triggers do.
+        QCOMPARE(f.rows(u"venteh.php"_s).size(), 98); // kept
+        f.write(u"supproduit.php"_s, {{u"nom"_s, u"613"_s}});
+        QCOMPARE(scalar(changes), before + 3 + 98);
+        QCOMPARE(scalar(u"SELECT COUNT(DISTINCT `old_key`) FROM `row_changes` WHERE `name` = "
+                        "'sale_lines' AND `change_no` > %1 AND `change_no` <= %2 AND `old_key` = "
+                        "`new_key` AND `old_key` BETWEEN 1 AND 100 AND `old_key` NOT IN (7, 8)"_s
+                            .arg(before + 3)
+                            .arg(before + 3 + 98)),
+                 qint64(98));
+        QCOMPARE(f.rows(u"venteh.php"_s).size(), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 // The shop-server process from start to stop: its one database lock (the kernel's, so no crash
 // leaves it behind), the reasons it gives when it cannot start, and a clean stop on SIGTERM.
 #include "database_lock.h"
+#include "schema_tables.h"
 
 #include <QDir>
 #include <QFile>
@@ -459,7 +460,7 @@ private slots:
         {
             QSqlQuery q(db);
             QVERIFY(q.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s) && q.next());
-            QCOMPARE(q.value(0).toInt(), 7);
+            QCOMPARE(q.value(0).toInt(), shop::server::kSchemaVersion);
             QVERIFY(q.exec(u"SELECT `prixt`, `verssement`, `cridi`, `rendu`, `credit` FROM `sale_lines`"_s) && q.next());
             QCOMPARE(q.value(0).toString(), u"3000"_s);
             QCOMPARE(q.value(1).toString(), u"400"_s);
