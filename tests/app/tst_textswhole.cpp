@@ -3,6 +3,7 @@
 // in the sizes and pictures the screens are meant to have.
 #include "app/myapp.h"
 #include "app/screens.h"
+#include "accounts/cridi.h"
 #include "accounts/riparatione.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
@@ -18,6 +19,7 @@
 #include "stock/add.h"
 #include "stock/stock.h"
 #include "shopfill.h"
+#include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/figurecard.h"
@@ -61,6 +63,9 @@ const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
 const QString kSixty = u"Samsung Galaxy A54 5G 256 Go noir + coque silicone + verre 9H"_s;
 // The phone the long-model repairs are found by.
 const QString kRepairPhone = u"0660000060"_s;
+// A client of a long name, as the credit screen meets one, and the phone they are found by.
+const QString kLongClient = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj Benyoucef"_s;
+const QString kLongClientPhone = u"0770000902"_s;
 
 // What of a table a person could not read whole: a heading wider than its section, a cell text
 // wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
@@ -349,6 +354,15 @@ private slots:
                 "`datecridi`) VALUES ('Abdelkader Benmoussa', 'Karim', '5001', '0770000901', '%1', "
                 "'1', '2300000', '100000', '1200000', '1100000', '%2', '2026-12-15', '2026-12', "
                 "'2026', '2026-12-20')"_s.arg(kLongName).arg(900100 + i)));
+        // A client of a long name, owing on long products (the credit screen's client list).
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, `nomproduit`, "
+                "`qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, `mois`, `year`, "
+                "`datecridi`) VALUES ('%1', 'Mohamed Amine', '5002', '%2', '%3', '1', '9999999', "
+                "'1234567', '1200000', '1100000', '%4', '2026-12-15', '2026-12', '2026', "
+                "'2026-12-20')"_s.arg(kLongClient, kLongClientPhone, i ? kLongName : kSixty)
+                    .arg(900200 + i)));
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -1020,6 +1034,71 @@ private slots:
         QVERIFY2(wide <= (room.isValid() ? room.width() : name->contentsRect().width()) - 4,
                  qPrintable(u"the name needs %1, its field is %2 wide"_s.arg(wide).arg(name->width())));
         edit->close();
+    }
+
+    void pickingACreditClientKeepsTheWindow_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("night");
+        for (const bool french : {true, false})
+            for (const bool night : {false, true})
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
+                                                          night ? u"night"_s : u"day"_s)))
+                    << french << night;
+    }
+
+    // A client of a long name, owing on sixty-character products, picked from the credit
+    // page's search as a seller does: the window stays the screen's size, the page's buttons
+    // and totals stay in it, and the next page opened is no wider.
+    void pickingACreditClientKeepsTheWindow()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(4);
+        cridi* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        settle();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), kLongClientPhone, 0));
+        QTRY_COMPARE(screen->clientRows().size(), 2);
+        settle();
+        const QRect screenRect(QPoint(), screenSize());
+        QStringList wrong;
+        const auto outside = [&](const QString& page) {
+            if (m_window->width() > screenSize().width() || m_window->minimumSizeHint().width() > screenSize().width())
+                wrong << u"%1: the window is %2 wide (needs %3) on a screen %4 wide"_s.arg(page)
+                             .arg(m_window->width())
+                             .arg(m_window->minimumSizeHint().width())
+                             .arg(screenSize().width());
+        };
+        outside(u"credit"_s);
+        for (const char* name : {"print", "printAll", "clientOutstanding", "clientPaid", "clientRows"}) {
+            auto* widget = screen->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(widget, name);
+            const QRect shown(widget->mapTo(m_window.get(), QPoint()), widget->size());
+            if (!screenRect.contains(shown))
+                wrong << u"%1 at x %2..%3 on a screen %4 wide"_s.arg(QLatin1String(name))
+                             .arg(shown.left()).arg(shown.right()).arg(screenSize().width());
+        }
+        // The totals read whole (on more lines if they must), the client's name as far as
+        // its room goes.
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"})
+            if (const QString why = cutLabel(screen->findChild<QLabel*>(QLatin1String(name))); !why.isEmpty())
+                wrong << QLatin1String(name) + u": "_s + why;
+        auto* name = screen->findChild<QLabel*>(u"clientName"_s);
+        QVERIFY(name);
+        QCOMPARE(name->text(), kLongClient);
+        // The pages opened after it keep the screen's width.
+        home->sideMenu()->select(1);
+        settle();
+        outside(u"stock after credit"_s);
+        open(u"riparatione"_s);
+        outside(u"repairs after credit"_s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
     // The credit screen's four totals at 2 % of the screen's width.
