@@ -5,6 +5,8 @@
 #include "app/screens.h"
 #include "accounts/cridi.h"
 #include "accounts/riparatione.h"
+#include "counter/cartmodel.h"
+#include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
 #include "records/clock.h"
@@ -21,6 +23,7 @@
 #include "shopfill.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/figurecard.h"
 #include "widgets/fonts.h"
@@ -66,6 +69,8 @@ const QString kRepairPhone = u"0660000060"_s;
 // A client of a long name, as the credit screen meets one, and the phone they are found by.
 const QString kLongClient = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj Benyoucef"_s;
 const QString kLongClientPhone = u"0770000902"_s;
+// A garment of a long name, sold in sizes M and XL at a clothing shop's counter.
+const QString kGarment = u"Jean slim homme délavé bleu brut coupe droite stretch"_s;
 
 // What of a table a person could not read whole: a heading wider than its section, a cell text
 // wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
@@ -354,6 +359,12 @@ private slots:
                 "`datecridi`) VALUES ('Abdelkader Benmoussa', 'Karim', '5001', '0770000901', '%1', "
                 "'1', '2300000', '100000', '1200000', '1100000', '%2', '2026-12-15', '2026-12', "
                 "'2026', '2026-12-20')"_s.arg(kLongName).arg(900100 + i)));
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('903', '6130000000903', '%1', "
+            "'2500', '4500', '4500', '2500', '2500', '2500', '20', '20', '2027-01-31', "
+            "'2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', 'treu')"_s.arg(kGarment)));
         // A client of a long name, owing on long products (the credit screen's client list).
         for (int i = 0; i < 2; ++i)
             QVERIFY(query.exec(
@@ -1123,6 +1134,59 @@ private slots:
         auto* back = screen->findChild<QToolButton*>(u"back"_s);
         QVERIFY(back && !back->icon().isNull());
         QCOMPARE(shapeOf(back->icon()), shapeOf(icons::icon(u"arrow_forward"_s, Qt::black)));
+    }
+
+    void clothingCartShowsTheSizeWhole_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // A clothing shop's cart beside the home's menu, a long garment scanned in M and in XL:
+    // however much of the name its column cuts, each line shows its size whole, after the
+    // start of the name.
+    void clothingCartShowsTheSizeWhole()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopClothing));
+        const auto restore = qScopeGuard([&store] {
+            store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
+        });
+        // The counter as the seller has it: the home's first page, beside the menu.
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(0);
+        enter* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<enter*>()) && screen->isVisible());
+        settle();
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        auto* cart = screen->findChild<CartTable*>(u"cartTable"_s);
+        QVERIFY(scan && cart);
+        const QStringList sizes{u"M"_s, u"XL"_s};
+        for (const QString& size : sizes) {
+            scan->setFocus();
+            QTest::keyClicks(scan, u"6130000000903"_s);
+            QTest::keyClick(scan, Qt::Key_Return);
+            CounterPrompt* prompt = nullptr;
+            QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
+            QTest::keyClicks(prompt->field(), size);
+            QTest::keyClick(prompt->field(), Qt::Key_Return);
+            QTRY_VERIFY(!screen->findChild<CounterPrompt*>(u"sizePrompt"_s));
+        }
+        QTRY_COMPARE(cart->model()->rowCount(), 2);
+        settle();
+        QStringList wrong;
+        for (int row = 0; row < 2; ++row) {
+            const QString shown = cart->shownProduct(row);
+            if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
+                !shown.startsWith(QString::number(row + 1) + u"- \u2068Jean"_s))
+                wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
+                             .arg(cart->columnWidth(CartModel::Product));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     // A cart line: the operations as the dollar, pen, file-copy and bin icons, and the
