@@ -822,8 +822,9 @@ private slots:
     }
 
     // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
-    // stay in the list, the problem keeps a usual text whole, the model is cut only when the
-    // problem has no room left beyond its own text, and the sign is the icon font's dollar.
+    // stay in the list, the problem and the model keep a usual text whole, the model is cut
+    // only when the problem has no room left beyond its own text, and the sign is the icon
+    // font's dollar.
     void longRepairModelLeavesTheColumnsOnScreen()
     {
         useLanguage(true);
@@ -837,7 +838,14 @@ private slots:
         QTest::mouseClick(recherche, Qt::LeftButton);
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
         settle();
+        // The model and the problem are both read first: past their usual length they are the
+        // rule's to judge (cut only when no other column has room beyond its need).
         QStringList wrong = cutInTable(table, 12, riparatione::Modele);
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            wrong.removeIf([&](const QString& line) {
+                return line.startsWith(u"cell \"%1\""_s.arg(table->model()->index(r, riparatione::Problem).data().toString()));
+            });
+        wrong << listRuleBroken(table);
         QAbstractItemModel* model = table->model();
         for (int c = 0; c < model->columnCount(); ++c) {
             const int right = table->horizontalHeader()->sectionViewportPosition(c) + table->columnWidth(c);
@@ -856,6 +864,15 @@ private slots:
             if (table->columnWidth(riparatione::Problem) < need)
                 wrong << u"the problem \"%1\" has %2 px, its usual text needs %3"_s.arg(problem)
                              .arg(table->columnWidth(riparatione::Problem)).arg(need);
+        }
+        // The model is a name a seller reads too: its usual length (20 characters) whole
+        // beside a problem kept whole.
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, riparatione::Modele).data().toString();
+            const int need = std::min(metrics.horizontalAdvance(text), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (table->columnWidth(riparatione::Modele) < need)
+                wrong << u"the model \"%1\" has %2 px, its usual text needs %3"_s.arg(text)
+                             .arg(table->columnWidth(riparatione::Modele)).arg(need);
         }
         const int problemRoom = table->columnWidth(riparatione::Problem) -
                                 std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem),
