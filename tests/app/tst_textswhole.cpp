@@ -16,7 +16,9 @@
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
+#include "shell/todaypanel.h"
 #include "shell/sidemenu.h"
 #include "stock/add.h"
 #include "stock/stock.h"
@@ -47,6 +49,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTableView>
 #include <QThreadPool>
 #include <QToolButton>
@@ -1126,6 +1129,61 @@ private slots:
         outside(u"stock after credit"_s);
         open(u"riparatione"_s);
         outside(u"repairs after credit"_s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void todayPanelShowsItsLines_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // Today's drawer opened from the bar, both sections opened by a tap on their titles, no
+    // copy online: the empty online list takes no more than a row's room, the drawer has room
+    // for five local lines, each product keeps a usual name whole on one line, and the
+    // operations' column is as wide as its two buttons.
+    void todayPanelShowsItsLines()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        QTest::mouseClick(home->appBar()->place(HomeAppBar::TodaySales), Qt::LeftButton);
+        TodayPanel* panel = home->todayPanel();
+        QTRY_VERIFY(panel->isVisible());
+        for (QToolButton* section : {panel->onlineSection(), panel->offlineSection()})
+            QTest::mouseClick(section, Qt::LeftButton, {},
+                              QPoint(french ? 30 : section->width() - 30, section->height() / 2));
+        QTableWidget* list = panel->offlineList();
+        QTRY_VERIFY(list->isVisible() && list->rowCount() > 0);
+        QTRY_VERIFY(list->cellWidget(0, 6));
+        settle();
+        QStringList wrong;
+        QTableWidget* online = panel->onlineList();
+        if (online->rowCount() == 0 && online->height() > 2 * list->rowHeight(0) + 2 * online->frameWidth())
+            wrong << u"the empty online list is %1 px high"_s.arg(online->height());
+        auto* drawer = panel->findChild<QScrollArea*>(u"drawer"_s);
+        QVERIFY(drawer);
+        const int top = list->viewport()->mapTo(drawer->viewport(), QPoint()).y();
+        if (top + 5 * list->rowHeight(0) > drawer->viewport()->height())
+            wrong << u"the local list starts at y %1 of a drawer %2 high (rows %3 high)"_s.arg(top)
+                         .arg(drawer->viewport()->height()).arg(list->rowHeight(0));
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const QFontMetrics metrics(list->font());
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const QString product = list->item(r, 0)->text();
+            const int need = std::min(metrics.horizontalAdvance(product), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (list->columnWidth(0) < need)
+                wrong << u"\"%1\" has %2 px, its usual text needs %3"_s.arg(product)
+                             .arg(list->columnWidth(0)).arg(need);
+        }
+        const int buttons = list->cellWidget(0, 6)->sizeHint().width();
+        if (list->columnWidth(6) > buttons + 12)
+            wrong << u"\"op\" is %1 px wide for buttons %2 wide"_s.arg(list->columnWidth(6)).arg(buttons);
+        wrong << cutInTable(list, 12, 0);
+        wrong.removeDuplicates();
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
