@@ -16,6 +16,7 @@
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/icons.h"
@@ -153,7 +154,8 @@ cridi::cridi(QWidget* parent)
     avatar->setStyleSheet(u"background: #ff5722; color: white; border-radius: 20px;"_s);
     top->addWidget(avatar);
     auto* nameTitle = new QLabel(t(u"le nom et prenom: "_s, u"   الإسم اللقب:"_s));
-    m_name = new QLabel;
+    // A long name is cut where the row's room ends: it never widens the page past the screen.
+    m_name = new ElidedLabel;
     m_name->setObjectName(u"clientName"_s);
     for (QLabel* label : {nameTitle, m_name}) {
         QFont font = label->font();
@@ -276,6 +278,9 @@ cridi::cridi(QWidget* parent)
         followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total, pixels](const QColor& shown) {
             total->setStyleSheet(u"color: %1; font-size: %2px;"_s.arg(shown.name()).arg(pixels));
         });
+        // A total longer than its half of the card takes a second line: its figure stays
+        // whole and the page never grows past the screen.
+        total->setWordWrap(true);
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
     totals->addLayout(left);
@@ -398,8 +403,10 @@ void cridi::chooseClient(const QString& telephone)
     }
     m_clientOutstanding = choice.outstanding;
     m_clientPaid = choice.paid;
-    if (choice.name)
+    if (choice.name) {
         m_name->setText(*choice.name);
+        m_name->setToolTip(*choice.name);
+    }
     m_clientModel->setRows(choice.rows);
     m_area->setCurrentWidget(choice.rows.isEmpty() ? m_allTable : m_clientTable);
     redrawTotals();

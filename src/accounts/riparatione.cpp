@@ -155,12 +155,13 @@ void riparatione::build(bool withBack)
 
     m_model = new RepairListModel(
         {
-            // The price and the dates read whole at 27 pixels. The problem is read first: its
-            // usual length whole, and twice the others' share like the return date; the model
-            // reads whole while the others have room to give (a long model is cut, the
-            // columns after it stay on the screen).
+            // The price and the dates read whole at 27 pixels. The model and the problem are
+            // read first: each keeps its usual length whole, the problem twice the others'
+            // share like the return date, and they take what the others have beyond their
+            // own need (a longer model is cut, the columns after it stay on the screen).
             {QStringLiteral("Modele:"),
-             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, false, true},
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, false,
+             false, false, true},
             {QStringLiteral("Prix:"),
              [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },

@@ -58,6 +58,13 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         font.setPixelSize(index.column() == Quantity ? 20 : 15);
         return font;
     }
+    if (role == SizeTailRole) {
+        if (index.column() != Product)
+            return {};
+        const QString whole = cart::nameWithSize(line);
+        const QString tail = whole.mid(line.value(u"nomproduit").size());
+        return m_second || tail.isEmpty() ? tail : tail + u'\u2069';
+    }
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

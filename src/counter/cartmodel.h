@@ -17,6 +17,9 @@ class CartModel : public QAbstractTableModel
     Q_OBJECT
 public:
     enum Column { Product, Price, Amount, Paid, Quantity, Operations, ColumnCount };
+    // A clothing line's product cell: the end of its text that holds the size (" — M"), which
+    // the view keeps whole when it must cut the name.
+    static constexpr int SizeTailRole = Qt::UserRole + 1;
 
     explicit CartModel(Language language, QObject* parent = nullptr);
 

@@ -6,6 +6,7 @@
 #include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <QEvent>
@@ -59,14 +60,35 @@ QToolButton* iconButton(const QString& name, const QString& icon, const QString&
     return button;
 }
 
-// Paints the cell, then the row's divider along its foot; the row is that much higher, so the
-// divider shows under the operation buttons too.
-class DividerDelegate : public QStyledItemDelegate
+// The product cell's text in `width` pixels: the name is cut, the size at its end (the model's
+// SizeTailRole) stays whole, so that the M line and the L line of one product read apart.
+QString fittedProduct(const QModelIndex& index, const QFontMetrics& metrics, int width)
+{
+    const QString whole = index.data().toString();
+    const QString tail = index.data(CartModel::SizeTailRole).toString();
+    if (metrics.horizontalAdvance(whole) <= width || tail.isEmpty() || !whole.endsWith(tail))
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    const QString head = whole.left(whole.size() - tail.size());
+    return metrics.elidedText(head, Qt::ElideRight, std::max(0, width - metrics.horizontalAdvance(tail))) + tail;
+}
+
+// The room a cell's text has: the style keeps a margin on either side.
+int textRoom(const QWidget* view, int cellWidth)
+{
+    return cellWidth - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+// Paints the cell (a product's size kept whole), then the row's divider along its foot; the
+// row is that much higher, so the divider shows under the operation buttons too.
+class CartDelegate : public QStyledItemDelegate
 {
 public:
-    DividerDelegate(int height, const QColor& colour, QObject* parent)
-        : QStyledItemDelegate(parent), m_height(height), m_colour(colour)
+    explicit CartDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+    void setDivider(int height, const QColor& colour)
     {
+        m_height = height;
+        m_colour = colour;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -74,14 +96,25 @@ public:
     {
         QStyleOptionViewItem cell = option;
         cell.rect.setBottom(option.rect.bottom() - m_height);
-        QStyledItemDelegate::paint(painter, cell, index);
-        painter->fillRect(QRect(option.rect.left(), option.rect.bottom() - m_height + 1,
-                                option.rect.width(), m_height),
-                          m_colour);
+        if (index.column() == CartModel::Product &&
+            !index.data(CartModel::SizeTailRole).toString().isEmpty()) {
+            initStyleOption(&cell, index);
+            cell.text = fittedProduct(index, QFontMetrics(cell.font), textRoom(cell.widget, cell.rect.width()));
+            cell.textElideMode = Qt::ElideNone;
+            const QWidget* widget = option.widget;
+            (widget ? widget->style() : QApplication::style())
+                ->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        } else {
+            QStyledItemDelegate::paint(painter, cell, index);
+        }
+        if (m_height > 0)
+            painter->fillRect(QRect(option.rect.left(), option.rect.bottom() - m_height + 1,
+                                    option.rect.width(), m_height),
+                              m_colour);
     }
 
 private:
-    int m_height;
+    int m_height = 0;
     QColor m_colour;
 };
 
@@ -115,12 +148,21 @@ CartTable::CartTable(CartModel* model, Language language, bool clothing, QWidget
                 showQuantities(from.row(), to.row());
             });
     layButtons(0, m_model->rowCount() - 1);
+    setItemDelegate(new CartDelegate(this));
 }
 
 void CartTable::setRowDividers(int height, const QColor& colour)
 {
-    setItemDelegate(new DividerDelegate(height, colour, this));
+    static_cast<CartDelegate*>(itemDelegate())->setDivider(height, colour);
     verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize() + height);
+}
+
+QString CartTable::shownProduct(int row) const
+{
+    const QModelIndex index = m_model->index(row, CartModel::Product);
+    const QVariant font = index.data(Qt::FontRole);
+    const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : this->font());
+    return fittedProduct(index, metrics, textRoom(this, columnWidth(CartModel::Product)));
 }
 
 void CartTable::setEmptyPicture(const QPixmap& picture)

@@ -29,6 +29,9 @@ public:
     // (its own colours are not kept); null until set.
     void setEmptyPicture(const QPixmap& picture);
     QLabel* emptyPicture() const { return m_empty; }
+    // The product cell of `row` as painted at its column's present width: a name too long for
+    // it is cut, a clothing line's size never.
+    QString shownProduct(int row) const;
 
 signals:
     void plus(int row);

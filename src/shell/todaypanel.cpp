@@ -171,10 +171,11 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
                            QStringLiteral("Créd"), QStringLiteral("QT"), QStringLiteral("user"),
                            QStringLiteral("op")});
     m_offline->setObjectName(QStringLiteral("offline"));
-    // The product column twice as wide as the others.
-    m_offline->horizontalHeader()->setStretchLastSection(true);
-    m_offline->horizontalHeader()->setDefaultSectionSize(screenSize().width() / 2 / 9);
-    m_offline->setColumnWidth(0, 2 * (screenSize().width() / 2 / 9));
+    // The figures, the seller and the two buttons as wide as their widest value; the product
+    // takes the rest, on as many lines as its name needs.
+    m_offline->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_offline->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_offline->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     offlineLayout->addWidget(m_offline);
     layout->addWidget(m_offlineBox);
     layout->addStretch();
@@ -337,6 +338,14 @@ void TodayPanel::showOnline()
         m_online->setCellWidget(i, 1, clear);
     }
     m_online->resizeRowsToContents();
+    // The list as high as its rows (one row's room when empty), up to its share of the
+    // screen: an empty list leaves the local lines their room.
+    int rows = 2 * m_online->frameWidth();
+    for (int i = 0; i < m_online->rowCount(); ++i)
+        rows += m_online->rowHeight(i);
+    if (m_online->rowCount() == 0)
+        rows += m_online->verticalHeader()->defaultSectionSize();
+    m_online->setFixedHeight(std::min(rows, qRound(screenSize().height() * 0.60)));
 }
 
 void TodayPanel::showOffline()

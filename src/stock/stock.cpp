@@ -241,7 +241,9 @@ stock::stock(QWidget* parent)
     QColor hover = m_theme;
     hover.setAlpha(56);
     m_wholeTable->setMouseTracking(true);
-    m_wholeTable->setStyleSheet(u"QTableView::item:hover { background: rgba(%1,%2,%3,%4); }"_s
+    // Only a row not picked takes the hover's tint: a picked one keeps the highlight its ink
+    // is meant for.
+    m_wholeTable->setStyleSheet(u"QTableView::item:hover:!selected { background: rgba(%1,%2,%3,%4); }"_s
                                     .arg(hover.red())
                                     .arg(hover.green())
                                     .arg(hover.blue())

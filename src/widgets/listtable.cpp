@@ -385,8 +385,15 @@ void ListTable::shareWidths()
         return columns.at(j).roomy || columns.at(j).lead ? std::max(need[j], m_widest.value(j, 0))
                                                          : need[j];
     };
+    // Of several lead columns, the one nearest its whole text is served first: a problem a
+    // few characters past the usual reads whole before a sixty-character model takes the rest.
+    QList<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return m_widest.value(a, 0) - widths[a] < m_widest.value(b, 0) - widths[b];
+    });
     for (const bool leadPass : {true, false}) {
-        for (int i = 0; i < count; ++i) {
+        for (const int i : std::as_const(order)) {
             const bool grows = leadPass ? columns.at(i).lead : columns.at(i).roomy && !columns.at(i).lead;
             int want = grows ? m_widest.value(i, 0) - widths[i] : 0;
             for (int j = count - 1; j >= 0 && want > 0; --j) {

@@ -323,6 +323,32 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
     }
 
+    // A row picked with a click, the pointer still on it, in both themes: each of its cells
+    // reads, the one under the pointer included.
+    void selectedRowStandsOut()
+    {
+        QStringList found;
+        for (const bool dark : {false, true}) {
+            applyTheme(dark);
+            QWidget* page = m_app->navigator().create(u"stock"_s, argsFor(u"stock"_s));
+            QVERIFY(page);
+            m_app->navigator().replace(page);
+            QVERIFY(settle());
+            auto* view = page->findChild<QTableView*>(u"wholeStock"_s);
+            QVERIFY(view);
+            QTRY_VERIFY(view->model()->rowCount() > 0);
+            // Clicked, and the pointer left resting on the cell.
+            const QPoint cell = view->visualRect(view->model()->index(0, 1)).center();
+            QTest::mouseMove(view->viewport(), cell);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseMove(view->viewport(), cell + QPoint(1, 0));
+            QVERIFY(view->selectionModel()->isRowSelected(0));
+            found << check(u"stock, a row selected"_s, dark);
+        }
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
+    }
+
     void dialogsStandOut_data()
     {
         QTest::addColumn<QString>("dialog");

@@ -3,7 +3,10 @@
 // in the sizes and pictures the screens are meant to have.
 #include "app/myapp.h"
 #include "app/screens.h"
+#include "accounts/cridi.h"
 #include "accounts/riparatione.h"
+#include "counter/cartmodel.h"
+#include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
 #include "records/clock.h"
@@ -13,12 +16,16 @@
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
+#include "shell/todaypanel.h"
 #include "shell/sidemenu.h"
 #include "stock/add.h"
 #include "stock/stock.h"
 #include "shopfill.h"
+#include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/figurecard.h"
 #include "widgets/fonts.h"
@@ -42,6 +49,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QTableWidget>
 #include <QTableView>
 #include <QThreadPool>
 #include <QToolButton>
@@ -61,6 +69,11 @@ const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
 const QString kSixty = u"Samsung Galaxy A54 5G 256 Go noir + coque silicone + verre 9H"_s;
 // The phone the long-model repairs are found by.
 const QString kRepairPhone = u"0660000060"_s;
+// A client of a long name, as the credit screen meets one, and the phone they are found by.
+const QString kLongClient = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj Benyoucef"_s;
+const QString kLongClientPhone = u"0770000902"_s;
+// A garment of a long name, sold in sizes M and XL at a clothing shop's counter.
+const QString kGarment = u"Jean slim homme délavé bleu brut coupe droite stretch"_s;
 
 // What of a table a person could not read whole: a heading wider than its section, a cell text
 // wider than its column (in the first rows), columns pushed behind a sideways scroll. A list
@@ -345,6 +358,21 @@ private slots:
                 "`datecridi`) VALUES ('Abdelkader Benmoussa', 'Karim', '5001', '0770000901', '%1', "
                 "'1', '2300000', '100000', '1200000', '1100000', '%2', '2026-12-15', '2026-12', "
                 "'2026', '2026-12-20')"_s.arg(kLongName).arg(900100 + i)));
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('903', '6130000000903', '%1', "
+            "'2500', '4500', '4500', '2500', '2500', '2500', '20', '20', '2027-01-31', "
+            "'2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', 'treu')"_s.arg(kGarment)));
+        // A client of a long name, owing on long products (the credit screen's client list).
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, `nomproduit`, "
+                "`qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, `mois`, `year`, "
+                "`datecridi`) VALUES ('%1', 'Mohamed Amine', '5002', '%2', '%3', '1', '9999999', "
+                "'1234567', '1200000', '1100000', '%4', '2026-12-15', '2026-12', '2026', "
+                "'2026-12-20')"_s.arg(kLongClient, kLongClientPhone, i ? kLongName : kSixty)
+                    .arg(900200 + i)));
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -793,8 +821,9 @@ private slots:
     }
 
     // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
-    // stay in the list, the problem keeps a usual text whole, the model is cut only when the
-    // problem has no room left beyond its own text, and the sign is the icon font's dollar.
+    // stay in the list, the problem and the model keep a usual text whole, the model is cut
+    // only when the problem has no room left beyond its own text, and the sign is the icon
+    // font's dollar.
     void longRepairModelLeavesTheColumnsOnScreen()
     {
         useLanguage(true);
@@ -808,7 +837,14 @@ private slots:
         QTest::mouseClick(recherche, Qt::LeftButton);
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 2);
         settle();
+        // The model and the problem are both read first: past their usual length they are the
+        // rule's to judge (cut only when no other column has room beyond its need).
         QStringList wrong = cutInTable(table, 12, riparatione::Modele);
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            wrong.removeIf([&](const QString& line) {
+                return line.startsWith(u"cell \"%1\""_s.arg(table->model()->index(r, riparatione::Problem).data().toString()));
+            });
+        wrong << listRuleBroken(table);
         QAbstractItemModel* model = table->model();
         for (int c = 0; c < model->columnCount(); ++c) {
             const int right = table->horizontalHeader()->sectionViewportPosition(c) + table->columnWidth(c);
@@ -827,6 +863,15 @@ private slots:
             if (table->columnWidth(riparatione::Problem) < need)
                 wrong << u"the problem \"%1\" has %2 px, its usual text needs %3"_s.arg(problem)
                              .arg(table->columnWidth(riparatione::Problem)).arg(need);
+        }
+        // The model is a name a seller reads too: its usual length (20 characters) whole
+        // beside a problem kept whole.
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->index(r, riparatione::Modele).data().toString();
+            const int need = std::min(metrics.horizontalAdvance(text), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (table->columnWidth(riparatione::Modele) < need)
+                wrong << u"the model \"%1\" has %2 px, its usual text needs %3"_s.arg(text)
+                             .arg(table->columnWidth(riparatione::Modele)).arg(need);
         }
         const int problemRoom = table->columnWidth(riparatione::Problem) -
                                 std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem),
@@ -1018,6 +1063,126 @@ private slots:
         edit->close();
     }
 
+    void pickingACreditClientKeepsTheWindow_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("night");
+        for (const bool french : {true, false})
+            for (const bool night : {false, true})
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
+                                                          night ? u"night"_s : u"day"_s)))
+                    << french << night;
+    }
+
+    // A client of a long name, owing on sixty-character products, picked from the credit
+    // page's search as a seller does: the window stays the screen's size, the page's buttons
+    // and totals stay in it, and the next page opened is no wider.
+    void pickingACreditClientKeepsTheWindow()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(4);
+        cridi* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        settle();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), kLongClientPhone, 0));
+        QTRY_COMPARE(screen->clientRows().size(), 2);
+        settle();
+        const QRect screenRect(QPoint(), screenSize());
+        QStringList wrong;
+        const auto outside = [&](const QString& page) {
+            if (m_window->width() > screenSize().width() || m_window->minimumSizeHint().width() > screenSize().width())
+                wrong << u"%1: the window is %2 wide (needs %3) on a screen %4 wide"_s.arg(page)
+                             .arg(m_window->width())
+                             .arg(m_window->minimumSizeHint().width())
+                             .arg(screenSize().width());
+        };
+        outside(u"credit"_s);
+        for (const char* name : {"print", "printAll", "clientOutstanding", "clientPaid", "clientRows"}) {
+            auto* widget = screen->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(widget, name);
+            const QRect shown(widget->mapTo(m_window.get(), QPoint()), widget->size());
+            if (!screenRect.contains(shown))
+                wrong << u"%1 at x %2..%3 on a screen %4 wide"_s.arg(QLatin1String(name))
+                             .arg(shown.left()).arg(shown.right()).arg(screenSize().width());
+        }
+        // The totals read whole (on more lines if they must), the client's name as far as
+        // its room goes.
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"})
+            if (const QString why = cutLabel(screen->findChild<QLabel*>(QLatin1String(name))); !why.isEmpty())
+                wrong << QLatin1String(name) + u": "_s + why;
+        auto* name = screen->findChild<QLabel*>(u"clientName"_s);
+        QVERIFY(name);
+        QCOMPARE(name->text(), kLongClient);
+        // The pages opened after it keep the screen's width.
+        home->sideMenu()->select(1);
+        settle();
+        outside(u"stock after credit"_s);
+        open(u"riparatione"_s);
+        outside(u"repairs after credit"_s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void todayPanelShowsItsLines_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // Today's drawer opened from the bar, both sections opened by a tap on their titles, no
+    // copy online: the empty online list takes no more than a row's room, the drawer has room
+    // for five local lines, each product keeps a usual name whole on one line, and the
+    // operations' column is as wide as its two buttons.
+    void todayPanelShowsItsLines()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        QTest::mouseClick(home->appBar()->place(HomeAppBar::TodaySales), Qt::LeftButton);
+        TodayPanel* panel = home->todayPanel();
+        QTRY_VERIFY(panel->isVisible());
+        for (QToolButton* section : {panel->onlineSection(), panel->offlineSection()})
+            QTest::mouseClick(section, Qt::LeftButton, {},
+                              QPoint(french ? 30 : section->width() - 30, section->height() / 2));
+        QTableWidget* list = panel->offlineList();
+        QTRY_VERIFY(list->isVisible() && list->rowCount() > 0);
+        QTRY_VERIFY(list->cellWidget(0, 6));
+        settle();
+        QStringList wrong;
+        QTableWidget* online = panel->onlineList();
+        if (online->rowCount() == 0 && online->height() > 2 * list->rowHeight(0) + 2 * online->frameWidth())
+            wrong << u"the empty online list is %1 px high"_s.arg(online->height());
+        auto* drawer = panel->findChild<QScrollArea*>(u"drawer"_s);
+        QVERIFY(drawer);
+        const int top = list->viewport()->mapTo(drawer->viewport(), QPoint()).y();
+        if (top + 5 * list->rowHeight(0) > drawer->viewport()->height())
+            wrong << u"the local list starts at y %1 of a drawer %2 high (rows %3 high)"_s.arg(top)
+                         .arg(drawer->viewport()->height()).arg(list->rowHeight(0));
+        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+        const QFontMetrics metrics(list->font());
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const QString product = list->item(r, 0)->text();
+            const int need = std::min(metrics.horizontalAdvance(product), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            if (list->columnWidth(0) < need)
+                wrong << u"\"%1\" has %2 px, its usual text needs %3"_s.arg(product)
+                             .arg(list->columnWidth(0)).arg(need);
+        }
+        const int buttons = list->cellWidget(0, 6)->sizeHint().width();
+        if (list->columnWidth(6) > buttons + 12)
+            wrong << u"\"op\" is %1 px wide for buttons %2 wide"_s.arg(list->columnWidth(6)).arg(buttons);
+        wrong << cutInTable(list, 12, 0);
+        wrong.removeDuplicates();
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     // The credit screen's four totals at 2 % of the screen's width.
     void creditTotalsAtTheirSize()
     {
@@ -1040,6 +1205,59 @@ private slots:
         auto* back = screen->findChild<QToolButton*>(u"back"_s);
         QVERIFY(back && !back->icon().isNull());
         QCOMPARE(shapeOf(back->icon()), shapeOf(icons::icon(u"arrow_forward"_s, Qt::black)));
+    }
+
+    void clothingCartShowsTheSizeWhole_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
+    // A clothing shop's cart beside the home's menu, a long garment scanned in M and in XL:
+    // however much of the name its column cuts, each line shows its size whole, after the
+    // start of the name.
+    void clothingCartShowsTheSizeWhole()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopClothing));
+        const auto restore = qScopeGuard([&store] {
+            store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
+        });
+        // The counter as the seller has it: the home's first page, beside the menu.
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(0);
+        enter* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<enter*>()) && screen->isVisible());
+        settle();
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        auto* cart = screen->findChild<CartTable*>(u"cartTable"_s);
+        QVERIFY(scan && cart);
+        const QStringList sizes{u"M"_s, u"XL"_s};
+        for (const QString& size : sizes) {
+            scan->setFocus();
+            QTest::keyClicks(scan, u"6130000000903"_s);
+            QTest::keyClick(scan, Qt::Key_Return);
+            CounterPrompt* prompt = nullptr;
+            QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
+            QTest::keyClicks(prompt->field(), size);
+            QTest::keyClick(prompt->field(), Qt::Key_Return);
+            QTRY_VERIFY(!screen->findChild<CounterPrompt*>(u"sizePrompt"_s));
+        }
+        QTRY_COMPARE(cart->model()->rowCount(), 2);
+        settle();
+        QStringList wrong;
+        for (int row = 0; row < 2; ++row) {
+            const QString shown = cart->shownProduct(row);
+            if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
+                !shown.startsWith(QString::number(row + 1) + u"- \u2068Jean"_s))
+                wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
+                             .arg(cart->columnWidth(CartModel::Product));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
     // A cart line: the operations as the dollar, pen, file-copy and bin icons, and the
