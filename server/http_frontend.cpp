@@ -348,6 +348,8 @@ public:
     std::shared_ptr<std::atomic_bool> cancelled() const { return m_cancelled; }
     // What the client has yet to take of its answer, in our buffers.
     qint64 held() const { return m_out.size() - m_sent + m_socket->bytesToWrite(); }
+    // The size of the answer being sent (0 once it is all sent).
+    qint64 answerBytes() const { return m_out.size(); }
 
     void answer(Response response)
     {
@@ -506,6 +508,10 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
 {
     if (m_limits.maxConnections <= 0)
         m_limits.maxConnections = defaultMaxConnections();
+    if (m_limits.largeAnswerBytes <= 0)
+        m_limits.largeAnswerBytes = std::max<qint64>(1, m_limits.maxUnsentBytes / 8);
+    if (m_limits.smallUnsentBytes <= 0)
+        m_limits.smallUnsentBytes = std::max<qint64>(1, m_limits.maxUnsentBytes / 4);
     m_server->setListenBacklogSize(1024);
     m_server->setMaxPendingConnections(1024);
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
@@ -561,13 +567,18 @@ bool HttpFrontend::mayStartRead(const Request& request, int free)
         return false;
     const bool large = request.header("If-None-Match").isEmpty() &&
                        m_answerBytes.value(request.path) >= m_limits.largeAnswerBytes;
-    if (!large)
+    if (!large) {
+        if (unsent().small > m_limits.smallUnsentBytes) {
+            m_readsHeldBack = true;
+            return false;
+        }
         return true;
+    }
     // The last free worker is kept for small reads, so that a quick read never waits for a
     // long one to end.
     if (free < 2 && m_readers->workers() > 1)
         return false;
-    if (unsent() > m_limits.maxUnsentBytes) {
+    if (unsent().total() > m_limits.maxUnsentBytes) {
         m_readsHeldBack = true;
         return false;
     }
@@ -699,17 +710,21 @@ void HttpFrontend::finished(Connection* connection)
         resumeReads();
 }
 
-qint64 HttpFrontend::unsent() const
+HttpFrontend::Unsent HttpFrontend::unsent() const
 {
-    qint64 total = 0;
+    Unsent unsent;
     for (const Connection* c : m_connections)
-        total += c->held();
-    return total;
+        (c->answerBytes() >= m_limits.largeAnswerBytes ? unsent.large : unsent.small) += c->held();
+    return unsent;
 }
 
 void HttpFrontend::resumeReads()
 {
-    if (!m_readers || unsent() > m_limits.maxUnsentBytes)
+    if (!m_readers)
+        return;
+    // Either kind of read may start again once its own count is below its bound.
+    if (const Unsent now = unsent();
+        now.total() > m_limits.maxUnsentBytes && now.small > m_limits.smallUnsentBytes)
         return;
     m_readsHeldBack = false;
     m_readers->resume();
