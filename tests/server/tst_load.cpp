@@ -579,6 +579,53 @@ private slots:
         QVERIFY(!large->isFinished());
     }
 
+    // Small answers left untaken are bounded too, apart from the large ones: past their own
+    // share, the next small read waits, without a worker, until a client takes its answer.
+    void smallAnswersHaveABoundOfTheirOwn()
+    {
+        f.stop();
+        f.setLimits({.maxUnsentBytes = 128 << 20,
+                     .largeAnswerBytes = 32 << 20,
+                     .smallUnsentBytes = 8 << 20});
+        f.start();
+        constexpr qsizetype kLots = 24 << 20; // below the large size, past the small share
+        f.frontend().setReaders(2, [] {
+            return [](const Request& request) {
+                return Response::json(request.path == u"/torvane/stock.php"_s
+                                          ? QByteArray(kLots, '7')
+                                          : "[]"_ba);
+            };
+        });
+        const int till = pausingClient(f.port());
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } close{till};
+        const QByteArray request = "GET /torvane/stock.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                   QByteArray::number(f.port()) + "\r\n\r\n";
+        ::send(till, request.constData(), size_t(request.size()), 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char c = 0;
+                return ::recv(till, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+            },
+            5000));
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> users(
+            net.get(QNetworkRequest(f.url(u"/torvane/user.php"_s))));
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == 2; }, 5000));
+        // In line, not on a worker, and not answered.
+        QVERIFY(!f.frontend().readsIdle());
+        QVERIFY(!f.frontend().readsRunning());
+        QVERIFY(!users->isFinished());
+
+        QByteArray in, body;
+        QVERIFY(QTest::qWaitFor([&] { return receivedAnswer(till, in, body); }, 30000));
+        QCOMPARE(body.size(), kLots);
+        QVERIFY(QTest::qWaitFor([&] { return users->isFinished(); }, 5000));
+        QCOMPARE(users->readAll(), "[]"_ba);
+    }
+
     // A burst of writes while a reader holds an old snapshot grows the log; once the reader is
     // done and requests pause, the server folds it and cuts it back.
     // The log's size limit belongs to a connection: a database reopened in place (an import
