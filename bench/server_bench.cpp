@@ -401,6 +401,10 @@ void quickReadsBesideWholeLists(const QString& label, const Peer& server, int ru
     QList<double> userMs, stockMs;
     qint64 stockBytes = 0;
     Client client;
+    // Read once first, as a till has read them: the figure is the wait beside the 8, not the
+    // build of a list no one has read since the server started.
+    client.send(endpoint(server, u"user.php"_s));
+    client.send(endpoint(server, u"stock.php"_s));
     QThread readers;
     readers.start();
     QObject context;

@@ -467,7 +467,7 @@ private:
             m_socket->write(m_out.constData() + m_sent, n);
             m_sent += n;
         }
-        if (m_front.m_readsHeldBack)
+        if (m_front.readsHeldBack())
             m_front.resumeReads();
         if (m_sent < m_out.size() || m_socket->bytesToWrite() > 0)
             return;
@@ -522,7 +522,7 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
         for (Connection* c : std::as_const(m_connections))
             c->checkProgress();
         enforceUnsentLimit();
-        if (m_readsHeldBack)
+        if (readsHeldBack())
             resumeReads();
     });
     m_stallCheck.start();
@@ -550,7 +550,7 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
 {
     m_readers =
         threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
-    m_readsHeldBack = false;
+    m_largeHeldBack = m_smallHeldBack = false;
     if (m_readers)
         m_readers->setMayStart(
             [this](const Request& request, int free) { return mayStartRead(request, free); });
@@ -569,7 +569,7 @@ bool HttpFrontend::mayStartRead(const Request& request, int free)
                        m_answerBytes.value(request.path) >= m_limits.largeAnswerBytes;
     if (!large) {
         if (unsent().small > m_limits.smallUnsentBytes) {
-            m_readsHeldBack = true;
+            m_smallHeldBack = true;
             return false;
         }
         return true;
@@ -579,7 +579,7 @@ bool HttpFrontend::mayStartRead(const Request& request, int free)
     if (free < 2 && m_readers->workers() > 1)
         return false;
     if (unsent().total() > m_limits.maxUnsentBytes) {
-        m_readsHeldBack = true;
+        m_largeHeldBack = true;
         return false;
     }
     return true;
@@ -706,7 +706,7 @@ void HttpFrontend::finished(Connection* connection)
 {
     m_connections.removeOne(connection);
     connection->deleteLater();
-    if (m_readsHeldBack)
+    if (readsHeldBack())
         resumeReads();
 }
 
@@ -722,11 +722,17 @@ void HttpFrontend::resumeReads()
 {
     if (!m_readers)
         return;
-    // Either kind of read may start again once its own count is below its bound.
-    if (const Unsent now = unsent();
-        now.total() > m_limits.maxUnsentBytes && now.small > m_limits.smallUnsentBytes)
+    // Each kind of read may start again once its own count is below its bound; those still
+    // held are marked again as the line is gone through.
+    const Unsent now = unsent();
+    const bool large = m_largeHeldBack && now.total() <= m_limits.maxUnsentBytes;
+    const bool small = m_smallHeldBack && now.small <= m_limits.smallUnsentBytes;
+    if (!large && !small)
         return;
-    m_readsHeldBack = false;
+    if (large)
+        m_largeHeldBack = false;
+    if (small)
+        m_smallHeldBack = false;
     m_readers->resume();
 }
 

@@ -142,7 +142,11 @@ private:
     // pointed at us by any DNS server, which is what the Host check keeps out).
     QSet<QString> m_ownNames;
     QTimer m_stallCheck;
-    bool m_readsHeldBack = false;
+    // Large reads wait for the answers held to fall below the cap; small ones, for the small
+    // answers held to fall below their share.
+    bool m_largeHeldBack = false;
+    bool m_smallHeldBack = false;
+    bool readsHeldBack() const { return m_largeHeldBack || m_smallHeldBack; }
     bool m_readsHeld = false; // holdReads()
     // The largest full answer seen for each whole-list path.
     QHash<QString, qint64> m_answerBytes;
