@@ -399,7 +399,12 @@ void quickReadsBesideWholeLists(const QString& label, const Peer& server, int ru
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
                             QByteArray::number(server.base.port()) + "\r\nConnection: close\r\n\r\n";
     QList<double> userMs, stockMs;
+    qint64 stockBytes = 0;
     Client client;
+    // Read once first, as a till has read them: the figure is the wait beside the 8, not the
+    // build of a list no one has read since the server started.
+    client.send(endpoint(server, u"user.php"_s));
+    client.send(endpoint(server, u"stock.php"_s));
     QThread readers;
     readers.start();
     QObject context;
@@ -420,7 +425,9 @@ void quickReadsBesideWholeLists(const QString& label, const Peer& server, int ru
         });
         pause(50); // the reads are under way
         userMs << client.send(endpoint(server, u"user.php"_s)).ms;
-        stockMs << client.send(endpoint(server, u"stock.php"_s)).ms;
+        const Answer stock = client.send(endpoint(server, u"stock.php"_s));
+        stockMs << stock.ms;
+        stockBytes = stock.bytes;
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -433,11 +440,14 @@ void quickReadsBesideWholeLists(const QString& label, const Peer& server, int ru
     readers.quit();
     readers.wait();
     std::printf("while 8 whole-list reads of %d lines are under way (median of %d): user.php "
-                "%.1f ms, stock.php %.1f ms (worst %.1f, %.1f)\n",
-                lines, runs, median(userMs), median(stockMs), percentile(userMs, 1.0),
-                percentile(stockMs, 1.0));
+                "%.1f ms, stock.php (%.1f MiB) %.1f ms (worst %.1f, %.1f)\n",
+                lines, runs, median(userMs), double(stockBytes) / (1 << 20), median(stockMs),
+                percentile(userMs, 1.0), percentile(stockMs, 1.0));
     shop::bench::figure(qPrintable(u"quick read while 8 whole-list reads wait (%1)"_s.arg(label)),
                         percentile(userMs, 1.0), "ms");
+    shop::bench::figure(
+        qPrintable(u"lots list (stock.php) while 8 whole-list reads wait (%1)"_s.arg(label)),
+        percentile(stockMs, 1.0), "ms");
 }
 
 // Ten tills on one database, each recording a sale every few seconds and then reading its lists

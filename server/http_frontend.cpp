@@ -348,6 +348,8 @@ public:
     std::shared_ptr<std::atomic_bool> cancelled() const { return m_cancelled; }
     // What the client has yet to take of its answer, in our buffers.
     qint64 held() const { return m_out.size() - m_sent + m_socket->bytesToWrite(); }
+    // The size of the answer being sent (0 once it is all sent).
+    qint64 answerBytes() const { return m_out.size(); }
 
     void answer(Response response)
     {
@@ -465,7 +467,7 @@ private:
             m_socket->write(m_out.constData() + m_sent, n);
             m_sent += n;
         }
-        if (m_front.m_readsHeldBack)
+        if (m_front.readsHeldBack())
             m_front.resumeReads();
         if (m_sent < m_out.size() || m_socket->bytesToWrite() > 0)
             return;
@@ -506,6 +508,10 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
 {
     if (m_limits.maxConnections <= 0)
         m_limits.maxConnections = defaultMaxConnections();
+    if (m_limits.largeAnswerBytes <= 0)
+        m_limits.largeAnswerBytes = std::max<qint64>(1, m_limits.maxUnsentBytes / 8);
+    if (m_limits.smallUnsentBytes <= 0)
+        m_limits.smallUnsentBytes = std::max<qint64>(1, m_limits.maxUnsentBytes / 4);
     m_server->setListenBacklogSize(1024);
     m_server->setMaxPendingConnections(1024);
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
@@ -516,7 +522,7 @@ HttpFrontend::HttpFrontend(Service& service, const Limits& limits, QObject* pare
         for (Connection* c : std::as_const(m_connections))
             c->checkProgress();
         enforceUnsentLimit();
-        if (m_readsHeldBack)
+        if (readsHeldBack())
             resumeReads();
     });
     m_stallCheck.start();
@@ -544,7 +550,7 @@ void HttpFrontend::setReaders(int threads, ReaderFactory factory)
 {
     m_readers =
         threads > 0 && factory ? std::make_unique<ReadPool>(threads, std::move(factory)) : nullptr;
-    m_readsHeldBack = false;
+    m_largeHeldBack = m_smallHeldBack = false;
     if (m_readers)
         m_readers->setMayStart(
             [this](const Request& request, int free) { return mayStartRead(request, free); });
@@ -561,14 +567,19 @@ bool HttpFrontend::mayStartRead(const Request& request, int free)
         return false;
     const bool large = request.header("If-None-Match").isEmpty() &&
                        m_answerBytes.value(request.path) >= m_limits.largeAnswerBytes;
-    if (!large)
+    if (!large) {
+        if (unsent().small > m_limits.smallUnsentBytes) {
+            m_smallHeldBack = true;
+            return false;
+        }
         return true;
+    }
     // The last free worker is kept for small reads, so that a quick read never waits for a
     // long one to end.
     if (free < 2 && m_readers->workers() > 1)
         return false;
-    if (unsent() > m_limits.maxUnsentBytes) {
-        m_readsHeldBack = true;
+    if (unsent().total() > m_limits.maxUnsentBytes) {
+        m_largeHeldBack = true;
         return false;
     }
     return true;
@@ -695,23 +706,33 @@ void HttpFrontend::finished(Connection* connection)
 {
     m_connections.removeOne(connection);
     connection->deleteLater();
-    if (m_readsHeldBack)
+    if (readsHeldBack())
         resumeReads();
 }
 
-qint64 HttpFrontend::unsent() const
+HttpFrontend::Unsent HttpFrontend::unsent() const
 {
-    qint64 total = 0;
+    Unsent unsent;
     for (const Connection* c : m_connections)
-        total += c->held();
-    return total;
+        (c->answerBytes() >= m_limits.largeAnswerBytes ? unsent.large : unsent.small) += c->held();
+    return unsent;
 }
 
 void HttpFrontend::resumeReads()
 {
-    if (!m_readers || unsent() > m_limits.maxUnsentBytes)
+    if (!m_readers)
         return;
-    m_readsHeldBack = false;
+    // Each kind of read may start again once its own count is below its bound; those still
+    // held are marked again as the line is gone through.
+    const Unsent now = unsent();
+    const bool large = m_largeHeldBack && now.total() <= m_limits.maxUnsentBytes;
+    const bool small = m_smallHeldBack && now.small <= m_limits.smallUnsentBytes;
+    if (!large && !small)
+        return;
+    if (large)
+        m_largeHeldBack = false;
+    if (small)
+        m_smallHeldBack = false;
     m_readers->resume();
 }
 

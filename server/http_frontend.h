@@ -44,15 +44,25 @@ public:
         qsizetype maxBodyBytes = kMaxBodyBytes;
         // Answers not yet taken by their clients, all connections together. Past it, no large
         // whole-list read is started (they wait in line) until clients have taken enough: a
-        // slow client slows the reads down, and keeps its answer. Small reads, and writes, are
-        // never held back by it: a read is large when a full answer of its list has been
-        // largeAnswerBytes or more, and it asks for a full one (no If-None-Match). Clients that have taken
-        // nothing of their answer for about stallMs are taken for gone and, while the total is
-        // past the cap, dropped, the longest stalled first; clients that keep reading, however
-        // slowly, are never dropped.
+        // slow client slows the reads down, and keeps its answer. A read is large when a full
+        // answer of its list has been largeAnswerBytes or more and it asks for a full one (no
+        // If-None-Match): the sale lines of years, not the lots, users or credits a till reads
+        // after every sale. Small reads never wait behind the large ones: the answers below
+        // largeAnswerBytes are counted apart, against smallUnsentBytes of their own, so that
+        // they are still bounded when many clients ask at once. Writes are never held back.
+        // Clients that have taken nothing of their answer for about stallMs are taken for gone
+        // and, while the total is past the cap, dropped, the longest stalled first; clients that
+        // keep reading, however slowly, are never dropped.
+        //
+        // What the answers held can reach, with R read workers: maxUnsentBytes + (R - 1) large
+        // answers (those started together just below the cap), plus smallUnsentBytes +
+        // R * largeAnswerBytes for the small ones, plus the writes' and single rows' answers.
         qint64 maxUnsentBytes = qint64(256) << 20;
         int stallMs = 30000;
-        qint64 largeAnswerBytes = qint64(1) << 20;
+        // 0: an eighth of maxUnsentBytes.
+        qint64 largeAnswerBytes = 0;
+        // 0: a quarter of maxUnsentBytes.
+        qint64 smallUnsentBytes = 0;
         // Open connections; a new one past it closes the connection idle the longest.
         // 0: from the process's open-file limit.
         int maxConnections = 0;
@@ -109,7 +119,13 @@ private:
     void handle(Connection* connection, Request request);
     void finished(Connection* connection);
     void enforceUnsentLimit();
-    qint64 unsent() const;
+    // What clients have yet to take, of large answers and of small ones.
+    struct Unsent {
+        qint64 large = 0;
+        qint64 small = 0;
+        qint64 total() const { return large + small; }
+    };
+    Unsent unsent() const;
     // Starts the reads held back by the cap once the answers held are below it again.
     void resumeReads();
     bool closeIdlest();
@@ -126,7 +142,11 @@ private:
     // pointed at us by any DNS server, which is what the Host check keeps out).
     QSet<QString> m_ownNames;
     QTimer m_stallCheck;
-    bool m_readsHeldBack = false;
+    // Large reads wait for the answers held to fall below the cap; small ones, for the small
+    // answers held to fall below their share.
+    bool m_largeHeldBack = false;
+    bool m_smallHeldBack = false;
+    bool readsHeldBack() const { return m_largeHeldBack || m_smallHeldBack; }
     bool m_readsHeld = false; // holdReads()
     // The largest full answer seen for each whole-list path.
     QHash<QString, qint64> m_answerBytes;

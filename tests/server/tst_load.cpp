@@ -519,20 +519,38 @@ private slots:
     }
 
     // Two tills stop reading their large answers past the cap on answers held: a small read
-    // (the users, the stock) is answered meanwhile; only the large one behind them waits.
+    // (the users; the lots of a shop, a few MiB, as known from an earlier read) is answered
+    // meanwhile; only the large one behind them waits.
+    void smallReadsPassTheCap_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("the users") << u"/torvane/user.php"_s << qint64(2);
+        QTest::newRow("the lots, 2 MiB") << u"/torvane/stock.php"_s << (qint64(2) << 20);
+    }
     void smallReadsPassTheCap()
     {
+        QFETCH(QString, path);
+        QFETCH(qint64, bytes);
         f.stop();
-        f.setLimits({.maxUnsentBytes = 12 << 20});
+        f.setLimits({.maxUnsentBytes = 24 << 20});
         f.start();
-        constexpr qsizetype kAnswer = 8 << 20;
-        f.frontend().setReaders(2, [] {
-            return [](const Request& request) {
-                return request.path == u"/torvane/venteh.php"_s
-                           ? Response::json(QByteArray(kAnswer, '7'))
-                           : Response::json("[]");
+        constexpr qsizetype kAnswer = 20 << 20;
+        f.frontend().setReaders(2, [bytes] {
+            return [bytes](const Request& request) {
+                return Response::json(
+                    QByteArray(request.path == u"/torvane/venteh.php"_s ? kAnswer : bytes, '7'));
             };
         });
+        QNetworkAccessManager net;
+        const auto get = [&](const QString& at) {
+            return std::unique_ptr<QNetworkReply>(net.get(QNetworkRequest(f.url(at))));
+        };
+        {
+            const auto before = get(path);
+            QVERIFY(QTest::qWaitFor([&] { return before->isFinished(); }, 5000));
+            QCOMPARE(before->readAll().size(), bytes);
+        }
         const int first = pausingClient(f.port());
         const int second = pausingClient(f.port());
         struct Close {
@@ -552,17 +570,60 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return answering(first); }, 5000));
         ::send(second, request.constData(), size_t(request.size()), 0);
         QVERIFY(QTest::qWaitFor([&] { return answering(second); }, 5000));
-        QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> large(
-            net.get(QNetworkRequest(f.url(u"/torvane/venteh.php"_s))));
-        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == 3; }, 5000));
-        for (const QString& small : {u"/torvane/user.php"_s, u"/torvane/stock.php"_s}) {
-            std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(f.url(small))));
-            QVERIFY2(QTest::qWaitFor([&] { return reply->isFinished(); }, 5000),
-                     qPrintable(small + u" waited behind the large reads"_s));
-            QCOMPARE(reply->readAll(), "[]"_ba);
-        }
+        const auto large = get(u"/torvane/venteh.php"_s);
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == 4; }, 5000));
+        const auto small = get(path);
+        QVERIFY2(QTest::qWaitFor([&] { return small->isFinished(); }, 5000),
+                 qPrintable(path + u" waited behind the large reads"_s));
+        QCOMPARE(small->readAll().size(), bytes);
         QVERIFY(!large->isFinished());
+    }
+
+    // Small answers left untaken are bounded too, apart from the large ones: past their own
+    // share, the next small read waits, without a worker, until a client takes its answer.
+    void smallAnswersHaveABoundOfTheirOwn()
+    {
+        f.stop();
+        f.setLimits({.maxUnsentBytes = 128 << 20,
+                     .largeAnswerBytes = 32 << 20,
+                     .smallUnsentBytes = 8 << 20});
+        f.start();
+        constexpr qsizetype kLots = 24 << 20; // below the large size, past the small share
+        f.frontend().setReaders(2, [] {
+            return [](const Request& request) {
+                return Response::json(request.path == u"/torvane/stock.php"_s
+                                          ? QByteArray(kLots, '7')
+                                          : "[]"_ba);
+            };
+        });
+        const int till = pausingClient(f.port());
+        struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } close{till};
+        const QByteArray request = "GET /torvane/stock.php HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                   QByteArray::number(f.port()) + "\r\n\r\n";
+        ::send(till, request.constData(), size_t(request.size()), 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                char c = 0;
+                return ::recv(till, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 1;
+            },
+            5000));
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> users(
+            net.get(QNetworkRequest(f.url(u"/torvane/user.php"_s))));
+        QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == 2; }, 5000));
+        // In line, not on a worker, and not answered.
+        QVERIFY(!f.frontend().readsIdle());
+        QVERIFY(!f.frontend().readsRunning());
+        QVERIFY(!users->isFinished());
+
+        QByteArray in, body;
+        QVERIFY(QTest::qWaitFor([&] { return receivedAnswer(till, in, body); }, 30000));
+        QCOMPARE(body.size(), kLots);
+        QVERIFY(QTest::qWaitFor([&] { return users->isFinished(); }, 5000));
+        QCOMPARE(users->readAll(), "[]"_ba);
     }
 
     // A burst of writes while a reader holds an old snapshot grows the log; once the reader is
