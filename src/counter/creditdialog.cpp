@@ -6,6 +6,7 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/numiro.h"
+#include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 
 #include <QHBoxLayout>
@@ -222,6 +223,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
                "creditPayment");
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
+    m_amountMessage->setWordWrap(true); // a burst of scans names every product left out
     followReadableText(m_amountMessage, QColor(0xd32f2f));
     layout->addWidget(m_amountMessage);
 
@@ -255,6 +257,18 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
         if (opening == Opening::FromLine)
             m_payment->setText(QStringLiteral("0"));
     });
+    // A code the scanner types into an amount is no amount: its Enter refuses it at once.
+    const auto productOf = [this](const QString& text) -> std::optional<QString> {
+        for (const ServerRow& row : m_catalogue) {
+            if (row.value(u"codebar") == text)
+                return row.value(u"nomproduit");
+        }
+        return std::nullopt;
+    };
+    for (QLineEdit* amount : {m_total, m_payment}) {
+        m_amountWatches.append(new ScanWatch(amount, productOf));
+        connect(amount, &QLineEdit::returnPressed, this, &CreditDialog::refuseScans);
+    }
     connect(m_credit, &QPushButton::clicked, this, &CreditDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -307,8 +321,31 @@ void CreditDialog::lookUp()
     }
 }
 
+bool CreditDialog::refuseScans()
+{
+    bool refused = false;
+    for (ScanWatch* watch : std::as_const(m_amountWatches)) {
+        const std::optional<ScanWatch::Scan> scan = watch->scanned();
+        if (!scan)
+            continue;
+        auto* field = static_cast<QLineEdit*>(watch->parent());
+        field->setText(scan->kept);
+        watch->forget();
+        m_notAdded.append(scan->product.isEmpty() ? scan->code : scan->product);
+        refused = true;
+    }
+    if (refused) {
+        m_amountMessage->setText(
+            m_language.pick(u"Un code-barres n'est pas un montant. ", u"الرمز الشريطي ليس مبلغا. ") +
+            notAddedMessage(m_notAdded, m_language));
+    }
+    return refused;
+}
+
 void CreditDialog::confirm()
 {
+    if (refuseScans())
+        return;
     const QString empty = m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ"));
     bool ok = true;
     m_nameMessage->setText(m_name->text().isEmpty()

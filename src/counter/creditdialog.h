@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ class QPushButton;
 
 namespace shop {
 
+class ScanWatch;
 class SuggestionField;
 
 // The rules of a credit sale: what a credit row is made of, what the counter's credit total
@@ -130,6 +132,9 @@ private:
     void lookUp();
     void confirm();
     void setValues(const credit::Values& values);
+    // A code scanned into an amount is refused there: the field drops it, and the message
+    // names the product as not added (the cart is being recorded). True when one was.
+    bool refuseScans();
 
     Language m_language;
     ServerRow m_line; // the cart line the credit is for
@@ -148,6 +153,8 @@ private:
     QLabel* m_amountMessage = nullptr;
     QPushButton* m_credit = nullptr;
     QPushButton* m_cancel = nullptr;
+    QList<ScanWatch*> m_amountWatches;
+    QStringList m_notAdded; // the products scanned while the dialog is open, in order
 };
 
 } // namespace shop

@@ -3,6 +3,7 @@
 // the cart; the last-piece warning takes no key at all. The keys go where the system sends
 // them, to the window that has the keyboard, one right after the other as a scanner types.
 
+#include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counterfixtures.h"
@@ -21,6 +22,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -443,6 +445,74 @@ private slots:
             QVERIFY(dialog && dialog->isVisible());
             QVERIFY(!dialog->message().isEmpty());
         }
+    }
+
+    // The credit dialog's amounts (both counters) take no scan: the cart is being recorded, so
+    // the code cannot join it; the field drops it, the dialog names every product left out,
+    // and the credit row carries the amounts the seller meant.
+    void creditAmountsTakeNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("field"); // "total", "payment"
+        QTest::addColumn<int>("codes");
+        for (bool first : {true, false}) {
+            for (const char* field : {"total", "payment"}) {
+                for (int codes : {1, kBurst}) {
+                    QTest::addRow("%s %s %d", first ? "first" : "second", field, codes)
+                        << first << QString::fromLatin1(field) << codes;
+                }
+            }
+        }
+    }
+
+    void creditAmountsTakeNoScan()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, field);
+        QFETCH(int, codes);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        if (first)
+            counter->first->creditLine(0);
+        else
+            counter->second->creditLine(0);
+        QPointer<CreditDialog> dialog;
+        QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QCOMPARE(dialog->totalField()->text(), QString("1500"));
+        QLineEdit* amount = field == "total" ? dialog->totalField() : dialog->paymentField();
+        const QString before = amount->text();
+        // The seller clicks into the amount; the scanner types there.
+        QTest::mouseClick(amount, Qt::LeftButton);
+        amount->end(false);
+        QStringList named;
+        for (int i = 0; i < codes; ++i) {
+            const QString code = codes == 1 ? kJean : articleCode(i);
+            scanKeys(code);
+            named << (codes == 1 ? QStringLiteral("Jean") : QStringLiteral("Article %1").arg(i));
+        }
+        QCOMPARE(amount->text(), before);
+        QVERIFY(dialog && dialog->isVisible());
+        for (const QString& product : named)
+            QVERIFY2(dialog->messages().contains(product), qPrintable(dialog->messages()));
+        if (codes > 1)
+            QVERIFY2(dialog->messages().contains(QStringLiteral("(%1)").arg(codes)),
+                     qPrintable(dialog->messages()));
+        QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+
+        // The seller's own answer: the row carries the line's total.
+        QList<std::pair<credit::Values, QString>> confirmed;
+        connect(dialog.data(), &CreditDialog::confirmed, this,
+                [&confirmed](const QString&, const credit::Values& values, const QString& payment,
+                             qint64) { confirmed.append({values, payment}); });
+        dialog->nameField()->setText(QStringLiteral("Karim"));
+        if (dialog->paymentField()->text().isEmpty())
+            dialog->paymentField()->setText(QStringLiteral("0"));
+        QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
+        QTRY_COMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.at(0).first.prixt, QString("1500"));
+        QCOMPARE(confirmed.at(0).second, QString("0"));
     }
 
     // The last-piece warning is a notice that takes no key: the code scanned right after
