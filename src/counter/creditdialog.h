@@ -132,8 +132,10 @@ private:
     void lookUp();
     void confirm();
     void setValues(const credit::Values& values);
-    // A code scanned into an amount is refused there: the field drops it, and the message
-    // names the product as not added (the cart is being recorded). True when one was.
+    // A code scanned while the dialog is open cannot join the cart, which is being recorded:
+    // an amount refuses any code, the identifier and the client fields another product's
+    // barcode. The field drops it and the message names every product so left out. True
+    // when one was.
     bool refuseScans();
 
     Language m_language;
@@ -153,7 +155,13 @@ private:
     QLabel* m_amountMessage = nullptr;
     QPushButton* m_credit = nullptr;
     QPushButton* m_cancel = nullptr;
-    QList<ScanWatch*> m_amountWatches;
+    enum class Takes { Amount, Identifier, Name };
+    struct Watched {
+        ScanWatch* watch;
+        QLineEdit* field;
+        Takes takes;
+    };
+    QList<Watched> m_watched;
     QStringList m_notAdded; // the products scanned while the dialog is open, in order
 };
 

@@ -182,18 +182,21 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
 
 std::optional<ScanWatch::Scan> ScanWatch::scanned() const
 {
-    const QString text = m_field->text().trimmed();
+    // The run of keys a scanner typed at the end of the text.
+    const QString all = m_field->text();
+    const QString tail = all.right(m_quickRun).trimmed();
+    const bool quick = m_quickRun >= CounterPrompt::kShortestScan &&
+                       tail.size() >= CounterPrompt::kShortestScan &&
+                       m_field->cursorPosition() == all.size();
+    const QString text = all.trimmed();
     if (!text.isEmpty()) {
         if (const std::optional<QString> product = m_product(text))
-            return Scan{text, *product, {}};
+            return Scan{text, *product, {}, quick && tail == text};
     }
-    // The run of keys a scanner typed at the end of the text.
-    const QString tail = m_field->text().right(m_quickRun).trimmed();
-    if (m_quickRun < CounterPrompt::kShortestScan || tail.size() < CounterPrompt::kShortestScan ||
-        m_field->cursorPosition() != m_field->text().size())
+    if (!quick)
         return std::nullopt;
     return Scan{tail, m_product(tail).value_or(QString()),
-                m_field->text().chopped(qMin(m_quickRun, int(m_field->text().size())))};
+                all.chopped(qMin(m_quickRun, int(all.size()))), true};
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

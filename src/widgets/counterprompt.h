@@ -32,6 +32,7 @@ public:
         QString code;
         QString product; // the catalogue's name of the code; empty when the catalogue has none
         QString kept;    // what the field held before the code, as the hand typed it
+        bool quick = false; // the code was typed at scanner speed, not only found whole
     };
     // The code in the field: its whole text when that is a barcode of the catalogue, or the
     // run of keys typed at scanner speed at its end. Nothing when the text is neither.

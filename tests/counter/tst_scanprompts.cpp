@@ -16,6 +16,7 @@
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -447,16 +448,16 @@ private slots:
         }
     }
 
-    // The credit dialog's amounts (both counters) take no scan: the cart is being recorded, so
-    // the code cannot join it; the field drops it, the dialog names every product left out,
-    // and the credit row carries the amounts the seller meant.
-    void creditAmountsTakeNoScan_data()
+    // A scan into any field of the credit dialog (both counters) is lost to none: the cart is
+    // being recorded, so the code cannot join it; the field drops it, the dialog names every
+    // product left out, and the credit row carries what the seller meant.
+    void creditDialogTakesNoScan_data()
     {
         QTest::addColumn<bool>("first");
         QTest::addColumn<QString>("field"); // "total", "payment"
         QTest::addColumn<int>("codes");
         for (bool first : {true, false}) {
-            for (const char* field : {"total", "payment"}) {
+            for (const char* field : {"total", "payment", "product", "search", "name"}) {
                 for (int codes : {1, kBurst}) {
                     QTest::addRow("%s %s %d", first ? "first" : "second", field, codes)
                         << first << QString::fromLatin1(field) << codes;
@@ -465,7 +466,7 @@ private slots:
         }
     }
 
-    void creditAmountsTakeNoScan()
+    void creditDialogTakesNoScan()
     {
         QFETCH(bool, first);
         QFETCH(QString, field);
@@ -481,7 +482,12 @@ private slots:
         QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
         QCOMPARE(dialog->totalField()->text(), QString("1500"));
-        QLineEdit* amount = field == "total" ? dialog->totalField() : dialog->paymentField();
+        const QHash<QString, QLineEdit*> fields{{"total", dialog->totalField()},
+                                                {"payment", dialog->paymentField()},
+                                                {"product", dialog->productField()},
+                                                {"search", static_cast<QLineEdit*>(dialog->clientSearch())},
+                                                {"name", dialog->nameField()}};
+        QLineEdit* amount = fields.value(field);
         const QString before = amount->text();
         // The seller clicks into the amount; the scanner types there.
         QTest::mouseClick(amount, Qt::LeftButton);
@@ -507,6 +513,7 @@ private slots:
                 [&confirmed](const QString&, const credit::Values& values, const QString& payment,
                              qint64) { confirmed.append({values, payment}); });
         dialog->nameField()->setText(QStringLiteral("Karim"));
+        QCOMPARE(dialog->productField()->text(), kShirt);
         if (dialog->paymentField()->text().isEmpty())
             dialog->paymentField()->setText(QStringLiteral("0"));
         QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
