@@ -18,6 +18,11 @@
 
 namespace shop {
 
+namespace {
+// The products a "not added" notice names, kept on it.
+constexpr char kNotAdded[] = "notAdded";
+} // namespace
+
 CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString& title,
                              const QList<Field>& fields, const QString& button)
     : QDialog(parent)
@@ -263,11 +268,29 @@ QString notAddedMessage(const QStringList& products, const Language& language)
 
 void showScanNotAdded(QWidget* screen, const Language& language, const QString& product)
 {
-    Notice::show(screen, language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج"),
-                 language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
-                               u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
-                     .arg(product),
-                 language.pick(u"oki", u"نعم"));
+    // A burst of scans into a prompt: each product left out joins those the notice still
+    // shown names, so that none goes unsaid when the next one replaces it.
+    QStringList products;
+    for (const Notice* earlier : screen->findChildren<Notice*>(Qt::FindDirectChildrenOnly)) {
+        if (!earlier->isHidden() && !earlier->guarding())
+            products = earlier->property(kNotAdded).toStringList();
+    }
+    products << product;
+    const QString text =
+        products.size() == 1
+            ? language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
+                            u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
+                  .arg(product)
+            : language.pick(u"%1 (%2) : scannez-les de nouveau une fois la fenêtre fermée",
+                            u"%1 (%2): امسحها مرة أخرى بعد إغلاق النافذة")
+                  .arg(products.join(language.pick(u", ", u"، ")),
+                       QString::number(products.size()));
+    Notice* notice = Notice::show(
+        screen,
+        products.size() == 1 ? language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج")
+                             : language.pick(u"Produits non ajoutés", u"منتجات لم تتم إضافتها"),
+        text, language.pick(u"oki", u"نعم"));
+    notice->setProperty(kNotAdded, products);
 }
 
 } // namespace shop

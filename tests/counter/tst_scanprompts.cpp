@@ -89,6 +89,26 @@ void handKeys(const QString& text)
     scanKeys(text);
 }
 
+// All the notice over `screen` says.
+QString noticeText(const QWidget* screen)
+{
+    QStringList out;
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                out << label->text();
+    return out.join(' ');
+}
+
+// Each of `products` is named in `text`, and so is their number when they are several.
+bool namesEach(const QString& text, const QStringList& products)
+{
+    for (const QString& product : products)
+        if (!text.contains(product))
+            return false;
+    return products.size() < 2 || text.contains(QStringLiteral("(%1)").arg(products.size()));
+}
+
 CounterPrompt* shownPrompt(const QString& name)
 {
     auto* prompt = qobject_cast<CounterPrompt*>(QApplication::activeWindow());
@@ -265,9 +285,18 @@ private slots:
         QVERIFY2(!dialog->message().isEmpty(), "the prompt says nothing");
         if (input == "code")
             QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
-        // A piece that needed a size of its own is named by a notice: scan it again.
-        if (size && input != "enter")
+        // A piece that needed a size of its own is named by a notice: scan it again. A burst's
+        // notice names every one.
+        if (size && input == "code")
             QTRY_COMPARE(shownNotice(counter->screen()), QString("Produit non ajouté"));
+        if (size && input == "burst") {
+            QTRY_COMPARE(shownNotice(counter->screen()), QString("Produits non ajoutés"));
+            QStringList all;
+            for (int i = 0; i < kBurst; ++i)
+                all << QStringLiteral("Article %1 ").arg(i).trimmed();
+            QTRY_VERIFY2(namesEach(noticeText(counter->screen()), all),
+                         qPrintable(noticeText(counter->screen())));
+        }
         // Nothing the prompt refused was kept for its answer.
         for (const ServerRow& line : counter->cart())
             QVERIFY2(line.value(u"qt").size() <= 4, qPrintable(line.value(u"qt")));
@@ -290,6 +319,32 @@ private slots:
             QTRY_VERIFY(shownPrompt(prompt));
             QCOMPARE(shownPrompt(prompt)->field()->text(), QString());
         }
+    }
+
+    // The second counter's burst of ten products scanned four times each into its quantity
+    // prompt: the first of each reaches the cart, and the notice names every other one, which
+    // would have needed a prompt of its own.
+    void burstNamesEveryProductLeftOut()
+    {
+        auto counter = open(false);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        scanKeys(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QStringList expected{"T-shirt:1"}, left;
+        for (int i = 0; i < kBurst; ++i) {
+            scanKeys(articleCode(i % 10));
+            if (i < 10)
+                expected << QStringLiteral("Article %1:1").arg(i);
+            else
+                left << QStringLiteral("Article %1").arg(i % 10);
+        }
+        QTRY_COMPARE(lines(counter->cart()), expected);
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Produits non ajoutés"));
+        QTRY_VERIFY2(namesEach(noticeText(counter->screen()), left),
+                     qPrintable(noticeText(counter->screen())));
+        const QString said = noticeText(counter->screen());
+        QCOMPARE(said.count(QStringLiteral("Article 3")), 3);
     }
 
     // The price prompt of a cart line (both counters) takes no scan as a price: the code
