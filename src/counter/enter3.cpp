@@ -287,7 +287,7 @@ void enter3::addProduct(const QString& codebar, bool picked, bool fromPrompt)
     // A clothing shop's piece takes its size first, then joins the line of that size. An
     // empty size (a scanner's trailing Enter) is not one: the prompt waits.
     openSizePrompt(
-        this, m_language, picked,
+        this, m_language, picked, product.value(u"nomproduit"),
         [this, product](const QString& size) {
             focusScan();
             addPiece(product, size);

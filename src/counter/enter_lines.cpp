@@ -223,10 +223,11 @@ void enter::missingProduct()
         });
 }
 
-void enter::sizePrompt(bool picked, std::function<void(const QString& size)> chosen)
+void enter::sizePrompt(bool picked, const QString& product,
+                       std::function<void(const QString& size)> chosen)
 {
     openSizePrompt(
-        this, m_language, picked,
+        this, m_language, picked, product,
         [this, chosen = std::move(chosen)](const QString& size) {
             focusScan();
             chosen(size);

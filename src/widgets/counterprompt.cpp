@@ -21,6 +21,8 @@ namespace shop {
 namespace {
 // The products a "not added" notice names, kept on it.
 constexpr char kNotAdded[] = "notAdded";
+// What an earlier notice it replaced said.
+constexpr char kKept[] = "keptNotice";
 } // namespace
 
 CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString& title,
@@ -218,13 +220,17 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 }
 
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply,
+                    const QString& product, std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard)
 {
     const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
     const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
+    // The piece is named above its field: a scan opens the prompt with no other sign of it.
+    const QString named = product.isEmpty() ? label
+                                            : language.pick(u"%1 : « %2 »", u"%1: «%2»")
+                                                  .arg(label, product);
     auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
-                                     {{label, {}, false}}, button);
+                                     {{named, {}, false, label}}, button);
     if (guard)
         dialog->guardScans(0, language, std::move(*guard));
     QObject::connect(dialog, &CounterPrompt::submitted, parent,
@@ -270,10 +276,22 @@ void showScanNotAdded(QWidget* screen, const Language& language, const QString& 
 {
     // A burst of scans into a prompt: each product left out joins those the notice still
     // shown names, so that none goes unsaid when the next one replaces it.
+    // Another notice still shown (the last piece of the product the prompt is for) keeps
+    // its say above the names.
     QStringList products;
+    QString kept;
     for (const Notice* earlier : screen->findChildren<Notice*>(Qt::FindDirectChildrenOnly)) {
-        if (!earlier->isHidden() && !earlier->guarding())
+        if (earlier->isHidden() || earlier->guarding())
+            continue;
+        if (earlier->property(kNotAdded).isValid()) {
             products = earlier->property(kNotAdded).toStringList();
+            kept = earlier->property(kKept).toString();
+        } else {
+            const auto* title = earlier->findChild<QLabel*>(QStringLiteral("noticeTitle"));
+            const auto* text = earlier->findChild<QLabel*>(QStringLiteral("noticeText"));
+            kept = (title ? title->text() + QStringLiteral(" : ") : QString()) +
+                   (text ? text->text() : QString());
+        }
     }
     products << product;
     const QString text =
@@ -289,8 +307,9 @@ void showScanNotAdded(QWidget* screen, const Language& language, const QString& 
         screen,
         products.size() == 1 ? language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج")
                              : language.pick(u"Produits non ajoutés", u"منتجات لم تتم إضافتها"),
-        text, language.pick(u"oki", u"نعم"));
+        kept.isEmpty() ? text : kept + QStringLiteral("\n") + text, language.pick(u"oki", u"نعم"));
     notice->setProperty(kNotAdded, products);
+    notice->setProperty(kKept, kept);
 }
 
 } // namespace shop

@@ -140,8 +140,9 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
 // then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's button reads "oki" in both languages; a scan's is translated.
 // `guard`, when given, keeps scans out of the size (see CounterPrompt::guardScans).
+// `product` is the name of the piece the size is for, shown above the field.
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply,
+                    const QString& product, std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
 // The quantity prompts' message for a quantity past the line's bound: no more than `most`

@@ -577,6 +577,42 @@ private slots:
         QCOMPARE(confirmed.at(0).second, QString("0"));
     }
 
+    // Clothing: the size prompt a scan opens names its product, and the last-piece notice of
+    // that product stays said when the next scan, left out, is named.
+    void sizePromptNamesItsProductAndKeepsTheLastPiece_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void sizePromptNamesItsProductAndKeepsTheLastPiece()
+    {
+        QFETCH(bool, first);
+        clothingShop();
+        auto counter = open(first);
+        scanKeys(kCap);
+        QTRY_VERIFY(shownPrompt("sizePrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("sizePrompt");
+        const auto names = [&dialog](const QString& product) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(product))
+                    return true;
+            return false;
+        };
+        QVERIFY(names("Casquette"));
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Remarque!!"));
+        scanKeys(kJean);
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Produit non ajouté"));
+        const QString said = noticeText(counter->screen());
+        QVERIFY2(said.contains("Il reste que une seul peice") && said.contains("Jean"),
+                 qPrintable(said));
+        // The prompt still names its product, and the size goes to it.
+        QVERIFY(names("Casquette"));
+        handKeys("M");
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Casquette:1:M"});
+    }
+
     // The last-piece warning is a notice that takes no key: the code scanned right after
     // the last piece reaches the cart.
     void lastPieceTakesNoKey_data()
