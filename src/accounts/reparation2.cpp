@@ -458,7 +458,7 @@ bool reparation2::formFilled()
     bool filled = true;
     for (auto it = m_fieldErrors.cbegin(); it != m_fieldErrors.cend(); ++it) {
         const bool empty = it.key()->text().isEmpty();
-        it.value()->setText(QStringLiteral("Text is empty"));
+        it.value()->setText(m_language.pick(u"Ce champ est vide", u"هذا الحقل فارغ"));
         it.value()->setVisible(empty);
         filled = filled && !empty;
     }

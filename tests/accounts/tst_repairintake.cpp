@@ -207,6 +207,13 @@ private slots:
         QVERIFY(!screen->locked());
         QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
         QVERIFY(!screen->message().isEmpty() || total.isEmpty());
+        // An empty field is said in the screen's own French.
+        if (total.isEmpty()) {
+            bool said = false;
+            for (const QLabel* label : screen->findChildren<QLabel*>())
+                said = said || (!label->isHidden() && label->text() == "Ce champ est vide");
+            QVERIFY(said);
+        }
     }
 
     // A row the server did not store: no sheet, the form locks, a second press while the
