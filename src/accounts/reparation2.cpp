@@ -137,6 +137,8 @@ void reparation2::build()
     m_save = new QPushButton(QStringLiteral("ajouter"));
     m_save->setObjectName(QStringLiteral("ajouter"));
     m_save->setMinimumHeight(44);
+    // A save is a click: the Enter a scanner sends after its code never presses it.
+    m_save->setAutoDefault(false);
     // Red with black text: white reads under 4.5 : 1 on this red.
     const QColor saveColour(0xe53935);
     m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
@@ -169,6 +171,13 @@ QWidget* reparation2::buildForm()
                          m_language.pick(u"La date de retour", u"تاريخ الإرجاع"), 0, 1);
     m_total = field(QStringLiteral("total"), m_language.pick(u"total", u"المجموع الكلي"), 1, 0);
     m_modele = field(QStringLiteral("modele"), QStringLiteral("modele"), 1, 1);
+    m_totalWatch = new ScanWatch(m_total, [this](const QString& text) -> std::optional<QString> {
+        const qsizetype at = m_barcodes.value(text, -1);
+        if (at < 0)
+            return std::nullopt;
+        return test.at(at).value(u"nomproduit");
+    });
+    connect(m_total, &QLineEdit::returnPressed, this, &reparation2::refuseTotalScan);
     return form;
 }
 
@@ -279,7 +288,7 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
     // It opens empty: a number kept from an earlier answer would be taken by a scanner's Enter.
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, {}, false}}, button);
-    dialog->guardScans(0, m_language, scanGuard());
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         if (!cart::addQuantity(line, dialog->text())) {
             // Not a whole number, or a quantity that would go below 0.
@@ -289,7 +298,7 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
     });
 }
 
-CounterPrompt::ScanGuard reparation2::scanGuard()
+CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
 {
     // A code of the catalogue typed into a quantity goes to the cart as the scan it is.
     return {[this](const QString& text) -> std::optional<QString> {
@@ -299,7 +308,28 @@ CounterPrompt::ScanGuard reparation2::scanGuard()
                 return test.at(at).value(u"nomproduit");
             },
             [this](const QString& code) { enterBarcode(code, false); },
-            m_language.pick(u"quantité", u"كمية")};
+            answer};
+}
+
+bool reparation2::refuseTotalScan()
+{
+    const std::optional<ScanWatch::Scan> scan = m_totalWatch->scanned();
+    if (!scan)
+        return false;
+    m_total->setText(scan->kept);
+    m_totalWatch->forget();
+    const QString named = scan->product.isEmpty() ? scan->code : scan->product;
+    QString why = m_language.pick(u"« %1 » est un code-barres, pas un total",
+                                  u"«%1» رمز شريطي وليس المجموع")
+                      .arg(named);
+    // The cart takes it as a scan; a save under way holds the cart, and then it is named.
+    if (!scan->product.isEmpty() && locked())
+        why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);
+    QLabel* error = m_fieldErrors.value(m_total);
+    error->setText(why);
+    error->show();
+    enterBarcode(scan->code, false);
+    return true;
 }
 
 void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,
@@ -382,7 +412,7 @@ void reparation2::lineQuantity(int row)
                           {{QStringLiteral("ID de produit"), codebar, false},
                            {QStringLiteral("quantitè"), {}, false}},
                           QStringLiteral("ajouter"));
-    dialog->guardScans(1, m_language, scanGuard());
+    dialog->guardScans(1, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
     // The order row posts the parts total: it follows the new quantity at once.
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         if (!cart::setQuantity(line, dialog->text(1)))
@@ -402,6 +432,7 @@ void reparation2::linePrice(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(u"modifier", u"تعديل"));
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"un prix", u"سعر")));
     openLinePrompt(dialog, codebar, [this, dialog](ServerRow& line) -> std::optional<QString> {
         switch (cart::changePrice(line, dialog->text())) {
         case cart::PriceChange::Refused:
@@ -427,7 +458,7 @@ bool reparation2::formFilled()
     bool filled = true;
     for (auto it = m_fieldErrors.cbegin(); it != m_fieldErrors.cend(); ++it) {
         const bool empty = it.key()->text().isEmpty();
-        it.value()->setText(QStringLiteral("Text is empty"));
+        it.value()->setText(m_language.pick(u"Ce champ est vide", u"هذا الحقل فارغ"));
         it.value()->setVisible(empty);
         filled = filled && !empty;
     }
@@ -439,6 +470,8 @@ void reparation2::ajouter()
     if (m_saving)
         return; // the posts of this save are still on their way
     if (m_forms.isEmpty()) {
+        if (refuseTotalScan())
+            return;
         if (!formFilled())
             return;
         const repair::Order order{m_nom->text(), m_modele->text(), m_dateRetour->text(),

@@ -90,8 +90,11 @@ private:
     void enterBarcode(const QString& codebar, bool picked);
     void quantityPrompt(const QString& codebar, bool picked);
     void lineQuantity(int row);
-    // What a quantity prompt does with a code scanned into it.
-    CounterPrompt::ScanGuard scanGuard();
+    // What a prompt asking for `answer` ("une quantité") does with a code scanned into it.
+    CounterPrompt::ScanGuard scanGuard(const QString& answer);
+    // A code scanned into the total is no total: the field drops it and the code goes to the
+    // cart as a scan. True when one was.
+    bool refuseTotalScan();
     // Opens a prompt about the cart line of codebar: `change` answers why it refuses the typed
     // text (empty: no message), or nothing once the line changed.
     void openLinePrompt(CounterPrompt* dialog, const QString& codebar,
@@ -133,6 +136,7 @@ private:
     QLineEdit* m_nom = nullptr;
     QLineEdit* m_dateRetour = nullptr;
     QLineEdit* m_total = nullptr;
+    ScanWatch* m_totalWatch = nullptr;
     QLineEdit* m_modele = nullptr;
     QHash<QLineEdit*, QLabel*> m_fieldErrors;
     ListModel* m_model = nullptr;

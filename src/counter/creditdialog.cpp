@@ -6,6 +6,7 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/numiro.h"
+#include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 
 #include <QHBoxLayout>
@@ -226,7 +227,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
     m_amountMessage->setObjectName(QStringLiteral("amountMessage"));
-    m_amountMessage->setWordWrap(true);
+    m_amountMessage->setWordWrap(true); // a burst of scans names every product left out
     followReadableText(m_amountMessage, QColor(0xd32f2f));
     layout->addWidget(m_amountMessage);
 
@@ -260,6 +261,24 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
         if (opening == Opening::FromLine)
             m_payment->setText(QStringLiteral("0"));
     });
+    // A code the scanner types into a field while the dialog is open: its Enter refuses it at
+    // once (see refuseScans).
+    const auto productOf = [this](const QString& text) -> std::optional<QString> {
+        for (const ServerRow& row : m_catalogue) {
+            if (row.value(u"codebar") == text)
+                return row.value(u"nomproduit");
+        }
+        return std::nullopt;
+    };
+    const QList<std::pair<QLineEdit*, Takes>> watched{{m_product, Takes::Identifier},
+                                                      {m_search, Takes::Name},
+                                                      {m_name, Takes::Name},
+                                                      {m_total, Takes::Amount},
+                                                      {m_payment, Takes::Amount}};
+    for (const auto& [field, takes] : watched) {
+        m_watched.append({new ScanWatch(field, productOf), field, takes});
+        connect(field, &QLineEdit::returnPressed, this, &CreditDialog::refuseScans);
+    }
     connect(m_credit, &QPushButton::clicked, this, &CreditDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);
 }
@@ -312,8 +331,56 @@ void CreditDialog::lookUp()
     }
 }
 
+bool CreditDialog::refuseScans()
+{
+    const QString own = m_line.value(u"codebar");
+    bool refused = false;
+    bool amount = false;
+    for (const Watched& watched : std::as_const(m_watched)) {
+        const std::optional<ScanWatch::Scan> scan = watched.watch->scanned();
+        if (!scan)
+            continue;
+        // The identifier takes the line's own barcode, or a serial number the catalogue does
+        // not know, and what a hand typed there changes nothing; a client's name is never a
+        // scanned barcode, and an amount takes no code at all.
+        if (watched.takes != Takes::Amount &&
+            (!scan->quick || scan->product.isEmpty() ||
+             (watched.takes == Takes::Identifier && scan->code == own)))
+            continue;
+        if (watched.takes == Takes::Identifier) {
+            // Back to the text before the code; the line's own barcode, as at the opening,
+            // stands for the line's values.
+            watched.field->setText(scan->kept.isEmpty() ? own : scan->kept);
+            if (watched.field->text() == own) {
+                setValues(m_fromLine);
+                m_identified = false;
+            } else {
+                lookUp();
+            }
+        } else {
+            watched.field->setText(scan->kept);
+        }
+        watched.watch->forget();
+        m_notAdded.append(scan->product.isEmpty() ? scan->code : scan->product);
+        refused = true;
+        amount = amount || watched.takes == Takes::Amount;
+    }
+    if (refused) {
+        m_amountMessage->setText(
+            (amount ? m_language.pick(u"Un code-barres n'est pas un montant. ",
+                                      u"الرمز الشريطي ليس مبلغا. ")
+                    : QString()) +
+            m_language.pick(u"Le panier est en cours d'enregistrement. ",
+                            u"السلة قيد التسجيل. ") +
+            notAddedMessage(m_notAdded, m_language));
+    }
+    return refused;
+}
+
 void CreditDialog::confirm()
 {
+    if (refuseScans())
+        return;
     const QString empty = m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ"));
     bool ok = true;
     m_nameMessage->setText(m_name->text().isEmpty()

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ class QPushButton;
 
 namespace shop {
 
+class ScanWatch;
 class SuggestionField;
 
 // The rules of a credit sale: what a credit row is made of, what the counter's credit total
@@ -130,6 +132,11 @@ private:
     void lookUp();
     void confirm();
     void setValues(const credit::Values& values);
+    // A code scanned while the dialog is open cannot join the cart, which is being recorded:
+    // an amount refuses any code, the identifier and the client fields another product's
+    // barcode. The field drops it and the message names every product so left out. True
+    // when one was.
+    bool refuseScans();
 
     Language m_language;
     ServerRow m_line; // the cart line the credit is for
@@ -148,6 +155,14 @@ private:
     QLabel* m_amountMessage = nullptr;
     QPushButton* m_credit = nullptr;
     QPushButton* m_cancel = nullptr;
+    enum class Takes { Amount, Identifier, Name };
+    struct Watched {
+        ScanWatch* watch;
+        QLineEdit* field;
+        Takes takes;
+    };
+    QList<Watched> m_watched;
+    QStringList m_notAdded; // the products scanned while the dialog is open, in order
 };
 
 } // namespace shop

@@ -354,7 +354,7 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         redraw();
     };
     if (clothing())
-        sizePrompt(false, add);
+        sizePrompt(false, product.value(u"nomproduit"), add);
     else
         add(std::nullopt);
 }
@@ -426,7 +426,7 @@ void enter::pick(const QString& codebar)
     };
     m_scan->clear();
     if (clothing())
-        sizePrompt(true, add);
+        sizePrompt(true, product.value(u"nomproduit"), add);
     else
         add(std::nullopt);
 }

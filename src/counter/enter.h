@@ -189,7 +189,8 @@ private:
     void missingProduct();
     // A clothing shop asks the size of a scanned or picked piece before it reaches the cart;
     // `chosen` gets it.
-    void sizePrompt(bool picked, std::function<void(const QString& size)> chosen);
+    void sizePrompt(bool picked, const QString& product,
+                    std::function<void(const QString& size)> chosen);
     // The added-quantity prompt of the cart line of that identity.
     void quantityPrompt(const QString& key);
     // What keeps a scan out of a prompt's field asking for `answer`: the code goes on to the

@@ -287,12 +287,12 @@ void enter3::addProduct(const QString& codebar, bool picked, bool fromPrompt)
     // A clothing shop's piece takes its size first, then joins the line of that size. An
     // empty size (a scanner's trailing Enter) is not one: the prompt waits.
     openSizePrompt(
-        this, m_language, picked,
+        this, m_language, picked, product.value(u"nomproduit"),
         [this, product](const QString& size) {
             focusScan();
             addPiece(product, size);
         },
-        scanGuard(m_language.pick(u"taille", u"مقاس")));
+        scanGuard(m_language.pick(u"une taille", u"مقاس")));
 }
 
 CounterPrompt::ScanGuard enter3::scanGuard(const QString& answer)
@@ -338,7 +338,7 @@ void enter3::quantityPrompt(qsizetype line)
     // It opens empty: a number kept from an earlier line would be taken by a scanner's Enter.
     auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
                                      {{label, {}, false}}, QStringLiteral("ok"));
-    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"quantité", u"كمية")));
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const QString typed = dialog->text().trimmed();
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
@@ -425,7 +425,7 @@ void enter3::modifierqt(int row)
          {QStringLiteral("quantitè"), {}, false, QStringLiteral("quantitè"),
           QStringLiteral("quantitè ")}},
         QStringLiteral("ajouter"));
-    dialog->guardScans(1, m_language, scanGuard(m_language.pick(u"quantité", u"كمية")));
+    dialog->guardScans(1, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
     const QSize window = mainWindowSize(this);
     dialog->setButtonColour(QColor(0x43a047), qRound(window.width() * 0.03));
     dialog->setMinimumHeight(qRound(window.height() * 0.4));
@@ -477,7 +477,7 @@ void enter3::modifierprix(int row)
     auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
                                      {{label, *offered, true, label, label, QStringLiteral("payments")}},
                                      m_language.pick(u"modifier", u"تعديل"));
-    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"prix", u"سعر")));
+    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"un prix", u"سعر")));
     dialog->setButtonColour(QColor(0x3f51b5)); // indigo
     dialog->setMinimumHeight(qRound(mainWindowSize(this).height() * 0.4));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {

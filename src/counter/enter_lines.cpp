@@ -80,7 +80,7 @@ void enter::modifier(int row)
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(QStringLiteral("modifier"), QStringLiteral("تعديل")));
     dialog->guardScans(0, m_language,
-                       scanGuard(m_language.pick(QStringLiteral("prix"), QStringLiteral("سعر"))));
+                       scanGuard(m_language.pick(QStringLiteral("un prix"), QStringLiteral("سعر"))));
     const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
@@ -223,15 +223,16 @@ void enter::missingProduct()
         });
 }
 
-void enter::sizePrompt(bool picked, std::function<void(const QString& size)> chosen)
+void enter::sizePrompt(bool picked, const QString& product,
+                       std::function<void(const QString& size)> chosen)
 {
     openSizePrompt(
-        this, m_language, picked,
+        this, m_language, picked, product,
         [this, chosen = std::move(chosen)](const QString& size) {
             focusScan();
             chosen(size);
         },
-        scanGuard(m_language.pick(QStringLiteral("taille"), QStringLiteral("مقاس"))));
+        scanGuard(m_language.pick(QStringLiteral("une taille"), QStringLiteral("مقاس"))));
 }
 
 void enter::quantityPrompt(const QString& key)
@@ -243,7 +244,7 @@ void enter::quantityPrompt(const QString& key)
                                      {{label, {}, false}},
                                      m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")));
     dialog->guardScans(0, m_language,
-                       scanGuard(m_language.pick(QStringLiteral("quantité"), QStringLiteral("كمية"))));
+                       scanGuard(m_language.pick(QStringLiteral("une quantité"), QStringLiteral("كمية"))));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const QString typed = dialog->text().trimmed();
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);

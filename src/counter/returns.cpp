@@ -278,11 +278,16 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
     // as they now stand. One typed before they arrive is looked up once they have, unless the
     // seller's own try came first: a failed try stands until the seller tries again.
     m_linesAwaited = true;
-    m_enterAwaiting = false;
+    m_queued.clear();
     gedata2([this, kept = QPointer<QLineEdit>(field), quantity, tries = m_tries] {
         m_linesAwaited = false;
-        if (kept && m_tries == tries)
-            tryReturn(kept, quantity, std::exchange(m_enterAwaiting, false));
+        if (!kept || m_tries != tries)
+            return;
+        // The codes ended by Enter meanwhile, each on its own, then what the field holds.
+        if (!m_queued.isEmpty())
+            returnCode(m_queued.takeFirst(), kept, quantity);
+        else
+            tryReturn(kept, quantity, false);
     });
     connect(field, &QLineEdit::textChanged, this,
             [this, field, quantity] { tryReturn(field, quantity, false); });
@@ -296,45 +301,77 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
 {
     const QString text = field->text();
     if (m_linesAwaited) {
-        m_enterAwaiting = m_enterAwaiting || onEnter;
+        // A code ended by Enter waits its turn apart from the next one typed.
+        if (onEnter && !text.isEmpty()) {
+            const QSignalBlocker quiet(field);
+            field->clear();
+            m_queued.append(text);
+        }
         return;
     }
     // A scanner types a code one character at a time and ends it with Enter: a text that
     // begins a longer sold barcode waits for the Enter, or the shorter product would be
     // taken back in place of the longer one.
-    if (m_posting || text.isEmpty() || (!onEnter && !m_soldByCodebar.isWholeKey(ventelist2, text)))
+    if (text.isEmpty() || (!onEnter && !m_soldByCodebar.isWholeKey(ventelist2, text)))
         return;
+    // Each whole code on its own: the field is emptied for the next one at once, and a code
+    // scanned while a return is on its way waits its turn.
+    {
+        const QSignalBlocker quiet(field);
+        field->clear();
+    }
+    if (m_posting) {
+        m_queued.append(text);
+        return;
+    }
+    returnCode(text, field, quantity);
+}
+
+void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
+                            returns::Quantity quantity)
+{
     const qsizetype at =
         returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
     if (at < 0) {
-        // Only a code ended by Enter is whole: one still being typed may yet find its line.
-        if (onEnter) {
-            const auto [french, arabic] = returns::noReturnText(
-                returns::whyNotReturnable(ventelist2, m_soldByCodebar, text, quantity,
-                                          m_returned),
-                text);
-            showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
-                        m_host.language.pick(french, arabic));
-        }
+        const auto [french, arabic] = returns::noReturnText(
+            returns::whyNotReturnable(ventelist2, m_soldByCodebar, text, quantity, m_returned),
+            text);
+        showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
+                    m_host.language.pick(french, arabic));
+        if (!m_queued.isEmpty())
+            returnCode(m_queued.takeFirst(), field, quantity);
         return;
     }
     m_posting = true;
     ++m_tries;
-    QPointer<QLineEdit> kept(field);
     const ServerRow sold = ventelist2.at(at);
-    takeBack(sold, at, true, [this, kept, sold](const sale::TakeBack& taken) {
+    takeBack(sold, at, true, [this, field, sold, text, quantity](const sale::TakeBack& taken) {
         m_posting = false;
-        if (taken.fault != sale::TakeBack::Fault::None)
+        if (taken.fault != sale::TakeBack::Fault::None) {
+            // The failed code goes back into the field, for Enter to try it again; the codes
+            // that waited behind it are named, to be scanned again.
+            if (field && field->text().isEmpty()) {
+                const QSignalBlocker quiet(field.data());
+                field->setText(text);
+            }
+            if (!m_queued.isEmpty()) {
+                const QStringList left = std::exchange(m_queued, {});
+                showRefusal(m_host.screen, m_host.language,
+                            m_host.language.pick(u"Retour", u"إرجاع"),
+                            m_host.language.pick(u"Codes non retournés : %1 (%2)",
+                                                 u"رموز لم يتم إرجاعها: %1 (%2)")
+                                .arg(left.join(u", "), QString::number(left.size())));
+            }
             return;
+        }
         // What was taken back and what to hand back, in a notice that takes no key: the
         // next scan still goes to the field.
         showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
                     takenBackText(sold, taken.handBack));
-        if (!kept)
-            return;
-        kept->clear();
-        if (m_counter == Counter::Second && m_dialog)
+        if (m_counter == Counter::Second && m_dialog && m_queued.isEmpty())
             m_dialog->close();
+        if (!m_queued.isEmpty())
+            returnCode(m_queued.takeFirst(), field, quantity);
     });
 }
 

@@ -128,6 +128,9 @@ private:
     QDialog* fieldDialog(const QString& name, const QString& title, const QString& hint,
                          double width, double height, QLineEdit*& field);
     void tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter);
+    // Takes back the line of one whole code, or says why none: the field is emptied at once
+    // for the next code, and gets the code back only when its return failed.
+    void returnCode(const QString& code, QPointer<QLineEdit> field, returns::Quantity quantity);
     // The one return operation (sale::takeBackLine); a fault is shown under the field.
     void takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
                   std::function<void(const sale::TakeBack&)> done, int tries = 0);
@@ -159,8 +162,8 @@ private:
     sale::TakeBackKeys m_keys; // write keys of the returns under way, by sold idd
     bool m_posting = false;                // a return or defect is on its way
     bool m_linesAwaited = false;  // the return dialog waits for the lines as they now stand
-    bool m_enterAwaiting = false; // Enter was pressed meanwhile
     int m_tries = 0;                       // returns sent, so a late list does not send one again
+    QStringList m_queued; // whole codes scanned while a return was on its way, in order
     QPointer<QDialog> m_dialog;
     QPointer<QLabel> m_message; // under the field of the open dialog: why a post failed
 };

@@ -18,6 +18,13 @@
 
 namespace shop {
 
+namespace {
+// The products a "not added" notice names, kept on it.
+constexpr char kNotAdded[] = "notAdded";
+// What an earlier notice it replaced said.
+constexpr char kKept[] = "keptNotice";
+} // namespace
+
 CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString& title,
                              const QList<Field>& fields, const QString& button)
     : QDialog(parent)
@@ -129,33 +136,13 @@ void CounterPrompt::focusField(int i)
 
 void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
 {
-    if (m_guarded >= 0)
-        m_fields.at(m_guarded)->removeEventFilter(this);
+    delete m_watch;
     m_guarded = i;
     m_guard = std::move(guard);
-    m_refusal = language.pick(u"« %1 » est un code-barres, pas une %2",
+    m_refusal = language.pick(u"« %1 » est un code-barres, pas %2",
                               u"«%1» رمز شريطي وليس %2")
                     .arg(QStringLiteral("%1"), m_guard.answer);
-    m_quickRun = 0;
-    m_fields.at(i)->installEventFilter(this);
-}
-
-bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
-{
-    if (m_guarded >= 0 && watched == m_fields.at(m_guarded) && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        const QString typed = key->text();
-        if (!typed.isEmpty() && typed.at(0).isPrint()) {
-            const QLineEdit* field = m_fields.at(m_guarded);
-            // A key over an empty field (or over all of it), or after a pause, starts a run.
-            if (field->text().isEmpty() || field->selectedText() == field->text() ||
-                !m_lastKey.isValid() || m_lastKey.elapsed() > kScannerGapMs)
-                m_quickRun = 0;
-            ++m_quickRun;
-            m_lastKey.start();
-        }
-    }
-    return QDialog::eventFilter(watched, event);
+    m_watch = new ScanWatch(m_fields.at(i), m_guard.product);
 }
 
 void CounterPrompt::answer()
@@ -164,27 +151,59 @@ void CounterPrompt::answer()
         emit submitted();
         return;
     }
-    QLineEdit* field = m_fields.at(m_guarded);
-    const QString text = field->text().trimmed();
-    // The code: the whole text, or the run of keys a scanner typed at its end.
-    QString code = text;
-    std::optional<QString> product = text.isEmpty() ? std::nullopt : m_guard.product(text);
-    if (!product) {
-        const QString tail = field->text().right(m_quickRun).trimmed();
-        if (m_quickRun < kShortestScan || tail.size() < kShortestScan ||
-            field->cursorPosition() != field->text().size()) {
-            emit submitted();
-            return;
-        }
-        code = tail;
-        product = m_guard.product(code);
+    const std::optional<ScanWatch::Scan> scan = m_watch->scanned();
+    if (!scan) {
+        emit submitted();
+        return;
     }
     // Nothing of the code stays in the prompt: the next answer is typed afresh.
-    field->clear();
-    m_quickRun = 0;
-    showMessage(m_guarded, m_refusal.arg(product && !product->isEmpty() ? *product : code));
+    m_fields.at(m_guarded)->clear();
+    m_watch->forget();
+    showMessage(m_guarded, m_refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
     if (m_guard.handOver)
-        m_guard.handOver(code);
+        m_guard.handOver(scan->code);
+}
+
+ScanWatch::ScanWatch(QLineEdit* field, ProductOf product)
+    : QObject(field), m_field(field), m_product(std::move(product))
+{
+    field->installEventFilter(this);
+}
+
+bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint()) {
+            // A key over an empty field (or over all of it), or after a pause, starts a run.
+            if (m_field->text().isEmpty() || m_field->selectedText() == m_field->text() ||
+                !m_lastKey.isValid() || m_lastKey.elapsed() > CounterPrompt::kScannerGapMs)
+                m_quickRun = 0;
+            ++m_quickRun;
+            m_lastKey.start();
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::optional<ScanWatch::Scan> ScanWatch::scanned() const
+{
+    // The run of keys a scanner typed at the end of the text.
+    const QString all = m_field->text();
+    const QString tail = all.right(m_quickRun).trimmed();
+    const bool quick = m_quickRun >= CounterPrompt::kShortestScan &&
+                       tail.size() >= CounterPrompt::kShortestScan &&
+                       m_field->cursorPosition() == all.size();
+    const QString text = all.trimmed();
+    if (!text.isEmpty()) {
+        if (const std::optional<QString> product = m_product(text))
+            return Scan{text, *product, {}, quick && tail == text};
+    }
+    if (!quick)
+        return std::nullopt;
+    return Scan{tail, m_product(tail).value_or(QString()),
+                all.chopped(qMin(m_quickRun, int(all.size()))), true};
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)
@@ -201,13 +220,17 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 }
 
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply,
+                    const QString& product, std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard)
 {
     const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
     const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
+    // The piece is named above its field: a scan opens the prompt with no other sign of it.
+    const QString named = product.isEmpty() ? label
+                                            : language.pick(u"%1 : « %2 »", u"%1: «%2»")
+                                                  .arg(label, product);
     auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
-                                     {{label, {}, false}}, button);
+                                     {{named, {}, false, label}}, button);
     if (guard)
         dialog->guardScans(0, language, std::move(*guard));
     QObject::connect(dialog, &CounterPrompt::submitted, parent,
@@ -235,13 +258,58 @@ QString quantityRefusalMessage(qint64 most, const Language& language)
         .arg(most);
 }
 
+QString notAddedMessage(const QStringList& products, const Language& language)
+{
+    if (products.size() == 1) {
+        return language.pick(u"Produit non ajouté : « %1 », scannez-le de nouveau une fois la "
+                             u"fenêtre fermée",
+                             u"لم تتم إضافة المنتج: «%1»، امسحه مرة أخرى بعد إغلاق النافذة")
+            .arg(products.first());
+    }
+    return language.pick(u"Produits non ajoutés : %1 (%2), scannez-les de nouveau une fois la "
+                         u"fenêtre fermée",
+                         u"منتجات لم تتم إضافتها: %1 (%2)، امسحها مرة أخرى بعد إغلاق النافذة")
+        .arg(products.join(language.pick(u", ", u"، ")), QString::number(products.size()));
+}
+
 void showScanNotAdded(QWidget* screen, const Language& language, const QString& product)
 {
-    Notice::show(screen, language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج"),
-                 language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
-                               u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
-                     .arg(product),
-                 language.pick(u"oki", u"نعم"));
+    // A burst of scans into a prompt: each product left out joins those the notice still
+    // shown names, so that none goes unsaid when the next one replaces it.
+    // Another notice still shown (the last piece of the product the prompt is for) keeps
+    // its say above the names.
+    QStringList products;
+    QString kept;
+    for (const Notice* earlier : screen->findChildren<Notice*>(Qt::FindDirectChildrenOnly)) {
+        if (earlier->isHidden() || earlier->guarding())
+            continue;
+        if (earlier->property(kNotAdded).isValid()) {
+            products = earlier->property(kNotAdded).toStringList();
+            kept = earlier->property(kKept).toString();
+        } else {
+            const auto* title = earlier->findChild<QLabel*>(QStringLiteral("noticeTitle"));
+            const auto* text = earlier->findChild<QLabel*>(QStringLiteral("noticeText"));
+            kept = (title ? title->text() + QStringLiteral(" : ") : QString()) +
+                   (text ? text->text() : QString());
+        }
+    }
+    products << product;
+    const QString text =
+        products.size() == 1
+            ? language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
+                            u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
+                  .arg(product)
+            : language.pick(u"%1 (%2) : scannez-les de nouveau une fois la fenêtre fermée",
+                            u"%1 (%2): امسحها مرة أخرى بعد إغلاق النافذة")
+                  .arg(products.join(language.pick(u", ", u"، ")),
+                       QString::number(products.size()));
+    Notice* notice = Notice::show(
+        screen,
+        products.size() == 1 ? language.pick(u"Produit non ajouté", u"لم تتم إضافة المنتج")
+                             : language.pick(u"Produits non ajoutés", u"منتجات لم تتم إضافتها"),
+        kept.isEmpty() ? text : kept + QStringLiteral("\n") + text, language.pick(u"oki", u"نعم"));
+    notice->setProperty(kNotAdded, products);
+    notice->setProperty(kKept, kept);
 }
 
 } // namespace shop

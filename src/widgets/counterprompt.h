@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -16,6 +17,38 @@ class QPushButton;
 namespace shop {
 
 class Language;
+
+// Watches how a text field's text is typed, to tell a code that a scanner typed into it from
+// an answer a hand typed: a field that opens over a counter gets the codes scanned while it
+// has the keyboard, and a barcode must never become a quantity, a size or an amount.
+class ScanWatch : public QObject
+{
+public:
+    // `product` gives the name of the catalogue's product of a barcode; nothing when none.
+    using ProductOf = std::function<std::optional<QString>(const QString& text)>;
+    ScanWatch(QLineEdit* field, ProductOf product);
+
+    struct Scan {
+        QString code;
+        QString product; // the catalogue's name of the code; empty when the catalogue has none
+        QString kept;    // what the field held before the code, as the hand typed it
+        bool quick = false; // the code was typed at scanner speed, not only found whole
+    };
+    // The code in the field: its whole text when that is a barcode of the catalogue, or the
+    // run of keys typed at scanner speed at its end. Nothing when the text is neither.
+    std::optional<Scan> scanned() const;
+    // The field was emptied or set by the program: the next key starts afresh.
+    void forget() { m_quickRun = 0; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_field;
+    ProductOf m_product;
+    QElapsedTimer m_lastKey;
+    int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
+};
 
 // A small dialog of the counters and the repair intake: one or more text fields, each with
 // its label, a line under it that a message of its own replaces, a message line for the whole
@@ -65,7 +98,7 @@ public:
         // The name of the catalogue's product of that barcode; nothing when it is none.
         std::function<std::optional<QString>(const QString& text)> product;
         std::function<void(const QString& code)> handOver;
-        QString answer; // what the field asks for: "quantité", "taille"
+        QString answer; // what the field asks for, with its article: "une quantité", "un prix"
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
 
@@ -76,9 +109,6 @@ public:
 
 signals:
     void submitted();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void answer();
@@ -98,8 +128,7 @@ private:
     int m_guarded = -1;
     ScanGuard m_guard;
     QString m_refusal; // the message with %1 for the code's product or text
-    QElapsedTimer m_lastKey;
-    int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
+    ScanWatch* m_watch = nullptr;
 };
 
 class ServerRow;
@@ -111,13 +140,19 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
 // then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's button reads "oki" in both languages; a scan's is translated.
 // `guard`, when given, keeps scans out of the size (see CounterPrompt::guardScans).
+// `product` is the name of the piece the size is for, shown above the field.
 void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    std::function<void(const QString& size)> apply,
+                    const QString& product, std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
 // The quantity prompts' message for a quantity past the line's bound: no more than `most`
 // pieces more, or, when the line may take no more, that it holds as many as it may.
 QString quantityRefusalMessage(qint64 most, const Language& language);
+
+// The products that scans left out of the cart, each named, then how many:
+// "Produits non ajoutés : Jean, Casquette (2) : scannez-les de nouveau une fois la fenêtre
+// fermée". A single one is named alone.
+QString notAddedMessage(const QStringList& products, const Language& language);
 
 // The notice that a code scanned into a prompt reached the cart as no product: it would
 // have needed a prompt of its own while one was open. It names the product not added.

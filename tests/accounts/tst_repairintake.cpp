@@ -11,11 +11,13 @@
 
 #include <QDialog>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace shop;
 using namespace shop::testing;
@@ -205,6 +207,13 @@ private slots:
         QVERIFY(!screen->locked());
         QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
         QVERIFY(!screen->message().isEmpty() || total.isEmpty());
+        // An empty field is said in the screen's own French.
+        if (total.isEmpty()) {
+            bool said = false;
+            for (const QLabel* label : screen->findChildren<QLabel*>())
+                said = said || (!label->isHidden() && label->text() == "Ce champ est vide");
+            QVERIFY(said);
+        }
     }
 
     // A row the server did not store: no sheet, the form locks, a second press while the
@@ -317,6 +326,74 @@ private slots:
             QTRY_VERIFY(!screen->findChild<CounterPrompt*>(name));
         }
         QCOMPARE(cartCodes(screen->cart()), QStringList({"A:5", "1234:1"}));
+    }
+
+    // The total is money: a code the scanner types into it (after what the hand typed) is
+    // refused there, the field keeps the hand's digits, the scanner's Enter saves nothing,
+    // and the code goes to the cart as a scan. The intake shows in a dialog, as at the counter.
+    void totalTakesNoScan_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("cart");
+        QTest::newRow("a part's code") << "1234" << "Batterie" << QStringList{"1234:1"};
+        QTest::newRow("an unknown code") << "6130000000081" << "6130000000081" << QStringList{};
+    }
+
+    void totalTakesNoScan()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, named);
+        QFETCH(QStringList, cart);
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto screen = intake();
+        layout->addWidget(screen.get());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        fill(*screen, QString());
+        QTest::mouseClick(screen->totalField(), Qt::LeftButton);
+        for (const char c : {'3', '0', '0'}) // a hand's pace
+            QTest::keyClick(screen->totalField(), c, {}, 2 * CounterPrompt::kScannerGapMs);
+        for (const QChar c : code)
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
+        QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
+        QCOMPARE(screen->totalField()->text(), QString("300"));
+        const QList<QLabel*> why = screen->findChildren<QLabel*>();
+        bool said = false;
+        for (const QLabel* label : why)
+            said = said || (label->isVisible() && label->text().contains(named));
+        QVERIFY2(said, "nothing names the code refused");
+        QCOMPARE(cartCodes(screen->cart()), cart);
+        // A click saves the total the hand typed.
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->findChild<QDialog*>("repairSheet"));
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/rip.php");
+        QVERIFY(!posts.isEmpty());
+        QCOMPARE(formValue(posts.last(), "total"), QString("300"));
+    }
+
+    // A part's price prompt takes no scan as a price: the code goes to the cart.
+    void partPriceTakesNoScan()
+    {
+        auto screen = intake();
+        screen->pick("A");
+        screen->tapLine(0, reparation2::Edit);
+        CounterPrompt* prompt = nullptr;
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("priceDialog")) &&
+                    prompt->isVisible());
+        prompt->field()->selectAll();
+        QTest::keyClicks(prompt->field(), "1234");
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QVERIFY(prompt->isVisible());
+        QVERIFY2(prompt->message().contains("Batterie"), qPrintable(prompt->message()));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1", "1234:1"}));
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), QString("150"));
+        prompt->close();
     }
 
     void serverDownEntersNothing()

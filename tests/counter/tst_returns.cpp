@@ -186,6 +186,59 @@ private slots:
         QCOMPARE(fieldOf(desk)->text(), QString());
     }
 
+    // A burst of scans into F3 or the return button's dialog: twenty sold pieces, a code
+    // never sold, then the twenty again. Each code is taken on its own while the returns are
+    // on their way: every piece is taken back once, and each refusal names its own code.
+    void burstTakesEachCodeOnItsOwn_data()
+    {
+        QTest::addColumn<bool>("f3");
+        QTest::newRow("F3") << true;
+        QTest::newRow("return button") << false;
+    }
+
+    void burstTakesEachCodeOnItsOwn()
+    {
+        QFETCH(bool, f3);
+        constexpr int kPieces = 20;
+        const auto code = [](int i) { return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0')); };
+        QList<QJsonObject> sales;
+        for (int i = 0; i < kPieces; ++i)
+            sales << sold(QString::number(i + 1), code(i), "1");
+        auto screen = counter(sales);
+        dismissNotices(screen.get());
+        if (f3)
+            screen->command(CounterCommand::ReturnDialog);
+        else
+            screen->findChild<QToolButton*>("retour")->click();
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QStringList scans;
+        for (int i = 0; i < kPieces; ++i)
+            scans << code(i);
+        scans << QStringLiteral("7613000000999");
+        for (int i = 0; i < kPieces; ++i)
+            scans << code(i);
+        for (const QString& scan : scans) {
+            QTest::keyClicks(fieldOf(desk), scan);
+            QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        }
+        QTRY_COMPARE(returned.size(), kPieces);
+        QTest::qWait(200);
+        QCOMPARE(returned.size(), kPieces);
+        QStringList bons;
+        for (const RecordedRequest& line : m_peer.requestsTo(kLine))
+            bons << formValue(line, "numbon");
+        QCOMPARE(bons, scans.mid(0, kPieces));
+        QCOMPARE(fieldOf(desk)->text(), QString());
+        // The last code's own refusal: taken back already, not a code joined to others.
+        QStringList texts;
+        for (QWidget* notice : screen->findChildren<QWidget*>("notice"))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                texts << label->text();
+        QVERIFY2(texts.join(u'|').contains(u"a déjà été retourné"), qPrintable(texts.join(u'|')));
+    }
+
     void failedPostsStopTheChain_data()
     {
         QTest::addColumn<int>("lineStatus");

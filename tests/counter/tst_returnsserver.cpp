@@ -69,7 +69,8 @@ private slots:
         QVERIFY(returned.isEmpty());
         QVERIFY2(desk->message().contains(u"vérification") || desk->message().contains(u"التحقق"),
                  qPrintable(desk->message()));
-        QCOMPARE(field->text(), "111");
+        // The field is free for the next code meanwhile.
+        QCOMPARE(field->text(), "");
 
         m_shop.between().setRule({});
         QVERIFY(returned.wait(8000));

@@ -3,6 +3,7 @@
 // the cart; the last-piece warning takes no key at all. The keys go where the system sends
 // them, to the window that has the keyboard, one right after the other as a scanner types.
 
+#include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counterfixtures.h"
@@ -15,12 +16,14 @@
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -84,6 +87,26 @@ void scanKeys(const QString& code)
 void handKeys(const QString& text)
 {
     scanKeys(text);
+}
+
+// All the notice over `screen` says.
+QString noticeText(const QWidget* screen)
+{
+    QStringList out;
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                out << label->text();
+    return out.join(' ');
+}
+
+// Each of `products` is named in `text`, and so is their number when they are several.
+bool namesEach(const QString& text, const QStringList& products)
+{
+    for (const QString& product : products)
+        if (!text.contains(product))
+            return false;
+    return products.size() < 2 || text.contains(QStringLiteral("(%1)").arg(products.size()));
 }
 
 CounterPrompt* shownPrompt(const QString& name)
@@ -262,9 +285,18 @@ private slots:
         QVERIFY2(!dialog->message().isEmpty(), "the prompt says nothing");
         if (input == "code")
             QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
-        // A piece that needed a size of its own is named by a notice: scan it again.
-        if (size && input != "enter")
+        // A piece that needed a size of its own is named by a notice: scan it again. A burst's
+        // notice names every one.
+        if (size && input == "code")
             QTRY_COMPARE(shownNotice(counter->screen()), QString("Produit non ajouté"));
+        if (size && input == "burst") {
+            QTRY_COMPARE(shownNotice(counter->screen()), QString("Produits non ajoutés"));
+            QStringList all;
+            for (int i = 0; i < kBurst; ++i)
+                all << QStringLiteral("Article %1 ").arg(i).trimmed();
+            QTRY_VERIFY2(namesEach(noticeText(counter->screen()), all),
+                         qPrintable(noticeText(counter->screen())));
+        }
         // Nothing the prompt refused was kept for its answer.
         for (const ServerRow& line : counter->cart())
             QVERIFY2(line.value(u"qt").size() <= 4, qPrintable(line.value(u"qt")));
@@ -287,6 +319,32 @@ private slots:
             QTRY_VERIFY(shownPrompt(prompt));
             QCOMPARE(shownPrompt(prompt)->field()->text(), QString());
         }
+    }
+
+    // The second counter's burst of ten products scanned four times each into its quantity
+    // prompt: the first of each reaches the cart, and the notice names every other one, which
+    // would have needed a prompt of its own.
+    void burstNamesEveryProductLeftOut()
+    {
+        auto counter = open(false);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        scanKeys(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QStringList expected{"T-shirt:1"}, left;
+        for (int i = 0; i < kBurst; ++i) {
+            scanKeys(articleCode(i % 10));
+            if (i < 10)
+                expected << QStringLiteral("Article %1:1").arg(i);
+            else
+                left << QStringLiteral("Article %1").arg(i % 10);
+        }
+        QTRY_COMPARE(lines(counter->cart()), expected);
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Produits non ajoutés"));
+        QTRY_VERIFY2(namesEach(noticeText(counter->screen()), left),
+                     qPrintable(noticeText(counter->screen())));
+        const QString said = noticeText(counter->screen());
+        QCOMPARE(said.count(QStringLiteral("Article 3")), 3);
     }
 
     // The price prompt of a cart line (both counters) takes no scan as a price: the code
@@ -443,6 +501,116 @@ private slots:
             QVERIFY(dialog && dialog->isVisible());
             QVERIFY(!dialog->message().isEmpty());
         }
+    }
+
+    // A scan into any field of the credit dialog (both counters) is lost to none: the cart is
+    // being recorded, so the code cannot join it; the field drops it, the dialog names every
+    // product left out, and the credit row carries what the seller meant.
+    void creditDialogTakesNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("field"); // "total", "payment"
+        QTest::addColumn<int>("codes");
+        for (bool first : {true, false}) {
+            for (const char* field : {"total", "payment", "product", "search", "name"}) {
+                for (int codes : {1, kBurst}) {
+                    QTest::addRow("%s %s %d", first ? "first" : "second", field, codes)
+                        << first << QString::fromLatin1(field) << codes;
+                }
+            }
+        }
+    }
+
+    void creditDialogTakesNoScan()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, field);
+        QFETCH(int, codes);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        if (first)
+            counter->first->creditLine(0);
+        else
+            counter->second->creditLine(0);
+        QPointer<CreditDialog> dialog;
+        QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QCOMPARE(dialog->totalField()->text(), QString("1500"));
+        const QHash<QString, QLineEdit*> fields{{"total", dialog->totalField()},
+                                                {"payment", dialog->paymentField()},
+                                                {"product", dialog->productField()},
+                                                {"search", static_cast<QLineEdit*>(dialog->clientSearch())},
+                                                {"name", dialog->nameField()}};
+        QLineEdit* amount = fields.value(field);
+        const QString before = amount->text();
+        // The seller clicks into the amount; the scanner types there.
+        QTest::mouseClick(amount, Qt::LeftButton);
+        amount->end(false);
+        QStringList named;
+        for (int i = 0; i < codes; ++i) {
+            const QString code = codes == 1 ? kJean : articleCode(i);
+            scanKeys(code);
+            named << (codes == 1 ? QStringLiteral("Jean") : QStringLiteral("Article %1").arg(i));
+        }
+        QCOMPARE(amount->text(), before);
+        QVERIFY(dialog && dialog->isVisible());
+        for (const QString& product : named)
+            QVERIFY2(dialog->messages().contains(product), qPrintable(dialog->messages()));
+        if (codes > 1)
+            QVERIFY2(dialog->messages().contains(QStringLiteral("(%1)").arg(codes)),
+                     qPrintable(dialog->messages()));
+        QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+
+        // The seller's own answer: the row carries the line's total.
+        QList<std::pair<credit::Values, QString>> confirmed;
+        connect(dialog.data(), &CreditDialog::confirmed, this,
+                [&confirmed](const QString&, const credit::Values& values, const QString& payment,
+                             qint64) { confirmed.append({values, payment}); });
+        dialog->nameField()->setText(QStringLiteral("Karim"));
+        QCOMPARE(dialog->productField()->text(), kShirt);
+        if (dialog->paymentField()->text().isEmpty())
+            dialog->paymentField()->setText(QStringLiteral("0"));
+        QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
+        QTRY_COMPARE(confirmed.size(), 1);
+        QCOMPARE(confirmed.at(0).first.prixt, QString("1500"));
+        QCOMPARE(confirmed.at(0).second, QString("0"));
+    }
+
+    // Clothing: the size prompt a scan opens names its product, and the last-piece notice of
+    // that product stays said when the next scan, left out, is named.
+    void sizePromptNamesItsProductAndKeepsTheLastPiece_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void sizePromptNamesItsProductAndKeepsTheLastPiece()
+    {
+        QFETCH(bool, first);
+        clothingShop();
+        auto counter = open(first);
+        scanKeys(kCap);
+        QTRY_VERIFY(shownPrompt("sizePrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("sizePrompt");
+        const auto names = [&dialog](const QString& product) {
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().contains(product))
+                    return true;
+            return false;
+        };
+        QVERIFY(names("Casquette"));
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Remarque!!"));
+        scanKeys(kJean);
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("Produit non ajouté"));
+        const QString said = noticeText(counter->screen());
+        QVERIFY2(said.contains("Il reste que une seul peice") && said.contains("Jean"),
+                 qPrintable(said));
+        // The prompt still names its product, and the size goes to it.
+        QVERIFY(names("Casquette"));
+        handKeys("M");
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Casquette:1:M"});
     }
 
     // The last-piece warning is a notice that takes no key: the code scanned right after
