@@ -721,6 +721,10 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto* ok = new QPushButton(language.pick(u"ok", u"نعم"));
     ok->setObjectName(QStringLiteral("ok"));
     for (QPushButton* button : {printButton, ok}) {
+        // No default button: the list opens at a scanned bon's last figure, and the scanner's
+        // Enter that follows would print the ticket again (or close the list) instead.
+        button->setAutoDefault(false);
+        button->setDefault(false);
         button->setMinimumWidth(int(window.width() * 0.15));
         buttons->addWidget(button);
     }

@@ -13,6 +13,7 @@
 #include "widgets/fonts.h"
 #include "widgets/listtable.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,6 +462,34 @@ private slots:
                                 QString::number(nameCell.height())));
             QVERIFY2(!nameText.intersects(textRect(priceLabel, dialog)), qPrintable(names.at(i)));
         }
+    }
+
+    // A bon's barcode scanned into the bon prompt: its lines are listed at the last figure,
+    // and the scanner's Enter that follows, landing on that list, neither prints the ticket
+    // again nor closes the list.
+    void scannedBonListsItsLines()
+    {
+        auto screen = counter({sold("1", "111", "1", "519978056333274"),
+                               sold("2", "222", "1", "519978056333274")});
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        typeAtFocus(QStringLiteral("519978056333274"), false);
+        QTRY_COMPARE(rowIcons(desk).size(), 2);
+        // The list that opened has the keys (a window manager hands them to it), and the
+        // scanner's Enter comes.
+        desk->dialog()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), desk->dialog());
+        typeAtFocus(QString());
+        QTest::qWait(200);
+        QVERIFY(!screen->findChild<QDialog*>("reprint"));
+        QVERIFY(desk->dialog() && desk->dialog()->isVisible());
+        QCOMPARE(desk->dialog()->objectName(), "bonDialog");
+        desk->dialog()->close();
     }
 
     void refusedMarkKeepsTheRow()
