@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShowEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QScrollArea>
@@ -102,6 +103,13 @@ enter::enter(const QString& nomboutique, QWidget* parent)
 }
 
 enter::~enter() = default;
+
+void enter::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        QTimer::singleShot(0, this, [this] { focusScan(); });
+}
 
 // --- settings -----------------------------------------------------------------------------
 
@@ -431,6 +439,12 @@ void enter::pick(const QString& codebar)
         add(std::nullopt);
 }
 
+bool enter::holdsWork() const
+{
+    return !nom_de_produit.isEmpty() || busy() ||
+           (m_second && m_second->property("holdsWork").toBool());
+}
+
 void enter::command(CounterCommand command)
 {
     switch (command) {
@@ -440,10 +454,20 @@ void enter::command(CounterCommand command)
     case CounterCommand::SecondCounter:
         if (Navigator* nav = Navigator::instance();
             nav && nav->hasScreen(QStringLiteral("enter3"))) {
+            // The second counter's cart outlives its dialog: closed to reach the settings (a
+            // theme, a language) or another page, it is there again, lines and all, at F6.
+            if (!m_second)
+                m_second = nav->create(QStringLiteral("enter3"));
             // Centred again at its new size by its placement, which keeps it and its window
             // frame on the screen.
-            if (QDialog* dialog = nav->showAsDialog(QStringLiteral("enter3")))
+            if (QDialog* dialog = nav->showAsDialog(m_second)) {
                 dialog->resize(int(window()->width() * 0.8), int(window()->height() * 0.9));
+                m_second->show(); // hidden when it was taken out of its last dialog
+                connect(dialog, &QDialog::finished, this, [this] {
+                    if (m_second)
+                        m_second->setParent(this); // out of the dialog before it goes
+                });
+            }
         }
         break;
     case CounterCommand::RecordAndClear:

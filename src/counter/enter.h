@@ -16,6 +16,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -44,9 +45,12 @@ class SuggestionField;
 class enter : public QWidget
 {
     Q_OBJECT
+    // Lines in either cart, or a sale on its way: the home keeps such a counter as it is.
+    Q_PROPERTY(bool holdsWork READ holdsWork)
 public:
     explicit enter(const QString& nomboutique, QWidget* parent = nullptr);
     ~enter() override;
+    bool holdsWork() const;
 
     // The shop name the opener gave; the tickets print it.
     const QString nomboutique;
@@ -106,6 +110,11 @@ signals:
     void salesLoaded();
     // Every sale-line post of a recording has answered.
     void recordingFinished();
+
+protected:
+    // Shown again (the home keeps the counter while other pages come and go): the scanner's
+    // keys go to the scan field, as when the counter opened.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Start-up: settings readers and loaders.
@@ -268,6 +277,8 @@ private:
     CounterKeys* m_keys = nullptr;
     // Holds the sale lines of the returns and the reprint (ventelist2) and the credit rows.
     ReturnDesk* m_returns = nullptr;
+    // The second counter, kept with its cart while its dialog is closed (F6 shows it again).
+    QPointer<QWidget> m_second;
 };
 
 } // namespace shop

@@ -46,8 +46,11 @@ class SuggestionField;
 class enter3 : public QWidget
 {
     Q_OBJECT
+    // Lines in the cart, or a sale on its way.
+    Q_PROPERTY(bool holdsWork READ holdsWork)
 public:
     explicit enter3(QWidget* parent = nullptr);
+    bool holdsWork() const { return !nom_de_produit.isEmpty() || busy(); }
     ~enter3() override;
 
     QLineEdit* scanField() const { return m_scan; }

@@ -585,27 +585,53 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     columns.append({language.pick(u"D/V:", u"الوقت"), kDateShare});
     columns.append({language.pick(u"Opèration:", u"عمليات"), kShare});
     auto* header = new QHBoxLayout;
-    // 45 % of the window, or wider where a share would not hold its heading or a date whole
-    // (the clothing layout's extra column narrows every share).
     QFont cellFont = dialog->font();
     cellFont.setPixelSize(20); // as cell() writes
     const QFontMetrics metrics(cellFont);
-    const int date = metrics.horizontalAdvance(QStringLiteral("0000-00-00"));
-    double perShare = 0;
-    int shares = 0;
-    for (const Column& column : std::as_const(columns)) {
-        QLabel* heading = cell(column.heading);
-        header->addWidget(heading, column.share);
-        int need = metrics.horizontalAdvance(column.heading);
-        if (column.share == kDateShare)
-            need = std::max(need, date);
-        const QMargins margins = heading->contentsMargins();
-        perShare = std::max(perShare, double(need + margins.left() + margins.right() + 4) / column.share);
-        shares += column.share;
+    // What each column needs whole, in its cells' own room: its heading; the name a usual
+    // name's first characters on a line; the size and the date their widest; the price the
+    // widest word of a price or of what a line hands back (a figure never wraps, and cut it
+    // reads as another amount). Every row and the header hold these, so the columns line up;
+    // the shares only spread what is left.
+    const auto needs = [this, columns, metrics](const QList<ServerRow>& lines) {
+        QList<int> need;
+        for (const Column& column : columns)
+            need.append(metrics.horizontalAdvance(column.heading));
+        const auto widen = [&need, &metrics](qsizetype column, const QString& text) {
+            for (const QString& word : text.split(u' ', Qt::SkipEmptyParts))
+                need[column] = std::max(need.at(column), metrics.horizontalAdvance(word));
+        };
+        const qsizetype price = m_host.clothing ? 2 : 1;
+        for (const ServerRow& line : lines) {
+            const QString name = line.value(u"nomproduit");
+            need[0] = std::max(need.at(0), metrics.horizontalAdvance(name.left(kUsualNameLength)));
+            if (m_host.clothing)
+                widen(1, line.value(u"taille"));
+            widen(price, line.value(u"prixt"));
+            const auto [backFrench, backArabic] =
+                sale::handBackText(sale::handBackOf(line, cridilist));
+            widen(price, m_host.language.pick(backFrench, backArabic));
+        }
+        need[price + 1] = std::max(need.at(price + 1),
+                                   metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
+        for (int& width : need)
+            width += 6 + 4; // a cell's margins, and room for the ink of a last letter
+        return need;
+    };
+    const QList<int> firstNeeds = needs(lines);
+    QList<QLabel*> headings;
+    int needed = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        QLabel* heading = cell(columns.at(i).heading);
+        heading->setMinimumWidth(firstNeeds.at(i));
+        header->addWidget(heading, columns.at(i).share);
+        headings.append(heading);
+        needed += firstNeeds.at(i);
     }
-    // The dialog's, the list's and a row's margins, the gaps and the list's scroll bar.
+    // 45 % of the window, or wider where the columns need it. The dialog's, the list's and a
+    // row's margins, the gaps and the list's scroll bar:
     constexpr int kAround = 120;
-    const int wide = std::max(int(window.width() * 0.45), int(perShare * shares) + kAround);
+    const int wide = std::max(int(window.width() * 0.45), needed + kAround);
     dialog->resize(std::min(wide, window.width()), int(window.height() * 0.9));
     layout->addLayout(header);
     layout->addSpacing(int(window.height() * 0.02));
@@ -635,7 +661,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto listed = std::make_shared<Listed>();
     listed->lines = lines;
     QPointer<QDialog> alive(dialog);
-    listed->redraw = [this, area, scroll, rowsLayout, alive, weak = std::weak_ptr<Listed>(listed)] {
+    listed->redraw = [this, area, scroll, rowsLayout, alive, needs, headings,
+                      weak = std::weak_ptr<Listed>(listed)] {
         const std::shared_ptr<Listed> listed = weak.lock();
         if (!alive || !listed)
             return;
@@ -649,13 +676,22 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             delete item;
         }
         const QString today = formatDate(Clock::today(), DatePattern::YearMonthDay);
+        // What the lines hand back may have grown with the credit rows as they now stand.
+        const QList<int> need = needs(listed->lines);
+        for (qsizetype i = 0; i < headings.size(); ++i)
+            headings.at(i)->setMinimumWidth(need.at(i));
+        const auto sized = [&need](QWidget* cell, qsizetype column) {
+            cell->setMinimumWidth(need.at(column));
+            return cell;
+        };
         for (qsizetype j = 0; j < listed->lines.size(); ++j) {
+            qsizetype column = 0;
             const ServerRow line = listed->lines.at(j);
             auto* row = new QWidget;
             auto* cells = new QHBoxLayout(row);
-            cells->addWidget(cell(line.value(u"nomproduit")), kNameShare);
+            cells->addWidget(sized(cell(line.value(u"nomproduit")), column++), kNameShare);
             if (m_host.clothing)
-                cells->addWidget(cell(line.value(u"taille")), kShare);
+                cells->addWidget(sized(cell(line.value(u"taille")), column++), kShare);
             // What to hand back, before it is done, under the price: what was paid for the
             // line, at the counter and on its credit row, not its price.
             auto* priceCell = new QWidget;
@@ -668,8 +704,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             QLabel* handBack = cell(m_host.language.pick(backFrench, backArabic));
             handBack->setObjectName(QStringLiteral("handBack"));
             priceLayout->addWidget(handBack);
-            cells->addWidget(priceCell, kShare);
-            cells->addWidget(cell(line.value(u"date")), kDateShare);
+            cells->addWidget(sized(priceCell, column++), kShare);
+            cells->addWidget(sized(cell(line.value(u"date")), column++), kDateShare);
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("returnLine"));
             remove->setIcon(icons::icon(QStringLiteral("delete"), Qt::red));
@@ -679,7 +715,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             auto* removeLayout = new QHBoxLayout(removeCell);
             removeLayout->setContentsMargins(0, 0, 0, 0);
             removeLayout->addWidget(remove, 0, Qt::AlignLeading);
-            cells->addWidget(removeCell, kShare);
+            cells->addWidget(sized(removeCell, column++), kShare);
             rowsLayout->addWidget(row);
             rowsLayout->addWidget(divider());
             connect(remove, &QToolButton::clicked, this, [this, listed, line, j, today] {
@@ -722,6 +758,10 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     auto* ok = new QPushButton(language.pick(u"ok", u"نعم"));
     ok->setObjectName(QStringLiteral("ok"));
     for (QPushButton* button : {printButton, ok}) {
+        // No default button: the list opens at a scanned bon's last figure, and the scanner's
+        // Enter that follows would print the ticket again (or close the list) instead.
+        button->setAutoDefault(false);
+        button->setDefault(false);
         button->setMinimumWidth(int(window.width() * 0.15));
         buttons->addWidget(button);
     }

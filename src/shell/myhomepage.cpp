@@ -229,22 +229,37 @@ QWidget* MyHomePage::currentPage() const
 void MyHomePage::showPage(int index)
 {
     const QString name = homePageScreen(index, m_motdepass);
+    const QString language =
+        PreferenceStore::instance().text(QLatin1String(keys::langage)).value_or(QString());
     QWidget* page = nullptr;
-    if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(name)) {
-        QVariantMap args;
-        if (index == 0)
-            args.insert(QStringLiteral("nomboutique"), m_boutique);
-        page = nav->create(name, args);
+    if (index == 0 && m_counter &&
+        (language == m_counterLanguage || m_counter->property("holdsWork").toBool()))
+        page = m_counter;
+    if (!page) {
+        if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(name)) {
+            QVariantMap args;
+            if (index == 0)
+                args.insert(QStringLiteral("nomboutique"), m_boutique);
+            page = nav->create(name, args);
+        }
     }
     if (!page) {
         // A page whose screen is not part of the program yet shows empty.
         page = new QWidget;
         page->setObjectName(name);
     }
+    if (index == 0 && page != m_counter) {
+        if (m_counter && m_pages->indexOf(m_counter) < 0)
+            m_counter->deleteLater(); // built in the language before, and empty
+        m_counter = page;
+        m_counterLanguage = language;
+    }
     while (m_pages->count() > 0) {
         QWidget* old = m_pages->widget(0);
         m_pages->removeWidget(old);
-        old->deleteLater();
+        // The counter waits, hidden, with what its carts hold.
+        if (old != m_counter)
+            old->deleteLater();
     }
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);

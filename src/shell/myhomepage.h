@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 
@@ -52,7 +53,9 @@ public:
     // The add-client dialog over the home screen, showing the texts kept here.
     void openAddClient();
 
-    // Shows page i afresh; the page left is discarded with its state.
+    // Shows page i afresh; the page left is discarded with its state, except the counter's:
+    // the counter is kept, carts and all, while other pages come and go, and built afresh
+    // only when the language changed meanwhile and it holds no work.
     void showPage(int index);
     // The one-second tick: the clock changes when the minute does.
     void tick();
@@ -102,6 +105,8 @@ private:
     HomeAppBar* m_appBar = nullptr;
     SideMenu* m_menu = nullptr;
     QStackedWidget* m_pages = nullptr;
+    QPointer<QWidget> m_counter;  // the counter page, kept while other pages are shown
+    QString m_counterLanguage;    // the language it was built in
     QLabel* m_clock = nullptr;
     QLabel* m_dateLabel = nullptr;
     QLabel* m_userLabel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "counter/enter.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -65,6 +66,27 @@ std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringLi
     }
     QTest::qWait(100); // the reloads the scans started
     return screen;
+}
+
+void typeAtFocus(const QString& text, bool withEnter)
+{
+    // A scanner's keys come a few milliseconds apart: the program handles what is waiting
+    // between two of them (a dialog that opened takes the keys). Between a window closing and
+    // the next one taking the keys the system holds a key back until a window has them.
+    const auto focus = [] {
+        QCoreApplication::processEvents();
+        QWidget* widget = nullptr;
+        QTest::qWaitFor([&widget] {
+            widget = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                 : QApplication::activeWindow();
+            return widget != nullptr;
+        });
+        return widget;
+    };
+    for (const QChar c : text)
+        QTest::keyClick(focus(), c.toLatin1());
+    if (withEnter)
+        QTest::keyClick(focus(), Qt::Key_Return);
 }
 
 } // namespace shop::testing

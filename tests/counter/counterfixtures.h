@@ -25,4 +25,8 @@ QByteArray jsonArray(const QList<QJsonObject>& rows);
 // one after the other into its cart (each scan waited for), and the reloads they started done.
 std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringList& codes);
 
+// `text` (and Enter) typed as a scanner types them: one key after the other with no pause,
+// each landing where the keyboard's focus is when it comes.
+void typeAtFocus(const QString& text, bool withEnter = true);
+
 } // namespace shop::testing

@@ -873,6 +873,10 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("the bon dialog did not open")), QString();
         auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
         QTest::keyClicks(field, bon);
+        // A scanner (or a hand) ends the bon with Enter: the lines as the server has them are
+        // looked up then, though this counter's were loaded before the bon was recorded.
+        if (QPointer<QLineEdit> still(field); still && still->isVisible())
+            QTest::keyClick(field, Qt::Key_Return);
         // The rows are drawn again as the lines arrive: an icon is taken once a drawing has
         // stood for a moment, and held by a guard in case one more comes.
         QList<QPointer<QToolButton>> icons;
@@ -1411,6 +1415,10 @@ private slots:
             // longer found its line, and the row stayed.
             {false, 8, 40, true},
             {true, 8, 40, true},
+            // A bon recorded after the other counter loaded its lines, returned there by bon
+            // the next day: its lines come with the Enter that ends the bon.
+            {false, 10, 40, true},
+            {false, 30, 40, true},
         };
         const int from = std::max(qEnvironmentVariableIntValue("PURCHASE_SEED_FROM"), 1);
         for (bool second : {false, true}) {

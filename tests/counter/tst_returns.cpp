@@ -11,7 +11,9 @@
 #include "settings/preferencestore.h"
 #include "testenv.h"
 #include "widgets/fonts.h"
+#include "widgets/listtable.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -515,6 +517,34 @@ private slots:
         }
     }
 
+    // A bon's barcode scanned into the bon prompt: its lines are listed at the last figure,
+    // and the scanner's Enter that follows, landing on that list, neither prints the ticket
+    // again nor closes the list.
+    void scannedBonListsItsLines()
+    {
+        auto screen = counter({sold("1", "111", "1", "519978056333274"),
+                               sold("2", "222", "1", "519978056333274")});
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        typeAtFocus(QStringLiteral("519978056333274"), false);
+        QTRY_COMPARE(rowIcons(desk).size(), 2);
+        // The list that opened has the keys (a window manager hands them to it), and the
+        // scanner's Enter comes.
+        desk->dialog()->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), desk->dialog());
+        typeAtFocus(QString());
+        QTest::qWait(200);
+        QVERIFY(!screen->findChild<QDialog*>("reprint"));
+        QVERIFY(desk->dialog() && desk->dialog()->isVisible());
+        QCOMPARE(desk->dialog()->objectName(), "bonDialog");
+        desk->dialog()->close();
+    }
+
     void refusedMarkKeepsTheRow()
     {
         auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04")});
@@ -533,23 +563,51 @@ private slots:
     {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("language");
-        QTest::newRow("1366 x 768, French") << QSize(1366, 768) << "Francer";
-        QTest::newRow("1280 x 800, French") << QSize(1280, 800) << "Francer";
-        QTest::newRow("1280 x 800, Arabic") << QSize(1280, 800) << "arabe";
+        QTest::addColumn<QString>("shop");
+        QTest::addColumn<QString>("price");
+        for (const char* shop : {"vetement", "general"}) {
+            for (const QSize size : {QSize(1366, 768), QSize(1280, 800)}) {
+                for (const char* language : {"Francer", "arabe"}) {
+                    for (const char* price : {"1200", "1250000"}) {
+                        QTest::addRow("%s, %dx%d, %s, %s", shop, size.width(), size.height(),
+                                      language, price)
+                            << size << language << shop << price;
+                    }
+                }
+            }
+        }
     }
 
     // A clothing shop's bon dialog has a size column more: its headings ("Opèration:") and the
-    // sale dates still read whole, each word on its line within its cell.
+    // sale dates still read whole, each word on its line within its cell; a price of seven
+    // figures and what it hands back read whole too, beside a long name.
     void bonDialogShowsItsHeadingsAndDatesWhole()
     {
         QFETCH(QSize, window);
         QFETCH(QString, language);
+        QFETCH(QString, shop);
+        QFETCH(QString, price);
+        registerFonts();
         PreferenceStore::instance().setText("langage", language);
-        PreferenceStore::instance().setText("typedeboutique", "vetement");
-        auto screen = counter({sold("1", "111", "1", "5551", "2024-12-15")});
+        PreferenceStore::instance().setText("typedeboutique", shop);
+        QJsonObject big = sold("1", "111", "1", "5551", "2024-12-15");
+        big["prixt"] = price;
+        big["nomproduit"] = "Televiseur OLED 65 pouces 4K HDR Smart Ultra2";
+        QJsonObject small = sold("2", "222", "1", "5551", "2024-12-15");
+        small["prixt"] = "3900";
+        auto screen = counter({big, small});
         screen->resize(window);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
         QVERIFY(recallBon(*screen, "5551"));
         QDialog* dialog = screen->returnDesk()->dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        // Both rows and what each hands back are drawn before anything is measured.
+        QTRY_COMPARE(std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
+                                           [](const QLabel* label) { return label->isVisible(); }),
+                     2);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QStringList cut;
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             if (!label->isVisible() || label->text().isEmpty())
@@ -559,6 +617,15 @@ private slots:
                 const int wide = label->fontMetrics().horizontalAdvance(word);
                 if (wide > inside.width())
                     cut << QStringLiteral("\"%1\" needs %2, has %3").arg(word).arg(wide).arg(inside.width());
+            }
+            // The name is read first: it keeps room for a usual name's characters on a line.
+            if (label->text() == big["nomproduit"].toString()) {
+                const int usual = label->fontMetrics().horizontalAdvance(
+                    label->text().left(kUsualNameLength));
+                if (usual > inside.width())
+                    cut << QStringLiteral("the name has %1, a usual name needs %2")
+                               .arg(inside.width())
+                               .arg(usual);
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));

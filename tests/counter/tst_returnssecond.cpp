@@ -5,6 +5,7 @@
 #include "settings/preferencestore.h"
 #include "testenv.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -183,12 +184,45 @@ private slots:
         bon->close();
     }
 
+    // On the second counter too, a bon scanned into the bon prompt (its lines already there)
+    // lists its lines, and the scanner's Enter leaves the list open.
+    void scannedBonListsItsLines()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        enter3 counter;
+        counter.resize(1100, 690);
+        counter.show();
+        counter.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&counter));
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 3; }, 5000));
+        QTest::mouseClick(counter.findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        auto* entry = counter.findChild<QDialog*>("bonEntry");
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->findChild<QLineEdit*>("returnField")->hasFocus());
+        QSignalSpy gathered(counter.returnDesk(), &ReturnDesk::bonGathered);
+        typeAtFocus(QStringLiteral("5551"), false);
+        QDialog* shown = nullptr;
+        QTRY_VERIFY((shown = counter.findChild<QDialog*>("bonDialog")));
+        QTRY_COMPARE(shown->findChildren<QToolButton*>("returnLine").size(), 2);
+        // The list has the keys (a window manager hands them to it); the scanner's Enter.
+        shown->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), shown);
+        typeAtFocus(QString());
+        QTest::qWait(200);
+        QVERIFY(gathered.isEmpty());
+        QPointer<QDialog> still(shown);
+        QVERIFY(still && still->isVisible());
+        shown->close();
+    }
+
     void bonByEnter_data()
     {
         QTest::addColumn<QString>("bon");
         QTest::addColumn<int>("lines");
         QTest::newRow("a bon of two lines") << "5551" << 2;
         QTest::newRow("no such bon") << "7777" << 0;
+        QTest::newRow("a product's code, not a bon") << "222" << 0;
     }
 
     // On the second counter, the bon typed and Enter at once (a scanner's pace, the counter's

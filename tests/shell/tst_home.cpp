@@ -197,16 +197,27 @@ private slots:
         QVERIFY2(bottom - top > 200, qPrintable(QStringLiteral("%1..%2").arg(top).arg(bottom)));
     }
 
-    void counterGetsShopNameAndIsBuiltAfresh()
+    // The counter is kept, with what its carts hold, while other pages come and go; a change
+    // of language builds it afresh when it holds nothing.
+    void counterGetsShopNameAndIsKept()
     {
         store().setText(QLatin1String(keys::boutique), QStringLiteral("Amal"));
+        store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
         MyHomePage home;
         QCOMPARE(home.currentPage()->objectName(), QStringLiteral("enter"));
         QCOMPARE(m_counterArgs.value(QStringLiteral("nomboutique")).toString(), QStringLiteral("Amal"));
         QPointer<QWidget> first = home.currentPage();
         home.sideMenu()->select(3);
+        QVERIFY(home.currentPage() != first.data());
+        QVERIFY(first && !first->isVisible());
+        home.sideMenu()->select(0);
+        QCOMPARE(home.currentPage(), first.data());
+
+        home.sideMenu()->select(3);
+        store().setText(QLatin1String(keys::langage), QStringLiteral("arabe"));
         home.sideMenu()->select(0);
         QVERIFY(home.currentPage() != first.data());
+        QCOMPARE(home.currentPage()->objectName(), QStringLiteral("enter"));
         QTRY_VERIFY(first.isNull());
     }
 
