@@ -148,7 +148,11 @@ private slots:
     void loadsQueueOne()
     {
         TodaySales sales(QStringLiteral("0550"));
-        QTest::qWait(100); // requests of the screens of earlier tests still arriving
+        // A first load answered whole: a read an earlier case left on its way (which a new
+        // load would join rather than send again) has ended by then.
+        sales.refresh();
+        QTRY_COMPARE(sales.venteau().size(), 3);
+        QTRY_VERIFY(sales.cloudAnswered());
         m_peer.clearRequests();
         for (int i = 0; i < 5; ++i)
             sales.refresh();
