@@ -58,8 +58,9 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     auto* body = new QLabel(text);
     body->setObjectName(QStringLiteral("noticeText"));
     body->setWordWrap(true);
-    body->setVisible(!text.isEmpty()); // a title that says it all
     layout->addWidget(body);
+    if (text.isEmpty())
+        body->hide(); // a title that says it all
     m_button = new QPushButton(button);
     m_button->setObjectName(QStringLiteral("noticeButton"));
     // A click closes it without taking the keyboard from the screen's field.

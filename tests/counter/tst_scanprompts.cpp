@@ -651,12 +651,14 @@ private slots:
         QFETCH(QString, title);
         PreferenceStore::instance().setText("langage", langage);
         auto counter = open(true);
+        QSignalSpy done(counter->first, &enter::scanFinished);
         scanKeys(kUnknown);
-        QTRY_COMPARE(shownNotice(counter->screen()), title);
+        QTRY_COMPARE(done.size(), 1);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(counter->first->scanField()->text(), kUnknown); // still there to be read
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QCOMPARE(shownNotice(counter->screen()), title);
         QVERIFY(QuestionSeam::asked().isEmpty());
         QCOMPARE(counter->first->scanField()->text(), QString());
         QVERIFY(!QApplication::activeModalWidget());
@@ -696,13 +698,17 @@ private slots:
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
         scanKeys(code);
-        QTRY_VERIFY(!shownNotice(counter->screen()).isEmpty());
-        if (!told.isEmpty())
-            QCOMPARE(shownNotice(counter->screen()), told);
-        QTRY_COMPARE(QApplication::activeModalWidget(), dialog.data());
+        // Told, in a notice or (before) in a dialog of its own.
+        QTRY_VERIFY(!shownNotice(counter->screen()).isEmpty() ||
+                    QApplication::activeModalWidget() != dialog.data());
         for (QWidget* window : QApplication::topLevelWidgets())
             QVERIFY2(!window->isVisible() || !window->isModal() || window == dialog.data(),
                      qPrintable(window->objectName() + ' ' + window->windowTitle()));
+        QCOMPARE(QApplication::activeModalWidget(), dialog.data());
+        if (!told.isEmpty())
+            QCOMPARE(shownNotice(counter->screen()), told);
+        else
+            QVERIFY(!shownNotice(counter->screen()).isEmpty());
         dialog->close();
         QTRY_VERIFY(!QApplication::activeModalWidget());
         scanKeys(kJean);
