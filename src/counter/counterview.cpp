@@ -3,6 +3,7 @@
 #include "counter/cartrecording.h"
 
 #include "counter/screenshares.h"
+#include "platform/questionseam.h"
 #include "records/cartrules.h"
 #include "widgets/readablecolour.h"
 #include "widgets/counterprompt.h"
@@ -95,6 +96,22 @@ void showRefusal(QWidget* screen, const Language& language, const QString& title
                  const QString& text)
 {
     Notice::show(screen, title, text, language.pick(u"oki", u"نعم"));
+}
+
+void tellSellerOver(QWidget* screen, const Language& language, const QString& title,
+                    const QString& text, std::function<void()> done)
+{
+    for (const CounterPrompt* prompt : screen->findChildren<CounterPrompt*>()) {
+        if (prompt->isVisible()) {
+            showRefusal(screen, language, title, text);
+            return;
+        }
+    }
+    QuestionSeam::ask(screen, {title, text, {language.pick(u"oki", u"نعم")}},
+                      [done = std::move(done)](int) {
+                          if (done)
+                              done();
+                      });
 }
 
 } // namespace shop

@@ -58,6 +58,12 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
 void showRefusal(QWidget* screen, const Language& language, const QString& title,
                  const QString& text);
 
+// What a counter tells the seller that asks nothing of them: a dialog with "oki", which runs
+// `done` once closed. While a prompt of the counter is open it is a notice instead: nothing
+// modal may open under a prompt, where it would stop every key and click unseen.
+void tellSellerOver(QWidget* screen, const Language& language, const QString& title,
+                    const QString& text, std::function<void()> done);
+
 // The line under the scan field: the example barcode, or, for an empty field, its message in red.
 void showScanLine(QLabel* line, const Language& language, bool empty);
 

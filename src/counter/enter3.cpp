@@ -371,8 +371,7 @@ void enter3::quantityPrompt(qsizetype line)
 
 void enter3::tellSeller(const QString& title, const QString& text)
 {
-    QuestionSeam::ask(this, {title, text, {m_language.pick(u"oki", u"نعم")}},
-                      [this](int) { focusScan(); });
+    tellSellerOver(this, m_language, title, text, [this] { focusScan(); });
 }
 
 void enter3::badLine()

@@ -6,12 +6,12 @@
 #include "records/cartrules.h"
 #include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
-#include "platform/questionseam.h"
 #include "records/bonnumber.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/notice.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
@@ -198,20 +198,19 @@ void enter::lastPieceWarning()
 
 void enter::missingProduct()
 {
-    // The title is also the message: a window without a title bar would show no title.
-    const QString title = m_language.pick(QStringLiteral("ce produit n'existe pas "),
-                                          QStringLiteral("هذا المنتوج غير موجود"));
-    QuestionSeam::ask(
+    // A notice, not a question: it takes no key, so the next code scanned reaches the cart,
+    // and it opens over the screen, never beneath a prompt still open. Adding the product is
+    // a click on its button; a scanner's Enter never presses it.
+    Notice* notice = Notice::show(
         this,
-        {title,
-         title,
-         {m_language.pick(QStringLiteral("Ajouter  le produit"), QStringLiteral("إضافة المنتوج ")),
-          m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء "))},
-         icons::icon(QStringLiteral("search_off"), Qt::red),
-         qRound(window()->width() * 0.05)},
-        [this](int button) {
-            if (button != 0)
-                return;
+        m_language.pick(QStringLiteral("ce produit n'existe pas "),
+                        QStringLiteral("هذا المنتوج غير موجود")),
+        QString(), m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء ")));
+    notice->setIcon(icons::icon(QStringLiteral("search_off"), Qt::red),
+                    qRound(window()->width() * 0.05));
+    notice->addButton(
+        m_language.pick(QStringLiteral("Ajouter  le produit"), QStringLiteral("إضافة المنتوج ")),
+        [this] {
             // The product entry, empty: the seller types the barcode again there.
             Navigator* nav = Navigator::instance();
             if (!nav || !nav->hasScreen(QStringLiteral("add"))) {
@@ -221,6 +220,9 @@ void enter::missingProduct()
             if (QDialog* dialog = nav->showAsDialog(QStringLiteral("add")))
                 dialog->resize(int(window()->width() * 0.9), dialog->height());
         });
+    // The unknown code stays in the field to be read, selected so that the next scan takes
+    // its place rather than running on from it.
+    m_scan->selectAll();
 }
 
 void enter::sizePrompt(bool picked, const QString& product,

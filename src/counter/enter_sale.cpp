@@ -4,6 +4,7 @@
 #include "counter/enter.h"
 
 #include "counter/cartrecording.h"
+#include "counter/counterview.h"
 #include "counter/returns.h"
 #include "records/cartrules.h"
 #include "documents/code.h"
@@ -60,9 +61,7 @@ void enter::manualEntry()
 
 void enter::tellSeller(const QString& title, const QString& text)
 {
-    QuestionSeam::ask(
-        this, {title, text, {m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم"))}},
-        [this](int) { focusScan(); });
+    tellSellerOver(this, m_language, title, text, [this] { focusScan(); });
 }
 
 // --- the recording ------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -57,17 +59,49 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     body->setObjectName(QStringLiteral("noticeText"));
     body->setWordWrap(true);
     layout->addWidget(body);
+    if (text.isEmpty())
+        body->hide(); // a title that says it all
     m_button = new QPushButton(button);
     m_button->setObjectName(QStringLiteral("noticeButton"));
     // A click closes it without taking the keyboard from the screen's field.
     m_button->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(m_button, 0, Qt::AlignRight);
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch();
+    m_buttons->addWidget(m_button);
+    layout->addLayout(m_buttons);
     connect(m_button, &QPushButton::clicked, this, &QObject::deleteLater);
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Notice::expire);
     m_timer->start(shownMs);
     screen->installEventFilter(this);
+}
+
+QPushButton* Notice::addButton(const QString& text, std::function<void()> action)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("noticeAction"));
+    button->setFocusPolicy(Qt::NoFocus);
+    m_buttons->insertWidget(m_buttons->count() - 1, button);
+    button->setVisible(true);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        hide();
+        deleteLater();
+        if (action)
+            action();
+    });
+    place();
+    return button;
+}
+
+void Notice::setIcon(const QIcon& icon, int size)
+{
+    auto* picture = new QLabel;
+    picture->setObjectName(QStringLiteral("noticeIcon"));
+    picture->setPixmap(icon.pixmap(QSize(size, size), devicePixelRatioF()));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, picture, 0, Qt::AlignHCenter);
+    picture->setVisible(true);
+    place();
 }
 
 void Notice::expire()

@@ -2,6 +2,10 @@
 
 #include <QFrame>
 
+#include <functional>
+
+class QHBoxLayout;
+class QIcon;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -34,6 +38,11 @@ public:
     static void setTimes(int shownMs = kShownMs, int guardMs = kGuardMs);
 
     QPushButton* button() const { return m_button; }
+    // One more button, before the closing one, that does `action` and closes the notice. Like
+    // the closing one it only answers a click: a scanner's Enter never presses it.
+    QPushButton* addButton(const QString& text, std::function<void()> action);
+    // An icon above the title, `size` pixels square.
+    void setIcon(const QIcon& icon, int size);
     // Gone by itself: nothing shows, its place still takes clicks.
     bool guarding() const { return m_guarding; }
 
@@ -50,6 +59,7 @@ private:
     void expire();
 
     QPushButton* m_button = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
     QTimer* m_timer = nullptr;
     bool m_guarding = false;
 };

@@ -39,6 +39,8 @@ namespace {
 const QString kShirt = QStringLiteral("6130000000074");
 const QString kJean = QStringLiteral("6130000000081");
 const QString kCap = QStringLiteral("6130000000098"); // its last piece
+const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no whole number
+const QString kUnknown = QStringLiteral("9195000000111");
 constexpr int kBurst = 40;
 constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
 
@@ -400,13 +402,12 @@ private slots:
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
-        QuestionSeam::setNextAnswer(1); // the first counter's "ce produit n'existe pas": annuler
         scanKeys(unknown);
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->field()->text(), QString());
         QVERIFY2(dialog->message().contains(unknown), qPrintable(dialog->message()));
         if (first)
-            QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+            QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
         QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
     }
 
@@ -632,6 +633,86 @@ private slots:
         QTRY_COMPARE(shownNotice(counter->screen()), QString("Remarque!!"));
         QVERIFY(!qobject_cast<QDialog*>(QApplication::activeWindow()) ||
                 QApplication::activeWindow() == counter->dialog);
+    }
+
+    // A code the catalogue does not know is told by a notice that takes no key, in either
+    // language: the code scanned right after it reaches the cart.
+    void unknownCodeTakesNoKey_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("French") << "Francer" << "ce produit n'existe pas ";
+        QTest::newRow("Arabic") << "Arabe" << "هذا المنتوج غير موجود";
+    }
+
+    void unknownCodeTakesNoKey()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, title);
+        PreferenceStore::instance().setText("langage", langage);
+        auto counter = open(true);
+        QSignalSpy done(counter->first, &enter::scanFinished);
+        scanKeys(kUnknown);
+        QTRY_COMPARE(done.size(), 1);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(counter->first->scanField()->text(), kUnknown); // still there to be read
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QCOMPARE(shownNotice(counter->screen()), title);
+        QVERIFY(QuestionSeam::asked().isEmpty());
+        QCOMPARE(counter->first->scanField()->text(), QString());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // What a counter tells while a prompt of it is open never opens a modal window: under a
+    // prompt, without a window manager, it stopped every key and click. The prompt stays the
+    // one modal window; once it is closed the counter scans again.
+    void nothingModalOpensUnderAPrompt_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("first, unknown code") << true << kUnknown << "ce produit n'existe pas ";
+        QTest::newRow("second, unreadable price") << false << kOddPrice << "";
+    }
+
+    void nothingModalOpensUnderAPrompt()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, code);
+        QFETCH(QString, told);
+        if (code == kOddPrice) {
+            QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"), lot(kJean, "Jean", "3000", "50"),
+                                    lot(kOddPrice, "Gomme", "1 5", "50")};
+            m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        }
+        auto counter = open(first);
+        if (first) {
+            counter->pick(kShirt);
+            counter->pick(kShirt);
+        } else {
+            scanKeys(kShirt);
+            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+            scanKeys(kShirt);
+        }
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        scanKeys(code);
+        // Told, in a notice or (before) in a dialog of its own.
+        QTRY_VERIFY(!shownNotice(counter->screen()).isEmpty() ||
+                    QApplication::activeModalWidget() != dialog.data());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible() || !window->isModal() || window == dialog.data(),
+                     qPrintable(window->objectName() + ' ' + window->windowTitle()));
+        QCOMPARE(QApplication::activeModalWidget(), dialog.data());
+        if (!told.isEmpty())
+            QCOMPARE(shownNotice(counter->screen()), told);
+        else
+            QVERIFY(!shownNotice(counter->screen()).isEmpty());
+        dialog->close();
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
     }
 };
 

@@ -247,24 +247,29 @@ private slots:
         QFETCH(QStringList, cart);
         QFETCH(bool, missing);
         auto screen = open();
-        QuestionSeam::setNextAnswer(1); // "annuler"
         scan(*screen, code);
         QCOMPARE(lines(*screen), cart);
-        QCOMPARE(askedTitles(), missing ? QStringList{"ce produit n'existe pas "} : QStringList{});
+        QVERIFY(askedTitles().isEmpty());
+        QCOMPARE(testing::shownNotice(screen.get()),
+                 missing ? QString("ce produit n'existe pas ") : QString());
         // A code that is not sold here stays in the field.
         QCOMPARE(screen->scanField()->text(), missing ? code : QString());
-        if (!missing)
-            QuestionSeam::setNextAnswer(-1), QuestionSeam::clearAsked();
     }
 
     void missingProductOpensTheProductEntry()
     {
         auto screen = open();
-        QuestionSeam::setNextAnswer(0); // "Ajouter  le produit"
         scan(*screen, "999");
+        QTRY_COMPARE(testing::shownNotice(screen.get()), QString("ce produit n'existe pas "));
+        auto* add = screen->findChild<QPushButton*>("noticeAction");
+        QVERIFY(add);
+        QCOMPARE(add->text(), "Ajouter  le produit");
+        QCOMPARE(screen->findChild<QPushButton*>("noticeButton")->text(), "annuler");
+        // A scanner's Enter is no answer: only a click opens the product entry.
+        QTest::keyClick(screen->scanField(), Qt::Key_Return);
+        QVERIFY(m_opened.isEmpty());
+        QTest::mouseClick(add, Qt::LeftButton);
         QTRY_COMPARE(m_opened, QStringList{"add:"});
-        const Question& asked = QuestionSeam::asked().last();
-        QCOMPARE(asked.buttons, (QStringList{"Ajouter  le produit", "annuler"}));
     }
 
     void emptyScanShowsItsMessage()
@@ -591,9 +596,8 @@ private slots:
         auto screen = open();
         QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
         QCOMPARE(screen->nameSwitch()->text(), " إسم المنتج");
-        QuestionSeam::setNextAnswer(1);
         scan(*screen, "nope");
-        QCOMPARE(askedTitles(), QStringList{"هذا المنتوج غير موجود"});
+        QCOMPARE(testing::shownNotice(screen.get()), QString("هذا المنتوج غير موجود"));
     }
 };
 

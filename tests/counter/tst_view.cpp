@@ -174,9 +174,9 @@ private slots:
                                      "venteClient", "manuel", "venteRapide"}));
     }
 
-    void missingProductDialogShowsItsIconAndMessage_data() { language_data(); }
+    void missingProductNoticeShowsItsIconAndMessage_data() { language_data(); }
 
-    void missingProductDialogShowsItsIconAndMessage()
+    void missingProductNoticeShowsItsIconAndMessage()
     {
         QFETCH(QString, langage);
         PreferenceStore::instance().setText("langage", langage);
@@ -187,24 +187,17 @@ private slots:
         screen->scan();
         QVERIFY(!done.isEmpty() || done.wait(3000));
 
-        QDialog* dialog = screen->findChild<QDialog*>();
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->isVisible());
-        const QString title = QuestionSeam::asked().last().title;
+        // A notice over the counter, not a dialog: the next scan reaches the cart.
+        QVERIFY(!screen->findChild<QDialog*>());
+        const QString title = testing::shownNotice(screen.get());
         QCOMPARE(title, langage == "Francer" ? QString("ce produit n'existe pas ")
                                              : QString("هذا المنتوج غير موجود"));
-        // Readable in the dialog itself, not only in a title bar a bare display may not draw.
-        bool shownInBody = false;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            shownInBody = shownInBody || (label->isVisible() && label->text() == title);
-        QVERIFY(shownInBody);
         // The red search-off icon, 5 % of the window wide.
-        auto* icon = dialog->findChild<QLabel*>("questionIcon");
+        auto* icon = screen->findChild<QLabel*>("noticeIcon");
         QVERIFY(icon && icon->isVisible());
         const QImage picture = icon->pixmap().toImage();
         QCOMPARE(picture.width(), 50);
         QVERIFY(reddish(picture) > 50);
-        dialog->reject();
     }
 
     void switchesShowWhereTheyStand_data()
