@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QStyle>
 
@@ -197,15 +198,13 @@ QList<int> ListTable::needs()
     const QList<ListColumn>& columns = m_model->columns();
     const int count = int(columns.size());
     QList<int> need(count, 1);
-    const int usualName = fontMetrics().averageCharWidth() * kUsualNameLength +
-                          2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
     for (int i = 0; i < count; ++i) {
         const int heading =
             columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
         need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
         // A lead column's usual text: a whole name of usual length (a date, shorter, whole).
         if (columns.at(i).lead)
-            need[i] = std::max(need[i], std::min(m_widest.value(i, 0), usualName));
+            need[i] = std::max(need[i], m_usual.value(i, 0));
     }
     return need;
 }
@@ -215,7 +214,12 @@ void ListTable::fitText()
     if (m_fitting)
         return;
     m_fitting = true;
-    const int room = viewport()->width() - (m_model->checkable() ? 32 : 0);
+    int room = viewport()->width() - (m_model->checkable() ? 32 : 0);
+    // Rows just given, taller than the box: the rows' scroll bar is about to take its room,
+    // and the view's width will not change again to fit the text to what is left.
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && !verticalScrollBar()->isVisible() &&
+        verticalHeader()->length() > viewport()->height())
+        room -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     // The list's own face first, then the program's condensed one, each from the list's size
     // down to kSmallestText: thirteen columns of seven-figure amounts beside the menu on a
     // 1280 screen read whole in the condensed face rather than past the list's edge.
@@ -285,6 +289,7 @@ bool ListTable::viewportEvent(QEvent* event)
 void ListTable::measureWhole()
 {
     m_widest.clear();
+    m_usual.clear();
     const QList<ListColumn>& columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
         if (!(columns.at(i).whole || columns.at(i).roomy || columns.at(i).lead) || !columns.at(i).text)
@@ -297,10 +302,18 @@ void ListTable::measureWhole()
             texts.insert(columns.at(i).text(rows.at(r), r));
         const QFontMetrics metrics(font());
         int widest = 0;
-        for (const QString& text : std::as_const(texts))
+        int usual = 0;
+        for (const QString& text : std::as_const(texts)) {
             widest = std::max(widest, metrics.horizontalAdvance(text));
+            // A usual name's room is what its own letters take, not an average letter's: real
+            // names run wider than the font's average, and were cut at 17 letters.
+            usual = std::max(usual, metrics.horizontalAdvance(text.left(kUsualNameLength)));
+        }
         // The cell's own margins on either side of the text.
-        m_widest.insert(i, widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8);
+        const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+        m_widest.insert(i, widest + margins);
+        if (columns.at(i).lead)
+            m_usual.insert(i, usual + margins);
     }
 }
 

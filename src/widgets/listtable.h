@@ -121,6 +121,7 @@ private:
     bool m_fitting = false;
     ListModel* m_model;
     QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, roomy and lead columns
+    QHash<int, int> m_usual;  // lead column -> width of the first kUsualNameLength letters of its texts, the widest
 };
 
 // What a list's place shows while its rows are not there (loading, or the local server is

@@ -124,9 +124,18 @@ QStringList listRuleBroken(QTableView* table)
     QStringList beyond; // what of the list lies past its box
     QHeaderView* header = table->horizontalHeader();
     const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-    const int usual = table->fontMetrics().averageCharWidth() * kUsualNameLength + margin;
-    // What the list keeps for it: the usual text and the cell's own padding.
-    const int kept = usual + 6 + 10;
+    // A usual name, measured in the column's own letters (the first 20 of each text): the
+    // font's average letter is narrower than a real name's, and names were cut at 17 letters.
+    const auto usualIn = [&](int c) {
+        int most = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            most = std::max(most, metrics.horizontalAdvance(index.data().toString().left(kUsualNameLength)) + margin);
+        }
+        return most;
+    };
     const auto widest = [&](int c) {
         int most = 0;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -154,6 +163,9 @@ QStringList listRuleBroken(QTableView* table)
         if (column.whole && most > width)
             wrong << u"\"%1\" needs %2 for its widest value, has %3"_s.arg(name).arg(most).arg(width);
         if (column.lead) {
+            const int usual = usualIn(c);
+            // What the list keeps for it: the usual text and the cell's own padding.
+            const int kept = usual + 6 + 10;
             if (width < std::min(most, usual))
                 wrong << u"\"%1\" read first has %2, its usual text needs %3"_s.arg(name).arg(width)
                              .arg(std::min(most, usual));
@@ -318,6 +330,24 @@ private slots:
                     .arg(kLongName)
                     .arg(9000000 + i)
                     .arg(i == 0 ? 1 : 1)));
+        // The day's lines as a shop's history shows them: names of 30 to 40 letters, more
+        // lines than the list's box holds (its scroll bar takes room from the columns).
+        const QStringList dayNames{u"Televiseur Samsung 55 pouces 4K Ultra HD"_s,
+                                   u"Chargeur rapide Samsung 25W Noir"_s,
+                                   u"Ecouteurs Bluetooth Pro Blanc"_s,
+                                   u"Creme hydratante visage 50ml bio"_s};
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
+                "`prixbene2`, `prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+                "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, `date`, "
+                "`mois`, `yearr`, `etat`) VALUES ('%1', '%2', '950000', '1250000', '300000', "
+                "'300000.0', '950000.0', '61300000009%1', 'Sun, Mar 15, 2026', '%3', "
+                "'Admin', 'null', '4999999', '0', '0', '0', '1', 'client', '0550000000', "
+                "'2026-03-15 05:13:36', '2026-03-15', '2026-03', '2026', 'treu')"_s
+                    .arg(910 + i)
+                    .arg(dayNames.at(i % dayNames.size()))
+                    .arg(9100000 + i)));
         m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s}, {u"nomproduit"_s, u"Galaxy A12"_s},
                                       {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"3000"_s},
                                       {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611226"_s},
@@ -507,9 +537,12 @@ private slots:
         // The supplier may be cut past its heading; the product keeps a usual name whole.
         wrong.removeIf([](const QString& line) { return line.contains(u"Atlas"_s); });
         const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-        const int usual = table->fontMetrics().averageCharWidth() * kUsualNameLength + margin;
-    // What the list keeps for it: the usual text and the cell's own padding.
-    const int kept = usual + 6 + 10;
+        // A usual name, in the column's own letters (the first 20 of each product's name).
+        int usual = 0;
+        for (int r = 0; r < table->model()->rowCount(); ++r)
+            usual = std::max(usual, table->fontMetrics().horizontalAdvance(
+                                        table->model()->index(r, 1).data().toString().left(kUsualNameLength)) +
+                                        margin);
         if (table->columnWidth(1) < usual)
             wrong << u"the product's column is %1 px, a usual name needs %2"_s
                          .arg(table->columnWidth(1))
