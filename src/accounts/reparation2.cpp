@@ -101,20 +101,23 @@ void reparation2::build()
     };
     // One heading over the four operation columns, as the header line has it.
     const QString title = m_language.pick(u"Opérations", u"عمليات");
+    // The part's name is read first and keeps a usual name's room; the figures and the
+    // operations take their own width, whole.
     m_model = new ListModel(
         {
             {m_language.pick(u"Nom du Produit:", u"إسم المنتوج"),
-             [](const ServerRow& line, int) { return line.value(u"nomproduit"); }, 3},
+             [](const ServerRow& line, int) { return line.value(u"nomproduit"); }, 3, {},
+             false, false, false, true},
             {m_language.pick(u"Prix du Produit:", u"سعر المنتج"),
-             [](const ServerRow& line, int) { return priceText(line); }, 2},
+             [](const ServerRow& line, int) { return priceText(line); }, 2, {}, true},
             {m_language.pick(u"Prix Total:", u"الثمن الجملي"),
-             [](const ServerRow& line, int) { return cart::lineAmountText(line); }, 2},
-            {{}, fixed(QStringLiteral("+"))},
+             [](const ServerRow& line, int) { return cart::lineAmountText(line); }, 2, {}, true},
+            {{}, fixed(QStringLiteral("+")), 1, {}, true},
             {m_language.pick(u"Quantité:", u"كميات"),
-             [](const ServerRow& line, int) { return line.value(u"qt"); }},
-            {{}, fixed(QStringLiteral("−"))},
-            {title, fixed(m_language.pick(u"modifier", u"تعديل")), 2},
-            {{}, fixed(m_language.pick(u"supprimer", u"حذف")), 2},
+             [](const ServerRow& line, int) { return line.value(u"qt"); }, 1, {}, true},
+            {{}, fixed(QStringLiteral("−")), 1, {}, true},
+            {title, fixed(m_language.pick(u"modifier", u"تعديل")), 2, {}, true},
+            {{}, fixed(m_language.pick(u"supprimer", u"حذف")), 2, {}, true},
         },
         false, this);
     m_table = new ListTable(m_model);

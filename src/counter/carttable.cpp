@@ -69,7 +69,16 @@ QString fittedProduct(const QModelIndex& index, const QFontMetrics& metrics, int
     if (metrics.horizontalAdvance(whole) <= width || tail.isEmpty() || !whole.endsWith(tail))
         return metrics.elidedText(whole, Qt::ElideRight, width);
     const QString head = whole.left(whole.size() - tail.size());
-    return metrics.elidedText(head, Qt::ElideRight, std::max(0, width - metrics.horizontalAdvance(tail))) + tail;
+    // The two pieces measured apart may come out narrower than joined (the isolate marks,
+    // the shaping across the join): the name is cut further until the whole line fits.
+    int room = width - metrics.horizontalAdvance(tail);
+    QString shown = metrics.elidedText(head, Qt::ElideRight, std::max(0, room)) + tail;
+    for (int over = metrics.horizontalAdvance(shown) - width; over > 0 && room > 0;
+         over = metrics.horizontalAdvance(shown) - width) {
+        room -= over;
+        shown = metrics.elidedText(head, Qt::ElideRight, std::max(0, room)) + tail;
+    }
+    return shown;
 }
 
 // The room a cell's text has: the style keeps a margin on either side.
@@ -101,6 +110,8 @@ public:
             initStyleOption(&cell, index);
             cell.text = fittedProduct(index, QFontMetrics(cell.font), textRoom(cell.widget, cell.rect.width()));
             cell.textElideMode = Qt::ElideNone;
+            // One line: wrapped, the size would go to a second line the row has no room for.
+            cell.features &= ~QStyleOptionViewItem::WrapText;
             const QWidget* widget = option.widget;
             (widget ? widget->style() : QApplication::style())
                 ->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);

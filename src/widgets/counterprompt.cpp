@@ -50,6 +50,9 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         m_fields.append(edit);
         auto* under = new QLabel;
         under->setObjectName(QStringLiteral("under%1").arg(m_fields.size()));
+        // A refusal naming a long product takes more lines, never more width: the dialog's
+        // placement grows it to show them.
+        under->setWordWrap(true);
         layout->addWidget(under);
         m_under.append({under, spec.helper, {}});
         showUnder(int(m_fields.size()) - 1);
@@ -57,6 +60,7 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::answer);
     }
     m_message = new QLabel;
+    m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("color: #d32f2f;"));
     m_message->hide();
     layout->addWidget(m_message);

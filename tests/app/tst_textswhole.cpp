@@ -4,6 +4,7 @@
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "accounts/cridi.h"
+#include "accounts/reparation2.h"
 #include "accounts/riparatione.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -394,6 +396,14 @@ private slots:
             "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('903', '6130000000903', '%1', "
             "'2500', '4500', '4500', '2500', '2500', '2500', '20', '20', '2027-01-31', "
             "'2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', 'treu')"_s.arg(kGarment)));
+        // A name whose cut leaves the size's single letter at the very end of the room.
+        QVERIFY(query.exec(
+            u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
+            "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
+            "`nomfornuseur`, `numfornuseur`, `etat`) VALUES ('904', '6130000000904', "
+            "'Creme hydratante visage peau seche 50ml bio', '900', '1450', '1450', '900', '900', "
+            "'900', '30', '30', '2027-01-16', '2026-03-15', '2026-03', '2026', 'Atlas', "
+            "'0661000000', 'treu')"_s));
         // A client of a long name, owing on long products (the credit screen's client list).
         for (int i = 0; i < 2; ++i)
             QVERIFY(query.exec(
@@ -764,7 +774,28 @@ private slots:
         settle();
         auto* table = screen->findChild<QTableView*>(u"cart"_s);
         QVERIFY(table && table->isVisible());
-        const QStringList cut = cutInTable(table);
+        QStringList cut = cutInTable(table);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        // Two parts of long names: the list follows every list's rule, the name keeps a
+        // usual name's room, the operations read whole, no column stands empty.
+        auto* intake = screen->findChild<reparation2*>();
+        QVERIFY(intake);
+        for (const QString& code : {u"6130000000903"_s, u"6130000000904"_s}) {
+            intake->scanField()->setFocus();
+            QTest::keyClicks(intake->scanField(), code);
+            QTest::keyClick(intake->scanField(), Qt::Key_Return);
+        }
+        QTRY_COMPARE(table->model()->rowCount(), 2);
+        settle();
+        cut = cutInTable(table, 12, 0) + listRuleBroken(table);
+        for (int c = 0; c < table->model()->columnCount(); ++c) {
+            bool empty = table->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty();
+            for (int r = 0; r < table->model()->rowCount() && empty; ++r)
+                empty = table->model()->index(r, c).data().toString().trimmed().isEmpty();
+            if (empty && !table->isColumnHidden(c) && table->columnWidth(c) > 0)
+                cut << u"column %1 has neither a heading nor a value"_s.arg(c);
+        }
+        cut.removeDuplicates();
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
@@ -1269,10 +1300,13 @@ private slots:
         auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
         auto* cart = screen->findChild<CartTable*>(u"cartTable"_s);
         QVERIFY(scan && cart);
-        const QStringList sizes{u"M"_s, u"XL"_s};
-        for (const QString& size : sizes) {
+        const QStringList sizes{u"M"_s, u"XL"_s, u"M"_s};
+        const QStringList codes{u"6130000000903"_s, u"6130000000903"_s, u"6130000000904"_s};
+        const QStringList names{u"Jean"_s, u"Jean"_s, u"Creme"_s};
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            const QString& size = sizes.at(i);
             scan->setFocus();
-            QTest::keyClicks(scan, u"6130000000903"_s);
+            QTest::keyClicks(scan, codes.at(i));
             QTest::keyClick(scan, Qt::Key_Return);
             CounterPrompt* prompt = nullptr;
             QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
@@ -1280,17 +1314,100 @@ private slots:
             QTest::keyClick(prompt->field(), Qt::Key_Return);
             QTRY_VERIFY(!screen->findChild<CounterPrompt*>(u"sizePrompt"_s));
         }
-        QTRY_COMPARE(cart->model()->rowCount(), 2);
+        QTRY_COMPARE(cart->model()->rowCount(), 3);
         settle();
+        // What is painted, not only what is meant: the cell's ink spans the whole text (a
+        // size pushed to a second line, or past the cell's edge, leaves the ink short of it).
+        const QImage painted = cart->viewport()->grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
         QStringList wrong;
-        for (int row = 0; row < 2; ++row) {
+        for (int row = 0; row < 3; ++row) {
             const QString shown = cart->shownProduct(row);
             if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
-                !shown.startsWith(QString::number(row + 1) + u"- \u2068Jean"_s))
+                !shown.startsWith(QString::number(row + 1) + u"- \u2068"_s + names.at(row)))
                 wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
+                             .arg(cart->columnWidth(CartModel::Product));
+            const QModelIndex index = cart->model()->index(row, CartModel::Product);
+            const QRect cell = cart->visualRect(index).adjusted(1, 1, -1, -6);
+            const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
+            const QColor page = painted.pixelColor(QPoint(cell.left(), cell.top()) * ratio);
+            int left = cell.right(), right = cell.left();
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x) {
+                    const QColor c = painted.pixelColor(QPoint(x, y) * ratio);
+                    if (std::abs(c.lightness() - page.lightness()) > 60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            const int ink = right - left + 1;
+            if (ink < metrics.horizontalAdvance(shown) - 6)
+                wrong << u"line %1 paints %2 px of ink for \"%3\" (%4 px) in %5 px"_s.arg(row + 1)
+                             .arg(ink).arg(shown).arg(metrics.horizontalAdvance(shown))
                              .arg(cart->columnWidth(CartModel::Product));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    // The size prompt refusing a scanned code: its message names the product, however long,
+    // and reads whole inside the dialog, the dialog wholly on the screen.
+    void sizePromptRefusalReadsWhole_data() { clothingCartShowsTheSizeWhole_data(); }
+
+    void sizePromptRefusalReadsWhole()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopClothing));
+        const auto restore = qScopeGuard([&store] {
+            store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
+        });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(0);
+        enter* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<enter*>()) && screen->isVisible());
+        settle();
+        auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
+        QVERIFY(scan);
+        scan->setFocus();
+        QTest::keyClicks(scan, u"6130000000903"_s);
+        QTest::keyClick(scan, Qt::Key_Return);
+        QPointer<CounterPrompt> prompt;
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
+        QTest::keyClicks(prompt->field(), u"6130000000900"_s);
+        QTest::keyClick(prompt->field(), Qt::Key_Return);
+        QTRY_VERIFY2(prompt && prompt->message().contains(kLongName),
+                     qPrintable(prompt ? prompt->message() : u"closed"_s));
+        const QString message = prompt->message();
+        const QRect free = prompt->screen()->availableGeometry();
+        // Whole: every line of the label inside it, the label inside the dialog, the dialog
+        // on the screen.
+        const auto whole = [&]() -> QString {
+            if (!prompt)
+                return u"the prompt closed"_s;
+            QLabel* shown = nullptr;
+            for (QLabel* label : prompt->findChildren<QLabel*>())
+                if (label->isVisibleTo(prompt) && label->text() == message)
+                    shown = label;
+            if (!shown)
+                return u"no label shows the message"_s;
+            const int needs = shown->wordWrap()
+                                  ? shown->heightForWidth(shown->width()) - shown->height()
+                                  : shown->fontMetrics().horizontalAdvance(message) -
+                                        shown->contentsRect().width();
+            const QRect inside(shown->mapTo(prompt, QPoint()), shown->size());
+            if (needs > 0 || !prompt->rect().contains(inside))
+                return u"\"%1\" lacks %2 px in a label of %3x%4 at %5,%6 of a dialog %7x%8"_s
+                    .arg(message).arg(needs).arg(shown->width()).arg(shown->height())
+                    .arg(inside.x()).arg(inside.y()).arg(prompt->width()).arg(prompt->height());
+            if (!free.contains(prompt->frameGeometry()))
+                return u"the dialog leaves the screen"_s;
+            return {};
+        };
+        QTRY_COMPARE(whole(), QString());
+        if (prompt)
+            prompt->close();
     }
 
     // A cart line: the operations as the dollar, pen, file-copy and bin icons, and the
