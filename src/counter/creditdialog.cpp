@@ -10,6 +10,7 @@
 #include "widgets/dialogplacement.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,13 +264,7 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     });
     // A code the scanner types into a field while the dialog is open: its Enter refuses it at
     // once (see refuseScans).
-    const auto productOf = [this](const QString& text) -> std::optional<QString> {
-        for (const ServerRow& row : m_catalogue) {
-            if (row.value(u"codebar") == text)
-                return row.value(u"nomproduit");
-        }
-        return std::nullopt;
-    };
+    const auto productOf = [this](const QString& text) { return this->productOf(text); };
     const QList<std::pair<QLineEdit*, Takes>> watched{{m_product, Takes::Identifier},
                                                       {m_search, Takes::Name},
                                                       {m_name, Takes::Name},
@@ -365,16 +360,63 @@ bool CreditDialog::refuseScans()
         refused = true;
         amount = amount || watched.takes == Takes::Amount;
     }
-    if (refused) {
-        m_amountMessage->setText(
-            (amount ? m_language.pick(u"Un code-barres n'est pas un montant. ",
-                                      u"الرمز الشريطي ليس مبلغا. ")
-                    : QString()) +
-            m_language.pick(u"Le panier est en cours d'enregistrement. ",
-                            u"السلة قيد التسجيل. ") +
-            notAddedMessage(m_notAdded, m_language));
-    }
+    if (refused)
+        sayNotAdded(amount);
     return refused;
+}
+
+std::optional<QString> CreditDialog::productOf(const QString& code) const
+{
+    for (const ServerRow& row : m_catalogue) {
+        if (row.value(u"codebar") == code)
+            return row.value(u"nomproduit");
+    }
+    return std::nullopt;
+}
+
+void CreditDialog::sayNotAdded(bool amount)
+{
+    m_amountMessage->setText(
+        (amount ? m_language.pick(u"Un code-barres n'est pas un montant. ",
+                                  u"الرمز الشريطي ليس مبلغا. ")
+                : QString()) +
+        m_language.pick(u"Le panier est en cours d'enregistrement. ", u"السلة قيد التسجيل. ") +
+        notAddedMessage(m_notAdded, m_language));
+}
+
+void CreditDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QString text = event->text();
+    const bool printable = !enter && !text.isEmpty() && text.at(0).isPrint() &&
+                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (printable) {
+        // A pause longer than a scanner's starts a new run of keys: what a hand typed before
+        // went nowhere and is no part of the code.
+        if (m_lastLoose.isValid() && m_lastLoose.elapsed() > CounterPrompt::kScannerGapMs)
+            m_loose.clear();
+        m_loose += text;
+        m_lastLoose.start();
+        event->accept();
+        return;
+    }
+    if (enter && m_lastLoose.isValid() && m_lastLoose.elapsed() > CounterPrompt::kScannerGapMs)
+        m_loose.clear(); // a hand's Enter after a pause: the keys before were no scan
+    if (enter && !m_loose.isEmpty()) {
+        const QString code = m_loose;
+        m_loose.clear();
+        // A barcode of the catalogue, or a code of a scanner's length typed at its pace: the
+        // cart is being recorded, so the product is named as not added. A hand's few keys
+        // typed into no field are let go.
+        const std::optional<QString> product = productOf(code);
+        if (product || code.size() >= CounterPrompt::kShortestScan) {
+            m_notAdded.append(product && !product->isEmpty() ? *product : code);
+            sayNotAdded(false);
+        }
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CreditDialog::confirm()

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,11 @@ public:
     // The write key of the row last posted.
     const QByteArray& writeKey() const { return m_key; }
 
+protected:
+    // Keys that reach the dialog with no field to take them (a blank area clicked, a field
+    // missed): a code the scanner types there is named as not added, as in the fields.
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     // The form passed its checks: the counter posts the row with these values.
     void confirmed(const QString& name, const credit::Values& values, const QString& payment,
@@ -137,6 +143,9 @@ private:
     // barcode. The field drops it and the message names every product so left out. True
     // when one was.
     bool refuseScans();
+    // The message naming every product left out; `amount` says a code is no amount first.
+    void sayNotAdded(bool amount);
+    std::optional<QString> productOf(const QString& code) const;
 
     Language m_language;
     ServerRow m_line; // the cart line the credit is for
@@ -163,6 +172,9 @@ private:
     };
     QList<Watched> m_watched;
     QStringList m_notAdded; // the products scanned while the dialog is open, in order
+    // The printable keys that reached the dialog itself at a scanner's pace, since the last pause.
+    QString m_loose;
+    QElapsedTimer m_lastLoose;
 };
 
 } // namespace shop

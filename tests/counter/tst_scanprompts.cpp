@@ -510,10 +510,10 @@ private slots:
     void creditDialogTakesNoScan_data()
     {
         QTest::addColumn<bool>("first");
-        QTest::addColumn<QString>("field"); // "total", "payment"
+        QTest::addColumn<QString>("field"); // "none": a blank area of the dialog was clicked
         QTest::addColumn<int>("codes");
         for (bool first : {true, false}) {
-            for (const char* field : {"total", "payment", "product", "search", "name"}) {
+            for (const char* field : {"total", "payment", "product", "search", "name", "none"}) {
                 for (int codes : {1, kBurst}) {
                     QTest::addRow("%s %s %d", first ? "first" : "second", field, codes)
                         << first << QString::fromLatin1(field) << codes;
@@ -544,17 +544,27 @@ private slots:
                                                 {"search", static_cast<QLineEdit*>(dialog->clientSearch())},
                                                 {"name", dialog->nameField()}};
         QLineEdit* amount = fields.value(field);
-        const QString before = amount->text();
-        // The seller clicks into the amount; the scanner types there.
-        QTest::mouseClick(amount, Qt::LeftButton);
-        amount->end(false);
+        const QString before = amount ? amount->text() : QString();
+        if (amount) {
+            // The seller clicks into the amount; the scanner types there.
+            QTest::mouseClick(amount, Qt::LeftButton);
+            amount->end(false);
+        } else {
+            // A click beside the fields: no field keeps the keyboard, the dialog gets the keys.
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
+            if (QWidget* focused = QApplication::focusWidget())
+                focused->clearFocus();
+            QCOMPARE(QApplication::activeWindow(), dialog.data());
+            QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        }
         QStringList named;
         for (int i = 0; i < codes; ++i) {
             const QString code = codes == 1 ? kJean : articleCode(i);
             scanKeys(code);
             named << (codes == 1 ? QStringLiteral("Jean") : QStringLiteral("Article %1").arg(i));
         }
-        QCOMPARE(amount->text(), before);
+        if (amount)
+            QCOMPARE(amount->text(), before);
         QVERIFY(dialog && dialog->isVisible());
         for (const QString& product : named)
             QVERIFY2(dialog->messages().contains(product), qPrintable(dialog->messages()));
