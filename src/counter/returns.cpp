@@ -9,12 +9,14 @@
 #include "records/datepatterns.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -88,6 +92,51 @@ private:
 
     QPointer<QWidget> m_window;
     bool m_eaten = false;
+};
+
+// The keys that reach a list dialog itself (no field there takes them): a code the scanner
+// types while the list is open goes to `scanned` at its Enter instead of vanishing. A pause
+// between two keys longer than a scanner's starts afresh, so a hand's stray keys make no code.
+class ScansIntoList : public QObject
+{
+public:
+    ScansIntoList(QWidget* dialog, std::function<void(const QString& code)> scanned)
+        : QObject(dialog), m_scanned(std::move(scanned))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QString text = key->text();
+        if (enter) {
+            // The Enter may come late (the list redrawn meanwhile): what the keys before it
+            // made is the code.
+            const QString code = std::exchange(m_code, QString());
+            if (code.size() < CounterPrompt::kShortestScan)
+                return false;
+            m_scanned(code);
+            return true;
+        }
+        if (text.isEmpty() || !text.at(0).isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        if (m_last.isValid() && m_last.elapsed() > CounterPrompt::kScannerGapMs)
+            m_code.clear();
+        m_code += text;
+        m_last.start();
+        return true;
+    }
+
+private:
+    std::function<void(const QString& code)> m_scanned;
+    QString m_code;
+    QElapsedTimer m_last;
 };
 
 constexpr char kEnterSeen[] = "enterSeen";
@@ -770,6 +819,19 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     connect(printButton, &QPushButton::clicked, this, [this, dialog, bon] {
         dialog->close();
         print(bon);
+    });
+    // A product scanned while the list is open joins no cart: it is named as not added. The
+    // number of a bon, scanned again, changes nothing.
+    new ScansIntoList(dialog, [this](const QString& code) {
+        if (!m_host.sales || !m_host.catalogue ||
+            !m_salesByBon.positions(m_host.sales(), code).isEmpty())
+            return;
+        for (const ServerRow& row : m_host.catalogue()) {
+            if (row.value(u"codebar") == code) {
+                showScanNotAdded(m_host.screen, m_host.language, row.value(u"nomproduit"));
+                return;
+            }
+        }
     });
     m_dialog = dialog;
     openDialog(dialog);
