@@ -95,8 +95,8 @@ private:
 };
 
 // The keys that reach a list dialog itself (no field there takes them): a code the scanner
-// types while the list is open goes to `scanned` at its Enter instead of vanishing. A pause
-// between two keys longer than a scanner's starts afresh, so a hand's stray keys make no code.
+// types while the list is open goes to `scanned` at its Enter instead of vanishing, with any
+// stray keys typed before it in front (a loaded machine may space a scanner's keys as a hand's).
 class ScansIntoList : public QObject
 {
 public:
@@ -126,17 +126,16 @@ protected:
         if (text.isEmpty() || !text.at(0).isPrint() ||
             (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
-        if (m_last.isValid() && m_last.elapsed() > CounterPrompt::kScannerGapMs)
-            m_code.clear();
         m_code += text;
-        m_last.start();
+        if (m_code.size() > kLongest)
+            m_code = m_code.right(kLongest);
         return true;
     }
 
 private:
     std::function<void(const QString& code)> m_scanned;
+    static constexpr int kLongest = 64; // longer than any code
     QString m_code;
-    QElapsedTimer m_last;
 };
 
 constexpr char kEnterSeen[] = "enterSeen";
@@ -822,16 +821,20 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     });
     // A product scanned while the list is open joins no cart: it is named as not added. The
     // number of a bon, scanned again, changes nothing.
-    new ScansIntoList(dialog, [this](const QString& code) {
+    new ScansIntoList(dialog, [this](const QString& keys) {
         if (!m_host.sales || !m_host.catalogue ||
-            !m_salesByBon.positions(m_host.sales(), code).isEmpty())
+            !m_salesByBon.positions(m_host.sales(), keys).isEmpty())
             return;
+        // The longest barcode of the catalogue the keys end with: the code scanned last.
+        const ServerRow* scanned = nullptr;
         for (const ServerRow& row : m_host.catalogue()) {
-            if (row.value(u"codebar") == code) {
-                showScanNotAdded(m_host.screen, m_host.language, row.value(u"nomproduit"));
-                return;
-            }
+            const QString codebar = row.value(u"codebar");
+            if (codebar.size() >= CounterPrompt::kShortestScan && keys.endsWith(codebar) &&
+                (!scanned || codebar.size() > scanned->value(u"codebar").size()))
+                scanned = &row;
         }
+        if (scanned)
+            showScanNotAdded(m_host.screen, m_host.language, scanned->value(u"nomproduit"));
     });
     m_dialog = dialog;
     openDialog(dialog);
