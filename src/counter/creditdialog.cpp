@@ -400,8 +400,6 @@ void CreditDialog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (enter && m_lastLoose.isValid() && m_lastLoose.elapsed() > CounterPrompt::kScannerGapMs)
-        m_loose.clear(); // a hand's Enter after a pause: the keys before were no scan
     if (enter && !m_loose.isEmpty()) {
         const QString code = m_loose;
         m_loose.clear();

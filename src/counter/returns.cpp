@@ -9,12 +9,14 @@
 #include "records/datepatterns.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,6 +35,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -88,6 +92,50 @@ private:
 
     QPointer<QWidget> m_window;
     bool m_eaten = false;
+};
+
+// The keys that reach a list dialog itself (no field there takes them): a code the scanner
+// types while the list is open goes to `scanned` at its Enter instead of vanishing, with any
+// stray keys typed before it in front (a loaded machine may space a scanner's keys as a hand's).
+class ScansIntoList : public QObject
+{
+public:
+    ScansIntoList(QWidget* dialog, std::function<void(const QString& code)> scanned)
+        : QObject(dialog), m_scanned(std::move(scanned))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QString text = key->text();
+        if (enter) {
+            // The Enter may come late (the list redrawn meanwhile): what the keys before it
+            // made is the code.
+            const QString code = std::exchange(m_code, QString());
+            if (code.size() < CounterPrompt::kShortestScan)
+                return false;
+            m_scanned(code);
+            return true;
+        }
+        if (text.isEmpty() || !text.at(0).isPrint() ||
+            (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        m_code += text;
+        if (m_code.size() > kLongest)
+            m_code = m_code.right(kLongest);
+        return true;
+    }
+
+private:
+    std::function<void(const QString& code)> m_scanned;
+    static constexpr int kLongest = 64; // longer than any code
+    QString m_code;
 };
 
 constexpr char kEnterSeen[] = "enterSeen";
@@ -770,6 +818,23 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     connect(printButton, &QPushButton::clicked, this, [this, dialog, bon] {
         dialog->close();
         print(bon);
+    });
+    // A product scanned while the list is open joins no cart: it is named as not added. The
+    // number of a bon, scanned again, changes nothing.
+    new ScansIntoList(dialog, [this](const QString& keys) {
+        if (!m_host.sales || !m_host.catalogue ||
+            !m_salesByBon.positions(m_host.sales(), keys).isEmpty())
+            return;
+        // The longest barcode of the catalogue the keys end with: the code scanned last.
+        const ServerRow* scanned = nullptr;
+        for (const ServerRow& row : m_host.catalogue()) {
+            const QString codebar = row.value(u"codebar");
+            if (codebar.size() >= CounterPrompt::kShortestScan && keys.endsWith(codebar) &&
+                (!scanned || codebar.size() > scanned->value(u"codebar").size()))
+                scanned = &row;
+        }
+        if (scanned)
+            showScanNotAdded(m_host.screen, m_host.language, scanned->value(u"nomproduit"));
     });
     m_dialog = dialog;
     openDialog(dialog);

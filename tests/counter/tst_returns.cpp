@@ -82,6 +82,39 @@ QRect textRect(const QLabel* label, const QWidget* in)
     return drawn.translated(label->mapTo(in, QPoint()));
 }
 
+const QString kScanned = QStringLiteral("6130000000081");
+
+// Whether a notice shown over `screen` names `product`.
+bool noticeNames(const QWidget* screen, const QString& product)
+{
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                if (label->text().contains(product))
+                    return true;
+    return false;
+}
+
+// A product scanned while the bon's list has the keys is named as not added, each time; the
+// bon's own number scanned again changes nothing.
+void scanIntoList(QWidget* screen, QDialog* list, const QString& bon)
+{
+    QCOMPARE(QApplication::activeWindow(), list);
+    for (int i = 0; i < 2; ++i) {
+        dismissNotices(screen);
+        typeAtFocus(kScanned);
+        QVERIFY(list->isVisible());
+        // "Produit non ajouté", in the counter's language, naming the product.
+        QTRY_VERIFY(!shownNotice(screen).isEmpty());
+        QVERIFY2(noticeNames(screen, QStringLiteral("Jean")), qPrintable(shownNotice(screen)));
+    }
+    dismissNotices(screen);
+    typeAtFocus(bon);
+    QCoreApplication::processEvents();
+    QVERIFY(list->isVisible());
+    QCOMPARE(shownNotice(screen), QString());
+}
+
 } // namespace
 
 // The first counter's returns: F3 and the return button, the defect report, the bon recall
@@ -522,6 +555,9 @@ private slots:
     // again nor closes the list.
     void scannedBonListsItsLines()
     {
+        // A product of the catalogue, scanned while the list is open.
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
+                                                                lot(kScanned, "Jean", "2500")})});
         auto screen = counter({sold("1", "111", "1", "519978056333274"),
                                sold("2", "222", "1", "519978056333274")});
         screen->resize(1366, 768);
@@ -542,6 +578,7 @@ private slots:
         QVERIFY(!screen->findChild<QDialog*>("reprint"));
         QVERIFY(desk->dialog() && desk->dialog()->isVisible());
         QCOMPARE(desk->dialog()->objectName(), "bonDialog");
+        scanIntoList(screen.get(), desk->dialog(), QStringLiteral("519978056333274"));
         desk->dialog()->close();
     }
 

@@ -1,6 +1,7 @@
 #include "counter/enter3.h"
 #include "counter/returns.h"
 #include "counterfixtures.h"
+#include "noticecheck.h"
 #include "recordingpeer.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
@@ -45,6 +46,39 @@ ServerRow soldRow(const QString& idd, const QString& numbon, const QString& reto
 QLineEdit* fieldOf(const ReturnDesk& desk)
 {
     return desk.dialog() ? desk.dialog()->findChild<QLineEdit*>("returnField") : nullptr;
+}
+
+const QString kScanned = QStringLiteral("6130000000081");
+
+// Whether a notice shown over `screen` names `product`.
+bool noticeNames(const QWidget* screen, const QString& product)
+{
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                if (label->text().contains(product))
+                    return true;
+    return false;
+}
+
+// A product scanned while the bon's list has the keys is named as not added, each time; the
+// bon's own number scanned again changes nothing.
+void scanIntoList(QWidget* screen, QDialog* list, const QString& bon)
+{
+    QCOMPARE(QApplication::activeWindow(), list);
+    for (int i = 0; i < 2; ++i) {
+        dismissNotices(screen);
+        typeAtFocus(kScanned);
+        QVERIFY(list->isVisible());
+        // "Produit non ajouté", in the counter's language, naming the product.
+        QTRY_VERIFY(!shownNotice(screen).isEmpty());
+        QVERIFY2(noticeNames(screen, QStringLiteral("Jean")), qPrintable(shownNotice(screen)));
+    }
+    dismissNotices(screen);
+    typeAtFocus(bon);
+    QCoreApplication::processEvents();
+    QVERIFY(list->isVisible());
+    QCOMPARE(shownNotice(screen), QString());
 }
 
 } // namespace
@@ -188,7 +222,7 @@ private slots:
     // lists its lines, and the scanner's Enter leaves the list open.
     void scannedBonListsItsLines()
     {
-        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot(kScanned, "Jean", "2500")})});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
         enter3 counter;
         counter.resize(1100, 690);
@@ -213,6 +247,7 @@ private slots:
         QVERIFY(gathered.isEmpty());
         QPointer<QDialog> still(shown);
         QVERIFY(still && still->isVisible());
+        scanIntoList(&counter, shown, QStringLiteral("5551"));
         shown->close();
     }
 
