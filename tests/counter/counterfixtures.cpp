@@ -1,8 +1,10 @@
 #include "counterfixtures.h"
 
 #include "counter/enter.h"
+#include "noticecheck.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -87,6 +89,25 @@ void typeAtFocus(const QString& text, bool withEnter)
         QTest::keyClick(focus(), c.toLatin1());
     if (withEnter)
         QTest::keyClick(focus(), Qt::Key_Return);
+}
+
+void scanIntoBonList(QWidget* screen, QDialog* list, const QString& bon, const QString& code,
+                     const QString& product)
+{
+    QCOMPARE(QApplication::activeWindow(), list);
+    for (int i = 0; i < 2; ++i) {
+        dismissNotices(screen);
+        typeAtFocus(code);
+        QVERIFY(list->isVisible());
+        // "Produit non ajouté", in the counter's language, naming the product.
+        QTRY_VERIFY(!shownNotice(screen).isEmpty());
+        QVERIFY2(noticeNames(screen, product), qPrintable(shownNotice(screen)));
+    }
+    dismissNotices(screen);
+    typeAtFocus(bon);
+    QCoreApplication::processEvents();
+    QVERIFY(list->isVisible());
+    QCOMPARE(shownNotice(screen), QString());
 }
 
 } // namespace shop::testing

@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class QDialog;
+class QWidget;
+
 namespace shop {
 class enter;
 }
@@ -28,5 +31,10 @@ std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringLi
 // `text` (and Enter) typed as a scanner types them: one key after the other with no pause,
 // each landing where the keyboard's focus is when it comes.
 void typeAtFocus(const QString& text, bool withEnter = true);
+
+// A product (`code`, named `product`) scanned while the bon's list has the keys is named as not
+// added, each time; the bon's own number scanned again changes nothing.
+void scanIntoBonList(QWidget* screen, QDialog* list, const QString& bon, const QString& code,
+                     const QString& product);
 
 } // namespace shop::testing

@@ -19,6 +19,17 @@ inline QString shownNotice(const QWidget* screen)
     return {};
 }
 
+// Whether a notice shown over `screen` names `product`, in its title or its text.
+inline bool noticeNames(const QWidget* screen, const QString& product)
+{
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                if (label->text().contains(product))
+                    return true;
+    return false;
+}
+
 // Takes every notice off `screen`, so that the next one shown is known to be new.
 inline void dismissNotices(QWidget* screen)
 {

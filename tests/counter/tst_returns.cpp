@@ -84,37 +84,6 @@ QRect textRect(const QLabel* label, const QWidget* in)
 
 const QString kScanned = QStringLiteral("6130000000081");
 
-// Whether a notice shown over `screen` names `product`.
-bool noticeNames(const QWidget* screen, const QString& product)
-{
-    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
-        if (!notice->isHidden())
-            for (const QLabel* label : notice->findChildren<QLabel*>())
-                if (label->text().contains(product))
-                    return true;
-    return false;
-}
-
-// A product scanned while the bon's list has the keys is named as not added, each time; the
-// bon's own number scanned again changes nothing.
-void scanIntoList(QWidget* screen, QDialog* list, const QString& bon)
-{
-    QCOMPARE(QApplication::activeWindow(), list);
-    for (int i = 0; i < 2; ++i) {
-        dismissNotices(screen);
-        typeAtFocus(kScanned);
-        QVERIFY(list->isVisible());
-        // "Produit non ajouté", in the counter's language, naming the product.
-        QTRY_VERIFY(!shownNotice(screen).isEmpty());
-        QVERIFY2(noticeNames(screen, QStringLiteral("Jean")), qPrintable(shownNotice(screen)));
-    }
-    dismissNotices(screen);
-    typeAtFocus(bon);
-    QCoreApplication::processEvents();
-    QVERIFY(list->isVisible());
-    QCOMPARE(shownNotice(screen), QString());
-}
-
 } // namespace
 
 // The first counter's returns: F3 and the return button, the defect report, the bon recall
@@ -578,7 +547,8 @@ private slots:
         QVERIFY(!screen->findChild<QDialog*>("reprint"));
         QVERIFY(desk->dialog() && desk->dialog()->isVisible());
         QCOMPARE(desk->dialog()->objectName(), "bonDialog");
-        scanIntoList(screen.get(), desk->dialog(), QStringLiteral("519978056333274"));
+        scanIntoBonList(screen.get(), desk->dialog(), QStringLiteral("519978056333274"), kScanned,
+                        QStringLiteral("Jean"));
         desk->dialog()->close();
     }
 

@@ -50,37 +50,6 @@ QLineEdit* fieldOf(const ReturnDesk& desk)
 
 const QString kScanned = QStringLiteral("6130000000081");
 
-// Whether a notice shown over `screen` names `product`.
-bool noticeNames(const QWidget* screen, const QString& product)
-{
-    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
-        if (!notice->isHidden())
-            for (const QLabel* label : notice->findChildren<QLabel*>())
-                if (label->text().contains(product))
-                    return true;
-    return false;
-}
-
-// A product scanned while the bon's list has the keys is named as not added, each time; the
-// bon's own number scanned again changes nothing.
-void scanIntoList(QWidget* screen, QDialog* list, const QString& bon)
-{
-    QCOMPARE(QApplication::activeWindow(), list);
-    for (int i = 0; i < 2; ++i) {
-        dismissNotices(screen);
-        typeAtFocus(kScanned);
-        QVERIFY(list->isVisible());
-        // "Produit non ajouté", in the counter's language, naming the product.
-        QTRY_VERIFY(!shownNotice(screen).isEmpty());
-        QVERIFY2(noticeNames(screen, QStringLiteral("Jean")), qPrintable(shownNotice(screen)));
-    }
-    dismissNotices(screen);
-    typeAtFocus(bon);
-    QCoreApplication::processEvents();
-    QVERIFY(list->isVisible());
-    QCOMPARE(shownNotice(screen), QString());
-}
-
 } // namespace
 
 // The desk as the second counter uses it: its return dialogs close after a return, its bon
@@ -247,7 +216,7 @@ private slots:
         QVERIFY(gathered.isEmpty());
         QPointer<QDialog> still(shown);
         QVERIFY(still && still->isVisible());
-        scanIntoList(&counter, shown, QStringLiteral("5551"));
+        scanIntoBonList(&counter, shown, QStringLiteral("5551"), kScanned, QStringLiteral("Jean"));
         shown->close();
     }
 
