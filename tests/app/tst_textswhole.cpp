@@ -302,6 +302,32 @@ class TestTextsWhole : public QObject
             open(u"enter"_s, {{u"nomboutique"_s, u"Amel Phone متجر الأمل"_s}}));
     }
 
+    // The shop is a clothing shop while one of these stands, a phone shop again after.
+    struct ClothingShop {
+        ClothingShop() { kind(values::shopClothing); }
+        ~ClothingShop() { kind(values::shopPhone); }
+        static void kind(const char* shop)
+        {
+            PreferenceStore::instance().setText(QLatin1String(keys::typedeboutique),
+                                                QLatin1String(shop));
+        }
+    };
+
+    // The first counter as the seller has it: the home's first page, beside the menu; none
+    // when it does not show.
+    enter* clothingCounterBesideTheMenu()
+    {
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        if (!home)
+            return nullptr;
+        home->sideMenu()->select(0);
+        enter* screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = home->findChild<enter*>()) && screen->isVisible(); }))
+            return nullptr;
+        settle();
+        return screen;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1285,18 +1311,9 @@ private slots:
     {
         QFETCH(bool, french);
         useLanguage(french);
-        PreferenceStore& store = PreferenceStore::instance();
-        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopClothing));
-        const auto restore = qScopeGuard([&store] {
-            store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
-        });
-        // The counter as the seller has it: the home's first page, beside the menu.
-        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
-        QVERIFY(home);
-        home->sideMenu()->select(0);
-        enter* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<enter*>()) && screen->isVisible());
-        settle();
+        const ClothingShop clothing;
+        enter* screen = clothingCounterBesideTheMenu();
+        QVERIFY(screen);
         auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
         auto* cart = screen->findChild<CartTable*>(u"cartTable"_s);
         QVERIFY(scan && cart);
@@ -1357,17 +1374,9 @@ private slots:
     {
         QFETCH(bool, french);
         useLanguage(french);
-        PreferenceStore& store = PreferenceStore::instance();
-        store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopClothing));
-        const auto restore = qScopeGuard([&store] {
-            store.setText(QLatin1String(keys::typedeboutique), QLatin1String(values::shopPhone));
-        });
-        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
-        QVERIFY(home);
-        home->sideMenu()->select(0);
-        enter* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<enter*>()) && screen->isVisible());
-        settle();
+        const ClothingShop clothing;
+        enter* screen = clothingCounterBesideTheMenu();
+        QVERIFY(screen);
         auto* scan = screen->findChild<QLineEdit*>(u"scan"_s);
         QVERIFY(scan);
         scan->setFocus();
