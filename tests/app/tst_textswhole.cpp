@@ -328,6 +328,14 @@ class TestTextsWhole : public QObject
         return screen;
     }
 
+    // The rows of a case run once in French and once in Arabic.
+    static void bothLanguages()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::newRow("French") << true;
+        QTest::newRow("Arabic") << false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -525,12 +533,7 @@ private slots:
         }
     }
 
-    void stockRowsShowWhole_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void stockRowsShowWhole_data() { bothLanguages(); }
 
     // Prices of seven figures and dates, under their headings.
     void stockRowsShowWhole()
@@ -548,12 +551,7 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
-    void stockColumnsShowNameAndNumber_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void stockColumnsShowNameAndNumber_data() { bothLanguages(); }
 
     // The stock as the home's page beside its menu: the number ("1-ON") whole, every value
     // whole but the supplier's, and the product's column as wide as a usual name.
@@ -742,12 +740,7 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
-    void dashboardShowsWhole_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void dashboardShowsWhole_data() { bothLanguages(); }
 
     // The sellers' names and the month's and year's figures stay inside their cards.
     void dashboardShowsWhole()
@@ -864,12 +857,7 @@ private slots:
         }
     }
 
-    void purchaseValuesStandUnderTheirHeadings_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void purchaseValuesStandUnderTheirHeadings_data() { bothLanguages(); }
 
     // Today's purchase with amounts of seven figures: each value read whole in its column
     // (under its heading), more than one product in sight at a time, and the form, "ajouter"
@@ -986,12 +974,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
-    void returnDialogsSayWhatTheyTake_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void returnDialogsSayWhatTheyTake_data() { bothLanguages(); }
 
     // The bon and the defect dialogs, opened from their buttons: each titled as its button,
     // the two titles apart, and the hint that tells a bon's code from a product's whole.
@@ -1085,12 +1068,7 @@ private slots:
             QCOMPARE(title->font().pixelSize(), 40);
     }
 
-    void formDialogsHoldTheirTexts_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void formDialogsHoldTheirTexts_data() { bothLanguages(); }
 
     // The cart's price dialog keeps its label on its field, however tall it is made; the stock
     // edit dialog shows a sixty-character name whole in its field.
@@ -1218,12 +1196,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
-    void todayPanelShowsItsLines_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void todayPanelShowsItsLines_data() { bothLanguages(); }
 
     // Today's drawer opened from the bar, both sections opened by a tap on their titles, no
     // copy online: the empty online list takes no more than a row's room, the drawer has room
@@ -1297,12 +1270,7 @@ private slots:
         QCOMPARE(shapeOf(back->icon()), shapeOf(icons::icon(u"arrow_forward"_s, Qt::black)));
     }
 
-    void clothingCartShowsTheSizeWhole_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::newRow("French") << true;
-        QTest::newRow("Arabic") << false;
-    }
+    void clothingCartShowsTheSizeWhole_data() { bothLanguages(); }
 
     // A clothing shop's cart beside the home's menu, a long garment scanned in M and in XL:
     // however much of the name its column cuts, each line shows its size whole, after the
