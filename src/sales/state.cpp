@@ -10,6 +10,7 @@
 #include "widgets/navigator.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -109,7 +110,14 @@ QWidget* state::card(QWidget* content, double fw, double fh)
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("card"));
-    card->setStyleSheet(QStringLiteral("#card { background: palette(base); border-radius: 12px; }"));
+    // The card's fill is a shade off the page's (by night hardly apart): its edge, in the grey
+    // a text field's edge takes, sets it off from the page in either theme.
+    followTheme(card, [card] {
+        card->setStyleSheet(
+            QStringLiteral("#card { background: palette(base); border-radius: 12px;"
+                           " border: 1px solid %1; }")
+                .arg(fieldEdge(QGuiApplication::palette().color(QPalette::Window)).name()));
+    });
     auto* shadow = new QGraphicsDropShadowEffect(card);
     shadow->setBlurRadius(30);
     shadow->setOffset(0, 7);

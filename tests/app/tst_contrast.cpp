@@ -594,8 +594,8 @@ private slots:
 
     // What a chart or a check box draws is no text of the walk: at night the dashboard's
     // charts lie on the night's ground (no white panel) with their captions readable on it,
-    // and the sales history's check boxes, its heading's and its rows', show their edges
-    // (3:1) as by day.
+    // their panels stand out from the page (3:1, as a text field's edge), and the sales
+    // history's check boxes, its heading's and its rows', show their edges (3:1) as by day.
     void nightPanelsAndBoxesStandOut()
     {
         QFETCH(QString, item);
@@ -629,6 +629,22 @@ private slots:
                     if (ratio < 4.5 || pixels < 20)
                         found << u"%1 %2: its captions %3:1, %4 pixels standing out"_s.arg(theme, name)
                                      .arg(ratio, 0, 'f', 1).arg(pixels);
+                    // The panel holding the chart stands out from the page it lies on, by its
+                    // edge or its fill, at 3:1: read across its left edge, half-way down.
+                    QWidget* panel = chart->parentWidget();
+                    while (panel && panel->objectName() != u"card")
+                        panel = panel->parentWidget();
+                    QVERIFY2(panel, qPrintable(name));
+                    QWidget* page = panel->parentWidget();
+                    const QImage around = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    const QPoint edge = panel->mapTo(page, QPoint(0, panel->height() / 2));
+                    const QColor pageColour = page->palette().color(QPalette::Window);
+                    double best = 1;
+                    for (int x = std::max(0, edge.x() - 1); x <= edge.x() + 4 && x < around.width(); ++x)
+                        best = std::max(best, contrastRatio(around.pixelColor(x, edge.y()), pageColour));
+                    if (best < 3.0)
+                        found << u"%1 %2's panel: its edge %3:1 on a page of %4"_s.arg(theme, name)
+                                     .arg(best, 0, 'f', 2).arg(pageColour.name());
                 }
             } else {
                 QWidget* page = m_app->navigator().create(u"vente_details"_s, argsFor(u"vente_details"_s));
