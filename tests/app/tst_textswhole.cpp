@@ -39,6 +39,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -53,6 +55,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QTableView>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
@@ -71,9 +74,14 @@ const QString kLongName = u"iPhone 13 transparente renforcée antichoc"_s;
 const QString kSixty = u"Samsung Galaxy A54 5G 256 Go noir + coque silicone + verre 9H"_s;
 // The phone the long-model repairs are found by.
 const QString kRepairPhone = u"0660000060"_s;
+// The phone of a repair of a long model with a long problem.
+const QString kVioletPhone = u"0660000061"_s;
 // A client of a long name, as the credit screen meets one, and the phone they are found by.
 const QString kLongClient = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj Benyoucef"_s;
 const QString kLongClientPhone = u"0770000902"_s;
+// A client of thirty letters owing seven-figure amounts on several rows, some paid up.
+const QString kThirtyClient = u"Mohamed Amine Benali Bouzidane"_s;
+const QString kThirtyClientPhone = u"0770000903"_s;
 // A garment of a long name, sold in sizes M and XL at a clothing shop's counter.
 const QString kGarment = u"Jean slim homme délavé bleu brut coupe droite stretch"_s;
 
@@ -242,6 +250,32 @@ QString cutLabel(const QLabel* label)
             return u"\"%1\" needs %2, has %3"_s.arg(line).arg(wide).arg(inside.width());
     }
     return {};
+}
+
+// The first line of a word-wrapped label wider than the label's room, as the label lays it out
+// (a word longer than the room runs past the label's edge, and is cut there); empty when every
+// line fits.
+QString lineWiderThanLabel(const QLabel* label)
+{
+    if (!label->wordWrap())
+        return cutLabel(label);
+    const int room = label->contentsRect().width() - 2 * label->margin();
+    QTextLayout layout(label->text(), label->font());
+    QTextOption option(label->alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    option.setTextDirection(label->layoutDirection());
+    layout.setTextOption(option);
+    QString wide;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        if (wide.isEmpty() && qCeil(line.naturalTextWidth()) > room)
+            wide = u"\"%1\" needs %2, has %3"_s.arg(label->text().mid(line.textStart(), line.textLength()))
+                       .arg(qCeil(line.naturalTextWidth()))
+                       .arg(room);
+    }
+    layout.endLayout();
+    return wide;
 }
 
 // The first column of `image`, from the left, that holds in rows [top, bottom) a pixel far
@@ -416,6 +450,14 @@ private slots:
                                           {u"telephone"_s, kRepairPhone},
                                           {u"problem"_s, u"Ecran cassé, ne charge plus"_s},
                                           {u"total"_s, u"9999999"_s}});
+        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Nadia"_s},
+                                      {u"nomproduit"_s, u"Samsung Galaxy A52s 5G Awesome Violet"_s},
+                                      {u"prixg"_s, u"4500"_s}, {u"prixt"_s, u"12500"_s},
+                                      {u"priixbini"_s, u"8000"_s}, {u"numbon"_s, u"611228"_s},
+                                      {u"date_retour"_s, u"2026-03-22"_s},
+                                      {u"telephone"_s, kVioletPhone},
+                                      {u"problem"_s, u"Ecran fissure, tactile bloque en bas"_s},
+                                      {u"total"_s, u"12500"_s}});
         // Credits of a client with a name of usual length, on a long product.
         for (int i = 0; i < 2; ++i)
             QVERIFY(query.exec(
@@ -447,6 +489,15 @@ private slots:
                 "'1234567', '1200000', '1100000', '%4', '2026-12-15', '2026-12', '2026', "
                 "'2026-12-20')"_s.arg(kLongClient, kLongClientPhone, i ? kLongName : kSixty)
                     .arg(900200 + i)));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(query.exec(
+                u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, `nomproduit`, "
+                "`qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, `mois`, `year`, "
+                "`datecridi`) VALUES ('%1', 'Yacine', '5003', '%2', '%3', '1', '1250000', '%4', "
+                "'1000000', '250000', '%5', '2026-12-15', '2026-12', '2026', '2026-12-20')"_s
+                    .arg(kThirtyClient, kThirtyClientPhone, i % 2 ? kLongName : kGarment)
+                    .arg(i < 2 ? 1250000 : 250000 * i)
+                    .arg(900300 + i)));
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -898,6 +949,46 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
+    void purchaseListOfLongNamesStaysInItsBox_data() { bothLanguages(); }
+
+    // Today's purchase as a wholesaler enters it: products of 20 to 30 letters and one of 45,
+    // seven-figure prices, a supplier of 30 letters. The list beside the home's menu follows
+    // every list's rule: each name keeps its usual 20 letters, nothing scrolls sideways.
+    void purchaseListOfLongNamesStaysInItsBox()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        const QStringList names{u"Chargeur rapide USB-C 25W"_s, u"Ecouteurs sans fil Pro Blanc"_s,
+                                u"Coque silicone iPhone 14 Pro"_s, u"Verre trempe Galaxy A54"_s,
+                                u"Televiseur Samsung 55 pouces 4K UHD Smart Noir"_s};
+        for (qsizetype i = 0; i < names.size(); ++i)
+            m_server.write(u"addclass.php"_s,
+                           {{u"id"_s, QString::number(950 + i)}, {u"nomproduit"_s, names.at(i)},
+                            {u"prixg"_s, u"1250000"_s}, {u"prixt"_s, u"1875000"_s},
+                            {u"priixbini"_s, u"625000"_s}, {u"codebar"_s, u"61300000095%1"_s.arg(i)},
+                            {u"stock"_s, u"1250"_s}, {u"exp"_s, u"2027-06-30"_s},
+                            {u"prixt2"_s, u"1800000"_s}, {u"fornuseur"_s, u"Societe Atlas Distribution Sud"_s},
+                            {u"numfornuseur"_s, u"0661000001"_s}, {u"prixg2"_s, u"1249999.5"_s},
+                            {u"qtac"_s, u"1250"_s}, {u"priixbini2"_s, u"550000.5"_s}});
+        const auto removeLots = qScopeGuard([&] {
+            for (const QJsonValue& lot : m_server.rows(u"get_add.php"_s))
+                if (names.contains(lot[u"nomproduit"_s].toString()))
+                    m_server.write(u"suppro.php"_s, {{u"nom"_s, lot[u"idd"_s].toVariant().toString()}});
+        });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(3);
+        QTableView* table = nullptr;
+        QTRY_VERIFY((table = home->findChild<QTableView*>(u"purchaseList"_s)) && table->isVisible());
+        QTRY_VERIFY(table->model()->rowCount() >= names.size());
+        settle();
+        QStringList wrong = listRuleBroken(table);
+        for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->horizontalScrollBar()->isVisible())
+                wrong << u"the page around the list scrolls sideways"_s;
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     // A sixty-character model and a shorter one: the dates, the problem and the deliver sign
     // stay in the list, the problem and the model keep a usual text whole, the model is cut
     // only when the problem has no room left beyond its own text, and the sign is the icon
@@ -972,6 +1063,57 @@ private slots:
         }
         wrong.removeDuplicates();
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+    }
+
+    void repairOperationGivesWayToTheModelAndProblem_data() { bothLanguages(); }
+
+    // A long model and a long problem on the repair list in the whole window: the operation's
+    // column, a single sign under its heading, takes no room the model or the problem could
+    // read with; the dates and the headings stay whole.
+    void repairOperationGivesWayToTheModelAndProblem()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        QWidget* screen = open(u"riparatione"_s);
+        QVERIFY(screen);
+        auto* table = screen->findChild<QTableView*>(u"repairs"_s);
+        auto* phone = screen->findChild<QLineEdit*>(u"search"_s);
+        auto* recherche = screen->findChild<QPushButton*>(u"recherche"_s);
+        QVERIFY(table && phone && recherche);
+        phone->setText(kVioletPhone);
+        QTest::mouseClick(recherche, Qt::LeftButton);
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 1);
+        settle();
+        QAbstractItemModel* model = table->model();
+        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const auto need = [&](int column) {
+            const QModelIndex index = model->index(0, column);
+            const QVariant font = index.data(Qt::FontRole);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            return metrics.horizontalAdvance(index.data().toString()) + margin;
+        };
+        QStringList wrong = listRuleBroken(table);
+        QStringList cut;
+        for (const int column : {int(riparatione::Modele), int(riparatione::Problem), int(riparatione::DateRetour)})
+            if (need(column) > table->columnWidth(column))
+                cut << u"\"%1\" needs %2, has %3"_s.arg(model->index(0, column).data().toString())
+                           .arg(need(column)).arg(table->columnWidth(column));
+        // What the operation's column holds beyond its sign and its heading's longest word as
+        // the header draws it (a heading may take two lines, a word of it is never cut).
+        const QVariant headingFont = model->headerData(riparatione::Operation, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics headingMetrics(headingFont.canConvert<QFont>() ? headingFont.value<QFont>()
+                                                                          : table->horizontalHeader()->font());
+        const QString heading = model->headerData(riparatione::Operation, Qt::Horizontal).toString();
+        int word = 0;
+        for (const QString& part : heading.split(u' ', Qt::SkipEmptyParts))
+            word = std::max(word, headingMetrics.horizontalAdvance(part));
+        const int wordSection = table->horizontalHeader()->sectionSizeHint(riparatione::Operation) -
+                                (headingMetrics.horizontalAdvance(heading) - word);
+        const int spare = table->columnWidth(riparatione::Operation) -
+                          std::max(need(riparatione::Operation), wordSection);
+        if (!cut.isEmpty() && spare > 0)
+            wrong << cut.join(u", "_s) + u" while the operation's sign keeps %1 px it does not use"_s.arg(spare);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
     void returnDialogsSayWhatTheyTake_data() { bothLanguages(); }
@@ -1196,6 +1338,43 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
+    void creditClientTotalsStayOnTheScreen_data() { pickingACreditClientKeepsTheWindow_data(); }
+
+    // A client of thirty letters with seven-figure credits, some paid, picked from the credit
+    // page's search beside the menu: each of the four totals lies on the screen and every line
+    // of it fits its box (a figure too wide for its line ran past the screen's edge).
+    void creditClientTotalsStayOnTheScreen()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(4);
+        cridi* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        settle();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
+        QTRY_COMPARE(screen->clientRows().size(), 5);
+        settle();
+        QCOMPARE(screen->nameLabel()->text(), kThirtyClient);
+        const QRect screenRect(QPoint(), screenSize());
+        QStringList wrong;
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"}) {
+            auto* total = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(total && total->isVisible(), name);
+            const QRect shown(total->mapTo(m_window.get(), QPoint()), total->size());
+            if (!screenRect.contains(shown))
+                wrong << u"%1 at x %2..%3 on a screen %4 wide"_s.arg(QLatin1String(name))
+                             .arg(shown.left()).arg(shown.right()).arg(screenSize().width());
+            if (const QString why = lineWiderThanLabel(total); !why.isEmpty())
+                wrong << QLatin1String(name) + u": "_s + why;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     void todayPanelShowsItsLines_data() { bothLanguages(); }
 
     // Today's drawer opened from the bar, both sections opened by a tap on their titles, no
@@ -1330,7 +1509,25 @@ private slots:
                 wrong << u"line %1 paints %2 px of ink for \"%3\" (%4 px) in %5 px"_s.arg(row + 1)
                              .arg(ink).arg(shown).arg(metrics.horizontalAdvance(shown))
                              .arg(cart->columnWidth(CartModel::Product));
+            // The line's operations keep their size beside the name (the name gives way), and
+            // lie in the list's box.
+            QWidget* operations = cart->indexWidget(cart->model()->index(row, CartModel::Operations));
+            QVERIFY(operations);
+            for (QToolButton* button : operations->findChildren<QToolButton*>()) {
+                const QRect inView(button->mapTo(cart->viewport(), QPoint()), button->size());
+                if (button->width() < button->minimumSizeHint().width() ||
+                    button->width() < button->iconSize().width())
+                    wrong << u"line %1: \"%2\" is %3 px wide for an icon of %4"_s.arg(row + 1)
+                                 .arg(button->objectName()).arg(button->width())
+                                 .arg(button->iconSize().width());
+                else if (!cart->viewport()->rect().contains(inView))
+                    wrong << u"line %1: \"%2\" at x %3..%4 in a list %5 wide"_s.arg(row + 1)
+                                 .arg(button->objectName()).arg(inView.left()).arg(inView.right())
+                                 .arg(cart->viewport()->width());
+            }
         }
+        if (cart->horizontalScrollBar()->isVisible())
+            wrong << u"the cart scrolls sideways"_s;
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
