@@ -306,8 +306,12 @@ void ListTable::measureWhole()
         for (const QString& text : std::as_const(texts)) {
             widest = std::max(widest, metrics.horizontalAdvance(text));
             // A usual name's room is what its own letters take, not an average letter's: real
-            // names run wider than the font's average, and were cut at 17 letters.
-            usual = std::max(usual, metrics.horizontalAdvance(text.left(kUsualNameLength)));
+            // names run wider than the font's average, and were cut at 17 letters. A longer
+            // name is cut after them, and the ellipsis takes room of its own.
+            const QString kept = text.size() > kUsualNameLength
+                                     ? text.left(kUsualNameLength) + QChar(0x2026)
+                                     : text;
+            usual = std::max(usual, metrics.horizontalAdvance(kept));
         }
         // The cell's own margins on either side of the text.
         const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;

@@ -181,6 +181,20 @@ QStringList listRuleBroken(QTableView* table)
                              .arg(std::min(most, usual));
             if (width < most)
                 leadsCut << name;
+            // What a seller reads of each text, as the cell paints it: a text cut short shows
+            // its usual length before the ellipsis, which takes room of its own.
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r, c);
+                const QString text = index.data().toString();
+                const QVariant font = index.data(Qt::FontRole);
+                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+                const QString shown = metrics.elidedText(text, table->textElideMode(), width - margin);
+                const qsizetype letters = shown.size() - shown.count(QChar(0x2026));
+                if (letters < std::min<qsizetype>(text.size(), kUsualNameLength)) {
+                    wrong << u"\"%1\" read first shows %2 letters of \"%3\""_s.arg(name).arg(letters).arg(text);
+                    break;
+                }
+            }
             if (width > std::max(std::min(most, kept), heading + 10))
                 spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(width);
         } else if (!column.title.trimmed().isEmpty()) {
