@@ -176,12 +176,16 @@ QDialog* ckientachat::openBon(int position)
     dialog->setWindowTitle(u"num de bon " + bon.numbon + u" Nom :" + client_name + u" Telephone :" +
                            client_phone + u' ');
     auto* layout = new QVBoxLayout(dialog);
-    auto* model = new ListModel(
-        {keyColumn(QStringLiteral("Nom de produit"), "nomproduit"),
-         keyColumn(QStringLiteral("PRIX:"), "prixt"), keyColumn(QStringLiteral("Quantite:"), "qt"),
-         {QStringLiteral("Prix total:"),
-          [](const ServerRow& line, int) { return history::cellText(line, history::Cell::Total); }}},
-        false, dialog);
+    // The product is read first; the figures take the room of their widest value.
+    QList<ListColumn> columns{
+        keyColumn(QStringLiteral("Nom de produit"), "nomproduit"),
+        keyColumn(QStringLiteral("PRIX:"), "prixt"), keyColumn(QStringLiteral("Quantite:"), "qt"),
+        {QStringLiteral("Prix total:"),
+         [](const ServerRow& line, int) { return history::cellText(line, history::Cell::Total); }}};
+    columns[0].lead = true;
+    for (int i = 1; i < columns.size(); ++i)
+        columns[i].whole = true;
+    auto* model = new ListModel(std::move(columns), false, dialog);
     model->setRows(bons::bonLines(test, bon.numbon));
     auto* table = new ListTable(model);
     table->setObjectName(QStringLiteral("bonLines"));

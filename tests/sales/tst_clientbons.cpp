@@ -11,7 +11,9 @@
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -186,6 +188,35 @@ private slots:
         QCOMPARE(screen.listed().first().numbon, QStringLiteral("B2"));
         screen.chooseClient("Karim", "0550");
         QCOMPARE(screen.listed().size(), 3);
+    }
+
+    // A bon's lines read their product first: a long name keeps its first twenty letters in
+    // the bon's window while the price, the pieces and the total take what their figures need.
+    void bonWindowShowsItsProductsName()
+    {
+        const QString name = QStringLiteral("Televiseur LED 65 pouces 4K Smart Android");
+        QVariantMap long1 = line("0550", "B7", "2024-03-10", "1250000", "1");
+        long1.insert("nomproduit", name);
+        m_peer.serveRead("getvente.php", {200, jsonRows({long1})});
+        const auto restore = qScopeGuard([this] { m_peer.serveRead("getvente.php", {200, jsonRows(sales())}); });
+        ckientachat screen;
+        QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+        screen.show();
+        QVERIFY(loaded.wait());
+        screen.chooseClient("Karim", "0550");
+        QCOMPARE(screen.listed().size(), 1);
+        QDialog* detail = screen.openBon(0);
+        auto* table = detail->findChild<ListTable*>("bonLines");
+        QVERIFY(QTest::qWaitForWindowExposed(detail));
+        QTRY_COMPARE(table->model()->rowCount(), 1);
+        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const QString shown =
+            table->fontMetrics().elidedText(name, table->textElideMode(), table->columnWidth(0) - margin);
+        QVERIFY2(shown.size() - shown.count(QChar(0x2026)) >= 20, qPrintable(shown));
+        // The pieces' column takes the room of its heading, not a share of the product's.
+        QVERIFY2(table->columnWidth(2) < table->columnWidth(0) / 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(table->columnWidth(2)).arg(table->columnWidth(0))));
+        detail->close();
     }
 
 private:
