@@ -40,7 +40,7 @@ Q_LOGGING_CATEGORY(lcRepairs, "shop.repairs")
 namespace shop {
 namespace {
 
-// A hand that types a code which begins a longer one and no Enter sees it enter after this
+// A code that begins a longer one, typed by a hand that sends no Enter, enters after this
 // pause; a scanner's next key or its Enter comes far sooner.
 constexpr int kCodePauseMs = 600;
 
@@ -253,7 +253,7 @@ void reparation2::scanChanged(const QString& text)
 {
     // A scanner types one character at a time: the part enters as soon as the text typed so
     // far is a catalogue barcode, unless a longer one begins with it ("123" of "1234"): that
-    // one waits for its Enter, the next key or a pause, or the longer code would be cut in two.
+    // one waits for its Enter or a pause, or the longer code would be cut in two.
     m_scanPause->stop();
     if (text.isEmpty() || !m_barcodes.contains(text))
         return;
