@@ -19,6 +19,7 @@
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/notice.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -38,6 +39,10 @@ Q_LOGGING_CATEGORY(lcRepairs, "shop.repairs")
 
 namespace shop {
 namespace {
+
+// A code that begins a longer one, typed by a hand that sends no Enter, enters after this
+// pause; a scanner's next key or its Enter comes far sooner.
+constexpr int kCodePauseMs = 600;
 
 QString priceText(const ServerRow& line)
 {
@@ -91,6 +96,14 @@ void reparation2::build()
         m_language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج"));
     m_scan->setToolTip(m_language.pick(u"expl :25025115272752 ", u"مثال:25025115272752 "));
     connect(m_scan, &QLineEdit::textChanged, this, &reparation2::scanChanged);
+    connect(m_scan, &QLineEdit::returnPressed, this, &reparation2::scanEnded);
+    m_scanPause = new QTimer(this);
+    m_scanPause->setSingleShot(true);
+    m_scanPause->setInterval(kCodePauseMs);
+    connect(m_scanPause, &QTimer::timeout, this, [this] {
+        if (m_barcodes.contains(m_scan->text()))
+            enterBarcode(m_scan->text(), false);
+    });
     entry->addWidget(m_search, 1);
     entry->addWidget(m_scan, 1);
     column->addLayout(entry);
@@ -239,10 +252,46 @@ void reparation2::cal2()
 void reparation2::scanChanged(const QString& text)
 {
     // A scanner types one character at a time: the part enters as soon as the text typed so
-    // far is a catalogue barcode.
+    // far is a catalogue barcode, unless a longer one begins with it ("123" of "1234"): that
+    // one waits for its Enter or a pause, or the longer code would be cut in two.
+    m_scanPause->stop();
     if (text.isEmpty() || !m_barcodes.contains(text))
         return;
+    if (beginsLongerCode(text)) {
+        m_scanPause->start();
+        return;
+    }
     enterBarcode(text, false);
+}
+
+bool reparation2::beginsLongerCode(const QString& codebar) const
+{
+    return std::any_of(test.cbegin(), test.cend(), [&codebar](const ServerRow& row) {
+        const QString other = row.value(u"codebar");
+        return other.size() > codebar.size() && other.startsWith(codebar);
+    });
+}
+
+void reparation2::scanEnded()
+{
+    m_scanPause->stop();
+    const QString text = m_scan->text();
+    if (text.isEmpty())
+        return;
+    if (m_barcodes.contains(text)) {
+        enterBarcode(text, false);
+        return;
+    }
+    // Keys the catalogue knows no code of: said, and gone, so that the next code is read
+    // alone instead of behind them.
+    {
+        const QSignalBlocker quiet(m_scan);
+        m_scan->clear();
+    }
+    if (!test.isEmpty()) {
+        Notice::show(this, m_language.pick(u"ce produit n'existe pas ", u"هذا المنتوج غير موجود"),
+                     text, m_language.pick(u"oki", u"نعم"));
+    }
 }
 
 void reparation2::pick(const QString& codebar)
@@ -250,23 +299,28 @@ void reparation2::pick(const QString& codebar)
     enterBarcode(codebar, true);
 }
 
-void reparation2::enterBarcode(const QString& codebar, bool picked)
+void reparation2::enterBarcode(const QString& codebar, bool picked, bool fromPrompt)
 {
     const qsizetype at = m_barcodes.value(codebar, -1);
     if (at < 0 || locked())
         return;
     const ServerRow& product = test.at(at);
+    // A prompt is open: a part already in the cart would open a second one over it, and the
+    // scans after it would go there. It waits for the seller to scan it again.
+    if (fromPrompt && cart::findProduct(nom_de_produit, codebar) >= 0) {
+        showScanNotAdded(this, m_language, product.value(u"nomproduit"));
+        return;
+    }
     const Result<bool> last = cart::isLastPiece(product, m_sold.value(codebar, 0));
     if (!last) {
         badLine(last.error());
         return;
     }
     if (*last) {
-        QuestionSeam::ask(this,
-                          {m_language.pick(u"Remarque!!", u"ملاحظات"),
-                           m_language.pick(u"Il reste que une seul peice ", u"بقي قطعة واحدة فقط"),
-                           {m_language.pick(u"oki", u"نعم")}},
-                          [](int) {});
+        // A notice, not a question: the next code scanned goes on to the cart.
+        Notice::show(this, m_language.pick(u"Remarque!!", u"ملاحظات"),
+                     m_language.pick(u"Il reste que une seul peice ", u"بقي قطعة واحدة فقط"),
+                     m_language.pick(u"oki", u"نعم"));
     }
     if (cart::findProduct(nom_de_produit, codebar) >= 0) {
         quantityPrompt(codebar, picked);
@@ -310,7 +364,7 @@ CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
                     return std::nullopt;
                 return test.at(at).value(u"nomproduit");
             },
-            [this](const QString& code) { enterBarcode(code, false); },
+            [this](const QString& code) { enterBarcode(code, false, true); },
             answer};
 }
 

@@ -19,6 +19,7 @@ class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 namespace shop {
 
@@ -87,7 +88,12 @@ private:
     void getventee();
     void cal2();
     void scanChanged(const QString& text);
-    void enterBarcode(const QString& codebar, bool picked);
+    // Enter in the scan field: the code typed so far is whole.
+    void scanEnded();
+    // Whether a longer barcode of the catalogue begins with `codebar`.
+    bool beginsLongerCode(const QString& codebar) const;
+    // `fromPrompt`: a code scanned into an open prompt and refused there.
+    void enterBarcode(const QString& codebar, bool picked, bool fromPrompt = false);
     void quantityPrompt(const QString& codebar, bool picked);
     void lineQuantity(int row);
     // What a prompt asking for `answer` ("une quantité") does with a code scanned into it.
@@ -133,6 +139,7 @@ private:
 
     SuggestionField* m_search = nullptr;
     QLineEdit* m_scan = nullptr;
+    QTimer* m_scanPause = nullptr; // a code that begins a longer one enters after this pause
     QLineEdit* m_nom = nullptr;
     QLineEdit* m_dateRetour = nullptr;
     QLineEdit* m_total = nullptr;

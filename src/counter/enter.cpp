@@ -219,6 +219,9 @@ void enter::buildReturnDesk()
                                     [this] { gedata(); }, [this] { focusScan(); }});
     // A return line stored ends what the credit dialog kept of its client.
     host.returnRecorded = [this] { m_creditName.clear(); };
+    host.catalogueThen = [this](std::function<void()> then) {
+        gedata([then = std::move(then)](bool) { then(); });
+    };
     host.reprint = [this](const sale::BonGathering& bon, qint64 number) { reprint(bon, number); };
     m_returns = new ReturnDesk(std::move(host), ReturnDesk::Counter::First, this);
 }

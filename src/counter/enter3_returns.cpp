@@ -27,6 +27,9 @@ ReturnDesk* enter3::returnDesk()
                                         &telephonevente, &datavente, [this] { getventee(); },
                                         &test, [this] { gedata(); }, [this] { focusScan(); }});
         host.opening = [this] { getdataclient(); };
+        host.catalogueThen = [this](std::function<void()> then) {
+            m_loads.loadCatalogue([then = std::move(then)](bool) { then(); });
+        };
         m_bonDesk = new ReturnDesk(std::move(host), ReturnDesk::Counter::Second, this);
     }
     return m_bonDesk;

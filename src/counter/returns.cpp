@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <memory>
 
@@ -823,18 +824,36 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     // number of a bon, scanned again, changes nothing.
     new ScansIntoList(dialog, [this](const QString& keys) {
         if (!m_host.sales || !m_host.catalogue ||
-            !m_salesByBon.positions(m_host.sales(), keys).isEmpty())
+            !m_salesByBon.positions(m_host.sales(), keys).isEmpty() ||
+            !m_linesByBon.positions(ventelist2, keys).isEmpty())
             return;
         // The longest barcode of the catalogue the keys end with: the code scanned last.
-        const ServerRow* scanned = nullptr;
-        for (const ServerRow& row : m_host.catalogue()) {
-            const QString codebar = row.value(u"codebar");
-            if (codebar.size() >= CounterPrompt::kShortestScan && keys.endsWith(codebar) &&
-                (!scanned || codebar.size() > scanned->value(u"codebar").size()))
-                scanned = &row;
+        const auto productOf = [this](const QString& keys) -> std::optional<QString> {
+            const ServerRow* scanned = nullptr;
+            for (const ServerRow& row : m_host.catalogue()) {
+                const QString codebar = row.value(u"codebar");
+                if (codebar.size() >= CounterPrompt::kShortestScan && keys.endsWith(codebar) &&
+                    (!scanned || codebar.size() > scanned->value(u"codebar").size()))
+                    scanned = &row;
+            }
+            if (!scanned)
+                return std::nullopt;
+            return scanned->value(u"nomproduit");
+        };
+        if (const std::optional<QString> product = productOf(keys)) {
+            showScanNotAdded(m_host.screen, m_host.language, *product);
+            return;
         }
-        if (scanned)
-            showScanNotAdded(m_host.screen, m_host.language, scanned->value(u"nomproduit"));
+        // The catalogue may not be in yet (a slow load), or lack a product added since it
+        // came: the code is looked up again once a fresh one has answered, and a code it
+        // does not know either is named as it was scanned. None goes unsaid.
+        const auto named = [this, keys, productOf] {
+            showScanNotAdded(m_host.screen, m_host.language, productOf(keys).value_or(keys));
+        };
+        if (m_host.catalogueThen)
+            m_host.catalogueThen(named);
+        else
+            named();
     });
     m_dialog = dialog;
     openDialog(dialog);

@@ -37,6 +37,8 @@ struct ReturnsHost {
     // The catalogue (test) and its reload, which reloads the sale lines too.
     std::function<const QList<ServerRow>&()> catalogue;
     std::function<void()> reloadCatalogue;
+    // Optional: the catalogue asked for again, `then` run once it has answered (or failed).
+    std::function<void(std::function<void()> then)> catalogueThen;
     std::function<void()> focusScan;
     // Optional: a return line was recorded (the first counter empties its credit name).
     std::function<void()> returnRecorded;

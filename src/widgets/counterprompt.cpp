@@ -58,6 +58,7 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         showUnder(int(m_fields.size()) - 1);
         // Enter in a field is the button, as in a form.
         connect(edit, &QLineEdit::returnPressed, this, &CounterPrompt::answer);
+        edit->installEventFilter(this);
     }
     m_message = new QLabel;
     m_message->setWordWrap(true);
@@ -136,6 +137,36 @@ void CounterPrompt::setButtonColour(const QColor& colour, int sides)
 void CounterPrompt::focusField(int i)
 {
     m_fields.at(i)->setFocus();
+}
+
+void CounterPrompt::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_shown.start();
+    m_keyed = false;
+}
+
+bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !m_fields.contains(watched))
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) {
+        if (!key->text().isEmpty())
+            m_keyed = true;
+        return false;
+    }
+    // A held Enter answers once, on its press.
+    if (key->isAutoRepeat())
+        return true;
+    // The prompt opened on a scan's last character (or on its Enter, a scanner that ends its
+    // codes with CR LF sending one more): the Enter that ends that scan lands here a few
+    // milliseconds later, as if typed into the prompt. It is no answer; the seller's is.
+    if (!m_keyed && m_shown.isValid() && m_shown.elapsed() < kOpeningScanEndMs) {
+        m_shown.start();
+        return true;
+    }
+    return false;
 }
 
 void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)

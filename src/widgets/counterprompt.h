@@ -106,9 +106,16 @@ public:
     static constexpr int kScannerGapMs = 50;
     // A scanner's code is at least this long; a shorter quick text may be a hand's.
     static constexpr int kShortestScan = 4;
+    // An Enter this soon after the prompt showed, before any other key reached it, ends the
+    // scan that opened it: no seller reads a prompt and answers it faster.
+    static constexpr int kOpeningScanEndMs = 150;
 
 signals:
     void submitted();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void answer();
@@ -120,6 +127,8 @@ private:
     void showUnder(int i);
 
     QList<QLineEdit*> m_fields;
+    QElapsedTimer m_shown; // since the prompt showed, or since the last Enter it let pass by
+    bool m_keyed = false;  // a key other than Enter reached a field
     QList<Under> m_under;
     QLabel* m_message;
     QPushButton* m_button;

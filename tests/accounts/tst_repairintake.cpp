@@ -9,6 +9,7 @@
 #include "widgets/counterprompt.h"
 #include "widgets/listtable.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
@@ -49,6 +50,36 @@ QStringList rows(const QList<RecordedRequest>& posts)
                    formValue(post, "prixt") + '/' + formValue(post, "priixbini") + ' ' +
                    formValue(post, "total");
     return out;
+}
+
+// A scanner's pace: one key every few milliseconds, each to the window that has the keyboard
+// when it comes (a prompt that opened takes the next ones), the code ended by its Enter.
+constexpr int kScanKeyMs = 5;
+constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before answering it
+
+void scanAtFocus(const QString& code, QWindow* fallback)
+{
+    const auto click = [fallback](Qt::Key key, const QString& text) {
+        for (const bool press : {true, false}) {
+            QTest::qWait(kScanKeyMs);
+            QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallback;
+            QTest::simulateEvent(to, press, key, {}, text, false);
+        }
+    };
+    for (const QChar c : code)
+        click(QTest::asciiToKey(c.toLatin1()), QString(c));
+    click(Qt::Key_Return, QStringLiteral("\r"));
+}
+
+// The text of every notice shown over `screen`.
+QString noticesOver(const QWidget* screen)
+{
+    QStringList out;
+    for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
+        if (!notice->isHidden())
+            for (const QLabel* label : notice->findChildren<QLabel*>())
+                out << label->text();
+    return out.join(u' ');
 }
 
 } // namespace
@@ -252,11 +283,24 @@ private slots:
     void cartLines()
     {
         auto screen = intake();
-        // A shorter barcode enters as soon as it is typed; the rest stays in the field.
+        // A barcode that begins a longer one waits for its Enter: the longer one enters whole.
         QTest::keyClicks(screen->scanField(), "1234");
-        QCOMPARE(cartCodes(screen->cart()), QStringList({"123:1"}));
-        QCOMPARE(screen->scanField()->text(), "4");
-        screen->scanField()->clear();
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"1234:1"}));
+        QCOMPARE(screen->scanField()->text(), QString());
+        QTest::keyClicks(screen->scanField(), "123");
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"1234:1"}));
+        QTest::keyClick(screen->scanField(), Qt::Key_Return);
+        QCOMPARE(cartCodes(screen->cart()), QStringList({"1234:1", "123:1"}));
+        // Typed by a hand that sends no Enter, it enters after a pause.
+        screen->tapLine(1, reparation2::Remove);
+        QTest::keyClicks(screen->scanField(), "123");
+        QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"1234:1", "123:1"}));
+        // Keys that are no code are said and go at their Enter: the next code is read alone.
+        QTest::keyClicks(screen->scanField(), "77");
+        QTest::keyClick(screen->scanField(), Qt::Key_Return);
+        QCOMPARE(screen->scanField()->text(), QString());
+        QVERIFY2(noticesOver(screen.get()).contains("77"), qPrintable(noticesOver(screen.get())));
+        screen->tapLine(0, reparation2::Remove);
         screen->scanField()->setText("A");
         screen->tapLine(0, reparation2::Plus);
         QCOMPARE(cartCodes(screen->cart()), QStringList({"123:2", "A:1"}));
@@ -405,6 +449,74 @@ private slots:
         screen.pick("B");
         QVERIFY(screen.cart().isEmpty());
         QCOMPARE(screen.scanField()->text(), "A");
+    }
+
+    // A burst of scans with no pause between codes, into the intake shown as at the counter:
+    // every code is added to the cart or named as not added, and none becomes a quantity or a
+    // total. A code that begins a longer one ("123", "1234") is the one its Enter ends; a
+    // part scanned again asks how many more, and while that prompt waits each scan that would
+    // need one more is named.
+    void burstOfScans()
+    {
+        QJsonObject lastPiece = lot("6130000000999", "Ecran", "100", "150");
+        lastPiece.insert("stock", "1");
+        QList<QJsonObject> rows{lot("123", "Nappe", "5", "10"), lot("1234", "Batterie", "50", "90"),
+                                lastPiece};
+        QStringList parts, names;
+        for (int i = 0; i < 10; ++i) {
+            parts << QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
+            names << QStringLiteral("Piece %1").arg(i);
+            rows << lot(parts.last(), names.last(), "10", "20");
+        }
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto screen = intake();
+        layout->addWidget(screen.get());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(screen->scanField(), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), screen->scanField());
+
+        // 40 codes: the battery, the ribbon, the last screen in stock (a notice says so, and
+        // takes no key), the ten parts, the first part again (its prompt opens), then the
+        // nine others over and over.
+        QStringList burst{"1234", "123", "6130000000999"};
+        burst << parts << parts.first();
+        QStringList left;
+        for (int i = 0; burst.size() < 40; ++i) {
+            burst << parts.at(1 + i % 9);
+            left << names.at(1 + i % 9);
+        }
+        for (const QString& code : burst)
+            scanAtFocus(code, window.windowHandle());
+
+        QStringList expected{"1234:1", "123:1", "6130000000999:1"};
+        for (const QString& part : parts)
+            expected << part + ":1";
+        QTRY_COMPARE(cartCodes(screen->cart()), expected);
+        CounterPrompt* prompt = nullptr;
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("quantityPrompt")) &&
+                    prompt->isVisible());
+        QCOMPARE(screen->findChildren<CounterPrompt*>().size(), 1);
+        QCOMPARE(prompt->text(), QString());
+        QTRY_VERIFY2(noticesOver(screen.get()).contains(QStringLiteral("(%1)").arg(left.size())),
+                     qPrintable(noticesOver(screen.get())));
+        for (const QString& name : names.sliced(1))
+            QCOMPARE(noticesOver(screen.get()).count(name), left.count(name));
+        QVERIFY(noticesOver(screen.get()).contains("Il reste que une seul peice"));
+        QCOMPARE(screen->totalField()->text(), QString());
+        QCOMPARE(screen->scanField()->text(), QString());
+
+        // The seller's answer goes to the first part.
+        QTest::qWait(kSellerReadsMs);
+        QTest::keyClick(prompt->field(), '2');
+        QTest::qWait(2 * CounterPrompt::kScannerGapMs);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QTRY_VERIFY(!screen->findChild<CounterPrompt*>("quantityPrompt"));
+        expected[3] = parts.first() + ":3";
+        QCOMPARE(cartCodes(screen->cart()), expected);
     }
 
     // The expiry check: a lot whose `exp` is `date` months back within the year, month written

@@ -220,6 +220,51 @@ private slots:
         shown->close();
     }
 
+    // A product scanned into the bon's open list while the counter's catalogue is still on
+    // its way is named all the same, once the catalogue has answered: a slow load loses no
+    // scan. A code the catalogue does not know either is named as it was scanned.
+    void scanBeforeTheCatalogueIsNamed_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a product") << kScanned << "Jean";
+        QTest::newRow("no product") << "6130000000999" << "6130000000999";
+    }
+
+    void scanBeforeTheCatalogueIsNamed()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, named);
+        const QByteArray catalogue = jsonArray({lot(kScanned, "Jean", "2500")});
+        m_peer.serveRead("vessale.php", Fixture{200, catalogue});
+        Fixture slow{200, catalogue};
+        slow.held = true;
+        m_peer.serveNext("GET", "/torvane/vessale.php", slow);
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        enter3 counter;
+        counter.resize(1100, 690);
+        counter.show();
+        counter.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&counter));
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 3; }, 5000));
+        QVERIFY(counter.catalogue().isEmpty());
+        QTest::mouseClick(counter.findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        auto* entry = counter.findChild<QDialog*>("bonEntry");
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->findChild<QLineEdit*>("returnField")->hasFocus());
+        typeAtFocus(QStringLiteral("5551"), false);
+        QDialog* shown = nullptr;
+        QTRY_VERIFY((shown = counter.findChild<QDialog*>("bonDialog")));
+        shown->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), shown);
+        typeAtFocus(code);
+        QVERIFY(counter.catalogue().isEmpty());
+        m_peer.releaseHeld();
+        QTRY_VERIFY2(noticeNames(&counter, named), qPrintable(shownNotice(&counter)));
+        QVERIFY(shown->isVisible());
+        shown->close();
+    }
+
     void bonByEnter_data()
     {
         QTest::addColumn<QString>("bon");

@@ -43,6 +43,8 @@ const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no
 const QString kUnknown = QStringLiteral("9195000000111");
 constexpr int kBurst = 40;
 constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
+constexpr int kScanKeyMs = 5;  // a scanner's pace: one key every few milliseconds
+constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before pressing a key
 
 QString articleCode(int i)
 {
@@ -83,6 +85,40 @@ void scanKeys(const QString& code)
             QTest::keyClick(to, c.toLatin1());
     }
     key(Qt::Key_Return);
+}
+
+// A code as a scanner types it, at its own pace: each key lands on the window that has the
+// keyboard when it comes, and the code ends as that scanner ends its codes: "return" (CR),
+// "keypad" (the keypad's Enter), "crlf" (both, one after the other) or "held" (a Return whose
+// key repeats before it comes up).
+void scanAtPace(const QString& code, const QString& end)
+{
+    const auto send = [](bool press, Qt::Key k, const QString& text, Qt::KeyboardModifiers mods,
+                         bool repeat) {
+        QTest::qWait(kScanKeyMs);
+        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
+            QTest::simulateEvent(to, press, k, mods, text, repeat);
+    };
+    const auto click = [&send](Qt::Key k, const QString& text, Qt::KeyboardModifiers mods = {}) {
+        send(true, k, text, mods, false);
+        send(false, k, text, mods, false);
+    };
+    for (QChar c : code)
+        click(Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c));
+    const QString cr = QStringLiteral("\r");
+    if (end == "return") {
+        click(Qt::Key_Return, cr);
+    } else if (end == "keypad") {
+        click(Qt::Key_Enter, cr, Qt::KeypadModifier);
+    } else if (end == "crlf") {
+        click(Qt::Key_Return, cr);
+        click(Qt::Key_Enter, QStringLiteral("\n"), Qt::KeypadModifier);
+    } else {
+        send(true, Qt::Key_Return, cr, {}, false);
+        for (int i = 0; i < 3; ++i)
+            send(true, Qt::Key_Return, cr, {}, true);
+        send(false, Qt::Key_Return, cr, {}, false);
+    }
 }
 
 // A hand's answer: one key, then Enter.
@@ -269,6 +305,7 @@ private slots:
             if (!size)
                 expected << "Jean:1";
         } else if (input == "enter") {
+            QTest::qWait(kSellerReadsMs);
             key(Qt::Key_Return);
         } else {
             for (int i = 0; i < kBurst; ++i)
@@ -321,6 +358,55 @@ private slots:
             QTRY_VERIFY(shownPrompt(prompt));
             QCOMPARE(shownPrompt(prompt)->field()->text(), QString());
         }
+    }
+
+    // A prompt that a scan opened is empty and quiet when it shows: nothing of the scan, its
+    // Enter (however the scanner ends its codes) included, is its answer or its refusal. It
+    // waits for the seller, whose Enter alone is refused and whose answer goes to the line.
+    void promptOpenedByAScanWaits_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("end");
+        for (const char* end : {"return", "keypad", "crlf", "held"}) {
+            QTest::addRow("second quantityPrompt %s", end) << false << "quantityPrompt" << end;
+            QTest::addRow("second sizePrompt %s", end) << false << "sizePrompt" << end;
+            QTest::addRow("first sizePrompt %s", end) << true << "sizePrompt" << end;
+        }
+    }
+
+    void promptOpenedByAScanWaits()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, prompt);
+        QFETCH(QString, end);
+        const bool size = prompt == "sizePrompt";
+        if (size)
+            clothingShop();
+        auto counter = open(first);
+        if (!size) {
+            scanAtPace(kShirt, end);
+            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        }
+        const QStringList before = lines(counter->cart());
+        scanAtPace(kShirt, end);
+        QTRY_VERIFY(shownPrompt(prompt));
+        QPointer<CounterPrompt> dialog = shownPrompt(prompt);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().isEmpty(), qPrintable(dialog->message()));
+        QCOMPARE(lines(counter->cart()), before);
+
+        // The seller, having read it, presses Enter alone: refused, and it stays.
+        QTest::qWait(kSellerReadsMs);
+        key(Qt::Key_Return);
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!dialog->message().isEmpty());
+        handKeys(size ? "M" : "2");
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(lines(counter->cart()),
+                     QStringList{size ? QString("T-shirt:1:M") : QString("T-shirt:3")});
     }
 
     // The second counter's burst of ten products scanned four times each into its quantity
