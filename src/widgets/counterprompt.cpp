@@ -196,8 +196,8 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     // The run of keys a scanner typed at the end of the text.
     const QString all = m_field->text();
     const QString tail = all.right(m_quickRun).trimmed();
-    const bool quick = m_quickRun >= CounterPrompt::kShortestScan &&
-                       tail.size() >= CounterPrompt::kShortestScan &&
+    const bool quick = m_quickRun >= CounterPrompt::kShortestQuickRun &&
+                       tail.size() >= CounterPrompt::kShortestQuickRun &&
                        m_field->cursorPosition() == all.size();
     const QString text = all.trimmed();
     if (!text.isEmpty()) {
