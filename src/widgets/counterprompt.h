@@ -109,7 +109,8 @@ public:
     // of quick keys is a hand's. A shorter barcode of the catalogue is still caught, being the
     // field's whole text.
     static constexpr int kShortestQuickRun = 8;
-    // The shortest text taken as a code at all.
+    // The shortest text taken as a code at all: a quick run this long is a scan when it is a
+    // barcode of the catalogue.
     static constexpr int kShortestScan = 4;
 
 signals:
