@@ -821,16 +821,17 @@ private slots:
             scanKeys(kShirt);
         QCOMPARE(dialog->productField()->text(), kShirt);
 
+        // A long burst: 320 codes the catalogue does not know, each named by its code.
         QTest::mouseClick(dialog->paymentField(), Qt::LeftButton);
         QStringList named;
-        for (int i = 0; i < kBurst; ++i) {
-            scanKeys(articleCode(i));
-            named << QStringLiteral("Article %1").arg(i);
+        for (int i = 0; i < 8 * kBurst; ++i) {
+            named << QStringLiteral("91950000%1").arg(i, 5, 10, QLatin1Char('0'));
+            scanKeys(named.last());
         }
         QVERIFY(namesEach(dialog->messages(), named));
         QApplication::processEvents();
         for (qsizetype i = 0; i < fields.size(); ++i)
-            QVERIFY2(fields.at(i)->height() >= heights.at(i),
+            QVERIFY2(fields.at(i)->height() >= qMax(heights.at(i), fields.at(i)->sizeHint().height()),
                      qPrintable(QStringLiteral("%1: %2 px, was %3")
                                     .arg(fields.at(i)->objectName())
                                     .arg(fields.at(i)->height())
@@ -839,10 +840,13 @@ private slots:
         for (const QPushButton* button : {dialog->creditButton(), dialog->cancelButton()}) {
             const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
             QVERIFY2(button->isVisible() && screen.contains(at) &&
+                         button->height() >= button->sizeHint().height() &&
                          dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())),
                      qPrintable(button->objectName()));
         }
         // The message scrolls in its box: every name is there to be read.
+        const auto* message = dialog->findChild<QLabel*>("amountMessage");
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
         auto* box = dialog->findChild<QScrollArea*>("amountMessageBox");
         QVERIFY(box);
         QVERIFY2(box->height() <= dialog->height() / 3, qPrintable(QString::number(box->height())));
