@@ -48,8 +48,43 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
     return form;
 }
 
+namespace {
+
+// A code scanned into a client's field is no phone: its Enter refuses it under the field,
+// the field goes back to what the hand typed before it, and the code goes to the cart as a
+// scan with no dialog open would.
+void refuseScans(QLineEdit* field, QBoxLayout* layout, const Language& language,
+                 CounterPrompt::ScanGuard guard)
+{
+    auto* message = new QLabel;
+    message->setObjectName(QStringLiteral("scanRefused"));
+    message->setWordWrap(true);
+    followReadableText(message, QColor(0xd32f2f));
+    message->hide();
+    layout->addWidget(message);
+    auto* watch = new ScanWatch(field, guard.product);
+    const QString refusal = language.pick(u"« %1 » est un code-barres, pas %2",
+                                          u"«%1» رمز شريطي وليس %2")
+                                .arg(QStringLiteral("%1"), guard.answer);
+    QObject::connect(field, &QLineEdit::returnPressed, field,
+                     [field, message, watch, refusal, handOver = std::move(guard.handOver)] {
+                         const std::optional<ScanWatch::Scan> scan = watch->scanned();
+                         if (!scan)
+                             return;
+                         field->setText(scan->kept);
+                         watch->forget();
+                         message->setText(
+                             refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
+                         message->show();
+                         if (handOver)
+                             handOver(scan->code);
+                     });
+}
+
+} // namespace
+
 void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
-                     std::function<void()> taken)
+                     std::function<void()> taken, std::optional<CounterPrompt::ScanGuard> guard)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("phoneDialog"));
@@ -66,6 +101,8 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
     phone->addAction(icons::icon(QStringLiteral("phone"), inkOn(fill)), QLineEdit::LeadingPosition);
     fillLineEdit(phone, fill, QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 4px;"));
     layout->addWidget(phone);
+    if (guard)
+        refuseScans(phone, layout, language, std::move(*guard));
     // The client is taken as soon as the text is a known phone, exactly.
     QObject::connect(phone, &QLineEdit::textChanged, dialog,
                      [dialog, fields, taken = std::move(taken)](const QString& typed) {
@@ -86,7 +123,8 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
 
 void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
                       QString* name, QString* phone,
-                      std::function<void(const QVariantMap& picked)> taken)
+                      std::function<void(const QVariantMap& picked)> taken,
+                      std::optional<CounterPrompt::ScanGuard> guard)
 {
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("clientDialog"));
@@ -100,6 +138,8 @@ void openClientDialog(QWidget* parent, const Language& language, const QList<Ser
     search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     search->setSource(clientSuggestions(language));
     layout->addWidget(search);
+    if (guard)
+        refuseScans(search, layout, language, std::move(*guard));
     QObject::connect(
         search, &SuggestionField::picked, dialog,
         [dialog, clients, name, phone, taken = std::move(taken)](const QVariant& value) {

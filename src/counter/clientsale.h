@@ -5,6 +5,7 @@
 #include "records/result.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,6 +42,8 @@ Result<FormFields> clientPurchaseForm(const ServerRow& line, const QString& clie
 // keeps what is typed there; as soon as the text is exactly the phone of a row of `*clients`
 // (the first such row), the dialog closes, that client's name and phone go to `*name` and
 // `*phone`, and `taken` runs. The pointers are members of `parent`.
+// `guard`, when given, keeps scans out of the phone: a code scanned there is refused with a
+// message, the field goes back to what the hand typed, and the code goes to the cart.
 struct PhoneDialog {
     QString* kept;
     const QList<ServerRow>* clients;
@@ -48,16 +51,18 @@ struct PhoneDialog {
     QString* phone;
 };
 void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fields,
-                     std::function<void()> taken);
+                     std::function<void()> taken,
+                     std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
 // "Vente Cleint"'s dialog over `parent`: a search of the clients by phone. The client picked
 // is named by its row of `*clients` (the counter's client list), or by the suggestion when the
 // list does not hold it yet; its name and phone go to `*name` and `*phone`, the dialog closes
 // and `taken` gets the suggestion (its tax identifiers and address). The pointers are members
-// of `parent`.
+// of `parent`. `guard` keeps scans out of the search as in the phone dialog.
 void openClientDialog(QWidget* parent, const Language& language, const QList<ServerRow>* clients,
                       QString* name, QString* phone,
-                      std::function<void(const QVariantMap& picked)> taken);
+                      std::function<void(const QVariantMap& picked)> taken,
+                      std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
 // The posts of one client purchase: how many are still on their way, how many the server
 // refused (or were never sent), how many went without an answer to the end of their check

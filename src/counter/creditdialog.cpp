@@ -16,11 +16,48 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
+
+namespace {
+
+// A message as tall as its text up to `lines` lines; a longer one (a burst of scans names
+// every product) scrolls inside, so that it never squeezes the fields nor pushes the buttons
+// off the dialog.
+class MessageBox : public QScrollArea
+{
+public:
+    MessageBox(QLabel* label, int lines) : m_label(label)
+    {
+        setWidget(label);
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        viewport()->setAutoFillBackground(false);
+        label->setAutoFillBackground(false);
+        m_most = label->fontMetrics().lineSpacing() * lines;
+    }
+
+    QSize sizeHint() const override
+    {
+        const int width = viewport()->width() > 0 ? viewport()->width() : m_label->width();
+        const int height = m_label->text().isEmpty() ? 0 : m_label->heightForWidth(width);
+        return {QScrollArea::sizeHint().width(), qMin(qMax(height, 0), m_most)};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+private:
+    QLabel* m_label;
+    int m_most = 0;
+};
+
+} // namespace
+
 namespace credit {
 namespace {
 
@@ -229,8 +266,12 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     m_amountMessage = new QLabel;
     m_amountMessage->setObjectName(QStringLiteral("amountMessage"));
     m_amountMessage->setWordWrap(true); // a burst of scans names every product left out
+    m_amountMessage->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     followReadableText(m_amountMessage, QColor(0xd32f2f));
-    layout->addWidget(m_amountMessage);
+    m_messageBox = new MessageBox(m_amountMessage, 5);
+    m_messageBox->setObjectName(QStringLiteral("amountMessageBox"));
+    m_messageBox->hide();
+    layout->addWidget(m_messageBox);
 
     auto* buttons = new QHBoxLayout;
     m_credit = new QPushButton(language.pick(QStringLiteral("Credit"), QStringLiteral("دفع")));
@@ -314,7 +355,7 @@ void CreditDialog::lookUp()
     const Result<std::optional<credit::Values>> lot =
         credit::fromCatalogue(m_catalogue, m_line, m_product->text());
     if (!lot)
-        m_amountMessage->setText(
+        showMessage(
             m_language.pick(QStringLiteral("Le prix de ce produit n'est pas un nombre entier"),
                             QStringLiteral("سعر هذا المنتج ليس عددا صحيحا")));
     if (lot && *lot) {
@@ -338,6 +379,22 @@ bool CreditDialog::refuseScans()
         // The identifier takes the line's own barcode, or a serial number the catalogue does
         // not know, and what a hand typed there changes nothing; a client's name is never a
         // scanned barcode, and an amount takes no code at all.
+        // A scanned identifier takes the field's place: codes scanned one after another
+        // never run on into one text.
+        if (watched.takes == Takes::Identifier && scan->quick &&
+            (scan->product.isEmpty() || scan->code == own)) {
+            if (watched.field->text() != scan->code) {
+                watched.field->setText(scan->code);
+                if (scan->code == own) {
+                    setValues(m_fromLine);
+                    m_identified = false;
+                } else {
+                    lookUp();
+                }
+            }
+            watched.watch->forget();
+            continue;
+        }
         if (watched.takes != Takes::Amount &&
             (!scan->quick || scan->product.isEmpty() ||
              (watched.takes == Takes::Identifier && scan->code == own)))
@@ -376,7 +433,7 @@ std::optional<QString> CreditDialog::productOf(const QString& code) const
 
 void CreditDialog::sayNotAdded(bool amount)
 {
-    m_amountMessage->setText(
+    showMessage(
         (amount ? m_language.pick(u"Un code-barres n'est pas un montant. ",
                                   u"الرمز الشريطي ليس مبلغا. ")
                 : QString()) +
@@ -407,7 +464,7 @@ void CreditDialog::keyPressEvent(QKeyEvent* event)
         // cart is being recorded, so the product is named as not added. A hand's few keys
         // typed into no field are let go.
         const std::optional<QString> product = productOf(code);
-        if (product || code.size() >= CounterPrompt::kShortestScan) {
+        if (product || code.size() >= CounterPrompt::kShortestQuickRun) {
             m_notAdded.append(product && !product->isEmpty() ? *product : code);
             sayNotAdded(false);
         }
@@ -428,14 +485,14 @@ void CreditDialog::confirm()
                                                  QStringLiteral("أدخل رقم هاتفك"))
                                : QString());
     ok = !m_name->text().isEmpty();
-    m_amountMessage->clear();
+    showMessage({});
     if (m_total->text().isEmpty() || m_payment->text().isEmpty()) {
-        m_amountMessage->setText(empty);
+        showMessage(empty);
         ok = false;
     }
     if (m_values.nomproduit.isEmpty() && m_values.prixt.isEmpty()) {
         // No product values: a credit row without a product would be owed by nobody knows what.
-        m_amountMessage->setText(m_language.pick(QStringLiteral("Choisissez le produit"),
+        showMessage(m_language.pick(QStringLiteral("Choisissez le produit"),
                                                  QStringLiteral("اختر المنتج")));
         ok = false;
     }
@@ -443,7 +500,7 @@ void CreditDialog::confirm()
         return;
     const Result<qint64> rise = credit::creditRise(m_total->text(), m_payment->text());
     if (!rise) {
-        m_amountMessage->setText(
+        showMessage(
             m_language.pick(QStringLiteral("Le versement dépasse le prix total"),
                             QStringLiteral("الدفع أكبر من الثمن الجملي")));
         return;
@@ -506,6 +563,10 @@ void CreditDialog::post(const FormFields& form, std::function<void()> stored,
 void CreditDialog::showMessage(const QString& message)
 {
     m_amountMessage->setText(message);
+    // The box takes the message's height, up to its bound: the fields and the buttons keep
+    // their room.
+    m_messageBox->setVisible(!message.isEmpty());
+    m_messageBox->updateGeometry();
 }
 
 QString CreditDialog::messages() const

@@ -162,6 +162,7 @@ private:
     QLineEdit* m_payment = nullptr;
     QLabel* m_nameMessage = nullptr;
     QLabel* m_amountMessage = nullptr;
+    QWidget* m_messageBox = nullptr; // holds m_amountMessage, bounded in height
     QPushButton* m_credit = nullptr;
     QPushButton* m_cancel = nullptr;
     enum class Takes { Amount, Identifier, Name };

@@ -255,6 +255,16 @@ void enter3::scanChanged(const QString& text)
     m_scan->clear();
 }
 
+void enter3::scanEntered()
+{
+    const QString code = m_scan->text().trimmed();
+    if (code.isEmpty())
+        return;
+    showRefusal(this, m_language,
+                m_language.pick(u"ce produit n'existe pas ", u"هذا المنتوج غير موجود"), code);
+    m_scan->clear();
+}
+
 void enter3::pick(const QString& codebar)
 {
     numbre();
@@ -553,7 +563,8 @@ void enter3::manualEntry()
     m_typedeboutique = pref(keys::typedeboutique);
     auto* dialog =
         new ManualEntry(this, m_language, choix, &m_manual,
-                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
+                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente},
+                        scanGuard(m_language.pick(u"un prix", u"سعر")));
     openDialog(dialog);
 }
 

@@ -158,6 +158,9 @@ private:
     void redraw();
     void focusScan();
     void scanChanged(const QString& text);
+    // The scanner's Enter after a code that names no product: a notice names the code and the
+    // field empties, so that the next code does not run on from it.
+    void scanEntered();
     // `fromPrompt`: a code the scanner typed into a prompt, which handed it on; a product that
     // would need a prompt of its own is not added then, and a notice names it.
     void addProduct(const QString& codebar, bool picked, bool fromPrompt = false);

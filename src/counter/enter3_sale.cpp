@@ -144,7 +144,8 @@ void enter3::clientSaleByPhone()
 {
     clientsale::openPhoneDialog(this, m_language,
                                 {&m_phoneText, &Clinet, &nomvente, &telephonevente},
-                                [this] { clientPurchase(); });
+                                [this] { clientPurchase(); },
+                                scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter3::clientPurchase()
@@ -171,7 +172,8 @@ void enter3::venteClient()
                                      // No ticket and no invoice here: once every line is posted
                                      // the cart empties as after a ticket.
                                      command(CounterCommand::RecordPrint);
-                                 });
+                                 },
+                                 scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 } // namespace shop

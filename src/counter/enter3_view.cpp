@@ -96,6 +96,7 @@ void enter3::build()
         m_language.pick(u"Entez Code Bar Du Produit", u"أدخل الرمز الشريطي للمنتج"));
     m_scan->addAction(icons::icon(QStringLiteral("qr_code_scanner")), QLineEdit::LeadingPosition);
     connect(m_scan, &QLineEdit::textChanged, this, &enter3::scanChanged);
+    connect(m_scan, &QLineEdit::returnPressed, this, &enter3::scanEntered);
     scanColumn->addWidget(m_scan);
     m_scanLine = new QLabel;
     m_scanLine->setObjectName(QStringLiteral("scanLine"));

@@ -48,7 +48,8 @@ void enter::clientSaleByPhone()
     focusScan();
     clientsale::openPhoneDialog(this, m_language,
                                 {&m_phoneText, &Clinet, &nomvente, &telephonevente},
-                                [this] { clientPurchase(); });
+                                [this] { clientPurchase(); },
+                                scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter::clientPurchase()
@@ -92,7 +93,8 @@ void enter::venteClient()
                                          picked.value(QStringLiteral("NIS")).toString(),
                                          picked.value(QStringLiteral("RCN")).toString()};
                                      paperDialog();
-                                 });
+                                 },
+                                 scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter::paperDialog()

@@ -54,7 +54,8 @@ void enter::manualEntry()
     getboutiquelist();
     auto* dialog =
         new ManualEntry(this, m_language, choix, &m_manual,
-                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente});
+                        {QStringLiteral("0"), QStringLiteral("0"), nomvente, telephonevente},
+                        scanGuard(m_language.pick(u"un prix", u"سعر")));
     connect(dialog, &ManualEntry::recorded, this, [this] { m_creditName.clear(); });
     openDialog(dialog);
 }

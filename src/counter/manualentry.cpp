@@ -51,8 +51,10 @@ Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QStri
 } // namespace manual
 
 ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStringList& kinds,
-                         Kept* kept, const sale::Seller& seller)
-    : QDialog(parent), m_language(language), m_kept(kept), m_seller(seller)
+                         Kept* kept, const sale::Seller& seller,
+                         std::optional<CounterPrompt::ScanGuard> guard)
+    : QDialog(parent), m_language(language), m_kept(kept), m_seller(seller),
+      m_guard(std::move(guard))
 {
     setObjectName(QStringLiteral("manualEntry"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,8 +79,8 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
     row->addWidget(m_chosen);
     layout->addLayout(row);
 
-    const auto priceField = [&](const QString& label, const QString& text, QString Kept::*kept) {
-        auto* field = new QLineEdit(text);
+    const auto priceField = [&](const QString& label) {
+        auto* field = new QLineEdit;
         field->setPlaceholderText(label);
         field->setAccessibleName(label);
         field->setValidator(
@@ -88,23 +90,25 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
                          QLineEdit::LeadingPosition);
         fillLineEdit(field, fill,
                      QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 6px;"));
-        connect(field, &QLineEdit::textChanged, this,
-                [this, kept](const QString& typed) { m_kept->*kept = typed; });
+        if (m_guard)
+            m_watched.append({field, new ScanWatch(field, m_guard->product)});
+        // Enter in a price is the button, as in a form.
+        connect(field, &QLineEdit::returnPressed, this, &ManualEntry::record);
         layout->addWidget(new QLabel(label));
         layout->addWidget(field);
         return field;
     };
-    m_cost = priceField(language.pick(QStringLiteral("sans bénéfice"), QStringLiteral("بدون فائدة")),
-                        kept->cost, &Kept::cost);
-    m_price = priceField(language.pick(QStringLiteral("avec bénéfice"), QStringLiteral("مع فائدة")),
-                         kept->price, &Kept::price);
+    m_cost = priceField(language.pick(QStringLiteral("sans bénéfice"), QStringLiteral("بدون فائدة")));
+    m_price = priceField(language.pick(QStringLiteral("avec bénéfice"), QStringLiteral("مع فائدة")));
     m_message = new QLabel;
     m_message->setStyleSheet(QStringLiteral("color: red;"));
+    m_message->setWordWrap(true);
     layout->addWidget(m_message);
 
     m_record = new QPushButton(language.pick(QStringLiteral("Manuelle"), QStringLiteral("إضافة يدوية")));
     m_record->setObjectName(QStringLiteral("manuelle"));
     m_record->setMinimumSize(44, 44);
+    m_record->setAutoDefault(false);
     // Filled flat (the style's raised button would lighten the red under the white text),
     // white where white reads on it, else black.
     m_record->setStyleSheet(filledButtonSheet(QColor(0xe53935), Qt::white));
@@ -117,8 +121,29 @@ QString ManualEntry::message() const
     return m_message->text();
 }
 
+bool ManualEntry::refuseScans()
+{
+    for (const auto& [field, watch] : std::as_const(m_watched)) {
+        const std::optional<ScanWatch::Scan> scan = watch->scanned();
+        if (!scan)
+            continue;
+        // Nothing of the code stays; what the hand typed before it does.
+        field->setText(scan->kept);
+        watch->forget();
+        m_message->setText(m_language.pick(u"« %1 » est un code-barres, pas un prix",
+                                           u"«%1» رمز شريطي وليس سعرا")
+                               .arg(scan->product.isEmpty() ? scan->code : scan->product));
+        if (m_guard->handOver)
+            m_guard->handOver(scan->code);
+        return true;
+    }
+    return false;
+}
+
 void ManualEntry::record()
 {
+    if (refuseScans())
+        return;
     const Result<ServerRow> line =
         manual::saleLine(m_kind->currentText(), m_cost->text(), m_price->text());
     if (!line) {

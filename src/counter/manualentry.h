@@ -4,6 +4,7 @@
 #include "records/result.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
 #include "widgets/language.h"
 
 #include <QDialog>
@@ -28,21 +29,24 @@ Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QStri
 
 // The manual entry of a counter: a kind from the shop's list and two prices; "Manuelle" posts
 // one sale line straight to the local server and closes once it is stored. Nothing of the cart,
-// the totals or the bon number changes. The kind chosen and the prices typed outlive the
-// dialog (the counter keeps them) until a line is recorded.
+// the totals or the bon number changes. The kind chosen outlives the dialog (the counter keeps
+// it); the prices open empty, so that no text left there, a scanned code least of all, waits
+// for the next Enter. A code scanned into a price is refused: the field goes back to what the
+// hand typed, and the code goes to the counter's `guard`, which adds it to the cart.
 class ManualEntry : public QDialog
 {
     Q_OBJECT
 public:
     struct Kept {
-        QString kind, cost, price;
+        QString kind;
         QByteArray key;  // the write key of the line last sent, resent while it is the same
         FormFields sent; // that line
     };
 
     // `kept` belongs to the counter, which outlives the dialog.
     ManualEntry(QWidget* parent, const Language& language, const QStringList& kinds, Kept* kept,
-                const sale::Seller& seller);
+                const sale::Seller& seller,
+                std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
     QComboBox* kindBox() const { return m_kind; }
     QLineEdit* costField() const { return m_cost; }
@@ -56,6 +60,9 @@ signals:
 
 private:
     void record();
+    // A code scanned into a price: refused with a message, and handed to the guard. True
+    // when one was.
+    bool refuseScans();
 
     Language m_language;
     Kept* m_kept;
@@ -66,6 +73,8 @@ private:
     QLabel* m_chosen = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_record = nullptr;
+    std::optional<CounterPrompt::ScanGuard> m_guard;
+    QList<std::pair<QLineEdit*, ScanWatch*>> m_watched;
 };
 
 } // namespace shop

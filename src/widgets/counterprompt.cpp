@@ -227,9 +227,14 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     // The run of keys a scanner typed at the end of the text.
     const QString all = m_field->text();
     const QString tail = all.right(m_quickRun).trimmed();
-    const bool quick = m_quickRun >= CounterPrompt::kShortestScan &&
-                       tail.size() >= CounterPrompt::kShortestScan &&
-                       m_field->cursorPosition() == all.size();
+    const bool atEnd = m_field->cursorPosition() == all.size();
+    // A short run is a scan only when the catalogue knows it: a hand may type a few keys fast.
+    const std::optional<QString> known =
+        atEnd && m_quickRun >= CounterPrompt::kShortestScan && !tail.isEmpty() ? m_product(tail)
+                                                                               : std::nullopt;
+    const bool quick = atEnd && ((m_quickRun >= CounterPrompt::kShortestQuickRun &&
+                                  tail.size() >= CounterPrompt::kShortestQuickRun) ||
+                                 (known && tail.size() >= CounterPrompt::kShortestScan));
     const QString text = all.trimmed();
     if (!text.isEmpty()) {
         if (const std::optional<QString> product = m_product(text))
@@ -237,7 +242,7 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     }
     if (!quick)
         return std::nullopt;
-    return Scan{tail, m_product(tail).value_or(QString()),
+    return Scan{tail, known.value_or(QString()),
                 all.chopped(qMin(m_quickRun, int(all.size()))), true};
 }
 

@@ -102,9 +102,15 @@ public:
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
 
-    // Keys closer together than this come from a scanner, not from a hand.
-    static constexpr int kScannerGapMs = 50;
-    // A scanner's code is at least this long; a shorter quick text may be a hand's.
+    // Keys this close together or closer come from a scanner (1 to 15 ms a key), not from a
+    // hand: a hand on a numeric keypad types even repeated digits 30 to 60 ms apart.
+    static constexpr int kScannerGapMs = 25;
+    // The barcodes a scanner reads (EAN-8, EAN-13, UPC) are at least this long: a shorter run
+    // of quick keys is a hand's. A shorter barcode of the catalogue is still caught, being the
+    // field's whole text.
+    static constexpr int kShortestQuickRun = 8;
+    // The shortest text taken as a code at all: a quick run this long is a scan when it is a
+    // barcode of the catalogue.
     static constexpr int kShortestScan = 4;
     // An Enter this soon after the prompt showed, before any other key reached it, ends the
     // scan that opened it: no seller reads a prompt and answers it faster.

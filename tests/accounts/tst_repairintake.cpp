@@ -549,6 +549,35 @@ private slots:
         for (const Question& asked : QuestionSeam::asked())
             QCOMPARE(asked.text, "Certains produits ont expiré");
     }
+
+    // A total a hand types fast on a keypad, 40 ms a key, is the total it meant: saved, not
+    // refused as a barcode.
+    void totalTypedFastByHandIsSaved()
+    {
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto screen = intake();
+        layout->addWidget(screen.get());
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        fill(*screen, QString());
+        QTest::mouseClick(screen->totalField(), Qt::LeftButton);
+        for (const char c : {'1', '5', '0', '0'}) {
+            QTest::keyPress(screen->totalField(), c, {}, 40);
+            QTest::keyRelease(screen->totalField(), c);
+        }
+        QTest::keyClick(screen->totalField(), Qt::Key_Return);
+        QCOMPARE(screen->totalField()->text(), QString("1500"));
+        for (const QLabel* label : screen->findChildren<QLabel*>())
+            QVERIFY2(!label->isVisible() || !label->text().contains("code-barres"),
+                     qPrintable(label->text()));
+        QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(screen->findChild<QDialog*>("repairSheet"));
+        const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/rip.php");
+        QVERIFY(!posts.isEmpty());
+        QCOMPARE(formValue(posts.last(), "total"), QString("1500"));
+    }
 };
 
 QTEST_MAIN(TestRepairIntake)

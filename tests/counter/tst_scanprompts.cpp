@@ -6,6 +6,8 @@
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "counter/keymap.h"
+#include "counter/manualentry.h"
 #include "counterfixtures.h"
 #include "noticecheck.h"
 #include "platform/connectivity.h"
@@ -24,6 +26,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -41,6 +45,7 @@ const QString kJean = QStringLiteral("6130000000081");
 const QString kCap = QStringLiteral("6130000000098"); // its last piece
 const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no whole number
 const QString kUnknown = QStringLiteral("9195000000111");
+const QString kShort = QStringLiteral("4711"); // a catalogue's own short code
 constexpr int kBurst = 40;
 constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
 constexpr int kScanKeyMs = 5;  // a scanner's pace: one key every few milliseconds
@@ -239,7 +244,8 @@ private slots:
         store.setText("user", "Amine");
         pointServerAt(m_peer.baseUrl());
         QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"),
-                                lot(kJean, "Jean", "3000", "50"), lot(kCap, "Casquette", "800", "1")};
+                                lot(kJean, "Jean", "3000", "50"), lot(kCap, "Casquette", "800", "1"),
+                                lot(kShort, "Gomme", "50", "50")};
         for (int i = 0; i < kBurst; ++i)
             rows << lot(articleCode(i), QStringLiteral("Article %1").arg(i), "100");
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
@@ -470,6 +476,197 @@ private slots:
         QTRY_COMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1400"));
     }
 
+    // How fast the keys come tells a hand from a scanner: a hand on a numeric keypad types even
+    // repeated digits 30 ms or more apart, and its number is the field's answer; a scanner types
+    // a code of 8 digits or more at 1 to 15 ms a key, and it is refused. A barcode of the
+    // catalogue is refused whatever its length and pace. In a prompt and in the credit dialog.
+    void paceTellsAHandFromAScanner_data()
+    {
+        QTest::addColumn<QString>("where"); // "prompt", "credit"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<bool>("taken");
+        for (const char* where : {"prompt", "credit"}) {
+            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true;
+            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true;
+            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true;
+            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false;
+            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false;
+            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false;
+            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false;
+        }
+    }
+
+    void paceTellsAHandFromAScanner()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, typed);
+        QFETCH(int, gapMs);
+        QFETCH(bool, taken);
+        QStringList handedOver;
+        std::unique_ptr<Counter> counter;
+        QPointer<CreditDialog> credit;
+        std::unique_ptr<CounterPrompt> prompt;
+        QLineEdit* field = nullptr;
+        if (where == "prompt") {
+            prompt = std::make_unique<CounterPrompt>(nullptr, QStringLiteral("quantityPrompt"),
+                                                     QStringLiteral("quantité"),
+                                                     QList<CounterPrompt::Field>{{"quantité", {}}},
+                                                     QStringLiteral("oki"));
+            prompt->setAttribute(Qt::WA_DeleteOnClose, false);
+            prompt->guardScans(0, Language::french(),
+                               {[](const QString& text) -> std::optional<QString> {
+                                    if (text == kShort)
+                                        return QStringLiteral("Gomme");
+                                    return std::nullopt;
+                                },
+                                [&handedOver](const QString& code) { handedOver << code; },
+                                QStringLiteral("une quantité")});
+            prompt->show();
+            prompt->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(prompt.get()));
+            field = prompt->field();
+        } else {
+            counter = open(true);
+            counter->pick(kShirt);
+            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+            counter->first->creditLine(0);
+            QTRY_VERIFY((credit = counter->screen()->findChild<CreditDialog*>()) &&
+                        credit->isVisible());
+            field = credit->paymentField();
+            field->clear();
+        }
+        int submitted = 0;
+        if (prompt)
+            connect(prompt.get(), &CounterPrompt::submitted, this, [&submitted] { ++submitted; });
+        QTest::mouseClick(field, Qt::LeftButton);
+        // Each key pressed `gapMs` after the one before (a click waits that long twice).
+        for (const QChar c : typed) {
+            QTest::keyPress(field, c.toLatin1(), Qt::NoModifier, gapMs);
+            QTest::keyRelease(field, c.toLatin1());
+        }
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString said = prompt ? prompt->message() : credit->messages();
+        if (taken) {
+            QCOMPARE(field->text(), typed);
+            QVERIFY2(said.isEmpty(), qPrintable(said));
+            if (prompt)
+                QCOMPARE(submitted, 1);
+        } else {
+            QCOMPARE(field->text(), QString());
+            QVERIFY2(said.contains(typed == kShort ? QStringLiteral("Gomme") : typed), qPrintable(said));
+            if (prompt) {
+                QCOMPARE(submitted, 0);
+                QCOMPARE(handedOver, QStringList{typed});
+            }
+        }
+    }
+
+    // F4's phone and "Vente Cleint"'s search (both counters) take no scan: each code is refused
+    // under the field, which keeps what the hand typed before it, and reaches the cart; a
+    // burst joins nothing to the field.
+    void clientPromptsTakeNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("prompt");
+        for (bool first : {true, false}) {
+            for (const char* prompt : {"phone", "client"})
+                QTest::addRow("%s %s", first ? "first" : "second", prompt) << first << prompt;
+        }
+    }
+
+    void clientPromptsTakeNoScan()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, prompt);
+        auto counter = open(first);
+        if (prompt == "phone") {
+            if (first)
+                counter->first->command(CounterCommand::ClientSale);
+            else
+                counter->second->command(CounterCommand::ClientSale);
+        } else {
+            QObject* button = counter->screen()->findChild<QObject*>("venteClient");
+            QVERIFY(button);
+            QMetaObject::invokeMethod(button, "click");
+        }
+        QPointer<QLineEdit> field;
+        QTRY_VERIFY((field = counter->screen()->findChild<QLineEdit*>(
+                         prompt == "phone" ? QStringLiteral("clientPhone") : QStringLiteral("clientSearch"))) &&
+                    field->isVisible() && QApplication::focusWidget() == field);
+        for (const char c : {'0', '5', '5'})
+            QTest::keyClick(field, c, {}, kHandGapMs);
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->text(), QString("055"));
+        const auto said = [&field] {
+            const auto* message = field->window()->findChild<QLabel*>("scanRefused");
+            return message && message->isVisible() ? message->text() : QString();
+        };
+        QVERIFY2(said().contains("Jean"), qPrintable(said()));
+        QStringList expected{"Jean:1"};
+        for (int i = 0; i < 5; ++i) {
+            scanKeys(articleCode(i));
+            expected << QStringLiteral("Article %1:1").arg(i);
+        }
+        QTRY_COMPARE(lines(counter->cart()), expected);
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->text(), QString("055"));
+        QVERIFY2(said().contains("Article 4"), qPrintable(said()));
+    }
+
+    // The manual entry (both counters) takes no scan as a price: the code is refused, the
+    // price keeps what the hand typed, nothing is recorded, and the product reaches the cart.
+    // Opened again, its prices are empty.
+    void manualEntryTakesNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void manualEntryTakesNoScan()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        const auto openEntry = [&counter]() -> ManualEntry* {
+            QObject* button = counter->screen()->findChild<QObject*>("manuel");
+            if (!button)
+                return nullptr;
+            QMetaObject::invokeMethod(button, "click");
+            ManualEntry* entry = nullptr;
+            (void)QTest::qWaitFor([&] {
+                for (ManualEntry* e : counter->screen()->findChildren<ManualEntry*>())
+                    if (e->isVisible())
+                        entry = e;
+                return entry != nullptr;
+            });
+            return entry;
+        };
+        QPointer<ManualEntry> entry = openEntry();
+        QVERIFY(entry);
+        QTRY_COMPARE(QApplication::activeWindow(), entry.data());
+        const int posted = int(m_peer.requestsTo("/torvane/advente.php").size());
+        QTest::mouseClick(entry->priceField(), Qt::LeftButton);
+        for (const char c : {'1', '2'})
+            QTest::keyClick(entry->priceField(), c, {}, kHandGapMs);
+        scanKeys(kJean);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QVERIFY(entry && entry->isVisible());
+        QCOMPARE(entry->priceField()->text(), QString("12"));
+        QVERIFY2(entry->message().contains("Jean"), qPrintable(entry->message()));
+        QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size()), posted);
+        // Closed with prices typed, it opens again empty.
+        QTest::keyClick(entry->costField(), '5', {}, kHandGapMs);
+        entry->close();
+        QTRY_VERIFY(!entry);
+        entry = openEntry();
+        QVERIFY(entry);
+        QCOMPARE(entry->priceField()->text(), QString());
+        QCOMPARE(entry->costField()->text(), QString());
+    }
+
     // A code the catalogue does not know, typed at scanner speed, is no quantity either: the
     // prompt refuses it and the counter treats it as the scan it is.
     void unknownCodeIsNoQuantity_data()
@@ -674,6 +871,74 @@ private slots:
         QCOMPARE(confirmed.at(0).second, QString("0"));
     }
 
+    // A burst scanned into the credit dialog: its fields keep their height, the message naming
+    // every product scrolls inside a bounded box, and the buttons stay on the screen. A burst
+    // of the line's own barcode into the identifier leaves that barcode alone in it.
+    void creditDialogKeepsItsShape_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void creditDialogKeepsItsShape()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        if (first)
+            counter->first->creditLine(0);
+        else
+            counter->second->creditLine(0);
+        QPointer<CreditDialog> dialog;
+        QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        const QList<QLineEdit*> fields{dialog->productField(), dialog->nameField(),
+                                       dialog->totalField(), dialog->paymentField()};
+        QList<int> heights;
+        for (const QLineEdit* field : fields)
+            heights << field->height();
+
+        // The line's own barcode, scanned again and again into the identifier.
+        QTest::mouseClick(dialog->productField(), Qt::LeftButton);
+        dialog->productField()->end(false);
+        for (int i = 0; i < 5; ++i)
+            scanKeys(kShirt);
+        QCOMPARE(dialog->productField()->text(), kShirt);
+
+        // A long burst: 320 codes the catalogue does not know, each named by its code.
+        QTest::mouseClick(dialog->paymentField(), Qt::LeftButton);
+        QStringList named;
+        for (int i = 0; i < 8 * kBurst; ++i) {
+            named << QStringLiteral("91950000%1").arg(i, 5, 10, QLatin1Char('0'));
+            scanKeys(named.last());
+        }
+        QVERIFY(namesEach(dialog->messages(), named));
+        QApplication::processEvents();
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            QVERIFY2(fields.at(i)->height() >= qMax(heights.at(i), fields.at(i)->sizeHint().height()),
+                     qPrintable(QStringLiteral("%1: %2 px, was %3")
+                                    .arg(fields.at(i)->objectName())
+                                    .arg(fields.at(i)->height())
+                                    .arg(heights.at(i))));
+        const QRect screen = dialog->screen()->availableGeometry();
+        for (const QPushButton* button : {dialog->creditButton(), dialog->cancelButton()}) {
+            const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+            QVERIFY2(button->isVisible() && screen.contains(at) &&
+                         button->height() >= button->sizeHint().height() &&
+                         dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
+        }
+        // The message scrolls in its box: every name is there to be read.
+        const auto* message = dialog->findChild<QLabel*>("amountMessage");
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        auto* box = dialog->findChild<QScrollArea*>("amountMessageBox");
+        QVERIFY(box);
+        QVERIFY2(box->height() <= dialog->height() / 3, qPrintable(QString::number(box->height())));
+        QVERIFY(box->verticalScrollBar()->maximum() > 0);
+    }
+
     // Clothing: the size prompt a scan opens names its product, and the last-piece notice of
     // that product stays said when the next scan, left out, is named.
     void sizePromptNamesItsProductAndKeepsTheLastPiece_data()
@@ -758,6 +1023,22 @@ private slots:
         QVERIFY(QuestionSeam::asked().isEmpty());
         QCOMPARE(counter->first->scanField()->text(), QString());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The second counter's scan field: a code that names no product is told by a notice and
+    // leaves the field, so that the codes scanned after it reach the cart.
+    void unknownCodeLeavesTheSecondScanField()
+    {
+        auto counter = open(false);
+        scanKeys(QStringLiteral("00100015"));
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
+        QVERIFY2(noticeText(counter->screen()).contains("00100015"),
+                 qPrintable(noticeText(counter->screen())));
+        QCOMPARE(counter->second->scanField()->text(), QString());
+        scanKeys(kJean);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList({"Jean:1", "T-shirt:1"}));
+        QCOMPARE(counter->second->scanField()->text(), QString());
     }
 
     // What a counter tells while a prompt of it is open never opens a modal window: under a
