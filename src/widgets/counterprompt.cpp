@@ -212,9 +212,14 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
         const QString typed = key->text();
         if (!typed.isEmpty() && typed.at(0).isPrint()) {
             // A key over an empty field (or over all of it), or after a pause, starts a run.
-            if (m_field->text().isEmpty() || m_field->selectedText() == m_field->text() ||
-                !m_lastKey.isValid() || m_lastKey.elapsed() > CounterPrompt::kScannerGapMs)
+            const bool afresh = m_field->text().isEmpty() || m_field->selectedText() == m_field->text() ||
+                                !m_lastKey.isValid();
+            const qint64 gap = afresh ? -1 : m_lastKey.elapsed();
+            if (afresh || gap > CounterPrompt::kScannerGapMs) {
+                // A run parted from the one before by one late key only is kept aside.
+                m_resumed = !afresh && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
                 m_quickRun = 0;
+            }
             ++m_quickRun;
             m_lastKey.start();
         }
@@ -224,15 +229,20 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
 
 std::optional<ScanWatch::Scan> ScanWatch::scanned() const
 {
-    // The run of keys a scanner typed at the end of the text.
+    // The run of keys a scanner typed at the end of the text; with the run before it when one
+    // late key parted them and together they are a barcode of the catalogue.
     const QString all = m_field->text();
-    const QString tail = all.right(m_quickRun).trimmed();
+    int run = m_quickRun;
+    if (m_resumed > 0 && run > 0 && !m_product(all.right(run).trimmed()) &&
+        m_product(all.right(run + m_resumed).trimmed()))
+        run += m_resumed;
+    const QString tail = all.right(run).trimmed();
     const bool atEnd = m_field->cursorPosition() == all.size();
     // A short run is a scan only when the catalogue knows it: a hand may type a few keys fast.
     const std::optional<QString> known =
-        atEnd && m_quickRun >= CounterPrompt::kShortestScan && !tail.isEmpty() ? m_product(tail)
+        atEnd && run >= CounterPrompt::kShortestScan && !tail.isEmpty() ? m_product(tail)
                                                                                : std::nullopt;
-    const bool quick = atEnd && ((m_quickRun >= CounterPrompt::kShortestQuickRun &&
+    const bool quick = atEnd && ((run >= CounterPrompt::kShortestQuickRun &&
                                   tail.size() >= CounterPrompt::kShortestQuickRun) ||
                                  (known && tail.size() >= CounterPrompt::kShortestScan));
     const QString text = all.trimmed();
@@ -243,7 +253,7 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     if (!quick)
         return std::nullopt;
     return Scan{tail, known.value_or(QString()),
-                all.chopped(qMin(m_quickRun, int(all.size()))), true};
+                all.chopped(qMin(run, int(all.size()))), true};
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

@@ -38,7 +38,11 @@ public:
     // run of keys typed at scanner speed at its end. Nothing when the text is neither.
     std::optional<Scan> scanned() const;
     // The field was emptied or set by the program: the next key starts afresh.
-    void forget() { m_quickRun = 0; }
+    void forget()
+    {
+        m_quickRun = 0;
+        m_resumed = 0;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +52,9 @@ private:
     ProductOf m_product;
     QElapsedTimer m_lastKey;
     int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
+    // The quick run before the present one when a single late key parted them: a busy machine
+    // can hold one key of a scan back; the two runs together may still be a catalogue code.
+    int m_resumed = 0;
 };
 
 // A small dialog of the counters and the repair intake: one or more text fields, each with
@@ -112,6 +119,9 @@ public:
     // The shortest text taken as a code at all: a quick run this long is a scan when it is a
     // barcode of the catalogue.
     static constexpr int kShortestScan = 4;
+    // A key this late within a scan is a busy machine's, not a hand's pause: the runs on both
+    // sides of it are read together when together they are a barcode of the catalogue.
+    static constexpr int kScanHiccupMs = 75;
     // An Enter this soon after the prompt showed, before any other key reached it, ends the
     // scan that opened it: no seller reads a prompt and answers it faster.
     static constexpr int kOpeningScanEndMs = 150;

@@ -486,14 +486,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("lateMs"); // the second key this late (a busy machine), or 0
         for (const char* where : {"prompt", "credit"}) {
-            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true;
-            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true;
-            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true;
-            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false;
-            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false;
-            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false;
-            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false;
+            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0;
+            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0;
+            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0;
+            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0;
+            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0;
+            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0;
+            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0;
+            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60;
         }
     }
 
@@ -503,6 +505,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, gapMs);
         QFETCH(bool, taken);
+        QFETCH(int, lateMs);
         QStringList handedOver;
         std::unique_ptr<Counter> counter;
         QPointer<CreditDialog> credit;
@@ -518,6 +521,8 @@ private slots:
                                {[](const QString& text) -> std::optional<QString> {
                                     if (text == kShort)
                                         return QStringLiteral("Gomme");
+                                    if (text == kJean)
+                                        return QStringLiteral("Jean");
                                     return std::nullopt;
                                 },
                                 [&handedOver](const QString& code) { handedOver << code; },
@@ -539,10 +544,16 @@ private slots:
         int submitted = 0;
         if (prompt)
             connect(prompt.get(), &CounterPrompt::submitted, this, [&submitted] { ++submitted; });
+        // A late key within a scan after a digit the hand typed: the scan is read whole all
+        // the same, and the hand's digit kept.
+        const QString before = lateMs ? QStringLiteral("5") : QString();
+        field->setText(before);
         QTest::mouseClick(field, Qt::LeftButton);
+        field->end(false);
         // Each key pressed `gapMs` after the one before (a click waits that long twice).
-        for (const QChar c : typed) {
-            QTest::keyPress(field, c.toLatin1(), Qt::NoModifier, gapMs);
+        for (qsizetype i = 0; i < typed.size(); ++i) {
+            const QChar c = typed.at(i);
+            QTest::keyPress(field, c.toLatin1(), Qt::NoModifier, i == 1 && lateMs ? lateMs : gapMs);
             QTest::keyRelease(field, c.toLatin1());
         }
         QTest::keyClick(field, Qt::Key_Return);
@@ -553,8 +564,12 @@ private slots:
             if (prompt)
                 QCOMPARE(submitted, 1);
         } else {
-            QCOMPARE(field->text(), QString());
-            QVERIFY2(said.contains(typed == kShort ? QStringLiteral("Gomme") : typed), qPrintable(said));
+            // A prompt keeps nothing of a refused answer; the credit dialog keeps the hand's.
+            QCOMPARE(field->text(), prompt ? QString() : before);
+            const QString named = typed == kShort  ? QStringLiteral("Gomme")
+                                  : typed == kJean ? QStringLiteral("Jean")
+                                                   : typed;
+            QVERIFY2(said.contains(named), qPrintable(said));
             if (prompt) {
                 QCOMPARE(submitted, 0);
                 QCOMPARE(handedOver, QStringList{typed});
