@@ -181,7 +181,8 @@ void Notice::place()
         const QWidget* body = scroll->widget();
         const QMargins margins = layout()->contentsMargins();
         const int inner = width - margins.left() - margins.right() - 2 * frameWidth();
-        const int whole = body->heightForWidth(inner);
+        // (never below the label's own hint: the notice keeps the height it always had)
+        const int whole = std::max(body->heightForWidth(inner), body->sizeHint().height());
         scroll->setFixedHeight(whole);
         adjustSize();
         const int most = int(screen->height() * kMostHeight);
