@@ -62,7 +62,6 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     auto* body = new QLabel(text);
     body->setObjectName(QStringLiteral("noticeText"));
     body->setWordWrap(true);
-    body->setAutoFillBackground(false);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("noticeScroll"));
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -70,6 +69,8 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
+    // On the notice's own background (a scroll area fills its widget's by default).
+    body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(scroll);
     if (text.isEmpty())
