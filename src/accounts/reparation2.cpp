@@ -364,7 +364,12 @@ CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
                     return std::nullopt;
                 return test.at(at).value(u"nomproduit");
             },
-            [this](const QString& code) { enterBarcode(code, false, true); },
+            [this](const QString& code) {
+                // A scan into a prompt only ever adds a line of its own.
+                const qsizetype lines = nom_de_produit.size();
+                enterBarcode(code, false, true);
+                return nom_de_produit.size() > lines;
+            },
             answer};
 }
 

@@ -379,11 +379,20 @@ CounterPrompt::ScanGuard enter::scanGuard(const QString& answer)
                 return test.at(at).value(u"nomproduit");
             },
             [this](const QString& code) {
-                // In the queue of the scans, as if typed into the scan field.
+                // In the queue of the scans, as if typed into the scan field. It is taken
+                // once the catalogue has answered: what the cart will do with it is told now
+                // from the catalogue and cart as held. A clothing piece would need its size.
+                const bool joins = [this, &code] {
+                    if (clothing() || cart::findProduct(test, code) < 0)
+                        return false;
+                    const qsizetype line = lineOf(code);
+                    return line < 0 || cart::piecesLeft(nom_de_produit.at(line)) >= 1;
+                }();
                 m_promptScans.append(code);
                 m_pendingScans.append(code);
                 if (!m_scanning)
                     nextScan();
+                return joins;
             },
             answer};
 }

@@ -315,7 +315,10 @@ CounterPrompt::ScanGuard enter3::scanGuard(const QString& answer)
             },
             [this](const QString& code) {
                 numbre();
+                const qsizetype lines = nom_de_produit.size();
                 addProduct(code, false, true);
+                // A scan into a prompt only ever adds a line of its own.
+                return nom_de_produit.size() > lines;
             },
             answer};
 }

@@ -12,6 +12,7 @@
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
+#include "widgets/notice.h"
 #include "widgets/dialogplacement.h"
 
 #include <QApplication>
@@ -308,6 +309,17 @@ void ReturnDesk::showFailure(const QString& text)
     }
     m_message->setText(text);
     m_message->show();
+    // The dialog grows to the message's lines at its width: laid out in the height it had,
+    // the message would lie over its field.
+    QWidget* window = m_message->window();
+    if (QLayout* layout = window->layout()) {
+        layout->activate();
+        const int needed = layout->hasHeightForWidth()
+                               ? layout->totalHeightForWidth(window->width())
+                               : layout->totalMinimumSize().height();
+        if (window->height() < needed)
+            window->resize(window->width(), needed);
+    }
 }
 
 void ReturnDesk::openReturn(returns::Quantity quantity)
@@ -328,6 +340,9 @@ void ReturnDesk::openReturn(returns::Quantity quantity)
     // seller's own try came first: a failed try stands until the seller tries again.
     m_linesAwaited = true;
     m_queued.clear();
+    // What an earlier dialog took back is not added to this one's.
+    m_gathered = {};
+    m_gatherNotice = nullptr;
     gedata2([this, kept = QPointer<QLineEdit>(field), quantity, tries = m_tries] {
         m_linesAwaited = false;
         if (!kept || m_tries != tries)
@@ -385,8 +400,8 @@ void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
         const auto [french, arabic] = returns::noReturnText(
             returns::whyNotReturnable(ventelist2, m_soldByCodebar, text, quantity, m_returned),
             text);
-        showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
-                    m_host.language.pick(french, arabic));
+        gathering();
+        sayReturns(m_host.language.pick(french, arabic));
         if (!m_queued.isEmpty())
             returnCode(m_queued.takeFirst(), field, quantity);
         return;
@@ -405,18 +420,19 @@ void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
             }
             if (!m_queued.isEmpty()) {
                 const QStringList left = std::exchange(m_queued, {});
-                showRefusal(m_host.screen, m_host.language,
-                            m_host.language.pick(u"Retour", u"إرجاع"),
-                            m_host.language.pick(u"Codes non retournés : %1 (%2)",
-                                                 u"رموز لم يتم إرجاعها: %1 (%2)")
-                                .arg(left.join(u", "), QString::number(left.size())));
+                gathering();
+                sayReturns(m_host.language.pick(u"Codes non retournés : %1 (%2)",
+                                                u"رموز لم يتم إرجاعها: %1 (%2)")
+                               .arg(left.join(u", "), QString::number(left.size())));
             }
             return;
         }
         // What was taken back and what to hand back, in a notice that takes no key: the
-        // next scan still goes to the field.
-        showRefusal(m_host.screen, m_host.language, m_host.language.pick(u"Retour", u"إرجاع"),
-                    takenBackText(sold, taken.handBack));
+        // next scan still goes to the field. A burst's returns add up in it.
+        Gathered& gathered = gathering();
+        gathered.lines.append(takenBackLine(sold));
+        gathered.handBack += taken.handBack;
+        sayReturns({});
         if (m_counter == Counter::Second && m_dialog && m_queued.isEmpty())
             m_dialog->close();
         if (!m_queued.isEmpty())
@@ -466,16 +482,47 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
         });
 }
 
-QString ReturnDesk::takenBackText(const ServerRow& sold, qint64 handBack) const
+QString ReturnDesk::takenBackLine(const ServerRow& sold) const
 {
-    const Language& language = m_host.language;
     QString what = sold.value(u"nomproduit");
     const QString size = sold.value(u"taille");
     if (m_host.clothing && !size.isEmpty() && size != u"null")
         what += u" (" + size + u')';
-    const auto [french, arabic] = sale::handBackText(handBack);
-    return language.pick(u"Retourné : " + what + u" × " + sold.value(u"qt") + u"\n" + french,
-                         u"تم إرجاع: " + what + u" × " + sold.value(u"qt") + u"\n" + arabic);
+    return m_host.language.pick(u"Retourné : " + what + u" × " + sold.value(u"qt"),
+                                u"تم إرجاع: " + what + u" × " + sold.value(u"qt"));
+}
+
+QString ReturnDesk::gatheredText(const Gathered& gathered) const
+{
+    if (gathered.lines.isEmpty())
+        return {};
+    // The sum first: it stays in sight however many lines follow.
+    const auto [french, arabic] = sale::handBackText(gathered.handBack);
+    QStringList text{m_host.language.pick(french, arabic)};
+    if (gathered.lines.size() > 1) {
+        text.first() += m_host.language.pick(u" (%1 lignes)", u" (%1 أسطر)")
+                            .arg(gathered.lines.size());
+    }
+    return (text + gathered.lines).join(u'\n');
+}
+
+ReturnDesk::Gathered& ReturnDesk::gathering()
+{
+    const auto* up = qobject_cast<const Notice*>(m_gatherNotice.data());
+    if (!up || up->isHidden() || up->guarding())
+        m_gathered = {};
+    return m_gathered;
+}
+
+void ReturnDesk::sayReturns(const QString& refusal)
+{
+    QStringList text;
+    if (!refusal.isEmpty())
+        text << refusal;
+    if (const QString gathered = gatheredText(m_gathered); !gathered.isEmpty())
+        text << gathered;
+    m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"),
+                                  text.join(u'\n'), m_host.language.pick(u"oki", u"نعم"));
 }
 
 void ReturnDesk::openDefect()
@@ -572,9 +619,7 @@ void ReturnDesk::lookUpBon(QLineEdit* field)
     // Each change asks for the latest sale lines and looks the text up in those held, as a
     // scanner types: a purchase recorded a moment ago is found at a later character.
     m_host.reloadSales();
-    // What Enter said of the last text goes with it.
-    if (m_message && m_message->window() == field->window())
-        m_message->hide();
+    // What Enter refused stays: it names the text it refused, which the field no longer holds.
     const QString bon = field->text();
     if (bon.isEmpty())
         return;
@@ -594,16 +639,28 @@ void ReturnDesk::enterBon(QLineEdit* field)
     const QString bon = field->text();
     if (bon.isEmpty())
         return;
+    // The field starts afresh for the next code: a wrong scan left in it would run on into
+    // the right bon scanned after it, and the two be refused as one number.
+    {
+        const QSignalBlocker quiet(field);
+        field->clear();
+    }
     gedata2([this, kept = QPointer<QLineEdit>(field), bon] {
-        if (!kept || !kept->isVisible() || kept->text() != bon)
-            return; // the list opened meanwhile, or the seller typed on
+        if (!kept || !kept->isVisible())
+            return; // the list opened meanwhile
         QList<ServerRow> listbone = bonLines(m_host.sales(), m_salesByBon, bon);
         if (listbone.isEmpty())
             listbone = bonLines(ventelist2, m_linesByBon, bon);
         if (listbone.isEmpty()) {
+            // Named, cut short when long (a burst of codes with no Enter between them), so
+            // that the message never widens the dialog past the screen.
+            constexpr int kNamed = 24;
+            const QString named = bon.size() > kNamed
+                                      ? bon.left(kNamed / 2) + u'…' + bon.right(kNamed / 2)
+                                      : bon;
             showFailure(m_host.language.pick(u"Aucun bon n° %1 : rien à retourner.",
                                              u"لا توجد قسيمة رقم %1: لا شيء للإرجاع.")
-                            .arg(bon));
+                            .arg(named));
             return;
         }
         if (m_dialog)
@@ -700,16 +757,61 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     area->addWidget(scroll);
     layout->addWidget(area, 1);
 
+    // What the list did and was told, between its rows and its buttons: in sight however the
+    // rows are scrolled, and never taller than a fifth of the window (a burst's names scroll
+    // inside it), so that the list never grows past the screen. A failed return is said in
+    // red under it.
+    auto* said = new QLabel;
+    said->setObjectName(QStringLiteral("bonNotice"));
+    said->setWordWrap(true);
+    auto* saidArea = new QScrollArea;
+    saidArea->setObjectName(QStringLiteral("bonNoticeArea"));
+    saidArea->setFocusPolicy(Qt::NoFocus);
+    saidArea->setWidgetResizable(true);
+    saidArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    saidArea->setWidget(said);
+    saidArea->hide();
+    layout->addWidget(saidArea);
+    auto* failure = new QLabel;
+    failure->setObjectName(QStringLiteral("message"));
+    followReadableText(failure, QColor(0xd32f2f));
+    failure->setWordWrap(true);
+    failure->hide();
+    layout->addWidget(failure);
+    m_message = failure;
+
     // The bon's lines live with the dialog: whatever closes it, the next bon starts afresh.
     struct Listed {
         QList<ServerRow> lines;
-        QString done; // what the last return took back and handed back
+        Gathered done;         // what the returns from the list took back and hand back
+        QStringList notAdded;  // the products scanned while the list was open
         QSet<QString> pending; // idd of the lines whose posts are on their way
         std::function<void()> redraw;
+        std::function<void()> say;
     };
     auto listed = std::make_shared<Listed>();
     listed->lines = lines;
     QPointer<QDialog> alive(dialog);
+    listed->say = [this, alive, said, saidArea, layout, weak = std::weak_ptr<Listed>(listed),
+                   most = int(window.height() * 0.2)] {
+        const std::shared_ptr<Listed> listed = weak.lock();
+        if (!alive || !listed)
+            return;
+        QStringList text;
+        if (const QString done = gatheredText(listed->done); !done.isEmpty())
+            text << done;
+        if (!listed->notAdded.isEmpty())
+            text << notAddedMessage(listed->notAdded, m_host.language);
+        said->setText(text.join(u'\n'));
+        saidArea->setVisible(!text.isEmpty());
+        // The whole text where it fits, at the width the dialog gives it (a scroll bar's
+        // room kept, for when it does not).
+        const QMargins margins = layout->contentsMargins();
+        const int frame = 2 * saidArea->frameWidth();
+        const int inner = alive->width() - margins.left() - margins.right() - frame -
+                          saidArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        saidArea->setFixedHeight(std::min(said->heightForWidth(inner) + frame, most));
+    };
     listed->redraw = [this, area, scroll, rowsLayout, alive, needs, headings,
                       weak = std::weak_ptr<Listed>(listed)] {
         const std::shared_ptr<Listed> listed = weak.lock();
@@ -780,7 +882,9 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                     listed->pending.remove(idd);
                     const bool ok = taken.fault == sale::TakeBack::Fault::None;
                     if (ok) {
-                        listed->done = takenBackText(line, taken.handBack);
+                        listed->done.lines.append(takenBackLine(line));
+                        listed->done.handBack += taken.handBack;
+                        listed->say();
                         m_host.reloadCatalogue();
                         listed->lines.removeIf(
                             [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
@@ -788,11 +892,6 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                     listed->redraw();
                 });
             });
-        }
-        if (!listed->done.isEmpty()) {
-            QLabel* done = cell(listed->done);
-            done->setObjectName(QStringLiteral("takenBack"));
-            rowsLayout->addWidget(done);
         }
         rowsLayout->addStretch();
     };
@@ -822,7 +921,13 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     });
     // A product scanned while the list is open joins no cart: it is named as not added. The
     // number of a bon, scanned again, changes nothing.
-    new ScansIntoList(dialog, [this](const QString& keys) {
+    const auto notAdded = [weak = std::weak_ptr<Listed>(listed)](const QString& product) {
+        if (const std::shared_ptr<Listed> listed = weak.lock()) {
+            listed->notAdded.append(product);
+            listed->say();
+        }
+    };
+    new ScansIntoList(dialog, [this, notAdded](const QString& keys) {
         if (!m_host.sales || !m_host.catalogue ||
             !m_salesByBon.positions(m_host.sales(), keys).isEmpty() ||
             !m_linesByBon.positions(ventelist2, keys).isEmpty())
@@ -841,14 +946,14 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             return scanned->value(u"nomproduit");
         };
         if (const std::optional<QString> product = productOf(keys)) {
-            showScanNotAdded(m_host.screen, m_host.language, *product);
+            notAdded(*product);
             return;
         }
         // The catalogue may not be in yet (a slow load), or lack a product added since it
         // came: the code is looked up again once a fresh one has answered, and a code it
         // does not know either is named as it was scanned. None goes unsaid.
-        const auto named = [this, keys, productOf] {
-            showScanNotAdded(m_host.screen, m_host.language, productOf(keys).value_or(keys));
+        const auto named = [keys, productOf, notAdded] {
+            notAdded(productOf(keys).value_or(keys));
         };
         if (m_host.catalogueThen)
             m_host.catalogueThen(named);

@@ -139,8 +139,20 @@ private:
     // A return whose step had no answer is checked again this often, this far apart.
     static constexpr int kCheckTries = 20;
     static constexpr int kCheckPause = 1500; // ms
-    // "Retourné : Jean (M) × 1" and what to hand back.
-    QString takenBackText(const ServerRow& sold, qint64 handBack) const;
+    // "Retourné : Jean (M) × 1".
+    QString takenBackLine(const ServerRow& sold) const;
+    // What the returns of one burst took back, line by line, and the sum to hand back.
+    struct Gathered {
+        QStringList lines;
+        qint64 handBack = 0;
+    };
+    QString gatheredText(const Gathered& gathered) const;
+    // What was taken back while the return dialog's notice is up: a notice gone (closed,
+    // gone by itself or replaced) starts it afresh.
+    Gathered& gathering();
+    // That notice over the counter: a refusal (when given) above what was gathered.
+    void sayReturns(const QString& refusal);
+
     void tryDefect(QLineEdit* field, bool onEnter);
     void lookUpBon(QLineEdit* field);
     void enterBon(QLineEdit* field);
@@ -168,6 +180,8 @@ private:
     QStringList m_queued; // whole codes scanned while a return was on its way, in order
     QPointer<QDialog> m_dialog;
     QPointer<QLabel> m_message; // under the field of the open dialog: why a post failed
+    Gathered m_gathered;        // taken back while the return dialog's notice is up
+    QPointer<QWidget> m_gatherNotice;
 };
 
 } // namespace shop

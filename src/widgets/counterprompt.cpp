@@ -174,9 +174,14 @@ void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
     delete m_watch;
     m_guarded = i;
     m_guard = std::move(guard);
-    m_refusal = language.pick(u"« %1 » est un code-barres, pas %2",
-                              u"«%1» رمز شريطي وليس %2")
-                    .arg(QStringLiteral("%1"), m_guard.answer);
+    const QString refusal = language.pick(u"« %1 » est un code-barres, pas %2",
+                                          u"«%1» رمز شريطي وليس %2")
+                                .arg(QStringLiteral("%1"), m_guard.answer);
+    m_added = refusal + language.pick(u" : le produit a été ajouté au panier.",
+                                      u": تمت إضافة المنتج إلى السلة.");
+    m_notAdded = refusal + language.pick(u" : le produit n'a pas été ajouté, scannez-le de "
+                                         u"nouveau une fois la fenêtre fermée.",
+                                         u": لم تتم إضافة المنتج، امسحه مرة أخرى بعد إغلاق النافذة.");
     m_watch = new ScanWatch(m_fields.at(i), m_guard.product);
 }
 
@@ -194,9 +199,11 @@ void CounterPrompt::answer()
     // Nothing of the code stays in the prompt: the next answer is typed afresh.
     m_fields.at(m_guarded)->clear();
     m_watch->forget();
-    showMessage(m_guarded, m_refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
-    if (m_guard.handOver)
-        m_guard.handOver(scan->code);
+    // Said once the cart has taken the code or left it out, in the seller's plain words:
+    // a size prompt and a quantity prompt refuse alike, but only one of them adds the piece.
+    const bool added = m_guard.handOver && m_guard.handOver(scan->code);
+    const QString named = scan->product.isEmpty() ? scan->code : scan->product;
+    showMessage(m_guarded, (added ? m_added : m_notAdded).arg(named));
 }
 
 ScanWatch::ScanWatch(QLineEdit* field, ProductOf product)

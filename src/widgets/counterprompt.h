@@ -99,12 +99,15 @@ public:
     // a barcode must never become its answer. When field i holds a code (a barcode of the
     // catalogue, or a text of some length typed at scanner speed, also after what a hand
     // typed), Enter and the button
-    // refuse it: the field is emptied, the prompt says why and stays open, and the code goes
-    // to `handOver`, which gives it to the cart as a scan with no prompt open would.
+    // refuse it: the field is emptied, the code goes to `handOver`, which gives it to the cart
+    // as a scan with no prompt open would, and the prompt stays open and says plainly whether
+    // the product went to the cart or was not added.
     struct ScanGuard {
         // The name of the catalogue's product of that barcode; nothing when it is none.
         std::function<std::optional<QString>(const QString& text)> product;
-        std::function<void(const QString& code)> handOver;
+        // True when the code's product goes to the cart; false when it was not added (it
+        // would need a prompt of its own, or the catalogue has no such code).
+        std::function<bool(const QString& code)> handOver;
         QString answer; // what the field asks for, with its article: "une quantité", "un prix"
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
@@ -152,7 +155,8 @@ private:
     // The guard and what it knows of how the guarded field's text was typed.
     int m_guarded = -1;
     ScanGuard m_guard;
-    QString m_refusal; // the message with %1 for the code's product or text
+    // The refusals, %1 for the code's product or text: its product went to the cart, or not.
+    QString m_added, m_notAdded;
     ScanWatch* m_watch = nullptr;
 };
 

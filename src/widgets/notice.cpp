@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +20,9 @@ int shownMs = Notice::kShownMs;
 int guardMs = Notice::kGuardMs;
 // The pointer resting on a notice keeps it this much longer, again and again.
 constexpr int kStayMs = 1500;
+// The most of its screen's height a notice takes: a long text (a burst's names) scrolls
+// inside it, and the screen's fields beneath stay in sight.
+constexpr double kMostHeight = 0.4;
 
 } // namespace
 
@@ -58,9 +62,19 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     auto* body = new QLabel(text);
     body->setObjectName(QStringLiteral("noticeText"));
     body->setWordWrap(true);
-    layout->addWidget(body);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("noticeScroll"));
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    // On the notice's own background (a scroll area fills its widget's by default).
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll);
     if (text.isEmpty())
-        body->hide(); // a title that says it all
+        scroll->hide(); // a title that says it all
     m_button = new QPushButton(button);
     m_button->setObjectName(QStringLiteral("noticeButton"));
     // A click closes it without taking the keyboard from the screen's field.
@@ -162,6 +176,22 @@ void Notice::place()
     const QWidget* screen = parentWidget();
     const int width = std::min(screen->width(), std::max(320, screen->width() / 2));
     setFixedWidth(width);
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("noticeScroll"));
+    if (scroll && !scroll->isHidden() && scroll->widget()) {
+        // The body whole where it fits; else as much as the bound leaves, and it scrolls.
+        const QWidget* body = scroll->widget();
+        const QMargins margins = layout()->contentsMargins();
+        const int inner = width - margins.left() - margins.right() - 2 * frameWidth();
+        // (never below the label's own hint: the notice keeps the height it always had)
+        const int whole = std::max(body->heightForWidth(inner), body->sizeHint().height());
+        scroll->setFixedHeight(whole);
+        adjustSize();
+        const int most = int(screen->height() * kMostHeight);
+        if (height() > most) {
+            const int lines = 2 * body->fontMetrics().lineSpacing();
+            scroll->setFixedHeight(std::max(lines, whole - (height() - most)));
+        }
+    }
     adjustSize();
     move((screen->width() - width) / 2, std::min(16, screen->height() / 20));
 }

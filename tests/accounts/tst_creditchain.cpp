@@ -333,7 +333,7 @@ private slots:
         QCOMPARE(creditRow("Manteau").value_or(ServerRow()).value(u"etat"), QString());
 
         // The return by bon is refused the same way, from its list of lines once the bon's
-        // field has gone: a notice says why.
+        // field has gone: the list says why, in sight above its buttons.
         desk().dialog()->close();
         desk().openBon();
         QTest::keyClicks(desk().dialog()->findChild<QLineEdit*>("returnField"), QStringLiteral("404"));
@@ -341,16 +341,8 @@ private slots:
         QTRY_VERIFY((bon = m_counter.findChild<QDialog*>("bonDialog")));
         QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 1);
         QTest::mouseClick(bon->findChildren<QToolButton*>("returnLine").at(0), Qt::LeftButton);
-        const auto noticeSays = [this](const char* words) {
-            for (const Notice* notice : m_counter.findChildren<Notice*>()) {
-                for (const QLabel* label : notice->findChildren<QLabel*>()) {
-                    if (!notice->guarding() && label->text().contains(QString::fromUtf8(words)))
-                        return true;
-                }
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(noticeSays("n'est pas encore enregistré"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(desk().message().contains("n'est pas encore enregistré"), 10000);
+        QVERIFY(bon && desk().dialog() == bon.data());
         QCOMPARE(returned.size(), 0);
         if (bon)
             bon->close();

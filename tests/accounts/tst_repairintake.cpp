@@ -440,6 +440,82 @@ private slots:
         prompt->close();
     }
 
+    // A part's price prompt ("modifier", clicked in the cart) open over the intake shown as at
+    // the counter: a part scanned into it, then a burst of forty, never opens a prompt over
+    // it. Each code joins the cart (a part not in it) or is named as not added; the prompt
+    // keeps the keyboard and the line its price, and the seller's price still applies.
+    void scanIntoPartPriceOpensNoPrompt()
+    {
+        QStringList parts, names;
+        QList<QJsonObject> rows;
+        for (int i = 0; i < 10; ++i) {
+            parts << QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
+            names << QStringLiteral("Piece %1").arg(i);
+            rows << lot(parts.last(), names.last(), "10", "20");
+        }
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        auto screen = intake();
+        layout->addWidget(screen.get());
+        window.resize(1000, 700);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        screen->pick(parts.at(0));
+        screen->pick(parts.at(1));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
+        ListTable* table = screen->cartTable();
+        const QRect cell = table->visualRect(table->model()->index(0, reparation2::Edit));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        CounterPrompt* prompt = nullptr;
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("priceDialog")) &&
+                    prompt->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), prompt);
+        const QString price = screen->cart().at(0).value(u"prixt");
+        const auto visiblePrompts = [&screen] {
+            int shown = 0;
+            for (const CounterPrompt* open : screen->findChildren<CounterPrompt*>())
+                shown += open->isVisible() ? 1 : 0;
+            return shown;
+        };
+
+        // One part in the cart, then one not in it.
+        QTest::qWait(kSellerReadsMs);
+        scanAtFocus(parts.at(1), window.windowHandle());
+        QTest::qWait(50);
+        QCOMPARE(visiblePrompts(), 1);
+        QCOMPARE(QApplication::activeWindow(), prompt);
+        QVERIFY2(prompt->message().contains(names.at(1)), qPrintable(prompt->message()));
+        scanAtFocus(parts.at(2), window.windowHandle());
+        QTest::qWait(50);
+        QCOMPARE(visiblePrompts(), 1);
+        QVERIFY2(prompt->message().contains(names.at(2)), qPrintable(prompt->message()));
+        // A burst of forty.
+        for (int i = 0; i < 40; ++i)
+            scanAtFocus(parts.at(i % parts.size()), window.windowHandle());
+        QTest::qWait(100);
+        QCOMPARE(visiblePrompts(), 1);
+        QCOMPARE(QApplication::activeWindow(), prompt);
+        QStringList expected;
+        for (int i : {0, 1, 2})
+            expected << parts.at(i) + ":1";
+        for (int i = 3; i < parts.size(); ++i)
+            expected << parts.at(i) + ":1";
+        QCOMPARE(cartCodes(screen->cart()), expected);
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), price);
+        QCOMPARE(prompt->text(), QString());
+        QVERIFY2(prompt->message().contains(names.last()), qPrintable(prompt->message()));
+
+        // The seller's price goes to the first part.
+        QTest::keyClick(prompt->field(), '1');
+        QTest::keyClick(prompt->field(), '5', {}, 2 * CounterPrompt::kScannerGapMs);
+        QTest::qWait(2 * CounterPrompt::kScannerGapMs);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QTRY_VERIFY(!screen->findChild<CounterPrompt*>("priceDialog"));
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), QString("15"));
+    }
+
     void serverDownEntersNothing()
     {
         pointServerAt(unusedBaseUrl());

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -70,7 +72,7 @@ std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringLi
     return screen;
 }
 
-void typeAtFocus(const QString& text, bool withEnter)
+void typeAtFocus(const QString& text, bool withEnter, int paceMs)
 {
     // A scanner's keys come a few milliseconds apart: the program handles what is waiting
     // between two of them (a dialog that opened takes the keys). Between a window closing and
@@ -85,28 +87,53 @@ void typeAtFocus(const QString& text, bool withEnter)
         });
         return widget;
     };
-    for (const QChar c : text)
+    for (const QChar c : text) {
+        if (paceMs > 0)
+            QTest::qWait(paceMs);
         QTest::keyClick(focus(), c.toLatin1());
+    }
+    if (paceMs > 0)
+        QTest::qWait(paceMs);
     if (withEnter)
         QTest::keyClick(focus(), Qt::Key_Return);
+}
+
+QString bonNoticeInSight(const QDialog* list)
+{
+    const auto* label = list->findChild<QLabel*>(QStringLiteral("bonNotice"));
+    if (!label || !label->isVisible() || label->text().isEmpty())
+        return {};
+    for (const QWidget* up = label; up; up = up->parentWidget())
+        if (up->objectName() == u"bonArea")
+            return {}; // among the rows: scrolled out of sight as they grow
+    const auto* area = list->findChild<QScrollArea*>(QStringLiteral("bonNoticeArea"));
+    if (!area || !area->isVisible())
+        return {};
+    // Its area within the list, and some of its text in sight.
+    const QRect inList(area->mapTo(list, QPoint()), area->size());
+    if (!list->rect().contains(inList) || label->visibleRegion().isEmpty() ||
+        area->height() < label->fontMetrics().height())
+        return {};
+    return label->text();
 }
 
 void scanIntoBonList(QWidget* screen, QDialog* list, const QString& bon, const QString& code,
                      const QString& product)
 {
     QCOMPARE(QApplication::activeWindow(), list);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 1; i <= 2; ++i) {
         dismissNotices(screen);
-        typeAtFocus(code);
+        typeAtFocus(code, true, 5);
         QVERIFY(list->isVisible());
-        // "Produit non ajouté", in the counter's language, naming the product.
-        QTRY_VERIFY(!shownNotice(screen).isEmpty());
-        QVERIFY2(noticeNames(screen, product), qPrintable(shownNotice(screen)));
+        // "Produit non ajouté", in the counter's language, naming the product, in the list
+        // itself: a notice over the counter lies under the list.
+        QTRY_VERIFY2(bonNoticeInSight(list).count(product) == i, qPrintable(bonNoticeInSight(list)));
     }
-    dismissNotices(screen);
-    typeAtFocus(bon);
+    const QString said = bonNoticeInSight(list);
+    typeAtFocus(bon, true, 5);
     QCoreApplication::processEvents();
     QVERIFY(list->isVisible());
+    QCOMPARE(bonNoticeInSight(list), said);
     QCOMPARE(shownNotice(screen), QString());
 }
 

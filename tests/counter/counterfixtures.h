@@ -30,7 +30,12 @@ std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringLi
 
 // `text` (and Enter) typed as a scanner types them: one key after the other with no pause,
 // each landing where the keyboard's focus is when it comes.
-void typeAtFocus(const QString& text, bool withEnter = true);
+// `paceMs` apart (a scanner's pace is a few milliseconds).
+void typeAtFocus(const QString& text, bool withEnter = true, int paceMs = 0);
+
+// What the notice inside a bon's list says, when it is in sight: shown in the list, clear of
+// its scrolled rows and wholly within the list. Empty otherwise.
+QString bonNoticeInSight(const QDialog* list);
 
 // A product (`code`, named `product`) scanned while the bon's list has the keys is named as not
 // added, each time; the bon's own number scanned again changes nothing.

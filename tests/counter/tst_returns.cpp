@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStyle>
@@ -241,6 +242,14 @@ private slots:
             for (QLabel* label : notice->findChildren<QLabel*>())
                 texts << label->text();
         QVERIFY2(texts.join(u'|').contains(u"a déjà été retourné"), qPrintable(texts.join(u'|')));
+        // Above it, all the burst took back while the notice was up: each line, and the sum
+        // to hand back first; a notice never taller than its bound, its lines scrolling.
+        const QString said = texts.join(u'|');
+        QCOMPARE(said.count(u"Retourné : Stylo × 1"), kPieces);
+        QVERIFY2(said.contains(sale::handBackText(kPieces * 1200).first + u" (20 lignes)"),
+                 qPrintable(said));
+        for (QWidget* notice : screen->findChildren<QWidget*>("notice"))
+            QVERIFY(notice->height() <= screen->height() / 2);
     }
 
     void failedPostsStopTheChain_data()
@@ -549,6 +558,97 @@ private slots:
         QCOMPARE(desk->dialog()->objectName(), "bonDialog");
         scanIntoBonList(screen.get(), desk->dialog(), QStringLiteral("519978056333274"), kScanned,
                         QStringLiteral("Jean"));
+        desk->dialog()->close();
+    }
+
+    // A bon of many lines on a 1366 x 768 counter, its list scrolled: what the list says (one
+    // product scanned into it, then a burst of forty, then a line taken back) shows inside the
+    // list, clear of its rows and above its buttons, and the list never grows past the screen.
+    void bonListSaysItInSight()
+    {
+        constexpr int kBurst = 40;
+        const auto code = [](int i) { return QStringLiteral("61300000002%1").arg(i, 2, 10, QChar(u'0')); };
+        QList<QJsonObject> catalogue{lot("A", "Stylo", "150")};
+        for (int i = 0; i < kBurst; ++i)
+            catalogue << lot(code(i), QStringLiteral("Article %1").arg(i), "100");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(catalogue)});
+        QList<QJsonObject> sales;
+        for (int i = 0; i < 12; ++i)
+            sales << sold(QString::number(i + 1), QString::number(111 + i), "1", "5551");
+        auto screen = counter(sales);
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QVERIFY(recallBon(*screen, "5551"));
+        ReturnDesk* desk = screen->returnDesk();
+        QDialog* list = desk->dialog();
+        QTRY_COMPARE(rowIcons(desk).size(), 12);
+        list->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), list);
+
+        typeAtFocus(code(0), true, 5);
+        QTRY_VERIFY2(bonNoticeInSight(list).contains(u"Article 0"), qPrintable(bonNoticeInSight(list)));
+        for (int i = 1; i < kBurst; ++i)
+            typeAtFocus(code(i), true, 5);
+        QTRY_VERIFY2(bonNoticeInSight(list).contains(u"(40)"), qPrintable(bonNoticeInSight(list)));
+        QCOMPARE(bonNoticeInSight(list).count(u"Article "), kBurst);
+        const QRect free = list->screen()->availableGeometry();
+        QVERIFY2(free.contains(list->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list->x()).arg(list->y())
+                                .arg(list->width()).arg(list->height())));
+        const auto* area = list->findChild<QWidget*>("bonNoticeArea");
+        QVERIFY(area->height() <= free.height() / 4);
+        // Above the buttons.
+        const auto* ok = list->findChild<QPushButton*>("ok");
+        QVERIFY(area->mapTo(list, QPoint(0, area->height())).y() <= ok->mapTo(list, QPoint()).y());
+
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        rowIcons(desk).last()->click();
+        QVERIFY(returned.wait(3000));
+        QTRY_VERIFY2(bonNoticeInSight(list).contains(u"Retourné : Stylo × 1"),
+                     qPrintable(bonNoticeInSight(list)));
+        QVERIFY(bonNoticeInSight(list).contains(sale::handBackText(1200).first));
+        list->close();
+    }
+
+    // The bon prompt: a wrong code scanned (or a burst of them) is refused by name and leaves
+    // nothing in the field, so that the right bon scanned next lists its lines; the refusal
+    // stays clear of the field and the prompt within the screen.
+    void bonPromptRefusesAndStartsAfresh()
+    {
+        auto screen = counter({sold("1", "111", "1", "2519984650239362"),
+                               sold("2", "222", "1", "2519984650239362")});
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        ReturnDesk* desk = screen->returnDesk();
+        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        QDialog* entry = desk->dialog();
+        QLineEdit* field = fieldOf(desk);
+        auto* message = entry->findChild<QLabel*>("message");
+        const QRect free = entry->screen()->availableGeometry();
+        for (int i = 0; i < 40; ++i)
+            typeAtFocus(QStringLiteral("61300000000%1").arg(i % 5 + 10), true, 5);
+        QTRY_VERIFY(message->isVisible());
+        QTRY_VERIFY2(message->text().contains(u"6130000000014"), qPrintable(message->text()));
+        QCOMPARE(field->text(), QString());
+        QTRY_VERIFY(free.contains(entry->frameGeometry()));
+        QCoreApplication::processEvents();
+        // The refusal under the field, not over it.
+        const QRect fieldRect(field->mapTo(entry, QPoint()), field->size());
+        const QRect messageRect(message->mapTo(entry, QPoint()), message->size());
+        QVERIFY2(!fieldRect.intersects(messageRect) && messageRect.top() >= fieldRect.bottom(),
+                 qPrintable(QStringLiteral("field %1-%2, message %3-%4")
+                                .arg(fieldRect.top()).arg(fieldRect.bottom())
+                                .arg(messageRect.top()).arg(messageRect.bottom())));
+        QVERIFY(entry->rect().contains(messageRect));
+        // The right bon, scanned next, is read alone.
+        typeAtFocus(QStringLiteral("2519984650239362"), false, 5);
+        QTRY_VERIFY(desk->dialog() && desk->dialog()->objectName() == u"bonDialog");
+        QTRY_COMPARE(rowIcons(desk).size(), 2);
         desk->dialog()->close();
     }
 

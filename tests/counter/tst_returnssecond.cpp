@@ -132,6 +132,36 @@ private slots:
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
     }
 
+    // Codes scanned one after the other into the second counter's return dialogs, each
+    // taken back on its own: the notice gathers every line taken back and the sum to hand
+    // back, not the last one alone.
+    void burstIsGatheredInOneNotice_data() { returnClosesTheDialog_data(); }
+
+    void burstIsGatheredInOneNotice()
+    {
+        QFETCH(int, quantity);
+        auto made = desk();
+        qDeleteAll(m_screen.findChildren<QWidget*>("notice"));
+        made->openReturn(returns::Quantity(quantity));
+        QSignalSpy returned(made.get(), &ReturnDesk::lineReturned);
+        QLineEdit* field = fieldOf(*made);
+        // Typed with no pause: the second waits while the first is posted.
+        for (const QString code : {QStringLiteral("222"), QStringLiteral("111")}) {
+            QTest::keyClicks(field, code);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QTRY_COMPARE(returned.size(), 2);
+        QStringList texts;
+        for (QWidget* notice : m_screen.findChildren<QWidget*>("notice"))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                texts << label->text();
+        const QString said = texts.join(u'|');
+        QCOMPARE(said.count(u"Retourné : Stylo × 1"), 2);
+        QVERIFY2(said.contains(u"À rendre") && said.contains(u"(2 lignes)"), qPrintable(said));
+        if (made->dialog())
+            made->dialog()->close();
+    }
+
     void bonPrintOnlyGathers()
     {
         auto made = desk();
@@ -260,7 +290,7 @@ private slots:
         typeAtFocus(code);
         QVERIFY(counter.catalogue().isEmpty());
         m_peer.releaseHeld();
-        QTRY_VERIFY2(noticeNames(&counter, named), qPrintable(shownNotice(&counter)));
+        QTRY_VERIFY2(bonNoticeInSight(shown).contains(named), qPrintable(bonNoticeInSight(shown)));
         QVERIFY(shown->isVisible());
         shown->close();
     }
@@ -335,6 +365,10 @@ private slots:
         offered.first()->click();
         QVERIFY(returned.wait(3000));
         QCOMPARE(returned.first().first().toString(), "5");
+        // What was taken back and what to hand back, in sight in the list.
+        QTRY_VERIFY2(bonNoticeInSight(bon).contains(u"Retourné : Stylo × 1"),
+                     qPrintable(bonNoticeInSight(bon)));
+        QVERIFY(bonNoticeInSight(bon).contains(u"À rendre"));
         bon->close();
 
         bon = openBon();

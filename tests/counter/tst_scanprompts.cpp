@@ -366,6 +366,62 @@ private slots:
         }
     }
 
+    // A code scanned into a prompt: the prompt says plainly, in the counter's language,
+    // whether its product went to the cart (a general shop's quantity prompt) or was not
+    // added (a size prompt: the piece would need a size of its own), never the same words
+    // for both.
+    void promptSaysWhereTheScanWent_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<bool>("arabic");
+        for (bool first : {true, false})
+            for (const char* prompt : {"quantityPrompt", "sizePrompt"})
+                for (bool arabic : {false, true})
+                    QTest::addRow("%s %s %s", first ? "first" : "second", prompt,
+                                  arabic ? "ar" : "fr")
+                        << first << QString::fromLatin1(prompt) << arabic;
+    }
+
+    void promptSaysWhereTheScanWent()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, prompt);
+        QFETCH(bool, arabic);
+        const bool size = prompt == "sizePrompt";
+        if (size)
+            clothingShop();
+        if (arabic)
+            PreferenceStore::instance().setText("langage", "Arabe");
+        auto counter = open(first);
+        if (size) {
+            scanAtPace(kShirt, "return");
+        } else if (first) {
+            counter->pick(kShirt);
+            counter->pick(kShirt);
+        } else {
+            scanAtPace(kShirt, "return");
+            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+            scanAtPace(kShirt, "return");
+        }
+        QTRY_VERIFY(shownPrompt(prompt));
+        QPointer<CounterPrompt> dialog = shownPrompt(prompt);
+        QTest::qWait(kSellerReadsMs);
+        scanAtPace(kJean, "return");
+        QTRY_VERIFY(dialog && !dialog->message().isEmpty());
+        const QString said = dialog->message();
+        const QString added = arabic ? QStringLiteral("تمت إضافة المنتج إلى السلة")
+                                     : QStringLiteral("le produit a été ajouté au panier");
+        const QString notAdded = arabic ? QStringLiteral("لم تتم إضافة المنتج")
+                                        : QStringLiteral("le produit n'a pas été ajouté");
+        QVERIFY2(said.contains(u"Jean"), qPrintable(said));
+        QVERIFY2(said.contains(size ? notAdded : added), qPrintable(said));
+        QVERIFY2(!said.contains(size ? added : notAdded), qPrintable(said));
+        QTRY_COMPARE(lines(counter->cart()).contains(QStringLiteral("Jean:1")), !size);
+        QTest::qWait(100);
+        QCOMPARE(lines(counter->cart()).contains(QStringLiteral("Jean:1")), !size);
+    }
+
     // A prompt that a scan opened is empty and quiet when it shows: nothing of the scan, its
     // Enter (however the scanner ends its codes) included, is its answer or its refusal. It
     // waits for the seller, whose Enter alone is refused and whose answer goes to the line.
