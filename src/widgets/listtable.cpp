@@ -180,6 +180,27 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
         fitText();
         shareWidths();
     });
+    // A row changed in place or removed may hold a column's widest text: measured again once
+    // the changes of the moment are made (a screen changing rows one after another is measured
+    // once).
+    const auto remeasure = [this] {
+        if (m_remeasuring)
+            return;
+        m_remeasuring = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_remeasuring = false;
+            fitText();
+            shareWidths();
+        }, Qt::QueuedConnection);
+    };
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [remeasure](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                // A box checked changes no text.
+                if (roles != QList<int>{Qt::CheckStateRole})
+                    remeasure();
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this, remeasure);
+    connect(model, &QAbstractItemModel::rowsInserted, this, remeasure);
     fitText();
     shareWidths();
 }

@@ -581,7 +581,10 @@ private slots:
                                         return QStringLiteral("Jean");
                                     return std::nullopt;
                                 },
-                                [&handedOver](const QString& code) { handedOver << code; },
+                                [&handedOver](const QString& code) {
+                                    handedOver << code;
+                                    return true;
+                                },
                                 QStringLiteral("une quantité")});
             prompt->show();
             prompt->activateWindow();

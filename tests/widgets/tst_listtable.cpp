@@ -112,6 +112,32 @@ private slots:
                           table.visualRect(model.index(2, 0)).center());
         QCOMPARE(taps.size(), 1);
     }
+
+    // A row changed in place (a credit paid: its payment's date written) or removed: the
+    // columns are measured again, so a whole column holds its new widest value.
+    void changedRowsAreMeasuredAgain()
+    {
+        QList<ListColumn> cols{{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 2},
+                               {u"D"_s, [](const ServerRow& row, int) { return row.value(u"date"); }, 1, {}, true}};
+        ListModel model(cols, false);
+        model.setRows({ServerRow{{u"nomproduit"_s, u"Jean"_s}, {u"date"_s, u"null"_s}},
+                       ServerRow{{u"nomproduit"_s, u"Pull"_s}, {u"date"_s, u"1"_s}}});
+        ListTable table(&model);
+        table.resize(330, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QString date = u"2026-12-16 10:15:00"_s;
+        const auto fits = [&] {
+            return table.columnWidth(1) >= table.fontMetrics().horizontalAdvance(date);
+        };
+        QVERIFY(!fits());
+        model.replaceRow(0, ServerRow{{u"nomproduit"_s, u"Jean"_s}, {u"date"_s, date}});
+        QTRY_VERIFY2(fits(), qPrintable(QString::number(table.columnWidth(1))));
+        // The wide row gone, the room goes back to the product.
+        const int wide = table.columnWidth(1);
+        model.removeRowAt(0);
+        QTRY_VERIFY(table.columnWidth(1) < wide);
+    }
 };
 
 QTEST_MAIN(TestListTable)
