@@ -114,6 +114,10 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
     m_record->setStyleSheet(filledButtonSheet(QColor(0xe53935), Qt::white));
     connect(m_record, &QPushButton::clicked, this, &ManualEntry::record);
     layout->addWidget(m_record);
+    // The keys go to the first price from the start: a code scanned before the seller clicks a
+    // field is refused there and reaches the cart, never lost on the dialog's other widgets.
+    setFocusProxy(m_cost);
+    m_cost->setFocus();
 }
 
 QString ManualEntry::message() const

@@ -722,11 +722,16 @@ private slots:
         QVERIFY(entry);
         QTRY_COMPARE(QApplication::activeWindow(), entry.data());
         const int posted = int(m_peer.requestsTo("/torvane/advente.php").size());
+        // A code scanned before any field is clicked: refused, named, and in the cart.
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        QVERIFY2(entry->message().contains("T-shirt"), qPrintable(entry->message()));
+        QCOMPARE(entry->costField()->text(), QString());
         QTest::mouseClick(entry->priceField(), Qt::LeftButton);
         for (const char c : {'1', '2'})
             QTest::keyClick(entry->priceField(), c, {}, kHandGapMs);
         scanKeys(kJean);
-        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QTRY_COMPARE(lines(counter->cart()), (QStringList{"T-shirt:1", "Jean:1"}));
         QVERIFY(entry && entry->isVisible());
         QCOMPARE(entry->priceField()->text(), QString("12"));
         QVERIFY2(entry->message().contains("Jean"), qPrintable(entry->message()));
