@@ -186,6 +186,19 @@ class TestScanPrompts : public QObject
             else
                 second->pick(code);
         }
+        // The cart's first line put on credit: its dialog once shown, or none.
+        CreditDialog* creditFirstLine()
+        {
+            if (first)
+                first->creditLine(0);
+            else
+                second->creditLine(0);
+            CreditDialog* dialog = nullptr;
+            (void)QTest::qWaitFor([&] {
+                return (dialog = screen()->findChild<CreditDialog*>()) && dialog->isVisible();
+            });
+            return dialog;
+        }
     };
 
     std::unique_ptr<Counter> open(bool first)
@@ -594,9 +607,8 @@ private slots:
             counter = open(true);
             counter->pick(kShirt);
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
-            counter->first->creditLine(0);
-            QTRY_VERIFY((credit = counter->screen()->findChild<CreditDialog*>()) &&
-                        credit->isVisible());
+            credit = counter->creditFirstLine();
+            QVERIFY(credit);
             field = credit->paymentField();
             field->clear();
         }
@@ -892,12 +904,8 @@ private slots:
         auto counter = open(first);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
-        if (first)
-            counter->first->creditLine(0);
-        else
-            counter->second->creditLine(0);
-        QPointer<CreditDialog> dialog;
-        QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
+        QPointer<CreditDialog> dialog = counter->creditFirstLine();
+        QVERIFY(dialog);
         QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
         QCOMPARE(dialog->totalField()->text(), QString("1500"));
         const QHash<QString, QLineEdit*> fields{{"total", dialog->totalField()},
@@ -966,12 +974,8 @@ private slots:
         auto counter = open(first);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
-        if (first)
-            counter->first->creditLine(0);
-        else
-            counter->second->creditLine(0);
-        QPointer<CreditDialog> dialog;
-        QTRY_VERIFY((dialog = counter->screen()->findChild<CreditDialog*>()) && dialog->isVisible());
+        QPointer<CreditDialog> dialog = counter->creditFirstLine();
+        QVERIFY(dialog);
         QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
         const QList<QLineEdit*> fields{dialog->productField(), dialog->nameField(),
                                        dialog->totalField(), dialog->paymentField()};
