@@ -82,6 +82,16 @@ QString noticesOver(const QWidget* screen)
     return out.join(u' ');
 }
 
+// Ten parts of thirteen-digit codes, "Piece 0" to "Piece 9", added to the catalogue's rows.
+void addTenParts(QStringList& parts, QStringList& names, QList<QJsonObject>& rows)
+{
+    for (int i = 0; i < 10; ++i) {
+        parts << QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
+        names << QStringLiteral("Piece %1").arg(i);
+        rows << lot(parts.last(), names.last(), "10", "20");
+    }
+}
+
 } // namespace
 
 class TestRepairIntake : public QObject
@@ -448,11 +458,7 @@ private slots:
     {
         QStringList parts, names;
         QList<QJsonObject> rows;
-        for (int i = 0; i < 10; ++i) {
-            parts << QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
-            names << QStringLiteral("Piece %1").arg(i);
-            rows << lot(parts.last(), names.last(), "10", "20");
-        }
+        addTenParts(parts, names, rows);
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
         auto* layout = new QVBoxLayout(&window);
@@ -539,11 +545,7 @@ private slots:
         QList<QJsonObject> rows{lot("123", "Nappe", "5", "10"), lot("1234", "Batterie", "50", "90"),
                                 lastPiece};
         QStringList parts, names;
-        for (int i = 0; i < 10; ++i) {
-            parts << QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
-            names << QStringLiteral("Piece %1").arg(i);
-            rows << lot(parts.last(), names.last(), "10", "20");
-        }
+        addTenParts(parts, names, rows);
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
         auto* layout = new QVBoxLayout(&window);
