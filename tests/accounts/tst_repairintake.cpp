@@ -111,6 +111,20 @@ class TestRepairIntake : public QObject
         return screen;
     }
 
+    // The intake in a window of its own, shown and with the keyboard; none when the window
+    // never became active.
+    reparation2* intakeInWindow(QDialog& window, QSize size = {})
+    {
+        auto* layout = new QVBoxLayout(&window);
+        reparation2* screen = intake().release();
+        layout->addWidget(screen);
+        if (size.isValid())
+            window.resize(size);
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window) ? screen : nullptr;
+    }
+
     void fill(reparation2& screen, const QString& total)
     {
         screen.nameField()->setText("Karim");
@@ -400,12 +414,8 @@ private slots:
         QFETCH(QString, named);
         QFETCH(QStringList, cart);
         QDialog window;
-        auto* layout = new QVBoxLayout(&window);
-        auto screen = intake();
-        layout->addWidget(screen.get());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reparation2* screen = intakeInWindow(window);
+        QVERIFY(screen);
         fill(*screen, QString());
         QTest::mouseClick(screen->totalField(), Qt::LeftButton);
         for (const char c : {'3', '0', '0'}) // a hand's pace
@@ -461,13 +471,8 @@ private slots:
         addTenParts(parts, names, rows);
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
-        auto* layout = new QVBoxLayout(&window);
-        auto screen = intake();
-        layout->addWidget(screen.get());
-        window.resize(1000, 700);
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
+        QVERIFY(screen);
         screen->pick(parts.at(0));
         screen->pick(parts.at(1));
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
@@ -548,12 +553,8 @@ private slots:
         addTenParts(parts, names, rows);
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
-        auto* layout = new QVBoxLayout(&window);
-        auto screen = intake();
-        layout->addWidget(screen.get());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reparation2* screen = intakeInWindow(window);
+        QVERIFY(screen);
         QTest::mouseClick(screen->scanField(), Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), screen->scanField());
 
@@ -579,11 +580,11 @@ private slots:
                     prompt->isVisible());
         QCOMPARE(screen->findChildren<CounterPrompt*>().size(), 1);
         QCOMPARE(prompt->text(), QString());
-        QTRY_VERIFY2(noticesOver(screen.get()).contains(QStringLiteral("(%1)").arg(left.size())),
-                     qPrintable(noticesOver(screen.get())));
+        QTRY_VERIFY2(noticesOver(screen).contains(QStringLiteral("(%1)").arg(left.size())),
+                     qPrintable(noticesOver(screen)));
         for (const QString& name : names.sliced(1))
-            QCOMPARE(noticesOver(screen.get()).count(name), left.count(name));
-        QVERIFY(noticesOver(screen.get()).contains("Il reste que une seul peice"));
+            QCOMPARE(noticesOver(screen).count(name), left.count(name));
+        QVERIFY(noticesOver(screen).contains("Il reste que une seul peice"));
         QCOMPARE(screen->totalField()->text(), QString());
         QCOMPARE(screen->scanField()->text(), QString());
 
@@ -633,12 +634,8 @@ private slots:
     void totalTypedFastByHandIsSaved()
     {
         QDialog window;
-        auto* layout = new QVBoxLayout(&window);
-        auto screen = intake();
-        layout->addWidget(screen.get());
-        window.show();
-        window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        reparation2* screen = intakeInWindow(window);
+        QVERIFY(screen);
         fill(*screen, QString());
         QTest::mouseClick(screen->totalField(), Qt::LeftButton);
         for (const char c : {'1', '5', '0', '0'}) {
