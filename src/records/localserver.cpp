@@ -281,6 +281,11 @@ QNetworkAccessManager& LocalServer::network()
     return *manager;
 }
 
+qsizetype LocalServer::readsUnderWay()
+{
+    return readsOnTheirWay().size();
+}
+
 void LocalServer::setTransferTimeouts(std::chrono::milliseconds read,
                                       std::chrono::milliseconds write)
 {

@@ -100,6 +100,9 @@ public:
     // 30 s for reads, whose answers can be large, and 5 s for writes). For tests.
     static void setTransferTimeouts(std::chrono::milliseconds read,
                                     std::chrono::milliseconds write);
+    // Reads on their way, for a test that must not end while one is still coming: a read asked
+    // later joins one on its way and would get its answer. For tests.
+    static qsizetype readsUnderWay();
 
     // <base URL>/torvane/<script>, or why it cannot be built.
     static Result<QUrl> scriptUrl(const QString& script);

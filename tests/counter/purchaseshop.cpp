@@ -1,4 +1,5 @@
 #include "purchaseshop.h"
+#include "serverprocess.h"
 
 #include "counter/carttable.h"
 #include "counter/creditdialog.h"
@@ -75,6 +76,7 @@ bool PurchaseShop::setUp(const QString& folder, bool clothing)
 
 void PurchaseShop::tearDown()
 {
+    letReadsEnd();
     m_server.stop();
 }
 

@@ -269,8 +269,16 @@ bool CounterOnServer::setUp(const QString& folder)
     return true;
 }
 
+void letReadsEnd()
+{
+    if (!QTest::qWaitFor([] { return LocalServer::readsUnderWay() == 0; }, 30000))
+        qWarning("reads were still on their way after 30 s");
+}
+
 void CounterOnServer::tearDown()
 {
+    m_server->resume(); // a read to a paused server would wait out its whole time
+    letReadsEnd();
     m_server->stop();
 }
 

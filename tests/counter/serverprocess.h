@@ -45,6 +45,12 @@ private:
     quint16 m_port = 0;
 };
 
+// Waits until the program has no read on its way. A case ends with one still coming when its
+// screen reloads for the next search; once the server is stopped, that read fails late and a
+// screen of the next case that asks for the same list while it is on its way joins it and is
+// handed the failure. Call before stopping the server.
+void letReadsEnd();
+
 // An HTTP go-between on 127.0.0.1 that hands each request to a server and its answer back,
 // unless the test decides otherwise for that request: refuse it (the connection is closed
 // without an answer and the server never sees it), answer it 503 in the server's place, lose
