@@ -392,14 +392,27 @@ void ReturnDesk::tryReturn(QLineEdit* field, returns::Quantity quantity, bool on
 }
 
 void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
-                            returns::Quantity quantity)
+                            returns::Quantity quantity, bool reloaded)
 {
     const qsizetype at =
         returns::returnable(ventelist2, m_soldByCodebar, text, quantity, m_returned);
+    if (at < 0 && !reloaded) {
+        // The lines held are those of the dialog's opening: a sale recorded since (at the
+        // other counter, or a bon rung up meanwhile) is only in the server's. The code is
+        // looked up again in the lines as the server now holds them before it is refused;
+        // the codes scanned meanwhile wait their turn.
+        m_posting = true;
+        gedata2([this, text, field, quantity] {
+            m_posting = false;
+            returnCode(text, field, quantity, true);
+        });
+        return;
+    }
     if (at < 0) {
         const auto [french, arabic] = returns::noReturnText(
             returns::whyNotReturnable(ventelist2, m_soldByCodebar, text, quantity, m_returned),
             text);
+        // Each refused code is named, next to what the burst took back.
         gathering();
         sayReturns(m_host.language.pick(french, arabic));
         if (!m_queued.isEmpty())
@@ -495,7 +508,7 @@ QString ReturnDesk::takenBackLine(const ServerRow& sold) const
 QString ReturnDesk::gatheredText(const Gathered& gathered) const
 {
     if (gathered.lines.isEmpty())
-        return {};
+        return gathered.refused.join(u'\n');
     // The sum first: it stays in sight however many lines follow.
     const auto [french, arabic] = sale::handBackText(gathered.handBack);
     QStringList text{m_host.language.pick(french, arabic)};
@@ -503,7 +516,7 @@ QString ReturnDesk::gatheredText(const Gathered& gathered) const
         text.first() += m_host.language.pick(u" (%1 lignes)", u" (%1 أسطر)")
                             .arg(gathered.lines.size());
     }
-    return (text + gathered.lines).join(u'\n');
+    return (text + gathered.refused + gathered.lines).join(u'\n');
 }
 
 ReturnDesk::Gathered& ReturnDesk::gathering()
@@ -516,13 +529,10 @@ ReturnDesk::Gathered& ReturnDesk::gathering()
 
 void ReturnDesk::sayReturns(const QString& refusal)
 {
-    QStringList text;
     if (!refusal.isEmpty())
-        text << refusal;
-    if (const QString gathered = gatheredText(m_gathered); !gathered.isEmpty())
-        text << gathered;
+        m_gathered.refused.append(refusal);
     m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"),
-                                  text.join(u'\n'), m_host.language.pick(u"oki", u"نعم"));
+                                  gatheredText(m_gathered), m_host.language.pick(u"oki", u"نعم"));
 }
 
 void ReturnDesk::openDefect()
@@ -560,7 +570,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
     }
     m_posting = true;
     QPointer<QLineEdit> kept(field);
-    sale::addretour(*form, this, [this, kept, text](const WriteResult& answer) {
+    const QString product = catalogue.at(at).value(u"nomproduit");
+    sale::addretour(*form, this, [this, kept, text, product](const WriteResult& answer) {
         m_posting = false;
         if (!answer.ok) {
             qCWarning(lcCounter).noquote()
@@ -570,6 +581,13 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
             return;
         }
         emit defectRecorded();
+        // Said over the counter, naming the product: the dialog closes at once, and the keys
+        // the scanner sends after it go to the counter's scan field.
+        Notice::show(m_host.screen, m_host.language.pick(u"Problème", u"عيب في المنتوج"),
+                     m_host.language.pick(u"Produit signalé défectueux : %1",
+                                          u"تم الإبلاغ عن منتوج معيب: %1")
+                         .arg(product),
+                     m_host.language.pick(u"oki", u"نعم"));
         if (!kept)
             return;
         if (!kept->property(kEnterSeen).toBool())
@@ -928,8 +946,18 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         }
     };
     new ScansIntoList(dialog, [this, notAdded](const QString& keys) {
-        if (!m_host.sales || !m_host.catalogue ||
-            !m_salesByBon.positions(m_host.sales(), keys).isEmpty() ||
+        if (!m_host.sales || !m_host.catalogue)
+            return;
+        // A barcode of the catalogue is a product, whatever else it is: the return line of a
+        // product taken back by its barcode carries that barcode as its bon number, and a
+        // product returned once would else be taken for a bon and go unsaid.
+        for (const ServerRow& row : m_host.catalogue()) {
+            if (row.value(u"codebar") == keys) {
+                notAdded(row.value(u"nomproduit"));
+                return;
+            }
+        }
+        if (!m_salesByBon.positions(m_host.sales(), keys).isEmpty() ||
             !m_linesByBon.positions(ventelist2, keys).isEmpty())
             return;
         // The longest barcode of the catalogue the keys end with: the code scanned last.

@@ -132,7 +132,10 @@ private:
     void tryReturn(QLineEdit* field, returns::Quantity quantity, bool onEnter);
     // Takes back the line of one whole code, or says why none: the field is emptied at once
     // for the next code, and gets the code back only when its return failed.
-    void returnCode(const QString& code, QPointer<QLineEdit> field, returns::Quantity quantity);
+    // A code the lines held do not return is looked up again once the lines are reloaded
+    // (`reloaded`), and only then refused.
+    void returnCode(const QString& code, QPointer<QLineEdit> field, returns::Quantity quantity,
+                    bool reloaded = false);
     // The one return operation (sale::takeBackLine); a fault is shown under the field.
     void takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
                   std::function<void(const sale::TakeBack&)> done, int tries = 0);
@@ -141,16 +144,19 @@ private:
     static constexpr int kCheckPause = 1500; // ms
     // "Retourné : Jean (M) × 1".
     QString takenBackLine(const ServerRow& sold) const;
-    // What the returns of one burst took back, line by line, and the sum to hand back.
+    // What the returns of one burst took back, line by line, and the sum to hand back; the
+    // codes it refused, each with why.
     struct Gathered {
         QStringList lines;
         qint64 handBack = 0;
+        QStringList refused;
     };
     QString gatheredText(const Gathered& gathered) const;
     // What was taken back while the return dialog's notice is up: a notice gone (closed,
     // gone by itself or replaced) starts it afresh.
     Gathered& gathering();
-    // That notice over the counter: a refusal (when given) above what was gathered.
+    // That notice over the counter: the sum to hand back, the refusals (`refusal` joins
+    // them when given), then the lines taken back.
     void sayReturns(const QString& refusal);
 
     void tryDefect(QLineEdit* field, bool onEnter);

@@ -405,6 +405,39 @@ private slots:
                                                                      {"codebar", "88"},
                                                                      {"prixg", "300"},
                                                                      {"nomfornuseur", "Atlas"}}));
+        // Said, naming the product reported.
+        QTRY_COMPARE(shownNotice(screen.get()), u"Problème"_s);
+        QVERIFY(noticeNames(screen.get(), u"Produit signalé défectueux : Câble"_s));
+    }
+
+    // Two products scanned one after the other into the defect dialog of a counter shown as a
+    // window, the keys going where the system sends them: the first is reported and said by
+    // name, the dialog closes, and the second reaches the cart.
+    void defectScanIsSaidAndTheNextReachesTheCart()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
+                                                                lot(kScanned, "Jean", "2500")})});
+        auto screen = counter({});
+        QTRY_COMPARE(screen->catalogue().size(), 2);
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        dismissNotices(screen.get());
+        QTest::mouseClick(screen->findChild<QToolButton*>("probleme"), Qt::LeftButton);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        QSignalSpy recorded(desk, &ReturnDesk::defectRecorded);
+        typeAtFocus(QStringLiteral("6130000000011"), true, 5);
+        QVERIFY(recorded.size() == 1 || recorded.wait(3000));
+        QTRY_VERIFY(!desk->dialog());
+        // Said by name before the next scan (whose own notices may take its place).
+        QTRY_VERIFY2(noticeNames(screen.get(), QStringLiteral("Câble")), qPrintable(shownNotice(screen.get())));
+        typeAtFocus(kScanned, true, 5);
+        QTRY_COMPARE(screen->cart().size(), 1);
+        QCOMPARE(screen->cart().first().value(u"codebar"), kScanned);
+        QCOMPARE(m_peer.requestsTo(kDefect).size(), 1);
+        QCOMPARE(formValue(m_peer.requestsTo(kDefect).first(), "codebar"), "6130000000011");
     }
 
     void bonLinesAreReturnedOneByOne()
@@ -530,14 +563,30 @@ private slots:
 
     // A bon's barcode scanned into the bon prompt: its lines are listed at the last figure,
     // and the scanner's Enter that follows, landing on that list, neither prints the ticket
-    // again nor closes the list.
+    // again nor closes the list. A product scanned into the list is named, also one taken
+    // back before by its barcode, whose return line has that barcode for its bon number.
+    void scannedBonListsItsLines_data()
+    {
+        QTest::addColumn<bool>("returnedBefore");
+        QTest::newRow("never returned") << false;
+        QTest::newRow("returned before by its barcode") << true;
+    }
+
     void scannedBonListsItsLines()
     {
+        QFETCH(bool, returnedBefore);
         // A product of the catalogue, scanned while the list is open.
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
                                                                 lot(kScanned, "Jean", "2500")})});
-        auto screen = counter({sold("1", "111", "1", "519978056333274"),
-                               sold("2", "222", "1", "519978056333274")});
+        QList<QJsonObject> sales{sold("1", "111", "1", "519978056333274"),
+                                 sold("2", "222", "1", "519978056333274")};
+        if (returnedBefore) {
+            QJsonObject returnLine = sold("3", kScanned, "1", kScanned);
+            returnLine["nomproduit"] = "Jean(R)";
+            returnLine["retour"] = "2500";
+            sales << returnLine;
+        }
+        auto screen = counter(sales);
         screen->resize(1366, 768);
         screen->show();
         screen->activateWindow();

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,17 +219,41 @@ private slots:
     }
 
     // On the second counter too, a bon scanned into the bon prompt (its lines already there)
-    // lists its lines, and the scanner's Enter leaves the list open.
+    // lists its lines, and the scanner's Enter leaves the list open. A product scanned into
+    // the list is named, also one taken back before by its barcode (its return line has that
+    // barcode for its bon number).
+    void scannedBonListsItsLines_data()
+    {
+        QTest::addColumn<bool>("returnedBefore");
+        QTest::newRow("never returned") << false;
+        QTest::newRow("returned before by its barcode") << true;
+    }
+
     void scannedBonListsItsLines()
     {
+        QFETCH(bool, returnedBefore);
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot(kScanned, "Jean", "2500")})});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        QList<QJsonObject> lines{sold("1", "111", "2", "5551"), sold("2", "111", "1", "5551"),
+                                 sold("3", "222", "1", "6000")};
+        if (returnedBefore) {
+            QJsonObject returnLine = sold("4", kScanned, "1", kScanned);
+            returnLine["retour"] = "2500";
+            lines << returnLine;
+        }
+        m_peer.serveRead("venteh.php", Fixture{200, jsonArray(lines)});
+        const auto restore = qScopeGuard([this] {
+            m_peer.serveRead("venteh.php",
+                             Fixture{200, jsonArray({sold("1", "111", "2", "5551"),
+                                                     sold("2", "111", "1", "5551"),
+                                                     sold("3", "222", "1", "6000")})});
+        });
         enter3 counter;
         counter.resize(1100, 690);
         counter.show();
         counter.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&counter));
-        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 3; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == lines.size(); }, 5000));
         QTest::mouseClick(counter.findChild<QToolButton*>("retourDate"), Qt::LeftButton);
         auto* entry = counter.findChild<QDialog*>("bonEntry");
         QVERIFY(entry);
@@ -248,6 +273,37 @@ private slots:
         QVERIFY(still && still->isVisible());
         scanIntoBonList(&counter, shown, QStringLiteral("5551"), kScanned, QStringLiteral("Jean"));
         shown->close();
+    }
+
+    // The second counter's defect dialog: a product scanned into it is reported and said by
+    // name, the dialog closes, and the next product scanned reaches the cart.
+    void defectScanIsSaidAndTheNextReachesTheCart()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
+                                                                lot(kScanned, "Jean", "2500")})});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        m_peer.serveWrite("retourstock.php", Fixture{200, ""});
+        enter3 counter;
+        counter.resize(1100, 690);
+        counter.show();
+        counter.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&counter));
+        QTRY_COMPARE(counter.catalogue().size(), 2);
+        m_peer.clearRequests();
+        dismissNotices(&counter);
+        QTest::mouseClick(counter.findChild<QToolButton*>("probleme"), Qt::LeftButton);
+        ReturnDesk* desk = counter.returnDesk();
+        QTRY_VERIFY(fieldOf(*desk) && fieldOf(*desk)->hasFocus());
+        QSignalSpy recorded(desk, &ReturnDesk::defectRecorded);
+        typeAtFocus(QStringLiteral("6130000000011"), true, 5);
+        QVERIFY(recorded.size() == 1 || recorded.wait(3000));
+        QTRY_VERIFY(!desk->dialog());
+        // Said by name before the next scan (whose own notices may take its place).
+        QTRY_VERIFY2(noticeNames(&counter, QStringLiteral("Câble")), qPrintable(shownNotice(&counter)));
+        typeAtFocus(kScanned, true, 5);
+        QTRY_COMPARE(counter.cart().size(), 1);
+        QCOMPARE(counter.cart().first().value(u"codebar"), kScanned);
+        QCOMPARE(m_peer.requestsTo("/torvane/retourstock.php").size(), 1);
     }
 
     // A product scanned into the bon's open list while the counter's catalogue is still on

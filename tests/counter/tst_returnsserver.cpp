@@ -6,10 +6,12 @@
 #include "serverprocess.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace shop;
 using namespace shop::testing;
@@ -81,6 +83,58 @@ private slots:
         QCOMPARE(lines.at(0).value(u"codebar"), "111");
         QCOMPARE(lines.at(0).value(u"retour"), lines.at(0).value(u"prixt"));
         QCOMPARE(lines.at(1).value(u"retour"), "0");
+    }
+
+    // "Retour un  produit" left open while the other counter sells the same two products
+    // again, then a burst at scanner pace: each code is taken on its own, looked up in the
+    // lines as the server holds them when the held ones have none to take back. Every sold
+    // piece is taken back once, and the notice names each refused code beside every return.
+    void burstReturnsWhatWasSoldSinceTheDialogOpened()
+    {
+        auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
+        ReturnDesk* desk = counter->returnDesk();
+        qDeleteAll(counter->findChildren<QWidget*>(QStringLiteral("notice")));
+        QTest::mouseClick(counter->findChild<QToolButton*>(QStringLiteral("retour")),
+                          Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return desk->returnLines().size() == 2; }, 5000));
+
+        auto other = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QVERIFY(CounterOnServer::record(*other, CounterCommand::RecordAndClear));
+        QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "111", "222", "222"}));
+
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
+        const QStringList burst{"111", "999", "222", "111", "222", "888"};
+        for (const QString& code : burst) {
+            QTest::keyClicks(field, code);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return returned.size() == 4; }, 15000));
+        QTest::qWait(300);
+        QCOMPARE(returned.size(), 4);
+        const QList<ServerRow> lines = stored(counter.get());
+        QStringList returnLines, marked;
+        for (const ServerRow& line : lines) {
+            if (line.value(u"nomproduit").endsWith(u"(R)"))
+                returnLines << line.value(u"numbon");
+            else if (line.value(u"retour").toDouble() > 0)
+                marked << line.value(u"codebar");
+        }
+        returnLines.sort();
+        marked.sort();
+        QCOMPARE(returnLines, (QStringList{"111", "111", "222", "222"}));
+        QCOMPARE(marked, (QStringList{"111", "111", "222", "222"}));
+        QStringList texts;
+        for (QWidget* notice : counter->findChildren<QWidget*>(QStringLiteral("notice")))
+            for (QLabel* label : notice->findChildren<QLabel*>())
+                texts << label->text();
+        const QString said = texts.join(u'|');
+        for (const char* refused : {"999", "888"})
+            QVERIFY2(said.contains(QStringLiteral("Aucune vente du code %1").arg(QLatin1String(refused))),
+                     qPrintable(said));
+        QVERIFY2(said.contains(u"(4 lignes)"), qPrintable(said));
+        QCOMPARE(said.count(u"Retourné : "), 4);
     }
 };
 
