@@ -14,6 +14,7 @@
 #include "widgets/theme.h"
 #include "widgets/counterprompt.h"
 #include "widgets/icons.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/scrollcolumn.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
@@ -97,6 +98,7 @@ void reparation2::build()
     m_scan->setToolTip(m_language.pick(u"expl :25025115272752 ", u"مثال:25025115272752 "));
     connect(m_scan, &QLineEdit::textChanged, this, &reparation2::scanChanged);
     connect(m_scan, &QLineEdit::returnPressed, this, &reparation2::scanEnded);
+    setKeyboardHome(m_scan);
     m_scanPause = new QTimer(this);
     m_scanPause->setSingleShot(true);
     m_scanPause->setInterval(kCodePauseMs);
@@ -136,6 +138,9 @@ void reparation2::build()
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("cart"));
     connect(m_table, &ListTable::rowTapped, this, &reparation2::tapLine);
+    // A tap on a line is a command, as at the counters: the keys stay with the scan field,
+    // so that a code scanned after it, or after a prompt the tap opened, reaches the cart.
+    m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setMinimumHeight(220);
     column->addWidget(m_table, 1);
     // An empty cart shows a till in its place, under the header.
@@ -378,8 +383,7 @@ bool reparation2::refuseTotalScan()
     const std::optional<ScanWatch::Scan> scan = m_totalWatch->scanned();
     if (!scan)
         return false;
-    m_total->setText(scan->kept);
-    m_totalWatch->forget();
+    m_totalWatch->putBack(*scan);
     const QString named = scan->product.isEmpty() ? scan->code : scan->product;
     QString why = m_language.pick(u"« %1 » est un code-barres, pas un total",
                                   u"«%1» رمز شريطي وليس المجموع")
@@ -415,6 +419,9 @@ void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,
         dialog->close();
         redraw();
     });
+    // However the prompt closes (its answer, Esc, the window's close button), the next code
+    // scanned goes to the scan field.
+    connect(dialog, &QDialog::finished, this, &reparation2::focusScan);
     openDialog(dialog);
 }
 

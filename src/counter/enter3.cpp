@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
 namespace shop {
@@ -74,6 +76,9 @@ enter3::enter3(QWidget* parent)
          }},
         this);
     connect(m_sale, &CartRecorder::finished, this, &enter3::recordingFinished);
+    // Queued: the recording's own follow-up (the sale leaving the cart) runs first.
+    connect(m_sale, &CartRecorder::finished, this, &enter3::enterHeldPieces,
+            Qt::QueuedConnection);
     build();
     redraw();
     m_keys = new CounterKeys(
@@ -328,6 +333,12 @@ void enter3::addPiece(const ServerRow& product, std::optional<QString> size)
     const QString codebar = product.value(u"codebar");
     const qsizetype line = size ? cart::findLine(nom_de_produit, codebar, *size)
                                 : cart::findProduct(nom_de_produit, codebar);
+    if (line >= 0 && busy()) {
+        // How many more of a line being recorded is no question to ask now: the line may
+        // leave the cart with the sale before the answer. The piece waits for the recording.
+        m_heldPieces.append({codebar, size});
+        return;
+    }
     if (line >= 0) {
         quantityPrompt(line);
     } else {
@@ -342,6 +353,27 @@ void enter3::addPiece(const ServerRow& product, std::optional<QString> size)
     }
     fin();
     redraw();
+}
+
+void enter3::enterHeldPieces()
+{
+    for (const auto& [codebar, size] : std::exchange(m_heldPieces, {})) {
+        const qsizetype at = m_barcodes.value(codebar, -1);
+        if (at < 0)
+            continue;
+        const ServerRow product = test.at(at);
+        const qsizetype line = size ? cart::findLine(nom_de_produit, codebar, *size)
+                                    : cart::findProduct(nom_de_produit, codebar);
+        // One prompt at a time: a piece that needs another is named, as a scan into a prompt.
+        bool prompting = false;
+        for (const CounterPrompt* prompt : findChildren<CounterPrompt*>())
+            prompting = prompting || prompt->isVisible();
+        if (line >= 0 && prompting) {
+            showScanNotAdded(this, m_language, product.value(u"nomproduit"));
+            continue;
+        }
+        addPiece(product, size);
+    }
 }
 
 void enter3::quantityPrompt(qsizetype line)

@@ -169,6 +169,9 @@ private:
     CounterPrompt::ScanGuard scanGuard(const QString& answer);
     // The piece of `product` a scan or pick brings: on its line, or on a new one.
     void addPiece(const ServerRow& product, std::optional<QString> size);
+    // The pieces scanned, while the cart was being recorded, of a line it holds: they enter
+    // once the recording has ended, the cart as it then stands.
+    void enterHeldPieces();
     bool clothing() const;
     void tellSeller(const QString& title, const QString& text);
     void badLine();
@@ -212,6 +215,8 @@ private:
     double versementvente = 0.0;
     CloudCopies m_cloud;
     CartRecorder* m_sale = nullptr; // the recording of the cart: posts, stored lines
+    // Pieces of a line of the cart scanned while it was recorded: barcode and size.
+    QList<std::pair<QString, std::optional<QString>>> m_heldPieces;
 
     Language m_language;
     ThemeColour m_colour;

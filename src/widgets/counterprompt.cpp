@@ -196,9 +196,8 @@ void CounterPrompt::answer()
         emit submitted();
         return;
     }
-    // Nothing of the code stays in the prompt: the next answer is typed afresh.
-    m_fields.at(m_guarded)->clear();
-    m_watch->forget();
+    // Nothing of the code stays in the prompt, and nothing the seller typed before it goes.
+    m_watch->putBack(*scan);
     // Said once the cart has taken the code or left it out, in the seller's plain words:
     // a size prompt and a quantity prompt refuse alike, but only one of them adds the piece.
     const bool added = m_guard.handOver && m_guard.handOver(scan->code);
@@ -222,10 +221,17 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
             const bool afresh = m_field->text().isEmpty() || m_field->selectedText() == m_field->text() ||
                                 !m_lastKey.isValid();
             const qint64 gap = afresh ? -1 : m_lastKey.elapsed();
+            const Before now{m_field->text(), m_field->cursorPosition(), m_field->selectionStart(),
+                             int(m_field->selectedText().size())};
+            if (afresh)
+                m_beforeAfresh = now;
             if (afresh || gap > CounterPrompt::kScannerGapMs) {
                 // A run parted from the one before by one late key only is kept aside.
                 m_resumed = !afresh && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
                 m_quickRun = 0;
+                // Read before the key reaches the field: what a refused code gives back.
+                m_beforeResumed = m_beforeRun;
+                m_beforeRun = now;
             }
             ++m_quickRun;
             m_lastKey.start();
@@ -252,15 +258,46 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     const bool quick = atEnd && ((run >= CounterPrompt::kShortestQuickRun &&
                                   tail.size() >= CounterPrompt::kShortestQuickRun) ||
                                  (known && tail.size() >= CounterPrompt::kShortestScan));
+    // What the field held before the code's first key: the code typed after it, or in place
+    // of a text that was selected.
+    const Before& before = run > m_quickRun ? m_beforeResumed : m_beforeRun;
+    const auto keptBefore = [](Scan scan, const Before& before) {
+        scan.kept = before.text;
+        scan.keptCursor = before.cursor;
+        scan.keptSelectionStart = before.selectionStart;
+        scan.keptSelectionLength = before.selectionLength;
+        return scan;
+    };
+    // Unless the program set the field since the run began: then what precedes the code is
+    // kept as it stands.
+    const bool beforeHolds = before.text.size() - before.selectionLength + run == all.size();
     const QString text = all.trimmed();
     if (!text.isEmpty()) {
-        if (const std::optional<QString> product = m_product(text))
-            return Scan{text, *product, {}, quick && tail == text};
+        if (const std::optional<QString> product = m_product(text)) {
+            // The whole text is the code: it took the place of what the field held selected
+            // (or of nothing), which is given back.
+            Scan scan{text, *product, {}, quick && tail == text};
+            if (m_beforeAfresh.text.size() == m_beforeAfresh.selectionLength)
+                return keptBefore(scan, m_beforeAfresh);
+            return scan;
+        }
     }
     if (!quick)
         return std::nullopt;
-    return Scan{tail, known.value_or(QString()),
-                all.chopped(qMin(run, int(all.size()))), true};
+    if (!beforeHolds)
+        return Scan{tail, known.value_or(QString()), all.chopped(qMin(run, int(all.size()))), true};
+    return keptBefore(Scan{tail, known.value_or(QString()), {}, true}, before);
+}
+
+void ScanWatch::putBack(const Scan& scan)
+{
+    m_field->setText(scan.kept);
+    if (scan.keptSelectionStart >= 0 && scan.keptSelectionLength > 0 &&
+        scan.keptSelectionStart + scan.keptSelectionLength <= scan.kept.size())
+        m_field->setSelection(scan.keptSelectionStart, scan.keptSelectionLength);
+    else if (scan.keptCursor >= 0 && scan.keptCursor <= scan.kept.size())
+        m_field->setCursorPosition(scan.keptCursor);
+    forget();
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

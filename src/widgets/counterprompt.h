@@ -33,6 +33,10 @@ public:
         QString product; // the catalogue's name of the code; empty when the catalogue has none
         QString kept;    // what the field held before the code, as the hand typed it
         bool quick = false; // the code was typed at scanner speed, not only found whole
+        // Where the cursor and the selection stood in `kept` before the code's first key.
+        int keptCursor = -1;
+        int keptSelectionStart = -1;
+        int keptSelectionLength = 0;
     };
     // The code in the field: its whole text when that is a barcode of the catalogue, or the
     // run of keys typed at scanner speed at its end. Nothing when the text is neither.
@@ -42,7 +46,12 @@ public:
     {
         m_quickRun = 0;
         m_resumed = 0;
+        m_lastKey.invalidate();
+        m_beforeAfresh = {};
     }
+    // The field as it was before the code's first key (a text selected stays selected, so
+    // that the next key typed replaces it as before), and the next key starts afresh.
+    void putBack(const Scan& scan);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,6 +64,18 @@ private:
     // The quick run before the present one when a single late key parted them: a busy machine
     // can hold one key of a scan back; the two runs together may still be a catalogue code.
     int m_resumed = 0;
+    // The field before the first key of the present run, and of the run before it: a scan's
+    // first key may replace a selected text, which the code's refusal gives back.
+    struct Before {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    Before m_beforeRun, m_beforeResumed;
+    // The field before the last key typed over an empty field or over all of its text: a code
+    // that is the field's whole text replaced that, at whatever pace it came.
+    Before m_beforeAfresh;
 };
 
 // A small dialog of the counters and the repair intake: one or more text fields, each with

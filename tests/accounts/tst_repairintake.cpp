@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace shop;
 using namespace shop::testing;
@@ -463,7 +464,8 @@ private slots:
     // A part's price prompt ("modifier", clicked in the cart) open over the intake shown as at
     // the counter: a part scanned into it, then a burst of forty, never opens a prompt over
     // it. Each code joins the cart (a part not in it) or is named as not added; the prompt
-    // keeps the keyboard and the line its price, and the seller's price still applies.
+    // keeps the keyboard and the price it offered, the line its price, and the seller's price
+    // still applies.
     void scanIntoPartPriceOpensNoPrompt()
     {
         QStringList parts, names;
@@ -484,6 +486,7 @@ private slots:
                     prompt->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), prompt);
         const QString price = screen->cart().at(0).value(u"prixt");
+        const QString offered = prompt->text();
         const auto visiblePrompts = [&screen] {
             int shown = 0;
             for (const CounterPrompt* open : screen->findChildren<CounterPrompt*>())
@@ -515,7 +518,9 @@ private slots:
             expected << parts.at(i) + ":1";
         QCOMPARE(cartCodes(screen->cart()), expected);
         QCOMPARE(screen->cart().at(0).value(u"prixt"), price);
-        QCOMPARE(prompt->text(), QString());
+        // The price it offered is back, selected: the seller's first key replaces it.
+        QCOMPARE(prompt->text(), offered);
+        QCOMPARE(prompt->field()->selectedText(), offered);
         QVERIFY2(prompt->message().contains(names.last()), qPrintable(prompt->message()));
 
         // The seller's price goes to the first part.
@@ -525,6 +530,126 @@ private slots:
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
         QTRY_VERIFY(!screen->findChild<CounterPrompt*>("priceDialog"));
         QCOMPARE(screen->cart().at(0).value(u"prixt"), QString("15"));
+    }
+
+    // A line's prompt opened by a click in the cart, then closed by its answer, by Esc or by
+    // the window's close button: the next code scanned reaches the cart, as a new part.
+    void promptClosedAnyWayGivesTheKeysBack_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("closing");
+        for (const auto& [prompt, column] :
+             {std::pair{QStringLiteral("priceDialog"), int(reparation2::Edit)},
+              std::pair{QStringLiteral("lineQuantity"), int(reparation2::Quantity)}}) {
+            for (const char* closing : {"answered", "Esc", "window closed"})
+                QTest::addRow("%s, %s", qPrintable(prompt), closing)
+                    << prompt << column << QString::fromLatin1(closing);
+        }
+    }
+
+    void promptClosedAnyWayGivesTheKeysBack()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(int, column);
+        QFETCH(QString, closing);
+        QStringList parts, names;
+        QList<QJsonObject> rows;
+        addTenParts(parts, names, rows);
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        QDialog window;
+        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
+        QVERIFY(screen);
+        screen->pick(parts.at(0));
+        screen->pick(parts.at(1));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
+        ListTable* table = screen->cartTable();
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        CounterPrompt* open = nullptr;
+        QTRY_VERIFY((open = screen->findChild<CounterPrompt*>(prompt)) && open->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), open);
+        QTest::qWait(kSellerReadsMs);
+        const int field = prompt == "lineQuantity" ? 1 : 0;
+        if (closing == "answered") {
+            QTest::keyClick(open->field(field), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(open->field(field), prompt == "priceDialog" ? QStringLiteral("25") : QStringLiteral("2"), {},
+                             2 * CounterPrompt::kScannerGapMs);
+            QTest::qWait(2 * CounterPrompt::kScannerGapMs);
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        } else if (closing == "Esc") {
+            QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+        } else {
+            open->windowHandle()->close();
+        }
+        QTRY_VERIFY(!screen->findChild<CounterPrompt*>(prompt));
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        scanAtFocus(parts.at(2), window.windowHandle());
+        QTRY_COMPARE(cartCodes(screen->cart()).size(), 3);
+        QCOMPARE(cartCodes(screen->cart()).last(), parts.at(2) + ":1");
+        QCOMPARE(QApplication::focusWidget(), screen->scanField());
+    }
+
+    // A code scanned into a part's price prompt is refused and goes to the cart; the prompt
+    // gives back what it held before the code: the price it offered (still selected, so the
+    // next key replaces it), or the price the seller typed. That price then applies.
+    void scanIntoPriceKeepsWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed"); // empty: the offered price, selected
+        QTest::addColumn<QString>("applied");
+        QTest::newRow("offered price selected") << QString() << "25";
+        QTest::newRow("price typed by hand") << "35" << "35";
+    }
+
+    void scanIntoPriceKeepsWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, applied);
+        QStringList parts, names;
+        QList<QJsonObject> rows;
+        addTenParts(parts, names, rows);
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        QDialog window;
+        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
+        QVERIFY(screen);
+        screen->pick(parts.at(0));
+        QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1"}));
+        ListTable* table = screen->cartTable();
+        const QRect cell = table->visualRect(table->model()->index(0, reparation2::Edit));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        CounterPrompt* prompt = nullptr;
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("priceDialog")) &&
+                    prompt->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), prompt);
+        const QString offered = prompt->text();
+        QVERIFY(!offered.isEmpty());
+        const QString price = screen->cart().at(0).value(u"prixt");
+        QTest::qWait(kSellerReadsMs);
+        QTest::keyClick(prompt->field(), Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed) // a hand's pace
+            QTest::keyClick(prompt->field(), c.toLatin1(), {}, 2 * CounterPrompt::kScannerGapMs);
+        const QString before = typed.isEmpty() ? offered : typed;
+        QCOMPARE(prompt->text(), before);
+
+        QTest::qWait(2 * CounterPrompt::kScannerGapMs);
+        scanAtFocus(parts.at(1), window.windowHandle());
+        QTRY_COMPARE(cartCodes(screen->cart()),
+                     QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
+        QVERIFY(prompt->isVisible());
+        QVERIFY2(prompt->message().contains(names.at(1)), qPrintable(prompt->message()));
+        QCOMPARE(prompt->text(), before);
+        QCOMPARE(prompt->field()->selectedText(), typed.isEmpty() ? offered : QString());
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), price);
+
+        // The seller goes on: the keys replace the offered price, Enter applies it.
+        if (typed.isEmpty()) {
+            for (const char c : {'2', '5'})
+                QTest::keyClick(prompt->field(), c, {}, 2 * CounterPrompt::kScannerGapMs);
+        }
+        QTest::qWait(2 * CounterPrompt::kScannerGapMs);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+        QTRY_VERIFY(!screen->findChild<CounterPrompt*>("priceDialog"));
+        QCOMPARE(screen->cart().at(0).value(u"prixt"), applied);
     }
 
     void serverDownEntersNothing()

@@ -635,8 +635,8 @@ private slots:
             if (prompt)
                 QCOMPARE(submitted, 1);
         } else {
-            // A prompt keeps nothing of a refused answer; the credit dialog keeps the hand's.
-            QCOMPARE(field->text(), prompt ? QString() : before);
+            // Nothing of the code stays, and what the hand typed before it does.
+            QCOMPARE(field->text(), before);
             const QString named = typed == kShort  ? QStringLiteral("Gomme")
                                   : typed == kJean ? QStringLiteral("Jean")
                                                    : typed;
@@ -785,8 +785,8 @@ private slots:
         QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
     }
 
-    // A code scanned after a digit typed by hand is the scanner's all the same: it goes to the
-    // cart, and the prompt starts afresh.
+    // A code scanned after digits typed by hand is the scanner's all the same: it goes to the
+    // cart, and the prompt keeps the hand's digits, nothing of the code.
     void codeAfterAHandsDigit_data()
     {
         QTest::addColumn<bool>("first");
@@ -810,7 +810,7 @@ private slots:
         scanKeys(kJean.mid(1));
         QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
         QVERIFY(dialog && dialog->isVisible());
-        QCOMPARE(dialog->field()->text(), QString());
+        QCOMPARE(dialog->field()->text(), QString("12"));
         QVERIFY2(dialog->message().contains("Jean"), qPrintable(dialog->message()));
     }
 

@@ -759,6 +759,54 @@ private slots:
         QCOMPARE(screen->total(), 12.0);
     }
 
+    // A product of the cart scanned while the sale waits for the server opens no prompt over
+    // the cart being recorded, and is not lost when the sale leaves the cart: it starts the
+    // next cart. When the server refuses the sale, the lines stay and the scan asks how many
+    // more, once the recording has ended.
+    void scanOfACartLineDuringThePosts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("cart");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("stored") << 200 << QStringList{"12:1", "A:1"} << false;
+        QTest::newRow("refused") << 500 << QStringList{"A:2", "B:1", "12:1"} << true;
+    }
+
+    void scanOfACartLineDuringThePosts()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, cart);
+        QFETCH(bool, asks);
+        m_peer.serveWrite("advente.php", Fixture{.status = status, .body = "ok", .held = true});
+        auto screen = counterWithCart();
+        const auto promptShown = [&screen] {
+            for (const CounterPrompt* prompt : screen->findChildren<CounterPrompt*>())
+                if (prompt->isVisible())
+                    return true;
+            return false;
+        };
+        QSignalSpy finished(screen.get(), &enter3::recordingFinished);
+        QTest::keyClick(screen->scanField(), Qt::Key_F1);
+        QVERIFY(screen->busy());
+        QTRY_COMPARE(posts().size(), 2);
+        QTest::keyClicks(screen->scanField(), "A");
+        QTest::keyClicks(screen->scanField(), "12");
+        QTest::qWait(50);
+        QVERIFY(!promptShown());
+        QCOMPARE(m_peer.releaseHeld(), 2);
+        QVERIFY(finished.wait(3000));
+        QTRY_COMPARE(cartCodes(screen->cart()), cart);
+        QTest::qWait(50);
+        QCOMPARE(promptShown(), asks);
+        if (asks) {
+            auto* prompt = screen->findChild<CounterPrompt*>("quantityPrompt");
+            QVERIFY(prompt);
+            QTest::keyClicks(prompt->field(), "1");
+            QTest::mouseClick(prompt->button(), Qt::LeftButton);
+            QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"A:3", "B:1", "12:1"}));
+        }
+    }
+
     // An operation on a line whose amounts are not whole numbers ends with one message, on
     // both counters: the price dialog does not open for a bad reduced price, and closes for a
     // bad purchase price.
