@@ -1364,7 +1364,7 @@ private slots:
 
     void everyPageKeepsTheWindow_data() { bothLanguages(); }
 
-    // A seller opens every page of the menu one after another and, on the stock page, taps
+    // A seller opens every page of the menu one after another and, on the stock page, scans
     // each lot (its figures of seven digits fill the cards under the list): the window never
     // grows past the screen (with no window manager to hold it, it grew, and the pages opened
     // after reached past the screen's edge).
@@ -1388,16 +1388,22 @@ private slots:
             settle();
             const QString page = home->sideMenu()->item(i)->text().trimmed();
             outside(page);
-            auto* lots = home->findChild<QTableView*>(u"wholeStock"_s);
-            if (!lots || !lots->isVisible())
+            auto* barcode = home->findChild<QLineEdit*>(u"barcode"_s);
+            if (!barcode || !barcode->isVisible())
                 continue;
-            QTRY_VERIFY(lots->model()->rowCount() > 0);
-            for (int r = 0; r < lots->model()->rowCount(); ++r) {
-                lots->scrollTo(lots->model()->index(r, 1));
-                QTest::mouseClick(lots->viewport(), Qt::LeftButton, {},
-                                  lots->visualRect(lots->model()->index(r, 1)).center());
+            for (int code = 900; code <= 904; ++code) {
+                barcode->clear();
+                QTest::keyClicks(barcode, u"6130000000%1"_s.arg(code));
+                QTest::keyClick(barcode, Qt::Key_Return);
                 settle();
-                outside(u"%1, lot %2"_s.arg(page).arg(lots->model()->index(r, 1).data().toString()));
+                // The lot found, tapped: its sales fill the cards.
+                auto* found = home->findChild<QTableView*>(u"lots"_s);
+                QVERIFY(found);
+                QTRY_VERIFY(found->isVisible() && found->model()->rowCount() > 0);
+                QTest::mouseClick(found->viewport(), Qt::LeftButton, {},
+                                  found->visualRect(found->model()->index(0, 1)).center());
+                settle();
+                outside(u"%1, lot %2"_s.arg(page).arg(code));
             }
         }
         m_window->resize(screenSize());
