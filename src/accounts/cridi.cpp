@@ -155,7 +155,10 @@ cridi::cridi(QWidget* parent)
     top->addWidget(avatar);
     auto* nameTitle = new QLabel(t(u"le nom et prenom: "_s, u"   الإسم اللقب:"_s));
     // A long name is cut where the row's room ends: it never widens the page past the screen.
-    m_name = new ElidedLabel;
+    // A seller reads a name's start: its first letters (a usual name's) keep their room.
+    auto* name = new ElidedLabel;
+    name->setKeptLetters(kUsualNameLength);
+    m_name = name;
     m_name->setObjectName(u"clientName"_s);
     for (QLabel* label : {nameTitle, m_name}) {
         QFont font = label->font();
@@ -169,7 +172,9 @@ cridi::cridi(QWidget* parent)
     m_search->setObjectName(u"clientSearch"_s);
     m_search->setPlaceholderText(t(u"le nom et prenom"_s, u"الإسم اللقب"_s));
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
-    m_search->setMinimumWidth(250);
+    // Room for its placeholder and a name being typed; beside the menu on a 1280 screen the
+    // client's name keeps its usual letters beside it.
+    m_search->setMinimumWidth(180);
     m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
         numiro::userDatasa::getuser(text, context,
                                     [answer](const numiro::userDatasa::Answer& found) {

@@ -156,19 +156,20 @@ void vente_details::build()
             };
         // Every figure reads whole: a figure cut short reads as another. The columns are as
         // wide as their widest text and share what is left; the product, read first, keeps a
-        // usual name whole and is cut in its middle past that, so that the "(R)" that ends a
-        // return line's name stays in sight.
-        if (cell == history::Cell::Product)
+        // usual name whole; past that its start reads up to the "…", and the "(R)" that ends a
+        // return line's name stays in sight after it.
+        if (cell == history::Cell::Product) {
             column.lead = true;
-        else
+            column.keptEnd = QStringLiteral("(R)");
+        } else {
             column.whole = true;
+        }
         columns.append(std::move(column));
     }
     m_model = new SaleLinesModel(std::move(columns),
                                  [this](const ServerRow& line) { return isSelected(line); }, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("salesTable"));
-    m_table->setTextElideMode(Qt::ElideMiddle);
     // The highlight follows the selected lines, not the view's current row.
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setMinimumWidth(500);

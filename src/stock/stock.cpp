@@ -288,8 +288,12 @@ stock::stock(QWidget* parent)
     auto* cards = new QHBoxLayout;
     const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue(), 40);
     // Each card is its three lines of figures, with no caption over them.
-    for (FigureCard*& card : m_cards)
+    // A lot's sales of eight figures make a line wider than a third of the page beside the
+    // menu: the line breaks between its words rather than growing the window past the screen.
+    for (FigureCard*& card : m_cards) {
         card = new FigureCard(QString(), QString(), QColor(), fill);
+        card->setWordWrap(true);
+    }
     for (FigureCard* card : m_cards)
         cards->addWidget(card, 1);
     layout->addLayout(cards);

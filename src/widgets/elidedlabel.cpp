@@ -16,10 +16,18 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent)
 QSize ElidedLabel::minimumSizeHint() const
 {
     const QSize whole = QLabel::minimumSizeHint();
-    // A few characters and the ellipsis, or the whole text when shorter.
-    const int few = fontMetrics().horizontalAdvance(QStringLiteral("MMMM\u2026")) + contentsMargins().left() +
+    // A few characters (or the kept letters of its own text) and the ellipsis, or the whole
+    // text when shorter.
+    const QString start = m_keptLetters > 0 ? text().left(m_keptLetters) : QStringLiteral("MMMM");
+    const int few = fontMetrics().horizontalAdvance(start + QChar(0x2026)) + 1 + contentsMargins().left() +
                     contentsMargins().right();
     return {std::min(whole.width(), few), whole.height()};
+}
+
+void ElidedLabel::setKeptLetters(int count)
+{
+    m_keptLetters = count;
+    updateGeometry();
 }
 
 QString ElidedLabel::shownText() const

@@ -14,11 +14,17 @@ public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
+    // The letters of its start it keeps room for (a usual name's), the whole text when
+    // shorter; a few by default.
+    void setKeptLetters(int count);
     // The text as painted in the label's present width.
     QString shownText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_keptLetters = 0;
 };
 
 } // namespace shop

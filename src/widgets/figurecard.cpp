@@ -56,6 +56,11 @@ void FigureCard::setFigure(const QString& figure)
     m_figure->setText(QString(figure).replace(blanksBeforeBreak, QStringLiteral("\n")));
 }
 
+void FigureCard::setWordWrap(bool wrap)
+{
+    m_figure->setWordWrap(wrap);
+}
+
 void FigureCard::setCaption(const QString& caption)
 {
     m_caption->setText(caption);

@@ -18,6 +18,9 @@ public:
     FigureCard(const QString& caption, const QString& icon, const QColor& iconColour,
                const QColor& fill, QWidget* parent = nullptr);
     void setFigure(const QString& figure);
+    // A card in a row too narrow for its longest line breaks its lines between words, so that
+    // the row never makes its page, and so the window, wider than the screen.
+    void setWordWrap(bool wrap);
     // As given (what the card shows leaves out the blanks that end its inner lines).
     QString figure() const;
     // Screens that hide a figure from some users change the caption too.

@@ -4,6 +4,7 @@
 
 #include "widgets/theme.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,11 +12,69 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <numeric>
 
 namespace shop {
+namespace {
+
+// The room a cell's text is painted in, as the style lays the cell out (the text's own
+// margins taken off).
+int textRoom(const QStyleOptionViewItem& option)
+{
+    const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    const QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
+    return rect.width() - 2 * margin;
+}
+
+// The cells of a list: a text too long for its column is cut at its end, a column's kept
+// end (a return line's "(R)") staying in sight after the "…", so that a seller reads a name's
+// start and whether the line is a return.
+class CellDelegate : public QStyledItemDelegate
+{
+public:
+    CellDelegate(const ListModel* model, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    // The text the style paints in the option's cell.
+    QString shown(const QStyleOptionViewItem& cell, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem option = cell;
+        initStyleOption(&option, index);
+        return QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRoom(option));
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int column = index.column() - m_model->firstColumn();
+        if (column < 0 || column >= m_model->columns().size())
+            return;
+        const QString& end = m_model->columns().at(column).keptEnd;
+        if (end.isEmpty() || !option->text.endsWith(end))
+            return;
+        const QFontMetrics metrics(option->font);
+        const int room = textRoom(*option);
+        if (metrics.horizontalAdvance(option->text) <= room)
+            return;
+        // Cut here, the text fits its room: the style paints it as it stands.
+        const QString start = option->text.chopped(end.size());
+        option->text =
+            metrics.elidedText(start, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(end))) +
+            end;
+    }
+
+private:
+    const ListModel* m_model;
+};
+
+} // namespace
 
 ListModel::ListModel(QList<ListColumn> columns, bool checkable, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)), m_checkable(checkable)
@@ -153,6 +212,7 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_model(model)
 {
     setModel(model);
+    setItemDelegate(new CellDelegate(model, this));
     setEditTriggers(NoEditTriggers);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -292,6 +352,16 @@ void ListTable::setHeadingFont(const QFont& font)
     shareWidths();
 }
 
+QString ListTable::shownText(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    if (const auto* cells = dynamic_cast<const CellDelegate*>(itemDelegateForIndex(index)))
+        return cells->shown(option, index);
+    return index.data().toString();
+}
+
 bool ListTable::viewportEvent(QEvent* event)
 {
     // The rows' scroll bar, coming or going, changes the room without a resize of the list.
@@ -329,8 +399,11 @@ void ListTable::measureWhole()
             // A usual name's room is what its own letters take, not an average letter's: real
             // names run wider than the font's average, and were cut at 17 letters. A longer
             // name is cut after them, and the ellipsis takes room of its own.
-            const QString kept = text.size() > kUsualNameLength
-                                     ? text.left(kUsualNameLength) + QChar(0x2026)
+            // A kept end (a return's "(R)") follows the ellipsis.
+            const QString& end = columns.at(i).keptEnd;
+            const QString start = !end.isEmpty() && text.endsWith(end) ? text.chopped(end.size()) : text;
+            const QString kept = start.size() > kUsualNameLength
+                                     ? start.left(kUsualNameLength) + QChar(0x2026) + text.mid(start.size())
                                      : text;
             usual = std::max(usual, metrics.horizontalAdvance(kept));
         }

@@ -40,6 +40,9 @@ struct ListColumn {
     // date) before any other column grows past its own need, and takes, up to its widest
     // text, what the others have beyond theirs.
     bool lead = false;
+    // An end a cut text keeps in sight (a return line's "(R)"): a text ending with it that must
+    // be cut shows its start as far as the room goes, "…", then this end.
+    QString keptEnd = {};
 };
 
 // The characters of a usual name, the room a lead column keeps for its text.
@@ -97,6 +100,8 @@ public:
     // there): when the rows' text must shrink for the columns to fit, the headings shrink by
     // as much and take the condensed face with them, never below kSmallestText.
     void setHeadingFont(const QFont& font);
+    // The text of a cell as it is painted in the column's present width.
+    QString shownText(const QModelIndex& index) const;
 
 signals:
     void rowTapped(int position, int column);

@@ -28,6 +28,7 @@
 #include "testenv.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/figurecard.h"
 #include "widgets/fonts.h"
 #include "widgets/icons.h"
@@ -182,14 +183,18 @@ QStringList listRuleBroken(QTableView* table)
             if (width < most)
                 leadsCut << name;
             // What a seller reads of each text, as the cell paints it: a text cut short shows
-            // its usual length before the ellipsis, which takes room of its own.
+            // its usual length from its start up to the ellipsis (a seller reads a name's
+            // start; letters of its end after the ellipsis do not make up for it).
+            auto* list = qobject_cast<ListTable*>(table);
             for (int r = 0; r < model->rowCount(); ++r) {
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data().toString();
                 const QVariant font = index.data(Qt::FontRole);
                 const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
-                const QString shown = metrics.elidedText(text, table->textElideMode(), width - margin);
-                const qsizetype letters = shown.size() - shown.count(QChar(0x2026));
+                const QString shown = list ? list->shownText(index)
+                                           : metrics.elidedText(text, table->textElideMode(), width - margin);
+                const qsizetype cut = shown.indexOf(QChar(0x2026));
+                const qsizetype letters = cut < 0 ? shown.size() : cut;
                 if (letters < std::min<qsizetype>(text.size(), kUsualNameLength)) {
                     wrong << u"\"%1\" read first shows %2 letters of \"%3\""_s.arg(name).arg(letters).arg(text);
                     break;
@@ -798,7 +803,7 @@ private slots:
         day->setText(u"2026-03-15"_s);
         QTest::mouseClick(static_cast<vente_details*>(screen)->searchButton(), Qt::LeftButton);
         QTRY_VERIFY(table->model()->rowCount() > 0);
-        // The product, read first, is cut in its middle past a usual name (its end in sight); a
+        // The product, read first, is cut past a usual name (a return's "(R)" in sight); a
         // list that must scroll sideways is the rule's walk's to judge (listsFollowTheRule).
         QStringList cut = cutInTable(table, 12, qobject_cast<ListModel*>(table->model())->firstColumn());
         cut.removeAll(u"the table scrolls sideways"_s);
@@ -1340,15 +1345,68 @@ private slots:
         for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"})
             if (const QString why = cutLabel(screen->findChild<QLabel*>(QLatin1String(name))); !why.isEmpty())
                 wrong << QLatin1String(name) + u": "_s + why;
-        auto* name = screen->findChild<QLabel*>(u"clientName"_s);
+        auto* name = screen->findChild<ElidedLabel*>(u"clientName"_s);
         QVERIFY(name);
         QCOMPARE(name->text(), kLongClient);
+        // A seller reads the name's start: a usual name's letters before the ellipsis.
+        const QString shownName = name->shownText();
+        const qsizetype before = shownName.contains(QChar(0x2026)) ? shownName.indexOf(QChar(0x2026)) : shownName.size();
+        if (before < kUsualNameLength)
+            wrong << u"the client's name shows %1 letters: \"%2\""_s.arg(before).arg(shownName);
         // The pages opened after it keep the screen's width.
         home->sideMenu()->select(1);
         settle();
         outside(u"stock after credit"_s);
         open(u"riparatione"_s);
         outside(u"repairs after credit"_s);
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void everyPageKeepsTheWindow_data() { bothLanguages(); }
+
+    // A seller opens every page of the menu one after another and, on the stock page, scans
+    // each lot (its figures of seven digits fill the cards under the list): the window never
+    // grows past the screen (with no window manager to hold it, it grew, and the pages opened
+    // after reached past the screen's edge).
+    void everyPageKeepsTheWindow()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        m_window->resize(screenSize());
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        QStringList wrong;
+        const auto outside = [&](const QString& step) {
+            if (m_window->width() > screenSize().width() || m_window->minimumSizeHint().width() > screenSize().width())
+                wrong << u"%1: the window is %2 wide (needs %3) on a screen %4 wide"_s.arg(step)
+                             .arg(m_window->width())
+                             .arg(m_window->minimumSizeHint().width())
+                             .arg(screenSize().width());
+        };
+        for (int i = 0; home->sideMenu()->item(i); ++i) {
+            QTest::mouseClick(home->sideMenu()->item(i), Qt::LeftButton);
+            settle();
+            const QString page = home->sideMenu()->item(i)->text().trimmed();
+            outside(page);
+            auto* barcode = home->findChild<QLineEdit*>(u"barcode"_s);
+            if (!barcode || !barcode->isVisible())
+                continue;
+            for (int code = 900; code <= 904; ++code) {
+                barcode->clear();
+                QTest::keyClicks(barcode, u"6130000000%1"_s.arg(code));
+                QTest::keyClick(barcode, Qt::Key_Return);
+                settle();
+                // The lot found, tapped: its sales fill the cards.
+                auto* found = home->findChild<QTableView*>(u"lots"_s);
+                QVERIFY(found);
+                QTRY_VERIFY(found->isVisible() && found->model()->rowCount() > 0);
+                QTest::mouseClick(found->viewport(), Qt::LeftButton, {},
+                                  found->visualRect(found->model()->index(0, 1)).center());
+                settle();
+                outside(u"%1, lot %2"_s.arg(page).arg(code));
+            }
+        }
+        m_window->resize(screenSize());
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 

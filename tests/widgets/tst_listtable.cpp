@@ -138,6 +138,44 @@ private slots:
         model.removeRowAt(0);
         QTRY_VERIFY(table.columnWidth(1) < wide);
     }
+
+    // A name too long for its column, as a seller reads it: its first letters (a usual name's
+    // twenty) up to the "…", and a return line's "(R)" in sight after it, at the list's widths
+    // from narrow to roomy.
+    void cutNameKeepsItsStartAndItsEnd_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 200;
+        QTest::newRow("usual") << 330;
+        QTest::newRow("roomy") << 420;
+    }
+    void cutNameKeepsItsStartAndItsEnd()
+    {
+        QFETCH(int, width);
+        ListColumn name{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }};
+        name.lead = true;
+        name.keptEnd = u"(R)"_s;
+        ListModel model({name, {u"Prix"_s, [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true}},
+                        false);
+        const QString tv = u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural et telecommande"_s;
+        model.setRows({ServerRow{{u"nomproduit"_s, tv + u"(R)"_s}, {u"prixt"_s, u"1250000"_s}},
+                       ServerRow{{u"nomproduit"_s, tv}, {u"prixt"_s, u"1250000"_s}},
+                       ServerRow{{u"nomproduit"_s, u"Jean(R)"_s}, {u"prixt"_s, u"4500"_s}}});
+        ListTable table(&model);
+        table.resize(width, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QString ellipsis(QChar(0x2026));
+        const QString returned = table.shownText(model.index(0, 0));
+        QVERIFY2(returned.startsWith(tv.left(kUsualNameLength)) && returned.endsWith(ellipsis + u"(R)"_s),
+                 qPrintable(returned));
+        const QString sold = table.shownText(model.index(1, 0));
+        QVERIFY2(sold.startsWith(tv.left(kUsualNameLength)) && sold.endsWith(ellipsis) && !sold.contains(u"(R)"_s),
+                 qPrintable(sold));
+        QCOMPARE(table.shownText(model.index(2, 0)), u"Jean(R)"_s);
+        // The price beside it reads whole.
+        QCOMPARE(table.shownText(model.index(0, 1)), u"1250000"_s);
+    }
 };
 
 QTEST_MAIN(TestListTable)
