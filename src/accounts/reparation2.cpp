@@ -199,6 +199,7 @@ QWidget* reparation2::buildForm()
         return test.at(at).value(u"nomproduit");
     });
     connect(m_total, &QLineEdit::returnPressed, this, &reparation2::refuseTotalScan);
+    guardTextFields();
     return form;
 }
 
@@ -396,6 +397,44 @@ bool reparation2::refuseTotalScan()
     error->show();
     enterBarcode(scan->code, false);
     return true;
+}
+
+void reparation2::guardTextFields()
+{
+    const auto productOf = [this](const QString& text) -> std::optional<QString> {
+        const qsizetype at = m_barcodes.value(text, -1);
+        if (at < 0)
+            return std::nullopt;
+        return test.at(at).value(u"nomproduit");
+    };
+    const QList<std::pair<QLineEdit*, QString>> fields{
+        {m_nom, m_language.pick(u"un nom", u"اسما")},
+        {m_modele, m_language.pick(u"un modèle", u"طرازا")},
+        {m_dateRetour, m_language.pick(u"une date", u"تاريخا")}};
+    for (const auto& [field, answer] : fields) {
+        auto* watch = new ScanWatch(field, productOf);
+        connect(field, &QLineEdit::returnPressed, this,
+                [this, field, watch, answer] { refuseTextScan(field, watch, answer); });
+    }
+}
+
+void reparation2::refuseTextScan(QLineEdit* field, ScanWatch* watch, const QString& answer)
+{
+    const std::optional<ScanWatch::Scan> scan = watch->scanned();
+    if (!scan)
+        return;
+    field->setText(scan->kept);
+    watch->forget();
+    const QString named = scan->product.isEmpty() ? scan->code : scan->product;
+    QString why = m_language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
+                      .arg(named, answer);
+    // The parts take it as a scan; one the catalogue has not, or a save under way, leaves it out.
+    if (scan->product.isEmpty() || locked())
+        why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);
+    QLabel* error = m_fieldErrors.value(field);
+    error->setText(why);
+    error->show();
+    enterBarcode(scan->code, false);
 }
 
 void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,

@@ -101,6 +101,9 @@ private:
     // A code scanned into the total is no total: the field drops it and the code goes to the
     // cart as a scan. True when one was.
     bool refuseTotalScan();
+    // The name, model and return date refuse a code scanned into them as the total does.
+    void guardTextFields();
+    void refuseTextScan(QLineEdit* field, ScanWatch* watch, const QString& answer);
     // Opens a prompt about the cart line of codebar: `change` answers why it refuses the typed
     // text (empty: no message), or nothing once the line changed.
     void openLinePrompt(CounterPrompt* dialog, const QString& codebar,

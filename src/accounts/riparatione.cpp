@@ -1,6 +1,7 @@
 #include "accounts/riparatione.h"
 
 #include "accounts/repairrules.h"
+#include "records/cartrules.h"
 #include "records/clock.h"
 #include "records/ripp.h"
 #include "records/salerecord.h"
@@ -8,6 +9,7 @@
 #include "settings/preferencestore.h"
 #include "widgets/theme.h"
 #include "widgets/appbar.h"
+#include "widgets/counterprompt.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
@@ -16,6 +18,8 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,6 +66,47 @@ public:
             return icons::font(27);
         return ListModel::data(index, role);
     }
+};
+
+// The delivery question takes no key of a scanner: a code scanned while it is open would
+// otherwise end on an Enter that answers "oui" for the seller. "oui" is a click (or the space
+// bar on it); the keys of a run at scanner pace are kept to name what was scanned, and every
+// Enter is swallowed.
+class ScanKeysAnswerNothing : public QObject
+{
+public:
+    ScanKeysAnswerNothing(QObject* parent, std::function<void(const QString& code)> scanned)
+        : QObject(parent), m_scanned(std::move(scanned))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            const QString run = m_run.trimmed();
+            m_run.clear();
+            if (!key->isAutoRepeat() && run.size() >= CounterPrompt::kShortestScan)
+                m_scanned(run);
+            return true;
+        }
+        const QString typed = key->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint() || key->key() == Qt::Key_Space)
+            return QObject::eventFilter(watched, event);
+        if (!m_lastKey.isValid() || m_lastKey.elapsed() > CounterPrompt::kScanHiccupMs)
+            m_run.clear();
+        m_run += typed;
+        m_lastKey.start();
+        return true;
+    }
+
+private:
+    std::function<void(const QString& code)> m_scanned;
+    QElapsedTimer m_lastKey;
+    QString m_run;
 };
 
 QColor stateColour(const ServerRow& row)
@@ -324,12 +369,47 @@ QDialog* riparatione::markDone(int row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     connect(yes, &QPushButton::clicked, this,
             [this, dialog, message, repairRow] { confirm(dialog, message, repairRow); });
+    refuseScans(dialog, message);
     // "oui" waits while this repair's posts are out, whichever dialog sent them.
     const auto follow = [this, yes, id] { yes->setEnabled(!m_inFlight.contains(id)); };
     follow();
     connect(this, &riparatione::sendingChanged, yes, follow);
     openDialog(dialog);
     return dialog;
+}
+
+void riparatione::refuseScans(QDialog* dialog, QLabel* message)
+{
+    auto* filter = new ScanKeysAnswerNothing(
+        dialog, [this, dialog = QPointer(dialog), message = QPointer(message)](const QString& code) {
+            // Named from the catalogue when it knows the code: the piece is scanned again
+            // once the question is answered.
+            LocalServer::read(QStringLiteral("vessale.php"), this,
+                              [this, dialog, message, code](const ReadResult& answer) {
+                                  if (!dialog || !message)
+                                      return;
+                                  const qsizetype at = answer.ok() ? cart::findProduct(answer.rows, code)
+                                                                   : -1;
+                                  message->setText(notAddedMessage(
+                                      {at < 0 ? code : answer.rows.at(at).value(u"nomproduit")},
+                                      m_language));
+                                  message->show();
+                              });
+        });
+    dialog->installEventFilter(filter);
+    for (QWidget* child : dialog->findChildren<QWidget*>())
+        child->installEventFilter(filter);
+}
+
+void riparatione::markDelivered(const QString& id)
+{
+    // The list shows the repair delivered at once; the counts stand until it opens again.
+    for (QList<ServerRow>* rows : {&test, &nom_de_produit}) {
+        for (ServerRow& row : *rows) {
+            if (row.value(u"id") == id)
+                row.insert(QStringLiteral("etat"), QStringLiteral("oui"));
+        }
+    }
 }
 
 void riparatione::setSending(const QString& id, bool sending)
@@ -499,6 +579,7 @@ void riparatione::postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, c
                             QStringLiteral("تم تعليم التصليح لكن لم يسجل بيعه: اضغط نعم لإرساله."));
             }
             m_deliveries[id].lineStored = true;
+            markDelivered(id);
             redraw();
             if (dialog)
                 dialog->close();

@@ -59,12 +59,16 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 }
 
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
-                  std::function<void()> done)
+                  std::function<void()> done, CounterPrompt::ScanGuard guard)
 {
     const QString key = CartRecorder::lineKey(cart.at(row));
-    const QString label = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
-    auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), label,
-                                     {{label, {}, false}}, language.pick(u"ok", u"نعم"));
+    const QString size = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
+    // The line's product is named beside its size: two lines of one size are told apart.
+    const QString label = language.pick(u"%1 : « %2 »", u"%1: «%2»")
+                              .arg(cart.at(row).value(u"nomproduit"), size);
+    auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), size,
+                                     {{label, {}, false, size}}, language.pick(u"ok", u"نعم"));
+    dialog->guardScans(0, language, std::move(guard));
     // The line is found again by what it was: the cart may have changed meanwhile.
     QObject::connect(dialog, &CounterPrompt::submitted, screen,
                      [dialog, key, &cart, language, done = std::move(done)] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
 
 #include <QColor>
 #include <QList>
@@ -46,11 +47,12 @@ QLineEdit* outlinedField(QLineEdit* field, int radius);
 SuggestionField* productSearch(const Language& language, int radius, QObject* context,
                                std::function<void(const QString& codebar)> pick);
 
-// The size dialog of line `row` of `cart`, which `screen` holds: its label is the line's size
-// ("null" when it has none); "ok" gives the line the size typed, the empty one too (joining the
-// product's line of that size, when it has one), closes the dialog and runs `done`.
+// The size dialog of line `row` of `cart`, which `screen` holds: its label names the line's
+// product and its size ("null" when it has none); "ok" gives the line the size typed, the empty
+// one too (joining the product's line of that size, when it has one), closes the dialog and
+// runs `done`. `guard` keeps the codes scanned while it is open out of the size.
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
-                  std::function<void()> done);
+                  std::function<void()> done, CounterPrompt::ScanGuard guard);
 
 // A refusal or failure that a counter's recording tells the seller ("Produit déjà enregistré",
 // a sale not recorded): a notice over `screen` that never takes the keyboard, so the code

@@ -327,10 +327,8 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         return;
     const qsizetype at = cart::findProduct(test, barcode);
     if (at < 0) {
-        if (!test.isEmpty()) {
-            keepScanText(barcode);
-            missingProduct();
-        }
+        if (!test.isEmpty())
+            missingProduct(barcode);
         return;
     }
     const ServerRow& product = test.at(at);

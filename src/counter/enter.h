@@ -195,7 +195,8 @@ private:
     void keepScanText(const QString& barcode);
     void showScanMessage(bool empty);
     void lastPieceWarning();
-    void missingProduct();
+    // A scanned code the catalogue does not know, named in a notice.
+    void missingProduct(const QString& code);
     // A clothing shop asks the size of a scanned or picked piece before it reaches the cart;
     // `chosen` gets it.
     void sizePrompt(bool picked, const QString& product,

@@ -121,6 +121,13 @@ void enter3::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     m_clock->start();
+    // Opened again (F6 after its back arrow) in a dialog of its own, the keys would go to the
+    // first button of that dialog, and the next scan with them: they are the scan field's.
+    focusScan();
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            focusScan();
+    });
 }
 
 void enter3::hideEvent(QHideEvent* event)
@@ -558,7 +565,8 @@ void enter3::modifiertaille(int row)
 {
     if (!m_sale->mayReprice(nom_de_produit.at(row)))
         return;
-    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
+    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); },
+                 scanGuard(m_language.pick(u"une taille", u"مقاس")));
 }
 
 void enter3::supprimerligne(int row)

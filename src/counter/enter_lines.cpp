@@ -116,7 +116,8 @@ void enter::modifierTaille(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size() || !m_sale->mayReprice(nom_de_produit.at(row)))
         return;
-    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); });
+    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); },
+                 scanGuard(m_language.pick(u"une taille", u"مقاس")));
 }
 
 void enter::garantie(int row)
@@ -196,7 +197,7 @@ void enter::lastPieceWarning()
                                 QStringLiteral("بقي قطعة واحدة فقط")));
 }
 
-void enter::missingProduct()
+void enter::missingProduct(const QString& code)
 {
     // A notice, not a question: it takes no key, so the next code scanned reaches the cart,
     // and it opens over the screen, never beneath a prompt still open. Adding the product is
@@ -205,7 +206,7 @@ void enter::missingProduct()
         this,
         m_language.pick(QStringLiteral("ce produit n'existe pas "),
                         QStringLiteral("هذا المنتوج غير موجود")),
-        QString(), m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء ")));
+        code, m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء ")));
     notice->setIcon(icons::icon(QStringLiteral("search_off"), Qt::red),
                     qRound(window()->width() * 0.05));
     notice->addButton(
@@ -220,9 +221,8 @@ void enter::missingProduct()
             if (QDialog* dialog = nav->showAsDialog(QStringLiteral("add")))
                 dialog->resize(int(window()->width() * 0.9), dialog->height());
         });
-    // The unknown code stays in the field to be read, selected so that the next scan takes
-    // its place rather than running on from it.
-    m_scan->selectAll();
+    // The unknown code is read in the notice: left in the field, a click there would make the
+    // next scan run on from it.
 }
 
 void enter::sizePrompt(bool picked, const QString& product,

@@ -442,6 +442,54 @@ private slots:
         QCOMPARE(formValue(posts.last(), "total"), QString("300"));
     }
 
+    // The name, the model and the return date are texts, never a code: a scan into one of
+    // them (after what the hand typed) is refused under it, the field keeps the hand's text,
+    // and the code goes to the parts as a scan, or is named when the catalogue has none.
+    void textFieldsTakeNoScan_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QStringList>("cart");
+        for (const char* field : {"nom", "modele", "dateRetour"}) {
+            QTest::addRow("%s, a part's code", field)
+                << field << "1234" << "Batterie" << QStringList{"1234:1"};
+            QTest::addRow("%s, an unknown code", field)
+                << field << "6130000000039" << "6130000000039" << QStringList{};
+        }
+    }
+
+    void textFieldsTakeNoScan()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, code);
+        QFETCH(QString, named);
+        QFETCH(QStringList, cart);
+        QDialog window;
+        reparation2* screen = intakeInWindow(window);
+        QVERIFY(screen);
+        auto* edit = screen->findChild<QLineEdit*>(field);
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        for (const char c : {'K', 'a'}) // a hand's pace
+            QTest::keyClick(edit, c, {}, 4 * CounterPrompt::kScannerGapMs);
+        QTest::qWait(kSellerReadsMs);
+        // The scanner's keys with no pause at all: a loaded machine can hold one key of a
+        // paced run back long enough to part it in two.
+        for (const QChar c : code)
+            QTest::keyClick(window.windowHandle(), c.toLatin1());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+        QTest::qWait(100);
+        QCOMPARE(edit->text(), QString("Ka"));
+        bool said = false;
+        for (const QLabel* label : screen->findChildren<QLabel*>())
+            said = said || (label->isVisible() && label->text().contains(named) &&
+                            label->text().contains(u"code-barres"));
+        QVERIFY2(said, "nothing names the code refused");
+        QCOMPARE(cartCodes(screen->cart()), cart);
+        QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
+    }
+
     // A part's price prompt takes no scan as a price: the code goes to the cart.
     void partPriceTakesNoScan()
     {

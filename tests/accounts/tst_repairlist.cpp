@@ -6,6 +6,7 @@
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/listtable.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
@@ -21,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -241,6 +244,52 @@ private slots:
         QCOMPARE(messageOf(done), "Cette réparation est déjà livrée.");
         QVERIFY(m_peer.requestsTo("/torvane/advente.php").isEmpty());
         QVERIFY(m_peer.requestsTo("/torvane/modrip.php").isEmpty());
+    }
+
+    // A code scanned while the delivery question is open is no answer: none of its keys, nor
+    // its Enter, marks the repair; the question names the scanned product as not added. The
+    // seller's click on "oui" delivers it, and the list shows it delivered at once.
+    void deliveryQuestionTakesNoScan()
+    {
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({QJsonObject{{"codebar", "6130000000039"},
+                                                             {"nomproduit", "Pull"},
+                                                             {"prixt", "2500"}}})});
+        QDialog window;
+        auto* layout = new QVBoxLayout(&window);
+        riparatione* screen = list().release();
+        layout->addWidget(screen);
+        window.resize(1280, 760);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        screen->pickPhone("0550");
+        const auto shownState = [screen] {
+            return screen->table()->model()->index(0, riparatione::Operation).data(Qt::BackgroundRole);
+        };
+        const QVariant before = shownState();
+        QPointer<QDialog> dialog = screen->markDone(0);
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::qWait(400); // the seller reads the question
+        for (const QChar c : QStringLiteral("6130000000039\r")) {
+            const Qt::Key key = c == '\r' ? Qt::Key_Return : QTest::asciiToKey(c.toLatin1());
+            for (const bool press : {true, false}) {
+                QTest::qWait(5);
+                QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
+                                                              : dialog->windowHandle();
+                QTest::simulateEvent(to, press, key, {}, QString(c), false);
+            }
+        }
+        QTRY_VERIFY(dialog && messageOf(dialog).contains("Pull"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(posts().isEmpty());
+        QCOMPARE(shownState(), before);
+        yes(*screen, dialog);
+        QCOMPARE(posts().size(), 2);
+        QTRY_VERIFY(!dialog);
+        QVERIFY(shownState() != before);
+        QCOMPARE(screen->shown().at(0).value(u"etat"), QString("oui"));
     }
 
     // A repair the server has as repaired ("oui") whose delivery line never reached it (the

@@ -33,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace shop;
@@ -1058,6 +1059,53 @@ private slots:
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Casquette:1:M"});
     }
 
+    // Clothing: the size dialog of a cart line names the line's product and takes no scan as
+    // its size: the code is refused, the line keeps its size, the scanned piece is said not
+    // added, and the seller's own size still goes to the line.
+    void lineSizeTakesNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void lineSizeTakesNoScan()
+    {
+        QFETCH(bool, first);
+        clothingShop();
+        auto counter = open(first);
+        scanAtPace(kJean, "return");
+        QTRY_VERIFY(shownPrompt("sizePrompt"));
+        QTest::qWait(kSellerReadsMs);
+        handKeys("40");
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1:40"});
+        QTRY_VERIFY(!shownPrompt("sizePrompt"));
+        if (first)
+            counter->first->modifierTaille(0);
+        else
+            counter->second->modifiertaille(0);
+        QTRY_VERIFY(shownPrompt("sizeDialog"));
+        QPointer<CounterPrompt> dialog = shownPrompt("sizeDialog");
+        bool named = false;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            named = named || (label->isVisible() && label->text().contains("Jean") &&
+                              label->text().contains("40"));
+        QTest::qWait(kSellerReadsMs);
+        scanAtPace(kShirt, "return");
+        QTRY_VERIFY(dialog && !dialog->message().isEmpty());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->field()->text(), QString());
+        QVERIFY2(dialog->message().contains("T-shirt") &&
+                     dialog->message().contains("le produit n'a pas été ajouté"),
+                 qPrintable(dialog->message()));
+        QTest::qWait(100);
+        QCOMPARE(lines(counter->cart()), QStringList{"Jean:1:40"});
+        QVERIFY(named);
+        handKeys("42");
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1:42"});
+    }
+
     // The last-piece warning is a notice that takes no key: the code scanned right after
     // the last piece reaches the cart.
     void lastPieceTakesNoKey_data()
@@ -1099,13 +1147,67 @@ private slots:
         scanKeys(kUnknown);
         QTRY_COMPARE(done.size(), 1);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(counter->first->scanField()->text(), kUnknown); // still there to be read
+        // Read in the notice, not in the field: the next scan must not run on from it.
+        QCOMPARE(counter->first->scanField()->text(), QString());
+        QVERIFY2(noticeText(counter->screen()).contains(kUnknown),
+                 qPrintable(noticeText(counter->screen())));
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
         QCOMPARE(shownNotice(counter->screen()), title);
         QVERIFY(QuestionSeam::asked().isEmpty());
         QCOMPARE(counter->first->scanField()->text(), QString());
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The first counter: after a code that names no product, the seller clicks in the scan
+    // field and scans again: the product reaches the cart, and the notice still names the
+    // unknown code.
+    void unknownCodeLeavesTheFirstScanField()
+    {
+        auto counter = open(true);
+        scanAtPace(kUnknown, "return");
+        QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
+        QVERIFY2(noticeText(counter->screen()).contains(kUnknown),
+                 qPrintable(noticeText(counter->screen())));
+        QLineEdit* field = counter->first->scanField();
+        QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        scanAtPace(kJean, "return");
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
+        QCOMPARE(field->text(), QString());
+    }
+
+    // The second counter closed by its back arrow and opened again with F6: the keys are the
+    // scan field's again, and the next scan reaches its cart.
+    void reopenedSecondCounterTakesTheScan()
+    {
+        auto counter = open(true);
+        counter->nav.registerScreen(QStringLiteral("enter3"),
+                                    [](const QVariantMap&) { return new enter3; });
+        enter3* second = nullptr;
+        const auto openSecond = [&] {
+            QTest::keyClick(counter->first->scanField(), Qt::Key_F6);
+            QTRY_VERIFY((second = counter->first->window()->findChild<enter3*>()) ||
+                        (second = QApplication::activeWindow()
+                                      ? QApplication::activeWindow()->findChild<enter3*>()
+                                      : nullptr));
+            QTRY_VERIFY(second->isVisible() && QApplication::activeWindow() == second->window());
+        };
+        openSecond();
+        QTRY_VERIFY(!second->catalogue().isEmpty());
+        QPointer<QWidget> dialog = second->window();
+        auto* back = second->findChild<QToolButton*>(QStringLiteral("back"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        counter->window.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &counter->window);
+        QTRY_COMPARE(QApplication::focusWidget(), counter->first->scanField());
+        openSecond();
+        QTest::qWait(kSellerReadsMs);
+        scanAtPace(kJean, "return");
+        QTRY_COMPARE(lines(second->cart()), QStringList{"Jean:1"});
+        QCOMPARE(lines(counter->cart()), QStringList());
+        second->window()->close();
     }
 
     // The second counter's scan field: a code that names no product is told by a notice and

@@ -252,8 +252,11 @@ private slots:
         QVERIFY(askedTitles().isEmpty());
         QCOMPARE(testing::shownNotice(screen.get()),
                  missing ? QString("ce produit n'existe pas ") : QString());
-        // A code that is not sold here stays in the field.
-        QCOMPARE(screen->scanField()->text(), missing ? code : QString());
+        // A code that is not sold here is read in the notice and leaves the field, so that
+        // the next scan does not run on from it.
+        QCOMPARE(screen->scanField()->text(), QString());
+        if (missing)
+            QVERIFY(testing::noticeNames(screen.get(), code.trimmed()));
     }
 
     void missingProductOpensTheProductEntry()
@@ -564,9 +567,10 @@ private slots:
         screen->modifierTaille(0);
         auto* dialog = screen->findChild<CounterPrompt*>("sizeDialog");
         QCOMPARE(dialog->windowTitle(), "null");
-        dialog->field()->setText("L");
+        // "XL": "L" is a barcode of this catalogue, which no size dialog takes.
+        dialog->field()->setText("XL");
         dialog->button()->click();
-        QCOMPARE(screen->cart().first().value(u"taille"), "L");
+        QCOMPARE(screen->cart().first().value(u"taille"), "XL");
     }
 
     void warrantyKeepsTheBuyerForTheNextOne()
