@@ -3,6 +3,7 @@
 #include "widgets/navigator.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/notice.h"
 #include "widgets/suggestionfield.h"
 #include "records/bonnumber.h"
 #include "counter/cartmodel.h"
@@ -318,9 +319,10 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
 {
     const bool fromPrompt = m_promptScans.removeOne(barcode);
     if (!loaded) {
-        keepScanText(barcode);
+        serverSilent(barcode);
         return;
     }
+    m_unanswered.clear();
     numbre();
     showScanMessage(barcode.isEmpty());
     if (barcode.isEmpty())
@@ -405,6 +407,24 @@ void enter::keepScanText(const QString& barcode)
 {
     if (m_scan->text().isEmpty())
         m_scan->setText(barcode);
+}
+
+void enter::serverSilent(const QString& barcode)
+{
+    // The code stays in the field for Enter to try it again, selected, so that the next scan
+    // takes its place rather than running on into it; each code left out while the server
+    // is silent is named, as the field shows only the last.
+    if (barcode.isEmpty())
+        return;
+    if (m_scan->text().isEmpty()) {
+        m_scan->setText(barcode);
+        m_scan->selectAll();
+    }
+    m_unanswered.append(barcode);
+    Notice::show(this, m_language.pick(u"Le serveur ne répond pas", u"الخادم لا يستجيب"),
+                 m_language.pick(u"Non ajouté : %1", u"لم تتم إضافة: %1")
+                     .arg(m_unanswered.join(m_language.pick(u", ", u"، "))),
+                 m_language.pick(u"oki", u"نعم"));
 }
 
 void enter::showScanMessage(bool empty)

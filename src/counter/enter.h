@@ -193,6 +193,8 @@ private:
     void nextScan();
     void scanLoaded(const QString& barcode, bool loaded);
     void keepScanText(const QString& barcode);
+    // A scan the server's catalogue did not answer for: nothing added, the code named.
+    void serverSilent(const QString& barcode);
     void showScanMessage(bool empty);
     void lastPieceWarning();
     // A scanned code the catalogue does not know, named in a notice.
@@ -262,6 +264,7 @@ private:
     // Scans wait for their catalogue in the order of the Enter presses.
     QStringList m_pendingScans;
     QStringList m_promptScans; // those of them that a prompt handed on
+    QStringList m_unanswered;  // codes not added since the server last answered
     bool m_scanning = false;
     bool m_printing = false;
     CatalogueLoads m_loads{this, {&test, nullptr, &datavente, &m_sold}};

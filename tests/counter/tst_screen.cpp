@@ -335,6 +335,14 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
         QCOMPARE(screen->scanField()->text(), "A");
         QVERIFY(askedTitles().isEmpty());
+        // The next code takes the kept one's place, never runs on into it, and both are named.
+        if (!stuck) {
+            scan(*screen, "B");
+            QVERIFY(screen->cart().isEmpty());
+            QCOMPARE(screen->scanField()->text(), "B");
+            QCOMPARE(testing::shownNotice(screen.get()), QString("Le serveur ne répond pas"));
+            QVERIFY(testing::noticeNames(screen.get(), "A, B"));
+        }
 
         // The server is back, and knows a product entered meanwhile.
         pointServerAt(m_peer.baseUrl());
