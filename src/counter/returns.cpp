@@ -521,6 +521,13 @@ void ReturnDesk::sayReturns(const QString& refusal)
         text << refusal;
     if (const QString gathered = gatheredText(m_gathered); !gathered.isEmpty())
         text << gathered;
+    // The notice still up grows in place, its time counted again from this change; a new
+    // one opens only when it is gone.
+    auto* up = qobject_cast<Notice*>(m_gatherNotice.data());
+    if (up && !up->isHidden() && !up->guarding()) {
+        up->setText(text.join(u'\n'));
+        return;
+    }
     m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"),
                                   text.join(u'\n'), m_host.language.pick(u"oki", u"نعم"));
 }

@@ -12,9 +12,11 @@
 #include "testenv.h"
 #include "widgets/fonts.h"
 #include "widgets/listtable.h"
+#include "widgets/notice.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +252,57 @@ private slots:
                  qPrintable(said));
         for (QWidget* notice : screen->findChildren<QWidget*>("notice"))
             QVERIFY(notice->height() <= screen->height() / 2);
+    }
+
+    // A burst of 40 returns: the notice that gathers them shows long enough for its length,
+    // counted from its last change, and the first return's notice is the one that grows.
+    // Its button still ends it at once.
+    void gatheredNoticeStaysForItsLength()
+    {
+        constexpr int kShown = 300;
+        Notice::setTimes(kShown, 1);
+        const auto times = qScopeGuard([] { Notice::setTimes(); });
+        constexpr int kPieces = 40;
+        const auto code = [](int i) { return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0')); };
+        QList<QJsonObject> sales;
+        for (int i = 0; i < kPieces; ++i)
+            sales << sold(QString::number(i + 1), code(i), "1");
+        auto screen = counter(sales);
+        screen->resize(1280, 800);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        dismissNotices(screen.get());
+        screen->command(CounterCommand::ReturnDialog);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), code(0));
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTRY_COMPARE(returned.size(), 1);
+        const QPointer<QWidget> first = screen->findChild<QWidget*>("notice");
+        QVERIFY(first);
+        for (int i = 1; i < kPieces; ++i) {
+            QTest::keyClicks(fieldOf(desk), code(i));
+            QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        }
+        QElapsedTimer sinceLast;
+        QTRY_VERIFY2_WITH_TIMEOUT(returned.size() == kPieces && (sinceLast.start(), true),
+                                  qPrintable(QString::number(returned.size())), 20000);
+        QVERIFY2(first && noticeNames(screen.get(), u"(40 lignes)"_s), "the first notice was replaced");
+        // Forty lines and the sum are read well past a three-line notice's time.
+        QTRY_VERIFY_WITH_TIMEOUT(!first || first->isHidden() || first->objectName() != u"notice",
+                                 60000);
+        QVERIFY2(sinceLast.elapsed() >= 4 * kShown, qPrintable(QString::number(sinceLast.elapsed())));
+
+        // Its button ends it at once, however long it would have stayed.
+        Notice::setTimes(60000, 1);
+        QTest::keyClicks(fieldOf(desk), code(0));
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTRY_VERIFY(noticeNames(screen.get(), u"a déjà été retourné"_s));
+        auto* notice = screen->findChild<Notice*>("notice");
+        QVERIFY(notice);
+        QTest::mouseClick(notice->button(), Qt::LeftButton);
+        QTRY_COMPARE(shownNotice(screen.get()), QString());
     }
 
     void failedPostsStopTheChain_data()
