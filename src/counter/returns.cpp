@@ -27,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -40,6 +41,7 @@
 #include <optional>
 #include <utility>
 #include <memory>
+#include <numeric>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
@@ -702,12 +704,19 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     cellFont.setPixelSize(20); // as cell() writes
     const QFontMetrics metrics(cellFont);
     // What each column needs whole, in its cells' own room: its heading; the name a usual
-    // name's first characters on a line; the size and the date their widest; the price the
-    // widest word of a price or of what a line hands back (a figure never wraps, and cut it
-    // reads as another amount). Every row and the header hold these, so the columns line up;
-    // the shares only spread what is left.
-    const auto needs = [this, columns, metrics](const QList<ServerRow>& lines) {
+    // name's first characters on a line; the size and the date their widest; the price its
+    // widest price or what a line hands back, whole on one line (an amount broken over
+    // lines makes each row as tall as four, and cut it reads as another amount). Where the
+    // window or the screen is too narrow for that, the price wraps at its spaces, each word
+    // whole. Every row and the header hold these, so the columns line up; the shares only
+    // spread what is left.
+    // The dialog's, the list's and a row's margins, the gaps and the list's scroll bar:
+    constexpr int kAround = 120;
+    const int room = std::min(window.width(), m_host.screen->screen()->availableGeometry().width()) -
+                     kAround;
+    const auto needs = [this, columns, metrics, room](const QList<ServerRow>& lines) {
         QList<int> need;
+        int priceWords = 0;
         for (const Column& column : columns)
             need.append(metrics.horizontalAdvance(column.heading));
         const auto widen = [&need, &metrics](qsizetype column, const QString& text) {
@@ -720,15 +729,21 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             need[0] = std::max(need.at(0), metrics.horizontalAdvance(name.left(kUsualNameLength)));
             if (m_host.clothing)
                 widen(1, line.value(u"taille"));
-            widen(price, line.value(u"prixt"));
             const auto [backFrench, backArabic] =
                 sale::handBackText(sale::handBackOf(line, cridilist));
-            widen(price, m_host.language.pick(backFrench, backArabic));
+            for (const QString& amount :
+                 {line.value(u"prixt"), m_host.language.pick(backFrench, backArabic)}) {
+                need[price] = std::max(need.at(price), metrics.horizontalAdvance(amount));
+                for (const QString& word : amount.split(u' ', Qt::SkipEmptyParts))
+                    priceWords = std::max(priceWords, metrics.horizontalAdvance(word));
+            }
         }
         need[price + 1] = std::max(need.at(price + 1),
                                    metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
         for (int& width : need)
             width += 6 + 4; // a cell's margins, and room for the ink of a last letter
+        if (const int over = std::accumulate(need.begin(), need.end(), 0) - room; over > 0)
+            need[price] = std::max(priceWords + 6 + 4, need.at(price) - over);
         return need;
     };
     const QList<int> firstNeeds = needs(lines);
@@ -741,9 +756,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         headings.append(heading);
         needed += firstNeeds.at(i);
     }
-    // 45 % of the window, or wider where the columns need it. The dialog's, the list's and a
-    // row's margins, the gaps and the list's scroll bar:
-    constexpr int kAround = 120;
+    // 45 % of the window, or wider where the columns need it.
     const int wide = std::max(int(window.width() * 0.45), needed + kAround);
     dialog->resize(std::min(wide, window.width()), int(window.height() * 0.9));
     layout->addLayout(header);

@@ -791,6 +791,66 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
+    // A bon of 44 lines at the counter's sizes: each price and what it hands back stand
+    // whole on one line, so each row stays two short lines high and the list shows many
+    // rows at once, not three.
+    void bonRowsStayShort_data() { bonDialogShowsItsHeadingsAndDatesWhole_data(); }
+
+    void bonRowsStayShort()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, language);
+        QFETCH(QString, shop);
+        QFETCH(QString, price);
+        registerFonts();
+        PreferenceStore::instance().setText("langage", language);
+        PreferenceStore::instance().setText("typedeboutique", shop);
+        constexpr int kLines = 44;
+        QList<QJsonObject> sales;
+        for (int i = 0; i < kLines; ++i) {
+            QJsonObject line = sold(QString::number(i + 1), QStringLiteral("61300000%1").arg(i, 2, 10, QChar(u'0')), "1",
+                                    "5551", "2024-12-15");
+            line["prixt"] = price;
+            line["verssement"] = price;
+            line["nomproduit"] = QStringLiteral("Article%1").arg(i, 2, 10, QChar(u'0'));
+            sales << line;
+        }
+        auto screen = counter(sales);
+        screen->resize(window);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QVERIFY(recallBon(*screen, "5551"));
+        QDialog* dialog = screen->returnDesk()->dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
+                                           [](const QLabel* label) { return label->isVisible(); }),
+                     kLines);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList wrapped;
+        for (QLabel* label : dialog->findChildren<QLabel*>("handBack")) {
+            const int lines = textRect(label, dialog).height() / label->fontMetrics().lineSpacing();
+            if (lines > 1)
+                wrapped << QStringLiteral("\"%1\" on %2 lines").arg(label->text()).arg(lines);
+            // Its price above it, whole on its line too.
+            const auto* cell = label->parentWidget();
+            for (const QLabel* amount : cell->findChildren<QLabel*>())
+                if (textRect(amount, dialog).height() / amount->fontMetrics().lineSpacing() > 1)
+                    wrapped << QStringLiteral("\"%1\" wraps").arg(amount->text());
+        }
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.mid(0, 4).join(u'\n')));
+        // Many rows in sight at once.
+        const auto* rows = dialog->findChild<QWidget*>("bonRows");
+        const QWidget* viewport = rows->parentWidget();
+        int inSight = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>("handBack")) {
+            const QRect at(label->mapTo(viewport, QPoint()), label->size());
+            if (viewport->rect().contains(at))
+                ++inSight;
+        }
+        QVERIFY2(inSight >= 6, qPrintable(QString::number(inSight)));
+    }
+
     void reprint_data()
     {
         QTest::addColumn<QString>("bon");
