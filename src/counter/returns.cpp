@@ -660,6 +660,20 @@ void ReturnDesk::enterBon(QLineEdit* field)
         QList<ServerRow> listbone = bonLines(m_host.sales(), m_salesByBon, bon);
         if (listbone.isEmpty())
             listbone = bonLines(ventelist2, m_linesByBon, bon);
+        if (listbone.isEmpty() && m_host.catalogue) {
+            // A product's code scanned where a bon's number is asked: the product is named,
+            // and the seller told it went to no cart.
+            const QList<ServerRow>& catalogue = m_host.catalogue();
+            if (const QList<qsizetype> product = m_catalogueByCodebar.positions(catalogue, bon);
+                !product.isEmpty()) {
+                showFailure(m_host.language
+                                .pick(u"« %1 » est un produit, pas un bon : non ajouté. "
+                                      u"Scannez le numéro du bon.",
+                                      u"«%1» منتج وليس قسيمة: لم تتم إضافته. امسح رقم القسيمة.")
+                                .arg(catalogue.at(product.first()).value(u"nomproduit")));
+                return;
+            }
+        }
         if (listbone.isEmpty()) {
             // Named, cut short when long (a burst of codes with no Enter between them), so
             // that the message never widens the dialog past the screen.

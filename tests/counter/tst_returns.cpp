@@ -705,6 +705,42 @@ private slots:
         desk->dialog()->close();
     }
 
+    // A product's barcode scanned into the bon prompt: the product is named, said not added,
+    // and the bon's number asked for, in the seller's language; the right bon still opens.
+    void bonPromptNamesAScannedProduct_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("French") << "Francer" << "« Jean » est un produit, pas un bon";
+        QTest::newRow("Arabic") << "arabe" << "«Jean» منتج وليس قسيمة";
+    }
+
+    void bonPromptNamesAScannedProduct()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        PreferenceStore::instance().setText("langage", language);
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
+                                                                lot("6130000000046", "Jean", "1000")})});
+        auto screen = counter({sold("1", "111", "1", "2519984650239362")});
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        ReturnDesk* desk = screen->returnDesk();
+        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        auto* message = desk->dialog()->findChild<QLabel*>("message");
+        typeAtFocus(QStringLiteral("6130000000046"), true, 5);
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY2(message->text().contains(said), qPrintable(message->text()));
+        QVERIFY2(!message->text().contains(u"Aucun bon"), qPrintable(message->text()));
+        QCOMPARE(fieldOf(desk)->text(), QString());
+        typeAtFocus(QStringLiteral("2519984650239362"), false, 5);
+        QTRY_VERIFY(desk->dialog() && desk->dialog()->objectName() == u"bonDialog");
+        desk->dialog()->close();
+    }
+
     void refusedMarkKeepsTheRow()
     {
         auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04")});
