@@ -27,6 +27,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
@@ -40,6 +41,7 @@
 #include <optional>
 #include <utility>
 #include <memory>
+#include <numeric>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
@@ -531,8 +533,16 @@ void ReturnDesk::sayReturns(const QString& refusal)
 {
     if (!refusal.isEmpty())
         m_gathered.refused.append(refusal);
+    const QString text = gatheredText(m_gathered);
+    // The notice still up grows in place, its time counted again from this change; a new
+    // one opens only when it is gone.
+    auto* up = qobject_cast<Notice*>(m_gatherNotice.data());
+    if (up && !up->isHidden() && !up->guarding()) {
+        up->setText(text);
+        return;
+    }
     m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"),
-                                  gatheredText(m_gathered), m_host.language.pick(u"oki", u"نعم"));
+                                  text, m_host.language.pick(u"oki", u"نعم"));
 }
 
 void ReturnDesk::openDefect()
@@ -669,6 +679,20 @@ void ReturnDesk::enterBon(QLineEdit* field)
         QList<ServerRow> listbone = bonLines(m_host.sales(), m_salesByBon, bon);
         if (listbone.isEmpty())
             listbone = bonLines(ventelist2, m_linesByBon, bon);
+        if (listbone.isEmpty() && m_host.catalogue) {
+            // A product's code scanned where a bon's number is asked: the product is named,
+            // and the seller told it went to no cart.
+            const QList<ServerRow>& catalogue = m_host.catalogue();
+            if (const QList<qsizetype> product = m_catalogueByCodebar.positions(catalogue, bon);
+                !product.isEmpty()) {
+                showFailure(m_host.language
+                                .pick(u"« %1 » est un produit, pas un bon : non ajouté. "
+                                      u"Scannez le numéro du bon.",
+                                      u"«%1» منتج وليس قسيمة: لم تتم إضافته. امسح رقم القسيمة.")
+                                .arg(catalogue.at(product.first()).value(u"nomproduit")));
+                return;
+            }
+        }
         if (listbone.isEmpty()) {
             // Named, cut short when long (a burst of codes with no Enter between them), so
             // that the message never widens the dialog past the screen.
@@ -713,12 +737,19 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     cellFont.setPixelSize(20); // as cell() writes
     const QFontMetrics metrics(cellFont);
     // What each column needs whole, in its cells' own room: its heading; the name a usual
-    // name's first characters on a line; the size and the date their widest; the price the
-    // widest word of a price or of what a line hands back (a figure never wraps, and cut it
-    // reads as another amount). Every row and the header hold these, so the columns line up;
-    // the shares only spread what is left.
-    const auto needs = [this, columns, metrics](const QList<ServerRow>& lines) {
+    // name's first characters on a line; the size and the date their widest; the price its
+    // widest price or what a line hands back, whole on one line (an amount broken over
+    // lines makes each row as tall as four, and cut it reads as another amount). Where the
+    // window or the screen is too narrow for that, the price wraps at its spaces, each word
+    // whole. Every row and the header hold these, so the columns line up; the shares only
+    // spread what is left.
+    // The dialog's, the list's and a row's margins, the gaps and the list's scroll bar:
+    constexpr int kAround = 120;
+    const int room = std::min(window.width(), m_host.screen->screen()->availableGeometry().width()) -
+                     kAround;
+    const auto needs = [this, columns, metrics, room](const QList<ServerRow>& lines) {
         QList<int> need;
+        int priceWords = 0;
         for (const Column& column : columns)
             need.append(metrics.horizontalAdvance(column.heading));
         const auto widen = [&need, &metrics](qsizetype column, const QString& text) {
@@ -731,15 +762,21 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             need[0] = std::max(need.at(0), metrics.horizontalAdvance(name.left(kUsualNameLength)));
             if (m_host.clothing)
                 widen(1, line.value(u"taille"));
-            widen(price, line.value(u"prixt"));
             const auto [backFrench, backArabic] =
                 sale::handBackText(sale::handBackOf(line, cridilist));
-            widen(price, m_host.language.pick(backFrench, backArabic));
+            for (const QString& amount :
+                 {line.value(u"prixt"), m_host.language.pick(backFrench, backArabic)}) {
+                need[price] = std::max(need.at(price), metrics.horizontalAdvance(amount));
+                for (const QString& word : amount.split(u' ', Qt::SkipEmptyParts))
+                    priceWords = std::max(priceWords, metrics.horizontalAdvance(word));
+            }
         }
         need[price + 1] = std::max(need.at(price + 1),
                                    metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
         for (int& width : need)
             width += 6 + 4; // a cell's margins, and room for the ink of a last letter
+        if (const int over = std::accumulate(need.begin(), need.end(), 0) - room; over > 0)
+            need[price] = std::max(priceWords + 6 + 4, need.at(price) - over);
         return need;
     };
     const QList<int> firstNeeds = needs(lines);
@@ -752,9 +789,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         headings.append(heading);
         needed += firstNeeds.at(i);
     }
-    // 45 % of the window, or wider where the columns need it. The dialog's, the list's and a
-    // row's margins, the gaps and the list's scroll bar:
-    constexpr int kAround = 120;
+    // 45 % of the window, or wider where the columns need it.
     const int wide = std::max(int(window.width() * 0.45), needed + kAround);
     dialog->resize(std::min(wide, window.width()), int(window.height() * 0.9));
     layout->addLayout(header);

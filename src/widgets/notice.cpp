@@ -23,6 +23,11 @@ constexpr int kStayMs = 1500;
 // The most of its screen's height a notice takes: a long text (a burst's names) scrolls
 // inside it, and the screen's fields beneath stay in sight.
 constexpr double kMostHeight = 0.4;
+// A notice of this many lines is read in the usual time; each line past them adds a share
+// of it. A line longer than kLineLetters counts as the lines it wraps to.
+constexpr int kReadLines = 3;
+constexpr int kLineShare = 6;
+constexpr int kLineLetters = 60;
 
 } // namespace
 
@@ -30,6 +35,15 @@ void Notice::setTimes(int shown, int guard)
 {
     shownMs = shown;
     guardMs = guard;
+}
+
+int Notice::shownFor(const QString& text)
+{
+    qsizetype lines = 0;
+    for (const QStringView line : QStringView(text).split(u'\n'))
+        lines += std::max<qsizetype>(1, (line.size() + kLineLetters - 1) / kLineLetters);
+    const qsizetype more = std::max<qsizetype>(0, lines - kReadLines);
+    return int(std::min<qint64>(shownMs + more * (shownMs / kLineShare), 10 * 60 * 1000));
 }
 
 Notice* Notice::show(QWidget* screen, const QString& title, const QString& text,
@@ -87,7 +101,7 @@ Notice::Notice(QWidget* screen, const QString& title, const QString& text, const
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &Notice::expire);
-    m_timer->start(shownMs);
+    m_timer->start(shownFor(text));
     screen->installEventFilter(this);
 }
 
@@ -116,6 +130,20 @@ void Notice::setIcon(const QIcon& icon, int size)
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, picture, 0, Qt::AlignHCenter);
     picture->setVisible(true);
     place();
+}
+
+void Notice::setText(const QString& text)
+{
+    if (m_guarding)
+        return;
+    auto* body = findChild<QLabel*>(QStringLiteral("noticeText"));
+    auto* scroll = findChild<QScrollArea*>(QStringLiteral("noticeScroll"));
+    if (!body || !scroll)
+        return;
+    body->setText(text);
+    scroll->setVisible(!text.isEmpty());
+    place();
+    m_timer->start(shownFor(text));
 }
 
 void Notice::expire()

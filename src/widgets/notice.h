@@ -36,6 +36,13 @@ public:
     static constexpr int kGuardMs = 1500;
     // Other times, for tests.
     static void setTimes(int shownMs = kShownMs, int guardMs = kGuardMs);
+    // How long a notice of `text` shows: the time above for a few lines, and more for each
+    // line past them, so that a long one (a burst's returns) can be read to its end.
+    static int shownFor(const QString& text);
+
+    // Its text replaced while it shows: its time counts again from now, for the new length.
+    // A notice gone by itself is left gone.
+    void setText(const QString& text);
 
     QPushButton* button() const { return m_button; }
     // One more button, before the closing one, that does `action` and closes the notice. Like

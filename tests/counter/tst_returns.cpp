@@ -12,9 +12,11 @@
 #include "testenv.h"
 #include "widgets/fonts.h"
 #include "widgets/listtable.h"
+#include "widgets/notice.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +252,57 @@ private slots:
                  qPrintable(said));
         for (QWidget* notice : screen->findChildren<QWidget*>("notice"))
             QVERIFY(notice->height() <= screen->height() / 2);
+    }
+
+    // A burst of 40 returns: the notice that gathers them shows long enough for its length,
+    // counted from its last change, and the first return's notice is the one that grows.
+    // Its button still ends it at once.
+    void gatheredNoticeStaysForItsLength()
+    {
+        constexpr int kShown = 300;
+        Notice::setTimes(kShown, 1);
+        const auto times = qScopeGuard([] { Notice::setTimes(); });
+        constexpr int kPieces = 40;
+        const auto code = [](int i) { return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0')); };
+        QList<QJsonObject> sales;
+        for (int i = 0; i < kPieces; ++i)
+            sales << sold(QString::number(i + 1), code(i), "1");
+        auto screen = counter(sales);
+        screen->resize(1280, 800);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        dismissNotices(screen.get());
+        screen->command(CounterCommand::ReturnDialog);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), code(0));
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTRY_COMPARE(returned.size(), 1);
+        const QPointer<QWidget> first = screen->findChild<QWidget*>("notice");
+        QVERIFY(first);
+        for (int i = 1; i < kPieces; ++i) {
+            QTest::keyClicks(fieldOf(desk), code(i));
+            QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        }
+        QElapsedTimer sinceLast;
+        QTRY_VERIFY2_WITH_TIMEOUT(returned.size() == kPieces && (sinceLast.start(), true),
+                                  qPrintable(QString::number(returned.size())), 20000);
+        QVERIFY2(first && noticeNames(screen.get(), u"(40 lignes)"_s), "the first notice was replaced");
+        // Forty lines and the sum are read well past a three-line notice's time.
+        QTRY_VERIFY_WITH_TIMEOUT(!first || first->isHidden() || first->objectName() != u"notice",
+                                 60000);
+        QVERIFY2(sinceLast.elapsed() >= 4 * kShown, qPrintable(QString::number(sinceLast.elapsed())));
+
+        // Its button ends it at once, however long it would have stayed.
+        Notice::setTimes(60000, 1);
+        QTest::keyClicks(fieldOf(desk), code(0));
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QTRY_VERIFY(noticeNames(screen.get(), u"a déjà été retourné"_s));
+        auto* notice = screen->findChild<Notice*>("notice");
+        QVERIFY(notice);
+        QTest::mouseClick(notice->button(), Qt::LeftButton);
+        QTRY_COMPARE(shownNotice(screen.get()), QString());
     }
 
     void failedPostsStopTheChain_data()
@@ -701,6 +754,42 @@ private slots:
         desk->dialog()->close();
     }
 
+    // A product's barcode scanned into the bon prompt: the product is named, said not added,
+    // and the bon's number asked for, in the seller's language; the right bon still opens.
+    void bonPromptNamesAScannedProduct_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("French") << "Francer" << "« Jean » est un produit, pas un bon";
+        QTest::newRow("Arabic") << "arabe" << "«Jean» منتج وليس قسيمة";
+    }
+
+    void bonPromptNamesAScannedProduct()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, said);
+        PreferenceStore::instance().setText("langage", language);
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
+                                                                lot("6130000000046", "Jean", "1000")})});
+        auto screen = counter({sold("1", "111", "1", "2519984650239362")});
+        screen->resize(1366, 768);
+        screen->show();
+        screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        ReturnDesk* desk = screen->returnDesk();
+        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
+        auto* message = desk->dialog()->findChild<QLabel*>("message");
+        typeAtFocus(QStringLiteral("6130000000046"), true, 5);
+        QTRY_VERIFY(message->isVisible());
+        QVERIFY2(message->text().contains(said), qPrintable(message->text()));
+        QVERIFY2(!message->text().contains(u"Aucun bon"), qPrintable(message->text()));
+        QCOMPARE(fieldOf(desk)->text(), QString());
+        typeAtFocus(QStringLiteral("2519984650239362"), false, 5);
+        QTRY_VERIFY(desk->dialog() && desk->dialog()->objectName() == u"bonDialog");
+        desk->dialog()->close();
+    }
+
     void refusedMarkKeepsTheRow()
     {
         auto screen = counter({sold("1", "111", "1", "5551", "2024-03-04")});
@@ -785,6 +874,66 @@ private slots:
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // A bon of 44 lines at the counter's sizes: each price and what it hands back stand
+    // whole on one line, so each row stays two short lines high and the list shows many
+    // rows at once, not three.
+    void bonRowsStayShort_data() { bonDialogShowsItsHeadingsAndDatesWhole_data(); }
+
+    void bonRowsStayShort()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QString, language);
+        QFETCH(QString, shop);
+        QFETCH(QString, price);
+        registerFonts();
+        PreferenceStore::instance().setText("langage", language);
+        PreferenceStore::instance().setText("typedeboutique", shop);
+        constexpr int kLines = 44;
+        QList<QJsonObject> sales;
+        for (int i = 0; i < kLines; ++i) {
+            QJsonObject line = sold(QString::number(i + 1), QStringLiteral("61300000%1").arg(i, 2, 10, QChar(u'0')), "1",
+                                    "5551", "2024-12-15");
+            line["prixt"] = price;
+            line["verssement"] = price;
+            line["nomproduit"] = QStringLiteral("Article%1").arg(i, 2, 10, QChar(u'0'));
+            sales << line;
+        }
+        auto screen = counter(sales);
+        screen->resize(window);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QVERIFY(recallBon(*screen, "5551"));
+        QDialog* dialog = screen->returnDesk()->dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTRY_COMPARE(std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
+                                           [](const QLabel* label) { return label->isVisible(); }),
+                     kLines);
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QStringList wrapped;
+        for (QLabel* label : dialog->findChildren<QLabel*>("handBack")) {
+            const int lines = textRect(label, dialog).height() / label->fontMetrics().lineSpacing();
+            if (lines > 1)
+                wrapped << QStringLiteral("\"%1\" on %2 lines").arg(label->text()).arg(lines);
+            // Its price above it, whole on its line too.
+            const auto* cell = label->parentWidget();
+            for (const QLabel* amount : cell->findChildren<QLabel*>())
+                if (textRect(amount, dialog).height() / amount->fontMetrics().lineSpacing() > 1)
+                    wrapped << QStringLiteral("\"%1\" wraps").arg(amount->text());
+        }
+        QVERIFY2(wrapped.isEmpty(), qPrintable(wrapped.mid(0, 4).join(u'\n')));
+        // Many rows in sight at once.
+        const auto* rows = dialog->findChild<QWidget*>("bonRows");
+        const QWidget* viewport = rows->parentWidget();
+        int inSight = 0;
+        for (QLabel* label : dialog->findChildren<QLabel*>("handBack")) {
+            const QRect at(label->mapTo(viewport, QPoint()), label->size());
+            if (viewport->rect().contains(at))
+                ++inSight;
+        }
+        QVERIFY2(inSight >= 6, qPrintable(QString::number(inSight)));
     }
 
     void reprint_data()
