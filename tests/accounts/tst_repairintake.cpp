@@ -126,6 +126,35 @@ class TestRepairIntake : public QObject
         return QTest::qWaitForWindowActive(&window) ? screen : nullptr;
     }
 
+    // The intake in a window of its own, the first `lines` of the ten parts in its cart, and
+    // the prompt `name` a mouse click on the first line's `column` opens, shown and active;
+    // nullptr when any step did not come.
+    struct LinePrompt {
+        reparation2* screen = nullptr;
+        CounterPrompt* prompt = nullptr;
+    };
+    LinePrompt linePrompt(QDialog& window, const QStringList& parts, const QList<QJsonObject>& rows,
+                          qsizetype lines, int column, const QString& name)
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        LinePrompt open;
+        open.screen = intakeInWindow(window, QSize(1000, 700));
+        if (!open.screen)
+            return {};
+        for (qsizetype i = 0; i < lines; ++i)
+            open.screen->pick(parts.at(i));
+        if (open.screen->cart().size() != lines)
+            return {};
+        ListTable* table = open.screen->cartTable();
+        const QRect cell = table->visualRect(table->model()->index(0, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        const bool shown = QTest::qWaitFor([&] {
+            open.prompt = open.screen->findChild<CounterPrompt*>(name);
+            return open.prompt && open.prompt->isVisible() && QApplication::activeWindow() == open.prompt;
+        });
+        return shown ? open : LinePrompt{open.screen, nullptr};
+    }
+
     void fill(reparation2& screen, const QString& total)
     {
         screen.nameField()->setText("Karim");
@@ -519,20 +548,10 @@ private slots:
         QStringList parts, names;
         QList<QJsonObject> rows;
         addTenParts(parts, names, rows);
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
-        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
-        QVERIFY(screen);
-        screen->pick(parts.at(0));
-        screen->pick(parts.at(1));
+        const auto [screen, prompt] = linePrompt(window, parts, rows, 2, reparation2::Edit, "priceDialog");
+        QVERIFY(screen && prompt);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
-        ListTable* table = screen->cartTable();
-        const QRect cell = table->visualRect(table->model()->index(0, reparation2::Edit));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        CounterPrompt* prompt = nullptr;
-        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("priceDialog")) &&
-                    prompt->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), prompt);
         const QString price = screen->cart().at(0).value(u"prixt");
         const QString offered = prompt->text();
         const auto visiblePrompts = [&screen] {
@@ -604,19 +623,10 @@ private slots:
         QStringList parts, names;
         QList<QJsonObject> rows;
         addTenParts(parts, names, rows);
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
-        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
-        QVERIFY(screen);
-        screen->pick(parts.at(0));
-        screen->pick(parts.at(1));
+        const auto [screen, open] = linePrompt(window, parts, rows, 2, column, prompt);
+        QVERIFY(screen && open);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
-        ListTable* table = screen->cartTable();
-        const QRect cell = table->visualRect(table->model()->index(0, column));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        CounterPrompt* open = nullptr;
-        QTRY_VERIFY((open = screen->findChild<CounterPrompt*>(prompt)) && open->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), open);
         QTest::qWait(kSellerReadsMs);
         const int field = prompt == "lineQuantity" ? 1 : 0;
         if (closing == "answered") {
@@ -656,19 +666,10 @@ private slots:
         QStringList parts, names;
         QList<QJsonObject> rows;
         addTenParts(parts, names, rows);
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         QDialog window;
-        reparation2* screen = intakeInWindow(window, QSize(1000, 700));
-        QVERIFY(screen);
-        screen->pick(parts.at(0));
+        const auto [screen, prompt] = linePrompt(window, parts, rows, 1, reparation2::Edit, "priceDialog");
+        QVERIFY(screen && prompt);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1"}));
-        ListTable* table = screen->cartTable();
-        const QRect cell = table->visualRect(table->model()->index(0, reparation2::Edit));
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
-        CounterPrompt* prompt = nullptr;
-        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>("priceDialog")) &&
-                    prompt->isVisible());
-        QTRY_COMPARE(QApplication::activeWindow(), prompt);
         const QString offered = prompt->text();
         QVERIFY(!offered.isEmpty());
         const QString price = screen->cart().at(0).value(u"prixt");
