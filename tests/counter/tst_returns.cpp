@@ -126,6 +126,27 @@ class TestReturns : public QObject
         return area && QTest::qWaitFor([area] { return area->currentIndex() == 1; });
     }
 
+    // The counter shown at `window`'s size with bon 5551's list open, its `lines` rows and what
+    // each hands back drawn and laid out before anything is measured; nullptr when any step
+    // did not come.
+    QDialog* bonListLaidOut(enter& screen, QSize window, qsizetype lines)
+    {
+        screen.resize(window);
+        screen.show();
+        if (!QTest::qWaitForWindowExposed(&screen) || !recallBon(screen, "5551"))
+            return nullptr;
+        QDialog* dialog = screen.returnDesk()->dialog();
+        if (!QTest::qWaitForWindowExposed(dialog) || !QTest::qWaitFor([dialog, lines] {
+                return std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
+                                             [](const QLabel* label) { return label->isVisible(); }) ==
+                       lines;
+            }))
+            return nullptr;
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return dialog;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -841,18 +862,8 @@ private slots:
         QJsonObject small = sold("2", "222", "1", "5551", "2024-12-15");
         small["prixt"] = "3900";
         auto screen = counter({big, small});
-        screen->resize(window);
-        screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        QVERIFY(recallBon(*screen, "5551"));
-        QDialog* dialog = screen->returnDesk()->dialog();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        // Both rows and what each hands back are drawn before anything is measured.
-        QTRY_COMPARE(std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
-                                           [](const QLabel* label) { return label->isVisible(); }),
-                     2);
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QDialog* dialog = bonListLaidOut(*screen, window, 2);
+        QVERIFY(dialog);
         QStringList cut;
         for (QLabel* label : dialog->findChildren<QLabel*>()) {
             if (!label->isVisible() || label->text().isEmpty())
@@ -901,17 +912,8 @@ private slots:
             sales << line;
         }
         auto screen = counter(sales);
-        screen->resize(window);
-        screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        QVERIFY(recallBon(*screen, "5551"));
-        QDialog* dialog = screen->returnDesk()->dialog();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTRY_COMPARE(std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
-                                           [](const QLabel* label) { return label->isVisible(); }),
-                     kLines);
-        for (int pass = 0; pass < 3; ++pass)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QDialog* dialog = bonListLaidOut(*screen, window, kLines);
+        QVERIFY(dialog);
         QStringList wrapped;
         for (QLabel* label : dialog->findChildren<QLabel*>("handBack")) {
             const int lines = textRect(label, dialog).height() / label->fontMetrics().lineSpacing();
