@@ -173,7 +173,9 @@ void vente_details::build()
     // The highlight follows the selected lines, not the view's current row.
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setMinimumWidth(500);
-    m_table->setMinimumHeight(300);
+    // Its heading and six rows at the least: it takes what the page has past the cards, and
+    // on a screen 768 high a taller least made the whole page scroll.
+    m_table->setMinimumHeight(30 + 6 * 38);
     m_table->verticalHeader()->setDefaultSectionSize(38);
     QHeaderView* header = m_table->horizontalHeader();
     header->setFixedHeight(30);

@@ -1388,6 +1388,15 @@ private slots:
             settle();
             const QString page = home->sideMenu()->item(i)->text().trimmed();
             outside(page);
+            // The sales history fits the screen's height beside the menu: its list gives way
+            // before the page must scroll.
+            if (auto* history = home->findChild<vente_details*>(); history && history->isVisible()) {
+                const auto* scroll = history->findChild<QScrollArea*>();
+                if (scroll && scroll->verticalScrollBar()->isVisible())
+                    wrong << u"%1: the page scrolls (%2 px past its %3)"_s.arg(page)
+                                 .arg(scroll->verticalScrollBar()->maximum())
+                                 .arg(scroll->viewport()->height());
+            }
             auto* barcode = home->findChild<QLineEdit*>(u"barcode"_s);
             if (!barcode || !barcode->isVisible())
                 continue;
