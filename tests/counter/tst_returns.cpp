@@ -126,6 +126,20 @@ class TestReturns : public QObject
         return area && QTest::qWaitFor([area] { return area->currentIndex() == 1; });
     }
 
+    // The counter shown and active at 1366 x 768, and its bon prompt opened by a click on
+    // "retour un produit avec date", its field holding the keys; false when any step did not come.
+    bool bonPromptByClick(enter& screen)
+    {
+        screen.resize(1366, 768);
+        screen.show();
+        screen.activateWindow();
+        if (!QTest::qWaitForWindowActive(&screen))
+            return false;
+        QTest::mouseClick(screen.findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        ReturnDesk* desk = screen.returnDesk();
+        return QTest::qWaitFor([desk] { return fieldOf(desk) && fieldOf(desk)->hasFocus(); });
+    }
+
     // The counter shown at `window`'s size with bon 5551's list open, its `lines` rows and what
     // each hands back drawn and laid out before anything is measured; nullptr when any step
     // did not come.
@@ -661,13 +675,8 @@ private slots:
             sales << returnLine;
         }
         auto screen = counter(sales);
-        screen->resize(1366, 768);
-        screen->show();
-        screen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
-        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+        QVERIFY(bonPromptByClick(*screen));
         ReturnDesk* desk = screen->returnDesk();
-        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
         typeAtFocus(QStringLiteral("519978056333274"), false);
         QTRY_COMPARE(rowIcons(desk).size(), 2);
         // The list that opened has the keys (a window manager hands them to it), and the
@@ -742,13 +751,8 @@ private slots:
     {
         auto screen = counter({sold("1", "111", "1", "2519984650239362"),
                                sold("2", "222", "1", "2519984650239362")});
-        screen->resize(1366, 768);
-        screen->show();
-        screen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QVERIFY(bonPromptByClick(*screen));
         ReturnDesk* desk = screen->returnDesk();
-        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
-        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
         QDialog* entry = desk->dialog();
         QLineEdit* field = fieldOf(desk);
         auto* message = entry->findChild<QLabel*>("message");
@@ -793,13 +797,8 @@ private slots:
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
                                                                 lot("6130000000046", "Jean", "1000")})});
         auto screen = counter({sold("1", "111", "1", "2519984650239362")});
-        screen->resize(1366, 768);
-        screen->show();
-        screen->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+        QVERIFY(bonPromptByClick(*screen));
         ReturnDesk* desk = screen->returnDesk();
-        QTest::mouseClick(screen->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
-        QTRY_VERIFY(fieldOf(desk) && fieldOf(desk)->hasFocus());
         auto* message = desk->dialog()->findChild<QLabel*>("message");
         typeAtFocus(QStringLiteral("6130000000046"), true, 5);
         QTRY_VERIFY(message->isVisible());
