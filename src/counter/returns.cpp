@@ -172,6 +172,18 @@ constexpr int kNameShare = 5;
 constexpr int kDateShare = 4;
 constexpr int kShare = 3;
 
+// The red line under a dialog's field or list that says why an entry went nowhere; hidden
+// until there is something to say.
+QLabel* failureLine()
+{
+    auto* line = new QLabel;
+    line->setObjectName(QStringLiteral("message"));
+    followReadableText(line, QColor(0xd32f2f));
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
 QFrame* divider()
 {
     auto* line = new QFrame;
@@ -282,13 +294,8 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     if (height > 0)
         field->setMinimumHeight(int(window.height() * height));
     layout->addWidget(field);
-    auto* message = new QLabel;
-    message->setObjectName(QStringLiteral("message"));
-    followReadableText(message, QColor(0xd32f2f));
-    message->setWordWrap(true);
-    message->hide();
-    layout->addWidget(message);
-    m_message = message;
+    m_message = failureLine();
+    layout->addWidget(m_message);
     m_dialog = dialog;
     openDialog(dialog);
     field->setFocus(Qt::OtherFocusReason);
@@ -825,13 +832,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     saidArea->setWidget(said);
     saidArea->hide();
     layout->addWidget(saidArea);
-    auto* failure = new QLabel;
-    failure->setObjectName(QStringLiteral("message"));
-    followReadableText(failure, QColor(0xd32f2f));
-    failure->setWordWrap(true);
-    failure->hide();
-    layout->addWidget(failure);
-    m_message = failure;
+    m_message = failureLine();
+    layout->addWidget(m_message);
 
     // The bon's lines live with the dialog: whatever closes it, the next bon starts afresh.
     struct Listed {
