@@ -1,7 +1,30 @@
 # One interface target with the project's compile flags; every target links it.
 add_library(shop_flags INTERFACE)
 target_compile_features(shop_flags INTERFACE cxx_std_20)
+# The program's version, from project(): "settings/version.h" in the build folder.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in
+  ${PROJECT_BINARY_DIR}/generated/settings/version.h @ONLY)
+target_include_directories(shop_flags INTERFACE ${PROJECT_BINARY_DIR}/generated)
 target_compile_options(shop_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+
+# The presets (CMakePresets.json) turn these on; a plain configure keeps warnings as warnings.
+option(SHOP_WERROR "Treat every compiler warning as an error" OFF)
+option(SHOP_SHADOW_WARNINGS "Warn where a name hides another of the same name" OFF)
+set(SHOP_SANITIZE "" CACHE STRING
+  "Comma-separated sanitizers every target is built with (e.g. address,undefined)")
+if(SHOP_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(SHOP_SHADOW_WARNINGS)
+  add_compile_options(-Wshadow)
+endif()
+if(SHOP_SANITIZE)
+  # Every target, including those that do not link shop_flags, so that no object is left
+  # uninstrumented; a sanitizer finding stops the run instead of scrolling past.
+  add_compile_options(-fsanitize=${SHOP_SANITIZE} -fno-omit-frame-pointer
+    -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${SHOP_SANITIZE})
+endif()
 target_compile_definitions(shop_flags INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT

@@ -411,7 +411,10 @@ void reparation2::guardTextFields()
         {m_nom, m_language.pick(u"un nom", u"اسما")},
         {m_modele, m_language.pick(u"un modèle", u"طرازا")},
         {m_dateRetour, m_language.pick(u"une date", u"تاريخا")}};
-    for (const auto& [field, answer] : fields) {
+    for (const auto& entry : fields) {
+        // Named copies, not structured bindings: every compiler we build with can capture them.
+        QLineEdit* const field = entry.first;
+        const QString answer = entry.second;
         auto* watch = new ScanWatch(field, productOf);
         connect(field, &QLineEdit::returnPressed, this,
                 [this, field, watch, answer] { refuseTextScan(field, watch, answer); });

@@ -6,6 +6,7 @@
 #include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
 #include "settings/outsidesettings.h"
+#include "settings/version.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
 {
     // Named first: the outside settings are found by the program's name.
     QCoreApplication::setApplicationName(QStringLiteral("shop"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("3.7"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SHOP_VERSION_TEXT));
     // The web banner's browser engine is loaded only for a banner page, and before the
     // application object exists: it sets up OpenGL sharing with the widgets as that object
     // starts. Without it no OpenGL is opened at all (with Mesa's llvmpipe that alone is tens

@@ -1,9 +1,11 @@
 #include "platform/loginnotice.h"
+#include "settings/version.h"
 
 namespace shop {
 
 double programVersion()
 {
+    // The project's major.minor as a real number.
     return SHOP_PROGRAM_VERSION;
 }
 

@@ -8,6 +8,3 @@ target_sources(shop_platform PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/connectivity.h ${CMAKE_CURRENT_LIST_DIR}/connectivity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/processlaunch.h ${CMAKE_CURRENT_LIST_DIR}/processlaunch.cpp)
 target_link_libraries(shop_platform PRIVATE qt6keychain)
-# The version the login record carries: the project's major.minor, a real number.
-set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/loginnotice.cpp APPEND PROPERTY
-  COMPILE_DEFINITIONS SHOP_PROGRAM_VERSION=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})

@@ -22,7 +22,9 @@ namespace shop::dash {
 
 // A partial result: the value reached and, when a row stopped the rule, why.
 template <class T> struct Partial {
-    T value{};
+    // Value-initialised rather than list-initialised: a figure type may hold a member whose
+    // default constructor is explicit, which an empty brace list may not call.
+    T value = T();
     QString error; // empty when every row was read
     bool ok() const { return error.isEmpty(); }
 };
