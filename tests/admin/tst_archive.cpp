@@ -909,7 +909,8 @@ private slots:
             QWidget files;
             files.show();
             files.activateWindow();
-            QTest::qWaitFor([&files] { return QApplication::activeWindow() == &files; });
+            if (!QTest::qWaitFor([&files] { return QApplication::activeWindow() == &files; }))
+                QTest::qFail("the file window did not take the keys", __FILE__, __LINE__);
             files.close();
             return QStringList();
         });

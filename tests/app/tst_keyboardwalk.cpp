@@ -156,8 +156,9 @@ class TestKeyboardWalk : public QObject
             qWarning("the home's window is not active");
         pointerWindow() = home->window.windowHandle();
         home->counter = home->home ? qobject_cast<enter*>(home->home->currentPage()) : nullptr;
-        if (home->counter)
-            QTest::qWaitFor([&] { return home->counter->catalogue().size() == 2; }, 5000);
+        if (home->counter &&
+            !QTest::qWaitFor([&] { return home->counter->catalogue().size() == 2; }, 5000))
+            QTest::qFail("the counter's catalogue did not load", __FILE__, __LINE__);
         return home;
     }
 
@@ -192,7 +193,7 @@ class TestKeyboardWalk : public QObject
         else
             click(visibleButton(home.counter, way));
         QWidget* opened = nullptr;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 if (way == u"today's panel")
                     opened = home.home->todayPanel()->isVisible() ? home.home->todayPanel() : nullptr;
@@ -203,7 +204,7 @@ class TestKeyboardWalk : public QObject
                 return opened != nullptr;
             },
             3000);
-        return opened;
+        return shown ? opened : nullptr;
     }
 
 private slots:

@@ -80,7 +80,9 @@ class TestWaysBack : public QObject
         QTest::keyClicks(login->phoneField(), phone);
         QTest::keyClicks(login->passwordField(), password);
         QTest::keyClick(login->passwordField(), Qt::Key_Return);
-        QTest::qWaitFor([&nav] { return qobject_cast<MyHomePage*>(nav.current()) != nullptr; }, 5000);
+        if (!QTest::qWaitFor(
+                [&nav] { return qobject_cast<MyHomePage*>(nav.current()) != nullptr; }, 5000))
+            return nullptr;
         return qobject_cast<MyHomePage*>(nav.current());
     }
 

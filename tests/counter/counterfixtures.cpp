@@ -80,22 +80,29 @@ void typeAtFocus(const QString& text, bool withEnter, int paceMs)
     const auto focus = [] {
         QCoreApplication::processEvents();
         QWidget* widget = nullptr;
-        QTest::qWaitFor([&widget] {
-            widget = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                 : QApplication::activeWindow();
-            return widget != nullptr;
-        });
+        if (!QTest::qWaitFor([&widget] {
+                widget = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                     : QApplication::activeWindow();
+                return widget != nullptr;
+            }))
+            QTest::qFail("no window takes the keys", __FILE__, __LINE__);
         return widget;
     };
+    // A key with nowhere to go fails the test (above) and ends the typing.
     for (const QChar c : text) {
         if (paceMs > 0)
             QTest::qWait(paceMs);
-        QTest::keyClick(focus(), c.toLatin1());
+        QWidget* const target = focus();
+        if (!target)
+            return;
+        QTest::keyClick(target, c.toLatin1());
     }
     if (paceMs > 0)
         QTest::qWait(paceMs);
-    if (withEnter)
-        QTest::keyClick(focus(), Qt::Key_Return);
+    if (withEnter) {
+        if (QWidget* const target = focus())
+            QTest::keyClick(target, Qt::Key_Return);
+    }
 }
 
 QString bonNoticeInSight(const QDialog* list)

@@ -56,7 +56,8 @@ class TestKeyboard : public QObject
         if (!QTest::qWaitForWindowActive(&counter->window))
             qWarning("the counter's window is not active");
         pointerWindow() = counter->window.windowHandle();
-        QTest::qWaitFor([&] { return !counter->screen->catalogue().isEmpty(); });
+        if (!QTest::qWaitFor([&] { return !counter->screen->catalogue().isEmpty(); }))
+            QTest::qFail("the counter's catalogue did not load", __FILE__, __LINE__);
         return counter;
     }
 

@@ -48,17 +48,20 @@ Open openCounter(Counter counter)
     if (counter == Counter::First) {
         open.first = std::make_unique<enter>(QStringLiteral("Amal"));
         QSignalSpy loaded(open.first.get(), &enter::salesLoaded);
-        QTest::qWaitFor([&] { return !open.first->catalogue().isEmpty() && !loaded.isEmpty(); },
-                        5000);
+        if (!QTest::qWaitFor(
+                [&] { return !open.first->catalogue().isEmpty() && !loaded.isEmpty(); }, 5000))
+            QTest::qFail("the first counter did not load", __FILE__, __LINE__);
         open.first->show();
         open.hands = std::make_unique<Hands>(open.first.get());
     } else {
         open.second = std::make_unique<enter3>();
-        QTest::qWaitFor([&] { return !open.second->catalogue().isEmpty(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !open.second->catalogue().isEmpty(); }, 5000))
+            QTest::qFail("the second counter did not load", __FILE__, __LINE__);
         open.second->show();
         open.hands = std::make_unique<Hands>(open.second.get());
     }
-    QTest::qWaitForWindowExposed(open.hands->screen());
+    if (!QTest::qWaitForWindowExposed(open.hands->screen()))
+        QTest::qFail("the counter is not on screen", __FILE__, __LINE__);
     return open;
 }
 

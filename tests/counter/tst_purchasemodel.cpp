@@ -712,8 +712,9 @@ class TestPurchaseModel : public QObject
             QWidget* cell = panel.offlineList()->cellWidget(at(), 6);
             return cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
         };
-        QTest::qWaitFor([&] { return returnButton() != nullptr; }, 5000);
-        QToolButton* button = returnButton();
+        QToolButton* button =
+            QTest::qWaitFor([&] { return returnButton() != nullptr; }, 5000) ? returnButton()
+                                                                              : nullptr;
         if (!button)
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
         const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;

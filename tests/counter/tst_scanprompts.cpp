@@ -217,7 +217,8 @@ class TestScanPrompts : public QObject
         if (!QTest::qWaitForWindowActive(&counter->window))
             qWarning("the counter's window is not active");
         if (first) {
-            QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); });
+            if (!QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); }))
+                QTest::qFail("the first counter's catalogue did not load", __FILE__, __LINE__);
             fallbackWindow() = counter->window.windowHandle();
             return counter;
         }
@@ -230,9 +231,10 @@ class TestScanPrompts : public QObject
         openDialog(counter->dialog, {}, DialogOpening::Modeless);
         if (!QTest::qWaitForWindowActive(counter->dialog) || !loaded.wait(3000))
             qWarning("the second counter did not open");
-        QTest::qWaitFor([&] {
-            return QApplication::focusWidget() == counter->second->scanField();
-        });
+        if (!QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() == counter->second->scanField(); }))
+            QTest::qFail("the second counter's scan field does not have the keys", __FILE__,
+                         __LINE__);
         fallbackWindow() = counter->dialog->windowHandle();
         return counter;
     }

@@ -31,7 +31,8 @@ class TestSmsClient : public QObject
         std::optional<Result<QString>> result;
         SmsClient::send(QStringLiteral("+213"), QStringLiteral("x"), this,
                         [&](const Result<QString>& r) { result = r; });
-        QTest::qWaitFor([&] { return result.has_value(); });
+        if (!QTest::qWaitFor([&] { return result.has_value(); }))
+            return std::nullopt;
         return result;
     }
 

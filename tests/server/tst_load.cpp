@@ -499,7 +499,9 @@ private slots:
             });
         QElapsedTimer clock;
         clock.start();
-        QTest::qWaitFor([&] { return refused > 0; }, 6000); // the load runs for 6 s
+        // The load runs for 6 s; the wait ends early only at a refused write, which the checks
+        // below report: running to the end is the passing case.
+        (void)QTest::qWaitFor([&] { return refused > 0; }, 6000);
         stop = true;
         for (auto& till : tills)
             till.join();
