@@ -1,8 +1,8 @@
 #include "cli.h"
 
 #include "database.h"
-#include "database_lock.h"
-#include "database_place.h"
+#include "database/database_lock.h"
+#include "database/database_place.h"
 #include "http_frontend.h"
 #include "running_server.h"
 #include "service.h"

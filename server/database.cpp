@@ -2,6 +2,7 @@
 
 #include "http_error.h"
 #include "schema.h"
+#include "sqlite_library.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -204,6 +205,11 @@ std::unique_ptr<Database> Database::open(const QString& location)
     const bool mysql = location.startsWith(u"mysql://"_s);
     std::unique_ptr<Database> database(
         new Database(addConnection(location, mysql), mysql ? Dialect::MySql : Dialect::Sqlite));
+    if (!mysql) {
+        const QString mismatch = sqliteLibraryMismatch(*database->connection().driver());
+        if (!mismatch.isEmpty())
+            throw StartupError(mismatch);
+    }
     if (!mysql && isFile(location))
         database->prepareLog();
     try {

@@ -3,7 +3,7 @@
 #include "database.h"
 #include "endpoints.h"
 #include "json_rows.h"
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 
 #include <QMutexLocker>
 #include <QRandomGenerator>

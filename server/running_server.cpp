@@ -1,11 +1,11 @@
 #include "running_server.h"
 
 #include "database.h"
-#include "database_place.h"
+#include "database/database_place.h"
 #include "http_frontend.h"
 #include "log_folder.h"
 #include "read_pool.h"
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

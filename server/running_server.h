@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database_place.h"
+#include "database/database_place.h"
 #include "service.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "database.h"
 #include "http_error.h"
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
 #include "admin/archiverules.h"
 
-#include "database_lock.h"
-#include "database_place.h"
-#include "schema_tables.h"
+#include "database/database_lock.h"
+#include "database/database_place.h"
+#include "database/schema_tables.h"
 
 #include <QDir>
 #include <QFile>

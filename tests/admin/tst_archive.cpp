@@ -1,7 +1,7 @@
 #include "admin/archiverules.h"
 #include "admin/historique.h"
 #include "admin/successdialog.h"
-#include "database_lock.h"
+#include "database/database_lock.h"
 #include "platform/filedialogs.h"
 #include "records/localserver.h"
 #include "testenv.h"

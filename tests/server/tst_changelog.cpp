@@ -2,7 +2,7 @@
 // lines leaves only the depth the log keeps, trimmed after the write's commit on MariaDB (a trim
 // inside the row trigger cost seconds there), and the lists read after it are right.
 #include "schema.h"
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>

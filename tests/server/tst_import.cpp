@@ -1,8 +1,8 @@
 // An import handed to a running shop-server, and what a careless or hostile hand can do to it:
 // a symbolic link planted at one of the names it goes through, a SIGHUP the moment the lock is
 // taken, a SIGTERM with the import's SIGHUP, a second lock in the same process.
-#include "database_lock.h"
-#include "database_place.h"
+#include "database/database_lock.h"
+#include "database/database_place.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 // every answer a till gets (whole, unchanged, or the rows appended to what it holds) is the
 // list as it stands, and no tag ever names two different lists, across restarts and older
 // copies of the database put back.
-#include "database_place.h"
+#include "database/database_place.h"
 #include "server_fixture.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The shop-server process from start to stop: its one database lock (the kernel's, so no crash
 // leaves it behind), the reasons it gives when it cannot start, and a clean stop on SIGTERM.
-#include "database_lock.h"
-#include "schema_tables.h"
+#include "database/database_lock.h"
+#include "database/schema_tables.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // client keeps its answer while the large reads behind it are held back (never the small ones),
 // no write is refused for a lock while tills read, and the write-ahead log stays bounded.
 #include "read_cache.h"
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>

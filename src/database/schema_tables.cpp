@@ -1,4 +1,4 @@
-#include "schema_tables.h"
+#include "database/schema_tables.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
-#include "database_place.h"
+#include "database/database_place.h"
 
-#include "database_lock.h"
+#include "database/database_lock.h"
 
 #include <QDir>
 #include <QFile>

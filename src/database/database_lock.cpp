@@ -1,4 +1,4 @@
-#include "database_lock.h"
+#include "database/database_lock.h"
 
 #include <QDir>
 #include <QFile>
