@@ -348,8 +348,8 @@ void LocalServer::readRaw(const QString& script, QObject* context, RawCallback d
             url.error());
         return;
     }
-    QNetworkReply* reply = network().get(getRequest(url.value()));
-    whenFinished(reply, context, [done = std::move(done)](QNetworkReply* reply) {
+    QNetworkReply* pending = network().get(getRequest(url.value()));
+    whenFinished(pending, context, [done = std::move(done)](QNetworkReply* reply) {
         ReadAnswer answer;
         answer.status = statusOf(reply);
         if (answer.status == 0 || transportFailed(reply)) {
@@ -415,8 +415,8 @@ void send(const QString& key, const std::shared_ptr<Flight>& flight, bool condit
              available = reply->bytesAvailable())
             (*received)->append(reply->read(std::min(available, kReadPart)));
     });
-    whenFinished(reply, &LocalServer::network(), [key, flight, received](QNetworkReply* reply) {
-        readFinished(key, flight, reply, *received);
+    whenFinished(reply, &LocalServer::network(), [key, flight, received](QNetworkReply* finished) {
+        readFinished(key, flight, finished, *received);
     });
 }
 
@@ -442,10 +442,10 @@ void LocalServer::write(const QString& script, const FormFields& fields, const Q
                       QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     request.setRawHeader("Idempotency-Key", key);
     request.setTransferTimeout(int(g_writeTimeout.count()));
-    QNetworkReply* reply = network().post(request, formBody(fields));
+    QNetworkReply* pending = network().post(request, formBody(fields));
     // Counted whether or not the screen that asked is still there: the row may be stored.
-    QObject::connect(reply, &QNetworkReply::finished, &network(), [] { ++g_writesAnswered; });
-    whenFinished(reply, context, [done = std::move(done)](QNetworkReply* reply) {
+    QObject::connect(pending, &QNetworkReply::finished, &network(), [] { ++g_writesAnswered; });
+    whenFinished(pending, context, [done = std::move(done)](QNetworkReply* reply) {
         WriteResult result;
         result.status = statusOf(reply);
         if (result.status == 0 || transportFailed(reply))
