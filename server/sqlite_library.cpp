@@ -26,15 +26,15 @@ QString sqliteLibraryMismatch(SqliteVersionText linked, SqliteVersionText driver
 {
     if (!drivers)
         return u"Qt's SQLite driver carries its own copy of SQLite, apart from the one this "
-               u"program links (%1): install a Qt SQLite driver built on the system's SQLite"_s
-            .arg(fileOf(reinterpret_cast<const void*>(linked())));
+               u"program links (%1): install a Qt SQLite driver built on the system's SQLite"_s.arg(
+                   fileOf(reinterpret_cast<const void*>(linked())));
     const char* ours = linked();
     const char* theirs = drivers();
     if (ours == theirs)
         return {};
     return u"Qt's SQLite driver runs on the SQLite in %1 (%2), this program on the one in %3 "
-           u"(%4): both must be the same library"_s
-        .arg(fileOf(theirs), QString::fromLatin1(theirs), fileOf(ours), QString::fromLatin1(ours));
+           u"(%4): both must be the same library"_s.arg(fileOf(theirs), QString::fromLatin1(theirs),
+                                                        fileOf(ours), QString::fromLatin1(ours));
 }
 
 QString sqliteLibraryMismatch(const QSqlDriver& driver)
