@@ -49,8 +49,8 @@ void CatalogueLoads::loadCatalogue(std::function<void(bool ok)> then)
             }
             if (m_catalogueAgain || !m_catalogueNext.isEmpty())
                 loadCatalogue();
-            for (const auto& then : waiting)
-                then(answer.ok());
+            for (const auto& waiter : waiting)
+                waiter(answer.ok());
             if (catalogueAnswered)
                 catalogueAnswered(answer.ok());
         });

@@ -261,11 +261,11 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     // What the field held before the code's first key: the code typed after it, or in place
     // of a text that was selected.
     const Before& before = run > m_quickRun ? m_beforeResumed : m_beforeRun;
-    const auto keptBefore = [](Scan scan, const Before& before) {
-        scan.kept = before.text;
-        scan.keptCursor = before.cursor;
-        scan.keptSelectionStart = before.selectionStart;
-        scan.keptSelectionLength = before.selectionLength;
+    const auto keptBefore = [](Scan scan, const Before& held) {
+        scan.kept = held.text;
+        scan.keptCursor = held.cursor;
+        scan.keptSelectionStart = held.selectionStart;
+        scan.keptSelectionLength = held.selectionLength;
         return scan;
     };
     // Unless the program set the field since the run began: then what precedes the code is
