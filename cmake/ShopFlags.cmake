@@ -16,7 +16,15 @@ if(SHOP_WERROR)
   add_compile_options(-Werror)
 endif()
 if(SHOP_SHADOW_WARNINGS)
-  add_compile_options(-Wshadow)
+  # GCC's plain -Wshadow also flags every constructor parameter named after the field it
+  # initialises, which the record and document classes do throughout on purpose; its local
+  # form keeps the names that hide another local or a parameter (lambdas, loops). Clang's
+  # -Wshadow leaves constructor parameters alone and also flags locals that hide a field.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wshadow=local)
+  else()
+    add_compile_options(-Wshadow)
+  endif()
 endif()
 if(SHOP_SANITIZE)
   # Every target, including those that do not link shop_flags, so that no object is left

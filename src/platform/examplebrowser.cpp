@@ -185,7 +185,7 @@ void ExampleBrowser::initPlatformState()
     cardLayout->setContentsMargins(0, 0, 0, 0);
 
     BannerPageEvents events;
-    events.urlChanged = [this](const QUrl& url) { m_lastUrl = url; };
+    events.urlChanged = [this](const QUrl& address) { m_lastUrl = address; };
     events.loadStarted = [this] {
         if (!m_progress)
             return;

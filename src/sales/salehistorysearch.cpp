@@ -435,10 +435,10 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
         const Result<double> price = prixt.real(line);
         const Result<double> quantity = price ? qt.real(line) : price;
         // Older lines carry no payment or credit: a cash sale.
-        const auto optional = [&line](Key& key) -> Result<double> {
-            if (!(key.number(line).flags & RowStore::Number::Present))
+        const auto optional = [&line](Key& column) -> Result<double> {
+            if (!(column.number(line).flags & RowStore::Number::Present))
                 return 0.0;
-            return key.real(line);
+            return column.real(line);
         };
         const Result<double> paid = quantity ? optional(verssement) : quantity;
         const Result<double> owed = paid ? optional(cridi) : paid;

@@ -311,8 +311,8 @@ void state::build()
                   0.2, 0.15),
     });
     // The credit figure keeps one size whatever the window's.
-    QLabel* credit = value("cridiclient", 0, [](const F& f, const Language& l) {
-        return QString(formatWhole(f.cridiclient) + l.pick(QStringLiteral("DA"), QStringLiteral("دج")));
+    QLabel* credit = value("cridiclient", 0, [](const F& f, const Language& lang) {
+        return QString(formatWhole(f.cridiclient) + lang.pick(QStringLiteral("DA"), QStringLiteral("دج")));
     });
     QFont fixed = credit->font();
     fixed.setPixelSize(20);

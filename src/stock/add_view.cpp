@@ -234,9 +234,9 @@ void add::build()
         {t(u"Nombre des produits"_s, u"عدد من المنتجات"_s), false},
         {t(u" Totale seul facture"_s, u"إجمالي الفاتورة"_s), true},
         {t(u"Nombre des produits "_s, u"عدد من المنتجات"_s), false}};
-    for (const auto& [caption, money] : captions) {
-        auto* card = new FigureCard(caption, money ? u"attach_money"_s : u"shopping_basket"_s,
-                                    money ? QColor(Qt::darkGreen) : QColor(Qt::red), fill);
+    for (const auto& [caption, isMoney] : captions) {
+        auto* card = new FigureCard(caption, isMoney ? u"attach_money"_s : u"shopping_basket"_s,
+                                    isMoney ? QColor(Qt::darkGreen) : QColor(Qt::red), fill);
         m_figures << card;
         cards->addWidget(card);
     }

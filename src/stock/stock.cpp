@@ -573,22 +573,22 @@ void stock::switchLot(int position)
     }
     const QString idd = plan.on;
     // Rows are found again by idd when an answer comes: the list may have changed meanwhile.
-    const auto rowOf = [this](const QString& idd) -> int {
+    const auto rowOf = [this](const QString& lotId) -> int {
         const QList<ServerRow>& now = m_lotModel->rows();
         for (int i = 0; i < now.size(); ++i) {
-            if (now.at(i).value(u"idd") == idd)
+            if (now.at(i).value(u"idd") == lotId)
                 return i;
         }
         return -1;
     };
     // What the server stored shows in the listed row and is kept in the held lots.
-    const auto setEtat = [this, codebar, rowOf](const QString& idd, const QString& etat) {
-        if (const int i = rowOf(idd); i >= 0) {
+    const auto setEtat = [this, codebar, rowOf](const QString& lotId, const QString& etat) {
+        if (const int i = rowOf(lotId); i >= 0) {
             ServerRow row = m_lotModel->rows().at(i);
             row.insert(u"etat"_s, etat);
             m_lotModel->replaceRow(i, row);
         }
-        test.change(codebar, u"idd", idd, [&etat](ServerRow& row) { row.insert(u"etat"_s, etat); });
+        test.change(codebar, u"idd", lotId, [&etat](ServerRow& row) { row.insert(u"etat"_s, etat); });
     };
     QStringList offIdds;
     for (qsizetype i : plan.off)
@@ -827,17 +827,17 @@ QDialog* stock::editLot(int position)
             return;
         }
         error->clear();
-        int position = -1;
+        int listedAt = -1;
         for (int i = 0; i < m_lotModel->rows().size(); ++i) {
             if (m_lotModel->rows().at(i).value(u"id") == id &&
                 m_lotModel->rows().at(i).value(u"codebar") == codebar)
-                position = i;
+                listedAt = i;
         }
-        if (position < 0) {
+        if (listedAt < 0) {
             error->setText(t(u"Le lot n'est plus listé."_s, u"الحصة لم تعد في القائمة."_s));
             return;
         }
-        saveEdit(dialog, position, edit);
+        saveEdit(dialog, listedAt, edit);
     });
     openDialog(dialog);
     return dialog;
