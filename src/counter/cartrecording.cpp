@@ -351,12 +351,12 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                         // at this try or an earlier one, may be stored.
                         if (const auto found = m_held.find(key); found != m_held.end()) {
                             for (qsizetype p = 0; p < found->pending.size(); ++p) {
-                                Post& post = found->pending[p];
-                                if (post.key != send.key)
+                                Post& queued = found->pending[p];
+                                if (queued.key != send.key)
                                     continue;
                                 if (answer.unknown())
-                                    post.unanswered = true;
-                                else if (!post.unanswered)
+                                    queued.unanswered = true;
+                                else if (!queued.unanswered)
                                     found->pending.removeAt(p);
                                 break;
                             }

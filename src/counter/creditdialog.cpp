@@ -311,9 +311,9 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
                                                       {m_name, Takes::Name},
                                                       {m_total, Takes::Amount},
                                                       {m_payment, Takes::Amount}};
-    for (const auto& [field, takes] : watched) {
-        m_watched.append({new ScanWatch(field, productOf), field, takes});
-        connect(field, &QLineEdit::returnPressed, this, &CreditDialog::refuseScans);
+    for (const auto& [watchedField, takes] : watched) {
+        m_watched.append({new ScanWatch(watchedField, productOf), watchedField, takes});
+        connect(watchedField, &QLineEdit::returnPressed, this, &CreditDialog::refuseScans);
     }
     connect(m_credit, &QPushButton::clicked, this, &CreditDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::close);

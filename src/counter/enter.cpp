@@ -450,10 +450,10 @@ void enter::pick(const QString& codebar)
     // A product in the cart asks how many more; in a clothing shop the size comes first, and
     // the quantity is that of the line of that size.
     const auto add = [this, product, codebar](const std::optional<QString>& size) {
-        const qsizetype at = size ? cart::findLine(nom_de_produit, codebar, *size)
+        const qsizetype inCart = size ? cart::findLine(nom_de_produit, codebar, *size)
                                   : lineOf(codebar);
-        if (at >= 0) {
-            quantityPrompt(CartRecorder::lineKey(nom_de_produit.at(at)));
+        if (inCart >= 0) {
+            quantityPrompt(CartRecorder::lineKey(nom_de_produit.at(inCart)));
         } else if (const Result<qsizetype> added =
                        cart::addByBarcode(nom_de_produit, product, size);
                    !added) {

@@ -129,8 +129,8 @@ void enter3::build()
     // The second counter's lines show no payment.
     m_table->setColumnHidden(CartModel::Paid, true);
     shares->add([this](int w, int) {
-        const auto cell = [&](int column, double share) {
-            m_table->setColumnWidth(column, qRound(w * share * kW));
+        const auto cell = [&](int index, double share) {
+            m_table->setColumnWidth(index, qRound(w * share * kW));
         };
         cell(CartModel::Product, 0.17);
         cell(CartModel::Price, 0.15);

@@ -280,10 +280,10 @@ void enter::reprint(const sale::BonGathering& bon, qint64 number)
     QDialog* dialog = ticketDialog(
         QStringLiteral("reprint"), bon.total, bon.lines, bon.credit, bon.client, m_creditPhone,
         number, m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")), QColor(0xe53935),
-        [this](QDialog* dialog) {
+        [this](QDialog* shown) {
             m_returns->gedata2();
             focusScan();
-            dialog->close();
+            shown->close();
         });
     if (dialog)
         dialog->resize(int(window()->width() * 0.15), int(window()->height() * 0.9));

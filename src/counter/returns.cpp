@@ -754,7 +754,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     constexpr int kAround = 120;
     const int room = std::min(window.width(), m_host.screen->screen()->availableGeometry().width()) -
                      kAround;
-    const auto needs = [this, columns, metrics, room](const QList<ServerRow>& lines) {
+    const auto needs = [this, columns, metrics, room](const QList<ServerRow>& rows) {
         QList<int> need;
         int priceWords = 0;
         for (const Column& column : columns)
@@ -764,7 +764,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                 need[column] = std::max(need.at(column), metrics.horizontalAdvance(word));
         };
         const qsizetype price = m_host.clothing ? 2 : 1;
-        for (const ServerRow& line : lines) {
+        for (const ServerRow& line : rows) {
             const QString name = line.value(u"nomproduit");
             need[0] = std::max(need.at(0), metrics.horizontalAdvance(name.left(kUsualNameLength)));
             if (m_host.clothing)
@@ -849,14 +849,14 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     QPointer<QDialog> alive(dialog);
     listed->say = [this, alive, said, saidArea, layout, weak = std::weak_ptr<Listed>(listed),
                    most = int(window.height() * 0.2)] {
-        const std::shared_ptr<Listed> listed = weak.lock();
-        if (!alive || !listed)
+        const std::shared_ptr<Listed> shown = weak.lock();
+        if (!alive || !shown)
             return;
         QStringList text;
-        if (const QString done = gatheredText(listed->done); !done.isEmpty())
+        if (const QString done = gatheredText(shown->done); !done.isEmpty())
             text << done;
-        if (!listed->notAdded.isEmpty())
-            text << notAddedMessage(listed->notAdded, m_host.language);
+        if (!shown->notAdded.isEmpty())
+            text << notAddedMessage(shown->notAdded, m_host.language);
         said->setText(text.join(u'\n'));
         saidArea->setVisible(!text.isEmpty());
         // The whole text where it fits, at the width the dialog gives it (a scroll bar's
@@ -869,8 +869,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     };
     listed->redraw = [this, area, scroll, rowsLayout, alive, needs, headings,
                       weak = std::weak_ptr<Listed>(listed)] {
-        const std::shared_ptr<Listed> listed = weak.lock();
-        if (!alive || !listed)
+        const std::shared_ptr<Listed> shown = weak.lock();
+        if (!alive || !shown)
             return;
         area->setCurrentWidget(scroll);
         // Later, not now: the row whose icon was pressed is still running its handler.
@@ -883,16 +883,16 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
         }
         const QString today = formatDate(Clock::today(), DatePattern::YearMonthDay);
         // What the lines hand back may have grown with the credit rows as they now stand.
-        const QList<int> need = needs(listed->lines);
+        const QList<int> need = needs(shown->lines);
         for (qsizetype i = 0; i < headings.size(); ++i)
             headings.at(i)->setMinimumWidth(need.at(i));
         const auto sized = [&need](QWidget* cell, qsizetype column) {
             cell->setMinimumWidth(need.at(column));
             return cell;
         };
-        for (qsizetype j = 0; j < listed->lines.size(); ++j) {
+        for (qsizetype j = 0; j < shown->lines.size(); ++j) {
             qsizetype column = 0;
-            const ServerRow line = listed->lines.at(j);
+            const ServerRow line = shown->lines.at(j);
             auto* row = new QWidget;
             auto* cells = new QHBoxLayout(row);
             cells->addWidget(sized(cell(line.value(u"nomproduit")), column++), kNameShare);
@@ -915,7 +915,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             auto* remove = new QToolButton;
             remove->setObjectName(QStringLiteral("returnLine"));
             remove->setIcon(icons::icon(QStringLiteral("delete"), Qt::red));
-            remove->setEnabled(!listed->pending.contains(line.value(u"idd")));
+            remove->setEnabled(!shown->pending.contains(line.value(u"idd")));
             auto* removeCell = new QWidget;
             removeCell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto* removeLayout = new QHBoxLayout(removeCell);
@@ -924,27 +924,27 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             cells->addWidget(sized(removeCell, column++), kShare);
             rowsLayout->addWidget(row);
             rowsLayout->addWidget(divider());
-            connect(remove, &QToolButton::clicked, this, [this, listed, line, j, today] {
+            connect(remove, &QToolButton::clicked, this, [this, shown, line, j, today] {
                 const QString idd = line.value(u"idd");
-                if (listed->pending.contains(idd))
+                if (shown->pending.contains(idd))
                     return;
-                listed->pending.insert(idd);
-                listed->redraw();
+                shown->pending.insert(idd);
+                shown->redraw();
                 // A line sold today is only marked returned; an older one also gets its
                 // return line first.
                 const bool soldToday = line.value(u"date") == today;
-                takeBack(line, j, !soldToday, [this, listed, idd, line](const sale::TakeBack& taken) {
-                    listed->pending.remove(idd);
+                takeBack(line, j, !soldToday, [this, shown, idd, line](const sale::TakeBack& taken) {
+                    shown->pending.remove(idd);
                     const bool ok = taken.fault == sale::TakeBack::Fault::None;
                     if (ok) {
-                        listed->done.lines.append(takenBackLine(line));
-                        listed->done.handBack += taken.handBack;
-                        listed->say();
+                        shown->done.lines.append(takenBackLine(line));
+                        shown->done.handBack += taken.handBack;
+                        shown->say();
                         m_host.reloadCatalogue();
-                        listed->lines.removeIf(
+                        shown->lines.removeIf(
                             [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
                     }
-                    listed->redraw();
+                    shown->redraw();
                 });
             });
         }
@@ -977,9 +977,9 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     // A product scanned while the list is open joins no cart: it is named as not added. The
     // number of a bon, scanned again, changes nothing.
     const auto notAdded = [weak = std::weak_ptr<Listed>(listed)](const QString& product) {
-        if (const std::shared_ptr<Listed> listed = weak.lock()) {
-            listed->notAdded.append(product);
-            listed->say();
+        if (const std::shared_ptr<Listed> shown = weak.lock()) {
+            shown->notAdded.append(product);
+            shown->say();
         }
     };
     new ScansIntoList(dialog, [this, notAdded](const QString& keys) {
@@ -998,11 +998,11 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
             !m_linesByBon.positions(ventelist2, keys).isEmpty())
             return;
         // The longest barcode of the catalogue the keys end with: the code scanned last.
-        const auto productOf = [this](const QString& keys) -> std::optional<QString> {
+        const auto productOf = [this](const QString& typed) -> std::optional<QString> {
             const ServerRow* scanned = nullptr;
             for (const ServerRow& row : m_host.catalogue()) {
                 const QString codebar = row.value(u"codebar");
-                if (codebar.size() >= CounterPrompt::kShortestScan && keys.endsWith(codebar) &&
+                if (codebar.size() >= CounterPrompt::kShortestScan && typed.endsWith(codebar) &&
                     (!scanned || codebar.size() > scanned->value(u"codebar").size()))
                     scanned = &row;
             }

@@ -185,7 +185,7 @@ void ExampleBrowser::initPlatformState()
     cardLayout->setContentsMargins(0, 0, 0, 0);
 
     BannerPageEvents events;
-    events.urlChanged = [this](const QUrl& address) { m_lastUrl = address; };
+    events.urlChanged = [this](const QUrl& now) { m_lastUrl = now; };
     events.loadStarted = [this] {
         if (!m_progress)
             return;
