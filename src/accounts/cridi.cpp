@@ -191,13 +191,13 @@ cridi::cridi(QWidget* parent)
             [this](const QVariant& value) { chooseClient(value.toString()); });
     top->addWidget(m_search, 1);
 
-    const auto printButton = [this](const QString& text, const char* name) {
+    const auto printButton = [this](const QString& text, const char* objectName) {
         // The theme colour, opaque, with white text and icon, or black ones on a light pick.
         // A border of its own lets the style sheet draw the button's ground.
         const QColor fill(m_theme.red(), m_theme.green(), m_theme.blue());
         const QColor ink = keptOrInk(Qt::white, fill, 4.5);
         auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
-        button->setObjectName(QString::fromLatin1(name));
+        button->setObjectName(QString::fromLatin1(objectName));
         button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"
                               " border: none; border-radius: 4px; padding: 6px; }"_s
                                   .arg(ink.name(), fill.name()));

@@ -228,8 +228,8 @@ void riparatione::build(bool withBack)
     rowFont.setPixelSize(27);
     m_table->setFont(rowFont);
     m_table->verticalHeader()->setDefaultSectionSize(QFontMetrics(rowFont).height() + 10);
-    connect(m_table, &ListTable::rowTapped, this, [this](int row, int column) {
-        if (column == Operation)
+    connect(m_table, &ListTable::rowTapped, this, [this](int row, int tapped) {
+        if (tapped == Operation)
             markDone(row);
     });
     m_listStack = new QStackedWidget;

@@ -13,10 +13,13 @@ namespace {
 // Native codes of the two Control keys.
 constexpr quint32 kXControlLeft = 0xffe3; // X11 and Wayland keysyms
 constexpr quint32 kXControlRight = 0xffe4;
+#if defined(Q_OS_WIN)
 constexpr quint32 kWinScanLeft = 0x1d; // Windows scan codes; the right key is extended
 constexpr quint32 kWinScanRight = 0x11d;
+#elif defined(Q_OS_MACOS)
 constexpr quint32 kMacControlLeft = 0x3b; // macOS virtual key codes
 constexpr quint32 kMacControlRight = 0x3e;
+#endif
 
 } // namespace
 
