@@ -347,11 +347,11 @@ int main(int argc, char** argv)
         shop::enter3 second;
         // The sale lines are asked for at once and again with the catalogue: both are in
         // once the catalogue has come and the sale lines have come after it.
-        bool catalogueIn = false, salesAfter = false;
+        bool secondCatalogueIn = false, salesAfter = false;
         QObject::connect(&second, &shop::enter3::catalogueLoaded, &second,
-                         [&] { catalogueIn = true; });
+                         [&] { secondCatalogueIn = true; });
         QObject::connect(&second, &shop::enter3::salesLoaded, &second,
-                         [&] { salesAfter = catalogueIn; });
+                         [&] { salesAfter = secondCatalogueIn; });
         if (!QTest::qWaitFor([&] { return salesAfter; }, 120000))
             qFatal("the second counter did not load");
         QList<double> keystrokes, completing;
