@@ -5,6 +5,7 @@
 #include "app/screens.h"
 #include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
+#include "platform/processlaunch.h"
 #include "settings/outsidesettings.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     shop::registerFonts();
+    shop::setQuickSaleWindow(shop::startedAsQuickSale(QCoreApplication::arguments()));
 
     // The cloud store addresses the configured project; without one, each cloud call fails
     // at once with a console line and the program goes on.
