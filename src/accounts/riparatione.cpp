@@ -216,9 +216,10 @@ void riparatione::build(bool withBack)
             {QStringLiteral("Problem:"),
              [](const ServerRow& row, int) { return row.value(u"problem"); }, 2, {}, false, false,
              false, true},
+            // A "$" under its heading, no wider.
             {QStringLiteral("Opèration:"),
              [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); }, 1,
-             stateColour},
+             stateColour, false, false, false, false, {}, true},
         },
         false, this);
     m_table = new ListTable(m_model);
