@@ -236,16 +236,15 @@ void riparatione::build(bool withBack)
     m_listStack = new QStackedWidget;
     m_listStack->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     m_listStack->addWidget(m_table);
-    // The client's name, the headings and the list share a box 40 % of the screen high; the
-    // counters' line keeps its room under it.
+    // The client's name, the headings and the list share the page's height; the counters'
+    // line keeps its room under it, at the page's foot.
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("listBox"));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->addWidget(m_nameLabel);
     boxColumn->addWidget(m_listStack, 1);
-    box->setFixedHeight(int(screen()->size().height() * 0.4));
-    column->addWidget(box);
+    column->addWidget(box, 1);
 
     auto* counts = new QHBoxLayout;
     QFont countFont = font();
@@ -266,7 +265,6 @@ void riparatione::build(bool withBack)
     counts->addWidget(m_repairedLabel);
     counts->addStretch();
     column->addLayout(counts);
-    column->addStretch(1);
     redraw();
 }
 
