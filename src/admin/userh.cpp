@@ -75,7 +75,7 @@ QList<ListColumn> userColumns()
         marks.narrow = true;
         return marks;
     };
-    ListColumn name{QString(), [](const ServerRow& row, int) {
+    ListColumn name{QString(), [](const ServerRow& row, int) -> QString {
                         return u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom");
                     }};
     name.lead = true;

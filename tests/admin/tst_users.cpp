@@ -322,7 +322,7 @@ private slots:
                              .arg(cell.right()).arg(list->viewport()->width()).arg(shown);
         }
         const QString name = list->shownText(list->model()->index(0, userh::Name));
-        if (!name.startsWith((u"nom: "_s + nom).left(kUsualNameLength)))
+        if (!name.startsWith(QString(u"nom: "_s + nom).left(kUsualNameLength)))
             wrong << u"the name shows \"%1\""_s.arg(name);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
