@@ -206,7 +206,7 @@ QStringList listRuleBroken(QTableView* table)
                 spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(width);
         } else if (!column.title.trimmed().isEmpty()) {
             // The list's own cell padding beside the text is not room to spare.
-            const int own = std::max(heading, column.whole || column.roomy ? most : 0);
+            const int own = std::max(heading, column.whole || column.roomy || column.narrow ? most : 0);
             if (width - own > 10)
                 spare << u"\"%1\" keeps %2 px beyond its need"_s.arg(name).arg(width - own);
         }
