@@ -55,5 +55,9 @@ int main(int argc, char* argv[])
     shop::registerScreens(root.navigator());
     root.showFirstScreen();
     window.show();
+    // A quick-sale window opens over the counter: the keyboard is its own at once (without a
+    // window manager nobody gives it), so Escape on its login closes it.
+    if (shop::isQuickSaleWindow())
+        window.activateWindow();
     return QApplication::exec();
 }

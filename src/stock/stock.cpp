@@ -681,6 +681,8 @@ QDialog* stock::showSales(int position)
     }
     auto* dialog = new QDialog(this);
     dialog->setObjectName(u"sales"_s);
+    // A window of its own: it reads in the screen's direction only when told.
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(m_language.isFrench() ? u"les ventes de "_s + lot.value(u"nomproduit")
