@@ -31,7 +31,7 @@ namespace {
 constexpr auto kMissing = u"actve votre exmp ou wapserveur";
 
 // The marks of a row (the user's picture, the delete, edit and details buttons) are glyphs of
-// the icon font in their colour, darkened or lightened only as far as it takes to show on the
+// the icon font in their colour, darkened or lightened only as far as it takes to read on the
 // list's ground; the name is the list's own text, cut with "…" before a mark is pushed away.
 struct Mark {
     const char16_t* glyph;
@@ -58,7 +58,7 @@ public:
         case Qt::FontRole:
             return icons::font(kMarkSize);
         case Qt::ForegroundRole:
-            return readableOnTheme(mark.colour, QPalette::Base, 3.0);
+            return readableOnTheme(mark.colour, QPalette::Base);
         case Qt::TextAlignmentRole:
             return int(Qt::AlignCenter);
         default:
