@@ -7,6 +7,7 @@
 #include "settings/preferencestore.h"
 #include "platform/cloudstore.h"
 #include "platform/loginnotice.h"
+#include "platform/processlaunch.h"
 #include "platform/sms.h"
 #include "records/clock.h"
 #include "records/localserver.h"
@@ -106,6 +107,15 @@ inscription::inscription(QWidget* parent) : QWidget(parent)
     // A click or the space key on the focused button makes an attempt.
     connect(m_next, &QPushButton::clicked, this, &inscription::virifi);
     form->addWidget(m_next);
+    // A quick-sale window covers the counter full screen: its login is where it is left
+    // (Escape too), as a bare X server gives no title bar and no Alt+F4.
+    if (isQuickSaleWindow()) {
+        m_close = new QPushButton(QStringLiteral("fermer la vente rapide"));
+        m_close->setObjectName(QStringLiteral("closeWindow"));
+        connect(m_close, &QPushButton::clicked, this, [this] { window()->close(); });
+        form->addWidget(m_close);
+        paintIcons();
+    }
     backdrop->place(card, QRectF(0.35, 0.33, 0.30, 0.0));
 
     if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(QStringLiteral("banner"))) {
@@ -151,6 +161,8 @@ void inscription::paintIcons()
     m_eye->setIcon(icons::icon(m_eye->isChecked() ? QStringLiteral("visibility_off")
                                                   : QStringLiteral("visibility"),
                                ink));
+    if (m_close)
+        m_close->setIcon(icons::icon(QStringLiteral("close"), palette().color(QPalette::ButtonText)));
 }
 
 void inscription::changeEvent(QEvent* event)
@@ -165,6 +177,10 @@ void inscription::keyPressEvent(QKeyEvent* event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
         virifi();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape && m_close) {
+        m_close->click();
         return;
     }
     QWidget::keyPressEvent(event);

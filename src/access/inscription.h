@@ -36,6 +36,8 @@ public:
     QLabel* phoneMessage() const { return m_phoneLine; }
     QLabel* passwordMessage() const { return m_passwordLine; }
     QPushButton* nextButton() const { return m_next; }
+    // The way out of a quick-sale window; nullptr in the shop's main window.
+    QPushButton* closeButton() const { return m_close; }
     bool userListLoaded() const { return m_test.has_value(); }
     bool failed() const { return m_failed; }
 
@@ -70,6 +72,7 @@ private:
     QLabel* m_phoneLine;
     QLabel* m_passwordLine;
     QPushButton* m_next;
+    QPushButton* m_close = nullptr;
     QAction* m_personIcon = nullptr;
     QAction* m_lockIcon = nullptr;
     QAction* m_eye = nullptr;

@@ -216,9 +216,10 @@ void riparatione::build(bool withBack)
             {QStringLiteral("Problem:"),
              [](const ServerRow& row, int) { return row.value(u"problem"); }, 2, {}, false, false,
              false, true},
+            // A "$" under its heading, no wider.
             {QStringLiteral("Opèration:"),
              [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); }, 1,
-             stateColour},
+             stateColour, false, false, false, false, {}, true},
         },
         false, this);
     m_table = new ListTable(m_model);
@@ -235,16 +236,15 @@ void riparatione::build(bool withBack)
     m_listStack = new QStackedWidget;
     m_listStack->addWidget(makeServerMissingLabel(QStringLiteral("waiting")));
     m_listStack->addWidget(m_table);
-    // The client's name, the headings and the list share a box 40 % of the screen high; the
-    // counters' line keeps its room under it.
+    // The client's name, the headings and the list share the page's height; the counters'
+    // line keeps its room under it, at the page's foot.
     auto* box = new QWidget;
     box->setObjectName(QStringLiteral("listBox"));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->addWidget(m_nameLabel);
     boxColumn->addWidget(m_listStack, 1);
-    box->setFixedHeight(int(screen()->size().height() * 0.4));
-    column->addWidget(box);
+    column->addWidget(box, 1);
 
     auto* counts = new QHBoxLayout;
     QFont countFont = font();
@@ -265,7 +265,6 @@ void riparatione::build(bool withBack)
     counts->addWidget(m_repairedLabel);
     counts->addStretch();
     column->addLayout(counts);
-    column->addStretch(1);
     redraw();
 }
 

@@ -5,18 +5,19 @@
 #include "widgets/backdrop.h"
 #include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/listtable.h"
+#include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcUserList, "shop.users")
@@ -29,27 +30,57 @@ namespace {
 
 constexpr auto kMissing = u"actve votre exmp ou wapserveur";
 
-QToolButton* rowButton(const QString& name, const QString& icon, const QColor& colour)
-{
-    auto* button = new QToolButton;
-    button->setObjectName(name);
-    // The colour, darkened or lightened only as far as it takes to show on the theme's ground.
-    followTheme(button, [button, icon, colour] {
-        button->setIcon(icons::icon(icon, readableOn(colour, Qt::transparent, 3.0)));
-    });
-    button->setIconSize(QSize(20, 20));
-    button->setAutoRaise(true);
-    return button;
-}
+// The marks of a row (the user's picture, the delete, edit and details buttons) are glyphs of
+// the icon font in their colour, darkened or lightened only as far as it takes to read on the
+// list's ground; the name is the list's own text, cut with "…" before a mark is pushed away.
+struct Mark {
+    const char16_t* glyph;
+    QColor colour;
+};
+const Mark kMarks[] = {{u"account_circle", QColor(0xff5722)},
+                       {u"", QColor()},
+                       {u"delete", QColor(0xf44336)},
+                       {u"edit", QColor(0xff9800)},
+                       {u"info", QColor(0x2196f3)}};
+constexpr int kMarkSize = 26;
 
-QLabel* avatar()
+class UsersModel : public ListModel
 {
-    auto* label = new QLabel;
-    label->setPixmap(icons::icon(u"person"_s, Qt::white).pixmap(28, 28));
-    label->setAlignment(Qt::AlignCenter);
-    label->setFixedSize(40, 40);
-    label->setStyleSheet(u"background: #ff5722; border-radius: 20px;"_s);
-    return label;
+public:
+    using ListModel::ListModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.column() == userh::Name)
+            return ListModel::data(index, role);
+        const Mark& mark = kMarks[index.column()];
+        switch (role) {
+        case Qt::FontRole:
+            return icons::font(kMarkSize);
+        case Qt::ForegroundRole:
+            return readableOnTheme(mark.colour, QPalette::Base);
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignCenter);
+        default:
+            return ListModel::data(index, role);
+        }
+    }
+};
+
+QList<ListColumn> userColumns()
+{
+    const auto mark = [](int column) {
+        const QString glyph = icons::glyph(QString::fromUtf16(kMarks[column].glyph));
+        ListColumn marks{QString(), [glyph](const ServerRow&, int) { return glyph; }};
+        marks.narrow = true;
+        return marks;
+    };
+    ListColumn name{QString(), [](const ServerRow& row, int) -> QString {
+                        return u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom");
+                    }};
+    name.lead = true;
+    name.stretch = 8;
+    return {mark(userh::Picture), name, mark(userh::Delete), mark(userh::Edit), mark(userh::Details)};
 }
 
 // A dialog that closes when the user taps outside it (sized and placed as it opens).
@@ -98,13 +129,25 @@ userh::userh(QWidget* parent) : QWidget(parent)
     m_missing = new QLabel(QString::fromUtf16(kMissing));
     m_missing->setObjectName(u"missing"_s);
     layout->addWidget(m_missing);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    m_list = new QWidget;
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->addStretch();
-    scroll->setWidget(m_list);
-    layout->addWidget(scroll, 1);
+    m_model = new UsersModel(userColumns(), false, this);
+    m_table = new ListTable(m_model);
+    m_table->setObjectName(u"users"_s);
+    m_table->horizontalHeader()->hide();
+    m_table->setShowGrid(false);
+    m_table->verticalHeader()->setDefaultSectionSize(
+        std::max(m_table->fontMetrics().height(), QFontMetrics(icons::font(kMarkSize)).height()) + 14);
+    connect(m_table, &ListTable::rowTapped, this, [this](int line, int column) {
+        if (line < 0 || line >= m_shown.size())
+            return;
+        const int index = m_shown.at(line);
+        if (column == Delete)
+            delet_user(m_rows.at(index).value(u"id_user"));
+        else if (column == Edit)
+            openEdit(index);
+        else if (column == Details)
+            openDetails(index);
+    });
+    layout->addWidget(m_table, 1);
     backdrop->place(card, QRectF(0.0, 0.0, kBand, 0.90));
 
     m_form = new UserForm(this);
@@ -132,36 +175,15 @@ void userh::getdata()
 void userh::redraw()
 {
     m_missing->setVisible(!m_loaded || m_failed);
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
+    m_table->setVisible(m_loaded && !m_failed);
+    m_shown.clear();
+    QList<ServerRow> shown;
+    if (m_loaded && !m_failed) {
+        shown = users::filterByCard(m_rows, m_search->text());
+        for (const ServerRow& row : std::as_const(shown))
+            m_shown << int(m_rows.indexOf(row));
     }
-    if (!m_loaded || m_failed)
-        return;
-    const QList<ServerRow> shown = users::filterByCard(m_rows, m_search->text());
-    for (const ServerRow& row : shown) {
-        const int index = int(m_rows.indexOf(row));
-        auto* entry = new QWidget;
-        entry->setObjectName(u"user%1"_s.arg(index));
-        auto* line = new QHBoxLayout(entry);
-        line->addWidget(avatar());
-        line->addWidget(new QLabel(u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom")), 1);
-        auto* remove = rowButton(u"delete"_s, u"delete"_s, QColor(0xf44336));
-        auto* edit = rowButton(u"edit"_s, u"edit"_s, QColor(0xff9800));
-        auto* details = rowButton(u"details"_s, u"info"_s, QColor(0x2196f3));
-        const QString id = row.value(u"id_user");
-        connect(remove, &QToolButton::clicked, this, [this, id] { delet_user(id); });
-        connect(edit, &QToolButton::clicked, this, [this, index] { openEdit(index); });
-        connect(details, &QToolButton::clicked, this, [this, index] { openDetails(index); });
-        line->addWidget(remove);
-        line->addWidget(edit);
-        line->addWidget(details);
-        m_listLayout->insertWidget(m_listLayout->count() - 1, entry);
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        m_listLayout->insertWidget(m_listLayout->count() - 1, divider);
-    }
+    m_model->setRows(shown);
 }
 
 void userh::delet_user(const QString& idUser)

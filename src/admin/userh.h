@@ -10,10 +10,11 @@
 class QDialog;
 class QLabel;
 class QLineEdit;
-class QVBoxLayout;
 
 namespace shop {
 
+class ListModel;
+class ListTable;
 class UserForm;
 
 // The users list: every account of user.php with a delete, an edit and a details button. The
@@ -31,6 +32,9 @@ public:
     QLabel* missingLabel() const { return m_missing; }
     QLabel* messageLabel() const { return m_message; }
     UserForm* editForm() const { return m_form; }
+    ListTable* list() const { return m_table; }
+    // The list's columns: the user's picture and name, then a button of each row.
+    enum Column { Picture, Name, Delete, Edit, Details };
 
     void getdata();
     void delet_user(const QString& idUser);
@@ -54,8 +58,9 @@ private:
     QLineEdit* m_search = nullptr;
     QLabel* m_missing = nullptr;
     QLabel* m_message = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    ListModel* m_model = nullptr;
+    ListTable* m_table = nullptr;
+    QList<int> m_shown; // the row of m_rows at each line of the list
     UserForm* m_form = nullptr; // lives with the screen, shown inside the edit dialog
     QPointer<QDialog> m_editDialog;
 };

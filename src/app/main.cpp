@@ -5,6 +5,7 @@
 #include "app/screens.h"
 #include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
+#include "platform/processlaunch.h"
 #include "settings/outsidesettings.h"
 #include "settings/version.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     shop::registerFonts();
+    shop::setQuickSaleWindow(shop::startedAsQuickSale(QCoreApplication::arguments()));
 
     // The cloud store addresses the configured project; without one, each cloud call fails
     // at once with a console line and the program goes on.
@@ -54,5 +56,9 @@ int main(int argc, char* argv[])
     shop::registerScreens(root.navigator());
     root.showFirstScreen();
     window.show();
+    // A quick-sale window opens over the counter: the keyboard is its own at once (without a
+    // window manager nobody gives it), so Escape on its login closes it.
+    if (shop::isQuickSaleWindow())
+        window.activateWindow();
     return QApplication::exec();
 }

@@ -326,9 +326,9 @@ void enter::emptyCartReset()
 
 void enter::quickSale()
 {
-    // A second, independent instance of the program over the same local server. The two
-    // arguments only tell it apart in a process list; the program reads none.
-    if (!quickSaleLauncher()({QStringLiteral("--vente-rapide"), QStringLiteral("1")}))
+    // A second, independent instance of the program over the same local server. Its
+    // arguments tell it that it is a quick-sale window, which its user can close.
+    if (!quickSaleLauncher()(quickSaleArguments()))
         qCWarning(lcCounter).noquote() << "the  problem "
                                        << "the quick-sale window did not start";
     redraw();

@@ -9,6 +9,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcLaunch, "shop.launch")
 
+const QString kQuickSale = QStringLiteral("--vente-rapide");
+bool quickSaleWindow = false;
+
 } // namespace
 
 bool launchDetached(const QString& program, const QStringList& arguments)
@@ -32,6 +35,27 @@ bool launchDetached(const QString& program, const QStringList& arguments)
 bool relaunchSelf(const QStringList& arguments)
 {
     return launchDetached(QCoreApplication::applicationFilePath(), arguments);
+}
+
+QStringList quickSaleArguments()
+{
+    return {kQuickSale, QStringLiteral("1")};
+}
+
+bool isQuickSaleWindow()
+{
+    return quickSaleWindow;
+}
+
+void setQuickSaleWindow(bool quickSale)
+{
+    quickSaleWindow = quickSale;
+}
+
+bool startedAsQuickSale(const QStringList& arguments)
+{
+    // The first argument is the program itself.
+    return arguments.indexOf(kQuickSale, 1) > 0;
 }
 
 } // namespace shop

@@ -4,9 +4,12 @@
 #include "sales/charts.h"
 #include "sales/formats.h"
 #include "sales/percentbar.h"
+#include "widgets/elidedlabel.h"
+#include "widgets/figurefont.h"
 #include "widgets/readablecolour.h"
 #include "widgets/theme.h"
 #include "widgets/icons.h"
+#include "widgets/listtable.h"
 #include "widgets/navigator.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -49,6 +52,13 @@ Write count(qint64 DashboardFigures::*figure)
 {
     return [=](const DashboardFigures& f, const Language&) -> QString { return formatWhole(f.*figure); };
 }
+
+// The cards share the page's width: three small ones, or two large ones, a row, with gaps of
+// 0.03 w between them and before the first (a vertical scroll bar keeps its room after the
+// last).
+constexpr double kRowLead = 0.03;
+constexpr double kSmallCard = 0.28;
+constexpr double kLargeCard = 0.43;
 
 QHBoxLayout* row(QWidget* parent = nullptr)
 {
@@ -102,6 +112,25 @@ QLabel* state::value(const char* name, double size, Write write)
     label->setAlignment(Qt::AlignCenter);
     // A long product name or a large figure goes on a second line rather than past the card.
     label->setWordWrap(true);
+    m_texts.append({label, std::move(write), size});
+    return label;
+}
+
+QLabel* state::figure(const char* name, double captionSize,
+                      std::function<QString(const DashboardFigures&, const Language&)> write)
+{
+    QLabel* label = value(name, captionSize, std::move(write));
+    m_texts.last().figure = true;
+    return label;
+}
+
+QLabel* state::name(const char* name, double size,
+                    std::function<QString(const DashboardFigures&, const Language&)> write)
+{
+    auto* label = new ElidedLabel;
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setKeptLetters(kUsualNameLength);
     m_texts.append({label, std::move(write), size});
     return label;
 }
@@ -196,16 +225,16 @@ QWidget* state::largeCard(bool year)
     figures->setSpacing(12);
     figures->setContentsMargins(10, 0, 10, 0);
     if (year) {
-        figures->addWidget(value("beneanne", 0.013, money(u"Benefices: ", u" فوائد:", &F::beneanne)));
-        figures->addWidget(value("venteanne", 0.013, [](const F& f, const Language& l) {
+        figures->addWidget(figure("beneanne", 0.015, money(u"Benefices: ", u" فوائد:", &F::beneanne)));
+        figures->addWidget(figure("venteanne", 0.015, [](const F& f, const Language& l) {
             // The Arabic year turnover alone ends with a space.
             if (l.isFrench())
                 return QString(u"Total: " + dash::moneyFigure(f.venteanne, l));
             return QString(u"المبلغ الإجمالي: " + formatMoney(f.venteanne) + u"دج ");
         }));
     } else {
-        figures->addWidget(value("benemois", 0.013, money(u"Benefices: ", u"فوائد:", &F::benemois)));
-        figures->addWidget(value("ventemois", 0.013, money(u"Total: ", u"المبلغ الإجمالي:", &F::ventemois)));
+        figures->addWidget(figure("benemois", 0.015, money(u"Benefices: ", u"فوائد:", &F::benemois)));
+        figures->addWidget(figure("ventemois", 0.015, money(u"Total: ", u"المبلغ الإجمالي:", &F::ventemois)));
     }
     layout->addLayout(figures);
 
@@ -222,7 +251,7 @@ QWidget* state::largeCard(bool year)
     layout->addStretch();
 
     if (year)
-        return card(content, 0.35, 0.6);
+        return card(content, kLargeCard, 0.6);
     // The month card's content scrolls inside the card when it is taller than the card.
     auto* scroll = new QScrollArea;
     scroll->setWidget(content);
@@ -230,7 +259,7 @@ QWidget* state::largeCard(bool year)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: palette(base); }"));
-    return card(scroll, 0.35, 0.6);
+    return card(scroll, kLargeCard, 0.6);
 }
 
 QWidget* state::gap(double fw, double fh)
@@ -283,32 +312,32 @@ void state::build()
         rows->addLayout(line);
     };
 
-    cardRow(0.05, 0.01, {
+    cardRow(kRowLead, 0.01, {
         smallCard(u"Stock Gros  Par  annee", u"المخزون في العام", 0.015, {{"attach_money", "green"}},
-                  {value("benestockanne", 0.011, money(u"Benefices: ", u"الفائدة:", &F::benestockanne)),
-                   value("grosstockanne", 0.011, money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockanne))},
-                  0.2, 0.2),
+                  {figure("benestockanne", 0.015, money(u"Benefices: ", u"الفائدة:", &F::benestockanne)),
+                   figure("grosstockanne", 0.015, money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockanne))},
+                  kSmallCard, 0.2),
         smallCard(u"Stock Gros  Par  Mois", u"مخزون الجملة في الشهر", 0.015, {{"attach_money", "green"}},
-                  {value("benestockmois", 0.011, money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
-                   value("grosstockmois", 0.011, money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
-                  0.2, 0.2),
+                  {figure("benestockmois", 0.015, money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
+                   figure("grosstockmois", 0.015, money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
+                  kSmallCard, 0.2),
         smallCard(u"Stock actuellement", u"المخزون حاليا", 0.015,
                   {{"attach_money", "green"}, {"storage", "red"}},
-                  {value("stockTotal", 0.01, stockLeft(u"Total: ", u"المبلغ الإجمالي:", &F::totalstock, &F::totalvente)),
-                   value("stockGros", 0.01, stockLeft(u"Prix en gros:", u"المبلغ بالجملة:", &F::grosstock, &F::grosvente)),
-                   value("stockGros2", 0.01, stockLeft(u"Prix en gros.M:", u"م.المبلغ بالجملة:", &F::grosstock2, &F::grosvente2))},
-                  0.2, 0.2),
+                  {figure("stockTotal", 0.015, stockLeft(u"Total: ", u"المبلغ الإجمالي:", &F::totalstock, &F::totalvente)),
+                   figure("stockGros", 0.015, stockLeft(u"Prix en gros:", u"المبلغ بالجملة:", &F::grosstock, &F::grosvente)),
+                   figure("stockGros2", 0.015, stockLeft(u"Prix en gros.M:", u"م.المبلغ بالجملة:", &F::grosstock2, &F::grosvente2))},
+                  kSmallCard, 0.2),
     });
-    cardRow(0.05, 0.02, {
+    cardRow(kRowLead, 0.02, {
         smallCard(u"le moins vendu du mois:", u": المنتج الأقل مبيعا في الشهر", 0.014,
-                  {{"arrow_downward", "red"}}, {value("moinsmois", 0.014, sellerName(&F::moinsmois))},
-                  0.2, 0.15),
+                  {{"arrow_downward", "red"}}, {name("moinsmois", 0.014, sellerName(&F::moinsmois))},
+                  kSmallCard, 0.15),
         smallCard(u"le plus vendu de l'année:", u": المنتج الأكثر مبيعا في العام", 0.014,
-                  {{"arrow_upward", "green"}}, {value("plusanne", 0.014, sellerName(&F::plusanne))},
-                  0.2, 0.15),
+                  {{"arrow_upward", "green"}}, {name("plusanne", 0.014, sellerName(&F::plusanne))},
+                  kSmallCard, 0.15),
         smallCard(u"le plus vendu du mois:", u": المنتج الأكثر مبيعا في الشهر", 0.014,
-                  {{"arrow_upward", "green"}}, {value("plusmois", 0.014, sellerName(&F::plusmois))},
-                  0.2, 0.15),
+                  {{"arrow_upward", "green"}}, {name("plusmois", 0.014, sellerName(&F::plusmois))},
+                  kSmallCard, 0.15),
     });
     // The credit figure keeps one size whatever the window's.
     QLabel* credit = value("cridiclient", 0, [](const F& f, const Language& lang) {
@@ -317,17 +346,17 @@ void state::build()
     QFont fixed = credit->font();
     fixed.setPixelSize(20);
     credit->setFont(fixed);
-    cardRow(0.05, 0.02, {
+    cardRow(kRowLead, 0.02, {
         smallCard(u"Les Crédits des clients:", u":الديون الزبائن", 0.013, {{"payments", "red"}},
                   {credit},
-                  0.2, 0.15),
+                  kSmallCard, 0.15),
         smallCard(u"Nombre des Enployes:", u": عدد العمال", 0.013, {{"people", "green"}},
-                  {value("users", 0.013, count(&F::users))}, 0.2, 0.15),
+                  {figure("users", 0.013, count(&F::users))}, kSmallCard, 0.15),
         smallCard(u"Le Nombre des Produis:", u": عدد أنواع المنتجات", 0.013,
                   {{"production_quantity_limits", "orange"}},
-                  {value("nbproduit", 0.014, count(&F::nbproduit))}, 0.2, 0.15),
+                  {figure("nbproduit", 0.013, count(&F::nbproduit))}, kSmallCard, 0.15),
     });
-    cardRow(0.03, 0.02, {largeCard(true), largeCard(false)});
+    cardRow(kRowLead, 0.02, {largeCard(true), largeCard(false)});
     rows->addWidget(gap(0, 0.05));
 
     auto* scroll = new QScrollArea;
@@ -341,8 +370,12 @@ void state::redraw()
 {
     const Language l = language();
     const DashboardFigures& f = m_state->figures();
-    for (const Text& t : m_texts)
+    for (const Text& t : m_texts) {
         t.label->setText(t.write(f, l));
+        // A name cut short reads whole under the pointer.
+        if (qobject_cast<ElidedLabel*>(t.label))
+            t.label->setToolTip(t.label->text());
+    }
     for (const auto& [bar, write] : m_bars)
         write(bar, f);
 }
@@ -363,9 +396,12 @@ void state::resizeEvent(QResizeEvent* event)
     for (const Text& t : m_texts) {
         if (t.size <= 0)
             continue;
-        QFont font = t.label->font();
-        font.setPixelSize(qMax(9, qRound(w * t.size)));
-        t.label->setFont(font);
+        const int size = qMax(9, qRound(w * t.size));
+        t.label->setFont(t.figure ? figureFont(t.label->font(), size) : [&] {
+            QFont font = t.label->font();
+            font.setPixelSize(size);
+            return font;
+        }());
     }
 }
 

@@ -29,11 +29,13 @@ protected:
 
 private:
     // A text of the screen: its French and Arabic forms, or a rule that writes it from the
-    // figures, and its pixel size as a share of w (0 for a fixed size).
+    // figures, and its pixel size as a share of w (0 for a fixed size). A figure's share is
+    // its caption's: it takes the figures' type scale over it.
     struct Text {
         QLabel* label;
         std::function<QString(const DashboardFigures&, const Language&)> write;
         double size;
+        bool figure = false;
     };
     struct Sized {
         QWidget* widget;
@@ -45,6 +47,12 @@ private:
     QLabel* text(const char16_t* french, const char16_t* arabic, double size);
     QLabel* value(const char* name, double size,
                   std::function<QString(const DashboardFigures&, const Language&)> write);
+    // A figure under a caption of `captionSize` (a share of w): never smaller than it.
+    QLabel* figure(const char* name, double captionSize,
+                   std::function<QString(const DashboardFigures&, const Language&)> write);
+    // A product's name on one line, cut with "…" where its card ends.
+    QLabel* name(const char* name, double size,
+                 std::function<QString(const DashboardFigures&, const Language&)> write);
     QWidget* card(QWidget* content, double fw, double fh);
     QWidget* gap(double fw, double fh);
     QWidget* smallCard(const char16_t* french, const char16_t* arabic, double titleSize,

@@ -42,8 +42,10 @@ QLabel* spacedLabel(int pixelSize)
 
 QString clockText(const QTime& t)
 {
-    // Hour and minute without leading zeros: 09:05 shows 9:5.
-    return QString::number(t.hour()) + QLatin1Char(':') + QString::number(t.minute());
+    // The hour without a leading zero, the minutes always in two digits: 9:05, 12:04 (a
+    // seller glancing at "12:4" reads 12:40).
+    return QString::number(t.hour()) + QLatin1Char(':') +
+           QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 } // namespace

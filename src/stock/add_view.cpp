@@ -203,11 +203,14 @@ void add::build()
          1, {}, true},
         {t(u"Bènèfice:"_s, u"الربح"_s), money(u"priixbini"_s), 1, {}, true},
         {t(u"M.Bènèfice:"_s, u"م.الربح"_s), money(u"prixbini2"_s), 1, {}, true},
-        {t(u"Fournisseur:"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, true},
+        // The supplier keeps a usual name's room, as the product does.
+        {t(u"Fournisseur:"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, false, false, true},
         {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
         {t(u"Stock.T:"_s, u"المخزون .ك"_s), text(u"stock"_s), 1, {}, true},
-        {t(u"Opèration:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return QString(); }},
+        // A ⋮ under its heading, no wider.
+        {t(u"Opèration:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return QString(); }, 1, {},
+         false, false, false, false, {}, true},
     };
     m_listModel = new PurchaseListModel(std::move(columns), admin, this);
     m_listTable = new ListTable(m_listModel);

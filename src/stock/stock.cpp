@@ -79,13 +79,14 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
          [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2,
          {}, false, false, false, true},
         // Prices, the dates and the counts read whole: the columns are as wide as their
-        // widest text; the supplier is cut past its heading, and the name takes what is left.
+        // widest text; the supplier keeps a usual name's room like the product, and the
+        // settings mark no more than its heading.
         {t(u"Prix :"_s, u"س.الإجمالي"_s), price(u"prixt"_s), 1, {}, true},
         {t(u"Prix G:"_s, u"س.بالجملة"_s), price(u"prixg"_s), 1, {}, true},
         {t(u"m.Prix G:"_s, u"م.بالجملة"_s), price(u"prixg2"_s), 1, {}, true},
         {t(u"Bènèfice:"_s, u"الربح"_s), price(u"priixbini"_s), 1, {}, true},
         {t(u"M.Bènèfice:"_s, u"م.الربح"_s), price(u"prixbini2"_s), 1, {}, true},
-        {t(u"Fournisseur"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, true},
+        {t(u"Fournisseur"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, false, false, true},
         {t(u"D/Stock:"_s, u"ت. المخزون"_s), text(u"time"_s), 1, {}, true},
         {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
@@ -93,7 +94,8 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
         {t(u"op:"_s, u"إعدادات"_s),
          [wholeStock](const ServerRow&, int) {
              return wholeStock ? QString() : icons::glyph(u"more_vert"_s);
-         }},
+         },
+         1, {}, false, false, false, false, {}, true},
     };
 }
 
@@ -679,6 +681,8 @@ QDialog* stock::showSales(int position)
     }
     auto* dialog = new QDialog(this);
     dialog->setObjectName(u"sales"_s);
+    // A window of its own: it reads in the screen's direction only when told.
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(m_language.isFrench() ? u"les ventes de "_s + lot.value(u"nomproduit")
@@ -693,8 +697,10 @@ QDialog* stock::showSales(int position)
     const auto price = [](const QString& key) {
         return [key](const ServerRow& row, int) -> QString { return money(row, key); };
     };
-    const QList<ListColumn> columns{
-        {t(u"Produit:"_s, u"منتج"_s), text(u"nomproduit"_s), 2},
+    // The product is read first; prices, the date and the seller read whole; the credit,
+    // payment, return and quantity columns hold a short figure and are no wider than it.
+    QList<ListColumn> columns{
+        {t(u"Produit:"_s, u"منتج"_s), text(u"nomproduit"_s), 2, {}, false, false, false, true},
         {t(u"Prix:"_s, u"السعر"_s), price(u"prixt"_s)},
         {t(u"Prix T:"_s, u"السعر.ك"_s),
          [whole](const ServerRow& row, int) -> QString {
@@ -737,6 +743,11 @@ QDialog* stock::showSales(int position)
         {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s)},
         {t(u"User:"_s, u"المستخدم"_s), text(u"user"_s)},
     };
+    for (qsizetype i = 1; i < columns.size(); ++i) {
+        const bool shortFigure = i >= 8 && i <= 11;
+        columns[i].narrow = shortFigure;
+        columns[i].whole = !shortFigure;
+    }
     if (produit_vendu.isEmpty()) {
         auto* empty = new QLabel(u"list Est vide"_s);
         empty->setObjectName(u"empty"_s);
@@ -752,8 +763,8 @@ QDialog* stock::showSales(int position)
     back->setObjectName(u"retour"_s);
     connect(back, &QPushButton::clicked, dialog, &QDialog::accept);
     layout->addWidget(back, 0, Qt::AlignRight);
-    dialog->resize(int(window()->width() * 0.83), int(window()->height() * 0.35));
-    openDialog(dialog);
+    // Most of the window's height: a product sold often has tens of lines to read.
+    openDialog(dialog, ScreenShare{0.83, 0.8});
     return dialog;
 }
 

@@ -1,7 +1,11 @@
 #include "widgets/countbadge.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace shop {
 
@@ -15,6 +19,33 @@ CountBadge::CountBadge(QWidget* parent) : QWidget(parent)
         update();
     });
     m_spin.start();
+    // The button it stands on may be laid out (and so resized) after the badge was placed.
+    if (parent)
+        parent->installEventFilter(this);
+}
+
+bool CountBadge::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+        fit();
+    return QWidget::eventFilter(watched, event);
+}
+
+QFont CountBadge::digitsFont() const
+{
+    QFont digits = font();
+    digits.setPixelSize(kDigits);
+    digits.setBold(true);
+    return digits;
+}
+
+void CountBadge::fit()
+{
+    const int digits = m_busy ? 0 : qCeil(QFontMetricsF(digitsFont()).horizontalAdvance(QString::number(m_count)));
+    setFixedSize(std::max(kSize, digits + 8), kSize);
+    if (QWidget* button = parentWidget())
+        move(button->isRightToLeft() ? button->width() - width() : 0, 0);
 }
 
 void CountBadge::showCountSoon(qsizetype count)
@@ -26,6 +57,7 @@ void CountBadge::showCountSoon(qsizetype count)
         m_busy = false;
         m_count = count;
         m_spin.stop();
+        fit();
         update();
         emit counted(count);
     });
@@ -37,29 +69,18 @@ void CountBadge::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::red);
-    painter.drawEllipse(rect());
+    painter.drawRoundedRect(QRectF(rect()), kSize / 2.0, kSize / 2.0);
     if (m_busy) {
         painter.setPen(QPen(Qt::white, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
         return;
     }
-    // The digits inside the circle: the square the circle holds, the size lowered until the
-    // count fits there (a shop with thousands of low lots still reads them in the badge).
-    const QString digits = QString::number(m_count);
-    const QRectF inside = QRectF(rect()).adjusted(kSize * 0.15, kSize * 0.15, -kSize * 0.15, -kSize * 0.15);
-    QFont small = font();
-    int pixels = 11;
-    for (;; --pixels) {
-        small.setPixelSize(pixels);
-        const QFontMetricsF metrics(small);
-        const QRectF ink = metrics.tightBoundingRect(digits);
-        if (pixels <= 5 || (ink.width() <= inside.width() && ink.height() <= inside.height()))
-            break;
-    }
-    painter.setFont(small);
+    // The digits at their one readable size, centred: the badge is as wide as they need (a
+    // shop with thousands of low lots still reads them).
+    painter.setFont(digitsFont());
     painter.setPen(Qt::white);
-    painter.drawText(inside, Qt::AlignCenter, digits);
+    painter.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(m_count));
 }
 
 } // namespace shop

@@ -282,7 +282,8 @@ QList<int> ListTable::needs()
     for (int i = 0; i < count; ++i) {
         const int heading =
             columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
-        need[i] = std::max({1, heading, columns.at(i).whole ? m_widest.value(i, 0) : 0});
+        need[i] = std::max({1, heading,
+                            columns.at(i).whole || columns.at(i).narrow ? m_widest.value(i, 0) : 0});
         // A lead column's usual text: a whole name of usual length (a date, shorter, whole).
         if (columns.at(i).lead)
             need[i] = std::max(need[i], m_usual.value(i, 0));
@@ -383,7 +384,8 @@ void ListTable::measureWhole()
     m_usual.clear();
     const QList<ListColumn>& columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
-        if (!(columns.at(i).whole || columns.at(i).roomy || columns.at(i).lead) || !columns.at(i).text)
+        if (!(columns.at(i).whole || columns.at(i).narrow || columns.at(i).roomy || columns.at(i).lead) ||
+            !columns.at(i).text)
             continue;
         // Rows share few distinct texts (a period's lines name a few hundred products): each
         // is measured once.
@@ -391,7 +393,10 @@ void ListTable::measureWhole()
         const QList<ServerRow>& rows = m_model->rows();
         for (int r = 0; r < rows.size(); ++r)
             texts.insert(columns.at(i).text(rows.at(r), r));
-        const QFontMetrics metrics(font());
+        // A column drawn in a face of its own (the icon font's marks) is measured in it.
+        const QVariant own = rows.isEmpty() ? QVariant()
+                                            : m_model->index(0, m_model->firstColumn() + i).data(Qt::FontRole);
+        const QFontMetrics metrics(own.canConvert<QFont>() ? own.value<QFont>() : font());
         int widest = 0;
         int usual = 0;
         for (const QString& text : std::as_const(texts)) {
@@ -456,6 +461,14 @@ void ListTable::shareWidths()
     QList<int> widths(count, 0);
     QList<bool> fixed(count, false);
     int left = std::max(0, viewport()->width() - box);
+    // A narrow column takes its need and no share.
+    for (int i = 0; i < count; ++i) {
+        if (!columns.at(i).narrow)
+            continue;
+        fixed[i] = true;
+        widths[i] = need[i];
+        left -= need[i];
+    }
     for (bool changed = true; changed;) {
         changed = false;
         int stretch = 0;

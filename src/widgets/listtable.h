@@ -43,6 +43,9 @@ struct ListColumn {
     // An end a cut text keeps in sight (a return line's "(R)"): a text ending with it that must
     // be cut shows its start as far as the room goes, "…", then this end.
     QString keptEnd = {};
+    // As wide as its heading and its widest text, never wider: a column of a mark (a ⋮, a "$")
+    // or of a short count leaves the room beyond them to the columns that read longer.
+    bool narrow = false;
 };
 
 // The characters of a usual name, the room a lead column keeps for its text.
@@ -112,8 +115,8 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
-    // What each declared column needs: its heading whole, a whole column's widest text and a
-    // lead column's usual text.
+    // What each declared column needs: its heading whole, a whole or narrow column's widest
+    // text and a lead column's usual text.
     QList<int> needs();
     // The rows' text one pixel smaller at a time (down to kSmallestText) while the columns' needs
     // are wider than the list: a list of many figures reads whole on a narrow screen rather
@@ -126,7 +129,7 @@ private:
     bool m_fitting = false;
     bool m_remeasuring = false; // a measure is on its way for rows changed in place
     ListModel* m_model;
-    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, roomy and lead columns
+    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, narrow, roomy and lead columns
     QHash<int, int> m_usual;  // lead column -> width of the first kUsualNameLength letters of its texts, the widest
 };
 

@@ -5,6 +5,7 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "platform/passwordhash.h"
+#include "platform/processlaunch.h"
 #include "widgets/icons.h"
 #include "recordingpeer.h"
 #include "testenv.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -339,6 +341,48 @@ private slots:
         QTest::keyClick(keys, Qt::Key_Return);
         QTRY_COMPARE(m_nav->current()->objectName(), QStringLiteral("MyHomePage"));
         qApp->removeEventFilter(&clearer);
+    }
+
+    void quickSaleWindowIsLeftFromItsLogin_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("byEscape");
+        QTest::addColumn<bool>("closes");
+        const QStringList quick = QStringList{QStringLiteral("shop")} + quickSaleArguments();
+        QTest::newRow("quick sale, its button") << quick << false << true;
+        QTest::newRow("quick sale, Escape in the phone field") << quick << true << true;
+        QTest::newRow("the shop's window, Escape") << QStringList{QStringLiteral("shop")} << true << false;
+        QTest::newRow("an argument that only looks like it")
+            << QStringList{QStringLiteral("--vente-rapide")} << true << false;
+    }
+
+    // A quick-sale window started by a counter covers the screen; with no window manager only
+    // its own login lets the seller leave it. The shop's own window keeps its login.
+    void quickSaleWindowIsLeftFromItsLogin()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, byEscape);
+        QFETCH(bool, closes);
+        setQuickSaleWindow(startedAsQuickSale(arguments));
+        const auto reset = qScopeGuard([] { setQuickSaleWindow(false); });
+        inscription* screen = openLogin();
+        m_stack->resize(1366, 768);
+        m_stack->show();
+        m_stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        QCOMPARE(screen->closeButton() != nullptr, closes);
+        if (closes)
+            QVERIFY(screen->closeButton()->isVisible());
+        if (byEscape) {
+            QTest::mouseClick(screen->phoneField(), Qt::LeftButton);
+            QTest::keyClick(screen->phoneField(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(screen->closeButton(), Qt::LeftButton);
+        }
+        if (closes)
+            QTRY_VERIFY(!m_stack->isVisible());
+        else
+            QVERIFY(m_stack->isVisible());
     }
 
     void fieldsCarryPersonAndLockIcons()

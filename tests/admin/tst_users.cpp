@@ -10,6 +10,7 @@
 #include "settings/preferencestore.h"
 #include "recordingpeer.h"
 #include "testenv.h"
+#include "widgets/listtable.h"
 
 #include <QDialog>
 #include <QFile>
@@ -23,6 +24,8 @@
 #include <QScreen>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -264,8 +267,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(screen->loaded());
-        QWidget* row = nullptr;
-        QTRY_VERIFY((row = screen->findChild<QWidget*>("user0")) && row->isVisible());
+        ListTable* list = screen->list();
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 1);
         QDialog* dialog = screen->openEdit(0);
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         // Where it stands once its opening is done (it is centred on the next turns).
@@ -273,7 +276,8 @@ private slots:
             QCoreApplication::processEvents();
         // The rows stand one under the other down the band: the dialog keeps clear of their
         // column, whichever row it would cover.
-        const QRect rowOnScreen(row->mapToGlobal(QPoint(0, 0)), row->size());
+        const QRect rowOnScreen(list->viewport()->mapToGlobal(QPoint(0, 0)),
+                                QSize(list->viewport()->width(), list->rowHeight(0)));
         const QRect frame = dialog->frameGeometry();
         QVERIFY2(frame.left() > rowOnScreen.right() || frame.right() < rowOnScreen.left(),
                  qPrintable(QStringLiteral("the dialog at x %1..%2 stands over the rows at x %3..%4")
@@ -282,6 +286,50 @@ private slots:
                                 .arg(rowOnScreen.left())
                                 .arg(rowOnScreen.right())));
         dialog->close();
+    }
+
+    // An account of a long name in the list's band, as the administrator opens the page: the
+    // name gives way (its usual start kept, then "…"), the three buttons stay whole in the
+    // list, nothing scrolls sideways, and a click on a row's button does what it shows.
+    void longNameLeavesTheButtonsInTheList()
+    {
+        const QString nom = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj"_s;
+        m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
+            {"id_user", "4"}, {"nom", nom}, {"prenom", "Benyoucef Zineddine"}, {"date", "1990"},
+            {"card", "0550123"}, {"mot_de_pass", "x"}, {"role", "plm"}}})});
+        const auto restore = qScopeGuard([this] {
+            m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
+                {"id_user", "4"}, {"nom", "Ali"}, {"prenom", "B"}, {"date", "1990"},
+                {"card", "0550123"}, {"mot_de_pass", "a-very-long-password"}, {"role", "plm"}}})});
+        });
+        QMainWindow window;
+        auto* screen = new userh;
+        window.setCentralWidget(screen);
+        window.resize(1066, 728); // beside the home's menu on a 1366 screen
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ListTable* list = screen->list();
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 1);
+        QTest::qWait(20);
+        QStringList wrong;
+        if (list->horizontalScrollBar()->isVisible())
+            wrong << u"the list scrolls sideways"_s;
+        for (const int column : {userh::Picture, userh::Delete, userh::Edit, userh::Details}) {
+            const QRect cell = list->visualRect(list->model()->index(0, column));
+            const QString shown = list->shownText(list->model()->index(0, column));
+            if (!list->viewport()->rect().contains(cell) || shown != list->model()->index(0, column).data().toString())
+                wrong << u"column %1 at x %2..%3 in a list %4 wide shows \"%5\""_s.arg(column).arg(cell.left())
+                             .arg(cell.right()).arg(list->viewport()->width()).arg(shown);
+        }
+        const QString name = list->shownText(list->model()->index(0, userh::Name));
+        if (!name.startsWith(QString(u"nom: "_s + nom).left(kUsualNameLength)))
+            wrong << u"the name shows \"%1\""_s.arg(name);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, userh::Details)).center());
+        QDialog* details = nullptr;
+        QTRY_VERIFY((details = screen->findChild<QDialog*>(u"details"_s)) && details->isVisible());
+        details->close();
     }
 
     void detailsNeverShowThePassword()

@@ -6,6 +6,7 @@
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "recordingpeer.h"
+#include "platform/processlaunch.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/sidemenu.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -285,6 +287,41 @@ private slots:
             // Its label whole on it.
             QVERIFY2(tile->fontMetrics().horizontalAdvance(tile->text()) <= tile->width(),
                      qPrintable(tile->text()));
+        }
+    }
+
+    // The users list and the quick-sale window's login, in the whole window: no more than the
+    // screen, and the way out of a quick-sale window on it.
+    void usersAndQuickSaleLoginFit_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"userh", "inscription"}) {
+            QTest::newRow(qPrintable(u"French "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::francer) << QString::fromLatin1(name);
+            QTest::newRow(qPrintable(u"Arabic "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::arabe) << QString::fromLatin1(name);
+        }
+    }
+
+    void usersAndQuickSaleLoginFit()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, name);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        setQuickSaleWindow(true);
+        const auto reset = qScopeGuard([] { setQuickSaleWindow(false); });
+        auto shown = show(name);
+        QVERIFY(shown->screen);
+        const QSize least = shown->window.minimumSizeHint();
+        QVERIFY2(least.height() <= freeArea().height() && least.width() <= freeArea().width(),
+                 qPrintable(u"%1 needs %2 x %3"_s.arg(name).arg(least.width()).arg(least.height())));
+        if (name == u"inscription") {
+            auto* close = shown->screen->findChild<QPushButton*>(u"closeWindow"_s);
+            QVERIFY(close && close->isVisible());
+            const QRect at(close->mapTo(&shown->window, QPoint()), close->size());
+            QVERIFY2(QRect(QPoint(), freeArea().size()).contains(at),
+                     qPrintable(u"the way out at %1,%2 %3x%4"_s.arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
         }
     }
 };

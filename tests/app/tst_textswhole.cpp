@@ -6,6 +6,7 @@
 #include "accounts/cridi.h"
 #include "accounts/reparation2.h"
 #include "accounts/riparatione.h"
+#include "admin/userh.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/enter.h"
@@ -30,6 +31,7 @@
 #include "widgets/dialogplacement.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/figurecard.h"
+#include "widgets/figurefont.h"
 #include "widgets/fonts.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
@@ -204,7 +206,7 @@ QStringList listRuleBroken(QTableView* table)
                 spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(width);
         } else if (!column.title.trimmed().isEmpty()) {
             // The list's own cell padding beside the text is not room to spare.
-            const int own = std::max(heading, column.whole || column.roomy ? most : 0);
+            const int own = std::max(heading, column.whole || column.roomy || column.narrow ? most : 0);
             if (width - own > 10)
                 spare << u"\"%1\" keeps %2 px beyond its need"_s.arg(name).arg(width - own);
         }
@@ -824,7 +826,8 @@ private slots:
                                  "ventemois", "beneanne", "venteanne"}) {
             auto* label = screen->findChild<QLabel*>(QLatin1String(name));
             QVERIFY2(label, name);
-            if (const QString why = cutLabel(label); !why.isEmpty())
+            // A product's name gives way with "…" (dashboardReadsAtAGlance judges it).
+            if (const QString why = qobject_cast<ElidedLabel*>(label) ? QString() : cutLabel(label); !why.isEmpty())
                 cut << QLatin1String(name) + u": "_s + why;
             // Clear of its card's rounded edge.
             QWidget* card = label->parentWidget();
@@ -888,8 +891,8 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
-    // Rows at 27 pixels under headings at 27 and 30, in a box 40 % of the screen high, and the
-    // counters' line under it whole and on the screen.
+    // Rows at 27 pixels under headings at 27 and 30, in a box that takes the page's height
+    // (more than half the screen's), and the counters' line under it whole and on the screen.
     void repairListSizes()
     {
         useLanguage(true);
@@ -913,7 +916,9 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         auto* box = screen->findChild<QWidget*>(u"listBox"_s);
         QVERIFY(box);
-        QVERIFY(std::abs(box->height() - screenSize().height() * 0.4) <= 1);
+        QVERIFY2(box->height() > screenSize().height() / 2,
+                 qPrintable(u"the list's box is %1 px high on a screen %2 high"_s.arg(box->height())
+                                .arg(screenSize().height())));
         for (const char* name : {"open", "repaired"}) {
             auto* label = screen->findChild<QLabel*>(QLatin1String(name));
             QVERIFY(label && label->isVisible());
@@ -1690,6 +1695,245 @@ private slots:
         }
         const QStringList cut = cutInTable(cart);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+    }
+
+    // --- The stock's sales information, the repair, stock-lot and purchase lists, the users
+    // list and the dashboard, as a seller reads them first.
+
+    // The list of the open screen of `which`: the stock's sales information of the long
+    // product's lot, the repairs of the long model, the lots of a barcode beside the menu, or
+    // the purchase list; its dialog, if it is one, in `dialog`.
+    QTableView* openList(const QString& which, QPointer<QDialog>* dialog = nullptr)
+    {
+        if (which == u"repairs") {
+            QWidget* screen = open(u"riparatione"_s);
+            auto* table = screen ? screen->findChild<QTableView*>(u"repairs"_s) : nullptr;
+            auto* phone = screen ? screen->findChild<QLineEdit*>(u"search"_s) : nullptr;
+            auto* recherche = screen ? screen->findChild<QPushButton*>(u"recherche"_s) : nullptr;
+            if (!table || !phone || !recherche)
+                return nullptr;
+            phone->setText(kRepairPhone);
+            QTest::mouseClick(recherche, Qt::LeftButton);
+            return table;
+        }
+        if (which == u"purchases") {
+            auto* screen = static_cast<add*>(open(u"add"_s));
+            return screen ? screen->purchaseList() : nullptr;
+        }
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        if (!home)
+            return nullptr;
+        home->sideMenu()->select(1);
+        stock* screen = nullptr;
+        if (!QTest::qWaitFor([&] { return (screen = home->findChild<stock*>()) && screen->isVisible(); }))
+            return nullptr;
+        settle();
+        auto* barcode = screen->findChild<QLineEdit*>(u"barcode"_s);
+        barcode->setFocus();
+        QTest::keyClicks(barcode, u"6130000000900"_s);
+        QTest::keyClick(barcode, Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return !screen->lots().isEmpty(); }))
+            return nullptr;
+        settle();
+        if (which == u"lots")
+            return screen->findChild<QTableView*>(u"lots"_s);
+        QDialog* sales = screen->showSales(0);
+        if (dialog)
+            *dialog = sales;
+        if (!sales || !QTest::qWaitForWindowExposed(sales))
+            return nullptr;
+        settle();
+        return sales->findChild<QTableView*>(u"saleLines"_s);
+    }
+
+    void listsGiveTheirRoomToNames_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("french");
+        for (const char* list : {"sales information", "repairs", "lots", "purchases"})
+            for (const bool french : {true, false})
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1String(list), french ? u"French"_s : u"Arabic"_s)))
+                    << QString::fromLatin1(list) << french;
+    }
+
+    // Seven-figure prices, whole dates, a seller's and a supplier's name beside a long product:
+    // every list follows the list rule; a column of a mark or a short count ("Opèration:",
+    // "op:", "crédit:", "Ver:", "Retour:", "QT:") is no wider than its heading or its widest
+    // value; the sales information shows a day's worth of lines at once, on the screen.
+    void listsGiveTheirRoomToNames()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, french);
+        useLanguage(french);
+        QPointer<QDialog> dialog;
+        QTableView* table = openList(list, &dialog);
+        QVERIFY(table);
+        const auto closeDialog = qScopeGuard([&] {
+            if (dialog)
+                dialog->close();
+        });
+        QTRY_VERIFY(table->isVisible() && table->model()->rowCount() > 0);
+        settle();
+        QStringList wrong = listRuleBroken(table);
+        auto* model = qobject_cast<ListModel*>(table->model());
+        QVERIFY(model);
+        const int margins = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 8;
+        int narrow = 0;
+        for (int c = model->firstColumn(); c < model->columnCount(); ++c) {
+            const ListColumn& column = model->columns().at(c - model->firstColumn());
+            if (!column.narrow)
+                continue;
+            ++narrow;
+            int need = column.title.trimmed().isEmpty() ? 0 : table->horizontalHeader()->sectionSizeHint(c);
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QModelIndex index = model->index(r, c);
+                const QVariant font = index.data(Qt::FontRole);
+                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+                need = std::max(need, metrics.horizontalAdvance(index.data().toString()) + margins);
+            }
+            if (table->columnWidth(c) > need + 1)
+                wrong << u"\"%1\" is %2 px for a need of %3"_s.arg(column.title).arg(table->columnWidth(c)).arg(need);
+        }
+        if (narrow == 0)
+            wrong << u"no column of marks or short counts"_s;
+        if (dialog) {
+            const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+            if (rows < 12)
+                wrong << u"%1 rows in sight"_s.arg(rows);
+            if (!dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
+                wrong << u"the dialog leaves the screen"_s;
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void usersListKeepsItsButtons_data() { bothLanguages(); }
+
+    // An account of a 60-letter name in the users list beside the menu: the list follows the
+    // list rule (the name keeps its usual start, then "…"), the delete, edit and details marks
+    // lie whole in the list, nothing scrolls sideways, and a tap on "details" opens them.
+    void usersListKeepsItsButtons()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        m_server.write(u"utulisateur.php"_s, {{u"nom"_s, u"Abdelkader Benmoussa Ould Sidi Mohammed"_s},
+                                               {u"prenom"_s, u"El Hadj Benyoucef Zineddine"_s},
+                                               {u"date"_s, u"1990"_s}, {u"card"_s, u"0550999999"_s},
+                                               {u"mot_de_pass"_s, u"x"_s}});
+        const auto removeUser = qScopeGuard([&] {
+            for (const QJsonValue& user : m_server.rows(u"user.php"_s))
+                if (user[u"card"_s].toString() == u"0550999999")
+                    m_server.write(u"supuser.php"_s, {{u"id_user"_s, user[u"id_user"_s].toVariant().toString()}});
+        });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(9);
+        userh* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<userh*>()) && screen->isVisible());
+        ListTable* list = screen->list();
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() > 0);
+        settle();
+        QStringList wrong = listRuleBroken(list);
+        int row = -1;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, userh::Name).data().toString().contains(u"Abdelkader"_s))
+                row = r;
+        QVERIFY(row >= 0);
+        for (const int column : {userh::Delete, userh::Edit, userh::Details}) {
+            const QModelIndex index = list->model()->index(row, column);
+            const QRect cell = list->visualRect(index);
+            if (!list->viewport()->rect().contains(cell) || list->shownText(index) != index.data().toString())
+                wrong << u"column %1 at x %2..%3 in a list %4 wide"_s.arg(column).arg(cell.left())
+                             .arg(cell.right()).arg(list->viewport()->width());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, userh::Details)).center());
+        QDialog* details = nullptr;
+        QTRY_VERIFY((details = screen->findChild<QDialog*>(u"details"_s)) && details->isVisible());
+        details->close();
+    }
+
+    void dashboardReadsAtAGlance_data()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("night");
+        for (const bool french : {true, false})
+            for (const bool night : {false, true})
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
+                                                          night ? u"night"_s : u"day"_s)))
+                    << french << night;
+    }
+
+    // The dashboard beside the menu: every money figure and count at least as large as the
+    // captions of its card (and never below the figures' smallest size); the best and least
+    // sold products on one line each, cut with "…" after a usual name's start; the cards
+    // spread over the page's width.
+    void dashboardReadsAtAGlance()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(5);
+        QWidget* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<QWidget*>(u"state"_s)) && screen->isVisible());
+        settle();
+        QStringList wrong;
+        const QStringList figures{u"benestockanne"_s, u"grosstockanne"_s, u"benestockmois"_s,
+                                  u"grosstockmois"_s, u"stockTotal"_s, u"stockGros"_s, u"stockGros2"_s,
+                                  u"beneanne"_s, u"venteanne"_s, u"benemois"_s, u"ventemois"_s,
+                                  u"cridiclient"_s, u"users"_s, u"nbproduit"_s};
+        const QStringList names{u"moinsmois"_s, u"plusanne"_s, u"plusmois"_s};
+        const auto cardOf = [](QWidget* w) {
+            while (w && w->objectName() != u"card")
+                w = w->parentWidget();
+            return w;
+        };
+        for (const QString& name : figures) {
+            auto* figure = screen->findChild<QLabel*>(name);
+            QVERIFY2(figure, qPrintable(name));
+            const int size = QFontInfo(figure->font()).pixelSize();
+            if (size < kSmallestFigure)
+                wrong << u"%1 at %2 px"_s.arg(name).arg(size);
+            int caption = 0;
+            for (QLabel* other : cardOf(figure)->findChildren<QLabel*>())
+                if (other->isVisible() && !other->text().isEmpty() && other->objectName().isEmpty() &&
+                    other->pixmap().isNull())
+                    caption = caption == 0 ? QFontInfo(other->font()).pixelSize()
+                                           : std::min(caption, QFontInfo(other->font()).pixelSize());
+            if (size < caption)
+                wrong << u"%1 at %2 px under captions of %3 px"_s.arg(name).arg(size).arg(caption);
+        }
+        for (const QString& name : names) {
+            auto* label = qobject_cast<ElidedLabel*>(screen->findChild<QLabel*>(name));
+            if (!label) {
+                wrong << name + u" is not cut with an ellipsis"_s;
+                continue;
+            }
+            const QString shown = label->shownText();
+            const qsizetype before = shown.contains(QChar(0x2026)) ? shown.indexOf(QChar(0x2026)) : shown.size();
+            if (before < std::min<qsizetype>(label->text().size(), kUsualNameLength))
+                wrong << u"%1 shows \"%2\" of \"%3\""_s.arg(name, shown, label->text());
+            QWidget* card = cardOf(label);
+            const QRect inCard(label->mapTo(card, QPoint()), label->size());
+            if (!card->rect().contains(inCard) || label->height() < label->fontMetrics().height())
+                wrong << u"%1 at %2,%3 %4x%5 in a card %6x%7"_s.arg(name).arg(inCard.x()).arg(inCard.y())
+                             .arg(inCard.width()).arg(inCard.height()).arg(card->width()).arg(card->height());
+        }
+        // The cards reach across the page: the widest row's far edge near the page's.
+        auto* page = screen->findChild<QWidget*>(u"dashboardPage"_s);
+        QVERIFY(page);
+        int reach = 0;
+        for (QWidget* card : page->findChildren<QWidget*>(u"card"_s)) {
+            const QRect at(card->mapTo(page, QPoint()), card->size());
+            reach = std::max(reach, french ? at.right() : page->width() - at.left());
+        }
+        if (reach < page->width() * 0.85)
+            wrong << u"the cards reach %1 px of a page %2 wide"_s.arg(reach).arg(page->width());
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 };
 

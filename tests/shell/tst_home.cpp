@@ -246,9 +246,10 @@ private slots:
     {
         QTest::addColumn<QTime>("time");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("morning") << QTime(9, 5) << "9:5";
+        QTest::newRow("morning") << QTime(9, 5) << "9:05";
+        QTest::newRow("noon, a minute read as forty") << QTime(12, 4) << "12:04";
         QTest::newRow("afternoon") << QTime(14, 30) << "14:30";
-        QTest::newRow("midnight") << QTime(0, 0) << "0:0";
+        QTest::newRow("midnight") << QTime(0, 0) << "0:00";
     }
 
     void clock()
@@ -257,7 +258,7 @@ private slots:
         QFETCH(QString, shown);
         Clock::setFixed(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
         MyHomePage home;
-        QCOMPARE(home.clockLabel()->text(), QStringLiteral("8:0"));
+        QCOMPARE(home.clockLabel()->text(), QStringLiteral("8:00"));
         Clock::setFixed(QDateTime(QDate(2026, 3, 3), time));
         home.tick();
         QCOMPARE(home.clockLabel()->text(), shown);

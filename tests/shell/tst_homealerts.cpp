@@ -171,7 +171,7 @@ private slots:
         }
     }
 
-    // The count's digits, however many, lie inside the badge's red circle.
+    // Counts of one to four digits.
     void badgeDigitsStayInTheCircle_data()
     {
         QTest::addColumn<int>("count");
@@ -180,35 +180,42 @@ private slots:
         QTest::newRow("999") << 999;
         QTest::newRow("5000") << 5000;
     }
+    // The count at a size a seller reads (its digits as tall as an 11-pixel text's), whole
+    // inside its red badge, which keeps the top-start corner of its button in either
+    // direction however many digits it holds.
     void badgeDigitsStayInTheCircle()
     {
         QFETCH(int, count);
-        QWidget host;
-        host.setFixedSize(60, 60);
-        host.setStyleSheet("background: black;");
-        auto* badge = new CountBadge(&host);
-        badge->move(20, 20);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
-        badge->showCountSoon(count);
-        QTRY_VERIFY(!badge->isBusy());
-        const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPointF centre(20 + CountBadge::kSize / 2.0, 20 + CountBadge::kSize / 2.0);
-        int digits = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            for (int x = 0; x < image.width(); ++x) {
-                const QColor pixel = image.pixelColor(x, y);
-                // The white of the digits (not the red of the circle, not the black around).
-                if (pixel.green() < 140 || pixel.blue() < 140)
-                    continue;
-                ++digits;
-                const double off = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y());
-                QVERIFY2(off <= CountBadge::kSize / 2.0 - 1,
-                         qPrintable(QString("a digit's pixel at %1,%2, %3 px from the middle")
-                                        .arg(x).arg(y).arg(off)));
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QWidget host;
+            host.setLayoutDirection(direction);
+            host.setFixedSize(60, 60);
+            host.setStyleSheet("background: black;");
+            auto* badge = new CountBadge(&host);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            badge->showCountSoon(count);
+            QTRY_VERIFY(!badge->isBusy());
+            const QRect at = badge->geometry();
+            QCOMPARE(at.top(), 0);
+            QCOMPARE(direction == Qt::LeftToRight ? at.left() : at.right(), direction == Qt::LeftToRight ? 0 : 59);
+            const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int top = image.height(), bottom = -1;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    // The white of the digits (not the red of the badge, not the black around).
+                    if (pixel.green() < 140 || pixel.blue() < 140)
+                        continue;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    QVERIFY2(at.adjusted(1, 1, -1, -1).contains(x, y),
+                             qPrintable(QString("a digit's pixel at %1,%2 outside the badge at %3..%4")
+                                            .arg(x).arg(y).arg(at.left()).arg(at.right())));
+                }
             }
+            QVERIFY2(bottom - top + 1 >= 7, qPrintable(QString("digits %1 px high").arg(bottom - top + 1)));
         }
-        QVERIFY(digits > 0);
     }
 
     void badgesShowZeroWithoutServer()

@@ -176,6 +176,54 @@ private slots:
         // The price beside it reads whole.
         QCOMPARE(table.shownText(model.index(0, 1)), u"1250000"_s);
     }
+
+    // A column of marks and one of short counts beside a name and a date, at widths from
+    // tight to roomy: each narrow column is as wide as its heading or its widest text, no
+    // wider, and the name takes the room they leave.
+    void narrowColumnsLeaveTheirRoomToTheName_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("tight") << 360;
+        QTest::newRow("usual") << 600;
+        QTest::newRow("roomy") << 1100;
+    }
+    void narrowColumnsLeaveTheirRoomToTheName()
+    {
+        QFETCH(int, width);
+        const auto key = [](const QString& name) {
+            return [name](const ServerRow& row, int) { return row.value(name); };
+        };
+        ListColumn name{u"Produit"_s, key(u"nomproduit"_s), 2};
+        name.lead = true;
+        ListColumn count{u"Retour:"_s, key(u"retour"_s)};
+        count.narrow = true;
+        ListColumn mark{u"Opèration:"_s, [](const ServerRow&, int) { return u"$"_s; }};
+        mark.narrow = true;
+        ListColumn late{u"crédit:"_s, key(u"cridi"_s)};
+        late.narrow = true;
+        ListModel model({name, count, {u"D/V:"_s, key(u"timeid"_s), 1, {}, true}, late, mark}, false);
+        const QString tv = u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support"_s;
+        model.setRows({ServerRow{{u"nomproduit"_s, tv}, {u"retour"_s, u"0"_s},
+                                 {u"timeid"_s, u"2026-03-15 10:20:30"_s}, {u"cridi"_s, u"    1250000"_s}},
+                       ServerRow{{u"nomproduit"_s, u"Jean"_s}, {u"retour"_s, u"1"_s},
+                                 {u"timeid"_s, u"2026-03-15 10:21:30"_s}, {u"cridi"_s, u"    0"_s}}});
+        ListTable table(&model);
+        table.resize(width, 200);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QHeaderView* header = table.horizontalHeader();
+        const int margins = 2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 8;
+        const QFontMetrics metrics(table.font());
+        const QList<std::pair<int, QString>> narrow{{1, u"0"_s}, {3, u"    1250000"_s}, {4, u"$"_s}};
+        for (const auto& [column, widest] : narrow) {
+            const int need = std::max(header->sectionSizeHint(column), metrics.horizontalAdvance(widest) + margins);
+            QVERIFY2(table.columnWidth(column) == need,
+                     qPrintable(u"column %1 is %2 wide, needs %3"_s.arg(column).arg(table.columnWidth(column)).arg(need)));
+        }
+        // Where the list has room, the name reads whole.
+        if (width >= 1100)
+            QCOMPARE(table.shownText(model.index(0, 0)), tv);
+    }
 };
 
 QTEST_MAIN(TestListTable)
