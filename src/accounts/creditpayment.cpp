@@ -70,12 +70,14 @@ std::pair<QString, QString> postName(qsizetype index)
 
 CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const QString& total,
                              const FormFields& paymentLine,
-                             const std::optional<ServerRow>& settled, const QDateTime& now)
+                             const std::optional<ServerRow>& settled, const QDateTime& now,
+                             const QString& client)
     // The application owns it, not the screen: leaving the screen does not stop the posts.
     : QObject(QCoreApplication::instance())
 {
     m_kept.database = LocalServer::databaseIdentity();
     m_kept.rowId = rowId;
+    m_kept.client = client;
     m_kept.amount = amount;
     m_kept.total = total;
     m_kept.settles = settled.has_value();
@@ -156,6 +158,23 @@ QList<credit::KeptPayment> CreditPayment::letGoDeletedRows(const QList<ServerRow
     return orphans;
 }
 
+QList<credit::KeptPayment> CreditPayment::setAsideOtherDatabases()
+{
+    const QString database = LocalServer::databaseIdentity();
+    if (database.isEmpty())
+        return {};
+    // One of them still on its way (sent before the import) is left to its answer.
+    QList<credit::KeptPayment> other = book().kept->setAsideOtherThan(database);
+    other.removeIf([](const credit::KeptPayment& kept) {
+        CreditPayment* going = book().live.value(liveKey(kept.database, kept.rowId));
+        if (going && going->sending())
+            return true;
+        delete going;
+        return false;
+    });
+    return other;
+}
+
 QList<credit::UnreadPayment> CreditPayment::unreadable()
 {
     return book().kept->unreadable();
@@ -170,6 +189,12 @@ void CreditPayment::holdRowsOfKeptPayments()
 {
     // Taken up, the kept payment holds its row itself.
     sale::setKeptPaymentLookup([](const QString& rowId) { return pendingFor(rowId) != nullptr; });
+    sale::setPaymentsInDoubtLookup([] {
+        QList<sale::PaymentInDoubt> found;
+        for (const credit::KeptPayment& kept : book().kept->all())
+            found.append({kept.rowId, kept.client, kept.amount});
+        return found;
+    });
 }
 
 void CreditPayment::useFolder(const QString& folder)

@@ -333,6 +333,8 @@ void cridi::gedata()
                                                          m_language),
                             credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
                                                            m_language),
+                            credit::otherDatabasePaymentsNotice(
+                                CreditPayment::setAsideOtherDatabases(), m_language),
                             keptPayments(test)}
                     .filter(QRegularExpression(u"."_s));
             CreditPayment::toldUnreadable();
@@ -589,9 +591,14 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     error->setText(line.error());
                     return;
                 }
+                QString client;
+                for (const ServerRow& listed : std::as_const(test)) {
+                    if (listed.value(u"id") == rowId)
+                        client = listed.value(u"nom");
+                }
                 auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total), *line,
                                                 credit::settledRow(test, rowId, amount->text()),
-                                                now);
+                                                now, client);
                 // The typed payment is what the posts carry: it no longer changes.
                 amount->setReadOnly(true);
                 error->clear();

@@ -25,6 +25,7 @@ struct KeptPayment {
     QString rowId;
     QString amount; // as typed
     QString total;  // the row's new paid total
+    QString client; // the row's client, for telling it; empty in files of earlier runs
     bool settles = false;
     QList<KeptPost> posts;
     qsizetype next = 0; // the first post not known to be stored
@@ -62,6 +63,13 @@ public:
     // be written (the payment is still kept for this run).
     bool keep(const KeptPayment& payment);
     bool drop(const QString& database, const QString& rowId);
+    // Every payment kept, of any database.
+    const QList<KeptPayment>& all() const { return m_payments; }
+    // The payments kept for another database than `database` (one an import replaced): they
+    // can never be finished there, nor sent to this one. They are written aside whole, into a
+    // file of their own beside the book, and dropped from it; returned for the screen to tell.
+    // Those that could not be written aside stay kept, and are returned again next time.
+    QList<KeptPayment> setAsideOtherThan(const QString& database);
 
     QString filePath() const { return m_path; }
 

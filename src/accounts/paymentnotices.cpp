@@ -53,4 +53,23 @@ QString orphanedPaymentsNotice(const QList<KeptPayment>& orphans, const Language
     return told.join(u'\n');
 }
 
+QString otherDatabasePaymentsNotice(const QList<KeptPayment>& other, const Language& language)
+{
+    QStringList told;
+    for (const KeptPayment& payment : other) {
+        const QString client =
+            payment.client.isEmpty() ? language.pick(u"inconnu", u"غير معروف") : payment.client;
+        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'était pas "
+                              u"enregistré en entier dans la base de données remplacée depuis par "
+                              u"une importation : il n'est pas envoyé à la base actuelle. "
+                              u"Vérifiez le compte de ce client, et saisissez-le à nouveau s'il y "
+                              u"manque.",
+                              u"لم يكن دفع %1 دج للدين رقم %2 (الزبون %3) مسجلا بالكامل في قاعدة "
+                              u"البيانات التي استبدلت منذ ذلك الحين باستيراد: لن يرسل إلى القاعدة "
+                              u"الحالية. تحقق من حساب هذا الزبون وأدخله من جديد إن كان ناقصا.")
+                    .arg(payment.amount, payment.rowId, client);
+    }
+    return told.join(u'\n');
+}
+
 } // namespace shop::credit

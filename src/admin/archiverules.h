@@ -38,6 +38,18 @@ bool isSqliteDatabase(const QString& path);
 // Arabic when `arabic`.
 std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic = false);
 
+// The shop's database in the database folder `folder`: the file a running shop-server holds
+// there, else the server's own name for it, "shop.sqlite". An import always replaces it,
+// whatever the picked file is called.
+QString liveDatabaseIn(const QString& folder);
+
+// The backups an import kept of the database `database` ("<name>.backup-…" beside it), the
+// newest first.
+QStringList backupsOf(const QString& database);
+
+// The identity stored in the shop database at `path`, or an empty text.
+QString identityOf(const QString& path);
+
 // One copy of a batch: the picked file and where it goes.
 using Copy = QPair<QString, QString>;
 
