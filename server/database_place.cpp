@@ -266,11 +266,12 @@ QStringList recoverSwap(const QString& database)
     QStringList done;
     const QFileInfo info(database);
     const QDir folder = info.absoluteDir();
-    const QString prefix = info.fileName() + u".backup-"_s;
+    // Only the backups themselves: not their locks, logs or journals.
+    const QRegularExpression backupName(u"^"_s + QRegularExpression::escape(info.fileName()) +
+                                        u"\\.backup-\\d{8}-\\d{6}(-\\d+)?$"_s);
     QStringList backups;
-    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::Files | QDir::Hidden,
-                                                QDir::Name)) {
-        if (isRegularFile(folder.filePath(name)))
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (backupName.match(name).hasMatch() && isRegularFile(folder.filePath(name)))
             backups << folder.filePath(name);
     }
     if (isRegularFile(database)) {
@@ -291,15 +292,9 @@ QStringList recoverSwap(const QString& database)
     // No live database but backups: an import of an older program cut between its two
     // renames. The last database served is the newest backup: it takes its name back, rather
     // than an empty database being made beside it.
-    std::optional<QString> newest;
-    QDateTime newestTime;
-    for (const QString& backup : backups) {
-        const QDateTime modified = QFileInfo(backup).lastModified();
-        if (!newest || modified > newestTime) {
-            newest = backup;
-            newestTime = modified;
-        }
-    }
+    // The names are dated: the last by name is the newest.
+    const std::optional<QString> newest =
+        backups.isEmpty() ? std::nullopt : std::optional<QString>(backups.last());
     if (newest && renameFile(*newest, database).isEmpty()) {
         syncFolder(folder.absolutePath());
         done << u"%1 was missing: %2 took its place again"_s.arg(database, *newest);

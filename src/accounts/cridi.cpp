@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -345,6 +346,18 @@ void cridi::gedata()
         if (listsLoaded())
             emit listsRead();
     });
+}
+
+void cridi::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first showing follows the loads the constructor started; a window restored from
+    // the task bar is no new showing.
+    if (event->spontaneous() || !m_testIn || !m_testttIn)
+        return;
+    m_testIn = false;
+    gedata();
+    gedataaa();
 }
 
 void cridi::gedataaa(std::function<void()> then)

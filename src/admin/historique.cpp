@@ -294,6 +294,8 @@ void historique::restoreBackup()
 
 void historique::importFrom(const QString& folder, const QString& file)
 {
+    if (copying())
+        return;
     // A credit payment not stored whole was reckoned on the database in service: taken in
     // under it, the import would leave that payment half in one database and half in another.
     const QList<sale::PaymentInDoubt> inDoubt = sale::paymentsInDoubt();

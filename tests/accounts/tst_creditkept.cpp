@@ -7,10 +7,14 @@
 #include "creditserver.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "records/creditrowturn.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -199,6 +203,89 @@ private slots:
         startProgram();
         openScreen();
         QVERIFY2(m_screen->message()->text().isEmpty(), qPrintable(m_screen->message()->text()));
+    }
+
+    // Back on the credit screen after another screen changed the database (an import, a
+    // payment at the counter), its totals show what the server now holds.
+    void theTotalsAreReadAgainWhenTheScreenShowsAgain()
+    {
+        openScreen();
+        QVERIFY2(m_screen->totalLabel(0)->text().contains(u"400"_s),
+                 qPrintable(m_screen->totalLabel(0)->text()));
+        QVERIFY(post("cridi.php", {{"nom", "Nadia"}, {"prenom", ""}, {"card", ""},
+                                   {"telephone", "Nadia"}, {"nomproduit", "Lampe"},
+                                   {"prixt", "1000"}, {"prixg", "600"}, {"priixbini", "300"},
+                                   {"cridi", "0"}, {"numbon", "78"}, {"qut", "1"}}));
+        m_screen->hide();
+        m_screen->show();
+        QTRY_VERIFY2(m_screen->totalLabel(0)->text().contains(u"1400"_s) ||
+                         m_screen->totalLabel(0)->text().contains(u"1 400"_s),
+                     qPrintable(m_screen->totalLabel(0)->text()));
+    }
+
+    // A payment not stored whole is in doubt: an import asks for it (and is refused) until it
+    // is, with its row, client and amount.
+    void aPaymentHalfStoredIsInDoubt()
+    {
+        CreditPayment::holdRowsOfKeptPayments();
+        QVERIFY(sale::paymentsInDoubt().isEmpty());
+        payHalfway();
+        const std::optional<ServerRow> row = creditRow("Tapis");
+        QVERIFY(row);
+        const QList<sale::PaymentInDoubt> inDoubt = sale::paymentsInDoubt();
+        QCOMPARE(inDoubt.size(), 1);
+        QCOMPARE(inDoubt.first().rowId, row->value(u"id"));
+        QCOMPARE(inDoubt.first().client, u"Karima"_s);
+        QCOMPARE(inDoubt.first().amount, u"150"_s);
+    }
+
+    // A payment kept for a database an import has since replaced is never sent to the one now
+    // served: the credit screen tells it with its row, client and amount, its row's dialog
+    // starts a new payment, and the payment is kept aside in a file of its own.
+    void aPaymentOfAReplacedDatabaseIsToldNeverSent()
+    {
+        payHalfway();
+        const std::optional<ServerRow> row = creditRow("Tapis");
+        QVERIFY(row);
+        QFile file(kept());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject book = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray payments = book.value(u"payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QJsonObject payment = payments.first().toObject();
+        payment.insert(u"database"_s, u"0123456789abcdef0123456789abcdef"_s);
+        payments.replace(0, payment);
+        book.insert(u"payments"_s, payments);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(book).toJson());
+        file.close();
+
+        startProgram();
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openKarima();
+        const QString said = m_screen->message()->text();
+        for (const QString& part :
+             {row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"remplacée"_s, u"importation"_s})
+            QVERIFY2(said.contains(part), qPrintable(part + u" not in: "_s + said));
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), QString());
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(m_posts, 0);
+        QTRY_VERIFY(!QFile::exists(kept()));
+        QCOMPARE(QDir(m_data).entryList({"credit-payments.json.other-database*"}, QDir::Files).size(),
+                 1);
+        startProgram();
+        openKarima();
+        QVERIFY2(!m_screen->message()->text().contains(u"remplacée"_s),
+                 qPrintable(m_screen->message()->text()));
     }
 };
 

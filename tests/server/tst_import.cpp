@@ -90,6 +90,15 @@ void addUser(const QString& path, const QString& phone)
 }
 
 // Whether the files at `a` and `b` are one (the same inode).
+// The process a tracer `tracer` runs, or 0.
+pid_t traceeOf(pid_t tracer)
+{
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(tracer));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(children.readAll().split(' ').value(0).trimmed().toInt());
+}
+
 bool sameInode(const QString& a, const QString& b)
 {
     struct stat first {};
@@ -332,17 +341,25 @@ private slots:
     {
         QTest::addColumn<QString>("syscalls");
         QTest::addColumn<int>("when");
-        for (int n = 1; n <= 6; ++n)
-            QTest::addRow("rename %d", n) << u"rename,renameat,renameat2"_s << n;
-        for (int n = 1; n <= 2; ++n)
-            QTest::addRow("link %d", n) << u"link,linkat"_s << n;
-        for (int n = 1; n <= 4; ++n)
-            QTest::addRow("fsync %d", n) << u"fsync,fdatasync"_s << n;
+        QTest::addColumn<bool>("killed"); // whether the swap makes that call at all
+        // Each system call is counted on its own, in the thread that makes it.
+        QTest::newRow("syncing the incoming file") << u"fsync"_s << 1 << true;
+        QTest::newRow("folding the old database's log") << u"fdatasync"_s << 1 << true;
+        QTest::newRow("ending the fold") << u"fdatasync"_s << 4 << true;
+        QTest::newRow("keeping the old database as a second name") << u"link"_s << 1 << true;
+        QTest::newRow("syncing the folder after it") << u"fsync"_s << 2 << true;
+        QTest::newRow("renaming the incoming file over the live one")
+            << u"rename,renameat,renameat2"_s << 1 << true;
+        QTest::newRow("a second rename (where a swap of two renames had its gap)")
+            << u"rename,renameat,renameat2"_s << 2 << false;
+        QTest::newRow("syncing the folder after the rename") << u"fsync"_s << 3 << true;
+        QTest::newRow("writing the answer") << u"linkat"_s << 1 << true;
     }
     void aKillAtEachStepOfTheSwapLeavesADatabaseWithItsUsers()
     {
         QFETCH(QString, syscalls);
         QFETCH(int, when);
+        QFETCH(bool, killed);
         const QString strace = QStandardPaths::findExecutable(u"strace"_s);
         if (strace.isEmpty())
             QSKIP("strace is not installed");
@@ -362,7 +379,9 @@ private slots:
                 QSKIP("shop-server cannot be traced here");
             QCOMPARE(server.clients(), u"served"_s);
             QVERIFY(QFile::copy(imported, incomingFileOf(database)));
-            QVERIFY(::kill(server.pid(), SIGHUP) == 0);
+            const pid_t traced = traceeOf(server.pid());
+            QVERIFY(traced > 0);
+            QVERIFY(::kill(traced, SIGHUP) == 0);
             // Killed, or done with the import.
             QVERIFY(QTest::qWaitFor(
                 [&] {
@@ -370,6 +389,11 @@ private slots:
                            readImportResult(database).has_value();
                 },
                 20000));
+            // A server that went through is ended too (the tracer's end would only let it go).
+            const bool answered = readImportResult(database).has_value();
+            ::kill(traced, SIGKILL);
+            QCOMPARE(!answered, killed);
+            QVERIFY(QTest::qWaitFor([&] { return !lockedNow(database + u".lock"_s); }, 10000));
         }
         Server again(database);
         QVERIFY2(again.listening(), again.process().readAllStandardError().constData());
@@ -395,14 +419,11 @@ private slots:
         const QString database = dir.filePath(u"shop.sqlite"_s);
         makeShop(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s), u"older"_s);
         makeShop(dir.filePath(u"shop.sqlite.backup-20260301-100000"_s), u"newest"_s);
-        QVERIFY(QFile::setFileTime(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s),
-                                   QDateTime(QDate(2026, 1, 1), QTime(10, 0)),
-                                   QFileDevice::FileModificationTime));
         Server server(database);
         QVERIFY(server.listening());
         QCOMPARE(server.clients(), u"newest"_s);
-        QCOMPARE(QDir(dir.path()).entryList({u"shop.sqlite.backup-*"_s}, QDir::Files),
-                 QStringList{u"shop.sqlite.backup-20260101-100000"_s});
+        QVERIFY(QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260301-100000"_s)));
     }
 
     // Each lock is a holder of its own, in one process as in two: a second is refused, and
