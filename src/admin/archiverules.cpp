@@ -383,6 +383,15 @@ QString say(bool arabic, const char16_t* french, const char16_t* arabicText)
     return QString::fromUtf16(arabic ? arabicText : french);
 }
 
+// A file refused by the import: what is wrong with it, then what happened and what to do.
+QString notImported(const QString& why, bool arabic)
+{
+    return why + say(arabic,
+                     u". Rien n'a été importé : choisissez une base de données exportée par ce "
+                     u"programme.",
+                     u". لم يستورد شيء: اختر قاعدة بيانات صدرها هذا البرنامج.");
+}
+
 // Whether the server behind `url` serves the database whose identity is `identity`: the ETag
 // of its answers begins with it. Waits up to `waitMs`.
 bool servesDatabase(const QUrl& url, const QString& identity, int waitMs)
@@ -644,7 +653,7 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
     // What takes the database's place is checked as it lies, before it does.
     if (const auto why = whyNotShopDatabase(part, options.arabic)) {
         QFile::remove(part);
-        return *why;
+        return notImported(*why, options.arabic);
     }
     if (lock.held()) {
         const server::Placed placed = server::placeDatabase(part, target, options.now);
@@ -727,7 +736,7 @@ void Copier::start()
             if (options.shopDatabasesOnly) {
                 for (const Copy& copy : copies) {
                     if (const auto why = whyNotShopDatabase(copy.first, options.arabic)) {
-                        outcome->error = *why;
+                        outcome->error = notImported(*why, options.arabic);
                         return;
                     }
                 }

@@ -95,15 +95,15 @@ historique::historique(QWidget* parent) : QWidget(parent)
     back->setIconSize(QSize(24, 24));
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);
     auto* importer = barButton(u"import"_s, u"download"_s, kImportRed, u"Import File"_s);
+    auto* restorer = barButton(u"restore"_s, u"history"_s, kImportRed,
+                               language.pick(u"Restaurer une ancienne base gardée",
+                                             u"استرجاع قاعدة سابقة محفوظة"));
     // Green and red, made only as much darker or lighter as it takes to show on the bar.
     followTheme(exporter, [exporter, importer, restorer, colour] {
         exporter->setIcon(icons::icon(u"upload_file"_s, readableOn(kExportGreen, colour, 3.0)));
         importer->setIcon(icons::icon(u"download"_s, readableOn(kImportRed, colour, 3.0)));
         restorer->setIcon(icons::icon(u"history"_s, readableOn(kImportRed, colour, 3.0)));
     });
-    auto* restorer = barButton(u"restore"_s, u"history"_s, kImportRed,
-                               language.pick(u"Restaurer une ancienne base gardée",
-                                             u"استرجاع قاعدة سابقة محفوظة"));
     connect(exporter, &QToolButton::clicked, this, &historique::exportFiles);
     connect(importer, &QToolButton::clicked, this, &historique::importFiles);
     connect(restorer, &QToolButton::clicked, this, &historique::restoreBackup);

@@ -268,11 +268,12 @@ private slots:
                 ++m_posts;
             return Fate::Forward;
         });
-        openKarima();
+        openScreen();
         const QString said = m_screen->message()->text();
         for (const QString& part :
              {row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"remplacée"_s, u"importation"_s})
             QVERIFY2(said.contains(part), qPrintable(part + u" not in: "_s + said));
+        openKarima();
         QPointer<QDialog> dialog = paymentDialog("Tapis");
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), QString());
@@ -283,7 +284,7 @@ private slots:
         QCOMPARE(QDir(m_data).entryList({"credit-payments.json.other-database*"}, QDir::Files).size(),
                  1);
         startProgram();
-        openKarima();
+        openScreen();
         QVERIFY2(!m_screen->message()->text().contains(u"remplacée"_s),
                  qPrintable(m_screen->message()->text()));
     }

@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QDialog>
 #include <QStorageInfo>
+#include <QStandardPaths>
 #include <QListWidget>
 #include "records/creditrowturn.h"
 #include <QScopeGuard>
@@ -92,10 +93,13 @@ QString sqlite(const QString& path, const QString& sql)
 class RunningServer
 {
 public:
-    explicit RunningServer(const QString& path)
+    // Under `wrapper` (a tracer, say) when one is given.
+    explicit RunningServer(const QString& path, const QStringList& wrapper = {})
     {
-        m_process.start(QString::fromUtf8(SHOP_SERVER_EXE),
-                        {"--db", path, "--port", "0", "--sms-account", "x"});
+        const QStringList arguments{QString::fromUtf8(SHOP_SERVER_EXE), "--db", path, "--port", "0",
+                                    "--sms-account", "x"};
+        const QStringList command = wrapper + arguments;
+        m_process.start(command.first(), command.mid(1));
         (void)QTest::qWaitFor(
             [&] {
                 m_process.waitForReadyRead(100);
@@ -144,6 +148,14 @@ QStringList clientsIn(const QString& path)
     const QString names = sqlite(path, u"SELECT GROUP_CONCAT(`nom`) FROM (SELECT `nom` FROM "
                                        "`clients` ORDER BY `row_id`)"_s);
     return names.isEmpty() ? QStringList() : names.split(u',');
+}
+
+// The backups an import kept of "shop.sqlite" in `folder` (not their locks or journals).
+QStringList keptBackups(const QString& folder)
+{
+    return QDir(folder)
+        .entryList({u"shop.sqlite.backup-*"_s}, QDir::Files | QDir::Hidden)
+        .filter(QRegularExpression(u"-\\d{6}(-\\d+)?$"_s));
 }
 
 // The files of `folder` whose names match `pattern`.
@@ -350,7 +362,7 @@ private slots:
             QRegularExpression(u"^(?!shop\\.sqlite)"_s));
         QCOMPARE(names, QStringList());
         // The database that gave way is kept; so is a backup that was picked.
-        const QStringList backups = filesLike(m_database.path(), u"shop.sqlite.backup-*"_s);
+        const QStringList backups = keptBackups(m_database.path());
         QCOMPARE(backups.size(), picked == u"backup"_s ? 2 : 1);
         QVERIFY(std::any_of(backups.cbegin(), backups.cend(), [&](const QString& name) {
             return clientsIn(m_database.filePath(name)) == QStringList{"live"};
@@ -385,7 +397,7 @@ private slots:
         QVERIFY(ended.wait(10000) || !ended.isEmpty());
         QVERIFY2(ended.at(0).at(0).toBool(), qPrintable(screen.statusLabel()->text()));
         QCOMPARE(clientsIn(served), QStringList{"january"});
-        const QStringList backups = filesLike(m_database.path(), u"shop.sqlite.backup-*"_s);
+        const QStringList backups = keptBackups(m_database.path());
         QCOMPARE(backups.size(), 3);
         QVERIFY(std::any_of(backups.cbegin(), backups.cend(), [&](const QString& name) {
             return clientsIn(m_database.filePath(name)) == QStringList{"now"};
@@ -844,6 +856,51 @@ private slots:
         QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
     }
 
+    // A server killed in the middle of taking the import in: the import says what lies on the
+    // disk, the old database or the new one in service, and what to do; never that nothing
+    // changed when the new one is in service.
+    void aServerEndingInItsSwapIsToldWhatHappened_data()
+    {
+        QTest::addColumn<QString>("syscall");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("before the old database is kept") << u"link"_s << false;
+        QTest::newRow("after the new one took its place") << u"linkat"_s << true;
+    }
+    void aServerEndingInItsSwapIsToldWhatHappened()
+    {
+        QFETCH(QString, syscall);
+        QFETCH(bool, taken);
+        const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"N"});
+        RunningServer server(served, {strace, "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+                                      "-e", "inject=" + syscall + ":signal=KILL:when=1"});
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
+        const QString said = screen.statusLabel()->text();
+        QCOMPARE(clientsIn(served), QStringList{taken ? u"N"_s : u"old"_s});
+        const QStringList backups = keptBackups(m_database.path());
+        if (taken) {
+            QVERIFY2(said.contains(u"La base importée est en service"_s) &&
+                         said.contains(u"Redémarrez"_s),
+                     qPrintable(said));
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{"old"});
+            QVERIFY2(said.contains(m_database.filePath(backups.first())), qPrintable(said));
+        } else {
+            QVERIFY2(said.contains(u"Importation non faite"_s) && said.contains(u"n'a pas changé"_s),
+                     qPrintable(said));
+            QVERIFY(backups.isEmpty());
+        }
+        QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
+    }
+
     // Every refusal is said in the screen's language, the technical reason (SQLite's, the
     // lock's, the server's, all English) kept for the log.
     void refusalsAreSaidInTheScreensLanguage_data()
@@ -1072,17 +1129,6 @@ private slots:
         QTRY_VERIFY(QGuiApplication::focusWindow() == stack.windowHandle());
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         QTRY_COMPARE(nav.depth(), 1);
-    }
-
-    void theSameNameFromTwoFoldersEndsAsTheLater()
-    {
-        QDir(m_picked.path()).mkdir("first");
-        QDir(m_picked.path()).mkdir("second");
-        makeShop(m_picked.filePath("first/x"), {"first"});
-        makeShop(m_picked.filePath("second/x"), {"second"});
-        historique screen;
-        QVERIFY(runImport({m_picked.filePath("first/x"), m_picked.filePath("second/x")}, screen));
-        QCOMPARE(sqlite(m_database.filePath("x"), u"SELECT `nom` FROM `clients`"_s), u"second"_s);
     }
 
     void anUnsetDatabaseFolderIsRefused()

@@ -181,7 +181,7 @@ private slots:
     // never empty; the failure is told, and the change is written once there is room again.
     void aFullDiskKeepsTheLastWholeFile()
     {
-        testing::FullDisk disk;
+        shop::testing::FullDisk disk;
         if (!disk.mounted())
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         const QString file = disk.filePath(QStringLiteral("preferences.json"));

@@ -8,7 +8,7 @@
 
 #include <sys/mount.h>
 
-namespace testing {
+namespace shop::testing {
 
 // A small folder of its own on a tmpfs that a test fills to the last byte: writes there fail
 // with "No space left on device" as on a full disk. Mounting needs root (or a namespace that
@@ -55,4 +55,4 @@ private:
     bool m_mounted = false;
 };
 
-} // namespace testing
+} // namespace shop::testing
