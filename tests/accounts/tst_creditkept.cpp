@@ -5,6 +5,7 @@
 
 #include "accounts/creditpayment.h"
 #include "creditserver.h"
+#include "fulldisk.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "records/creditrowturn.h"
@@ -12,6 +13,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -160,6 +162,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
         QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
         QTRY_VERIFY(!QFile::exists(kept()));
+    }
+
+    // A full disk where the unfinished payments are kept: the payment is not written down, so
+    // nothing of it is sent, the dialog says why, and the file is never left empty.
+    void aFullDiskSendsNothing()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        CreditPayment::useFolder(disk.path());
+        disk.fill();
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
+        QVERIFY(dialog);
+        QVERIFY2(errorOf(dialog).contains(u"disque plein"_s), qPrintable(errorOf(dialog)));
+        QCOMPARE(m_posts, 0);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
+        const QString file = disk.filePath(u"credit-payments.json"_s);
+        QVERIFY(!QFileInfo::exists(file) || QFileInfo(file).size() > 0);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        CreditPayment::useFolder(m_data);
     }
 
     // A payment refused because it could not be kept, then cancelled, was never sent: the
