@@ -158,21 +158,10 @@ QList<credit::KeptPayment> CreditPayment::letGoDeletedRows(const QList<ServerRow
     return orphans;
 }
 
-QList<credit::KeptPayment> CreditPayment::setAsideOtherDatabases()
+QList<credit::KeptPayment> CreditPayment::ofOtherDatabases()
 {
     const QString database = LocalServer::databaseIdentity();
-    if (database.isEmpty())
-        return {};
-    // One of them still on its way (sent before the import) is left to its answer.
-    QList<credit::KeptPayment> other = book().kept->setAsideOtherThan(database);
-    other.removeIf([](const credit::KeptPayment& kept) {
-        CreditPayment* going = book().live.value(liveKey(kept.database, kept.rowId));
-        if (going && going->sending())
-            return true;
-        delete going;
-        return false;
-    });
-    return other;
+    return database.isEmpty() ? QList<credit::KeptPayment>{} : book().kept->otherThan(database);
 }
 
 QList<credit::UnreadPayment> CreditPayment::unreadable()
@@ -190,9 +179,13 @@ void CreditPayment::holdRowsOfKeptPayments()
     // Taken up, the kept payment holds its row itself.
     sale::setKeptPaymentLookup([](const QString& rowId) { return pendingFor(rowId) != nullptr; });
     sale::setPaymentsInDoubtLookup([] {
+        // Those of the database in service (all of them while it is not known yet).
+        const QString database = LocalServer::databaseIdentity();
         QList<sale::PaymentInDoubt> found;
-        for (const credit::KeptPayment& kept : book().kept->all())
-            found.append({kept.rowId, kept.client, kept.amount});
+        for (const credit::KeptPayment& kept : book().kept->all()) {
+            if (database.isEmpty() || kept.database == database)
+                found.append({kept.rowId, kept.client, kept.amount});
+        }
         return found;
     });
 }

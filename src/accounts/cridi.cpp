@@ -335,7 +335,7 @@ void cridi::gedata()
                             credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
                                                            m_language),
                             credit::otherDatabasePaymentsNotice(
-                                CreditPayment::setAsideOtherDatabases(), m_language),
+                                CreditPayment::ofOtherDatabases(), m_language),
                             keptPayments(test)}
                     .filter(QRegularExpression(u"."_s));
             CreditPayment::toldUnreadable();

@@ -227,32 +227,13 @@ bool PaymentBook::drop(const QString& database, const QString& rowId)
     return dropped == 0 || write();
 }
 
-QList<KeptPayment> PaymentBook::setAsideOtherThan(const QString& database)
+QList<KeptPayment> PaymentBook::otherThan(const QString& database) const
 {
     QList<KeptPayment> other;
     for (const KeptPayment& payment : m_payments) {
         if (payment.database != database)
             other.append(payment);
     }
-    if (other.isEmpty())
-        return other;
-    QJsonArray aside;
-    for (const KeptPayment& payment : other)
-        aside.append(toJson(payment));
-    QString path = m_path + u".other-database"_s;
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = m_path + u".other-database-"_s + QString::number(n);
-    const QString error =
-        writeWholeFile(path, QJsonDocument(QJsonObject{{u"payments"_s, aside}}).toJson(), true);
-    if (!error.isEmpty()) {
-        qCWarning(lcCreditPayment).noquote()
-            << "payments of another database could not be set aside:" << error;
-        return other;
-    }
-    qCWarning(lcCreditPayment).noquote()
-        << other.size() << "unfinished payment(s) of another database set aside in" << path;
-    m_payments.removeIf([&](const KeptPayment& kept) { return kept.database != database; });
-    write();
     return other;
 }
 

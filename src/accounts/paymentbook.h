@@ -65,11 +65,9 @@ public:
     bool drop(const QString& database, const QString& rowId);
     // Every payment kept, of any database.
     const QList<KeptPayment>& all() const { return m_payments; }
-    // The payments kept for another database than `database` (one an import replaced): they
-    // can never be finished there, nor sent to this one. They are written aside whole, into a
-    // file of their own beside the book, and dropped from it; returned for the screen to tell.
-    // Those that could not be written aside stay kept, and are returned again next time.
-    QList<KeptPayment> setAsideOtherThan(const QString& database);
+    // The payments kept for another database than `database` (one an import replaced, another
+    // shop's): never sent to `database`, and kept for their own, should it be served again.
+    QList<KeptPayment> otherThan(const QString& database) const;
 
     QString filePath() const { return m_path; }
 

@@ -59,14 +59,15 @@ QString otherDatabasePaymentsNotice(const QList<KeptPayment>& other, const Langu
     for (const KeptPayment& payment : other) {
         const QString client =
             payment.client.isEmpty() ? language.pick(u"inconnu", u"غير معروف") : payment.client;
-        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'était pas "
-                              u"enregistré en entier dans la base de données remplacée depuis par "
-                              u"une importation : il n'est pas envoyé à la base actuelle. "
-                              u"Vérifiez le compte de ce client, et saisissez-le à nouveau s'il y "
-                              u"manque.",
-                              u"لم يكن دفع %1 دج للدين رقم %2 (الزبون %3) مسجلا بالكامل في قاعدة "
-                              u"البيانات التي استبدلت منذ ذلك الحين باستيراد: لن يرسل إلى القاعدة "
-                              u"الحالية. تحقق من حساب هذا الزبون وأدخله من جديد إن كان ناقصا.")
+        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'est pas "
+                              u"enregistré en entier dans la base de données où il a été saisi, "
+                              u"remplacée depuis (par une importation) : il n'est pas envoyé à "
+                              u"la base actuelle. Vérifiez le compte de ce client, et "
+                              u"saisissez-le à nouveau s'il y manque.",
+                              u"دفع %1 دج للدين رقم %2 (الزبون %3) غير مسجل بالكامل في قاعدة "
+                              u"البيانات التي أدخل فيها، والتي استبدلت منذ ذلك الحين (باستيراد): "
+                              u"لن يرسل إلى القاعدة الحالية. تحقق من حساب هذا الزبون وأدخله من "
+                              u"جديد إن كان ناقصا.")
                     .arg(payment.amount, payment.rowId, client);
     }
     return told.join(u'\n');

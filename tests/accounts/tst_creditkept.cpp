@@ -275,7 +275,7 @@ private slots:
 
     // A payment kept for a database an import has since replaced is never sent to the one now
     // served: the credit screen tells it with its row, client and amount, its row's dialog
-    // starts a new payment, and the payment is kept aside in a file of its own.
+    // starts a new payment, and the payment stays kept for its own database.
     void aPaymentOfAReplacedDatabaseIsToldNeverSent()
     {
         payHalfway();
@@ -314,13 +314,12 @@ private slots:
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         QCOMPARE(m_posts, 0);
-        QTRY_VERIFY(!QFile::exists(kept()));
-        QCOMPARE(QDir(m_data).entryList({"credit-payments.json.other-database*"}, QDir::Files).size(),
-                 1);
-        startProgram();
-        openScreen();
-        QVERIFY2(!m_screen->message()->text().contains(u"remplacée"_s),
-                 qPrintable(m_screen->message()->text()));
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("0123456789abcdef0123456789abcdef"));
+        // Not a payment of the database in service: it does not hold an import back.
+        CreditPayment::holdRowsOfKeptPayments();
+        QVERIFY(sale::paymentsInDoubt().isEmpty());
     }
 };
 
