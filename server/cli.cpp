@@ -172,7 +172,16 @@ QString databaseLocation(const QCommandLineParser& parser)
 
 std::unique_ptr<Database> openDatabase(const QCommandLineParser& parser)
 {
-    return Database::open(databaseLocation(parser));
+    const QString location = databaseLocation(parser);
+    // An import cut short is finished or undone first, as a start of the server does, so that
+    // no empty database is made beside a backup; only while no server holds the file.
+    if (isDatabaseFile(location)) {
+        if (const DatabaseLock lock(location); lock.held()) {
+            for (const QString& done : recoverSwap(location))
+                say(done);
+        }
+    }
+    return Database::open(location);
 }
 
 std::string readHidden(const char* prompt)
@@ -321,6 +330,11 @@ int serveCommand(const QStringList& args)
             }
         }
         checkWritable(location);
+        // An import cut short by the end of a server: finished or undone from what lies on
+        // the disk before the database is opened, so that no empty database is ever made
+        // beside the one that was served.
+        for (const QString& done : recoverSwap(location))
+            say(done);
         for (const QString& name : removeLeftovers(location))
             say(u"removed %1, left by an interrupted copy"_s.arg(name));
     }

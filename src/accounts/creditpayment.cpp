@@ -70,12 +70,14 @@ std::pair<QString, QString> postName(qsizetype index)
 
 CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const QString& total,
                              const FormFields& paymentLine,
-                             const std::optional<ServerRow>& settled, const QDateTime& now)
+                             const std::optional<ServerRow>& settled, const QDateTime& now,
+                             const QString& client)
     // The application owns it, not the screen: leaving the screen does not stop the posts.
     : QObject(QCoreApplication::instance())
 {
     m_kept.database = LocalServer::databaseIdentity();
     m_kept.rowId = rowId;
+    m_kept.client = client;
     m_kept.amount = amount;
     m_kept.total = total;
     m_kept.settles = settled.has_value();
@@ -156,6 +158,12 @@ QList<credit::KeptPayment> CreditPayment::letGoDeletedRows(const QList<ServerRow
     return orphans;
 }
 
+QList<credit::KeptPayment> CreditPayment::ofOtherDatabases()
+{
+    const QString database = LocalServer::databaseIdentity();
+    return database.isEmpty() ? QList<credit::KeptPayment>{} : book().kept->otherThan(database);
+}
+
 QList<credit::UnreadPayment> CreditPayment::unreadable()
 {
     return book().kept->unreadable();
@@ -170,6 +178,16 @@ void CreditPayment::holdRowsOfKeptPayments()
 {
     // Taken up, the kept payment holds its row itself.
     sale::setKeptPaymentLookup([](const QString& rowId) { return pendingFor(rowId) != nullptr; });
+    sale::setPaymentsInDoubtLookup([] {
+        // Those of the database in service (all of them while it is not known yet).
+        const QString database = LocalServer::databaseIdentity();
+        QList<sale::PaymentInDoubt> found;
+        for (const credit::KeptPayment& kept : book().kept->all()) {
+            if (database.isEmpty() || kept.database == database)
+                found.append({kept.rowId, kept.client, kept.amount});
+        }
+        return found;
+    });
 }
 
 void CreditPayment::useFolder(const QString& folder)

@@ -37,7 +37,7 @@ public:
     // the data folder before anything is sent.
     CreditPayment(const QString& rowId, const QString& amount, const QString& total,
                   const FormFields& paymentLine, const std::optional<ServerRow>& settled,
-                  const QDateTime& now);
+                  const QDateTime& now, const QString& client = {});
     ~CreditPayment() override;
 
     // The payment of that credit row of the database now served that is not stored whole yet,
@@ -52,6 +52,11 @@ public:
     // settled by it) is let go too, and returned once, for the screen to tell.
     static QList<credit::KeptPayment> letGoDeletedRows(const QList<ServerRow>& listed);
 
+    // Payments kept for another database than the one now served (replaced by an import,
+    // another shop's): never sent to this one, whose rows and totals they were not reckoned
+    // on, and kept for their own; for the screen to tell with their row, client and amount.
+    static QList<credit::KeptPayment> ofOtherDatabases();
+
     // Payments kept in a file that did not read back: what of each still reads (this run
     // goes on telling them; the next start no more, once told).
     static QList<credit::UnreadPayment> unreadable();
@@ -59,7 +64,8 @@ public:
     static void toldUnreadable();
 
     // From now on a return of a line whose credit row has a payment kept by an earlier run,
-    // not stored whole, is refused until it is: called once as the program starts.
+    // not stored whole, is refused until it is, and an import is refused while a payment of
+    // the database in service is not stored whole: called once as the program starts.
     static void holdRowsOfKeptPayments();
 
     // Keeps unfinished payments in `folder` from now on, as a program started over that

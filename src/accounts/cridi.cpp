@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -333,6 +334,8 @@ void cridi::gedata()
                                                          m_language),
                             credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
                                                            m_language),
+                            credit::otherDatabasePaymentsNotice(
+                                CreditPayment::ofOtherDatabases(), m_language),
                             keptPayments(test)}
                     .filter(QRegularExpression(u"."_s));
             CreditPayment::toldUnreadable();
@@ -343,6 +346,18 @@ void cridi::gedata()
         if (listsLoaded())
             emit listsRead();
     });
+}
+
+void cridi::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The first showing follows the loads the constructor started; a window restored from
+    // the task bar is no new showing.
+    if (event->spontaneous() || !m_testIn || !m_testttIn)
+        return;
+    m_testIn = false;
+    gedata();
+    gedataaa();
 }
 
 void cridi::gedataaa(std::function<void()> then)
@@ -589,9 +604,14 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     error->setText(line.error());
                     return;
                 }
+                QString client;
+                for (const ServerRow& listed : std::as_const(test)) {
+                    if (listed.value(u"id") == rowId)
+                        client = listed.value(u"nom");
+                }
                 auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total), *line,
                                                 credit::settledRow(test, rowId, amount->text()),
-                                                now);
+                                                now, client);
                 // The typed payment is what the posts carry: it no longer changes.
                 amount->setReadOnly(true);
                 error->clear();

@@ -71,6 +71,11 @@ signals:
     // The print request of a slip has ended (printed, abandoned or refused).
     void printEnded();
 
+protected:
+    // Shown again (back from another screen: the archive after an import, say), the lists and
+    // totals are read again: the server answers an unchanged list in a few bytes.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void gedata();
     void gedataaa(std::function<void()> then = {});

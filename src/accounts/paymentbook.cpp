@@ -1,5 +1,7 @@
 #include "accounts/paymentbook.h"
 
+#include "settings/wholefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +11,6 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCreditPayment)
 
@@ -33,7 +34,7 @@ QJsonObject toJson(const KeptPayment& payment)
     return {{u"database"_s, payment.database}, {u"row"_s, payment.rowId},
             {u"amount"_s, payment.amount},     {u"total"_s, payment.total},
             {u"settles"_s, payment.settles},   {u"next"_s, qint64(payment.next)},
-            {u"posts"_s, posts}};
+            {u"client"_s, payment.client},     {u"posts"_s, posts}};
 }
 
 std::optional<KeptPayment> fromJson(const QJsonObject& object)
@@ -48,6 +49,7 @@ std::optional<KeptPayment> fromJson(const QJsonObject& object)
     payment.amount = object.value(u"amount").toString();
     payment.total = object.value(u"total").toString();
     payment.settles = object.value(u"settles").toBool();
+    payment.client = object.value(u"client").toString();
     for (const QJsonValue& value : object.value(u"posts").toArray()) {
         const QJsonObject post = value.toObject();
         if (!post.value(u"script").isString() || post.value(u"key").toString().isEmpty())
@@ -156,10 +158,7 @@ bool PaymentBook::setAside(const QByteArray& content, bool wholeFile)
     if (wholeFile) {
         kept = QFile::rename(m_path, aside);
     } else {
-        QSaveFile file(aside);
-        kept = file.open(QIODevice::WriteOnly) &&
-               file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-               file.write(content) == content.size() && file.commit();
+        kept = writeWholeFile(aside, content, true).isEmpty();
     }
     if (kept)
         qCWarning(lcCreditPayment).noquote() << "unread credit payments kept as" << aside;
@@ -228,6 +227,16 @@ bool PaymentBook::drop(const QString& database, const QString& rowId)
     return dropped == 0 || write();
 }
 
+QList<KeptPayment> PaymentBook::otherThan(const QString& database) const
+{
+    QList<KeptPayment> other;
+    for (const KeptPayment& payment : m_payments) {
+        if (payment.database != database)
+            other.append(payment);
+    }
+    return other;
+}
+
 bool PaymentBook::write()
 {
     if (m_blocked) {
@@ -245,20 +254,17 @@ bool PaymentBook::write()
     }
     if (m_payments.isEmpty())
         return !QFile::exists(m_path) || QFile::remove(m_path);
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
     QJsonArray payments;
     for (const KeptPayment& payment : m_payments)
         payments.append(toJson(payment));
-    QSaveFile file(m_path);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-        file.write(QJsonDocument(QJsonObject{{u"payments"_s, payments}}).toJson()) >= 0 &&
-        file.commit();
+    // Whole or not at all: a payment the file does not hold is never sent (the caller's rule),
+    // so a full disk must show here, not as an empty file after the posts went out.
+    const QString error =
+        writeWholeFile(m_path, QJsonDocument(QJsonObject{{u"payments"_s, payments}}).toJson(), true);
+    const bool written = error.isEmpty();
     if (!written)
         qCWarning(lcCreditPayment).noquote()
-            << "the unfinished credit payments could not be kept in" << m_path << ":"
-            << file.errorString();
+            << "the unfinished credit payments could not be kept:" << error;
     return written;
 }
 

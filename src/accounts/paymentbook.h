@@ -25,6 +25,7 @@ struct KeptPayment {
     QString rowId;
     QString amount; // as typed
     QString total;  // the row's new paid total
+    QString client; // the row's client, for telling it; empty in files of earlier runs
     bool settles = false;
     QList<KeptPost> posts;
     qsizetype next = 0; // the first post not known to be stored
@@ -62,6 +63,11 @@ public:
     // be written (the payment is still kept for this run).
     bool keep(const KeptPayment& payment);
     bool drop(const QString& database, const QString& rowId);
+    // Every payment kept, of any database.
+    const QList<KeptPayment>& all() const { return m_payments; }
+    // The payments kept for another database than `database` (one an import replaced, another
+    // shop's): never sent to `database`, and kept for their own, should it be served again.
+    QList<KeptPayment> otherThan(const QString& database) const;
 
     QString filePath() const { return m_path; }
 

@@ -53,4 +53,24 @@ QString orphanedPaymentsNotice(const QList<KeptPayment>& orphans, const Language
     return told.join(u'\n');
 }
 
+QString otherDatabasePaymentsNotice(const QList<KeptPayment>& other, const Language& language)
+{
+    QStringList told;
+    for (const KeptPayment& payment : other) {
+        const QString client =
+            payment.client.isEmpty() ? language.pick(u"inconnu", u"غير معروف") : payment.client;
+        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'est pas "
+                              u"enregistré en entier dans la base de données où il a été saisi, "
+                              u"remplacée depuis (par une importation) : il n'est pas envoyé à "
+                              u"la base actuelle. Vérifiez le compte de ce client, et "
+                              u"saisissez-le à nouveau s'il y manque.",
+                              u"دفع %1 دج للدين رقم %2 (الزبون %3) غير مسجل بالكامل في قاعدة "
+                              u"البيانات التي أدخل فيها، والتي استبدلت منذ ذلك الحين (باستيراد): "
+                              u"لن يرسل إلى القاعدة الحالية. تحقق من حساب هذا الزبون وأدخله من "
+                              u"جديد إن كان ناقصا.")
+                    .arg(payment.amount, payment.rowId, client);
+    }
+    return told.join(u'\n');
+}
+
 } // namespace shop::credit

@@ -20,4 +20,10 @@ QString unreadPaymentsNotice(const QList<UnreadPayment>& unread, const QList<Ser
 // another way. Empty when there are none.
 QString orphanedPaymentsNotice(const QList<KeptPayment>& orphans, const Language& language);
 
+// What the credit screen says of the unfinished payments kept for another database than the
+// one served (an import replaced it): each with its row, client and amount, never sent to the
+// database now served.
+// Empty when there are none.
+QString otherDatabasePaymentsNotice(const QList<KeptPayment>& other, const Language& language);
+
 } // namespace shop::credit

@@ -94,6 +94,32 @@ bool isSqliteDatabase(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
+QString liveDatabaseIn(const QString& folder)
+{
+    const QDir dir(folder);
+    const QString importSuffix = u".import.lock"_s;
+    for (const QString& lock : dir.entryList({u"*.lock"_s}, QDir::Files | QDir::Hidden)) {
+        if (lock.endsWith(importSuffix))
+            continue;
+        const QString database = dir.filePath(lock.chopped(5));
+        if (QFileInfo(database).isFile() && server::DatabaseLock::isHeld(database))
+            return database;
+    }
+    return dir.filePath(u"shop.sqlite"_s);
+}
+
+QStringList backupsOf(const QString& database)
+{
+    const QFileInfo info(database);
+    QStringList found;
+    for (const QFileInfo& backup : info.absoluteDir().entryInfoList(
+             {info.fileName() + u".backup-*"_s}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!isDatabaseSidecar(backup.fileName()))
+            found.prepend(backup.filePath()); // dated names: the newest last by name
+    }
+    return found;
+}
+
 namespace {
 
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -327,6 +353,18 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
         .arg(shown, named);
 }
 
+QString identityOf(const QString& path)
+{
+    if (!isSqliteDatabase(path))
+        return {};
+    Connection db(path, true);
+    QStringList id;
+    if (!db.error().isEmpty() ||
+        !db.run(u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s, {}, &id).isEmpty())
+        return {};
+    return id.value(0);
+}
+
 Copier::Copier(QList<Copy> copies, QObject* parent) : Copier(std::move(copies), Options{}, parent)
 {
 }
@@ -343,6 +381,15 @@ namespace {
 QString say(bool arabic, const char16_t* french, const char16_t* arabicText)
 {
     return QString::fromUtf16(arabic ? arabicText : french);
+}
+
+// A file refused by the import: what is wrong with it, then what happened and what to do.
+QString notImported(const QString& why, bool arabic)
+{
+    return why + say(arabic,
+                     u". Rien n'a été importé : choisissez une base de données exportée par ce "
+                     u"programme.",
+                     u". لم يستورد شيء: اختر قاعدة بيانات صدرها هذا البرنامج.");
 }
 
 // Whether the server behind `url` serves the database whose identity is `identity`: the ETag
@@ -443,25 +490,66 @@ QString lockRefusal(const server::DatabaseLock& lock, const QString& target, pid
     }
 }
 
-// Hands the complete copy `part` to the shop-server `holder` that serves `target`, and waits
-// for its answer. The replaced database's backup, or empty with `error` set. The caller holds
-// the import's own lock: no other import writes the incoming file or reads the answer meanwhile.
+// What lies at `target` once the server that was to take the import has ended without an
+// answer: a swap it cut short is finished or undone from the disk (no server holds the file
+// now), then the identity served next tells whether the imported database took its place.
+// The backup it kept when it did, or empty with `error` set.
+QString afterServerEnded(const QString& target, pid_t holder, const QString& identity,
+                         const Copier::Options& options, QString* error)
+{
+    if (const server::DatabaseLock lock(target); lock.held()) {
+        for (const QString& done : server::recoverSwap(target))
+            qWarning().noquote() << "import of" << target << ":" << done;
+    }
+    if (!identity.isEmpty() && identityOf(target) == identity) {
+        const QString backup = backupsOf(target).value(0);
+        qWarning().noquote() << "import of" << target << "took place; the server ended after";
+        *error = say(options.arabic,
+                     u"La base importée est en service, mais le serveur de la boutique "
+                     u"(processus %1) s'est arrêté juste après l'avoir prise ; l'ancienne base "
+                     u"est gardée dans %2. Redémarrez le serveur de la boutique.",
+                     u"القاعدة المستوردة قيد الاستعمال، لكن خادم المحل (العملية %1) توقف بعد "
+                     u"استلامها مباشرة؛ القاعدة السابقة محفوظة في %2. أعد تشغيل خادم المحل.")
+                     .arg(holder)
+                     .arg(shownPaths({backup}));
+        return backup;
+    }
+    qWarning().noquote() << "import of" << target << "not taken: the server ended";
+    *error = say(options.arabic,
+                 u"Importation non faite : le serveur de la boutique (processus %1) s'est arrêté "
+                 u"avant de prendre la base importée ; la base en service n'a pas changé. "
+                 u"Redémarrez le serveur, puis recommencez l'importation.",
+                 u"لم يتم الاستيراد: توقف خادم المحل (العملية %1) قبل أن يستلم القاعدة "
+                 u"المستوردة؛ القاعدة المستعملة لم تتغير. أعد تشغيل الخادم ثم أعد الاستيراد.")
+                 .arg(holder);
+    return {};
+}
+
+// Hands the complete copy `part` (of identity `identity`) to the shop-server `holder` that
+// serves `target`, and waits for its answer. The replaced database's backup, or empty with
+// `error` set. The caller holds the import's own lock: no other import writes the incoming
+// file or reads the answer meanwhile.
 QString handToServer(const QString& part, const QString& target, pid_t holder,
-                     const Copier::Options& options, QString* error)
+                     const QString& identity, const Copier::Options& options, QString* error)
 {
     const QString incoming = server::incomingFileOf(target);
     QFile::remove(server::importResultOf(target));
     if (replace(part, incoming).size() > 0 || ::kill(holder, SIGHUP) != 0) {
         QFile::remove(part);
         QFile::remove(incoming);
-        *error = say(options.arabic, u"Importation impossible : le serveur de la boutique "
-                                     u"(processus %1) ne peut pas être prévenu",
-                     u"الاستيراد غير ممكن: لا يمكن إبلاغ خادم المحل (العملية %1)")
+        *error = say(options.arabic, u"Importation non faite : le serveur de la boutique "
+                                     u"(processus %1) ne peut pas être prévenu ; la base en "
+                                     u"service n'a pas changé. Redémarrez le serveur, puis "
+                                     u"recommencez l'importation.",
+                     u"لم يتم الاستيراد: لا يمكن إبلاغ خادم المحل (العملية %1)؛ القاعدة "
+                     u"المستعملة لم تتغير. أعد تشغيل الخادم ثم أعد الاستيراد.")
                      .arg(holder);
         return {};
     }
     // A server takes it in between two requests: once those under way have ended. A server
-    // that ends meanwhile lets go of the lock: the import is told at once it did not happen.
+    // that ends meanwhile lets go of the lock: what it did is then read from the disk, never
+    // guessed. One that has not taken the file after the wait never will: the file is taken
+    // back (a server already swapping has taken it, and its answer is awaited).
     constexpr int kWaitMs = 120000;
     QElapsedTimer waited;
     waited.start();
@@ -470,23 +558,20 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
         const bool ended = !server::DatabaseLock::isHeld(target);
         if (ended && (result = server::readImportResult(target)))
             break;
-        if (ended || waited.hasExpired(kWaitMs)) {
+        if (ended) {
             QFile::remove(incoming);
-            qWarning().noquote() << "import of" << target << "not taken: the server"
-                                 << (ended ? "ended" : "did not answer");
-            *error = ended ? say(options.arabic,
-                                 u"Importation non faite : le serveur de la boutique (processus "
-                                 u"%1) s'est arrêté avant de prendre la base importée ; la base "
-                                 u"en service n'a pas changé",
-                                 u"لم يتم الاستيراد: توقف خادم المحل (العملية %1) قبل أن يستلم "
-                                 u"القاعدة المستوردة؛ القاعدة المستعملة لم تتغير")
-                                 .arg(holder)
-                           : say(options.arabic,
-                                 u"Importation interrompue : le serveur de la boutique "
-                                 u"(processus %1) n'a pas pris la base importée",
-                                 u"توقف الاستيراد: لم يستلم خادم المحل (العملية %1) القاعدة "
-                                 u"المستوردة")
-                                 .arg(holder);
+            return afterServerEnded(target, holder, identity, options, error);
+        }
+        if (waited.hasExpired(kWaitMs) && QFile::remove(incoming)) {
+            qWarning().noquote() << "import of" << target << "not taken: the server did not answer";
+            *error = say(options.arabic,
+                         u"Importation non faite : le serveur de la boutique (processus %1) n'a "
+                         u"pas pris la base importée en deux minutes ; la base en service n'a "
+                         u"pas changé. Vérifiez que le serveur répond, puis recommencez.",
+                         u"لم يتم الاستيراد: لم يستلم خادم المحل (العملية %1) القاعدة المستوردة "
+                         u"خلال دقيقتين؛ القاعدة المستعملة لم تتغير. تحقق من أن الخادم يستجيب ثم "
+                         u"أعد المحاولة.")
+                         .arg(holder);
             return {};
         }
         QThread::msleep(20);
@@ -500,14 +585,15 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
                      ? say(options.arabic,
                            u"Importation non faite : le serveur de la boutique s'arrêtait ; la "
                            u"base en service n'a pas changé. Recommencez une fois le serveur "
-                           u"redémarré",
+                           u"redémarré.",
                            u"لم يتم الاستيراد: كان خادم المحل يتوقف؛ القاعدة المستعملة لم "
-                           u"تتغير. أعد المحاولة بعد إعادة تشغيل الخادم")
+                           u"تتغير. أعد المحاولة بعد إعادة تشغيل الخادم.")
                      : say(options.arabic,
                            u"Importation non faite : le serveur de la boutique a refusé la base "
-                           u"importée (la raison est dans le journal du programme)",
-                           u"لم يتم الاستيراد: رفض خادم المحل القاعدة المستوردة (السبب في سجل "
-                           u"البرنامج)");
+                           u"importée ; la base en service n'a pas changé. Choisissez une autre "
+                           u"copie (la raison est dans le journal du programme).",
+                           u"لم يتم الاستيراد: رفض خادم المحل القاعدة المستوردة؛ القاعدة "
+                           u"المستعملة لم تتغير. اختر نسخة أخرى (السبب في سجل البرنامج).");
         return {};
     }
     return result->text;
@@ -567,7 +653,7 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
     // What takes the database's place is checked as it lies, before it does.
     if (const auto why = whyNotShopDatabase(part, options.arabic)) {
         QFile::remove(part);
-        return *why;
+        return notImported(*why, options.arabic);
     }
     if (lock.held()) {
         const server::Placed placed = server::placeDatabase(part, target, options.now);
@@ -585,18 +671,49 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
             outcome.backups << placed.backup;
         return {};
     }
-    const QString backup = handToServer(part, target, holder, options, &error);
+    const QString backup = handToServer(part, target, holder, identity, options, &error);
+    if (!backup.isEmpty())
+        outcome.backups << backup;
     if (!error.isEmpty())
         return error;
-    outcome.backups << backup;
-    if (options.servedCheck.isValid() && !servesDatabase(options.servedCheck, identity, 15000))
+    if (options.servedCheck.isValid() && !servesDatabase(options.servedCheck, identity, 15000)) {
+        qWarning().noquote() << "import of" << target << "taken, but" << options.servedCheck
+                             << "does not serve it";
         return say(options.arabic,
                    u"Le serveur de la boutique a pris la base importée mais ne la sert pas "
-                   u"(%1) ; l'ancienne est gardée dans %2",
-                   u"استلم خادم المحل القاعدة المستوردة لكنه لا يعرضها (%1)؛ القاعدة السابقة "
-                   u"محفوظة في %2")
-            .arg(options.servedCheck.toString(), backup);
+                   u"encore ; l'ancienne est gardée dans %1. Redémarrez le serveur de la "
+                   u"boutique et le programme.",
+                   u"استلم خادم المحل القاعدة المستوردة لكنه لا يعرضها بعد؛ القاعدة السابقة "
+                   u"محفوظة في %1. أعد تشغيل خادم المحل والبرنامج.")
+            .arg(shownPaths({backup}));
+    }
     return {};
+}
+
+// What the screen says of a copy that failed for the reason `why` (SQLite's or the system's,
+// English: it goes to the log), or nothing when `why` is empty. The file picked and the
+// folder it was going to are named; a full disk is said as such.
+QString copyFailure(const Copy& copy, const QString& why, bool arabic)
+{
+    if (why.isEmpty())
+        return {};
+    qWarning().noquote() << "copy of" << copy.first << "to" << copy.second << "failed:" << why;
+    const QString file = shownPaths({copy.first});
+    const QString folder = shownPaths({QFileInfo(copy.second).absolutePath()});
+    if (why.contains(u"disk is full"_s, Qt::CaseInsensitive) ||
+        why.contains(u"No space left"_s, Qt::CaseInsensitive))
+        return say(arabic,
+                   u"%1 n'a pas pu être copiée dans %2 : le disque est plein. Rien n'y est "
+                   u"remplacé ; libérez de la place, puis recommencez.",
+                   u"تعذر نسخ %1 إلى %2: القرص ممتلئ. لم يستبدل فيه شيء؛ وفر مساحة ثم أعد "
+                   u"المحاولة.")
+            .arg(file, folder);
+    return say(arabic,
+               u"%1 n'a pas pu être copiée dans %2 (la raison est dans le journal du programme). "
+               u"Rien n'y est remplacé ; vérifiez le fichier et le dossier, puis recommencez.",
+               u"تعذر نسخ %1 إلى %2 (السبب في سجل البرنامج). لم يستبدل فيه شيء؛ تحقق من الملف "
+               u"والمجلد ثم أعد المحاولة.")
+        .arg(file, folder);
 }
 
 } // namespace
@@ -619,7 +736,7 @@ void Copier::start()
             if (options.shopDatabasesOnly) {
                 for (const Copy& copy : copies) {
                     if (const auto why = whyNotShopDatabase(copy.first, options.arabic)) {
-                        outcome->error = *why;
+                        outcome->error = notImported(*why, options.arabic);
                         return;
                     }
                 }
@@ -629,9 +746,12 @@ void Copier::start()
                 if (options.shopDatabasesOnly)
                     outcome->error = importOne(copy, options, *outcome);
                 else
-                    outcome->error = isSqliteDatabase(copy.first)
-                                         ? copySqlite(copy.first, copy.second, options.freshIdentity)
-                                         : copyBytes(copy.first, copy.second);
+                    outcome->error = copyFailure(
+                        copy,
+                        isSqliteDatabase(copy.first)
+                            ? copySqlite(copy.first, copy.second, options.freshIdentity)
+                            : copyBytes(copy.first, copy.second),
+                        options.arabic);
                 if (!outcome->error.isEmpty())
                     return;
                 outcome->copied = i + 1;

@@ -38,6 +38,18 @@ bool isSqliteDatabase(const QString& path);
 // Arabic when `arabic`.
 std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic = false);
 
+// The shop's database in the database folder `folder`: the file a running shop-server holds
+// there, else the server's own name for it, "shop.sqlite". An import always replaces it,
+// whatever the picked file is called.
+QString liveDatabaseIn(const QString& folder);
+
+// The backups an import kept of the database `database` ("<name>.backup-…" beside it), the
+// newest first.
+QStringList backupsOf(const QString& database);
+
+// The identity stored in the shop database at `path`, or an empty text.
+QString identityOf(const QString& path);
+
 // One copy of a batch: the picked file and where it goes.
 using Copy = QPair<QString, QString>;
 
@@ -54,8 +66,10 @@ using Copy = QPair<QString, QString>;
 // then takes the database's lock. Free, it puts each copy in place itself; held by a running
 // shop-server, it hands the copy to that server (beside the database, under a fixed name,
 // then a signal to the process holding the lock), which takes it in between two requests, and
-// the pass succeeds only once the server serves it; a server that ends first or refuses is
-// told at once. Held by anything else, the import is refused. Either way the replaced
+// the pass succeeds only once the server serves it; a server that refuses is told at once,
+// and one that ends first is told what lies on the disk once its swap cut short is finished or
+// undone: the imported database in service, or the old one unchanged. Held by anything else,
+// the import is refused. Either way the replaced
 // database is kept beside it as a dated backup (backups()). Every refusal is said in the
 // screen's language; the technical reason (SQLite's, the lock's, the server's) goes to the log.
 //

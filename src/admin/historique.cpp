@@ -4,6 +4,7 @@
 #include "admin/successdialog.h"
 #include "platform/filedialogs.h"
 #include "records/clock.h"
+#include "records/creditrowturn.h"
 #include "records/localserver.h"
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
@@ -21,6 +22,10 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QLoggingCategory>
@@ -90,19 +95,24 @@ historique::historique(QWidget* parent) : QWidget(parent)
     back->setIconSize(QSize(24, 24));
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);
     auto* importer = barButton(u"import"_s, u"download"_s, kImportRed, u"Import File"_s);
+    auto* restorer = barButton(u"restore"_s, u"history"_s, kImportRed,
+                               language.pick(u"Restaurer une ancienne base gardée",
+                                             u"استرجاع قاعدة سابقة محفوظة"));
     // Green and red, made only as much darker or lighter as it takes to show on the bar.
-    followTheme(exporter, [exporter, importer, colour] {
+    followTheme(exporter, [exporter, importer, restorer, colour] {
         exporter->setIcon(icons::icon(u"upload_file"_s, readableOn(kExportGreen, colour, 3.0)));
         importer->setIcon(icons::icon(u"download"_s, readableOn(kImportRed, colour, 3.0)));
+        restorer->setIcon(icons::icon(u"history"_s, readableOn(kImportRed, colour, 3.0)));
     });
     connect(exporter, &QToolButton::clicked, this, &historique::exportFiles);
     connect(importer, &QToolButton::clicked, this, &historique::importFiles);
+    connect(restorer, &QToolButton::clicked, this, &historique::restoreBackup);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeAppBar(language.pick(u"historique", u"الأرشيف"), colour,
-                                 {back, exporter, importer}));
+                                 {back, exporter, importer, restorer}));
     m_status = new QLabel;
     m_status->setObjectName(u"status"_s);
     m_status->setWordWrap(true);
@@ -164,8 +174,7 @@ historique::~historique()
                 }
                 qCWarning(lcArchive).noquote() << "copy stopped:" << error;
                 auto* box = new QMessageBox(QMessageBox::Warning, u"historique"_s,
-                                            (french ? u"Copie interrompue : "_s
-                                                    : u"توقف النسخ: "_s) + error,
+                                            error,
                                             QMessageBox::Ok, window);
                 box->setObjectName(u"copyStopped"_s);
                 box->setAttribute(Qt::WA_DeleteOnClose);
@@ -210,26 +219,114 @@ void historique::importFiles()
         return;
     const QString database = outsideValue(Outside::ArchiveFolder);
     if (database.isEmpty()) {
-        m_status->setText(pick(u"Dossier de la base de données non réglé (archive/folder dans "
-                               u"settings.ini)",
-                               u"مجلد قاعدة البيانات غير محدد (archive/folder في settings.ini)"));
-        m_status->show();
+        refuse(pick(u"Dossier de la base de données non réglé : indiquez-le sous archive/folder "
+                    u"dans settings.ini, puis recommencez.",
+                    u"مجلد قاعدة البيانات غير محدد: حدده في archive/folder في settings.ini ثم "
+                    u"أعد المحاولة."));
         return;
     }
     const QStringList picked =
         chooseFilesToOpenExcept(this, u"Import File"_s, archive::isDatabaseSidecar);
     if (picked.isEmpty())
         return;
+    // The shop has one database: two files picked cannot both take its place, and the first
+    // would be taken in before the second was refused.
+    if (picked.size() > 1) {
+        refuse(pick(u"Importation refusée : %1 fichiers choisis, rien n'a été importé. "
+                    u"Choisissez une seule base de données à importer.",
+                    u"الاستيراد مرفوض: تم اختيار %1 ملفات، ولم يستورد شيء. اختر قاعدة بيانات "
+                    u"واحدة للاستيراد.")
+                   .arg(picked.size()));
+        return;
+    }
+    importFrom(database, picked.first());
+}
+
+void historique::restoreBackup()
+{
+    if (copying())
+        return;
+    const QString folder = outsideValue(Outside::ArchiveFolder);
+    const QStringList backups =
+        folder.isEmpty() ? QStringList() : archive::backupsOf(archive::liveDatabaseIn(folder));
+    if (backups.isEmpty()) {
+        refuse(pick(u"Aucune ancienne base n'est gardée : une importation garde la base qu'elle "
+                    u"remplace, et elle apparaît ici.",
+                    u"لا توجد قاعدة سابقة محفوظة: يحفظ الاستيراد القاعدة التي يستبدلها، وتظهر "
+                    u"هنا."));
+        return;
+    }
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(u"backups"_s);
+    dialog->setWindowTitle(pick(u"Anciennes bases gardées", u"القواعد السابقة المحفوظة"));
+    dialog->setLayoutDirection(m_french ? Qt::LeftToRight : Qt::RightToLeft);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* list = new QListWidget;
+    list->setObjectName(u"backupList"_s);
+    for (const QString& backup : backups) {
+        const QFileInfo info(backup);
+        auto* item = new QListWidgetItem(
+            pick(u"%1 — gardée le %2", u"%1 — محفوظة في %2")
+                .arg(info.fileName(), info.lastModified().toString(u"dd/MM/yyyy HH:mm"_s)));
+        item->setData(Qt::UserRole, backup);
+        list->addItem(item);
+    }
+    list->setCurrentRow(0);
+    layout->addWidget(new QLabel(pick(u"La base choisie remplace la base en service, qui est "
+                                      u"gardée à son tour.",
+                                      u"تحل القاعدة المختارة محل القاعدة المستعملة، التي تحفظ "
+                                      u"بدورها.")));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText(pick(u"Restaurer", u"استرجاع"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(pick(u"Annuler", u"إلغاء"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(list, &QListWidget::itemActivated, dialog, &QDialog::accept);
+    connect(dialog, &QDialog::accepted, this, [this, folder, list] {
+        if (QListWidgetItem* item = list->currentItem())
+            importFrom(folder, item->data(Qt::UserRole).toString());
+    });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    openDialog(dialog);
+}
+
+void historique::importFrom(const QString& folder, const QString& file)
+{
+    if (copying())
+        return;
+    // A credit payment not stored whole was reckoned on the database in service: taken in
+    // under it, the import would leave that payment half in one database and half in another.
+    const QList<sale::PaymentInDoubt> inDoubt = sale::paymentsInDoubt();
+    if (!inDoubt.isEmpty()) {
+        QStringList named;
+        for (const sale::PaymentInDoubt& payment : inDoubt)
+            named << pick(u"crédit n° %1, client %2, %3 DA", u"الدين رقم %1، الزبون %2، %3 دج")
+                         .arg(payment.rowId,
+                              payment.client.isEmpty() ? pick(u"inconnu", u"غير معروف")
+                                                       : payment.client,
+                              payment.amount);
+        refuse(pick(u"Importation refusée : un versement n'est pas encore enregistré en entier "
+                    u"(%1). Terminez-le dans l'écran des crédits (« OK » l'envoie), puis "
+                    u"recommencez l'importation.",
+                    u"الاستيراد مرفوض: دفع لم يسجل بالكامل بعد (%1). أكمله في شاشة الديون "
+                    u"(«OK» يرسله)، ثم أعد الاستيراد.")
+                   .arg(named.join(u"; "_s)));
+        return;
+    }
+    // The picked file, whatever it is called, takes the place of the shop's database: the
+    // one the running server holds in the folder.
+    const QString target = archive::liveDatabaseIn(folder);
     // Only whole shop databases come in, each as one consistent file with an identity of its
-    // own; whether each is one is checked before anything is written. A running server is
-    // seen serving the imported database before the import says it succeeded.
+    // own; whether it is one is checked before anything is written. A running server is seen
+    // serving the imported database before the import says it succeeded.
     const Result<QUrl> check = LocalServer::scriptUrl(u"client.php"_s);
-    copyInto(database, picked,
-             {.shopDatabasesOnly = true,
-              .freshIdentity = true,
-              .servedCheck = check ? *check : QUrl(),
-              .now = Clock::now(),
-              .arabic = !m_french});
+    startCopier({{file, target}}, {.shopDatabasesOnly = true,
+                                   .freshIdentity = true,
+                                   .servedCheck = check ? *check : QUrl(),
+                                   .now = Clock::now(),
+                                   .arabic = !m_french});
 }
 
 void historique::refuse(const QString& why)
@@ -254,6 +351,11 @@ void historique::copyInto(const QString& folder, const QStringList& picked,
         }
         copies.append({path, *target});
     }
+    startCopier(copies, options);
+}
+
+void historique::startCopier(const QList<archive::Copy>& copies, archive::Copier::Options options)
+{
     options.arabic = !m_french;
     m_copier = new archive::Copier(copies, options, this);
     const auto counting = [this](qsizetype at, qsizetype total) {
@@ -280,7 +382,7 @@ void historique::copyInto(const QString& folder, const QStringList& picked,
                     openDialog(dialog);
                 } else {
                     qCWarning(lcArchive).noquote() << "copy stopped:" << error;
-                    m_status->setText(pick(u"Copie interrompue : ", u"توقف النسخ: ") + error);
+                    m_status->setText(error);
                     m_status->show();
                 }
                 emit passEnded(ok);

@@ -4,12 +4,16 @@
 #include "widgets/navigator.h"
 #include "settings/preferencestore.h"
 #include "widgets/theme.h"
+#include "widgets/language.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStackedWidget>
+
+#include <utility>
 
 namespace shop {
 namespace {
@@ -36,6 +40,28 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     ThemeSwitcher::setInstance(m_switcher);
     connect(m_switcher, &ThemeSwitcher::themeChanged, this, [](bool dark) { applyTheme(dark); });
     applyTheme(m_switcher->isDark());
+
+    // Preferences that could not be written (a full disk) are kept for this run only: told
+    // once, so that the shop does not learn at the next start that its name or language is gone.
+    connect(&store, &PreferenceStore::notWritten, this, [this, &store](const QString& path) {
+        if (std::exchange(m_toldPreferences, true))
+            return;
+        const Language language = Language::read(store);
+        auto* box = new QMessageBox(
+            QMessageBox::Warning, QString(),
+            language.pick(u"Les réglages n'ont pas pu être enregistrés dans %1 (disque plein ou "
+                          u"dossier en lecture seule). Les changements restent valables jusqu'à "
+                          u"la fermeture du programme : libérez de la place pour qu'ils soient "
+                          u"gardés.",
+                          u"تعذر حفظ الإعدادات في %1 (القرص ممتلئ أو المجلد للقراءة فقط). تبقى "
+                          u"التغييرات صالحة حتى إغلاق البرنامج: وفر مساحة كي تحفظ.")
+                .arg(QChar(0x2066) + path + QChar(0x2069)),
+            QMessageBox::Ok, m_window);
+        box->setObjectName(QStringLiteral("preferencesNotWritten"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setLayoutDirection(language.direction());
+        box->open();
+    });
 
     m_focusClearer = new FocusClearer(this);
     qApp->installEventFilter(m_focusClearer);

@@ -50,6 +50,7 @@ private:
     FocusClearer* m_focusClearer;
     std::function<QPalette()> m_platformPalette;
     bool m_systemDark; // the desktop's appearance, kept apart from the palette we apply
+    bool m_toldPreferences = false; // a failed write of the preferences was told
 };
 
 } // namespace shop

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QDebug>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,7 +100,57 @@ QString ownerOnly(const QString& path)
     return error;
 }
 
+bool sameFile(const QString& a, const QString& b)
+{
+    const auto first = statOf(a);
+    const auto second = statOf(b);
+    return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+}
+
+QString syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return u"cannot open %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!synced)
+        return u"cannot write %1 to the disk: %2"_s.arg(path,
+                                                       QString::fromLocal8Bit(std::strerror(saved)));
+    return {};
+}
+
+// `copy` is made a second name of `live`, or a whole copy of it where the folder takes no
+// second name.
+QString keepBeside(const QString& live, const QString& copy)
+{
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(copy).constData()) == 0)
+        return {};
+    if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP)
+        return u"cannot keep %1 as %2: %3"_s.arg(live, copy,
+                                                QString::fromLocal8Bit(std::strerror(errno)));
+    // QFile::copy writes a temporary file and renames it: the copy is whole or absent.
+    if (!QFile::copy(live, copy))
+        return u"cannot copy %1 to %2"_s.arg(live, copy);
+    return syncFile(copy);
+}
+
 } // namespace
+
+QString syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return u"cannot open %1: %2"_s.arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    const bool synced = ::fsync(fd) == 0;
+    const int saved = errno;
+    ::close(fd);
+    if (!synced)
+        return u"cannot write the names of %1 to the disk: %2"_s.arg(
+            folder, QString::fromLocal8Bit(std::strerror(saved)));
+    return {};
+}
 
 bool isRegularFile(const QString& path)
 {
@@ -129,7 +180,12 @@ bool writeImportResult(const QString& database, const ImportResult& result)
         return false;
     file.setPermissions(kOwnerOnly);
     const QByteArray kind = result.ok ? "ok\n" : result.stopping ? "stopping\n" : "error\n";
-    file.write(kind + result.text.toUtf8() + '\n');
+    const QByteArray content = kind + result.text.toUtf8() + '\n';
+    // A full disk shows at the flush: committed unchecked, the answer would be an empty file.
+    if (file.write(content) != content.size() || !file.flush() || ::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 
@@ -147,7 +203,7 @@ std::optional<ImportResult> readImportResult(const QString& database)
 Placed placeDatabase(const QString& incoming, const QString& database, const QDateTime& now)
 {
     Placed placed;
-    // Only regular files are placed, renamed or made owner-only: a link planted at one of
+    // Only regular files are placed, linked or made owner-only: a link planted at one of
     // these names would put a file from elsewhere in the database's place, or change the
     // mode of a file outside the folder.
     if (!isRegularFile(incoming)) {
@@ -159,6 +215,13 @@ Placed placeDatabase(const QString& incoming, const QString& database, const QDa
         placed.error = notRegular(database);
         return placed;
     }
+    const QString folder = QFileInfo(database).absolutePath();
+    // The incoming file's content is on the disk before its name can take the live one.
+    placed.error = syncFile(incoming);
+    if (placed.error.isEmpty())
+        placed.error = ownerOnly(incoming);
+    if (!placed.error.isEmpty())
+        return placed;
     if (live) {
         placed.error = foldIntoOneFile(database);
         if (!placed.error.isEmpty())
@@ -168,23 +231,75 @@ Placed placeDatabase(const QString& incoming, const QString& database, const QDa
         // Nothing at all may lie at the backup's name, not even a link leading nowhere.
         for (int n = 2; statOf(placed.backup); ++n)
             placed.backup = stem + u'-' + QString::number(n);
-        placed.error = renameFile(database, placed.backup);
+        // The backup is a second name of the live file, so the live name never goes
+        // missing: the incoming file then takes that name in one rename. A folder that
+        // takes no second name gets a whole copy.
+        placed.error = keepBeside(database, placed.backup);
+        if (placed.error.isEmpty())
+            placed.error = syncFolder(folder);
         if (!placed.error.isEmpty()) {
+            if (isRegularFile(placed.backup) && sameFile(placed.backup, database))
+                ::unlink(QFile::encodeName(placed.backup).constData());
             placed.backup.clear();
             return placed;
         }
-        ownerOnly(placed.backup);
         // Shared memory of the folded log: it describes no file any more.
         QFile::remove(database + u"-shm"_s);
     }
-    placed.error = ownerOnly(incoming);
-    if (placed.error.isEmpty())
-        placed.error = renameFile(incoming, database);
-    if (!placed.error.isEmpty() && !placed.backup.isEmpty()) {
-        if (renameFile(placed.backup, database).isEmpty())
-            placed.backup.clear();
+    placed.error = renameFile(incoming, database);
+    if (!placed.error.isEmpty()) {
+        // The live file never left its name: the second name is no backup.
+        if (!placed.backup.isEmpty() && sameFile(placed.backup, database))
+            ::unlink(QFile::encodeName(placed.backup).constData());
+        placed.backup.clear();
+        return placed;
     }
+    if (const QString synced = syncFolder(folder); !synced.isEmpty())
+        qWarning().noquote() << synced;
+    if (!placed.backup.isEmpty())
+        ownerOnly(placed.backup);
     return placed;
+}
+
+QStringList recoverSwap(const QString& database)
+{
+    QStringList done;
+    const QFileInfo info(database);
+    const QDir folder = info.absoluteDir();
+    // Only the backups themselves: not their locks, logs or journals.
+    const QRegularExpression backupName(u"^"_s + QRegularExpression::escape(info.fileName()) +
+                                        u"\\.backup-\\d{8}-\\d{6}(-\\d+)?$"_s);
+    QStringList backups;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (backupName.match(name).hasMatch() && isRegularFile(folder.filePath(name)))
+            backups << folder.filePath(name);
+    }
+    if (isRegularFile(database)) {
+        // A backup that is still a second name of the live file: the swap stopped before the
+        // incoming file took the live name. The live database never changed: undone.
+        for (const QString& backup : backups) {
+            if (sameFile(backup, database) &&
+                ::unlink(QFile::encodeName(backup).constData()) == 0)
+                done << u"%1 was the same file as %2 (an import cut short before it took "
+                        "place): removed"_s.arg(backup, database);
+        }
+        if (!done.isEmpty())
+            syncFolder(folder.absolutePath());
+        return done;
+    }
+    if (statOf(database))
+        return done; // something else lies there: never replaced
+    // No live database but backups: an import of an older program cut between its two
+    // renames. The last database served is the newest backup: it takes its name back, rather
+    // than an empty database being made beside it.
+    // The names are dated: the last by name is the newest.
+    const std::optional<QString> newest =
+        backups.isEmpty() ? std::nullopt : std::optional<QString>(backups.last());
+    if (newest && renameFile(*newest, database).isEmpty()) {
+        syncFolder(folder.absolutePath());
+        done << u"%1 was missing: %2 took its place again"_s.arg(database, *newest);
+    }
+    return done;
 }
 
 QStringList removeLeftovers(const QString& database)

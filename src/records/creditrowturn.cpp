@@ -11,6 +11,7 @@ struct Holders {
     QHash<QString, const void*> payments; // by database and row
     QHash<QString, QString> returns;      // the sold line returned, by database and row
     std::function<bool(const QString&)> keptPayment;
+    std::function<QList<PaymentInDoubt>()> inDoubt;
 };
 
 Holders& holders()
@@ -72,6 +73,16 @@ bool returnHolds(const QString& rowId)
 void setKeptPaymentLookup(std::function<bool(const QString& rowId)> lookup)
 {
     holders().keptPayment = std::move(lookup);
+}
+
+void setPaymentsInDoubtLookup(std::function<QList<PaymentInDoubt>()> lookup)
+{
+    holders().inDoubt = std::move(lookup);
+}
+
+QList<PaymentInDoubt> paymentsInDoubt()
+{
+    return holders().inDoubt ? holders().inDoubt() : QList<PaymentInDoubt>{};
 }
 
 } // namespace shop::sale

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -28,5 +29,18 @@ bool returnHolds(const QString& rowId);
 // Payments an earlier run kept, not taken up yet, are asked for here by the part of the
 // program that keeps them: true when one of that row is not stored whole.
 void setKeptPaymentLookup(std::function<bool(const QString& rowId)> lookup);
+
+// A credit payment not known to be stored whole: its row, client (empty when not known) and
+// amount as typed.
+struct PaymentInDoubt {
+    QString rowId;
+    QString client;
+    QString amount;
+};
+// Every payment not stored whole yet, of any database, as the part of the program that keeps
+// them tells it (none until it is set). An import waits for none of them: it is refused while
+// one is in doubt, so that no payment lands in a database it was not reckoned on.
+void setPaymentsInDoubtLookup(std::function<QList<PaymentInDoubt>()> lookup);
+QList<PaymentInDoubt> paymentsInDoubt();
 
 } // namespace shop::sale

@@ -1,5 +1,7 @@
 #include "preferencestore.h"
 
+#include "settings/wholefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -7,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -207,18 +208,22 @@ void PreferenceStore::store(const QString& key, const QJsonValue& value)
 
 void PreferenceStore::scheduleWrite()
 {
-    if (m_writePending)
-        return;
     m_writePending = true;
+    if (m_writeScheduled)
+        return;
+    m_writeScheduled = true;
     // One rewrite per turn of the event loop carries every write made before it, so the
     // file always ends with the content of the last write.
-    QTimer::singleShot(0, this, &PreferenceStore::flush);
+    QTimer::singleShot(0, this, [this] {
+        m_writeScheduled = false;
+        flush();
+    });
 }
 
-void PreferenceStore::flush()
+bool PreferenceStore::flush()
 {
     if (!m_writePending)
-        return;
+        return true;
     m_writePending = false;
 
     const QString prefix = QString::fromLatin1(keyPrefix);
@@ -226,18 +231,17 @@ void PreferenceStore::flush()
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(prefix + it.key(), it.value());
 
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning("preferences: cannot write %s: %s", qUtf8Printable(m_path),
-                 qUtf8Printable(file.errorString()));
-        return;
-    }
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qWarning("preferences: cannot write %s: %s", qUtf8Printable(m_path),
-                 qUtf8Printable(file.errorString()));
-    }
+    // Whole or not at all: on a full disk the file keeps its last content (the shop's name,
+    // phone and language), never an empty one the next start would take for a new shop.
+    const QString error =
+        writeWholeFile(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (error.isEmpty())
+        return true;
+    qWarning("preferences: %s", qUtf8Printable(error));
+    // Still to be written: the next change, or the end of the run, tries again.
+    m_writePending = true;
+    emit notWritten(m_path);
+    return false;
 }
 
 } // namespace shop

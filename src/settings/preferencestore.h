@@ -43,14 +43,18 @@ public:
     bool contains(const QString& key) const { return m_values.contains(key); }
     QString filePath() const { return m_path; }
 
-    // Writes the file now if a write is pending (at exit, and for tests).
-    void flush();
+    // Writes the file now if a write is pending (at exit, and for tests). False when it could
+    // not be written (a full disk, a read-only folder): the file keeps its last content, the
+    // values stay in memory, and notWritten() tells it.
+    bool flush();
 
     static constexpr char keyPrefix[] = "shop.";
 
 signals:
     // A key changed; the theme switcher follows its own key through this.
     void changed(const QString& key);
+    // The file at `path` could not be written: the changes since are kept for this run only.
+    void notWritten(const QString& path);
 
 private:
     void load();
@@ -60,6 +64,7 @@ private:
     QString m_path;
     QHash<QString, QJsonValue> m_values;
     bool m_writePending = false;
+    bool m_writeScheduled = false;
 };
 
 } // namespace shop

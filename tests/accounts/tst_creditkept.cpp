@@ -5,12 +5,18 @@
 
 #include "accounts/creditpayment.h"
 #include "creditserver.h"
+#include "fulldisk.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "records/creditrowturn.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -158,6 +164,38 @@ private slots:
         QTRY_VERIFY(!QFile::exists(kept()));
     }
 
+    // A full disk where the unfinished payments are kept: the payment is not written down, so
+    // nothing of it is sent, the dialog says why, and the file is never left empty.
+    void aFullDiskSendsNothing()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        CreditPayment::useFolder(disk.path());
+        disk.fill();
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
+        QVERIFY(dialog);
+        QVERIFY2(errorOf(dialog).contains(u"disque plein"_s), qPrintable(errorOf(dialog)));
+        QCOMPARE(m_posts, 0);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
+        const QString file = disk.filePath(u"credit-payments.json"_s);
+        QVERIFY(!QFileInfo::exists(file) || QFileInfo(file).size() > 0);
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        CreditPayment::useFolder(m_data);
+    }
+
     // A payment refused because it could not be kept, then cancelled, was never sent: the
     // screen never asks later to send it, and the next payment dialog starts empty.
     void anUnkeptPaymentCancelledIsForgotten()
@@ -199,6 +237,89 @@ private slots:
         startProgram();
         openScreen();
         QVERIFY2(m_screen->message()->text().isEmpty(), qPrintable(m_screen->message()->text()));
+    }
+
+    // Back on the credit screen after another screen changed the database (an import, a
+    // payment at the counter), its totals show what the server now holds.
+    void theTotalsAreReadAgainWhenTheScreenShowsAgain()
+    {
+        openScreen();
+        QVERIFY2(m_screen->totalLabel(0)->text().contains(u"400"_s),
+                 qPrintable(m_screen->totalLabel(0)->text()));
+        QVERIFY(post("cridi.php", {{"nom", "Nadia"}, {"prenom", ""}, {"card", ""},
+                                   {"telephone", "Nadia"}, {"nomproduit", "Lampe"},
+                                   {"prixt", "1000"}, {"prixg", "600"}, {"priixbini", "300"},
+                                   {"cridi", "0"}, {"numbon", "78"}, {"qut", "1"}}));
+        m_screen->hide();
+        m_screen->show();
+        QTRY_VERIFY2(m_screen->totalLabel(0)->text().contains(u"1400"_s) ||
+                         m_screen->totalLabel(0)->text().contains(u"1 400"_s),
+                     qPrintable(m_screen->totalLabel(0)->text()));
+    }
+
+    // A payment not stored whole is in doubt: an import asks for it (and is refused) until it
+    // is, with its row, client and amount.
+    void aPaymentHalfStoredIsInDoubt()
+    {
+        CreditPayment::holdRowsOfKeptPayments();
+        QVERIFY(sale::paymentsInDoubt().isEmpty());
+        payHalfway();
+        const std::optional<ServerRow> row = creditRow("Tapis");
+        QVERIFY(row);
+        const QList<sale::PaymentInDoubt> inDoubt = sale::paymentsInDoubt();
+        QCOMPARE(inDoubt.size(), 1);
+        QCOMPARE(inDoubt.first().rowId, row->value(u"id"));
+        QCOMPARE(inDoubt.first().client, u"Karima"_s);
+        QCOMPARE(inDoubt.first().amount, u"150"_s);
+    }
+
+    // A payment kept for a database an import has since replaced is never sent to the one now
+    // served: the credit screen tells it with its row, client and amount, its row's dialog
+    // starts a new payment, and the payment stays kept for its own database.
+    void aPaymentOfAReplacedDatabaseIsToldNeverSent()
+    {
+        payHalfway();
+        const std::optional<ServerRow> row = creditRow("Tapis");
+        QVERIFY(row);
+        QFile file(kept());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonObject book = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonArray payments = book.value(u"payments").toArray();
+        QCOMPARE(payments.size(), 1);
+        QJsonObject payment = payments.first().toObject();
+        payment.insert(u"database"_s, u"0123456789abcdef0123456789abcdef"_s);
+        payments.replace(0, payment);
+        book.insert(u"payments"_s, payments);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(book).toJson());
+        file.close();
+
+        startProgram();
+        m_posts = 0;
+        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
+            if (method == "POST")
+                ++m_posts;
+            return Fate::Forward;
+        });
+        openScreen();
+        const QString said = m_screen->message()->text();
+        for (const QString& part :
+             {row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"remplacée"_s, u"importation"_s})
+            QVERIFY2(said.contains(part), qPrintable(part + u" not in: "_s + said));
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLineEdit*>("paymentField")->text(), QString());
+        click(dialog, "anuler");
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(m_posts, 0);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("0123456789abcdef0123456789abcdef"));
+        // Not a payment of the database in service: it does not hold an import back.
+        CreditPayment::holdRowsOfKeptPayments();
+        QVERIFY(sale::paymentsInDoubt().isEmpty());
     }
 };
 

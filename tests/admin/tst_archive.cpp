@@ -5,6 +5,7 @@
 #include "platform/filedialogs.h"
 #include "records/localserver.h"
 #include "testenv.h"
+#include "fulldisk.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractItemView>
@@ -31,9 +32,15 @@
 #include <QToolButton>
 
 #include <QRegularExpression>
+#include <QDialog>
+#include <QStorageInfo>
+#include <QStandardPaths>
+#include <QListWidget>
+#include "records/creditrowturn.h"
 #include <QScopeGuard>
 #include "settings/preferencestore.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <optional>
@@ -86,10 +93,13 @@ QString sqlite(const QString& path, const QString& sql)
 class RunningServer
 {
 public:
-    explicit RunningServer(const QString& path)
+    // Under `wrapper` (a tracer, say) when one is given.
+    explicit RunningServer(const QString& path, const QStringList& wrapper = {})
     {
-        m_process.start(QString::fromUtf8(SHOP_SERVER_EXE),
-                        {"--db", path, "--port", "0", "--sms-account", "x"});
+        const QStringList arguments{QString::fromUtf8(SHOP_SERVER_EXE), "--db", path, "--port", "0",
+                                    "--sms-account", "x"};
+        const QStringList command = wrapper + arguments;
+        m_process.start(command.first(), command.mid(1));
         (void)QTest::qWaitFor(
             [&] {
                 m_process.waitForReadyRead(100);
@@ -138,6 +148,14 @@ QStringList clientsIn(const QString& path)
     const QString names = sqlite(path, u"SELECT GROUP_CONCAT(`nom`) FROM (SELECT `nom` FROM "
                                        "`clients` ORDER BY `row_id`)"_s);
     return names.isEmpty() ? QStringList() : names.split(u',');
+}
+
+// The backups an import kept of "shop.sqlite" in `folder` (not their locks or journals).
+QStringList keptBackups(const QString& folder)
+{
+    return QDir(folder)
+        .entryList({u"shop.sqlite.backup-*"_s}, QDir::Files | QDir::Hidden)
+        .filter(QRegularExpression(u"-\\d{6}(-\\d+)?$"_s));
 }
 
 // The files of `folder` whose names match `pattern`.
@@ -277,37 +295,186 @@ private slots:
     // Whole shop databases come in, in the dialog's order, each one file readable by its
     // owner only with an identity of its own; the log of the database it replaces is not left
     // beside it to be replayed onto it.
-    void threeDatabasesCopyInOrderThenOneDialog()
+    // Several files picked for an import: refused before anything is copied, replaced or kept,
+    // saying what to do.
+    void severalFilesPickedAreRefusedBeforeAnythingIsDone()
     {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
         makeShop(m_picked.filePath("a.sqlite"), {"A"});
-        makeShop(m_picked.filePath("b.sqlite"), {"B1", "B2"});
-        makeShop(m_picked.filePath("c.sqlite"), {"C"});
-        makeShop(m_database.filePath("b.sqlite"), {"old"}); // replaced without a question
-        write(m_database.filePath("b.sqlite-wal"), QByteArray(4096, 'w'));
-        write(m_database.filePath("b.sqlite-shm"), QByteArray(4096, 's'));
+        makeShop(m_picked.filePath("shop.sqlite"), {"B"});
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        const QStringList before = QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden);
         historique screen;
-        QVERIFY(runImport({m_picked.filePath("a.sqlite"), m_picked.filePath("b.sqlite"),
-                           m_picked.filePath("c.sqlite")},
-                          screen));
-        const QString names = u"SELECT GROUP_CONCAT(`nom`) FROM `clients`"_s;
-        QCOMPARE(sqlite(m_database.filePath("a.sqlite"), names), u"A"_s);
-        QCOMPARE(sqlite(m_database.filePath("b.sqlite"), names), u"B1,B2"_s);
-        QCOMPARE(sqlite(m_database.filePath("c.sqlite"), names), u"C"_s);
-        QCOMPARE(screen.findChildren<SuccessDialog*>().size(), 1);
-        // No temporary, log or shared memory left; the replaced database is kept whole.
-        const QStringList backups = filesLike(m_database.path(), u"b.sqlite.backup-*"_s);
-        QCOMPARE(backups.size(), 1);
-        QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{u"old"_s});
-        QCOMPARE(modeOf(m_database.filePath(backups.first())), 0600);
-        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"a.sqlite", "a.sqlite.import.lock", "a.sqlite.lock", "b.sqlite",
-                              backups.first(), "b.sqlite.import.lock", "b.sqlite.lock",
-                              "c.sqlite", "c.sqlite.import.lock", "c.sqlite.lock"}));
-        for (const QString& name : {u"a.sqlite"_s, u"b.sqlite"_s, u"c.sqlite"_s})
-            QCOMPARE(modeOf(m_database.filePath(name)), 0600);
-        const QString id = u"SELECT `id` FROM `database_identity` WHERE `slot` = 1"_s;
-        QVERIFY(sqlite(m_database.filePath("a.sqlite"), id) != sqlite(m_picked.filePath("a.sqlite"), id));
-        QCOMPARE(sqlite(m_database.filePath("a.sqlite"), id).size(), 32);
+        QVERIFY(!runImport({m_picked.filePath("a.sqlite"), m_picked.filePath("shop.sqlite")},
+                           screen));
+        QCOMPARE(clientsIn(served), QStringList{"old"});
+        QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden), before);
+        QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
+        QVERIFY2(screen.statusLabel()->text().contains(u"2 fichiers"_s) &&
+                     screen.statusLabel()->text().contains(u"une seule"_s),
+                 qPrintable(screen.statusLabel()->text()));
+    }
+
+    // Whatever the picked file is called (a renamed export, a link, a backup the import kept
+    // beside the database), it takes the place of the shop's database, with or without a
+    // server; nothing lands beside it under the picked name.
+    void anImportUnderAnyNameRestoresTheShopDatabase_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<bool>("serverRuns");
+        for (bool runs : {false, true}) {
+            const char* how = runs ? "server running" : "no server";
+            QTest::addRow("renamed export, %s", how) << u"export du lundi.sqlite"_s << runs;
+            QTest::addRow("a link, %s", how) << u"link"_s << runs;
+            QTest::addRow("a kept backup, %s", how) << u"backup"_s << runs;
+        }
+    }
+    void anImportUnderAnyNameRestoresTheShopDatabase()
+    {
+        QFETCH(QString, picked);
+        QFETCH(bool, serverRuns);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"live"});
+        QString file = m_picked.filePath(picked);
+        if (picked == u"backup"_s) {
+            file = served + u".backup-20260101-120000"_s;
+            makeShop(file, {"restored"});
+        } else if (picked == u"link"_s) {
+            makeShop(m_picked.filePath("target.sqlite"), {"restored"});
+            QFile::remove(file);
+            QVERIFY(QFile::link(m_picked.filePath("target.sqlite"), file));
+        } else {
+            makeShop(file, {"restored"});
+        }
+        std::optional<RunningServer> server;
+        if (serverRuns) {
+            server.emplace(served);
+            QVERIFY(!server->url().isEmpty());
+            testing::pointServerAt(server->url());
+        }
+        historique screen;
+        QVERIFY2(runImport({file}, screen), qPrintable(screen.statusLabel()->text()));
+        QCOMPARE(clientsIn(served), QStringList{"restored"});
+        if (server)
+            QCOMPARE(server->clients(), QStringList{"restored"});
+        QStringList names = filesLike(m_database.path(), u"*"_s).filter(
+            QRegularExpression(u"^(?!shop\\.sqlite)"_s));
+        QCOMPARE(names, QStringList());
+        // The database that gave way is kept; so is a backup that was picked.
+        const QStringList backups = keptBackups(m_database.path());
+        QCOMPARE(backups.size(), picked == u"backup"_s ? 2 : 1);
+        QVERIFY(std::any_of(backups.cbegin(), backups.cend(), [&](const QString& name) {
+            return clientsIn(m_database.filePath(name)) == QStringList{"live"};
+        }));
+    }
+
+    // The backups the imports kept are listed, newest first, and the one chosen in the list
+    // takes the database's place (the one it replaces kept in turn).
+    void aKeptBackupIsRestoredFromTheList()
+    {
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"now"});
+        makeShop(served + u".backup-20260101-120000"_s, {"january"});
+        makeShop(served + u".backup-20260301-120000"_s, {"march"});
+        historique screen;
+        screen.show();
+        QSignalSpy ended(&screen, &historique::passEnded);
+        auto* restore = screen.findChild<QToolButton*>(u"restore"_s);
+        QVERIFY(restore);
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QDialog* dialog = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = screen.findChild<QDialog*>(u"backups"_s)); }, 5000));
+        auto* list = dialog->findChild<QListWidget*>(u"backupList"_s);
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().contains(u"20260301"_s));
+        QVERIFY(list->item(1)->text().contains(u"20260101"_s));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(ended.wait(10000) || !ended.isEmpty());
+        QVERIFY2(ended.at(0).at(0).toBool(), qPrintable(screen.statusLabel()->text()));
+        QCOMPARE(clientsIn(served), QStringList{"january"});
+        const QStringList backups = keptBackups(m_database.path());
+        QCOMPARE(backups.size(), 3);
+        QVERIFY(std::any_of(backups.cbegin(), backups.cend(), [&](const QString& name) {
+            return clientsIn(m_database.filePath(name)) == QStringList{"now"};
+        }));
+    }
+
+    // A copy to a full disk says so in the screen's language, naming the file and the folder,
+    // never SQLite's English; nothing of the copy is left there.
+    void aCopyToAFullDiskIsSaidInTheScreensLanguage_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("French") << false << u"le disque est plein"_s;
+        QTest::newRow("Arabic") << true << u"القرص ممتلئ"_s;
+    }
+    void aCopyToAFullDiskIsSaidInTheScreensLanguage()
+    {
+        QFETCH(bool, arabic);
+        QFETCH(QString, said);
+        testing::FullDisk disk("1m");
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"A"});
+        for (int i = 0; i < 200; ++i)
+            sqlite(served, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
+                           "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s
+                               .arg(QString(400, QChar(u'a' + i % 26))));
+        disk.fill();
+        disk.empty();
+        // Room for a part of the database only.
+        {
+            QFile part(disk.filePath(u".filler"_s));
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            const qint64 room = QStorageInfo(disk.path()).bytesAvailable();
+            part.write(QByteArray(room - 16 * 1024, 'f'));
+        }
+        archive::Copier::Options options;
+        options.arabic = arabic;
+        archive::Copier copier({{served, disk.filePath(u"shop.sqlite"_s)}}, options);
+        QSignalSpy ended(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        const QString text = ended.at(0).at(2).toString();
+        QVERIFY2(text.contains(said) && text.contains(served), qPrintable(text));
+        QVERIFY2(!text.contains(u"disk is full"_s) && !text.contains(u"Unable"_s), qPrintable(text));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A credit payment not stored whole was reckoned on the database in service: the import is
+    // refused, naming it and what to do, and nothing is replaced.
+    void aPaymentInDoubtRefusesTheImport_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("French") << u"Francer"_s << u"versement"_s;
+        QTest::newRow("Arabic") << u"Arabe"_s << u"دفع"_s;
+    }
+    void aPaymentInDoubtRefusesTheImport()
+    {
+        QFETCH(QString, langage);
+        QFETCH(QString, said);
+        PreferenceStore::instance().setText(u"langage"_s, langage);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"live"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"new"});
+        sale::setPaymentsInDoubtLookup(
+            [] { return QList<sale::PaymentInDoubt>{{u"17"_s, u"Karima"_s, u"150"_s}}; });
+        auto clear = qScopeGuard([] { sale::setPaymentsInDoubtLookup({}); });
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
+        const QString text = screen.statusLabel()->text();
+        for (const QString& part : {said, u"17"_s, u"Karima"_s, u"150"_s})
+            QVERIFY2(text.contains(part), qPrintable(part + u" not in: "_s + text));
+        QCOMPARE(clientsIn(served), QStringList{"live"});
+        QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
     }
 
     // What is not a whole shop database is refused before anything is written.
@@ -335,13 +502,13 @@ private slots:
         } else {
             write(bad, kind == "text" ? "hello" : "");
         }
-        makeShop(m_picked.filePath("good.sqlite"), {"new"});
-        makeShop(m_database.filePath("good.sqlite"), {"kept"});
+        makeShop(m_database.filePath("shop.sqlite"), {"kept"});
         historique screen;
-        QVERIFY(!runImport({m_picked.filePath("good.sqlite"), bad}, screen));
-        QCOMPARE(sqlite(m_database.filePath("good.sqlite"), u"SELECT `nom` FROM `clients`"_s),
+        QVERIFY(!runImport({bad}, screen));
+        QCOMPARE(sqlite(m_database.filePath("shop.sqlite"), u"SELECT `nom` FROM `clients`"_s),
                  u"kept"_s);
         QVERIFY(!QFileInfo::exists(m_database.filePath("bad.sqlite")));
+        QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
         QVERIFY2(screen.statusLabel()->text().contains(bad), qPrintable(screen.statusLabel()->text()));
     }
@@ -689,6 +856,51 @@ private slots:
         QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
     }
 
+    // A server killed in the middle of taking the import in: the import says what lies on the
+    // disk, the old database or the new one in service, and what to do; never that nothing
+    // changed when the new one is in service.
+    void aServerEndingInItsSwapIsToldWhatHappened_data()
+    {
+        QTest::addColumn<QString>("syscall");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("before the old database is kept") << u"link"_s << false;
+        QTest::newRow("after the new one took its place") << u"linkat"_s << true;
+    }
+    void aServerEndingInItsSwapIsToldWhatHappened()
+    {
+        QFETCH(QString, syscall);
+        QFETCH(bool, taken);
+        const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        PreferenceStore::instance().setText(u"langage"_s, u"Francer"_s);
+        const QString served = m_database.filePath("shop.sqlite");
+        makeShop(served, {"old"});
+        makeShop(m_picked.filePath("shop.sqlite"), {"N"});
+        RunningServer server(served, {strace, "-qq", "-o", "/dev/null", "-e", "trace=" + syscall,
+                                      "-e", "inject=" + syscall + ":signal=KILL:when=1"});
+        QVERIFY(!server.url().isEmpty());
+        testing::pointServerAt(server.url());
+        historique screen;
+        QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
+        const QString said = screen.statusLabel()->text();
+        QCOMPARE(clientsIn(served), QStringList{taken ? u"N"_s : u"old"_s});
+        const QStringList backups = keptBackups(m_database.path());
+        if (taken) {
+            QVERIFY2(said.contains(u"La base importée est en service"_s) &&
+                         said.contains(u"Redémarrez"_s),
+                     qPrintable(said));
+            QCOMPARE(backups.size(), 1);
+            QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{"old"});
+            QVERIFY2(said.contains(m_database.filePath(backups.first())), qPrintable(said));
+        } else {
+            QVERIFY2(said.contains(u"Importation non faite"_s) && said.contains(u"n'a pas changé"_s),
+                     qPrintable(said));
+            QVERIFY(backups.isEmpty());
+        }
+        QVERIFY(filesLike(m_database.path(), u"*.incoming"_s).isEmpty());
+    }
+
     // Every refusal is said in the screen's language, the technical reason (SQLite's, the
     // lock's, the server's, all English) kept for the log.
     void refusalsAreSaidInTheScreensLanguage_data()
@@ -918,17 +1130,6 @@ private slots:
         QTRY_VERIFY(QGuiApplication::focusWindow() == stack.windowHandle());
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
         QTRY_COMPARE(nav.depth(), 1);
-    }
-
-    void theSameNameFromTwoFoldersEndsAsTheLater()
-    {
-        QDir(m_picked.path()).mkdir("first");
-        QDir(m_picked.path()).mkdir("second");
-        makeShop(m_picked.filePath("first/x"), {"first"});
-        makeShop(m_picked.filePath("second/x"), {"second"});
-        historique screen;
-        QVERIFY(runImport({m_picked.filePath("first/x"), m_picked.filePath("second/x")}, screen));
-        QCOMPARE(sqlite(m_database.filePath("x"), u"SELECT `nom` FROM `clients`"_s), u"second"_s);
     }
 
     void anUnsetDatabaseFolderIsRefused()

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -74,6 +75,39 @@ void makeShop(const QString& path, const QString& name)
              QString());
 }
 
+// Adds an administrator to the shop database at `path`.
+void addUser(const QString& path, const QString& phone)
+{
+    QProcess added;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"SHOP_ADMIN_PASSWORD"_s, u"secret-1234"_s);
+    added.setProcessEnvironment(env);
+    added.start(QStringLiteral(SHOP_SERVER_EXE), {u"add-user"_s, u"--admin"_s, u"--card"_s, phone,
+                                                  u"--nom"_s, u"N"_s, u"--prenom"_s, u"P"_s,
+                                                  u"--db"_s, path});
+    QVERIFY(added.waitForFinished(10000));
+    QVERIFY2(added.exitCode() == 0, added.readAllStandardError().constData());
+}
+
+// Whether the files at `a` and `b` are one (the same inode).
+// The process a tracer `tracer` runs, or 0.
+pid_t traceeOf(pid_t tracer)
+{
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(tracer));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    return pid_t(children.readAll().split(' ').value(0).trimmed().toInt());
+}
+
+bool sameInode(const QString& a, const QString& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Whether some holder has the lock file `lock` now (a classic or an open-file-description
 // lock alike), seen without taking it.
 bool lockedNow(const QString& lock)
@@ -93,6 +127,12 @@ class Server
 {
 public:
     explicit Server(const QString& database) { m_process.start(QStringLiteral(SHOP_SERVER_EXE), {u"--db"_s, database, u"--port"_s, u"0"_s}); }
+    // Run under `wrapper` (a tracer, say), which ends with it.
+    Server(const QString& database, const QStringList& wrapper)
+    {
+        m_process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(SHOP_SERVER_EXE),
+                        u"--db"_s, database, u"--port"_s, u"0"_s});
+    }
     ~Server()
     {
         if (m_process.state() != QProcess::NotRunning) {
@@ -292,6 +332,98 @@ private slots:
         QVERIFY(result->stopping);
         QVERIFY(!QFileInfo::exists(incomingFileOf(database)));
         QCOMPARE(sqlite(database, u"SELECT `nom` FROM `clients`"_s), u"served"_s);
+    }
+
+    // A server killed at any step of taking an import in (the kill injected at that system
+    // call, the call not made) starts again on the old database or on the new one, with its
+    // users, never on an empty one; no backup is left that is only the live file's second name.
+    void aKillAtEachStepOfTheSwapLeavesADatabaseWithItsUsers_data()
+    {
+        QTest::addColumn<QString>("syscalls");
+        QTest::addColumn<int>("when");
+        QTest::addColumn<bool>("killed"); // whether the swap makes that call at all
+        // Each system call is counted on its own, in the thread that makes it.
+        QTest::newRow("syncing the incoming file") << u"fsync"_s << 1 << true;
+        QTest::newRow("folding the old database's log") << u"fdatasync"_s << 1 << true;
+        QTest::newRow("ending the fold") << u"fdatasync"_s << 4 << true;
+        QTest::newRow("keeping the old database as a second name") << u"link"_s << 1 << true;
+        QTest::newRow("syncing the folder after it") << u"fsync"_s << 2 << true;
+        QTest::newRow("renaming the incoming file over the live one")
+            << u"rename,renameat,renameat2"_s << 1 << true;
+        QTest::newRow("a second rename (where a swap of two renames had its gap)")
+            << u"rename,renameat,renameat2"_s << 2 << false;
+        QTest::newRow("syncing the folder after the rename") << u"fsync"_s << 3 << true;
+        QTest::newRow("writing the answer") << u"linkat"_s << 1 << true;
+    }
+    void aKillAtEachStepOfTheSwapLeavesADatabaseWithItsUsers()
+    {
+        QFETCH(QString, syscalls);
+        QFETCH(int, when);
+        QFETCH(bool, killed);
+        const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        makeShop(database, u"served"_s);
+        addUser(database, u"0550000001"_s);
+        const QString imported = dir.filePath(u"imported.sqlite"_s);
+        makeShop(imported, u"imported"_s);
+        addUser(imported, u"0550000002"_s);
+        {
+            // Only the thread taking the import in is counted: the first thread traced.
+            Server server(database, {strace, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                     u"trace="_s + syscalls, u"-e"_s,
+                                     u"inject=%1:signal=KILL:when=%2"_s.arg(syscalls).arg(when)});
+            if (!server.listening())
+                QSKIP("shop-server cannot be traced here");
+            QCOMPARE(server.clients(), u"served"_s);
+            QVERIFY(QFile::copy(imported, incomingFileOf(database)));
+            const pid_t traced = traceeOf(server.pid());
+            QVERIFY(traced > 0);
+            QVERIFY(::kill(traced, SIGHUP) == 0);
+            // Killed, or done with the import.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return server.process().state() == QProcess::NotRunning ||
+                           readImportResult(database).has_value();
+                },
+                20000));
+            // A server that went through is ended too (the tracer's end would only let it go).
+            const bool answered = readImportResult(database).has_value();
+            ::kill(traced, SIGKILL);
+            QCOMPARE(!answered, killed);
+            QVERIFY(QTest::qWaitFor([&] { return !lockedNow(database + u".lock"_s); }, 10000));
+        }
+        Server again(database);
+        QVERIFY2(again.listening(), again.process().readAllStandardError().constData());
+        const QString served = again.clients();
+        QVERIFY2(served == u"served"_s || served == u"imported"_s, qPrintable(served));
+        QCOMPARE(sqlite(database, u"SELECT COUNT(*) FROM `users`"_s), u"1"_s);
+        const QStringList kept = QDir(dir.path()).entryList({u"shop.sqlite.backup-*"_s}, QDir::Files);
+        for (const QString& backup : kept)
+            QVERIFY2(!sameInode(dir.filePath(backup), database), qPrintable(backup));
+        // The database that gave way is kept whole.
+        if (served == u"imported"_s) {
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(sqlite(dir.filePath(kept.first()), u"SELECT `nom` FROM `clients`"_s),
+                     u"served"_s);
+        }
+    }
+
+    // A start that finds no live database but the backups an import kept (an older program's
+    // swap cut between its two renames) serves the newest backup, never an empty database.
+    void aMissingLiveDatabaseTakesBackItsBackup()
+    {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        makeShop(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s), u"older"_s);
+        makeShop(dir.filePath(u"shop.sqlite.backup-20260301-100000"_s), u"newest"_s);
+        Server server(database);
+        QVERIFY(server.listening());
+        QCOMPARE(server.clients(), u"newest"_s);
+        QVERIFY(QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s)));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260301-100000"_s)));
     }
 
     // Each lock is a holder of its own, in one process as in two: a second is refused, and

@@ -1,6 +1,8 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 
+#include "fulldisk.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -173,6 +175,41 @@ private slots:
         store.flush();
         QCOMPARE(store.text(QStringLiteral("user")), QStringLiteral("ali"));
         QDir(path()).removeRecursively();
+    }
+
+    // A full disk leaves the file as it was last written whole (the shop's name and language),
+    // never empty; the failure is told, and the change is written once there is room again.
+    void aFullDiskKeepsTheLastWholeFile()
+    {
+        shop::testing::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString file = disk.filePath(QStringLiteral("preferences.json"));
+        PreferenceStore store(file);
+        store.setText(QStringLiteral("boutique"), QStringLiteral("Ma boutique"));
+        QVERIFY(store.flush());
+        const QByteArray whole = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(whole.contains("Ma boutique"));
+
+        disk.fill();
+        QSignalSpy told(&store, &PreferenceStore::notWritten);
+        store.setText(QStringLiteral("user"), QStringLiteral("ali"));
+        QVERIFY(!store.flush());
+        QCOMPARE(told.count(), 1);
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), whole);
+        after.close();
+        QCOMPARE(store.text(QStringLiteral("user")), QStringLiteral("ali"));
+
+        disk.empty();
+        QVERIFY(store.flush());
+        PreferenceStore reread(file);
+        QCOMPARE(reread.text(QStringLiteral("user")), QStringLiteral("ali"));
+        QCOMPARE(reread.text(QStringLiteral("boutique")), QStringLiteral("Ma boutique"));
     }
 
     void changedIsAnnounced()

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace shop {
+
+// Writes `content` as the whole of the file at `path`, or leaves the file as it was: the
+// content goes to a temporary file beside it, is flushed and synced to the disk, then takes
+// the file's name in one rename, and the folder is synced. A full disk shows at the flush
+// (a write that only filled a buffer says nothing yet), so it is checked there, never left to
+// the rename. Readable by its owner only when `ownerOnly`. Makes the folder when missing.
+// The reason of a failure (English, for the log), or an empty text.
+QString writeWholeFile(const QString& path, const QByteArray& content, bool ownerOnly = false);
+
+} // namespace shop
