@@ -90,14 +90,26 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
     return false;
 }
 
-bool acceptsAppendedRows(const QByteArray& aIm)
+namespace {
+bool acceptsIm(const QByteArray& aIm, QByteArrayView im)
 {
     for (const QByteArray& item : aIm.split(',')) {
         const QByteArray name = item.split(';').first().trimmed();
-        if (name.compare(kAppendedRows.toByteArray(), Qt::CaseInsensitive) == 0)
+        if (name.compare(im.toByteArray(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+} // namespace
+
+bool acceptsAppendedRows(const QByteArray& aIm)
+{
+    return acceptsIm(aIm, kAppendedRows);
+}
+
+bool acceptsRowChanges(const QByteArray& aIm)
+{
+    return acceptsIm(aIm, kRowChanges);
 }
 
 namespace {
@@ -426,7 +438,7 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 // appended, the rows updated or deleted since patched in place. False when only a rebuild
 // gives the right rows.
 bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
-                   const TableVersion& other)
+                   const TableVersion& other, QList<qint64>& touched)
 {
     // Emptied with no count moved: by a TRUNCATE, which says nothing of the rows it took.
     if (k.own.inserts > own.inserts ||
@@ -440,6 +452,7 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
         changed = changedKeys(c.db, list.table, k.own.changes, own.changes);
         if (!changed)
             return false;
+        touched = *changed;
     }
     if (k.other != other) {
         if (!list.refresh(c, k, false))
@@ -475,35 +488,155 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
     return true;
 }
 
-// Keeps where the answer tagged `etag` ends, for the clients that come back with that tag.
-void rememberPrefix(KeptAnswer& k, const QByteArray& etag)
+// A row of a kept body by its key, with a digest of its text: what tells, after a rebuild,
+// which rows the new body wrote otherwise than the old one.
+struct RowDigest {
+    qint64 key;
+    size_t digest;
+};
+
+QList<RowDigest> digestsOf(const QByteArray& body)
 {
-    // Enough for every screen of a few counters between two edits; older tags get the whole.
-    constexpr qsizetype kMostPrefixes = 32;
-    for (const auto& [tag, end] : std::as_const(k.prefixes)) {
-        if (tag == etag)
-            return;
+    QList<RowDigest> out;
+    const QByteArray marker = KeptRows::markerOf(body);
+    if (marker.isEmpty())
+        return out;
+    const KeptRows rows(body, marker);
+    for (qsizetype at = rows.rowFrom(1); at != rows.end();) {
+        const qsizetype end = rows.rowEnd(at);
+        out.append({rows.keyAt(at), qHash(QByteArrayView(body).sliced(at, end - at))});
+        at = end == rows.end() ? end : end + 1;
     }
-    if (k.prefixes.size() >= kMostPrefixes)
-        k.prefixes.removeFirst();
-    k.prefixes.append({etag, k.body.size() - 1});
+    return out;
 }
 
-// Makes `body` the rows appended since an answer whose tag the client holds, when the kept
-// body only appended to that answer since; leaves it whole otherwise.
-void appendedRows(Context& c, const KeptAnswer& k, QByteArray& body)
+// The keys whose rows differ between two bodies in key order: written otherwise, only in one.
+QList<qint64> rowsBetween(const QList<RowDigest>& before, const QList<RowDigest>& after)
 {
-    for (const QByteArray& held : heldTags(c.appendedSince)) {
-        for (const auto& [tag, end] : k.prefixes) {
-            if (tag != held || end > k.body.size() - 1)
-                continue;
-            QByteArrayView rows = QByteArrayView(k.body).sliced(end, k.body.size() - 1 - end);
-            if (rows.startsWith(','))
-                rows = rows.sliced(1);
-            body = '[' + rows.toByteArray() + ']';
-            c.appendedTo = tag;
-            return;
+    QList<qint64> keys;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
+            keys.append(before[i++].key);
+        } else if (i == before.size() || after[j].key < before[i].key) {
+            keys.append(after[j++].key);
+        } else {
+            if (before[i].digest != after[j].digest)
+                keys.append(before[i].key);
+            ++i;
+            ++j;
         }
+    }
+    return keys;
+}
+
+// The integer key of one of our tables.
+QString keyOf(const QString& table)
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> out;
+        for (const Table& t : tablesV1())
+            out.insert(t.name, t.key);
+        return out;
+    }();
+    return keys.value(table);
+}
+
+// Rows taken out, as Rows-Gone carries them: runs of consecutive keys as "a-b".
+QByteArray goneText(const QList<qint64>& keys)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < keys.size();) {
+        qsizetype j = i;
+        while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1)
+            ++j;
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(keys[i]);
+        if (j > i)
+            out += '-' + QByteArray::number(keys[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+// What changed in a kept body since an answer whose holder is told `since`; none when the
+// change is as large as the list itself.
+std::shared_ptr<const ListDelta> deltaOf(const KeptAnswer& k, const ListHistory::Since& since)
+{
+    auto delta = std::make_shared<ListDelta>();
+    delta->appendOnly = since.keys.isEmpty();
+    QByteArray& body = delta->body;
+    body += '[';
+    QList<qint64> gone;
+    const QByteArray marker = KeptRows::markerOf(k.body);
+    if (marker.isEmpty()) {
+        gone = since.keys;
+    } else {
+        const KeptRows rows(k.body, marker);
+        for (const qint64 key : since.keys) {
+            const qsizetype at = rows.rowAtOrAbove(key);
+            if (at == rows.end() || rows.keyAt(at) != key) {
+                gone.append(key);
+                continue;
+            }
+            if (body.size() > 1)
+                body += ',';
+            body += QByteArrayView(k.body).sliced(at, rows.rowEnd(at) - at);
+            if (body.size() >= k.body.size())
+                return nullptr;
+        }
+        const qsizetype appended = rows.rowAtOrAbove(since.lastKey + 1);
+        if (appended != rows.end()) {
+            if (body.size() > 1)
+                body += ',';
+            body += QByteArrayView(k.body).sliced(appended, rows.end() - appended);
+        }
+    }
+    body += ']';
+    delta->gone = goneText(gone);
+    // A header that long is refused by some clients: so many rows gone are read whole.
+    constexpr qsizetype kMostGoneBytes = 32 * 1024;
+    if (delta->gone.size() > kMostGoneBytes ||
+        body.size() + delta->gone.size() >= k.body.size())
+        return nullptr;
+    return delta;
+}
+
+// Makes `body` what changed since an answer whose tag the client holds, when that is
+// remembered, the client takes such a change and it is smaller than the list; leaves it
+// whole otherwise. Clients holding the same tag share one encoding.
+void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& body)
+{
+    if (k.deltasTo != c.etag) {
+        k.deltas.clear();
+        k.deltasTo = c.etag;
+    }
+    for (const QByteArray& held : heldTags(c.appendedSince)) {
+        std::shared_ptr<const ListDelta> delta;
+        if (const auto known = k.deltas.constFind(held); known != k.deltas.cend()) {
+            delta = *known;
+        } else {
+            const std::optional<ListHistory::Since> since = k.history.since(held);
+            if (!since)
+                continue;
+            delta = deltaOf(k, *since);
+            k.deltas.insert(held, delta);
+        }
+        if (!delta)
+            continue; // as large as the list
+        if (delta->appendOnly && c.takesAppendedRows) {
+            c.deltaIm = kAppendedRows.toByteArray();
+        } else if (c.takesRowChanges) {
+            c.deltaIm = kRowChanges.toByteArray();
+            c.rowsGone = delta->gone;
+            c.rowKey = keyOf(list.table).toLatin1();
+        } else {
+            continue;
+        }
+        body = delta->body;
+        c.appendedTo = held;
+        return;
     }
 }
 
@@ -523,11 +656,15 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
     auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
-    // Rows written anew in place: the answers given so far are no longer its beginning.
-    if (kept && kept->own.changes != own->changes)
-        kept->prefixes.clear();
-    if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
-        !bringUpToDate(c, list, *kept, *own, *other)) {
+    ListHistory history;
+    const bool sameDatabase = kept && kept->databaseId == c.state->databaseId();
+    if (sameDatabase)
+        history = std::move(kept->history);
+    QList<qint64> touched;
+    if (!sameDatabase || kept->scope != list.scope ||
+        !bringUpToDate(c, list, *kept, *own, *other, touched)) {
+        // What the new body writes otherwise than the old tells the holders of older answers.
+        const QList<RowDigest> before = sameDatabase ? digestsOf(kept->body) : QList<RowDigest>();
         kept.reset(); // the old answer goes before the new one is built
         kept.emplace();
         kept->databaseId = c.state->databaseId();
@@ -536,12 +673,15 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         kept->other = *other;
         c.kept->countBuild();
         build(c, list, *kept);
+        touched = rowsBetween(before, digestsOf(kept->body));
     }
-    QByteArray body = kept->body;
+    kept->history = std::move(history);
+    kept->history.touched(touched);
     if (!c.etag.isEmpty())
-        rememberPrefix(*kept, c.etag);
-    if (!c.appendedSince.isEmpty())
-        appendedRows(c, *kept, body);
+        kept->history.remember(c.etag, kept->lastKey);
+    QByteArray body = kept->body;
+    if (!c.appendedSince.isEmpty() && !c.etag.isEmpty())
+        changeSince(c, list, *kept, body);
     giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
     return body;
@@ -569,17 +709,29 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         // The context serves the next read too: what this one offered ends with it.
         const auto endDelta = qScopeGuard([&c] {
             c.appendedSince.clear();
+            c.takesAppendedRows = c.takesRowChanges = false;
             c.etag.clear();
             c.appendedTo.clear();
+            c.deltaIm.clear();
+            c.rowsGone.clear();
+            c.rowKey.clear();
         });
         c.etag = etag;
-        if (!etag.isEmpty() && acceptsAppendedRows(request.header("A-IM")))
+        const QByteArray aIm = request.header("A-IM");
+        c.takesAppendedRows = acceptsAppendedRows(aIm);
+        c.takesRowChanges = acceptsRowChanges(aIm);
+        if (!etag.isEmpty() && (c.takesAppendedRows || c.takesRowChanges))
             c.appendedSince = ifNoneMatch;
         r = Response::json(endpoint.read(c));
         if (!c.appendedTo.isEmpty()) {
             r.status = 226;
-            r.headers.append({"IM", kAppendedRows.toByteArray()});
+            r.headers.append({"IM", c.deltaIm});
             r.headers.append({"Delta-Base", c.appendedTo});
+            if (c.deltaIm == kRowChanges) {
+                r.headers.append({"Row-Key", c.rowKey});
+                if (!c.rowsGone.isEmpty())
+                    r.headers.append({"Rows-Gone", c.rowsGone});
+            }
         }
     }
     if (!etag.isEmpty())
