@@ -341,14 +341,24 @@ public:
             key = key * 10 + (m_body[i] - '0');
         return key;
     }
-    // The first row whose key is `key` or above, or end(), by halving the body.
-    qsizetype rowAtOrAbove(qint64 key) const
+    // The first row whose key is `key` or above, or end(), by halving the body from `from`
+    // (a row start, or 1), after a look at the few rows there: keys asked in order, often of
+    // rows side by side, are found without halving.
+    qsizetype rowAtOrAbove(qint64 key, qsizetype from = 1) const
     {
-        qsizetype lo = 1, hi = end();
+        qsizetype row = rowFrom(from);
+        for (int step = 0; step < 4 && row != end(); ++step) {
+            if (keyAt(row) >= key)
+                return row;
+            row = rowFrom(row + 1);
+        }
+        if (row == end())
+            return row;
+        qsizetype lo = row, hi = end();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            const qsizetype row = rowFrom(mid);
-            if (row == end() || keyAt(row) >= key)
+            const qsizetype at = rowFrom(mid);
+            if (at == end() || keyAt(at) >= key)
                 hi = mid;
             else
                 lo = mid + 1;
@@ -560,81 +570,105 @@ QByteArray goneText(const QList<qint64>& keys)
     return out;
 }
 
-// What changed in a kept body since an answer whose holder is told `since`; none when the
-// change is as large as the list itself.
-std::shared_ptr<const ListDelta> deltaOf(const KeptAnswer& k, const ListHistory::Since& since)
+// The rows of `keys` in a kept body as it is now, and those it no longer holds.
+std::shared_ptr<const ChangedRows> changedRows(const KeptAnswer& k, const QList<qint64>& keys)
 {
-    auto delta = std::make_shared<ListDelta>();
-    delta->appendOnly = since.keys.isEmpty();
-    QByteArray& body = delta->body;
-    body += '[';
-    QList<qint64> gone;
+    auto changed = std::make_shared<ChangedRows>();
+    changed->keys = keys;
     const QByteArray marker = KeptRows::markerOf(k.body);
     if (marker.isEmpty()) {
-        gone = since.keys;
-    } else {
-        const KeptRows rows(k.body, marker);
-        for (const qint64 key : since.keys) {
-            const qsizetype at = rows.rowAtOrAbove(key);
-            if (at == rows.end() || rows.keyAt(at) != key) {
-                gone.append(key);
-                continue;
-            }
-            if (body.size() > 1)
-                body += ',';
-            body += QByteArrayView(k.body).sliced(at, rows.rowEnd(at) - at);
-            if (body.size() >= k.body.size())
-                return nullptr;
+        changed->gone = keys;
+        return changed;
+    }
+    const KeptRows rows(k.body, marker);
+    qsizetype from = 1;
+    for (const qint64 key : keys) {
+        const qsizetype at = rows.rowAtOrAbove(key, from);
+        from = at;
+        if (at == rows.end() || rows.keyAt(at) != key) {
+            changed->gone.append(key);
+            continue;
         }
-        const qsizetype appended = rows.rowAtOrAbove(since.lastKey + 1);
-        if (appended != rows.end()) {
-            if (body.size() > 1)
-                body += ',';
-            body += QByteArrayView(k.body).sliced(appended, rows.end() - appended);
+        if (!changed->rows.isEmpty())
+            changed->rows += ',';
+        changed->rows += QByteArrayView(k.body).sliced(at, rows.rowEnd(at) - at);
+        if (changed->rows.size() >= k.body.size())
+            break; // larger than the list: it goes whole
+    }
+    return changed;
+}
+
+// What changed in a kept body since an answer whose holder is told `since`, as the body and
+// the Rows-Gone of a kRowChanges answer; none when the change is as large as the list itself.
+// Whether only rows were appended.
+struct Change {
+    QByteArray body;
+    QByteArray gone;
+    bool appendOnly = false;
+};
+std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
+{
+    std::shared_ptr<const ChangedRows> changed;
+    if (!since.keys.isEmpty()) {
+        for (const auto& known : std::as_const(k.changed)) {
+            if (known->keys == since.keys)
+                changed = known;
+        }
+        if (!changed) {
+            // A few encodings at a time: the tills that read since the last change.
+            constexpr qsizetype kMostEncodings = 16;
+            changed = changedRows(k, since.keys);
+            if (k.changed.size() >= kMostEncodings)
+                k.changed.removeFirst();
+            k.changed.append(changed);
         }
     }
-    body += ']';
-    delta->gone = goneText(gone);
+    QByteArrayView appended;
+    if (const QByteArray marker = KeptRows::markerOf(k.body); !marker.isEmpty()) {
+        const KeptRows rows(k.body, marker);
+        const qsizetype at = rows.rowAtOrAbove(since.lastKey + 1);
+        appended = QByteArrayView(k.body).sliced(at, rows.end() - at);
+    }
+    Change change;
+    change.appendOnly = !changed;
+    change.gone = changed ? goneText(changed->gone) : QByteArray();
+    const QByteArray& rows = changed ? changed->rows : QByteArray();
+    const qsizetype size = rows.size() + appended.size() + 3 + change.gone.size();
     // A header that long is refused by some clients: so many rows gone are read whole.
     constexpr qsizetype kMostGoneBytes = 32 * 1024;
-    if (delta->gone.size() > kMostGoneBytes ||
-        body.size() + delta->gone.size() >= k.body.size())
-        return nullptr;
-    return delta;
+    if (change.gone.size() > kMostGoneBytes || size >= k.body.size())
+        return std::nullopt;
+    change.body.reserve(size);
+    change.body += '[';
+    change.body += rows;
+    if (!rows.isEmpty() && !appended.isEmpty())
+        change.body += ',';
+    change.body += appended;
+    change.body += ']';
+    return change;
 }
 
 // Makes `body` what changed since an answer whose tag the client holds, when that is
 // remembered, the client takes such a change and it is smaller than the list; leaves it
-// whole otherwise. Clients holding the same tag share one encoding.
+// whole otherwise.
 void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& body)
 {
-    if (k.deltasTo != c.etag) {
-        k.deltas.clear();
-        k.deltasTo = c.etag;
-    }
     for (const QByteArray& held : heldTags(c.appendedSince)) {
-        std::shared_ptr<const ListDelta> delta;
-        if (const auto known = k.deltas.constFind(held); known != k.deltas.cend()) {
-            delta = *known;
-        } else {
-            const std::optional<ListHistory::Since> since = k.history.since(held);
-            if (!since)
-                continue;
-            delta = deltaOf(k, *since);
-            k.deltas.insert(held, delta);
-        }
-        if (!delta)
-            continue; // as large as the list
-        if (delta->appendOnly && c.takesAppendedRows) {
-            c.deltaIm = kAppendedRows.toByteArray();
-        } else if (c.takesRowChanges) {
-            c.deltaIm = kRowChanges.toByteArray();
-            c.rowsGone = delta->gone;
-            c.rowKey = keyOf(list.table).toLatin1();
-        } else {
+        const std::optional<ListHistory::Since> since = k.history.since(held);
+        if (!since || (since->keys.isEmpty() ? !c.takesAppendedRows && !c.takesRowChanges
+                                             : !c.takesRowChanges))
             continue;
+        std::optional<Change> change = changeOf(k, *since);
+        if (!change)
+            continue; // as large as the list
+        if (change->appendOnly && c.takesAppendedRows) {
+            c.deltaIm = kAppendedRows.toByteArray();
+        } else {
+            c.deltaIm = kRowChanges.toByteArray();
+            c.rowsGone = change->gone;
+            c.rowKey = keyOf(list.table).toLatin1();
         }
-        body = delta->body;
+        body = std::move(change->body);
         c.appendedTo = held;
         return;
     }
@@ -677,6 +711,8 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     kept->history = std::move(history);
     kept->history.touched(touched);
+    if (!touched.isEmpty())
+        kept->changed.clear();
     if (!c.etag.isEmpty())
         kept->history.remember(c.etag, kept->lastKey);
     QByteArray body = kept->body;

@@ -72,11 +72,13 @@ bool acceptsAppendedRows(const QByteArray& aIm);
 inline constexpr QByteArrayView kRowChanges = "row-changes";
 bool acceptsRowChanges(const QByteArray& aIm);
 
-// A change since an answer given, encoded once for every client holding that answer's tag.
-struct ListDelta {
-    QByteArray body;   // a JSON array of rows
-    QByteArray gone;   // the keys of the rows taken out, as Rows-Gone carries them
-    bool appendOnly = false; // only rows appended: a client of kAppendedRows can take it
+// Rows of a kept list written anew or taken out since an answer given, encoded once for every
+// client whose answer they are the change of (tills holding one tag, or tags apart only by rows
+// appended since). They stay right while rows are only appended above them.
+struct ChangedRows {
+    QList<qint64> keys; // the rows asked for, ascending
+    QByteArray rows;    // those the list holds now, as it writes them, comma-separated
+    QList<qint64> gone; // the others
 };
 
 // A whole-list answer kept between reads with the table counters it was built from.
@@ -93,10 +95,9 @@ struct KeptAnswer {
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
     // The answers given from this list and what changed since each.
     ListHistory history;
-    // The changes since answers given, encoded for the answer tagged `deltasTo`: the clients
-    // that hold one tag share one encoding until the list changes again.
-    QByteArray deltasTo;
-    QHash<QByteArray, std::shared_ptr<const ListDelta>> deltas;
+    // Rows changed since answers given, as encoded for the clients that held them; forgotten
+    // when a row is written anew or the body rebuilt.
+    QList<std::shared_ptr<const ChangedRows>> changed;
 };
 
 class KeptAnswers;

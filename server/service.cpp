@@ -50,7 +50,7 @@ Response errorResponse(const Request& request, const HttpError& e)
 
 Service::Service(Database& db, Options options)
     : m_kept(options.kept ? options.kept : std::make_shared<KeptAnswers>()),
-      m_context{.db = db, .now = std::move(options.now), .kept = m_kept.get()},
+      m_context{db, std::move(options.now), m_kept.get(), nullptr, {}, false, false, {}, {}, {}, {}, {}},
       m_sms(std::move(options.sms))
 {
 }
