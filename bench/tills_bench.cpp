@@ -5,7 +5,7 @@
 //
 // Serves the database as shop-server does (read workers, kept lists) on 127.0.0.1, in this
 // process, so that its memory is the server's. Prints: the lists read after a sale and after an
-// edit (p99, worst) with ten tills, the idle till's first read, a sale's write (p99) with ten
+// edit (p99, worst) and after the restock with ten tills, the idle till's first read, a sale's write (p99) with ten
 // tills and while the restock runs, and the server's peak memory with ten tills against one.
 // Not a test.
 //
@@ -266,6 +266,9 @@ int main(int argc, char** argv)
         manager.roundTrip(requests.post("vente.php", "id=" + QByteArray::number(keys.value(7)) +
                                                          "&prixt=211"));
         etag = till.roundTrip(requests.read(etag)).etag;
+        // The restock too, so that both memory figures hold what it costs.
+        manager.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode));
+        etag = till.roundTrip(requests.read(etag)).etag;
     });
     const double oneTillMb = shop::bench::peakResidentSinceResetMb();
 
@@ -274,7 +277,7 @@ int main(int argc, char** argv)
     std::atomic<qint64> restockFrom = 0, restockTo = 0;
     std::atomic_int failures = 0;
     std::atomic_int wholeAfterStart = 0;
-    Times afterSale, afterEdit, sales, salesInRestock, idleFirst;
+    Times afterSale, afterEdit, afterRestock, sales, salesInRestock, idleFirst;
     QElapsedTimer run;
     shop::bench::resetPeakResident();
     serveWhile([&] {
@@ -289,6 +292,7 @@ int main(int argc, char** argv)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 QRandomGenerator random(quint32(t + 1));
                 qint64 editSeen = 0;
+                bool restockSeen = false;
                 while (!stop) {
                     QElapsedTimer timer;
                     timer.start();
@@ -301,6 +305,7 @@ int main(int argc, char** argv)
                         (restockTo == 0 || at <= restockTo))
                         salesInRestock.add(saleMs);
                     const qint64 edit = lastEdit;
+                    const bool restockDone = restockTo != 0;
                     timer.start();
                     const Client::Answer list = till.roundTrip(requests.read(etag));
                     const double readMs = msSince(timer);
@@ -309,7 +314,12 @@ int main(int argc, char** argv)
                     if (list.status == 200)
                         ++wholeAfterStart;
                     etag = list.etag;
-                    if (edit != editSeen) {
+                    if (restockDone && !restockSeen) {
+                        // Twenty thousand lines written anew: a list of its own.
+                        afterRestock.add(readMs);
+                        restockSeen = true;
+                        editSeen = edit;
+                    } else if (edit != editSeen) {
                         afterEdit.add(readMs);
                         editSeen = edit;
                     } else {
@@ -388,6 +398,7 @@ int main(int argc, char** argv)
     std::printf("%s, %d tills:\n", qPrintable(label), tills);
     line("list after a sale", afterSale);
     line("list after an edit", afterEdit);
+    line("list after the restock", afterRestock);
     line("idle till's first read", idleFirst);
     line("sale write", sales);
     line("sale write while the restock runs", salesInRestock);
@@ -403,6 +414,8 @@ int main(int argc, char** argv)
            "ms");
     figure(u"list after an edit, %1 tills, p99"_s.arg(tills), percentile(afterEdit.values, 0.99),
            "ms");
+    figure(u"list after a %1-line restock, %2 tills, worst"_s.arg(restockLines).arg(tills),
+           percentile(afterRestock.values, 1.0), "ms");
     figure(u"idle till's first read after %1 s"_s.arg(idleMs / 1000.0), percentile(idleFirst.values, 1.0),
            "ms");
     figure(u"sale write, %1 tills, p99"_s.arg(tills), percentile(sales.values, 0.99), "ms");
