@@ -699,6 +699,7 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         !bringUpToDate(c, list, *kept, *own, *other, touched)) {
         // What the new body writes otherwise than the old tells the holders of older answers.
         const QList<RowDigest> before = sameDatabase ? digestsOf(kept->body) : QList<RowDigest>();
+        const qint64 keptUpTo = sameDatabase ? kept->lastKey : 0;
         kept.reset(); // the old answer goes before the new one is built
         kept.emplace();
         kept->databaseId = c.state->databaseId();
@@ -708,6 +709,10 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         c.kept->countBuild();
         build(c, list, *kept);
         touched = rowsBetween(before, digestsOf(kept->body));
+        // A key the old rows reached is never taken as new again: an answer given then holds
+        // every row up to it, and a row that comes in below (a key used again after the table
+        // was emptied) must reach it as a row changed, which only a rebuild tells.
+        kept->lastKey = std::max(kept->lastKey, keptUpTo);
     }
     kept->history = std::move(history);
     kept->history.touched(touched);
