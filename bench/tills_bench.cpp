@@ -297,8 +297,10 @@ int main(int argc, char** argv)
                     QElapsedTimer timer;
                     timer.start();
                     const qint64 at = run.nsecsElapsed();
-                    if (till.roundTrip(requests.sale()).status != 200)
+                    if (const int status = till.roundTrip(requests.sale()).status; status != 200) {
                         ++failures;
+                        std::fprintf(stderr, "a sale answered %d\n", status);
+                    }
                     const double saleMs = msSince(timer);
                     sales.add(saleMs);
                     if (at >= restockFrom && restockFrom > 0 &&
@@ -309,8 +311,10 @@ int main(int argc, char** argv)
                     timer.start();
                     const Client::Answer list = till.roundTrip(requests.read(etag));
                     const double readMs = msSince(timer);
-                    if (list.status == 0 || list.status >= 400)
+                    if (list.status == 0 || list.status >= 400) {
                         ++failures;
+                        std::fprintf(stderr, "a list read answered %d\n", list.status);
+                    }
                     if (list.status == 200)
                         ++wholeAfterStart;
                     etag = list.etag;
