@@ -26,13 +26,19 @@ struct Context {
     Clock now;
     KeptAnswers* kept = nullptr;
     const ReadState* state = nullptr;
-    // A read whose client takes the rows appended since an answer it holds (see
-    // serveKeptList): the tags it holds (its If-None-Match), and the tag this answer goes out
-    // with. When the kept list answers with those rows alone, `appendedTo` names the tag they
-    // are appended to.
+    // A read whose client takes what changed since an answer it holds (see serveKeptList):
+    // the tags it holds (its If-None-Match), whether it takes rows changed and gone besides
+    // rows appended, and the tag this answer goes out with. When the kept list answers with
+    // the change alone, `appendedTo` names the tag it applies to, `deltaIm` the instance
+    // manipulation, `rowsGone` and `rowKey` what kRowChanges sends beside the rows.
     QByteArray appendedSince;
+    bool takesAppendedRows = false;
+    bool takesRowChanges = false;
     QByteArray etag;
     QByteArray appendedTo;
+    QByteArray deltaIm;
+    QByteArray rowsGone;
+    QByteArray rowKey;
 
     QString today() const { return now().date().toString(u"yyyy-MM-dd"); }
     QString month() const { return now().date().toString(u"yyyy-MM"); }

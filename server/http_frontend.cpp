@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -316,13 +317,19 @@ public:
         m_socket->setReadBufferSize(64 * 1024);
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, this, [this] {
+            if (m_draining)
+                return close();
             // What arrived while this thread was busy elsewhere still counts.
             if (m_socket->bytesAvailable() > 0)
                 readRequest();
             if (m_state == State::Reading)
                 close();
         });
-        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { readRequest(); });
+        QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+            if (m_draining)
+                return drain();
+            readRequest();
+        });
         QObject::connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { feed(); });
         QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] { close(); });
         waitForRequest();
@@ -403,6 +410,7 @@ private:
     void refuse(int status, const QString& why)
     {
         m_keepAlive = false;
+        m_refused = true;
         m_deadline.stop();
         answer(errorAnswer(status, why));
     }
@@ -472,11 +480,38 @@ private:
         if (m_sent < m_out.size() || m_socket->bytesToWrite() > 0)
             return;
         m_out.clear();
+        if (m_refused)
+            return lingerAfterRefusal();
         if (!m_keepAlive) {
             m_socket->disconnectFromHost();
             return;
         }
         waitForRequest();
+    }
+
+    // A client still sending what was refused (a body too large, say) would have the refusal
+    // reset away if the socket closed on bytes it never read: the kernel answers unread bytes
+    // with a reset, and the client's stack drops the answer it had not read yet. So the
+    // answer is followed by the end of our side only, and what the client still sends is read
+    // and dropped until it closes its side, or for a few seconds at most.
+    void lingerAfterRefusal()
+    {
+        if (m_draining)
+            return;
+        m_draining = true;
+        m_in.clear();
+        if (::shutdown(int(m_socket->socketDescriptor()), SHUT_WR) != 0)
+            return close();
+        m_deadline.start(m_front.m_limits.requestTimeoutMs);
+        drain();
+    }
+
+    void drain()
+    {
+        while (m_socket->bytesAvailable() > 0)
+            m_socket->skip(m_socket->bytesAvailable());
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            close();
     }
 
     HttpFrontend& m_front;
@@ -492,6 +527,8 @@ private:
     Head m_head;
     QByteArray m_method;
     bool m_keepAlive = true;
+    bool m_refused = false;  // the request was refused: the connection ends after the answer
+    bool m_draining = false; // the refusal is sent: what still comes is dropped
     QByteArray m_out;
     qsizetype m_sent = 0;
     bool m_closed = false;

@@ -43,4 +43,16 @@ void IdempotencyKey::remember(const Database& db, const QString& when) const
         {m_key, m_endpoint, when});
 }
 
+bool IdempotencyKey::forgetOlder(const Database& db, const QString& before, int most)
+{
+    // No index on `created`: one pass over the keys of the last days, a few times a day.
+    const QString sql =
+        db.dialect() == Dialect::MySql
+            ? u"DELETE FROM `idempotency_keys` WHERE `created` < ? LIMIT %1"_s.arg(most)
+            : u"DELETE FROM `idempotency_keys` WHERE `rowid` IN (SELECT `rowid` FROM "
+              "`idempotency_keys` WHERE `created` < ? LIMIT %1)"_s.arg(most);
+    QSqlQuery q = db.exec(sql, {before});
+    return q.numRowsAffected() >= most;
+}
+
 } // namespace shop::server

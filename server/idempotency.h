@@ -27,6 +27,13 @@ public:
     // Inside the write's transaction, after the write.
     void remember(const Database& db, const QString& when) const;
 
+    // How long a key is kept: a client repeats a write within seconds or minutes of its first
+    // try, or at worst once the shop reopens next day.
+    static constexpr int kKeptDays = 2;
+    // Forgets up to `most` keys stored before `before` (as remember() writes its time); returns
+    // whether there may be more. In small steps, so that no write waits long behind it.
+    static bool forgetOlder(const Database& db, const QString& before, int most);
+
 private:
     QString m_key;
     QString m_endpoint;

@@ -90,14 +90,26 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag)
     return false;
 }
 
-bool acceptsAppendedRows(const QByteArray& aIm)
+namespace {
+bool acceptsIm(const QByteArray& aIm, QByteArrayView im)
 {
     for (const QByteArray& item : aIm.split(',')) {
         const QByteArray name = item.split(';').first().trimmed();
-        if (name.compare(kAppendedRows.toByteArray(), Qt::CaseInsensitive) == 0)
+        if (name.compare(im.toByteArray(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
+}
+} // namespace
+
+bool acceptsAppendedRows(const QByteArray& aIm)
+{
+    return acceptsIm(aIm, kAppendedRows);
+}
+
+bool acceptsRowChanges(const QByteArray& aIm)
+{
+    return acceptsIm(aIm, kRowChanges);
 }
 
 namespace {
@@ -329,14 +341,24 @@ public:
             key = key * 10 + (m_body[i] - '0');
         return key;
     }
-    // The first row whose key is `key` or above, or end(), by halving the body.
-    qsizetype rowAtOrAbove(qint64 key) const
+    // The first row whose key is `key` or above, or end(), by halving the body from `from`
+    // (a row start, or 1), after a look at the few rows there: keys asked in order, often of
+    // rows side by side, are found without halving.
+    qsizetype rowAtOrAbove(qint64 key, qsizetype from = 1) const
     {
-        qsizetype lo = 1, hi = end();
+        qsizetype row = rowFrom(from);
+        for (int step = 0; step < 4 && row != end(); ++step) {
+            if (keyAt(row) >= key)
+                return row;
+            row = rowFrom(row + 1);
+        }
+        if (row == end())
+            return row;
+        qsizetype lo = row, hi = end();
         while (lo < hi) {
             const qsizetype mid = lo + (hi - lo) / 2;
-            const qsizetype row = rowFrom(mid);
-            if (row == end() || keyAt(row) >= key)
+            const qsizetype at = rowFrom(mid);
+            if (at == end() || keyAt(at) >= key)
                 hi = mid;
             else
                 lo = mid + 1;
@@ -426,7 +448,7 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 // appended, the rows updated or deleted since patched in place. False when only a rebuild
 // gives the right rows.
 bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableVersion& own,
-                   const TableVersion& other)
+                   const TableVersion& other, QList<qint64>& touched)
 {
     // Emptied with no count moved: by a TRUNCATE, which says nothing of the rows it took.
     if (k.own.inserts > own.inserts ||
@@ -440,6 +462,7 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
         changed = changedKeys(c.db, list.table, k.own.changes, own.changes);
         if (!changed)
             return false;
+        touched = *changed;
     }
     if (k.other != other) {
         if (!list.refresh(c, k, false))
@@ -475,35 +498,179 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
     return true;
 }
 
-// Keeps where the answer tagged `etag` ends, for the clients that come back with that tag.
-void rememberPrefix(KeptAnswer& k, const QByteArray& etag)
+// A row of a kept body by its key, with a digest of its text: what tells, after a rebuild,
+// which rows the new body wrote otherwise than the old one.
+struct RowDigest {
+    qint64 key;
+    size_t digest;
+};
+
+QList<RowDigest> digestsOf(const QByteArray& body)
 {
-    // Enough for every screen of a few counters between two edits; older tags get the whole.
-    constexpr qsizetype kMostPrefixes = 32;
-    for (const auto& [tag, end] : std::as_const(k.prefixes)) {
-        if (tag == etag)
-            return;
+    QList<RowDigest> out;
+    const QByteArray marker = KeptRows::markerOf(body);
+    if (marker.isEmpty())
+        return out;
+    const KeptRows rows(body, marker);
+    for (qsizetype at = rows.rowFrom(1); at != rows.end();) {
+        const qsizetype end = rows.rowEnd(at);
+        out.append({rows.keyAt(at), qHash(QByteArrayView(body).sliced(at, end - at))});
+        at = end == rows.end() ? end : end + 1;
     }
-    if (k.prefixes.size() >= kMostPrefixes)
-        k.prefixes.removeFirst();
-    k.prefixes.append({etag, k.body.size() - 1});
+    return out;
 }
 
-// Makes `body` the rows appended since an answer whose tag the client holds, when the kept
-// body only appended to that answer since; leaves it whole otherwise.
-void appendedRows(Context& c, const KeptAnswer& k, QByteArray& body)
+// The keys whose rows differ between two bodies in key order: written otherwise, only in one.
+QList<qint64> rowsBetween(const QList<RowDigest>& before, const QList<RowDigest>& after)
+{
+    QList<qint64> keys;
+    qsizetype i = 0, j = 0;
+    while (i < before.size() || j < after.size()) {
+        if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
+            keys.append(before[i++].key);
+        } else if (i == before.size() || after[j].key < before[i].key) {
+            keys.append(after[j++].key);
+        } else {
+            if (before[i].digest != after[j].digest)
+                keys.append(before[i].key);
+            ++i;
+            ++j;
+        }
+    }
+    return keys;
+}
+
+// The integer key of one of our tables.
+QString keyOf(const QString& table)
+{
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> out;
+        for (const Table& t : tablesV1())
+            out.insert(t.name, t.key);
+        return out;
+    }();
+    return keys.value(table);
+}
+
+// Rows taken out, as Rows-Gone carries them: runs of consecutive keys as "a-b".
+QByteArray goneText(const QList<qint64>& keys)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < keys.size();) {
+        qsizetype j = i;
+        while (j + 1 < keys.size() && keys[j + 1] == keys[j] + 1)
+            ++j;
+        if (!out.isEmpty())
+            out += ',';
+        out += QByteArray::number(keys[i]);
+        if (j > i)
+            out += '-' + QByteArray::number(keys[j]);
+        i = j + 1;
+    }
+    return out;
+}
+
+// The rows of `keys` in a kept body as it is now, and those it no longer holds.
+std::shared_ptr<const ChangedRows> changedRows(const KeptAnswer& k, const QList<qint64>& keys)
+{
+    auto changed = std::make_shared<ChangedRows>();
+    changed->keys = keys;
+    const QByteArray marker = KeptRows::markerOf(k.body);
+    if (marker.isEmpty()) {
+        changed->gone = keys;
+        return changed;
+    }
+    const KeptRows rows(k.body, marker);
+    qsizetype from = 1;
+    for (const qint64 key : keys) {
+        const qsizetype at = rows.rowAtOrAbove(key, from);
+        from = at;
+        if (at == rows.end() || rows.keyAt(at) != key) {
+            changed->gone.append(key);
+            continue;
+        }
+        if (!changed->rows.isEmpty())
+            changed->rows += ',';
+        changed->rows += QByteArrayView(k.body).sliced(at, rows.rowEnd(at) - at);
+        if (changed->rows.size() >= k.body.size())
+            break; // larger than the list: it goes whole
+    }
+    return changed;
+}
+
+// What changed in a kept body since an answer whose holder is told `since`, as the body and
+// the Rows-Gone of a kRowChanges answer; none when the change is as large as the list itself.
+// Whether only rows were appended.
+struct Change {
+    QByteArray body;
+    QByteArray gone;
+    bool appendOnly = false;
+};
+std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
+{
+    std::shared_ptr<const ChangedRows> changed;
+    if (!since.keys.isEmpty()) {
+        for (const auto& known : std::as_const(k.changed)) {
+            if (known->keys == since.keys)
+                changed = known;
+        }
+        if (!changed) {
+            // A few encodings at a time: the tills that read since the last change.
+            constexpr qsizetype kMostEncodings = 16;
+            changed = changedRows(k, since.keys);
+            if (k.changed.size() >= kMostEncodings)
+                k.changed.removeFirst();
+            k.changed.append(changed);
+        }
+    }
+    QByteArrayView appended;
+    if (const QByteArray marker = KeptRows::markerOf(k.body); !marker.isEmpty()) {
+        const KeptRows rows(k.body, marker);
+        const qsizetype at = rows.rowAtOrAbove(since.lastKey + 1);
+        appended = QByteArrayView(k.body).sliced(at, rows.end() - at);
+    }
+    Change change;
+    change.appendOnly = !changed;
+    change.gone = changed ? goneText(changed->gone) : QByteArray();
+    const QByteArray& rows = changed ? changed->rows : QByteArray();
+    const qsizetype size = rows.size() + appended.size() + 3 + change.gone.size();
+    // A header that long is refused by some clients: so many rows gone are read whole.
+    constexpr qsizetype kMostGoneBytes = 32 * 1024;
+    if (change.gone.size() > kMostGoneBytes || size >= k.body.size())
+        return std::nullopt;
+    change.body.reserve(size);
+    change.body += '[';
+    change.body += rows;
+    if (!rows.isEmpty() && !appended.isEmpty())
+        change.body += ',';
+    change.body += appended;
+    change.body += ']';
+    return change;
+}
+
+// Makes `body` what changed since an answer whose tag the client holds, when that is
+// remembered, the client takes such a change and it is smaller than the list; leaves it
+// whole otherwise.
+void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& body)
 {
     for (const QByteArray& held : heldTags(c.appendedSince)) {
-        for (const auto& [tag, end] : k.prefixes) {
-            if (tag != held || end > k.body.size() - 1)
-                continue;
-            QByteArrayView rows = QByteArrayView(k.body).sliced(end, k.body.size() - 1 - end);
-            if (rows.startsWith(','))
-                rows = rows.sliced(1);
-            body = '[' + rows.toByteArray() + ']';
-            c.appendedTo = tag;
-            return;
+        const std::optional<ListHistory::Since> since = k.history.since(held);
+        if (!since || (since->keys.isEmpty() ? !c.takesAppendedRows && !c.takesRowChanges
+                                             : !c.takesRowChanges))
+            continue;
+        std::optional<Change> change = changeOf(k, *since);
+        if (!change)
+            continue; // as large as the list
+        if (change->appendOnly && c.takesAppendedRows) {
+            c.deltaIm = kAppendedRows.toByteArray();
+        } else {
+            c.deltaIm = kRowChanges.toByteArray();
+            c.rowsGone = change->gone;
+            c.rowKey = keyOf(list.table).toLatin1();
         }
+        body = std::move(change->body);
+        c.appendedTo = held;
+        return;
     }
 }
 
@@ -523,11 +690,16 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
     auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
-    // Rows written anew in place: the answers given so far are no longer its beginning.
-    if (kept && kept->own.changes != own->changes)
-        kept->prefixes.clear();
-    if (!kept || kept->databaseId != c.state->databaseId() || kept->scope != list.scope ||
-        !bringUpToDate(c, list, *kept, *own, *other)) {
+    ListHistory history;
+    const bool sameDatabase = kept && kept->databaseId == c.state->databaseId();
+    if (sameDatabase)
+        history = std::move(kept->history);
+    QList<qint64> touched;
+    if (!sameDatabase || kept->scope != list.scope ||
+        !bringUpToDate(c, list, *kept, *own, *other, touched)) {
+        // What the new body writes otherwise than the old tells the holders of older answers.
+        const QList<RowDigest> before = sameDatabase ? digestsOf(kept->body) : QList<RowDigest>();
+        const qint64 keptUpTo = sameDatabase ? kept->lastKey : 0;
         kept.reset(); // the old answer goes before the new one is built
         kept.emplace();
         kept->databaseId = c.state->databaseId();
@@ -536,12 +708,21 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         kept->other = *other;
         c.kept->countBuild();
         build(c, list, *kept);
+        touched = rowsBetween(before, digestsOf(kept->body));
+        // A key the old rows reached is never taken as new again: an answer given then holds
+        // every row up to it, and a row that comes in below (a key used again after the table
+        // was emptied) must reach it as a row changed, which only a rebuild tells.
+        kept->lastKey = std::max(kept->lastKey, keptUpTo);
     }
-    QByteArray body = kept->body;
+    kept->history = std::move(history);
+    kept->history.touched(touched);
+    if (!touched.isEmpty())
+        kept->changed.clear();
     if (!c.etag.isEmpty())
-        rememberPrefix(*kept, c.etag);
-    if (!c.appendedSince.isEmpty())
-        appendedRows(c, *kept, body);
+        kept->history.remember(c.etag, kept->lastKey);
+    QByteArray body = kept->body;
+    if (!c.appendedSince.isEmpty() && !c.etag.isEmpty())
+        changeSince(c, list, *kept, body);
     giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
     return body;
@@ -569,17 +750,29 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         // The context serves the next read too: what this one offered ends with it.
         const auto endDelta = qScopeGuard([&c] {
             c.appendedSince.clear();
+            c.takesAppendedRows = c.takesRowChanges = false;
             c.etag.clear();
             c.appendedTo.clear();
+            c.deltaIm.clear();
+            c.rowsGone.clear();
+            c.rowKey.clear();
         });
         c.etag = etag;
-        if (!etag.isEmpty() && acceptsAppendedRows(request.header("A-IM")))
+        const QByteArray aIm = request.header("A-IM");
+        c.takesAppendedRows = acceptsAppendedRows(aIm);
+        c.takesRowChanges = acceptsRowChanges(aIm);
+        if (!etag.isEmpty() && (c.takesAppendedRows || c.takesRowChanges))
             c.appendedSince = ifNoneMatch;
         r = Response::json(endpoint.read(c));
         if (!c.appendedTo.isEmpty()) {
             r.status = 226;
-            r.headers.append({"IM", kAppendedRows.toByteArray()});
+            r.headers.append({"IM", c.deltaIm});
             r.headers.append({"Delta-Base", c.appendedTo});
+            if (c.deltaIm == kRowChanges) {
+                r.headers.append({"Row-Key", c.rowKey});
+                if (!c.rowsGone.isEmpty())
+                    r.headers.append({"Rows-Gone", c.rowsGone});
+            }
         }
     }
     if (!etag.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_types.h"
+#include "list_history.h"
 
 #include <QAtomicInteger>
 #include <QByteArray>
@@ -63,6 +64,22 @@ bool etagMatches(const QByteArray& ifNoneMatch, const QByteArray& etag);
 inline constexpr QByteArrayView kAppendedRows = "appended-rows";
 // Whether an A-IM header accepts kAppendedRows.
 bool acceptsAppendedRows(const QByteArray& aIm);
+// The instance manipulation that also tells rows changed in place and rows gone since the
+// answer the client names: the body holds every row written anew or added since (each as it is
+// now, in key order), `Row-Key` names the key column and `Rows-Gone` the keys of the rows taken
+// out (decimal keys and ranges "a-b", comma-separated). The client puts each row of the body in
+// the place of the kept row of the same key, or in key order among them, and drops the gone.
+inline constexpr QByteArrayView kRowChanges = "row-changes";
+bool acceptsRowChanges(const QByteArray& aIm);
+
+// Rows of a kept list written anew or taken out since an answer given, encoded once for every
+// client whose answer they are the change of (tills holding one tag, or tags apart only by rows
+// appended since). They stay right while rows are only appended above them.
+struct ChangedRows {
+    QList<qint64> keys; // the rows asked for, ascending
+    QByteArray rows;    // those the list holds now, as it writes them, comma-separated
+    QList<qint64> gone; // the others
+};
 
 // A whole-list answer kept between reads with the table counters it was built from.
 struct KeptAnswer {
@@ -76,9 +93,11 @@ struct KeptAnswer {
     qint64 lastKey = 0;
     QString scope;      // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
-    // Answers given from this body that it only appends to: each one's tag and where its
-    // closing bracket was. Forgotten whenever a kept row is written anew or the body rebuilt.
-    QList<std::pair<QByteArray, qsizetype>> prefixes;
+    // The answers given from this list and what changed since each.
+    ListHistory history;
+    // Rows changed since answers given, as encoded for the clients that held them; forgotten
+    // when a row is written anew or the body rebuilt.
+    QList<std::shared_ptr<const ChangedRows>> changed;
 };
 
 class KeptAnswers;
@@ -162,9 +181,10 @@ private:
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing
-// changed, with the new rows appended when its table only received inserts, rebuilt otherwise.
-// To a client that holds an answer this body only appended to since (Context::appendedSince),
-// just the rows appended after it.
+// changed, with the new rows appended when its table only received inserts, the rows written
+// anew since patched in place, rebuilt otherwise. To a client that holds the tag of any answer
+// still remembered (Context::heldTags), just what changed since, when that is smaller than the
+// list: the rows appended, or with kRowChanges the rows changed and gone as well.
 struct KeptList {
     QString name;  // name of the kept answer; reads with the same rows share it
     QString table; // where the rows come from; its integer key is the first column

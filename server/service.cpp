@@ -50,7 +50,7 @@ Response errorResponse(const Request& request, const HttpError& e)
 
 Service::Service(Database& db, Options options)
     : m_kept(options.kept ? options.kept : std::make_shared<KeptAnswers>()),
-      m_context{db, std::move(options.now), m_kept.get(), nullptr, {}, {}, {}},
+      m_context{db, std::move(options.now), m_kept.get(), nullptr, {}, false, false, {}, {}, {}, {}, {}},
       m_sms(std::move(options.sms))
 {
 }
@@ -143,7 +143,28 @@ Response Service::torvane(const Request& request)
     if (key)
         key->remember(m_context.db, m_context.now().toString(u"yyyy-MM-dd HH:mm:ss"));
     tx.commit();
+    if (key)
+        forgetOldKeys();
     return Response::json("{}");
+}
+
+void Service::forgetOldKeys()
+{
+    const QDateTime now = m_context.now();
+    if (m_keysForgotten.isValid() && m_keysForgotten <= now && m_keysForgotten.secsTo(now) < 3600)
+        return;
+    constexpr int kStep = 2000;
+    const QString before =
+        now.addDays(-IdempotencyKey::kKeptDays).toString(u"yyyy-MM-dd HH:mm:ss");
+    try {
+        Transaction tx(m_context.db);
+        const bool more = IdempotencyKey::forgetOlder(m_context.db, before, kStep);
+        tx.commit();
+        m_keysForgotten = more ? QDateTime() : now;
+    } catch (const HttpError& e) {
+        // The write is stored and answered all the same; the next write tries again.
+        qCWarning(lcServer).noquote() << "old write keys not forgotten:" << e.message();
+    }
 }
 
 } // namespace shop::server

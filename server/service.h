@@ -35,11 +35,15 @@ private:
     // dispatch(), run again when MySQL undid it to end a deadlock (see WriteConflict).
     Response dispatchAgainOnConflict(const Request& request);
     Response torvane(const Request& request);
+    // After a write: forgets a step of the write keys past their age, at most once an hour
+    // unless a step left more.
+    void forgetOldKeys();
 
     std::shared_ptr<KeptAnswers> m_kept;
     Context m_context;
     SmsAccount m_sms;
     Endpoints m_endpoints;
+    QDateTime m_keysForgotten; // when the last step of forgetOldKeys() found nothing more
 };
 
 } // namespace shop::server

@@ -123,8 +123,38 @@ QString& lastDatabase()
 // sent before it: that answer may lack the written row.
 quint64 g_writesAnswered = 0;
 
-// The instance manipulation the reads take (RFC 3229): the rows appended since a kept answer.
+// The instance manipulations the reads take (RFC 3229): the rows appended since a kept answer,
+// and the rows changed since it: each row written anew or added, in key order, with the key
+// column named by Row-Key and the keys of the rows taken out in Rows-Gone ("4,9-12").
 constexpr QByteArrayView kAppendedRows = "appended-rows";
+constexpr QByteArrayView kRowChanges = "row-changes";
+
+// What a 226 of kRowChanges says beside its rows.
+struct RowChange {
+    QString key;
+    QList<std::pair<qint64, qint64>> gone; // ranges of keys, ascending
+};
+
+// Rows-Gone: keys and ranges of keys, ascending; none when it does not read so.
+std::optional<QList<std::pair<qint64, qint64>>> goneRanges(const QByteArray& header)
+{
+    QList<std::pair<qint64, qint64>> out;
+    if (header.trimmed().isEmpty())
+        return out;
+    for (const QByteArray& item : header.split(',')) {
+        const QList<QByteArray> ends = item.trimmed().split('-');
+        if (ends.size() > 2)
+            return std::nullopt;
+        bool ok = false, okLast = false;
+        const qint64 first = ends.first().toLongLong(&ok);
+        const qint64 last = ends.size() == 2 ? ends.last().toLongLong(&okLast) : first;
+        if (!ok || (ends.size() == 2 && !okLast) || last < first ||
+            (!out.isEmpty() && first <= out.last().second))
+            return std::nullopt;
+        out.append({first, last});
+    }
+    return out;
+}
 
 // One read request on its way and the reads that share its answer.
 struct Flight {
@@ -170,20 +200,25 @@ void askInFull(const QString& url, const std::shared_ptr<Flight>& flight, const 
 }
 
 // A decoded answer: kept when it is a whole 200 answer with an ETag, then handed out. A 226
-// is the rows appended to the flight's base: handed out and kept as a 200 of all of them.
+// is the change since the flight's base (the rows appended to it, or with `change` the rows
+// changed and gone too): handed out and kept as a 200 of all the rows it makes.
 void decoded(const QString& url, const std::shared_ptr<Flight>& flight, int status,
-             const QByteArray& etag, Result<QList<ServerRow>> rows)
+             const QByteArray& etag, Result<QList<ServerRow>> rows,
+             const std::optional<RowChange>& change)
 {
     ReadResult result;
     if (status == 226) {
         const Kept base = *flight->base;
         if (rows)
-            rows = appendedRows(base.rows, *rows);
+            rows = change ? changedRows(base.rows, *rows, change->key, change->gone)
+                          : appendedRows(base.rows, *rows);
         if (!rows) {
             askInFull(url, flight, base);
             return;
         }
-        result.extends = base.rows;
+        // Rows that only follow the kept ones: a reader may go on from what it made of those.
+        if (!change)
+            result.extends = base.rows;
         status = base.status;
     }
     result.status = status;
@@ -220,9 +255,12 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         // Rows appended to the answer the request named, and nothing else: an answer to a
         // request that offered none, of another manipulation or to another base, or one that
         // gives no tag to keep the whole by, is not taken.
-        if (!flight->base || reply->rawHeader("IM").trimmed() != kAppendedRows ||
+        const QByteArray im = reply->rawHeader("IM").trimmed();
+        if (!flight->base || (im != kAppendedRows && im != kRowChanges) ||
             reply->rawHeader("Delta-Base").trimmed() != flight->base->etag ||
-            reply->rawHeader("ETag").isEmpty()) {
+            reply->rawHeader("ETag").isEmpty() ||
+            (im == kRowChanges && (reply->rawHeader("Row-Key").trimmed().isEmpty() ||
+                                   !goneRanges(reply->rawHeader("Rows-Gone"))))) {
             if (flight->base) {
                 askInFull(url, flight, *flight->base);
                 return;
@@ -253,17 +291,22 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
         received = std::make_unique<RowStream>(charsetOf(reply->rawHeader("Content-Type")));
     received->append(reply->readAll());
     const QByteArray etag = reply->rawHeader("ETag");
+    std::optional<RowChange> change;
+    if (status == 226 && reply->rawHeader("IM").trimmed() == kRowChanges)
+        change = RowChange{QString::fromUtf8(reply->rawHeader("Row-Key").trimmed()),
+                           *goneRanges(reply->rawHeader("Rows-Gone"))};
     if (received->size() < kDecodeOnWorker) {
-        decoded(url, flight, status, etag, received->finish());
+        decoded(url, flight, status, etag, received->finish(), change);
         return;
     }
     // The worker waits for the pieces still being read and hands the rows back to the UI
     // thread, where the network manager lives.
     QtConcurrent::run([stream = std::shared_ptr<RowStream>(std::move(received))] {
         return stream->finish();
-    }).then(&LocalServer::network(), [url, flight, status, etag](Result<QList<ServerRow>> rows) {
-        decoded(url, flight, status, etag, std::move(rows));
-    });
+    }).then(&LocalServer::network(),
+            [url, flight, status, etag, change](Result<QList<ServerRow>> rows) {
+                decoded(url, flight, status, etag, std::move(rows), change);
+            });
 }
 
 } // namespace
@@ -397,9 +440,10 @@ void send(const QString& key, const std::shared_ptr<Flight>& flight, bool condit
     if (const auto kept = keptAnswers().constFind(key);
         conditional && kept != keptAnswers().cend()) {
         request.setRawHeader("If-None-Match", kept->etag);
-        // Only rows that are one whole answer can be appended to.
+        // Only rows that are one whole answer can be appended to or changed.
         if (kept->appendable) {
-            request.setRawHeader("A-IM", kAppendedRows.toByteArray());
+            request.setRawHeader("A-IM", kAppendedRows.toByteArray() + ", " +
+                                             kRowChanges.toByteArray());
             flight->base = *kept;
         }
     }

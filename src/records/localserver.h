@@ -71,10 +71,11 @@ public:
     // The rows of the last 200 answer that came with an ETag are kept per script, and the next
     // read asks with If-None-Match: a 304 hands back those same rows (shared, not copied) with
     // the status they came with. A server that sends no ETag is asked in full every time. The
-    // read also offers to take just the rows appended since (RFC 3229, `A-IM: appended-rows`):
-    // a server that can answers "226 IM Used" with those rows, and the kept rows with them are
-    // handed out and kept as one whole answer, as a 200 would be; a server that cannot answers
-    // as it would otherwise. A 226 that cannot be taken is forgotten and the read asked again
+    // read also offers to take just what changed since (RFC 3229, `A-IM: appended-rows,
+    // row-changes`): a server that can answers "226 IM Used" with the rows appended, or with the
+    // rows written anew or added and the keys of the rows gone, and the kept rows with the
+    // change applied are handed out and kept as one whole answer, as a 200 would be (`extends`
+    // is set for rows appended only); a server that cannot answers as it would otherwise. A 226 that cannot be taken is forgotten and the read asked again
     // in full. A read that fails keeps what was kept and hands back no rows. A read asked while one of
     // the same script is on its way gets that one's answer instead of a request of its own.
     // A large answer is decoded on worker threads, in pieces while it arrives; the callback

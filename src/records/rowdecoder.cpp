@@ -131,6 +131,88 @@ Result<QList<ServerRow>> appendedRows(const QList<ServerRow>& kept, const QList<
     return rowsOf(joinStores(*keptStore, *addedStore));
 }
 
+namespace {
+
+// The rows of a whole answer's store by their key, in order; none when a row lacks a whole
+// number there or the keys do not ascend.
+struct KeyedRow {
+    qint64 key;
+    quint32 chunk;
+    quint32 row;
+};
+std::optional<QList<KeyedRow>> keyedRows(const RowStore* store, const QString& key)
+{
+    QList<KeyedRow> out;
+    if (!store)
+        return out;
+    const qsizetype column = store->column(key);
+    if (column < 0)
+        return store->rowCount() == 0 ? std::optional(out) : std::nullopt;
+    out.reserve(store->rowCount());
+    for (quint32 k = 0; k < quint32(store->chunks.size()); ++k) {
+        for (quint32 r = 0; r < store->chunks[k].rows; ++r) {
+            const quint32 cell = store->cells(k, r)[column];
+            if (cell == RowStore::kMissing || cell == RowStore::kNotText)
+                return std::nullopt;
+            bool ok = false;
+            const qint64 value = store->view(k, cell).toLongLong(&ok);
+            if (!ok || (!out.isEmpty() && value <= out.last().key))
+                return std::nullopt;
+            out.append({value, k, r});
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+Result<QList<ServerRow>> changedRows(const QList<ServerRow>& kept, const QList<ServerRow>& changed,
+                                     const QString& key,
+                                     const QList<std::pair<qint64, qint64>>& gone)
+{
+    const RowStore* keptStore = wholeAnswer(kept);
+    const RowStore* changedStore = wholeAnswer(changed);
+    if ((!kept.isEmpty() && !keptStore) || (!changed.isEmpty() && !changedStore))
+        return Failure{QStringLiteral("the rows changed are not one whole answer")};
+    const auto keptRows = keyedRows(keptStore, key);
+    const auto changedKeyed = keyedRows(changedStore, key);
+    if (!keptRows || !changedKeyed)
+        return Failure{QStringLiteral("the rows changed are not in the order of their keys")};
+    QList<RowRun> runs;
+    const auto place = [&runs](const RowStore* store, const KeyedRow& row) {
+        if (!runs.isEmpty()) {
+            RowRun& last = runs.last();
+            if (last.store == store && last.chunk == row.chunk &&
+                last.first + last.count == row.row) {
+                ++last.count;
+                return;
+            }
+        }
+        runs.append({store, row.chunk, row.row, 1});
+    };
+    qsizetype i = 0, j = 0, g = 0;
+    const auto isGone = [&gone, &g](qint64 k) {
+        while (g < gone.size() && gone[g].second < k)
+            ++g;
+        return g < gone.size() && gone[g].first <= k;
+    };
+    while (i < keptRows->size() || j < changedKeyed->size()) {
+        if (j == changedKeyed->size() ||
+            (i < keptRows->size() && (*keptRows)[i].key < (*changedKeyed)[j].key)) {
+            if (!isGone((*keptRows)[i].key))
+                place(keptStore, (*keptRows)[i]);
+            ++i;
+            continue;
+        }
+        if (i < keptRows->size() && (*keptRows)[i].key == (*changedKeyed)[j].key)
+            ++i;
+        place(changedStore, (*changedKeyed)[j++]);
+    }
+    if (runs.isEmpty())
+        return QList<ServerRow>{};
+    return rowsOf(pickRows(runs));
+}
+
 struct RowStream::Piece {
     QByteArray bytes;     // from the first object's opening brace to the last one's closing one
     QByteArray separator; // the bytes between this piece and the next

@@ -67,6 +67,15 @@ private:
 // unless each list is empty or all the rows of one decoded answer, in order.
 Result<QList<ServerRow>> appendedRows(const QList<ServerRow>& kept, const QList<ServerRow>& added);
 
+// The rows of an earlier answer (`kept`) with a change applied: each row of `changed` takes
+// the place of the kept row with the same integer under `key`, or its place in key order when
+// none has it, and the kept rows whose keys lie in a range of `gone` are dropped. One whole
+// answer of its own, sharing the texts of both. Fails unless each list is empty or all the
+// rows of one decoded answer, each in strictly ascending key order.
+Result<QList<ServerRow>> changedRows(const QList<ServerRow>& kept, const QList<ServerRow>& changed,
+                                     const QString& key,
+                                     const QList<std::pair<qint64, qint64>>& gone);
+
 // The answer of lastelment.php, [{"MAX(idd)": N}]: the one read whose value is a JSON
 // number. N must be a whole number within 64 bits (a text holding one is also taken); a null
 // N (a server without lots) reads as 0; anything else fails with "Invalid number".

@@ -339,6 +339,26 @@ QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const Ro
     return store;
 }
 
+QExplicitlySharedDataPointer<RowStore> pickRows(const QList<RowRun>& runs)
+{
+    QExplicitlySharedDataPointer<RowStore> store(new RowStore);
+    for (const RowRun& run : runs)
+        addKeys(store->keys, run.store->keys);
+    for (const RowRun& run : runs) {
+        if (run.count == 0)
+            continue;
+        const RowStore::Chunk& chunk = run.store->chunks[run.chunk];
+        const qsizetype width = run.store->keys.size();
+        QList<quint32> cells = chunk.cells.sliced(qsizetype(run.first) * width,
+                                                  qsizetype(run.count) * width);
+        if (run.store->keys != store->keys)
+            cells = laidOut(cells, run.count, run.store->keys, store->keys);
+        store->chunks.append(RowStore::Chunk{chunk.texts, std::move(cells), run.count});
+    }
+    store->countRows();
+    return store;
+}
+
 // --- building --------------------------------------------------------------------------------
 
 RowStoreBuilder::RowStoreBuilder() = default;

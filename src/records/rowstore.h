@@ -141,6 +141,17 @@ private:
 // a store of its own: nothing attached to either comes along.
 QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const RowStore& added);
 
+// Rows of a store, one after another in one of its chunks.
+struct RowRun {
+    const RowStore* store = nullptr;
+    quint32 chunk = 0;
+    quint32 first = 0;
+    quint32 count = 0;
+};
+// A store of the given runs of rows, in order, sharing the texts of the stores they come from
+// (only the cells of the rows are copied). Like joinStores, a store of its own.
+QExplicitlySharedDataPointer<RowStore> pickRows(const QList<RowRun>& runs);
+
 // Builds a store row by row. For the decoders: a reader keeps one builder per piece of the
 // answer, and the pieces are joined at the end.
 class RowStoreBuilder

@@ -43,6 +43,8 @@ private slots:
     void serverWithoutETagIsAskedInFull();
     void appendedRowsTakenOnlyWhenTheyFit_data();
     void appendedRowsTakenOnlyWhenTheyFit();
+    void rowChangesApplied_data();
+    void rowChangesApplied();
     void readsOnTheirWayShareOneRequest();
     void readAfterAWriteSendsItsOwnRequest();
     void failedReadKeepsNothingStale_data();
@@ -424,7 +426,7 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
     QVERIFY(second);
     QVERIFY2(second->ok(), qPrintable(second->error));
     QCOMPARE(m_peer.requests().first().header("If-None-Match"), "\"v1\"");
-    QCOMPARE(m_peer.requests().first().header("A-IM"), "appended-rows");
+    QCOMPARE(m_peer.requests().first().header("A-IM"), "appended-rows, row-changes");
     QCOMPARE(second->status, 200);
     const QList<ServerRow> expected =
         taken ? first->rows + decodeRows(body, "utf-8").value()
@@ -447,6 +449,89 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
     QCOMPARE(m_peer.requests().first().header("If-None-Match"),
              taken ? "\"v2\""_ba : "\"v3\""_ba);
     QCOMPARE(third->rows.constData(), second->rows.constData());
+}
+
+// A 226 of row changes: each row sent takes the place of the kept row of its key, or its place
+// in key order, and the rows named gone leave. One that cannot be applied (no key column named,
+// gone keys that do not read, rows out of key order) is never taken: the read is asked again
+// in full.
+void LocalServerTest::rowChangesApplied_data()
+{
+    QTest::addColumn<QByteArray>("rowKey");
+    QTest::addColumn<QByteArray>("gone");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("expected"); // empty: asked again in full
+    const QByteArray kept = R"([{"idd":"2","v":"a"},{"idd":"5","v":"b"},{"idd":"9","v":"c"},)"
+                            R"({"idd":"10","v":"d"}])";
+    QTest::addRow("one written anew") << "idd"_ba << ""_ba << R"([{"idd":"5","v":"B"}])"_ba
+        << R"([{"idd":"2","v":"a"},{"idd":"5","v":"B"},{"idd":"9","v":"c"},{"idd":"10","v":"d"}])"_ba;
+    QTest::addRow("put back between, appended, ranges gone")
+        << "idd"_ba << "2,9-10"_ba << R"([{"idd":"3","v":"x","w":"1"},{"idd":"12","v":"y"}])"_ba
+        << R"([{"idd":"3","v":"x","w":"1"},{"idd":"5","v":"b"},{"idd":"12","v":"y"}])"_ba;
+    QTest::addRow("every row gone") << "idd"_ba << "1-20"_ba << "[]"_ba << "[]"_ba;
+    QTest::addRow("gone that was never kept") << "idd"_ba << "4,6-8"_ba << "[]"_ba << kept;
+    QTest::addRow("no key named") << ""_ba << "2"_ba << "[]"_ba << ""_ba;
+    QTest::addRow("gone unreadable") << "idd"_ba << "2-x"_ba << "[]"_ba << ""_ba;
+    QTest::addRow("gone out of order") << "idd"_ba << "9,2"_ba << "[]"_ba << ""_ba;
+    QTest::addRow("rows out of order")
+        << "idd"_ba << ""_ba << R"([{"idd":"9","v":"C"},{"idd":"5","v":"B"}])"_ba << ""_ba;
+    QTest::addRow("row without its key") << "idd"_ba << ""_ba << R"([{"v":"C"}])"_ba << ""_ba;
+}
+
+void LocalServerTest::rowChangesApplied()
+{
+    QFETCH(QByteArray, rowKey);
+    QFETCH(QByteArray, gone);
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, expected);
+    const QString script =
+        u"changed%1.php"_s.arg(QString::fromLatin1(QTest::currentDataTag())).remove(u' ');
+    const QByteArray path = "/torvane/" + script.toLatin1();
+    m_peer.serveRead(script, Fixture{200,
+                                     R"([{"idd":"2","v":"a"},{"idd":"5","v":"b"},)"
+                                     R"({"idd":"9","v":"c"},{"idd":"10","v":"d"}])",
+                                     "application/json", "\"v1\""});
+    QVERIFY(readNow(script));
+
+    Fixture changed{226, body, "application/json; charset=utf-8", "\"v2\""};
+    changed.headers.append({"IM"_ba, "row-changes"_ba});
+    changed.headers.append({"Delta-Base"_ba, "\"v1\""_ba});
+    if (!rowKey.isEmpty())
+        changed.headers.append({"Row-Key"_ba, rowKey});
+    if (!gone.isEmpty())
+        changed.headers.append({"Rows-Gone"_ba, gone});
+    m_peer.serveNext("GET", path, changed);
+    const QByteArray whole = R"([{"idd":"1","v":"whole"}])";
+    m_peer.serveRead(script, Fixture{200, whole, "application/json", "\"v3\""});
+    m_peer.clearRequests();
+    const std::optional<ReadResult> second = readNow(script);
+    QVERIFY(second);
+    QVERIFY2(second->ok(), qPrintable(second->error));
+    QCOMPARE(second->status, 200);
+    const bool taken = !expected.isEmpty();
+    QCOMPARE(second->rows, decodeRows(taken ? expected : whole, "utf-8").value());
+    QCOMPARE(m_peer.requests().size(), taken ? 1 : 2);
+    // Rows changed in place are no extension of the kept ones.
+    QVERIFY(second->extends.isEmpty());
+    if (!second->rows.isEmpty())
+        QVERIFY(wholeAnswer(second->rows));
+
+    // Kept under the new tag, and changed again from there.
+    Fixture again{226, R"([{"idd":"7","v":"z"}])", "application/json; charset=utf-8", "\"v4\""};
+    again.headers = {{"IM"_ba, "row-changes"_ba},
+                     {"Delta-Base"_ba, taken ? "\"v2\""_ba : "\"v3\""_ba},
+                     {"Row-Key"_ba, "idd"_ba}};
+    m_peer.serveNext("GET", path, again);
+    m_peer.clearRequests();
+    const std::optional<ReadResult> third = readNow(script);
+    QVERIFY(third && third->ok());
+    QCOMPARE(m_peer.requests().size(), 1);
+    QList<ServerRow> rows = second->rows;
+    qsizetype at = 0;
+    while (at < rows.size() && rows[at].value(u"idd").toLongLong() < 7)
+        ++at;
+    rows.insert(at, decodeRows(R"([{"idd":"7","v":"z"}])", "utf-8").value().first());
+    QCOMPARE(third->rows, rows);
 }
 
 void LocalServerTest::readsOnTheirWayShareOneRequest()

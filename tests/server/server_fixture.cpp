@@ -134,7 +134,8 @@ QList<ServerFixture::Reply> ServerFixture::wait(const QList<QNetworkReply*>& rep
         if (!r->isFinished())
             QTest::qFail("no answer within 20 s", __FILE__, __LINE__);
         out.append({r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                    r->rawHeader("Content-Type"), r->readAll(), r->rawHeader("ETag")});
+                    r->rawHeader("Content-Type"), r->readAll(), r->rawHeader("ETag"),
+                    r->rawHeaderPairs()});
         r->deleteLater();
     }
     return out;

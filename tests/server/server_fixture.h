@@ -22,6 +22,14 @@ public:
         QByteArray contentType;
         QByteArray body;
         QByteArray etag;
+        QList<QPair<QByteArray, QByteArray>> headers = {};
+        QByteArray header(QByteArrayView name) const
+        {
+            for (const auto& [key, value] : headers)
+                if (key.compare(name, Qt::CaseInsensitive) == 0)
+                    return value;
+            return {};
+        }
         QJsonArray array() const;
         QJsonObject object() const;
     };

@@ -307,6 +307,60 @@ private slots:
         QCOMPARE(f.rows(u"client.php"_s).size(), 0);
     }
 
+    // A client that sends its whole request before it reads, as most do, gets the 413 of a body
+    // too large, not a reset that loses it: the server reads and drops the rest of the body.
+    void oversizedBodySentWholeGets413_data()
+    {
+        QTest::addColumn<qsizetype>("bodyBytes");
+        QTest::newRow("just over") << qsizetype(1024 * 1024 + 1);
+        QTest::newRow("eight times over") << qsizetype(8 * 1024 * 1024);
+    }
+    void oversizedBodySentWholeGets413()
+    {
+        QFETCH(qsizetype, bodyBytes);
+        for (int round = 0; round < 5; ++round) {
+            const QByteArray request = "POST /torvane/addclient.php HTTP/1.1\r\n" + hostHeader() +
+                                       "Content-Type: application/x-www-form-urlencoded\r\n"
+                                       "Content-Length: " +
+                                       QByteArray::number(bodyBytes) + "\r\n\r\n" +
+                                       QByteArray(bodyBytes, 'a');
+            std::atomic_bool done = false;
+            QByteArray answer;
+            int sendError = 0, recvError = 0;
+            QThread* client = QThread::create([&] {
+                const int fd = plainSocket(f.port(), true);
+                for (qsizetype sent = 0; sent < request.size();) {
+                    const ssize_t n = ::send(fd, request.constData() + sent,
+                                             size_t(request.size() - sent), MSG_NOSIGNAL);
+                    if (n <= 0) {
+                        sendError = errno;
+                        break;
+                    }
+                    sent += n;
+                }
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n < 0)
+                        recvError = errno;
+                    if (n <= 0)
+                        break;
+                    answer.append(buffer, n);
+                }
+                ::close(fd);
+                done = true;
+            });
+            client->start();
+            QVERIFY(QTest::qWaitFor([&] { return done.load(); }, 20000));
+            client->wait();
+            delete client;
+            QCOMPARE(sendError, 0);
+            QCOMPARE(recvError, 0);
+            QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.left(40).constData());
+        }
+        QCOMPARE(f.rows(u"client.php"_s).size(), 0);
+    }
+
     void keepAliveServesRequestsInOrder()
     {
         RawClient client(f.port());

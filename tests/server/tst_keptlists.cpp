@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
@@ -60,6 +61,41 @@ QByteArray joined(const QByteArray& held, const QByteArray& appended)
     const QByteArray a = held.mid(1, held.size() - 2);
     const QByteArray b = appended.mid(1, appended.size() - 2);
     return '[' + a + (a.isEmpty() || b.isEmpty() ? "" : ",") + b + ']';
+}
+
+// The rows a till holds with a row-changes answer applied, as the server writes them: each
+// row of the answer in the place of the held row of its key or in key order, the gone left
+// out. Rows are cut where one opens with its key: every quote inside a value is escaped.
+QByteArray changed(const QByteArray& held, const ServerFixture::Reply& r)
+{
+    const QByteArray marker = "{\"" + r.header("Row-Key") + "\":\"";
+    const auto rowsOf = [&marker](const QByteArray& body) {
+        std::map<qint64, QByteArray> rows;
+        qsizetype at = body.indexOf(marker);
+        while (at >= 0) {
+            qsizetype next = body.indexOf(marker, at + 1);
+            const qsizetype end = next < 0 ? body.size() - 1 : next - 1; // the comma or bracket
+            rows[body.mid(at + marker.size(), body.indexOf('"', at + marker.size()) - at -
+                                                  marker.size())
+                     .toLongLong()] = body.mid(at, end - at);
+            at = next;
+        }
+        return rows;
+    };
+    std::map<qint64, QByteArray> rows = rowsOf(held);
+    for (const QByteArray& item : r.header("Rows-Gone").split(',')) {
+        if (item.isEmpty())
+            continue;
+        const QList<QByteArray> ends = item.split('-');
+        for (qint64 key = ends.first().toLongLong(); key <= ends.last().toLongLong(); ++key)
+            rows.erase(key);
+    }
+    for (auto& [key, row] : rowsOf(r.body))
+        rows[key] = row;
+    QByteArray out = "[";
+    for (const auto& [key, row] : rows)
+        out += (out.size() > 1 ? "," : "") + row;
+    return out + ']';
 }
 
 // A shop-server process on a SQLite file.
@@ -240,7 +276,7 @@ private slots:
             }
             return *it == body;
         };
-        QList<QHash<QString, Held>> tills(2);
+        QList<QHash<QString, Held>> tills(3);
         QMap<int, int> answered; // by status: the run went through each kind of answer
 
         QStringList done;
@@ -355,7 +391,9 @@ private slots:
                     if (t > 0 && random.bounded(4) > 0)
                         continue; // the second till reads now and then
                     Held& held = tills[t][list];
-                    QList<QPair<QByteArray, QByteArray>> headers{{"A-IM", "appended-rows"}};
+                    // The third takes rows changed and gone as well.
+                    QList<QPair<QByteArray, QByteArray>> headers{
+                        {"A-IM", t == 2 ? "appended-rows, row-changes" : "appended-rows"}};
                     if (!held.etag.isEmpty())
                         headers.append({"If-None-Match", held.etag});
                     const ServerFixture::Reply r =
@@ -364,6 +402,10 @@ private slots:
                     ++answered[r.status];
                     if (r.status == 304) {
                         QVERIFY2(r.etag == held.etag, qPrintable(said));
+                    } else if (r.status == 226 && r.header("IM") == "row-changes") {
+                        QVERIFY2(t == 2, qPrintable(said));
+                        held = {r.etag, changed(held.body, r)};
+                        ++answered[-226];
                     } else if (r.status == 226) {
                         held = {r.etag, joined(held.body, r.body)};
                     } else {
@@ -383,12 +425,16 @@ private slots:
                 QVERIFY2(nameOnce(whole.etag, whole.body), qPrintable(where));
             }
         }
-        QVERIFY2(answered.value(200) > 0 && answered.value(226) > 0 && answered.value(304) > 0,
-                 qPrintable(u"answers by status: %1 200, %2 226, %3 304"_s.arg(answered.value(200))
+        QVERIFY2(answered.value(200) > 0 && answered.value(226) > 0 &&
+                     answered.value(304) > 0 && answered.value(-226) > 0,
+                 qPrintable(u"answers by status: %1 200, %2 226 (%3 of rows changed), %4 304"_s
+                                .arg(answered.value(200))
                                 .arg(answered.value(226))
+                                .arg(answered.value(-226))
                                 .arg(answered.value(304))));
-        qInfo("answers by status: %d 200, %d 226, %d 304", answered.value(200),
-              answered.value(226), answered.value(304));
+        qInfo("answers by status: %d 200, %d 226 (%d of rows changed), %d 304",
+              answered.value(200), answered.value(226), answered.value(-226),
+              answered.value(304));
     }
 
     // Another program empties a table at once (MariaDB's TRUNCATE fires no trigger, so the

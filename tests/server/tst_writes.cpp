@@ -90,6 +90,25 @@ private slots:
         QCOMPARE(f.rows(u"client.php"_s).size(), rows);
     }
 
+    // A key is kept long enough for any repeat (a day at least), and forgotten after: the
+    // table holds the keys of the last days, not one row per write for ever.
+    void keysForgottenByAge()
+    {
+        const QDateTime start = f.now();
+        QCOMPARE(postWithKey(u"addclient.php"_s, kClient, "old-1").status, 200);
+        f.setNow(start.addSecs(23 * 3600));
+        QCOMPARE(postWithKey(u"addclient.php"_s, kClient, "later-1").status, 200);
+        QCOMPARE(postWithKey(u"addclient.php"_s, kClient, "old-1").status, 200);
+        QCOMPARE(f.rows(u"client.php"_s).size(), 2); // repeated within the day: stored once
+        f.setNow(start.addDays(3));
+        QCOMPARE(postWithKey(u"addclient.php"_s, kClient, "new-1").status, 200);
+        QSqlQuery left = f.db().exec(u"SELECT `idem_key` FROM `idempotency_keys`"_s);
+        QStringList keys;
+        while (left.next())
+            keys << left.value(0).toString();
+        QCOMPARE(keys, QStringList{u"new-1"_s});
+    }
+
     void failedWriteDoesNotKeepItsKey()
     {
         failSaleLinesNamedBoom();

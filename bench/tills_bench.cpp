@@ -1,0 +1,431 @@
+// Ten tills on one shop-server: each sells and reads the sale lines again after every sale,
+// holding its tag and taking what changed since (If-None-Match, A-IM), while a manager edits a
+// line every few seconds, a restock rewrites thousands of lines, and one more till stays idle
+// for a minute before it reads again.
+//
+// Serves the database as shop-server does (read workers, kept lists) on 127.0.0.1, in this
+// process, so that its memory is the server's. Prints: the lists read after a sale and after an
+// edit (p99, worst) and after the restock with ten tills, the idle till's first read, a sale's write (p99) with ten
+// tills and while the restock runs, and the server's peak memory with ten tills against one.
+// Not a test.
+//
+// Run (after ./dev build):
+//   build/bench/tills_bench                                   # 500,000 lines, SQLite
+//   build/bench/tills_bench --lines 20000 --seconds 6 --edit-every 500 --idle 2000
+//   SHOP_DB_PASSWORD= build/bench/tills_bench --db mysql://shop@127.0.0.1:PORT/shop_test
+#include "benchfigures.h"
+#include "database.h"
+#include "http_frontend.h"
+#include "running_server.h"
+#include "service.h"
+#include "shopfill.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+using namespace shop::server;
+
+namespace {
+
+const QByteArray kRestockBarcode = "bench-restock";
+
+// A blocking keep-alive HTTP client on its own thread.
+class Client
+{
+public:
+    explicit Client(quint16 port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            qFatal("cannot connect");
+    }
+    ~Client() { ::close(m_fd); }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    struct Answer {
+        int status = 0; // 0 on a broken link
+        QByteArray etag;
+        qint64 bytes = 0;
+    };
+    // Sends one request and reads its whole answer (the body is counted, not kept).
+    Answer roundTrip(const QByteArray& request)
+    {
+        Answer a;
+        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
+            return a;
+        QByteArray in;
+        qsizetype end = -1;
+        char buffer[1 << 16];
+        while ((end = in.indexOf("\r\n\r\n")) < 0) {
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return a;
+            in.append(buffer, n);
+        }
+        const QByteArray head = in.left(end);
+        const QByteArray lower = head.toLower();
+        const auto header = [&](QByteArrayView name) -> QByteArray {
+            const qsizetype at = lower.indexOf(QByteArray("\r\n" + name.toByteArray() + ':'));
+            if (at < 0)
+                return {};
+            const qsizetype from = at + 3 + name.size();
+            qsizetype to = head.indexOf('\r', from);
+            if (to < 0)
+                to = head.size();
+            return head.mid(from, to - from).trimmed();
+        };
+        const qint64 length = header("content-length").toLongLong();
+        qint64 have = in.size() - end - 4;
+        while (have < length) {
+            const ssize_t n = ::recv(m_fd, buffer, size_t(std::min<qint64>(sizeof buffer, length - have)), 0);
+            if (n <= 0)
+                return a;
+            have += n;
+        }
+        a.status = in.mid(9, 3).toInt();
+        a.etag = header("etag");
+        a.bytes = length;
+        return a;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
+    return values[at];
+}
+
+// Figures gathered by several threads.
+struct Times {
+    std::mutex lock;
+    std::vector<double> values;
+    void add(double ms)
+    {
+        std::lock_guard guard(lock);
+        values.push_back(ms);
+    }
+};
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+qint64 count(const Database& db, const QString& table)
+{
+    QSqlQuery q = db.exec(u"SELECT COUNT(*) FROM `%1`"_s.arg(table));
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+// The requests of one server.
+struct Requests {
+    QByteArray host;
+    QByteArray read(const QByteArray& etag) const
+    {
+        QByteArray r = "GET /torvane/venteh.php HTTP/1.1\r\n" + host;
+        if (!etag.isEmpty())
+            r += "If-None-Match: " + etag + "\r\nA-IM: appended-rows, row-changes\r\n";
+        return r + "\r\n";
+    }
+    QByteArray post(const QByteArray& endpoint, const QByteArray& form) const
+    {
+        static std::atomic<qint64> keys = 0;
+        return "POST /torvane/" + endpoint + " HTTP/1.1\r\n" + host +
+               "Content-Type: application/x-www-form-urlencoded\r\nIdempotency-Key: tills-" +
+               QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' +
+               QByteArray::number(++keys) + "\r\nContent-Length: " +
+               QByteArray::number(form.size()) + "\r\n\r\n" + form;
+    }
+    QByteArray sale() const
+    {
+        return post("advente.php", "id=1&nomproduit=Huile&prixg=150&prixt=200&priixbini=50&time=t"
+                                   "&codebar=6130000000017&qt=1");
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(
+        u"db"_s, u"SQLite file or mysql:// URL (password from SHOP_DB_PASSWORD); kept."_s,
+        u"location"_s);
+    const QCommandLineOption linesOption(u"lines"_s, u"Sale lines."_s, u"n"_s, u"500000"_s);
+    const QCommandLineOption tillsOption(u"tills"_s, u"Tills selling and reading."_s, u"n"_s,
+                                         u"10"_s);
+    const QCommandLineOption secondsOption(u"seconds"_s, u"How long the tills sell."_s, u"s"_s,
+                                           u"70"_s);
+    const QCommandLineOption editOption(u"edit-every"_s, u"A line edited every ms."_s, u"ms"_s,
+                                        u"5000"_s);
+    const QCommandLineOption idleOption(u"idle"_s, u"The idle till waits ms."_s, u"ms"_s,
+                                        u"60000"_s);
+    const QCommandLineOption pauseOption(u"sale-pause"_s, u"A till's pause between sales, ms."_s,
+                                         u"ms"_s, u"100"_s);
+    parser.addOptions({dbOption, linesOption, tillsOption, secondsOption, editOption, idleOption,
+                       pauseOption});
+    parser.process(app);
+    const int wantLines = parser.value(linesOption).toInt();
+    const int tills = std::max(1, parser.value(tillsOption).toInt());
+    const int seconds = std::max(1, parser.value(secondsOption).toInt());
+    const int editEvery = std::max(1, parser.value(editOption).toInt());
+    const int idleMs = std::max(0, parser.value(idleOption).toInt());
+    const int pauseMs = std::max(0, parser.value(pauseOption).toInt());
+    const int restockLines = std::min(20000, wantLines);
+
+    QTemporaryDir dir;
+    const QString location =
+        parser.isSet(dbOption) ? parser.value(dbOption) : dir.filePath(u"tills.sqlite"_s);
+    const bool mysql = location.startsWith(u"mysql:"_s);
+    const QString label = mysql ? u"MariaDB"_s : u"SQLite"_s;
+    auto db = Database::open(location);
+    const qint64 have = count(*db, u"sale_lines"_s);
+    if (have < wantLines || have > wantLines + wantLines / 10 + 1000) {
+        db->exec(u"DELETE FROM `sale_lines`"_s);
+        db->exec(u"DELETE FROM `stock_lots`"_s);
+        shop::bench::fillShop(*db, 2000, 2, wantLines);
+    }
+    // The restock's lines: the first ones, under a barcode of their own.
+    db->exec(u"UPDATE `sale_lines` SET `codebar` = ? WHERE `idd` IN (SELECT `idd` FROM (SELECT "
+             "`idd` FROM `sale_lines` ORDER BY `idd` LIMIT %1) AS `first`)"_s.arg(restockLines),
+             {QString::fromLatin1(kRestockBarcode)});
+    QList<qint64> keys;
+    {
+        QSqlQuery q = db->exec(u"SELECT `idd` FROM `sale_lines` ORDER BY `idd` DESC LIMIT 5000"_s);
+        while (q.next())
+            keys << q.value(0).toLongLong();
+    }
+    const qint64 saleLines = count(*db, u"sale_lines"_s);
+    std::printf("%s: %lld sale lines, %d tills for %d s, an edit every %d ms, a till idle %d ms\n",
+                qPrintable(label), saleLines, tills, seconds, editEvery, idleMs);
+    std::fflush(stdout);
+
+    Service::Options options;
+    options.kept = std::make_shared<KeptAnswers>();
+    Service service(*db, options);
+    HttpFrontend front(service);
+    RunningServer running(location, *db, front, options, 4);
+    running.start();
+    const quint16 port = front.listen(QHostAddress::LocalHost, 0);
+    if (port == 0)
+        qFatal("cannot listen");
+    const Requests requests{"Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"};
+
+    // Work on threads of their own while this one serves; quits the loop when done.
+    const auto serveWhile = [&app](const std::function<void()>& work) {
+        std::thread worker([&] {
+            work();
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        });
+        app.exec();
+        worker.join();
+    };
+
+    // One till alone: its whole read, a few sales and reads, an edit: the server's memory for
+    // one till.
+    shop::bench::resetPeakResident();
+    serveWhile([&] {
+        Client till(port);
+        QByteArray etag = till.roundTrip(requests.read({})).etag;
+        for (int i = 0; i < 5; ++i) {
+            till.roundTrip(requests.sale());
+            etag = till.roundTrip(requests.read(etag)).etag;
+        }
+        Client manager(port);
+        manager.roundTrip(requests.post("vente.php", "id=" + QByteArray::number(keys.value(7)) +
+                                                         "&prixt=211"));
+        etag = till.roundTrip(requests.read(etag)).etag;
+        // The restock too, so that both memory figures hold what it costs.
+        manager.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode));
+        etag = till.roundTrip(requests.read(etag)).etag;
+    });
+    const double oneTillMb = shop::bench::peakResidentSinceResetMb();
+
+    std::atomic_bool stop = false;
+    std::atomic<qint64> lastEdit = 0; // ns on the run's clock, of the last edit answered
+    std::atomic<qint64> restockFrom = 0, restockTo = 0;
+    std::atomic_int failures = 0;
+    std::atomic_int wholeAfterStart = 0;
+    Times afterSale, afterEdit, afterRestock, sales, salesInRestock, idleFirst;
+    QElapsedTimer run;
+    shop::bench::resetPeakResident();
+    serveWhile([&] {
+        std::vector<std::thread> threads;
+        std::atomic_int ready = 0;
+        for (int t = 0; t < tills; ++t)
+            threads.emplace_back([&, t] {
+                Client till(port);
+                QByteArray etag = till.roundTrip(requests.read({})).etag; // the day's first read
+                ++ready;
+                while (ready < tills + 1 && !stop)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                QRandomGenerator random(quint32(t + 1));
+                qint64 editSeen = 0;
+                bool restockSeen = false;
+                while (!stop) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    const qint64 at = run.nsecsElapsed();
+                    if (const int status = till.roundTrip(requests.sale()).status; status != 200) {
+                        ++failures;
+                        std::fprintf(stderr, "a sale answered %d\n", status);
+                    }
+                    const double saleMs = msSince(timer);
+                    sales.add(saleMs);
+                    if (at >= restockFrom && restockFrom > 0 &&
+                        (restockTo == 0 || at <= restockTo))
+                        salesInRestock.add(saleMs);
+                    const qint64 edit = lastEdit;
+                    const bool restockDone = restockTo != 0;
+                    timer.start();
+                    const Client::Answer list = till.roundTrip(requests.read(etag));
+                    const double readMs = msSince(timer);
+                    if (list.status == 0 || list.status >= 400) {
+                        ++failures;
+                        std::fprintf(stderr, "a list read answered %d\n", list.status);
+                    }
+                    if (list.status == 200)
+                        ++wholeAfterStart;
+                    etag = list.etag;
+                    if (restockDone && !restockSeen) {
+                        // Twenty thousand lines written anew: a list of its own.
+                        afterRestock.add(readMs);
+                        restockSeen = true;
+                        editSeen = edit;
+                    } else if (edit != editSeen) {
+                        afterEdit.add(readMs);
+                        editSeen = edit;
+                    } else {
+                        afterSale.add(readMs);
+                    }
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(pauseMs / 2 + random.bounded(pauseMs + 1)));
+                }
+            });
+        // The till idle for a while: it read once, and reads again when it comes back.
+        threads.emplace_back([&] {
+            Client till(port);
+            const QByteArray etag = till.roundTrip(requests.read({})).etag;
+            ++ready;
+            while (ready < tills + 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            const auto back = std::chrono::steady_clock::now() + std::chrono::milliseconds(idleMs);
+            while (!stop && std::chrono::steady_clock::now() < back)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            QElapsedTimer timer;
+            timer.start();
+            const Client::Answer list = till.roundTrip(requests.read(etag));
+            idleFirst.add(msSince(timer));
+            if (list.status == 200)
+                ++wholeAfterStart;
+        });
+        while (ready < tills + 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        run.start();
+        // The manager: an edit every few seconds, and a restock half way through.
+        Client manager(port);
+        QRandomGenerator random(99);
+        const qint64 end = qint64(seconds) * 1000;
+        qint64 nextEdit = editEvery;
+        bool restocked = false;
+        while (run.elapsed() < end) {
+            if (!restocked && run.elapsed() >= end / 2) {
+                restocked = true;
+                std::thread restock([&] {
+                    Client bulk(port);
+                    restockFrom = std::max<qint64>(1, run.nsecsElapsed());
+                    if (bulk.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode))
+                            .status != 200)
+                        ++failures;
+                    restockTo = run.nsecsElapsed();
+                });
+                restock.detach();
+            }
+            if (run.elapsed() >= nextEdit) {
+                nextEdit += editEvery;
+                const qint64 key = keys.value(random.bounded(int(keys.size())));
+                if (manager.roundTrip(requests.post(
+                                          "vente.php", "id=" + QByteArray::number(key) +
+                                                           "&prixt=" +
+                                                           QByteArray::number(random.bounded(900))))
+                        .status != 200)
+                    ++failures;
+                lastEdit = run.nsecsElapsed();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // The restock ends before the figures are taken.
+        while (restocked && restockTo == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+    });
+    const double tenTillsMb = shop::bench::peakResidentSinceResetMb();
+
+    const auto line = [&](const char* what, Times& times) {
+        std::printf("%-40s p99 %8.1f ms, worst %8.1f ms, median %6.1f ms over %zu\n", what,
+                    percentile(times.values, 0.99), percentile(times.values, 1.0),
+                    percentile(times.values, 0.5), times.values.size());
+    };
+    std::printf("%s, %d tills:\n", qPrintable(label), tills);
+    line("list after a sale", afterSale);
+    line("list after an edit", afterEdit);
+    line("list after the restock", afterRestock);
+    line("idle till's first read", idleFirst);
+    line("sale write", sales);
+    line("sale write while the restock runs", salesInRestock);
+    std::printf("restock of %d lines %.1f ms; whole lists read after the start %d; failures %d\n",
+                restockLines, double(restockTo - restockFrom) / 1e6, wholeAfterStart.load(),
+                failures.load());
+    std::printf("server peak memory: one till %.1f MB, %d tills %.1f MB (%.2f times)\n",
+                oneTillMb, tills, tenTillsMb, tenTillsMb / std::max(1.0, oneTillMb));
+    const auto figure = [&](const QString& name, double value, const char* unit) {
+        shop::bench::figure(qPrintable(name + u" ("_s + label + u')'), value, unit);
+    };
+    figure(u"list after a sale, %1 tills, p99"_s.arg(tills), percentile(afterSale.values, 0.99),
+           "ms");
+    figure(u"list after an edit, %1 tills, p99"_s.arg(tills), percentile(afterEdit.values, 0.99),
+           "ms");
+    figure(u"list after a %1-line restock, %2 tills, worst"_s.arg(restockLines).arg(tills),
+           percentile(afterRestock.values, 1.0), "ms");
+    figure(u"idle till's first read after %1 s"_s.arg(idleMs / 1000.0), percentile(idleFirst.values, 1.0),
+           "ms");
+    figure(u"sale write, %1 tills, p99"_s.arg(tills), percentile(sales.values, 0.99), "ms");
+    figure(u"sale write during a %1-line restock, p99"_s.arg(restockLines),
+           percentile(salesInRestock.values, 0.99), "ms");
+    figure(u"server peak memory, %1 tills over one"_s.arg(tills),
+           tenTillsMb / std::max(1.0, oneTillMb), "times");
+    return failures == 0 ? 0 : 1;
+}
