@@ -111,6 +111,14 @@ private slots:
             << QList<ServerRow>{marked, renamed} << 1 << 0.0 << 2400.0 << true;
         QTest::newRow("on credit: only what was paid goes back")
             << QList<ServerRow>{line("1", "5551", "1200", "500")} << 0 << 500.0 << 500.0 << true;
+        // A payment line: no price, no pieces; a downward correction takes money off.
+        ServerRow payment = line("4", "0012457545421", "0", "1000");
+        payment.insert("prixt", "0");
+        payment.insert("qt", "0");
+        QTest::newRow("a credit payment") << QList<ServerRow>{payment} << 0 << 1000.0 << 0.0 << false;
+        payment.insert("verssement", "-500");
+        QTest::newRow("a payment corrected downwards")
+            << QList<ServerRow>{payment} << 0 << -500.0 << 0.0 << false;
         QTest::newRow("a return price typed: part of it, pieces kept")
             << QList<ServerRow>{line("1", "5551", "300")} << 0 << 2400.0 << 600.0 << false;
         QTest::newRow("a return price above the price: never more than paid")
