@@ -162,6 +162,8 @@ private slots:
         QTest::newRow("real price") << "sale" << "12.5";
         QTest::newRow("empty price") << "purchase" << "";
         QTest::newRow("negative quantity") << "quantity" << "-1";
+        QTest::newRow("negative sale price") << "sale" << "-500";
+        QTest::newRow("negative purchase price") << "purchase" << "-1";
     }
     void badEditTextsPostNothing()
     {
