@@ -170,8 +170,9 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, text);
         QDialog* dialog = m_screen->openLineEdit();
-        for (const char* name : {"purchase", "sale", "return", "quantity"})
+        for (const char* name : {"purchase", "sale", "quantity"})
             dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText("1");
+        dialog->findChild<QLineEdit*>("return")->setText("0"); // no price given back
         dialog->findChild<QLineEdit*>(field)->setText(text);
         dialog->findChild<QPushButton*>("modifier")->click();
         QTest::qWait(50);
