@@ -161,6 +161,9 @@ Result<qint64> creditRise(const QString& total, const QString& payment)
     const Result<qint64> paid = parseWhole(payment);
     if (!amount || !paid)
         return Failure{QStringLiteral("the total or the payment is not a whole number")};
+    // Goods on credit for nothing would leave the shop with neither takings nor a debt.
+    if (*amount <= 0)
+        return Failure{QStringLiteral("the total is not above 0")};
     if (*paid > *amount)
         return Failure{QStringLiteral("the payment is above the total")};
     return *amount - *paid;
@@ -498,6 +501,11 @@ void CreditDialog::confirm()
     }
     if (!ok)
         return;
+    if (parseWhole(m_total->text()).valueOr(1) <= 0) {
+        showMessage(m_language.pick(QStringLiteral("Le prix total doit être supérieur à 0"),
+                                    QStringLiteral("يجب أن يكون الثمن الجملي أكبر من 0")));
+        return;
+    }
     const Result<qint64> rise = credit::creditRise(m_total->text(), m_payment->text());
     if (!rise) {
         showMessage(

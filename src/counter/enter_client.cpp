@@ -105,14 +105,25 @@ void enter::paperDialog()
                                                  QStringLiteral("إختر نوع الورقة"))));
     auto* buttons = new QHBoxLayout;
     const QPointer<QDialog> paper(dialog);
+    // Closed without a paper chosen, the invoice is given up, and its client with it: the
+    // next sale, on credit to someone else least of all, is not recorded under that name.
+    const auto chosen = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [this, chosen] {
+        if (*chosen)
+            return;
+        nomvente = QStringLiteral("client");
+        telephonevente = m_shopPhone;
+        m_invoiceClient = {};
+    });
     const auto choice = [&](const char* name, const QString& text, bool a4) {
         auto* button = new QPushButton(text);
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoDefault(false);
         buttons->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, paper, a4] {
+        connect(button, &QPushButton::clicked, this, [this, paper, a4, chosen] {
             if (busy())
                 return;
+            *chosen = true;
             focusScan();
             const auto closePaper = [paper] {
                 if (paper)

@@ -31,6 +31,8 @@ Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QStri
     const Result<qint64> purchase = parseWhole(cost);
     if (!purchase)
         return Failure{purchase.error()};
+    if (*sale < 0 || *purchase < 0 || aboveBound(price) || aboveBound(cost))
+        return Failure{QString::fromUtf16(invalidNumber)};
     qint64 profit = 0;
     if (__builtin_sub_overflow(*sale, *purchase, &profit))
         return Failure{QString::fromUtf16(invalidNumber)};
@@ -46,6 +48,12 @@ Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QStri
                      {QStringLiteral("cridi"), zero},
                      {QStringLiteral("qt"), QStringLiteral("1")},
                      {QStringLiteral("prixg2"), zero}};
+}
+
+bool aboveBound(const QString& price)
+{
+    const Result<qint64> value = parseWhole(price);
+    return value && *value > kMostPrice;
 }
 
 } // namespace manual
@@ -152,11 +160,13 @@ void ManualEntry::record()
         manual::saleLine(m_kind->currentText(), m_cost->text(), m_price->text());
     if (!line) {
         qCWarning(lcCounter).noquote() << "manual line not sent:" << line.error();
-        m_message->setText(m_kind->currentText().isEmpty()
-                               ? m_language.pick(QStringLiteral("Choisissez le produit"),
-                                                 QStringLiteral("اختر المنتج"))
-                               : m_language.pick(QStringLiteral("Text est vide"),
-                                                 QStringLiteral("النص فارغ")));
+        const bool above = manual::aboveBound(m_cost->text()) || manual::aboveBound(m_price->text());
+        m_message->setText(
+            m_kind->currentText().isEmpty()
+                ? m_language.pick(QStringLiteral("Choisissez le produit"), QStringLiteral("اختر المنتج"))
+            : above ? m_language.pick(QStringLiteral("Le prix ne peut pas dépasser 9999999 DA"),
+                                      QStringLiteral("لا يمكن أن يتجاوز السعر 9999999 دج"))
+                    : m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ")));
         return;
     }
     // Line number 0: the stamp of a manual line is 0.

@@ -22,8 +22,13 @@ namespace manual {
 
 // The sale line of something with no catalogue row: a product kind sold once at typed prices,
 // its profit the price less the cost (negative when sold below cost), every other value "0".
-// Fails when no kind is chosen or a price is not a whole number.
+// Fails when no kind is chosen or a price is not a whole number from 0 to kMostPrice.
 Result<ServerRow> saleLine(const QString& kind, const QString& cost, const QString& price);
+// The highest price typed by hand: a longer number is a code or a slip of the hand, never a
+// thing sold over the counter.
+inline constexpr qint64 kMostPrice = 9999999;
+// Whether a typed price reads as a whole number above kMostPrice.
+bool aboveBound(const QString& price);
 
 } // namespace manual
 

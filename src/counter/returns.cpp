@@ -6,6 +6,7 @@
 #include "counter/counterview.h"
 #include "records/clock.h"
 #include "records/takeback.h"
+#include "records/salerecord.h"
 #include "records/datepatterns.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
@@ -428,9 +430,117 @@ void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
             returnCode(m_queued.takeFirst(), field, quantity);
         return;
     }
+    // Open lines of the code that differ in what the return gives back, or to whom (cash or
+    // credit, client, size, price): the seller says which sale was brought back. Codes
+    // scanned meanwhile wait for the pick.
+    const QList<qsizetype> choices =
+        returns::returnChoices(ventelist2, m_soldByCodebar, text, quantity, m_returned);
+    if (choices.size() > 1) {
+        QList<std::pair<ServerRow, qsizetype>> lines;
+        for (const qsizetype choice : choices)
+            lines.append({ventelist2.at(choice), choice});
+        m_posting = true;
+        pickLine(lines, [this, text, field, quantity](const ServerRow* sold, qsizetype position) {
+            m_posting = false;
+            if (sold) {
+                returnAt(*sold, position, text, field, quantity);
+                return;
+            }
+            gathering();
+            sayReturns(m_host.language.pick(u"Retour du code %1 annulé.", u"تم إلغاء إرجاع الرمز %1.")
+                           .arg(text));
+            if (field)
+                field->setFocus(Qt::OtherFocusReason);
+            if (!m_queued.isEmpty())
+                returnCode(m_queued.takeFirst(), field, quantity);
+        });
+        return;
+    }
+    returnAt(ventelist2.at(at), at, text, field, quantity);
+}
+
+void ReturnDesk::pickLine(const QList<std::pair<ServerRow, qsizetype>>& lines,
+                          std::function<void(const ServerRow*, qsizetype)> done)
+{
+    const Language& language = m_host.language;
+    QWidget* over = m_dialog ? static_cast<QWidget*>(m_dialog.data()) : m_host.screen;
+    auto* dialog = new QDialog(over);
+    dialog->setObjectName(QStringLiteral("returnPick"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(language.direction());
+    dialog->setWindowTitle(language.pick(u"Quelle vente ?", u"أي بيع؟"));
+    auto* layout = new QVBoxLayout(dialog);
+    auto* hint = new QLabel(language.pick(
+        u"Ce produit a été vendu de plusieurs façons : choisissez la vente rapportée.",
+        u"بيع هذا المنتج بأكثر من طريقة: اختر البيع الذي أعيد."));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    auto* list = new QListWidget;
+    list->setObjectName(QStringLiteral("returnChoices"));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto* item = new QListWidgetItem(choiceText(lines[i].first));
+        item->setData(Qt::UserRole, int(i));
+        list->addItem(item);
+    }
+    list->setCurrentRow(0);
+    list->setMinimumWidth(int(windowSize(m_host.screen).width() * 0.4));
+    layout->addWidget(list);
+    // Enter, a click or a double click picks; Escape or closing takes nothing back.
+    const auto taken = std::make_shared<bool>(false);
+    const auto pick = [dialog, lines, done, taken](QListWidgetItem* item) {
+        if (*taken || !item)
+            return;
+        *taken = true;
+        const std::pair<ServerRow, qsizetype> chosen = lines.at(item->data(Qt::UserRole).toInt());
+        dialog->close();
+        done(&chosen.first, chosen.second);
+    };
+    connect(list, &QListWidget::itemActivated, dialog, pick);
+    connect(list, &QListWidget::itemClicked, dialog, pick);
+    // Gone without a pick, by its close or with the return dialog under it.
+    const auto givenUp = [done, taken] {
+        if (!*taken) {
+            *taken = true;
+            done(nullptr, -1);
+        }
+    };
+    connect(dialog, &QDialog::finished, this, givenUp);
+    connect(dialog, &QObject::destroyed, this, givenUp);
+    openDialog(dialog);
+    list->setFocus(Qt::OtherFocusReason);
+}
+
+QString ReturnDesk::choiceText(const ServerRow& line) const
+{
+    const Language& language = m_host.language;
+    const sale::ReturnedCredit credit = sale::returnedCredit(line, cridilist);
+    QString client = line.value(u"telephone");
+    for (const ServerRow& row : cridilist) {
+        if (!credit.row.isEmpty() && row.value(u"id") == credit.row) {
+            client = row.value(u"nom");
+            break;
+        }
+    }
+    const QString stamp = line.value(u"timeid");
+    QStringList parts{line.value(u"date"), stamp.mid(11, 5), client};
+    const QString size = line.value(u"taille");
+    if (!size.isEmpty() && size != u"null" && size != u"NO")
+        parts.append(size);
+    parts.append(line.value(u"prixt") + u" DA × " + line.value(u"qt"));
+    const qint64 price = parseWhole(line.value(u"prixt")).valueOr(0);
+    const qint64 pieces = parseWhole(line.value(u"qt")).valueOr(0);
+    const qint64 paid = credit.credit ? credit.paid : price * pieces;
+    parts.append(credit.credit
+                     ? language.pick(u"crédit, payé %1 DA", u"دين، مدفوع %1 دج").arg(paid)
+                     : language.pick(u"comptant, payé %1 DA", u"نقدا، مدفوع %1 دج").arg(paid));
+    return parts.join(u" · ");
+}
+
+void ReturnDesk::returnAt(const ServerRow& sold, qsizetype at, const QString& text,
+                          QPointer<QLineEdit> field, returns::Quantity quantity)
+{
     m_posting = true;
     ++m_tries;
-    const ServerRow sold = ventelist2.at(at);
     takeBack(sold, at, true, [this, field, sold, text, quantity](const sale::TakeBack& taken) {
         m_posting = false;
         if (taken.fault != sale::TakeBack::Fault::None) {

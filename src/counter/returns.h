@@ -136,6 +136,15 @@ private:
     // (`reloaded`), and only then refused.
     void returnCode(const QString& code, QPointer<QLineEdit> field, returns::Quantity quantity,
                     bool reloaded = false);
+    // Takes back the sold line found at `position` of the lines held, for code `text`.
+    void returnAt(const ServerRow& sold, qsizetype position, const QString& text,
+                  QPointer<QLineEdit> field, returns::Quantity quantity);
+    // The short list of the code's open lines that differ: `done` gets the line picked and
+    // its position, or none when the seller gave up.
+    void pickLine(const QList<std::pair<ServerRow, qsizetype>>& lines,
+                  std::function<void(const ServerRow*, qsizetype)> done);
+    // One line of that list: day, time, client, size, price and what was paid.
+    QString choiceText(const ServerRow& line) const;
     // The one return operation (sale::takeBackLine); a fault is shown under the field.
     void takeBack(const ServerRow& sold, qsizetype position, bool recordLine,
                   std::function<void(const sale::TakeBack&)> done, int tries = 0);

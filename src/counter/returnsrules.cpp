@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace shop::returns {
 
 void LineIndex::follow(const QList<ServerRow>& rows)
@@ -65,6 +67,35 @@ qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const 
         return at;
     }
     return -1;
+}
+
+QList<qsizetype> returnChoices(const QList<ServerRow>& lines, LineIndex& byCodebar,
+                               const QString& codebar, Quantity quantity,
+                               const QSet<QString>& returned)
+{
+    QList<qsizetype> choices;
+    QSet<QString> kinds;
+    const QList<qsizetype> found = byCodebar.positions(lines, codebar);
+    for (auto it = found.crbegin(); it != found.crend(); ++it) {
+        const ServerRow& line = lines.at(*it);
+        if (quantity == Quantity::One) {
+            const Result<qint64> qt = parseWhole(line.value(u"qt"));
+            if (!qt || *qt != 1)
+                continue;
+        }
+        if (!parseReal(line.value(u"retour")) || alreadyReturned(line, returned))
+            continue;
+        const bool credit = parseReal(line.value(u"verssement")).valueOr(0) > 0 ||
+                            parseReal(line.value(u"cridi")).valueOr(0) > 0;
+        const QString kind = QStringList{credit ? u"c"_s : u"p"_s, line.value(u"telephone"),
+                                         line.value(u"taille"), line.value(u"prixt")}
+                                 .join(QChar(0x1f));
+        if (kinds.contains(kind))
+            continue;
+        kinds.insert(kind);
+        choices.append(*it);
+    }
+    return choices;
 }
 
 NoReturn whyNotReturnable(const QList<ServerRow>& lines, LineIndex& byCodebar,

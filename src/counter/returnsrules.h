@@ -54,6 +54,14 @@ bool alreadyReturned(const ServerRow& line, const QSet<QString>& returned);
 qsizetype returnable(const QList<ServerRow>& lines, LineIndex& byCodebar, const QString& codebar,
                      Quantity quantity, const QSet<QString>& returned);
 
+// The sold lines of barcode `codebar` a return may take (as `returnable` chooses them), one for
+// each way they differ that matters to the money or the client: cash or credit, the client's
+// phone, the size and the price. The newest of each, newest first: a single entry when the
+// open lines are alike, and then the return takes it at once; else the seller picks.
+QList<qsizetype> returnChoices(const QList<ServerRow>& lines, LineIndex& byCodebar,
+                               const QString& codebar, Quantity quantity,
+                               const QSet<QString>& returned);
+
 // Why a barcode has no line to take back: no line of it was sold, every one was taken back
 // already (or could not be read), or, for the return button, none of them is of one piece.
 enum class NoReturn { NotSold, AllReturned, NoSinglePiece };

@@ -222,7 +222,9 @@ LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedEls
 
 double paid(const LineNumbers& n)
 {
-    return n.verssement > 0 || n.cridi > 0 ? n.verssement : n.prixt * n.qt;
+    // A payment line carries no price: what it brought in is its `verssement`, a downward
+    // correction (below 0) included, so every figure takes it off alike.
+    return n.verssement != 0 || n.cridi > 0 ? n.verssement : n.prixt * n.qt;
 }
 
 LineNumbers counted(const LineCount& count, const LineNumbers& own)

@@ -100,8 +100,8 @@ LineCount lineCount(LineKind kind, double retour, double prixt, bool recordedEls
 struct LineNumbers {
     double retour = 0, prixt = 0, qt = 0, verssement = 0, cridi = 0;
 };
-// What the line's sale brought in: `verssement` when it or `cridi` is above 0 (a sale on
-// credit), else `prixt` × `qt`.
+// What the line's sale brought in: `verssement` when it is not 0 or `cridi` is above 0 (a sale
+// on credit, a payment or its correction), else `prixt` × `qt`.
 double paid(const LineNumbers& n);
 // The numbers a line counts by: a named return line's price, pieces and return are its sold
 // line's now (all its pieces back); what was paid stays its own.

@@ -112,8 +112,13 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
         line.insert(QString::fromUtf16(cartKey), std::move(value).value());
     }
     line.insert(QStringLiteral("nomproduit"), line.value(u"nomproduit") + u"(R)");
-    if (paidBack)
+    if (paidBack) {
         line.insert(QStringLiteral("verssement"), formatWhole(*paidBack));
+        // Nothing kept of a line on credit (its payments corrected down to 0): it still reads
+        // as credit, with nothing paid, never as a cash sale whose price goes back.
+        if (*paidBack <= 0 && !(parseReal(line.value(u"cridi")).valueOr(0) > 0))
+            line.insert(QStringLiteral("cridi"), line.value(u"prixt"));
+    }
     QString size = QStringLiteral("null");
     if (clothing) {
         Result<QString> taille = textOf(sold, u"taille");
@@ -123,8 +128,22 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
     }
     Seller returning = seller;
     returning.bonNumber = line.value(u"codebar");
-    const Result<FormFields> made =
-        saleLineForm(line, position + 1, size, returning, now, line.value(u"prixt"));
+    // Every piece of the line comes back: `retour` is their whole price, never one unit's.
+    const Result<double> unit = parseReal(line.value(u"prixt"));
+    const Result<double> pieces = parseReal(line.value(u"qt"));
+    if (!unit || !pieces)
+        return Failure{unit ? pieces.error() : unit.error()};
+    const Result<qint64> wholeUnit = parseWhole(line.value(u"prixt"));
+    const Result<qint64> wholePieces = parseWhole(line.value(u"qt"));
+    const Result<qint64> wholePrice =
+        wholeUnit && wholePieces ? multiplyWhole(*wholeUnit, *wholePieces) : Result<qint64>(0);
+    const QString retour = !(*pieces > 1) ? line.value(u"prixt")
+                           : wholeUnit && wholePieces
+                               ? (wholePrice ? formatWhole(*wholePrice) : QString())
+                               : formatReal(*unit * *pieces);
+    if (retour.isEmpty())
+        return Failure{wholePrice.error()};
+    const Result<FormFields> made = saleLineForm(line, position + 1, size, returning, now, retour);
     if (!made)
         return made;
     // The sold line it gives back, by the idd no edit changes.
@@ -230,10 +249,13 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
     found.rowPaid = row->value(u"cridii");
     found.closed = closedByReturn(*row);
     // Its paid total holds what was paid at the counter and every later payment; never more
-    // than the row's price.
+    // than the row's price. The row that names the line says it all, a correction downwards
+    // of what the counter took included; a row matched by its values never goes below the
+    // counter's.
     const qint64 price = parseWhole(row->value(u"prixt")).valueOr(0);
     const qint64 settled = parseWhole(row->value(u"cridii")).valueOr(0);
-    found.paid = std::max(paid, std::clamp<qint64>(settled, 0, std::max<qint64>(price, 0)));
+    const qint64 total = std::clamp<qint64>(settled, 0, std::max<qint64>(price, 0));
+    found.paid = namesLine(*row, line) ? total : std::max(paid, total);
     return found;
 }
 

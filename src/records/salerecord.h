@@ -38,13 +38,13 @@ std::optional<QString> recordedSize(const ServerRow& line, bool clothing, bool f
 
 // The 19 fields of the sale line, in the order the server reads them. Fails, naming the key,
 // when the line lacks one of the values it carries (they are sent as the line holds them).
-// `retour` is "0" for a sale and the unit price for a return line.
+// `retour` is "0" for a sale and the price of every piece given back for a return line.
 Result<FormFields> saleLineForm(const ServerRow& line, qint64 lineNumber, const QString& size,
                                 const Seller& seller, const QDateTime& now,
                                 const QString& retour = QStringLiteral("0"));
 
 // The return line of a sold line (a row of venteh.php) found at `position` of its list: the
-// sold line's values under "(R)", its unit price as `retour`, the product's barcode as
+// sold line's values under "(R)", the price of all its pieces as `retour`, the product's barcode as
 // `numbon`, line number position + 1. The seller's bon number is not used. The size is the
 // sold line's in a clothing shop, "null" elsewhere. `paidBack`, for a line sold on credit, is
 // what was paid for it all told (ReturnedCredit::paid), which the return gives back: its

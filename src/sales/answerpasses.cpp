@@ -154,9 +154,44 @@ void unitsIn(const RowStore& store, const sale::ReturnPairs& returns, Units& uni
     }
 }
 
-// The profit and turnover of the lines, in order, up to the first value that does not read.
-Partial<QList<double>> sumsIn(const RowStore& store, const sale::ReturnPairs& returns)
+// Whether a row lies in the period asked: every row when none is.
+class InPeriod
 {
+public:
+    InPeriod(const RowStore& store, const Period* only)
+        : m_store(store), m_column(store, only ? QStringView(only->key) : QStringView()),
+          m_only(only)
+    {
+    }
+    bool operator()(quint32 chunk, const quint32* row)
+    {
+        if (!m_only)
+            return true;
+        // Neighbouring lines of one day share their period's text.
+        const quint32 cell = m_column.cell(row);
+        if (cell != m_cell || chunk != m_chunk) {
+            m_in = cell < RowStore::kNotText && m_store.view(chunk, cell) == m_only->value;
+            m_cell = cell;
+            m_chunk = chunk;
+        }
+        return m_in;
+    }
+
+private:
+    const RowStore& m_store;
+    const AnswerColumn m_column;
+    const Period* m_only;
+    quint32 m_cell = RowStore::kMissing;
+    quint32 m_chunk = ~quint32(0);
+    bool m_in = false;
+};
+
+// The profit and turnover of the lines (of `only` when given), in order, up to the first
+// value that does not read.
+Partial<QList<double>> sumsIn(const RowStore& store, const sale::ReturnPairs& returns,
+                              const Period* only = nullptr)
+{
+    InPeriod inPeriod(store, only);
     const LineCounter counter(store, returns);
     AnswerColumn qt(store, u"qt"), prixbene(store, u"prixbene"), prixt(store, u"prixt"),
         retour(store, u"retour"), verssement(store, u"verssement"), cridi(store, u"cridi");
@@ -170,6 +205,8 @@ Partial<QList<double>> sumsIn(const RowStore& store, const sale::ReturnPairs& re
         const RowStore::Chunk& chunk = store.chunks[k];
         const quint32* row = chunk.cells.constData();
         for (quint32 r = 0; r < chunk.rows; ++r, row += width) {
+            if (!inPeriod(k, row))
+                continue;
             const Number& returned = retour.number(k, row);
             const LineState kind = lineState(returned);
             if (kind == LineState::Bad)
@@ -232,6 +269,12 @@ PeriodFigures periodFiguresIn(const RowStore& store, const sale::ReturnPairs& re
     unitsIn(store, returns, period.units);
     period.sums = sums.result();
     return period;
+}
+
+Partial<QList<double>> periodSumsIn(const RowStore& store, const sale::ReturnPairs& returns,
+                                    const Period& period)
+{
+    return sumsIn(store, returns, &period);
 }
 
 Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& store)

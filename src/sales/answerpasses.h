@@ -128,6 +128,9 @@ auto inParts(const RowStore& store, Part part) -> QList<decltype(part(0u, 0u))>
 // sale::ReturnRecords::of(lines), looked up before the pass: a pass runs while its answer
 // keeps it, and may not ask the answer for anything else it keeps.
 PeriodFigures periodFiguresIn(const RowStore& lines, const sale::ReturnPairs& returns);
+// periodSums over every row of one answer.
+Partial<QList<double>> periodSumsIn(const RowStore& lines, const sale::ReturnPairs& returns,
+                                    const Period& period);
 Partial<QList<double>> activeLotSalesIn(const ActiveLots& lots, const RowStore& lines);
 // catalogueFigures over every row of one answer.
 Partial<CatalogueFigures> catalogueFiguresIn(const RowStore& catalogue);

@@ -257,8 +257,10 @@ void SalesChart::fitValues(const QRectF& plot)
     applyRange();
 }
 
+// Both charts read every sale line and keep their period's: a return of this month or year
+// pairs with its sold line wherever it lies, as the dashboard and the sales history pair it.
 yearcharts::yearcharts(QWidget* parent)
-    : SalesChart("year.php", &dash::yearBars, saldata(), QColor(), 11, parent)
+    : SalesChart("venteh.php", &dash::yearBars, saldata(), QColor(), 11, parent)
 {
     setObjectName(QStringLiteral("yearcharts"));
 }
@@ -270,7 +272,7 @@ QList<dash::salery>& yearcharts::saldata()
 }
 
 moischarts::moischarts(QWidget* parent)
-    : SalesChart("mois.php", &dash::monthBars, saldata(), QColor(33, 150, 243), kSmallestText,
+    : SalesChart("venteh.php", &dash::monthBars, saldata(), QColor(33, 150, 243), kSmallestText,
                  parent)
 {
     setObjectName(QStringLiteral("moischarts"));

@@ -124,7 +124,13 @@ void ckientachat::gedata()
             m_area->setCurrentWidget(m_table);
         } else
             qCWarning(lcBons).noquote() << "getvente.php" << answer.error;
-        emit linesLoaded();
+        LocalServer::read(QStringLiteral("crid1.php"), this, [this](const ReadResult& credits) {
+            if (credits.ok())
+                m_credits = credits.rows;
+            else
+                qCWarning(lcBons).noquote() << "crid1.php" << credits.error;
+            emit linesLoaded();
+        });
     });
 }
 
@@ -139,7 +145,7 @@ void ckientachat::chooseClient(const QString& nom, const QString& phone)
     client_phone = phone;
     m_name->setText(u"Nom:" + nom);
     m_phone->setText(u"Telephone:" + phone);
-    m_purchases = bons::clientPurchases(test, phone);
+    m_purchases = bons::clientPurchases(test, phone, m_credits);
     if (!m_purchases.error.isEmpty())
         qCWarning(lcBons).noquote() << "sums stopped:" << m_purchases.error;
     m_listed = m_purchases.bons;

@@ -28,7 +28,8 @@ class ckientachat : public QWidget
 public:
     explicit ckientachat(QWidget* parent = nullptr);
 
-    // Reads every sale line of client sales into `test`; a failed read keeps it as it was.
+    // Reads every sale line of client sales into `test`, then the credit rows, which say what
+    // was paid later on a line sold on credit; a failed read keeps what it had.
     void gedata();
     // A client chosen in the drop-down.
     void chooseClient(const QString& nom, const QString& phone);
@@ -52,6 +53,7 @@ private:
     void pickDay(const QDate& day);
 
     QList<ServerRow> test;
+    QList<ServerRow> m_credits;
     bons::ClientPurchases m_purchases;
     QList<bons::ClientBon> m_listed;
     QString client_name;

@@ -2,6 +2,7 @@
 
 #include "records/numbers.h"
 #include "records/salemoney.h"
+#include "records/salerecord.h"
 #include "sales/figures.h"
 
 #include <QHash>
@@ -17,7 +18,8 @@ constexpr qsizetype kAhead = 16;
 // What one line adds to its bon: its price and what was paid of it, less the share given back
 // when it was taken back (sale::lineCount): a bon taken back whole comes to nothing and leaves
 // nothing owed. The line that recorded a return belongs to no purchase and adds nothing.
-Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
+Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line,
+                                              const QList<ServerRow>& credits)
 {
     const QString retourText = line.value(u"retour");
     const Result<double> retour = retourText.isEmpty() && !line.contains(u"retour")
@@ -31,7 +33,7 @@ Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
     const Result<qint64> prixt = parseWhole(line.value(u"prixt"));
     const Result<qint64> qt = prixt ? parseWhole(line.value(u"qt")) : prixt;
     const Result<qint64> price = qt ? multiplyWhole(*prixt, *qt) : qt;
-    const Result<qint64> verssement = price ? parseWhole(line.value(u"verssement")) : price;
+    Result<qint64> verssement = price ? parseWhole(line.value(u"verssement")) : price;
     if (!verssement)
         return Failure{verssement.error()};
     // A line without `cridi` (older lines) is taken as no credit.
@@ -39,6 +41,13 @@ Result<std::pair<qint64, qint64>> lineAmounts(const ServerRow& line)
     const Result<qint64> cridi = cridiText.isEmpty() ? Result<qint64>(0) : parseWhole(cridiText);
     if (!cridi)
         return Failure{cridi.error()};
+    // A line on credit was paid at the counter and later on its credit row: the row's paid
+    // total says what came in for it.
+    if (!credits.isEmpty() && (*verssement > 0 || *cridi > 0)) {
+        const sale::ReturnedCredit credit = sale::returnedCredit(line, credits);
+        if (!credit.row.isEmpty())
+            verssement = credit.paid;
+    }
     // What was given back of each, by the rule, whatever the day it was given.
     const sale::LineNumbers numbers{*retour, double(*prixt), double(*qt), double(*verssement),
                                     double(*cridi)};
@@ -60,7 +69,9 @@ struct Kept {
 };
 
 // The lines of `places`, grouped in bons and summed. `places` are the client's lines, in order.
-template <class Places> Kept purchasesAt(const QList<ServerRow>& lines, const Places& places)
+template <class Places>
+Kept purchasesAt(const QList<ServerRow>& lines, const Places& places,
+                 const QList<ServerRow>& allCredits = {})
 {
     Kept kept;
     QHash<QString, qsizetype> positions;
@@ -74,9 +85,15 @@ template <class Places> Kept purchasesAt(const QList<ServerRow>& lines, const Pl
             kept.bons.append({numbon, 0, 0, line.text(u"date", dateHint).value_or(QString())});
         }
     }
+    // The credit rows of the client's bons: a client has few of the shop's many.
+    QList<ServerRow> credits;
+    for (const ServerRow& row : allCredits) {
+        if (positions.contains(row.value(u"numbon")))
+            credits.append(row);
+    }
     for (const qsizetype r : std::as_const(kept.places)) {
         const ServerRow& line = lines[r];
-        const Result<std::pair<qint64, qint64>> amounts = lineAmounts(line);
+        const Result<std::pair<qint64, qint64>> amounts = lineAmounts(line, credits);
         if (!amounts) {
             kept.error = amounts.error();
             break;
@@ -115,6 +132,7 @@ public:
                 m_places[*phone].append(r);
         }
     }
+    QList<qsizetype> placesOf(const QString& phone) const { return m_places.value(phone); }
     const Kept& purchases(const QList<ServerRow>& lines, const QString& phone) const
     {
         const auto known = m_picked.constFind(phone);
@@ -130,11 +148,15 @@ private:
 
 } // namespace
 
-ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& phone)
+ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& phone,
+                                const QList<ServerRow>& credits)
 {
     if (const RowStore* answer = wholeAnswer(lines)) {
         const std::shared_ptr<const ClientIndex> index = answer->attached<ClientIndex>(
             QStringLiteral("bons::clientPurchases"), [&lines] { return ClientIndex(lines); });
+        // The credit rows change with every payment: what they say is read at each pick.
+        if (!credits.isEmpty())
+            return handedOut(lines, purchasesAt(lines, index->placesOf(phone), credits));
         return handedOut(lines, index->purchases(lines, phone));
     }
     // A list that is not a whole answer (rows the program built): walked as it is.
@@ -147,7 +169,7 @@ ClientPurchases clientPurchases(const QList<ServerRow>& lines, const QString& ph
         if (owner && *owner == phone)
             places.append(r);
     }
-    return handedOut(lines, purchasesAt(lines, places));
+    return handedOut(lines, purchasesAt(lines, places, credits));
 }
 
 QList<ServerRow> bonLines(const QList<ServerRow>& lines, const QString& numbon)

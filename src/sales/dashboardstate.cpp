@@ -1,5 +1,7 @@
 #include "sales/dashboardstate.h"
 
+#include "records/clock.h"
+#include "records/datepatterns.h"
 #include "sales/answerpasses.h"
 #include "settings/preferencestore.h"
 
@@ -129,10 +131,8 @@ void DashboardState::onYearLines(const ReadResult& answer)
 {
     dash::PeriodFigures period = dash::periodFigures(answer.rows);
     jour = std::move(period.units);
-    const auto& sums = period.sums;
-    m_figures.beneanne = sums.value[0];
-    m_figures.venteanne = sums.value[1];
-    if (handled("year.php", sums.error) && test)
+    // The year's money comes from every sale line (onAllLines); its units name the seller.
+    if (handled("year.php", period.sums.error) && test)
         calcule_plus_vente_par_anee();
 }
 
@@ -146,11 +146,7 @@ void DashboardState::onMonthLines(const ReadResult& answer)
     moisss = std::move(period.units);
     if (test && !seen)
         calcule_ventes_par_mois();
-    // Recomputed from zero at each arrival, so the two requests give the sums once.
-    const auto& sums = period.sums;
-    m_figures.benemois = sums.value[0];
-    m_figures.ventemois = sums.value[1];
-    handled("mois.php", sums.error);
+    handled("mois.php", period.sums.error);
 }
 
 void DashboardState::onAllLines(const ReadResult& answer)
@@ -161,6 +157,20 @@ void DashboardState::onAllLines(const ReadResult& answer)
     m_figures.grosvente = sums.value[1];
     m_figures.grosvente2 = sums.value[2];
     handled("venteh.php", sums.error);
+    // The month's and the year's money by the one rule over every line, as the sales history
+    // and the charts read it: a return made this month of a sale of an earlier one gives back
+    // what that sale brought in, as it stands now.
+    const QDate today = Clock::today();
+    const auto month =
+        dash::periodSums(answer.rows, {QStringLiteral("mois"), formatDate(today, DatePattern::YearMonth)});
+    m_figures.benemois = month.value.value(0);
+    m_figures.ventemois = month.value.value(1);
+    handled("venteh.php month", month.error);
+    const auto year =
+        dash::periodSums(answer.rows, {QStringLiteral("yearr"), formatDate(today, DatePattern::Year)});
+    m_figures.beneanne = year.value.value(0);
+    m_figures.venteanne = year.value.value(1);
+    handled("venteh.php year", year.error);
 }
 
 void DashboardState::onCredits(const ReadResult& answer)

@@ -17,7 +17,7 @@ const QString kEtat = QStringLiteral("etat");
 const QString kActive = QStringLiteral("treu");
 
 // The rule's walk over any list of rows.
-PeriodFigures periodWalk(const QList<ServerRow>& lines);
+PeriodFigures periodWalk(const QList<ServerRow>& lines, const Period* only = nullptr);
 
 } // namespace
 
@@ -328,9 +328,20 @@ PeriodFigures periodFigures(const QList<ServerRow>& lines)
         [&] { return periodWalk(lines); });
 }
 
+Partial<QList<double>> periodSums(const QList<ServerRow>& lines, const Period& period)
+{
+    const RowStore* answer = wholeAnswer(lines);
+    const std::shared_ptr<const sale::ReturnPairs> returns =
+        answer ? sale::ReturnRecords::of(*answer) : nullptr;
+    return keptWith<Partial<QList<double>>>(
+        lines, QStringLiteral("dash::periodSums ") + period.key + u' ' + period.value,
+        [&](const RowStore& store) { return periodSumsIn(store, *returns, period); },
+        [&] { return periodWalk(lines, &period).sums; });
+}
+
 namespace {
 
-PeriodFigures periodWalk(const QList<ServerRow>& lines)
+PeriodFigures periodWalk(const QList<ServerRow>& lines, const Period* only)
 {
     Column codebarColumn(QStringLiteral("codebar")), qt(QStringLiteral("qt")),
         prixbene(QStringLiteral("prixbene")), prixt(QStringLiteral("prixt")), retour(kRetour),
@@ -351,6 +362,8 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines)
             for (Column* column : {&codebarColumn, &qt, &prixbene, &prixt, &retour})
                 column->warm(lines[r + kAhead]);
         }
+        if (only && line.value(only->key) != only->value)
+            continue;
         const qsizetype codebar = units.number(codebarColumn.view(line).value_or(QStringView()));
         const bool counted = !units.isBad(codebar);
         const Result<bool> returned = retour.isReturn(line);

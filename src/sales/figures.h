@@ -166,6 +166,15 @@ struct PeriodFigures {
 };
 PeriodFigures periodFigures(const QList<ServerRow>& lines);
 
+// One month or one year of the lines: those whose `key` ("mois", "yearr") reads `value`.
+struct Period {
+    QString key;
+    QString value;
+};
+// The profit and turnover of the period's lines, read from every line: a return pairs with
+// its sold line whatever month or year each lies in, as the sales history pairs them.
+Partial<QList<double>> periodSums(const QList<ServerRow>& lines, const Period& period);
+
 // A seller: its name and units. Names start as "No" (month) and "fff" (year best seller).
 struct Seller {
     QString name;

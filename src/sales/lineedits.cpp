@@ -19,12 +19,13 @@ Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, Edit
             *bad = field;
         return Failure{why};
     };
+    // A price below 0 would turn a sale into money paid out, or its cost into profit.
     const Result<qint64> purchase = parseWhole(texts.purchase);
-    if (!purchase)
-        return refuse(EditField::Purchase, purchase.error());
+    if (!purchase || *purchase < 0)
+        return refuse(EditField::Purchase, QString::fromUtf16(invalidNumber));
     const Result<qint64> sale = parseWhole(texts.sale);
-    if (!sale)
-        return refuse(EditField::Sale, sale.error());
+    if (!sale || *sale < 0)
+        return refuse(EditField::Sale, QString::fromUtf16(invalidNumber));
     const Result<qint64> retour = parseWhole(texts.retour);
     if (!retour || *retour < 0)
         return refuse(EditField::Return, QString::fromUtf16(invalidNumber));

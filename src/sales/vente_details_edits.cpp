@@ -115,9 +115,9 @@ QDialog* vente_details::openLineEdit()
         // Every line gets the same texts; they are checked once, before anything is sent.
         if (!history::lineEditForm(QString(), m_editTexts)) {
             message->setText(m_language.pick(
-                u"Les prix doivent être des nombres entiers, la quantité et le retour des "
-                u"nombres entiers de 0 ou plus.",
-                u"يجب أن تكون الأسعار أعدادا صحيحة، والكمية والإرجاع أعدادا صحيحة من 0 فأكثر."));
+                u"Les prix, la quantité et le retour doivent être des nombres entiers de 0 "
+                u"ou plus.",
+                u"يجب أن تكون الأسعار والكمية والإرجاع أعدادا صحيحة من 0 فأكثر."));
             dialog->adjustSize();
             return;
         }

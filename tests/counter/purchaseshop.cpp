@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -358,7 +359,17 @@ QString Hands::returnByBarcode(const QString& codebar)
         return {};
     QSignalSpy returned(desk, &ReturnDesk::lineReturned);
     QTest::keyClicks(field, codebar);
-    returned.wait(5000);
+    // Open lines of the code that differ are listed: the seller takes the first, the newest.
+    QListWidget* choices = nullptr;
+    QTest::qWaitFor([&] {
+        choices = desk->dialog() ? desk->dialog()->findChild<QListWidget*>(QStringLiteral("returnChoices"))
+                                 : nullptr;
+        return !returned.isEmpty() || choices;
+    }, 5000);
+    if (choices && returned.isEmpty())
+        QTest::keyClick(choices, Qt::Key_Return);
+    if (returned.isEmpty())
+        returned.wait(5000);
     if (desk->dialog())
         desk->dialog()->close();
     QCoreApplication::processEvents();

@@ -1,4 +1,5 @@
 #include "counter/clientsale.h"
+#include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "documents/code.h"
 #include "counterfixtures.h"
@@ -17,12 +18,15 @@
 #include "testenv.h"
 #include "widgets/suggestionfield.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -315,6 +319,39 @@ private slots:
         }
         // The roll ticket carries the shop phone in its card.
         QVERIFY(decodeOne(m_printer->lastDocument(), "QRCode").contains("+213 0550123456"));
+    }
+
+    // The invoice given up (its paper dialog closed by Escape), the cart goes on credit to
+    // another client: its lines are not recorded under the invoice's client.
+    void givenUpInvoiceLeavesNoClientBehind()
+    {
+        m_peer.serveWrite("cridi.php", Fixture{200, "ok"});
+        auto screen = counterWithCart();
+        QTest::qWait(100); // the client list
+        QPointer<QDialog> paper = pickClient(*screen, "0661");
+        QVERIFY(paper);
+        QTest::keyClick(paper, Qt::Key_Escape);
+        QTRY_VERIFY(!paper);
+        screen->creditLine(0);
+        auto* credit = screen->findChild<CreditDialog*>();
+        QVERIFY(credit);
+        credit->nameField()->setText("Lina");
+        credit->paymentField()->setText("0");
+        QTest::mouseClick(credit->creditButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_peer.requestsTo("/torvane/cridi.php").size(), 1);
+        QTRY_VERIFY(!screen->findChild<CreditDialog*>());
+        QSignalSpy finished(screen.get(), &enter::recordingFinished);
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(screen->scanField(), &key);
+        }
+        QVERIFY(finished.wait(3000));
+        const QList<RecordedRequest> lines = m_peer.requestsTo("/torvane/advente.php");
+        QCOMPARE(lines.size(), 2);
+        for (const RecordedRequest& line : lines) {
+            QCOMPARE(formValue(line, "nom"), QStringLiteral("client"));
+            QCOMPARE(formValue(line, "telephone"), QStringLiteral("0550123456"));
+        }
     }
 
     // The sale is recorded before the paper: however the job ends, the cart empties and the

@@ -176,6 +176,10 @@ private slots:
                                                  << "2100" << qint64(-1);
         QTest::newRow("empty payment") << "1000"
                                        << "" << qint64(-1);
+        QTest::newRow("a total of 0") << "0"
+                                      << "0" << qint64(-1);
+        QTest::newRow("a total below 0") << "-100"
+                                         << "0" << qint64(-1);
     }
 
     void creditRise()
@@ -356,15 +360,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("payment");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("total"); // empty: as the dialog filled it
         QTest::newRow("no name") << ""
                                  << "0"
-                                 << "enter votre num de telephone";
+                                 << "enter votre num de telephone" << "";
         QTest::newRow("no payment") << "Ali"
                                     << ""
-                                    << "Text est vide";
+                                    << "Text est vide" << "";
         QTest::newRow("payment above the total") << "Ali"
                                                  << "2100"
-                                                 << "dépasse";
+                                                 << "dépasse" << "";
+        QTest::newRow("a total of 0") << "Ali"
+                                      << "0"
+                                      << "supérieur à 0" << "0";
     }
 
     void refusedFormsPostNothing()
@@ -372,9 +380,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, payment);
         QFETCH(QString, message);
+        QFETCH(QString, total);
         auto screen = counterWithCart();
         CreditDialog* dialog = openCredit(*screen, 0);
-        confirm(dialog, name, payment);
+        confirm(dialog, name, payment, total);
         QTest::qWait(100);
         QVERIFY(m_peer.requestsTo("/torvane/cridi.php").isEmpty());
         QVERIFY2(dialog->messages().contains(message), qPrintable(dialog->messages()));

@@ -339,7 +339,7 @@ class TestPurchaseModel : public QObject
                 fail(QStringLiteral("a refused credit said nothing"));
             return;
         }
-        // A payment above what the line costs is refused (a line of no pieces costs nothing).
+        // A payment above what the line costs is refused.
         // The second counter's seller types the product's identifier, which prices the credit
         // at the catalogue's price; the first counter's credit is the line's own.
         qint64 price = asked.value(u"prixt").toLongLong();
@@ -350,9 +350,10 @@ class TestPurchaseModel : public QObject
             }
         }
         const qint64 total = qt(asked) * price;
-        if (payment.toLongLong() > total) {
+        // A credit of nothing (no pieces) would let goods leave with no takings and no debt.
+        if (total <= 0 || payment.toLongLong() > total) {
             if (m_run.hands->credit(row, client, payment))
-                return fail(QStringLiteral("a payment above the line's total was taken"));
+                return fail(QStringLiteral("a credit of nothing, or a payment above the line's total, was taken"));
             return;
         }
         if (m_lostCredits && m_lost.bounded(4) == 0)

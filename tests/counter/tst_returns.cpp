@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -219,13 +221,88 @@ private slots:
         const QList<RecordedRequest> lines = m_peer.requestsTo(kLine);
         QCOMPARE(lines.size(), 1);
         QCOMPARE(formValue(lines.first(), "nomproduit"), "Stylo(R)");
-        QCOMPARE(formValue(lines.first(), "retour"), "1200");
+        // Every piece of the line came back: its whole price.
+        QCOMPARE(formValue(lines.first(), "retour"), f3 ? "2400" : "1200");
         QCOMPARE(formValue(lines.first(), "numbon"), "111");
         QCOMPARE(formValue(lines.first(), "user"), "Amine");
         QCOMPARE(formValue(m_peer.requestsTo(kMark).value(0), "nom"), idd);
         // The first counter keeps the dialog for the next product, its field emptied.
         QVERIFY(desk->dialog());
         QCOMPARE(fieldOf(desk)->text(), QString());
+    }
+
+    // The open lines of a code differ in what their return gives back, or to whom: F3 lists
+    // them, newest first, and the seller picks the sale brought back with the keys. Alike
+    // lines stay one scan.
+    void differingLinesAreChosenFromAList_data()
+    {
+        QTest::addColumn<QString>("key"); // the older line's value that differs
+        QTest::addColumn<QString>("value");
+        QTest::newRow("on credit and cash") << "cridi" << "1200";
+        QTest::newRow("two clients") << "telephone" << "0777000111";
+        QTest::newRow("two sizes") << "taille" << "M";
+        QTest::newRow("two prices") << "prixt" << "1000";
+        QTest::newRow("alike: no list") << "" << "";
+    }
+    void differingLinesAreChosenFromAList()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QJsonObject older = sold("1", "111", "1");
+        if (!key.isEmpty())
+            older.insert(key, value);
+        auto screen = counter({older, sold("2", "111", "1")});
+        dismissNotices(screen.get());
+        QTest::keyClick(screen->scanField(), Qt::Key_F3);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QSignalSpy returned(desk, &ReturnDesk::lineReturned);
+        QTest::keyClicks(fieldOf(desk), "111");
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        if (key.isEmpty()) {
+            QVERIFY(returned.wait(3000));
+            QCOMPARE(returned.first().first().toString(), u"2"_s);
+            QVERIFY(!desk->dialog()->findChild<QDialog*>("returnPick"));
+            return;
+        }
+        QDialog* pick = nullptr;
+        QTRY_VERIFY((pick = desk->dialog()->findChild<QDialog*>("returnPick")));
+        auto* list = pick->findChild<QListWidget*>("returnChoices");
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->hasFocus());
+        // Day, time, client, size, price and what was paid, the newest first.
+        QVERIFY2(list->item(1)->text().contains(u"2024-03-01"), qPrintable(list->item(1)->text()));
+        QVERIFY2(list->item(1)->text().contains(key == u"cridi" ? u"crédit"_s : u"comptant"_s),
+                 qPrintable(list->item(1)->text()));
+        QVERIFY(m_peer.requestsTo(kMark).isEmpty()); // nothing taken back before the pick
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.first().first().toString(), u"1"_s);
+        QCOMPARE(formValue(m_peer.requestsTo(kMark).value(0), "nom"), u"1"_s);
+        QCOMPARE(m_peer.requestsTo(kLine).size(), 1);
+    }
+
+    // Escape on the list takes nothing back and says so.
+    void givingUpThePickTakesNothingBack()
+    {
+        QJsonObject older = sold("1", "111", "1");
+        older.insert("taille", "M");
+        auto screen = counter({older, sold("2", "111", "1")});
+        dismissNotices(screen.get());
+        QTest::keyClick(screen->scanField(), Qt::Key_F3);
+        ReturnDesk* desk = screen->returnDesk();
+        QTRY_VERIFY(fieldOf(desk));
+        QTest::keyClicks(fieldOf(desk), "111");
+        QTest::keyClick(fieldOf(desk), Qt::Key_Return);
+        QPointer<QDialog> pick;
+        QTRY_VERIFY((pick = desk->dialog()->findChild<QDialog*>("returnPick")));
+        QTest::keyClick(pick->findChild<QListWidget*>("returnChoices"), Qt::Key_Escape);
+        QTRY_VERIFY(!pick);
+        QTRY_VERIFY(noticeNames(screen.get(), u"annulé"_s));
+        QVERIFY(m_peer.requestsTo(kLine).isEmpty());
+        QVERIFY(m_peer.requestsTo(kMark).isEmpty());
     }
 
     // A burst of scans into F3 or the return button's dialog: twenty sold pieces, a code

@@ -58,7 +58,7 @@ private slots:
             {"numbon", "111"},
             {"verssement", "0"},
             {"cridi", "0"},
-            {"retour", "1200"},
+            {"retour", "2400"}, // both pieces came back
             {"qt", "2"},
             {"nom", "Karim"},
             {"telephone", "0550"},

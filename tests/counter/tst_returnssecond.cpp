@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -454,6 +455,47 @@ private slots:
         QVERIFY(returned.wait(3000));
         QCOMPARE(returned.first().first().toString(), "3");
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 1);
+    }
+
+    // The second counter's F3 lists the open lines of a code sold on credit and for cash;
+    // the seller clicks the one brought back, and only that one is taken back.
+    void differingLinesAreChosenByAClick()
+    {
+        m_peer.serveRead("vessale.php", Fixture{200, "[]"});
+        m_peer.serveRead("getclient.php", Fixture{200, "[]"});
+        const QList<QJsonObject> before{sold("1", "111", "2", "5551"), sold("2", "111", "1", "5551"),
+                                        sold("3", "222", "1", "6000")};
+        QJsonObject credit = sold("8", "444", "1", "7001");
+        credit.insert("cridi", "1200");
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, jsonArray(before + QList<QJsonObject>{sold("7", "444", "1", "7000"),
+                                                                            credit})});
+        const auto restore = qScopeGuard(
+            [&] { m_peer.serveRead("venteh.php", Fixture{200, jsonArray(before)}); });
+        enter3 counter;
+        QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 5; }, 5000));
+        m_peer.clearRequests();
+        QTest::keyClick(counter.scanField(), Qt::Key_F3);
+        QLineEdit* field = fieldOf(*counter.returnDesk());
+        QVERIFY(field);
+        QSignalSpy returned(counter.returnDesk(), &ReturnDesk::lineReturned);
+        QTest::keyClicks(field, "444");
+        QTest::keyClick(field, Qt::Key_Return);
+        QDialog* pick = nullptr;
+        QTRY_VERIFY(counter.returnDesk()->dialog() &&
+                    (pick = counter.returnDesk()->dialog()->findChild<QDialog*>("returnPick")));
+        auto* list = pick->findChild<QListWidget*>("returnChoices");
+        QVERIFY(list);
+        QCOMPARE(list->count(), 2);
+        // In the screen's language (Arabic here): on credit, then cash and what it brought in.
+        QVERIFY2(list->item(0)->text().contains(u"دين"), qPrintable(list->item(0)->text()));
+        QVERIFY2(list->item(1)->text().contains(u"نقدا، مدفوع 1200 دج"),
+                 qPrintable(list->item(1)->text()));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(1)).center());
+        QVERIFY(returned.wait(3000));
+        QCOMPARE(returned.first().first().toString(), "7");
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/retour.php").value(0), "nom"), "7");
     }
 
     void oneLoadAtATimeOneWaiting()

@@ -406,6 +406,15 @@ private slots:
         QTest::newRow("server fails") << "Recharge"
                                       << "150"
                                       << "200" << 500 << "";
+        QTest::newRow("at the bound") << "Recharge"
+                                      << "150"
+                                      << "9999999" << 200 << "9999849";
+        QTest::newRow("a price above the bound") << "Recharge"
+                                                 << "150"
+                                                 << "6130000000001" << 200 << "";
+        QTest::newRow("a cost above the bound") << "Recharge"
+                                                << "10000000"
+                                                << "200" << 200 << "";
     }
 
     void manualEntry()
@@ -428,7 +437,7 @@ private slots:
         dialog->recordButton()->click();
         QTest::qWait(200);
         const QList<RecordedRequest> sent = posts();
-        if (kind.isEmpty() || price.isEmpty())
+        if (status == 200 && priixbini.isEmpty())
             QVERIFY(sent.isEmpty());
         if (priixbini.isEmpty()) {
             QVERIFY(open);
@@ -890,7 +899,7 @@ private slots:
         QCOMPARE(lines.size(), button ? 0 : 1);
         if (!button) {
             QCOMPARE(formValue(lines[0], "nomproduit"), "Stylo(R)");
-            QCOMPARE(formValue(lines[0], "retour"), "150");
+            QCOMPARE(formValue(lines[0], "retour"), "300"); // both pieces came back
             QCOMPARE(formValue(lines[0], "qt"), "2");
             QCOMPARE(formValue(lines[0], "numbon"), "A");
         }

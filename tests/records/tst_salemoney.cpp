@@ -111,6 +111,14 @@ private slots:
             << QList<ServerRow>{marked, renamed} << 1 << 0.0 << 2400.0 << true;
         QTest::newRow("on credit: only what was paid goes back")
             << QList<ServerRow>{line("1", "5551", "1200", "500")} << 0 << 500.0 << 500.0 << true;
+        // A payment line: no price, no pieces; a downward correction takes money off.
+        ServerRow payment = line("4", "0012457545421", "0", "1000");
+        payment.insert("prixt", "0");
+        payment.insert("qt", "0");
+        QTest::newRow("a credit payment") << QList<ServerRow>{payment} << 0 << 1000.0 << 0.0 << false;
+        payment.insert("verssement", "-500");
+        QTest::newRow("a payment corrected downwards")
+            << QList<ServerRow>{payment} << 0 << -500.0 << 0.0 << false;
         QTest::newRow("a return price typed: part of it, pieces kept")
             << QList<ServerRow>{line("1", "5551", "300")} << 0 << 2400.0 << 600.0 << false;
         QTest::newRow("a return price above the price: never more than paid")
@@ -333,6 +341,16 @@ private slots:
         medium.insert("taille", "M");
         QTest::newRow("two sizes on credit: the row of the line's size")
             << "0" << "2400" << QList<ServerRow>{large, medium} << true << qint64(500) << "8";
+        // 500 at the counter, its paid total corrected down to 300 on the credit screen since:
+        // the row naming the line holds what the shop kept.
+        ServerRow corrected = credit("10", "5551", "Stylo", "2400", "300");
+        corrected.insert("codebar", "111");
+        corrected.insert("taille", "M");
+        QTest::newRow("a row corrected below the counter's payment")
+            << "500" << "0" << QList<ServerRow>{corrected} << true << qint64(300) << "10";
+        corrected.insert("cridii", "0");
+        QTest::newRow("a row corrected down to nothing")
+            << "500" << "0" << QList<ServerRow>{corrected} << true << qint64(0) << "10";
         // A row naming another line of the bon is never taken by the old rule.
         ServerRow other = credit("9", "5551", "Stylo", "2400", "900");
         other.insert("codebar", "999");
@@ -361,6 +379,14 @@ private slots:
             sale::returnLineForm(sold, 0, false, {}, QDateTime(QDate(2026, 3, 2), QTime(10, 0)),
                                  onCredit ? std::optional<qint64>(found.paid) : std::nullopt);
         QVERIFY(form);
+        // What the return line gives back by the money rule is what was paid for it.
+        ServerRow returned;
+        for (const auto& [key, value] : *form)
+            returned.insert(key, value);
+        returned.insert("prixt", sold.value(u"prixt"));
+        const Result<sale::LineMoney> money = sale::lineMoney(returned, false);
+        QVERIFY(money);
+        QCOMPARE(money->givenBack, onCredit ? double(paid) : 2400.0);
         bool names = false;
         for (const auto& [key, value] : *form) {
             if (key == u"verssement")

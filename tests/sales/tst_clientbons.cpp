@@ -101,6 +101,48 @@ private slots:
         QCOMPARE(found.bons, (QList<ClientBon>{{"B5", 1000, 500, "2024-03-09"}}));
     }
 
+    // A bon sold on credit and paid later on the credit screen: its slip counts its credit
+    // row's paid total, at the counter and later, and owes only what is left.
+    void laterPaymentsCountOnTheSlip_data()
+    {
+        QTest::addColumn<QString>("cridii"); // the row's paid total; empty: no row
+        QTest::addColumn<qint64>("paid");
+        QTest::newRow("paid off later") << "30000" << qint64(30000);
+        QTest::newRow("part paid later") << "12000" << qint64(12000);
+        QTest::newRow("no credit row: what the counter took") << "" << qint64(2000);
+    }
+    void laterPaymentsCountOnTheSlip()
+    {
+        QFETCH(QString, cridii);
+        QFETCH(qint64, paid);
+        QVariantMap owed = line("0550", "B7", "2024-04-01", "30000", "1", "2000", "28000");
+        owed.insert("codebar", "777");
+        owed.insert("taille", "null");
+        const QList<ServerRow> credits =
+            cridii.isEmpty() ? QList<ServerRow>{}
+                             : rows({{{"id", "12"}, {"numbon", "B7"}, {"codebar", "777"},
+                                      {"taille", "null"}, {"nomproduit", "P30000"},
+                                      {"prixt", "30000"}, {"cridii", cridii}, {"qt", "1"}}});
+        const bons::ClientPurchases found = bons::clientPurchases(rows({owed}), "0550", credits);
+        QVERIFY(found.error.isEmpty());
+        QCOMPARE(found.bons, (QList<ClientBon>{{"B7", 30000, paid, "2024-04-01"}}));
+    }
+
+    // The screen reads the credit rows with the lines: a bon's later payment is on its slip.
+    void screenCountsLaterPayments()
+    {
+        const auto restore = qScopeGuard([this] { m_peer.serveRead("crid1.php", {404, ""}); });
+        // B1's line of two at 250, 150 paid at the counter, was paid off since.
+        m_peer.serveRead("crid1.php", {200, jsonRows({{{"id", "3"}, {"numbon", "B1"},
+                                                       {"nomproduit", "P250"}, {"prixt", "500"},
+                                                       {"cridii", "500"}, {"qt", "2"}}})});
+        ckientachat screen;
+        QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
+        QVERIFY(loaded.wait());
+        screen.chooseClient("Karim", "0550");
+        QCOMPARE(screen.listed().first(), (ClientBon{"B1", 800, 650, "2024-03-05"}));
+    }
+
     void bonLinesAndSharedNumbers()
     {
         QCOMPARE(bons::bonLines(rows(sales()), "0").size(), 2); // the other client's line too

@@ -1,3 +1,4 @@
+#include "records/clock.h"
 #include "records/rowstore.h"
 #include "sales/answerpasses.h"
 #include "sales/bars.h"
@@ -129,7 +130,8 @@ ServerRow saleLine(const QString& codebar, const QString& qt, const QString& dat
 {
     return ServerRow{{"codebar", codebar}, {"id", "1"},        {"qt", qt},
                      {"prixt", "100"},     {"prixbene", "30"}, {"retour", "0"},
-                     {"verssement", "0"},  {"date", date},     {"mois", date.left(7)}};
+                     {"verssement", "0"},  {"date", date},     {"mois", date.left(7)},
+                     {"yearr", date.left(4)}};
 }
 
 // A small shop's answers, by script, with `more` sold on top of its year's, month's and
@@ -175,7 +177,12 @@ class TestDashboardPasses : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { testing::usePreferencesInTempDir(); }
+    void initTestCase()
+    {
+        testing::usePreferencesInTempDir();
+        Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(12, 0)));
+    }
+    void cleanupTestCase() { Clock::reset(); }
 
     // Read straight from a decoded answer, every figure, stop point and error is the one the
     // rules give for the same rows built one by one: bad values, returns, missing keys, values
@@ -194,6 +201,13 @@ private slots:
             QVERIFY(read.units == built.units);
             QVERIFY(read.sums.value == built.sums.value);
             QCOMPARE(read.sums.error, built.sums.error);
+            // One month of every line, the lines of other months and those without one left
+            // out.
+            const Period march{QStringLiteral("mois"), QStringLiteral("2026-03")};
+            const Partial<QList<double>> builtMonth = periodSums(lines, march);
+            const Partial<QList<double>> readMonth = periodSums(answer, march);
+            QVERIFY(readMonth.value == builtMonth.value);
+            QCOMPARE(readMonth.error, builtMonth.error);
 
             for (const bool year : {true, false}) {
                 const auto rule = year ? &yearBars : &monthBars;
@@ -290,7 +304,8 @@ private slots:
         QCOMPARE(next.venteanne, first.venteanne + 200);
         QCOMPARE(next.totalvente, first.totalvente + 200);
         QCOMPARE(next.plusmois, (Seller{"PB", 7}));
-        QCOMPARE(answerWalks(), walked + 2 + 3);
+        // Its month's and year's money walk every line too.
+        QCOMPARE(answerWalks(), walked + 2 + 5);
         QCOMPARE(monthBars(after["mois.php"], today).value[14].amount, qint64(200));
     }
 

@@ -112,7 +112,11 @@ private slots:
         m_peer.serveRead("vessale.php", Fixture{200, json({lotRow("1", "1")})});
         m_peer.serveRead("year.php", Fixture{200, year});
         m_peer.serveRead("mois.php", Fixture{200, month});
-        m_peer.serveRead("venteh.php", Fixture{200, "[]"});
+        // Every line: the year's money and both charts read them, the month's and the year's
+        // lines alike.
+        m_peer.serveRead("venteh.php", Fixture{200, json({saleOn("2026-04-03", "150", "2", "10"),
+                                                          saleOn("2026-02-11", "20", "1", "5"),
+                                                          saleOn("2026-04-03", "250", "1", "250")})});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});
         m_peer.serveRead("user.php", Fixture{200, R"([{"nom":"a"},{"nom":"b"}])"});
         m_peer.serveRead("vessaleanne.php", Fixture{200, json({lotRow("1", "85")})});
@@ -121,24 +125,24 @@ private slots:
         auto screen = std::make_unique<state>();
         screen->resize(1280, 800);
         screen->show();
-        QTRY_COMPARE(textOf(*screen, "venteanne"), QStringLiteral("Total: 320.00DA"));
+        QTRY_COMPARE(textOf(*screen, "venteanne"), QStringLiteral("Total: 570.00DA"));
         QTRY_COMPARE(textOf(*screen, "users"), QStringLiteral("2"));
         QTRY_COMPARE(barOf(*screen, "monthProfitBar")->label(),
-                     QStringLiteral("250.0 DA / 1000.0 DA"));
-        QCOMPARE(barOf(*screen, "monthProfitBar")->fraction(), 0.25);
-        QTRY_COMPARE(barOf(*screen, "yearTotalBar")->label(), QStringLiteral("320.0 DA /170.0 DA"));
+                     QStringLiteral("270.0 DA / 1000.0 DA"));
+        QCOMPARE(barOf(*screen, "monthProfitBar")->fraction(), 0.27);
+        QTRY_COMPARE(barOf(*screen, "yearTotalBar")->label(), QStringLiteral("570.0 DA /170.0 DA"));
         QCOMPARE(barOf(*screen, "yearTotalBar")->fraction(), 1.0);
         QTRY_COMPARE(textOf(*screen, "plusmois"), QStringLiteral("Stylo"));
         // The animation reaches the fraction.
-        QTRY_COMPARE(barOf(*screen, "monthProfitBar")->shown(), 0.25);
+        QTRY_COMPARE(barOf(*screen, "monthProfitBar")->shown(), 0.27);
 
         const SalesChart* months = screen->findChild<yearcharts*>();
-        QTRY_COMPARE(months->amounts(), (QList<qint64>{0, 20, 0, 300, 0, 0, 0, 0, 0, 0, 0, 0}));
+        QTRY_COMPARE(months->amounts(), (QList<qint64>{0, 20, 0, 550, 0, 0, 0, 0, 0, 0, 0, 0}));
         QCOMPARE(months->categories().first(), QStringLiteral("1"));
         QCOMPARE(months->series()->name(), QStringLiteral("salry"));
         const SalesChart* days = screen->findChild<moischarts*>();
         QTRY_COMPARE(days->amounts().size(), 31);
-        QCOMPARE(days->amounts()[2], 250);
+        QCOMPARE(days->amounts()[2], 550);
         QCOMPARE(days->series()->barSets().first()->color(), QColor(33, 150, 243));
 
         // Opened again: one set of bars, not two, before and after its own computation.
@@ -155,8 +159,8 @@ private slots:
         QSignalSpy failedYear(screen->findChild<yearcharts*>(), &SalesChart::computed);
         QSignalSpy failedMonth(screen->findChild<moischarts*>(), &SalesChart::computed);
         QTRY_VERIFY(!failedYear.isEmpty() && !failedMonth.isEmpty());
-        QCOMPARE(screen->findChild<moischarts*>()->amounts()[2], 250);
-        QCOMPARE(screen->findChild<yearcharts*>()->amounts()[3], 300);
+        QCOMPARE(screen->findChild<moischarts*>()->amounts()[2], 550);
+        QCOMPARE(screen->findChild<yearcharts*>()->amounts()[3], 550);
     }
 
     void arabicTexts()
@@ -177,7 +181,7 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
         pointServerAt(m_peer.baseUrl());
         // A day of 3,000 and one whose lines come to -1,000.
-        m_peer.serveRead("mois.php", Fixture{200, json({saleOn("2026-04-03", "3000", "1", "10"),
+        m_peer.serveRead("venteh.php", Fixture{200, json({saleOn("2026-04-03", "3000", "1", "10"),
                                                         saleOn("2026-04-05", "-1000", "1", "0")})});
         moischarts::saldata().clear();
         auto screen = std::make_unique<state>();
@@ -238,7 +242,7 @@ private slots:
             amount.isEmpty() ? QList<QVariantMap>{}
                              : QList<QVariantMap>{saleOn("2026-12-30", amount, "1", "1"),
                                                   saleOn("2026-12-31", "1", "1", "1")};
-        m_peer.serveRead("mois.php", Fixture{200, json(lines)});
+        m_peer.serveRead("venteh.php", Fixture{200, json(lines)});
         moischarts::saldata().clear();
         auto screen = std::make_unique<state>();
         auto* days = screen->findChild<moischarts*>();

@@ -1,3 +1,4 @@
+#include "records/clock.h"
 #include "sales/dashboardstate.h"
 #include "testenv.h"
 
@@ -22,6 +23,15 @@ ServerRow sale(const QString& codebar, const QString& qt, const QString& retour 
                      {"retour", retour},   {"verssement", "0"}};
 }
 
+// A line of month `month` ("yyyy-MM"): the dashboard's money of the month and the year reads
+// every line and keeps those of its period.
+ServerRow dated(ServerRow line, const QString& month = QStringLiteral("2026-03"))
+{
+    line.insert("mois", month);
+    line.insert("yearr", month.left(4));
+    return line;
+}
+
 ReadResult rows(QList<ServerRow> list)
 {
     return ReadResult{200, std::move(list), {}};
@@ -35,7 +45,8 @@ QHash<QString, ReadResult> shopAnswers()
                               lot("C", "false", "100"), lot("D", "treu", "50")})},
         {"year.php", rows({sale("A", "4"), sale("B", "9"), sale("D", "2"), sale("B", "5", "100")})},
         {"mois.php", rows({sale("B", "5"), sale("C", "3"), sale("D", "4"), sale("Z", "1")})},
-        {"venteh.php", rows({sale("A", "4"), sale("B", "9"), sale("D", "2"), sale("A", "1")})},
+        {"venteh.php", rows({dated(sale("A", "4"), "2026-01"), dated(sale("B", "9"), "2026-02"),
+                             dated(sale("D", "2")), dated(sale("A", "1"), "2025-12")})},
         {"crid1.php", rows({{{"prixt", "1000"}, {"cridii", "400"}}, {{"prixt", "500"}, {"cridii", "500"}}})},
         {"user.php", rows({{{"nom", "a"}}, {{"nom", "b"}}})},
         {"vessaleanne.php", rows({lot("A", "treu", "1"), lot("B", "false", "1")})},
@@ -78,8 +89,8 @@ DashboardFigures expectedShop()
     DashboardFigures f;
     f.beneanne = 30 * 15;
     f.venteanne = 100 * 15;
-    f.benemois = 30 * 13;
-    f.ventemois = 100 * 13;
+    f.benemois = 30 * 2;
+    f.ventemois = 100 * 2;
     f.benestockanne = 160;
     f.grosstockanne = 240;
     f.benestockmois = 80;
@@ -123,7 +134,12 @@ class TestDashboardState : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { testing::usePreferencesInTempDir(); }
+    void initTestCase()
+    {
+        testing::usePreferencesInTempDir();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 15), QTime(12, 0)));
+    }
+    void cleanupTestCase() { Clock::reset(); }
 
     void figuresAfterEachOrder_data()
     {
@@ -213,6 +229,9 @@ private slots:
         state.start();
         reads.answer("vessale.php", answers["vessale.php"]);
         reads.answer("year.php", answers["year.php"]);
+        // The year's money stops at the same bad value of every line.
+        reads.answer("venteh.php", rows({dated(sale("A", "4")), dated(sale("B", "x")),
+                                         dated(sale("B", "9"))}));
         QCOMPARE(state.figures().venteanne, 400.0);
         QCOMPARE(state.figures().plusanne.name, QStringLiteral("fff"));
     }
@@ -220,7 +239,7 @@ private slots:
     void returnedSaleCountsNothing()
     {
         // 100 × 1 sold, then returned: the sold line is marked and a return line recorded.
-        const QList<ServerRow> lines = {sale("A", "1", "100"), sale("A", "-1", "100")};
+        const QList<ServerRow> lines = {dated(sale("A", "1", "100")), dated(sale("A", "-1", "100"))};
         PendingReads reads;
         DashboardState state(reads.reader(), nullptr);
         state.start();

@@ -16,6 +16,7 @@
 #include "records/salerecord.h"
 #include "records/takeback.h"
 #include "sales/bars.h"
+#include "sales/charts.h"
 #include "sales/clientbons.h"
 #include "sales/dashboardstate.h"
 #include "sales/lineedits.h"
@@ -37,6 +38,7 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -429,6 +431,7 @@ class TestReturnsMoney : public QObject
         qint64 bar = 0;
         double monthProfit = 0, monthSales = 0;
         QString payments; // the history's instalments card, apart from the comparison
+        double yearSales = 0; // the dashboard's year, apart from the comparison
         bool operator==(const DayFigures& o) const
         {
             return std::tie(takings, profit, givenBack, bar, monthProfit, monthSales) ==
@@ -468,6 +471,7 @@ class TestReturnsMoney : public QObject
         (void)QTest::qWaitFor([&state] { return state.pending() == 0; }, 10000);
         f.monthProfit = state.figures().benemois;
         f.monthSales = state.figures().ventemois;
+        f.yearSales = state.figures().venteanne;
         Clock::setFixed(now);
         return f;
     }
@@ -1379,6 +1383,149 @@ private slots:
     // Day 2: 500 paid on the Pull's row, the Gilet taken back, its 1,000 given back. The
     // day's instalments card shows the 500 that came in; the 1,000 comes off once, under
     // returns, in the day's takings, the chart and the dashboard.
+    // A sale of October taken back by bon in November, its price corrected later from 1,000
+    // to 800: November gave back 800 on every screen that counts money, the dashboard's
+    // month and the month chart as the sales history, though the sale is not of that month.
+    void returnAcrossMonthsCountsAlikeEverywhere()
+    {
+        at(QDate(2025, 10, 20));
+        sell(cartLine("Gilet", "4101", "1000", "1"), "421", 1);
+        at(QDate(2025, 11, 3));
+        returnByBon("421");
+        at(QDate(2025, 11, 4));
+        editLine("421", {u"100"_s, u"800"_s, u"0"_s, u"1"_s});
+        const DayFigures november = dayFigures(QDate(2025, 11, 3));
+        QCOMPARE(november.givenBack, u"800.00DA"_s);
+        QCOMPARE(november.takings, u"-800.00DA"_s);
+        QCOMPARE(november.bar, -800);
+        QCOMPARE(november.monthSales, -800.0);
+        // The month chart as the dashboard and the home show it.
+        Clock::setFixed(QDateTime(QDate(2025, 11, 3), QTime(12, 0)));
+        moischarts::saldata().clear();
+        moischarts chart;
+        QSignalSpy computed(&chart, &SalesChart::computed);
+        QVERIFY(computed.wait(10000));
+        QCOMPARE(chart.amounts().value(2), -800);
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // Seeded random days around a month's end: cash and credit sales, payments on credit
+    // rows (downward corrections too) and returns by bon of earlier days' lines. After each
+    // step, the day's money on every screen (the sales history, the month chart, the
+    // dashboard's month and year) is the drawer the test keeps; at each day's end every day
+    // so far is checked again, so a closed day that moved is caught; and each credit bon's
+    // slip owes what its row owes.
+    void randomDaysKeepEveryScreenOnTheDrawer()
+    {
+        CreditPayment::useFolder(m_dir.path());
+        QRandomGenerator random(6301);
+        struct Line {
+            QString bon;
+            QDate day;
+            qint64 price = 0; // prixt × qt
+            bool credit = false;
+            qint64 paid = 0; // what came in for it so far
+            bool returned = false;
+        };
+        QList<Line> lines;
+        QMap<QDate, qint64> drawer;
+        QStringList done; // the steps so far, for a failure's message
+        int made = 0;
+        const auto check = [&](const QDate& day) {
+            const DayFigures shown = dayFigures(day);
+            const qint64 expected = drawer.value(day);
+            QVERIFY2(shown.takings == formatMoney(double(expected)) + u"DA",
+                     qPrintable(QStringLiteral("%1 shows %2, not %3, after: %4")
+                                    .arg(day.toString(Qt::ISODate), shown.takings)
+                                    .arg(expected)
+                                    .arg(done.join(u"; "))));
+            QCOMPARE(shown.bar, expected);
+            qint64 month = 0, year = 0;
+            for (auto it = drawer.cbegin(); it != drawer.cend(); ++it) {
+                year += it.value();
+                if (it.key().month() == day.month())
+                    month += it.value();
+            }
+            QCOMPARE(shown.monthSales, double(month));
+            QCOMPARE(shown.yearSales, double(year));
+        };
+        for (QDate day(2027, 1, 29); day <= QDate(2027, 2, 2); day = day.addDays(1)) {
+            at(day);
+            drawer.insert(day, drawer.value(day));
+            for (int step = 0; step < 4; ++step) {
+                const int kind = random.bounded(4);
+                QList<qsizetype> open, owing, earlier;
+                for (qsizetype i = 0; i < lines.size(); ++i) {
+                    if (lines[i].returned)
+                        continue;
+                    open.append(i);
+                    if (lines[i].credit && lines[i].paid < lines[i].price)
+                        owing.append(i);
+                    if (lines[i].day < day)
+                        earlier.append(i);
+                }
+                const QString bon = QString::number(93000 + ++made);
+                const QString code = QString::number(94000 + made);
+                const qint64 price = QList<qint64>{600, 1000, 1500}.at(random.bounded(3));
+                if (kind == 0 || (kind == 2 && owing.isEmpty()) || (kind == 3 && earlier.isEmpty())) {
+                    const qint64 pieces = random.bounded(1, 3);
+                    sell(cartLine("Pull", code, QString::number(price), QString::number(pieces)), bon, 1);
+                    lines.append({bon, day, price * pieces});
+                    drawer[day] += price * pieces;
+                    done << u"%1 cash sale %2 of %3"_s.arg(day.toString(Qt::ISODate), bon).arg(price * pieces);
+                } else if (kind == 1) {
+                    const qint64 down = random.bounded(2) * 200;
+                    sellOnCredit("Robe", code, QString::number(price), QString::number(down), bon);
+                    lines.append({bon, day, price, true, down});
+                    drawer[day] += down;
+                    done << u"%1 credit sale %2 of %3, %4 paid"_s.arg(day.toString(Qt::ISODate), bon).arg(price).arg(down);
+                } else if (kind == 2) {
+                    Line& line = lines[owing.at(random.bounded(owing.size()))];
+                    // Now and then a correction downwards of what was paid.
+                    const qint64 amount = line.paid >= 100 && random.bounded(3) == 0
+                                              ? -100
+                                              : std::min<qint64>(300, line.price - line.paid - 1);
+                    if (amount != 0 && paid(payOn(line.bon, QString::number(amount)))) {
+                        line.paid += amount;
+                        drawer[day] += amount;
+                        done << u"%1 payment of %2 on %3"_s.arg(day.toString(Qt::ISODate)).arg(amount).arg(line.bon);
+                    }
+                } else {
+                    Line& line = lines[earlier.at(random.bounded(earlier.size()))];
+                    returnByBon(line.bon);
+                    line.returned = true;
+                    drawer[day] -= line.credit ? line.paid : line.price;
+                    done << u"%1 return of %2 (%3)"_s.arg(day.toString(Qt::ISODate), line.bon).arg(line.credit ? line.paid : line.price);
+                }
+                if (QTest::currentTestFailed())
+                    return;
+                check(day);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+            // The day closes: every day so far still shows what it showed.
+            for (auto it = drawer.cbegin(); it != drawer.cend(); ++it) {
+                check(it.key());
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        // Each credit bon's slip and row owe what is left of its price, nothing once taken back.
+        const bons::ClientPurchases slips = bons::clientPurchases(sales(), kKarim, creditRows());
+        for (const Line& line : std::as_const(lines)) {
+            if (!line.credit)
+                continue;
+            const qint64 owed = line.returned ? 0 : line.price - line.paid;
+            const auto slip = std::find_if(slips.bons.cbegin(), slips.bons.cend(),
+                                           [&](const bons::ClientBon& b) { return b.numbon == line.bon; });
+            QVERIFY(slip != slips.bons.cend());
+            QCOMPARE(slip->credit(), owed);
+            const ServerRow row = creditRowOf(line.bon);
+            QCOMPARE(row.value(u"prixt").toLongLong() - row.value(u"cridii").toLongLong(), owed);
+        }
+        at(QDate(2026, 3, 15), 10);
+    }
+
     void instalmentsCardShowsWhatCameIn()
     {
         CreditPayment::useFolder(m_dir.path());

@@ -162,14 +162,17 @@ private slots:
         QTest::newRow("real price") << "sale" << "12.5";
         QTest::newRow("empty price") << "purchase" << "";
         QTest::newRow("negative quantity") << "quantity" << "-1";
+        QTest::newRow("negative sale price") << "sale" << "-500";
+        QTest::newRow("negative purchase price") << "purchase" << "-1";
     }
     void badEditTextsPostNothing()
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
         QDialog* dialog = m_screen->openLineEdit();
-        for (const char* name : {"purchase", "sale", "return", "quantity"})
+        for (const char* name : {"purchase", "sale", "quantity"})
             dialog->findChild<QLineEdit*>(QString::fromLatin1(name))->setText("1");
+        dialog->findChild<QLineEdit*>("return")->setText("0"); // no price given back
         dialog->findChild<QLineEdit*>(field)->setText(text);
         dialog->findChild<QPushButton*>("modifier")->click();
         QTest::qWait(50);
