@@ -3,6 +3,8 @@
 // from a paid total no longer stored, and keeps closed days and return records out of edits.
 #include "server_fixture.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -268,6 +270,109 @@ private slots:
         QCOMPARE(lines(u"prixt"_s), (QStringList{u"650"_s, u"700"_s, u"700"_s, u"650"_s}));
         QCOMPARE(lines(u"prixg"_s), (QStringList{u"400"_s, u"450"_s, u"450"_s, u"400"_s}));
         QCOMPARE(lines(u"retour"_s), (QStringList{u"650"_s, u"0"_s, u"700"_s, u"650"_s}));
+    }
+
+    // Two tills in any order, each working from the rows as it last read them: returns of
+    // the same lines (with a return line, or by the mark alone), payments on one credit row,
+    // and reads again. After every step the server holds each sold line given back at most
+    // once, what the test's drawer handed back for exactly those, and a paid total equal to
+    // the payments the drawer took, each with its line.
+    void twoTillsInAnyOrder_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed : {1u, 7u, 42u, 2026u})
+            QTest::addRow("seed %u", seed) << seed;
+    }
+    void twoTillsInAnyOrder()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        constexpr int kLines = 4;
+        for (int i = 0; i < kLines; ++i)
+            f.write(u"advente.php"_s, saleLine(u"Jean"_s, {{u"unm"_s, QString::number(100 + i)}}));
+        f.write(u"cridi.php"_s, creditRow(u"0"_s));
+        const QString row = f.rows(u"crid1.php"_s).first()[u"id"_s].toString();
+        QStringList sold;
+        for (int i = 0; i < kLines; ++i)
+            sold << iddOf(i);
+        struct Till {
+            QSet<QString> returned; // as last read
+            qint64 paid = 0;        // as last read
+        } tills[2];
+        qint64 handedBack = 0, taken = 0;
+        const auto readAgain = [&](Till& till) {
+            till.returned.clear();
+            for (const QJsonValue& r : f.rows(u"venteh.php"_s)) {
+                if (!r[u"rendu"_s].toString().isEmpty())
+                    till.returned << r[u"rendu"_s].toString();
+                else if (r[u"retour"_s].toString() != u"0"_s)
+                    till.returned << r[u"idd"_s].toString();
+            }
+            till.paid = creditOf(row)[u"cridii"_s].toString().toLongLong();
+        };
+        for (int step = 0; step < 60; ++step) {
+            Till& till = tills[random.bounded(2)];
+            const int what = random.bounded(5);
+            QString done;
+            if (what == 0) {
+                done = u"read again"_s;
+                readAgain(till);
+            } else if (what < 3) {
+                const QString idd = sold.at(random.bounded(kLines));
+                if (till.returned.contains(idd))
+                    continue;
+                const bool withLine = what == 1;
+                done = u"return of %1 %2"_s.arg(idd, withLine ? u"with a line"_s : u"by its mark"_s);
+                const int first = withLine
+                                      ? status(u"advente.php"_s, returnLine(idd))
+                                      : status(u"retour.php"_s, {{u"nom"_s, idd},
+                                                                 {u"par"_s, u"idd"_s},
+                                                                 {u"ligne"_s, u"0"_s}});
+                QVERIFY2(first == 200 || first == 409, qPrintable(done));
+                if (first == 200) {
+                    handedBack += 650;
+                    if (withLine)
+                        QCOMPARE(status(u"retour.php"_s, {{u"nom"_s, idd}, {u"par"_s, u"idd"_s}}),
+                                 200);
+                }
+                readAgain(till);
+            } else {
+                const qint64 amount = 100 * (1 + random.bounded(5));
+                done = u"payment of %1 on %2 read"_s.arg(amount).arg(till.paid);
+                const int answer = status(
+                    u"cridi2.php"_s,
+                    Pairs{{u"nom"_s, row},
+                          {u"cridi"_s, QString::number(till.paid + amount)},
+                          {u"cridii"_s, QString::number(till.paid)}} +
+                        paymentLine(row, QString::number(amount)));
+                QVERIFY2(answer == 200 || answer == 409, qPrintable(done));
+                if (answer == 200)
+                    taken += amount;
+                readAgain(till);
+            }
+            // What the server holds against the drawer.
+            QHash<QString, int> givenBack;
+            qint64 payments = 0;
+            for (const QJsonValue& r : f.rows(u"venteh.php"_s)) {
+                if (!r[u"rendu"_s].toString().isEmpty())
+                    ++givenBack[r[u"rendu"_s].toString()];
+                if (r[u"credit"_s].toString() == row)
+                    payments += r[u"verssement"_s].toString().toLongLong();
+            }
+            qint64 returned = 0;
+            for (const QJsonValue& r : f.rows(u"venteh.php"_s)) {
+                if (!sold.contains(r[u"idd"_s].toString()))
+                    continue;
+                const bool marked = r[u"retour"_s].toString() != u"0"_s;
+                const int lines = givenBack.value(r[u"idd"_s].toString());
+                QVERIFY2(lines <= 1, qPrintable(u"step %1 (%2)"_s.arg(step).arg(done)));
+                if (marked || lines > 0)
+                    returned += 650;
+            }
+            QVERIFY2(returned == handedBack, qPrintable(u"step %1 (%2)"_s.arg(step).arg(done)));
+            QVERIFY2(payments == taken, qPrintable(u"step %1 (%2)"_s.arg(step).arg(done)));
+            QCOMPARE(creditOf(row)[u"cridii"_s].toString().toLongLong(), taken);
+        }
     }
 };
 
