@@ -307,7 +307,8 @@ class TestReturnsMoney : public QObject
         const qint64 total = row.value(u"cridii").toLongLong() + amount.toLongLong();
         const Result<FormFields> line =
             credit::paymentLine(QStringLiteral("Samir"), amount, m_now, row.value(u"id"));
-        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total), *line,
+        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total),
+                                          row.value(u"cridii"), *line,
                                           credit::settledRow(creditRows(), row.value(u"id"), amount),
                                           m_now);
         return payment;
