@@ -60,15 +60,38 @@ void addCreditEndpoints(Endpoints& e)
                               {u"rendu"_s, QString()},
                               {u"etat"_s, QString()}});
                });
-    // A payment: the new paid total, verbatim, and the day it was paid. A row its line's return
-    // closed takes none: whoever pays later is refused, the pieces are back in the shop.
+    // A payment: the new paid total, verbatim, and the day it was paid. With `cridii`, the
+    // paid total the new one was computed from: refused (409) when the row no longer holds it,
+    // so a payment made meanwhile on another till is never overwritten. With the payment's
+    // sale line under keys prefixed "vente_" (advente.php's keys), the line is stored in the
+    // same transaction: the row and its line are stored together or not at all. A row its
+    // line's return closed takes none: the pieces are back in the shop.
     e.addWrite(u"cridi2.php"_s, {u"nom"_s, u"cridi"_s}, [](Context& c, const Form& f) {
         const qint64 id = f.rowId(u"nom"_s);
+        const Form line = f.prefixed(u"vente_"_s);
         if (closedRow(c, id))
             throw HttpError(409, u"credit row %1 was closed by the return of its line"_s.arg(id));
-        c.db.exec(u"UPDATE `credit_rows` SET `cridii` = ?, `datecridi` = ? WHERE `id` = ? AND "
-                  "`etat` <> 'rendu'"_s,
-                  {f.value(u"cridi"_s), c.today(), id});
+        const std::optional<QString> read = f.get(u"cridii"_s);
+        QString where = u"`id` = ? AND `etat` <> 'rendu'"_s;
+        QVariantList values{f.value(u"cridi"_s), c.today(), id};
+        if (read) {
+            where += u" AND `cridii` = ?"_s;
+            values << *read;
+        }
+        const QSqlQuery paid = c.db.exec(
+            u"UPDATE `credit_rows` SET `cridii` = ?, `datecridi` = ? WHERE "_s + where, values);
+        if (read && paid.numRowsAffected() != 1) {
+            QSqlQuery q = c.db.exec(u"SELECT `cridii` FROM `credit_rows` WHERE `id` = ?"_s, {id});
+            if (!q.next())
+                throw HttpError::notFound(u"no credit row %1"_s.arg(id));
+            // Still the total read (MySQL counts no row whose value did not change).
+            if (q.value(0).toString() != *read)
+                throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s
+                                         .arg(id)
+                                         .arg(q.value(0).toString(), *read));
+        }
+        if (!line.isEmpty())
+            storeSaleLine(c, line);
     });
     // Without `rendu`, the row is deleted. With it, the return of the row's line closes it:
     // only while its paid total is still `cridii`, the total the return read and gives back,

@@ -75,6 +75,11 @@ private:
 // the endpoint reads, else the rows; either way with the ETag of that state.
 Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Request& request);
 
+// Stores one sale line as advente.php does, its required keys checked first (400 without
+// them), refusing (409) a second return of one sold line: for a write that records a line
+// with its own change, in its one transaction.
+void storeSaleLine(Context& c, const Form& f);
+
 // One registration function per record group, each in its own file.
 void addSaleEndpoints(Endpoints& e);
 void addLotEndpoints(Endpoints& e);

@@ -115,4 +115,13 @@ qint64 Form::rowId(const QString& name) const
     return id;
 }
 
+Form Form::prefixed(const QString& prefix) const
+{
+    Form part;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            part.m_values.insert(it.key().mid(prefix.size()), it.value());
+    return part;
+}
+
 } // namespace shop::server

@@ -35,6 +35,10 @@ public:
     // The posted value of a row-id key as a whole number. Throws 400 when absent or not a
     // decimal integer.
     qint64 rowId(const QString& name) const;
+    // The keys posted under `prefix`, without it: a second record carried in the same body.
+    // Empty when none was.
+    Form prefixed(const QString& prefix) const;
+    bool isEmpty() const { return m_values.isEmpty(); }
 
 private:
     QHash<QString, QString> m_values;

@@ -302,31 +302,120 @@ void addSaleLine(Context& c, const Form& f)
                {u"credit"_s, text(u"credit"_s)}});
 }
 
-// `nom` is a line's `idd` or, for a line listed from the cloud copy, its `unm`. The line with
-// that `idd` wins; otherwise the oldest line of today with that `unm` that is not yet a return.
-// Its `retour` becomes its own `prixt`, the mark every return carries.
-void markReturned(Context& c, const Form& f)
+// A sale line whose `retour` carries a return price: a sold line marked returned, or the
+// record of a return. Compared as text, so that a value that is no number never fails a
+// statement (MySQL refuses a text it cannot read as a number in an UPDATE).
+const QString kMarked = u"(`retour` <> '' AND `retour` <> '0' AND `retour` NOT LIKE '-%')"_s;
+// The record of a return: it names the line it gives back, or, made before lines named
+// them, carries the product's barcode as its bon and a return price.
+const QString kReturnLine = u"(`rendu` <> '' OR (`numbon` = `codebar` AND "_s + kMarked + u"))"_s;
+
+qint64 countOf(Context& c, const QString& where, const QVariantList& values)
 {
-    const qint64 number = f.rowId(u"nom"_s);
-    QSqlQuery byId = c.db.exec(u"SELECT `idd` FROM `sale_lines` WHERE `idd` = ?"_s, {number});
-    qint64 target = byId.next() ? byId.value(0).toLongLong() : -1;
-    // "0" is the `unm` of every manual and repair line: never a way to pick one of them.
-    if (target < 0 && number != 0) {
-        QSqlQuery byUnm = c.db.exec(u"SELECT `idd`, `retour` FROM `sale_lines` "
-                                    "WHERE `unm` = ? AND `date` = ? ORDER BY `idd`"_s,
-                                    {f.value(u"nom"_s), c.today()});
-        while (target < 0 && byUnm.next()) {
-            bool ok = false;
-            const qint64 retour = byUnm.value(1).toString().toLongLong(&ok);
-            if (!ok || retour <= 0)
-                target = byUnm.value(0).toLongLong();
-        }
-    }
-    if (target >= 0)
-        c.db.exec(u"UPDATE `sale_lines` SET `retour` = `prixt` WHERE `idd` = ?"_s, {target});
+    QSqlQuery q = c.db.exec(u"SELECT COUNT(*) FROM `sale_lines` WHERE "_s + where, values);
+    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
+std::optional<qint64> wholeNumber(const QString& text)
+{
+    const bool digits = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar ch) {
+        return ch >= u'0' && ch <= u'9';
+    });
+    bool ok = false;
+    const qint64 n = digits ? text.toLongLong(&ok) : 0;
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// A sold line is given back once: by one return line naming it, or by its mark alone.
+void refuseSecondReturn(Context& c, const QString& rendu)
+{
+    if (rendu.isEmpty())
+        return;
+    QVariantList values{rendu};
+    QString where = u"`rendu` = ?"_s;
+    if (const auto idd = wholeNumber(rendu)) {
+        where += u" OR (`idd` = ? AND "_s + kMarked + u")"_s;
+        values << *idd;
+    }
+    if (countOf(c, where, values) > 0)
+        throw HttpError(409, u"sale line %1 was returned already"_s.arg(rendu));
+}
+
+// retour.php: `nom` names the line by its `idd` (`par` "idd"), or by the `unm` of its cloud
+// copy (`par` "unm"), which must be that of exactly one sold line of today. A body without
+// `par` (older programs) names a line only when its value is the `idd` of one line and the
+// `unm` of no sold line of today, or the other way round. A line already returned, and with
+// `ligne` "0" (this return records no return line) a line a return line names already, is
+// refused: one sold line is given back once. Its `retour` becomes its own `prixt`, the mark
+// every return carries.
+void markReturned(Context& c, const Form& f)
+{
+    const QString value = f.key(u"nom"_s);
+    const QString by = f.value(u"par"_s);
+    if (!by.isEmpty() && by != u"idd"_s && by != u"unm"_s)
+        throw HttpError::badRequest(u"par must be idd or unm"_s);
+    QList<qint64> found;
+    if (by != u"unm"_s) {
+        if (const auto idd = wholeNumber(value)) {
+            QSqlQuery q = c.db.exec(u"SELECT `idd` FROM `sale_lines` WHERE `idd` = ?"_s, {*idd});
+            if (q.next())
+                found << q.value(0).toLongLong();
+        } else if (by == u"idd"_s) {
+            throw HttpError::badRequest(u"key nom must be a whole number"_s);
+        }
+    }
+    // "0" is the `unm` of every manual and repair line: never a way to pick one of them.
+    if (by != u"idd"_s && value != u"0"_s) {
+        QSqlQuery q = c.db.exec(u"SELECT `idd` FROM `sale_lines` WHERE `unm` = ? AND `date` = ? "
+                                "AND NOT "_s + kReturnLine + u" ORDER BY `idd`"_s,
+                                {value, c.today()});
+        while (q.next())
+            if (!found.contains(q.value(0).toLongLong()))
+                found << q.value(0).toLongLong();
+    }
+    if (found.isEmpty())
+        throw HttpError::notFound(u"no sale line is named %1"_s.arg(value));
+    if (found.size() > 1)
+        throw HttpError(409, u"%1 names %2 sale lines: none is marked"_s.arg(value).arg(found.size()));
+    const qint64 target = found.first();
+    if (countOf(c, u"`idd` = ? AND "_s + kReturnLine, {target}) > 0)
+        throw HttpError(409, u"sale line %1 is the record of a return"_s.arg(target));
+    if (countOf(c, u"`idd` = ? AND "_s + kMarked, {target}) > 0)
+        throw HttpError(409, u"sale line %1 was returned already"_s.arg(target));
+    if (f.value(u"ligne"_s) == u"0"_s &&
+        countOf(c, u"`rendu` = ?"_s, {QString::number(target)}) > 0)
+        throw HttpError(409, u"sale line %1 is given back by a return line already"_s.arg(target));
+    c.db.exec(u"UPDATE `sale_lines` SET `retour` = `prixt` WHERE `idd` = ?"_s, {target});
+}
+
+// Deleting the record of a return undoes that return whole: the sold line it named is no
+// longer marked (unless another return line names it), so its refund never moves onto the
+// sale's own day.
+void deleteLine(Context& c, const Form& f)
+{
+    const qint64 idd = f.rowId(u"nom"_s);
+    QSqlQuery q = c.db.exec(u"SELECT `rendu` FROM `sale_lines` WHERE `idd` = ?"_s, {idd});
+    const QString named = q.next() ? q.value(0).toString() : QString();
+    c.db.exec(u"DELETE FROM `sale_lines` WHERE `idd` = ?"_s, {idd});
+    const auto sold = wholeNumber(named);
+    if (!sold || countOf(c, u"`rendu` = ?"_s, {named}) > 0)
+        return;
+    c.db.exec(u"UPDATE `sale_lines` SET `retour` = '0' WHERE `idd` = ? AND NOT "_s + kReturnLine +
+                  u" AND "_s + kMarked,
+              {*sold});
+}
+
+const QStringList kSaleLineRequired{u"id"_s,        u"nomproduit"_s, u"prixg"_s,
+                                    u"prixt"_s,     u"priixbini"_s,  u"time"_s};
+
 } // namespace
+
+void storeSaleLine(Context& c, const Form& f)
+{
+    f.require(kSaleLineRequired);
+    refuseSecondReturn(c, f.value(u"rendu"_s));
+    addSaleLine(c, f);
+}
 
 void addSaleEndpoints(Endpoints& e)
 {
@@ -344,9 +433,7 @@ void addSaleEndpoints(Endpoints& e)
         return readSalesOf(c, u"sales-of-year"_s, u"yearr"_s, c.year());
     });
 
-    e.addWrite(u"advente.php"_s,
-               {u"id"_s, u"nomproduit"_s, u"prixg"_s, u"prixt"_s, u"priixbini"_s, u"time"_s},
-               addSaleLine);
+    e.addWrite(u"advente.php"_s, kSaleLineRequired, storeSaleLine);
     e.addWrite(u"retour.php"_s, {u"nom"_s}, markReturned);
     // The history's line edit; the program also posts the line's average cost and profit
     // (`prixg2`, `priixbini2`) moved with its cost, which a body without them leaves as stored.
@@ -368,30 +455,23 @@ void addSaleEndpoints(Endpoints& e)
                      {{u"yearr"_s, u"yearr"_s}, {u"mois"_s, u"mois"_s}, {u"date"_s, u"date"_s}},
                      u"`idd` = ?"_s, {idd});
     });
-    // A lot edit carried over to the lines sold from that lot. The record of a return stays
-    // one: it keeps its "(R)", and a line whose return price was its whole price (a return
-    // line, a returned sale) gets the new price as its return price too, so that an edit never
-    // turns a return into a sale, nor a whole return into a part of one.
+    // A lot edit carried over to the lines sold from that lot on the open day: a closed day
+    // keeps the figures it closed with, and the record of a return keeps what it gave back
+    // (its name, price and return price), so the server, not the program, picks the lines.
+    // A sold line of today marked returned gets the new price as its return price too, so
+    // that its sale and its return still cancel out.
     e.addWrite(u"edit_vente.php"_s, {u"id"_s, u"codebar"_s}, [](Context& c, const Form& f) {
         const QString id = f.key(u"id"_s);
         const QString codebar = f.key(u"codebar"_s);
-        // Compared as text, so that a value that is no number never fails the whole update
-        // (MySQL refuses a text it cannot read as a number in an UPDATE): a return carries a
-        // whole price there, a sale "0".
-        const QString returned = u"`retour` <> '' AND `retour` <> '0' AND `retour` NOT LIKE '-%'"_s;
         QStringList sets;
         QVariantList bound;
         // First, while `prixt` is still the old price (MySQL sets from left to right).
         if (const auto prixt = f.get(u"prixt"_s)) {
-            sets << u"`retour` = CASE WHEN "_s + returned + u" AND `retour` = `prixt` THEN ? ELSE `retour` END"_s;
+            sets << u"`retour` = CASE WHEN "_s + kMarked + u" AND `retour` = `prixt` THEN ? ELSE `retour` END"_s;
             bound << *prixt;
         }
-        if (const auto name = f.get(u"nomproduit"_s)) {
-            sets << u"`nomproduit` = CASE WHEN `numbon` = `codebar` AND "_s + returned +
-                        u" THEN ? ELSE ? END"_s;
-            bound << QString(*name + u"(R)"_s) << *name;
-        }
-        const QList<QPair<QString, QString>> plain{{u"prixg"_s, u"prixg"_s},
+        const QList<QPair<QString, QString>> plain{{u"nomproduit"_s, u"nomproduit"_s},
+                                                   {u"prixg"_s, u"prixg"_s},
                                                    {u"prixt"_s, u"prixt"_s},
                                                    {u"prixg2"_s, u"prixg2"_s},
                                                    {u"priixbini"_s, u"prixbene"_s},
@@ -406,7 +486,8 @@ void addSaleEndpoints(Endpoints& e)
             return;
         runBulkStatement(c.db, u"sale_lines"_s, u"idd"_s,
                          u"UPDATE `sale_lines` SET "_s + sets.join(u", "_s), bound,
-                         u"`id` = ? AND `codebar` = ?"_s, {id, codebar});
+                         u"`id` = ? AND `codebar` = ? AND `date` = ? AND NOT "_s + kReturnLine,
+                         {id, codebar, c.today()});
     });
     // After a restock only the sales made since count against the new lot.
     e.addWrite(u"modvente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
@@ -414,9 +495,7 @@ void addSaleEndpoints(Endpoints& e)
                          u"UPDATE `sale_lines` SET `etat` = 'false'"_s, {}, u"`codebar` = ?"_s,
                          {f.key(u"id"_s)});
     });
-    e.addWrite(u"supvente.php"_s, {u"nom"_s}, [](Context& c, const Form& f) {
-        c.db.exec(u"DELETE FROM `sale_lines` WHERE `idd` = ?"_s, {f.rowId(u"nom"_s)});
-    });
+    e.addWrite(u"supvente.php"_s, {u"nom"_s}, deleteLine);
     e.addWrite(u"supprimer_facture.php"_s, {u"numbon"_s}, [](Context& c, const Form& f) {
         c.db.exec(u"DELETE FROM `sale_lines` WHERE `numbon` = ?"_s, {f.key(u"numbon"_s)});
     });

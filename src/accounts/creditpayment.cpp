@@ -50,26 +50,28 @@ QString liveKey(const QString& database, const QString& rowId)
     return database + u'\n' + rowId;
 }
 
-// What a post records, by its place in the chain: the paid total, the payment line, then for
-// a settled row its sale line and its delete.
-std::pair<QString, QString> postName(qsizetype index)
+// What a post records: the paid total (with its payment line when it carries it), the payment
+// line of a payment kept by an earlier version, then for a settled row its sale line and its
+// delete.
+std::pair<QString, QString> postName(const credit::KeptPayment& kept, qsizetype index)
 {
-    switch (index) {
-    case 0:
+    const credit::KeptPost& post = kept.posts.at(index);
+    if (post.script == QLatin1StringView(credit::kSetPaid))
         return {u"le total versé"_s, u"المبلغ المدفوع"_s};
-    case 1:
-        return {u"la ligne de versement"_s, u"سطر الدفع"_s};
-    case 2:
-        return {u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s};
-    default:
+    if (post.script != QLatin1StringView(sale::kScript))
         return {u"la suppression du crédit réglé"_s, u"حذف الدين المسدد"_s};
-    }
+    const bool paymentLine = std::any_of(post.form.cbegin(), post.form.cend(), [](const auto& kv) {
+        return kv.first == u"verssement"_s;
+    });
+    if (paymentLine)
+        return {u"la ligne de versement"_s, u"سطر الدفع"_s};
+    return {u"la vente du crédit réglé"_s, u"بيع الدين المسدد"_s};
 }
 
 } // namespace
 
 CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const QString& total,
-                             const FormFields& paymentLine,
+                             const QString& paidRead, const FormFields& paymentLine,
                              const std::optional<ServerRow>& settled, const QDateTime& now,
                              const QString& client)
     // The application owns it, not the screen: leaving the screen does not stop the posts.
@@ -84,7 +86,7 @@ CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const 
     const auto post = [this](const char* script, const FormFields& form) {
         m_kept.posts.append({QString::fromLatin1(script), form, LocalServer::newWriteKey()});
     };
-    post(credit::kSetPaid, {{u"nom"_s, rowId}, {u"cridi"_s, total}});
+    post(credit::kSetPaid, credit::paidTotalForm(rowId, total, paidRead));
     post(sale::kScript, paymentLine);
     // A settled row is kept, paid: its line's return later finds what was paid on it.
     if (settled)
@@ -241,13 +243,19 @@ void CreditPayment::answered(const WriteResult& done)
                 m_sending = false;
                 send();
             });
-            const auto [french, arabic] = postName(m_kept.next);
+            const auto [french, arabic] = postName(m_kept, m_kept.next);
             emit resending(french, arabic);
             return;
         }
         m_sending = false;
         m_resends = 0;
-        const auto [french, arabic] = postName(m_kept.next);
+        const auto [french, arabic] = postName(m_kept, m_kept.next);
+        if (done.status == 0) {
+            // Still no answer: it may be stored. Never told as not recorded.
+            m_stopped = true;
+            emit unconfirmed(french, arabic);
+            return;
+        }
         if (done.status == 409 && m_kept.next == 0) {
             // Nothing of it was stored and sending it again can only be refused again: kept,
             // it would ask the seller to finish a payment on goods already taken back.

@@ -32,12 +32,14 @@ class CreditPayment : public QObject
 {
     Q_OBJECT
 public:
-    // `amount` is the payment as typed, `total` the row's new paid total, `paymentLine` the
-    // payment's sale line; `settled` the row as listed when the payment pays it off. Kept in
-    // the data folder before anything is sent.
+    // `amount` is the payment as typed, `total` the row's new paid total computed from
+    // `paidRead`, its paid total as read (the server refuses the payment once the row holds
+    // another: a payment landed meanwhile), `paymentLine` the payment's sale line; `settled` the row as listed when the payment pays it off.
+    // Kept in the data folder before anything is sent.
     CreditPayment(const QString& rowId, const QString& amount, const QString& total,
-                  const FormFields& paymentLine, const std::optional<ServerRow>& settled,
-                  const QDateTime& now, const QString& client = {});
+                  const QString& paidRead, const FormFields& paymentLine,
+                  const std::optional<ServerRow>& settled, const QDateTime& now,
+                  const QString& client = {});
     ~CreditPayment() override;
 
     // The payment of that credit row of the database now served that is not stored whole yet,
@@ -101,6 +103,9 @@ signals:
     void refused(const QString& french, const QString& arabic);
     // A post had no answer and is about to be sent again: what it records.
     void resending(const QString& french, const QString& arabic);
+    // A post still had no answer after its last new try: it may be stored, so it is being
+    // checked, not told as lost; the next send() asks again under its key. What it records.
+    void unconfirmed(const QString& french, const QString& arabic);
     // Nothing was sent: the payment could not be kept in the data folder (a read-only
     // folder, a full disk), so an end of the program could lose it. The whole message.
     void notKept(const QString& french, const QString& arabic);

@@ -226,6 +226,15 @@ Result<FormFields> paymentLine(const QString& user, const QString& payment, cons
     return line;
 }
 
+FormFields paidTotalForm(const QString& rowId, const QString& total, const QString& paidRead,
+                         const FormFields& line)
+{
+    FormFields form{{u"nom"_s, rowId}, {u"cridi"_s, total}, {u"cridii"_s, paidRead}};
+    for (const auto& [key, value] : line)
+        form.append({u"vente_"_s + key, value});
+    return form;
+}
+
 FormFields settledLine(const ServerRow& row, const QDateTime& now)
 {
     return FormFields{

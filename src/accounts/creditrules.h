@@ -87,6 +87,12 @@ std::optional<ServerRow> settledRow(const QList<ServerRow>& rows, const QString&
 // naming the credit row it pays when `rowId` is given.
 Result<FormFields> paymentLine(const QString& user, const QString& payment, const QDateTime& now,
                                const QString& rowId = {});
+// The body of cridi2.php: the row's new paid total, the paid total it was computed from as
+// read (the server refuses it once the row holds another), and the sale line that records the
+// change, when there is one, under keys prefixed "vente_" (stored with the total in one write).
+FormFields paidTotalForm(const QString& rowId, const QString& total, const QString& paidRead,
+                         const FormFields& line = {});
+
 // The settled line: the 6 keys that record a settled credit row as a sale, and `credit`
 // naming that row. The row itself stays, paid: a later return of its line finds what was
 // paid on it.

@@ -512,6 +512,9 @@ QDialog* cridi::amountDialog(int position, bool payment)
         connect(amount, &QLineEdit::textChanged, this,
                 [this](const QString& text) { m_totalText = text; });
     const QString rowId = row.value(u"id");
+    // The paid total as read: what the server checks the new total was computed from.
+    const QString paidText = row.value(u"cridii");
+    dialog->setProperty("paidRead", paidText);
     const qint64 paid = *paidAtOpening;
     const qint64 price = *prixt;
     if (payment) {
@@ -563,7 +566,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
         }
     }
     connect(ok, &QPushButton::clicked, dialog,
-            [this, dialog, amount, error, rowId, paid, price, payment] {
+            [this, dialog, amount, error, rowId, paid, paidText, price, payment] {
                 // One turn per credit row: while its line is being taken back, nothing is
                 // sent on it (once taken back it owes nothing more).
                 if (sale::returnHolds(rowId)) {
@@ -609,7 +612,8 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     if (listed.value(u"id") == rowId)
                         client = listed.value(u"nom");
                 }
-                auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total), *line,
+                auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total),
+                                                paidText, *line,
                                                 credit::settledRow(test, rowId, amount->text()),
                                                 now, client);
                 // The typed payment is what the posts carry: it no longer changes.
@@ -643,7 +647,11 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
             [this, error, dialog, id = payment->rowId()](const QString& french,
                                                          const QString& arabic) {
                 error->setText(refused(french, arabic));
-                sayIfClosed(dialog, id);
+                sayWhyRefused(dialog, id);
+            });
+    connect(payment, &CreditPayment::unconfirmed, dialog,
+            [this, error, payment](const QString& french, const QString& arabic) {
+                error->setText(beingChecked(*payment, french, arabic));
             });
     connect(payment, &CreditPayment::resending, dialog,
             [this, error](const QString& french, const QString& arabic) {
@@ -675,6 +683,46 @@ void cridi::sayIfClosed(QDialog* dialog, const QString& id)
     });
 }
 
+std::optional<QString> cridi::refusalOf(const QString& id) const
+{
+    const int at = positionOf(testtt, id);
+    if (at < 0)
+        return std::nullopt;
+    if (const auto closed = credit::checkOpen(testtt.at(at)))
+        return t(closed->french, closed->arabic);
+    const QString paid = testtt.at(at).value(u"cridii");
+    return t(u"Un versement est arrivé entre-temps sur ce crédit (total versé maintenant "_s +
+                 paid + u" DA) : rien de ce versement n'est enregistré. Rouvrez le crédit pour "
+                        "encaisser sur le total à jour."_s,
+             u"وصل دفع في هذه الأثناء على هذا الدين (المبلغ المدفوع الآن "_s + paid +
+                 u" دج): لم يسجل شيء من هذا الدفع. أعد فتح الدين للدفع على المبلغ المحدث."_s);
+}
+
+void cridi::sayWhyRefused(QDialog* dialog, const QString& id)
+{
+    // A refusal comes from another till: the row's line taken back, or a payment landed since
+    // the dialog read the row. The rows as stored say which, and the dialog says it.
+    const QPointer<QDialog> open = dialog;
+    showStored([this, open, id] {
+        const std::optional<QString> why = refusalOf(id);
+        if (!open || !why)
+            return;
+        open->findChild<QLabel*>(u"error"_s)->setText(*why);
+        open->findChild<QPushButton*>(u"ok"_s)->setEnabled(false);
+    });
+}
+
+QString cridi::beingChecked(const CreditPayment& payment, const QString& french,
+                            const QString& arabic) const
+{
+    return t(u"Le versement de "_s + payment.amount() +
+                 u" DA est en cours de vérification : le serveur local n'a pas encore répondu pour "_s +
+                 french + u". Il est peut-être déjà enregistré ; « OK » le vérifie sans "
+                          "l'enregistrer deux fois."_s,
+             u"دفع "_s + payment.amount() + u" دج قيد التحقق: لم يرد الخادم المحلي بعد عن "_s +
+                 arabic + u". ربما سُجل بالفعل؛ «OK» يتحقق منه دون تسجيله مرتين."_s);
+}
+
 void cridi::follow(CreditPayment* payment)
 {
     if (m_followed.contains(payment))
@@ -693,11 +741,20 @@ void cridi::follow(CreditPayment* payment)
                 showStored();
             });
     connect(payment, &CreditPayment::refused, this,
-            [this](const QString& french, const QString& arabic) {
+            [this, id](const QString& french, const QString& arabic) {
                 if (dialogFollowsAPayment())
                     return;
                 say(refused(french, arabic));
-                showStored();
+                showStored([this, id] {
+                    if (const auto why = refusalOf(id))
+                        say(*why);
+                });
+            });
+    connect(payment, &CreditPayment::unconfirmed, this,
+            [this, payment](const QString& french, const QString& arabic) {
+                if (dialogFollowsAPayment())
+                    return;
+                say(beingChecked(*payment, french, arabic));
             });
     connect(payment, &CreditPayment::stored, this, [this, payment, id, total] {
         m_followed.removeAll(payment);
@@ -800,27 +857,52 @@ void cridi::confirmPaidTotal(QDialog* dialog, const QString& id)
     gedata();
     const QString total = dialog->findChild<QLineEdit*>(u"totalField"_s)->text();
     auto* ok = dialog->findChild<QPushButton*>(u"ok"_s);
+    auto* error = dialog->findChild<QLabel*>(u"error"_s);
+    const QString paidRead = dialog->property("paidRead").toString();
+    // The change is money taken or handed back: its line records it on the day, with the new
+    // total in one write. A retry of the same total is the same write (same line, same key).
+    FormFields line;
+    const qint64 change = parseWhole(total).valueOr(0) - parseWhole(paidRead).valueOr(0);
+    if (dialog->property("sentTotal").toString() == total) {
+        line = dialog->property("sentLine").value<FormFields>();
+    } else if (change != 0) {
+        const Result<FormFields> made =
+            credit::paymentLine(m_shop.user, formatWhole(change), Clock::now(), id);
+        if (!made) {
+            error->setText(made.error());
+            return;
+        }
+        line = *made;
+    }
     ok->setEnabled(false);
-    const FormFields form{{u"nom"_s, id}, {u"cridi"_s, total}};
-    // A retry of the same total is the same write.
-    if (dialog->property("sentForm").toByteArray() != LocalServer::formBody(form)) {
-        dialog->setProperty("sentForm", LocalServer::formBody(form));
+    const FormFields form = credit::paidTotalForm(id, total, paidRead, line);
+    if (dialog->property("sentTotal").toString() != total) {
+        dialog->setProperty("sentTotal", total);
+        dialog->setProperty("sentLine", QVariant::fromValue(line));
         dialog->setProperty("sentKey", LocalServer::newWriteKey());
     }
     const QPointer<QDialog> open = dialog;
     LocalServer::write(
         QString::fromLatin1(credit::kSetPaid), form, dialog->property("sentKey").toByteArray(),
-        this, [this, open, id, total, ok](const WriteResult& done) {
+        this, [this, open, id, total, ok, error](const WriteResult& done) {
             if (!done.ok) {
                 qCWarning(lcCredit).noquote() << "cridi2.php failed:" << done.error;
-                if (open) {
-                    ok->setEnabled(true);
-                    open->findChild<QLabel*>(u"error"_s)
-                        ->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
-                                    u"لم يسجل الخادم المحلي المبلغ."_s));
+                if (!open)
+                    return;
+                ok->setEnabled(true);
+                // No answer: it may be stored; "OK" asks again under the same key.
+                if (done.status == 0) {
+                    error->setText(t(u"La somme est en cours de vérification : le serveur local "
+                                     "n'a pas encore répondu. Elle est peut-être déjà "
+                                     "enregistrée ; « OK » la vérifie sans l'enregistrer deux "
+                                     "fois."_s,
+                                     u"المبلغ قيد التحقق: لم يرد الخادم المحلي بعد. ربما سُجل "
+                                     "بالفعل؛ «OK» يتحقق منه دون تسجيله مرتين."_s));
+                    return;
                 }
-                if (done.status != 0)
-                    sayIfClosed(open, id);
+                error->setText(t(u"Le serveur local n'a pas enregistré la somme."_s,
+                                 u"لم يسجل الخادم المحلي المبلغ."_s));
+                sayWhyRefused(open, id);
                 return;
             }
             setPaidInTable(id, total);

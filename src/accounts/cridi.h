@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QLabel;
@@ -107,6 +108,12 @@ private:
     // The payment of that row not yet stored whole, told on the screen; null when none.
     CreditPayment* pendingPayment(const QString& id);
     void confirmPaidTotal(QDialog* dialog, const QString& id);
+    // Why the server refused a write on row `id`, from the rows as last read: its line taken
+    // back, or a payment landed meanwhile. None when the row is gone.
+    std::optional<QString> refusalOf(const QString& id) const;
+    void sayWhyRefused(QDialog* dialog, const QString& id);
+    QString beingChecked(const CreditPayment& payment, const QString& french,
+                         const QString& arabic) const;
     void setPaidInTable(const QString& id, const QString& total);
     // Takes a row out of the client's table; every row is shown once none is left.
     void dropClientRow(const QString& id);

@@ -577,7 +577,7 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
 {
     const QString idd = sold.value(u"idd");
     sale::takeBackLine(
-        sold, position, recordLine, m_host.clothing, m_host.seller(), idd, m_keys, this,
+        sold, position, recordLine, m_host.clothing, m_host.seller(), m_keys, this,
         [this, sold, position, recordLine, idd, done, tries](const sale::TakeBack& taken) {
             // A step without an answer may be stored: the return is being checked, and is
             // taken up again under the same keys, which finds what the server holds, until

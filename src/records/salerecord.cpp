@@ -177,6 +177,23 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
                        LocalServer::newWriteKey(), context, std::move(done));
 }
 
+FormFields markForm(const Mark& mark)
+{
+    FormFields form{{QStringLiteral("nom"), mark.value},
+                    {QStringLiteral("par"), mark.byUnm ? QStringLiteral("unm") : QStringLiteral("idd")}};
+    if (!mark.lineRecorded)
+        form.append({QStringLiteral("ligne"), QStringLiteral("0")});
+    return form;
+}
+
+void cri2(const Mark& mark, QByteArray& key, QObject* context, LocalServer::WriteCallback done)
+{
+    if (key.isEmpty())
+        key = LocalServer::newWriteKey();
+    LocalServer::write(QString::fromLatin1(kReturnScript), markForm(mark), key, context,
+                       std::move(done));
+}
+
 bool closedByReturn(const ServerRow& creditRow)
 {
     return creditRow.value(u"etat") == u"rendu";
@@ -202,6 +219,18 @@ bool namesLine(const ServerRow& credit, const ServerRow& line)
            credit.value(u"codebar") == line.value(u"codebar") &&
            (size.isEmpty() || size == line.value(u"taille"));
 }
+
+namespace {
+
+// Bons of two clients can be equal (bon "0" of every sale made at second 0): a row of another
+// client is never the line's. A line without a client name is matched as before.
+bool sameClient(const ServerRow& credit, const ServerRow& line)
+{
+    const QString client = line.value(u"nom");
+    return client.isEmpty() || credit.value(u"nom") == client;
+}
+
+} // namespace
 
 ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& credits)
 {
@@ -234,7 +263,7 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
         const Result<qint64> settled = parseWhole(credit.value(u"cridii"));
         if (!credit.value(u"codebar").isEmpty() || credit.value(u"numbon") != bon ||
             credit.value(u"nomproduit") != name || !parseWhole(credit.value(u"prixt")) ||
-            !settled)
+            !settled || !sameClient(credit, line))
             continue;
         const std::tuple<bool, bool, qint64> fit{credit.value(u"qt") == quantity,
                                                  *settled >= paid, -std::abs(*settled - paid)};

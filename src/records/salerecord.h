@@ -64,6 +64,19 @@ void postReturnLine(const ServerRow& sold, qsizetype position, bool clothing, co
 // Marking a sold line returned: `cri2` posts its `idd` under `nom` to retour.php.
 inline constexpr char kReturnScript[] = "retour.php";
 void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done);
+// What a mark names and how: by the line's `idd`, or by the `unm` of its cloud copy (the
+// server then marks the one sold line of the day with it, else refuses). A return that
+// records no return line of its own says so: the server then refuses a line that one
+// names already (another till is taking it back). A line returned already is refused (409).
+struct Mark {
+    QString value;
+    bool byUnm = false;
+    bool lineRecorded = false;
+};
+FormFields markForm(const Mark& mark);
+// `key` as postReturnLine's: a mark sent again after a lost answer is found under its key,
+// never refused as a second return.
+void cri2(const Mark& mark, QByteArray& key, QObject* context, LocalServer::WriteCallback done);
 
 // A line sold on credit taken back. Its credit row (the row that names the line by its bon,
 // barcode and size; for rows made before rows named their line, the row of its bon and

@@ -26,9 +26,46 @@ qint64 handBackOf(const ServerRow& sold, const QList<ServerRow>& credits)
     return handBackOf(sold, returnedCredit(sold, credits));
 }
 
+void checkReturned(const QString& idd, TakeBack::Fault otherwise, QObject* context,
+                   std::function<void(TakeBack::Fault)> told)
+{
+    LocalServer::read(QStringLiteral("venteh.php"), context,
+                      [idd, otherwise, told](const ReadResult& answer) {
+                          for (const ServerRow& row : answer.rows) {
+                              const Result<LineKind> kind = lineKind(row);
+                              if ((row.value(u"idd") == idd && kind &&
+                                   *kind == LineKind::Returned) ||
+                                  row.value(u"rendu") == idd) {
+                                  told(TakeBack::Fault::AlreadyReturned);
+                                  return;
+                              }
+                          }
+                          told(otherwise);
+                      });
+}
+
+namespace {
+
+// The credit rows as the server holds them now say why closing one was refused: closed by
+// its line's return on another till, or paid meanwhile.
+void checkCreditRefusal(const QString& row, QObject* context,
+                        std::function<void(TakeBack::Fault)> told)
+{
+    LocalServer::read(QStringLiteral("crid1.php"), context, [row, told](const ReadResult& answer) {
+        for (const ServerRow& credit : answer.rows)
+            if (credit.value(u"id") == row && closedByReturn(credit)) {
+                told(TakeBack::Fault::AlreadyReturned);
+                return;
+            }
+        told(TakeBack::Fault::CreditMoved);
+    });
+}
+
+} // namespace
+
 void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bool clothing,
-                  const Seller& seller, const QString& marked, TakeBackKeys& keys,
-                  QObject* context, std::function<void(const TakeBack&)> done)
+                  const Seller& seller, TakeBackKeys& keys, QObject* context,
+                  std::function<void(const TakeBack&)> done)
 {
     const QString idd = sold.value(u"idd");
     QPointer<QObject> guard(context);
@@ -72,17 +109,27 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
         };
         auto outcome = std::make_shared<TakeBack>();
         outcome->handBack = handBackOf(sold, credit);
+        // Refused as a conflict, the step is read again to tell what the other till did.
+        const auto refusedOrFailed = [=](TakeBack::Fault fault, int status) {
+            if (status != 409) {
+                fail(fault, status);
+                return;
+            }
+            checkReturned(idd, fault, context, [fail](TakeBack::Fault told) { fail(told); });
+        };
         const auto mark = [=, &keys] {
             // The sold line is marked on the server only once its return line is stored, so a
             // failed post leaves no mark without its record.
-            cri2(marked, context, [=, &keys](const WriteResult& answer) {
+            cri2(Mark{idd, false, outcome->lineRecorded}, keys.mark[idd], context,
+                 [=, &keys](const WriteResult& answer) {
                 if (!answer.ok) {
-                    fail(TakeBack::Fault::NotMarked, answer.status);
+                    refusedOrFailed(TakeBack::Fault::NotMarked, answer.status);
                     return;
                 }
                 if (guard) {
                     keys.close.remove(idd);
                     keys.line.remove(idd);
+                    keys.mark.remove(idd);
                 }
                 letGo(false);
                 finish();
@@ -103,7 +150,8 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
                            credit.credit ? std::optional<qint64>(credit.paid) : std::nullopt,
                            keys.line[idd], context, [=](const WriteResult& answer) {
                                if (!answer.ok) {
-                                   fail(TakeBack::Fault::LineNotRecorded, answer.status);
+                                   refusedOrFailed(TakeBack::Fault::LineNotRecorded,
+                                                   answer.status);
                                    return;
                                }
                                outcome->lineRecorded = true;
@@ -115,9 +163,10 @@ void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bo
         *closeSent = true;
         closeCredit(credit, keys.close[idd], context, [=](const WriteResult& closed) {
             if (!closed.ok) {
-                fail(closed.status == 409 ? TakeBack::Fault::CreditMoved
-                                          : TakeBack::Fault::CreditNotClosed,
-                     closed.status);
+                if (closed.status == 409)
+                    checkCreditRefusal(row, context, [fail](TakeBack::Fault told) { fail(told); });
+                else
+                    fail(TakeBack::Fault::CreditNotClosed, closed.status);
                 return;
             }
             recordReturn();
@@ -131,9 +180,13 @@ std::pair<QString, QString> faultText(TakeBack::Fault fault)
     case TakeBack::Fault::None:
         return {};
     case TakeBack::Fault::CreditMoved:
-        return {QStringLiteral("Un versement vient d'être enregistré sur le crédit de ce produit : "
+        return {QStringLiteral("Un versement est arrivé entre-temps sur le crédit de ce produit : "
                                "rien n'a été retourné, réessayez."),
-                QStringLiteral("تم تسجيل دفع للتو على دين هذا المنتج: لم يتم أي إرجاع، أعد المحاولة.")};
+                QStringLiteral("وصل دفع في هذه الأثناء على دين هذا المنتج: لم يتم أي إرجاع، أعد المحاولة.")};
+    case TakeBack::Fault::AlreadyReturned:
+        return {QStringLiteral("Déjà retourné : une autre caisse a repris ce produit. Rien n'est "
+                               "à rendre."),
+                QStringLiteral("تم إرجاعه من قبل: صندوق آخر استرجع هذا المنتج. لا شيء للرد.")};
     case TakeBack::Fault::PaymentUnderWay:
         return {QStringLiteral("Un versement sur le crédit de ce produit n'est pas encore "
                                "enregistré : rien n'a été retourné. Refaites le retour une fois "

@@ -23,6 +23,7 @@ struct TakeBack {
         LineNotRecorded,// the return line was not stored: its credit row may be closed already
         NotMarked,      // the sold line was not marked returned
         PaymentUnderWay,// a payment on its credit row is not stored whole yet: nothing was sent
+        AlreadyReturned,// another till took the line back first: nothing was sent after that
     };
     Fault fault = Fault::None;
     qint64 handBack = 0;       // the money handed back to the client, whole DA
@@ -40,7 +41,7 @@ qint64 handBackOf(const ServerRow& sold, const QList<ServerRow>& credits);
 // The write keys of returns under way, by the sold line's idd: sending a step again after a
 // lost answer never stores it twice. Kept by the screen until the return is done.
 struct TakeBackKeys {
-    QHash<QString, QByteArray> close, line;
+    QHash<QString, QByteArray> close, line, mark;
 };
 
 // Takes `sold` back. In turn with every other return of a credit line, reads its credit row
@@ -49,11 +50,19 @@ struct TakeBackKeys {
 // an answer is checked) and closes it (giving back what was paid; the server refuses the close when a payment
 // landed since the read), then records the return line naming the sold line (when
 // `recordLine`, or when its client paid more than at the counter: that money is on no line
-// of it), then marks the line returned (retour.php with `marked`: its idd, or the unm of its
-// cloud copy). Each step starts only once the one before it is stored.
+// of it), then marks the line returned by its idd. Each step starts only once the one before
+// it is stored. A step the server refuses as conflicting (409) is read again: the line taken
+// back by another till meanwhile is told as AlreadyReturned, a payment landed on its credit
+// row as CreditMoved.
 void takeBackLine(const ServerRow& sold, qsizetype position, bool recordLine, bool clothing,
-                  const Seller& seller, const QString& marked, TakeBackKeys& keys,
-                  QObject* context, std::function<void(const TakeBack&)> done);
+                  const Seller& seller, TakeBackKeys& keys, QObject* context,
+                  std::function<void(const TakeBack&)> done);
+
+// Whether the sale lines as the server holds them now (`venteh.php`, read again) show the
+// sold line `idd` given back: marked returned, or named by a return line. `told` gets
+// AlreadyReturned then, else `otherwise`.
+void checkReturned(const QString& idd, TakeBack::Fault otherwise, QObject* context,
+                   std::function<void(TakeBack::Fault)> told);
 
 // The French and Arabic of a fault, for the seller; a step without an answer is being
 // checked, not refused.

@@ -195,7 +195,8 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
             [say, language](sale::TakeBack::Fault fault) {
                 const auto [french, arabic] = sale::faultText(fault);
                 say(fault == sale::TakeBack::Fault::CreditMoved ||
-                            fault == sale::TakeBack::Fault::PaymentUnderWay
+                            fault == sale::TakeBack::Fault::PaymentUnderWay ||
+                            fault == sale::TakeBack::Fault::AlreadyReturned
                         ? language.pick(french, arabic)
                         : language.pick(u"Retour non enregistré : le serveur l'a refusé.",
                                         u"لم يسجل الإرجاع: رفضه الخادم."));

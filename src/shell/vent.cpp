@@ -195,10 +195,44 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
                           std::function<void(const sale::TakeBack&)> done)
 {
     if (!line) {
-        sale::cri2(marked, this, [done](const WriteResult& posted) {
-            done({posted.ok ? sale::TakeBack::Fault::None : sale::TakeBack::Fault::NotMarked, 0,
-                  false, !posted.ok && posted.status == 0});
-        });
+        // No sold line of the day listed here carries that unm: the server marks the one that
+        // does, else refuses, and says when another till took it back already.
+        sale::cri2(sale::Mark{marked, true, false}, m_returnKeys.mark[marked], this,
+                   [this, marked, done](const WriteResult& posted) {
+                       if (posted.status != 0)
+                           m_returnKeys.mark.remove(marked);
+                       sale::TakeBack taken{posted.ok ? sale::TakeBack::Fault::None
+                                                      : sale::TakeBack::Fault::NotMarked,
+                                            0, false, !posted.ok && posted.status == 0};
+                       if (posted.status != 409) {
+                           done(taken);
+                           return;
+                       }
+                       // Read again: the copy's line, if the server holds one of the day with
+                       // that unm, may be given back already.
+                       LocalServer::read(QStringLiteral("vent.php"), this,
+                                         [this, marked, done, taken](const ReadResult& answer) {
+                                             QStringList idds;
+                                             for (const ServerRow& row : answer.rows) {
+                                                 const Result<sale::LineKind> kind =
+                                                     sale::lineKind(row);
+                                                 if (row.value(u"unm") == marked && kind &&
+                                                     *kind != sale::LineKind::ReturnLine)
+                                                     idds << row.value(u"idd");
+                                             }
+                                             if (idds.size() != 1) {
+                                                 done(taken);
+                                                 return;
+                                             }
+                                             sale::checkReturned(
+                                                 idds.first(), taken.fault, this,
+                                                 [done, taken](sale::TakeBack::Fault fault) {
+                                                     sale::TakeBack told = taken;
+                                                     told.fault = fault;
+                                                     done(told);
+                                                 });
+                                         });
+                   });
         return;
     }
     // A line of the day is only marked returned, by the one return operation every screen
@@ -208,7 +242,7 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
     const QString size = sold.value(u"taille");
     const bool sized = !size.isEmpty() && size != u"null";
     sale::takeBackLine(sold, 0, false, sized,
-                       {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone}, marked,
+                       {sold.value(u"user"), {}, sold.value(u"nomvente"), m_shopPhone},
                        m_returnKeys, this, std::move(done));
 }
 
@@ -218,15 +252,18 @@ void TodaySales::returnCloud(const CloudRecord& document)
     if (m_returning.contains(id))
         return;
     m_returning.insert(id);
-    // The server marks the line whose idd, or else whose unm, is the value sent: the oldest
-    // of the day with that unm not yet returned, as found here.
+    // The copy names its line by its unm: the sold line of the day listed here with it is
+    // taken back by its idd; none listed, the server marks the one it holds, if only one.
     const QString unm = document.text(QStringLiteral("unm"));
     std::optional<ServerRow> local;
     for (const ServerRow& row : std::as_const(m_venteau)) {
         const Result<sale::LineKind> kind = sale::lineKind(row);
         if (row.value(u"unm") == unm && kind && *kind == sale::LineKind::Sale) {
+            if (local) {
+                local.reset();
+                break;
+            }
             local = row;
-            break;
         }
     }
     takeBack(local, unm, [this, id, local](const sale::TakeBack& taken) {

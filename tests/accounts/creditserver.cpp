@@ -92,6 +92,17 @@ cridi& CreditServerCase::openKarima()
 
 QDialog* CreditServerCase::paymentDialog(const QString& product)
 {
+    return menuDialog(product, QStringLiteral("Peimont"), QStringLiteral("payment"));
+}
+
+QDialog* CreditServerCase::paidTotalDialog(const QString& product)
+{
+    return menuDialog(product, QStringLiteral("chegement"), QStringLiteral("paidTotal"));
+}
+
+QDialog* CreditServerCase::menuDialog(const QString& product, const QString& entry,
+                                      const QString& name)
+{
     ListTable* table = m_screen->clientTable();
     int row = -1;
     for (int i = 0; i < table->model()->rowCount(); ++i) {
@@ -100,8 +111,8 @@ QDialog* CreditServerCase::paymentDialog(const QString& product)
     }
     if (row < 0)
         return nullptr;
-    pickFromMenu(table, row, kMenuColumn, QStringLiteral("Peimont"));
-    for (QDialog* dialog : m_screen->findChildren<QDialog*>(QStringLiteral("payment"))) {
+    pickFromMenu(table, row, kMenuColumn, entry);
+    for (QDialog* dialog : m_screen->findChildren<QDialog*>(name)) {
         if (dialog->isVisible())
             return dialog;
     }

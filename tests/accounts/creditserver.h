@@ -49,6 +49,9 @@ protected:
     cridi& openKarima();
     // "Peimont de Crèdit:" from the menu of her row of that product, as a person opens it.
     QDialog* paymentDialog(const QString& product);
+    // "chegement de Crèdit:" the same way.
+    QDialog* paidTotalDialog(const QString& product);
+    QDialog* menuDialog(const QString& product, const QString& entry, const QString& name);
 
     static QString errorOf(QDialog* dialog);
     static void click(QDialog* dialog, const char* button);

@@ -305,6 +305,71 @@ private slots:
         QCOMPARE(linesWithId("Verrsement").size(), 1);
     }
 
+    // Two tills pay on Karima's "Tapis" (100 of 500 paid): this dialog read 100, the other
+    // till's 200 lands first. This payment is refused, nothing of it is stored (the other
+    // till's total stays), and the seller is told a payment arrived meanwhile.
+    void paymentOnATotalPaidMeanwhileIsRefused()
+    {
+        openKarima();
+        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QVERIFY(dialog);
+        const QString id = creditRow("Tapis").value_or(ServerRow()).value(u"id");
+        QVERIFY(post("cridi2.php", {{"nom", id}, {"cridi", "300"}, {"cridii", "100"}}));
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog && errorOf(dialog).contains("arrivé entre-temps"), 5000);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "300");
+        QCOMPARE(linesWithId("Verrsement").size(), 0);
+        QVERIFY(!QFile::exists(m_data + "/credit-payments.json"));
+    }
+
+    // "chegement de Crèdit" from 100 to 350 on her "Tapis": the 250 taken is recorded on the
+    // day as a payment line naming the row, with the new total; a total set on a stale read
+    // is refused the same way as a payment.
+    void paidTotalChangeIsRecorded()
+    {
+        openKarima();
+        QPointer<QDialog> dialog = paidTotalDialog("Tapis");
+        QVERIFY(dialog);
+        auto* total = dialog->findChild<QLineEdit*>("totalField");
+        total->clear();
+        QTest::keyClicks(total, "350");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 5000);
+        const QString id = creditRow("Tapis").value_or(ServerRow()).value(u"id");
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "350");
+        const QList<ServerRow> recorded = linesWithId("Verrsement");
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().value(u"verssement"), "250");
+        QCOMPARE(recorded.first().value(u"credit"), id);
+    }
+
+    // The answer to a new paid total is lost: the dialog says it is being checked, never that
+    // it was not recorded, and "OK" again finds it stored under its key: one total, one line.
+    void paidTotalWithALostAnswerIsBeingChecked()
+    {
+        bool lose = true;
+        m_between.setRule([&](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+            if (method == "POST" && path.endsWith("cridi2.php") && lose)
+                return Fate::LoseAnswer;
+            return Fate::Forward;
+        });
+        openKarima();
+        QPointer<QDialog> dialog = paidTotalDialog("Tapis");
+        QVERIFY(dialog);
+        auto* total = dialog->findChild<QLineEdit*>("totalField");
+        total->clear();
+        QTest::keyClicks(total, "350");
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(dialog && errorOf(dialog).contains("vérification"), 10000);
+        QVERIFY2(!errorOf(dialog).contains("n'a pas enregistré"), qPrintable(errorOf(dialog)));
+        lose = false;
+        click(dialog, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog, 5000);
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "350");
+        QCOMPARE(linesWithId("Verrsement").size(), 1);
+    }
+
     // One turn per credit row in one program. A payment typed on the credit screen whose
     // answer is held back (being checked): F3 on its line is refused with a notice and sends
     // nothing; once the payment is stored, F3 gives back all that was paid.

@@ -85,6 +85,39 @@ private slots:
         QCOMPARE(lines.at(1).value(u"retour"), "0");
     }
 
+    // Two counters hold the same bon's lines in their return dialogs; the first takes "111"
+    // back, then the second tries: the server refuses it, and the second seller is told the
+    // line was taken back already, with nothing to hand back. One return line, one mark.
+    void secondCounterIsToldAlreadyReturned()
+    {
+        auto first = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QVERIFY(CounterOnServer::record(*first, CounterCommand::RecordAndClear));
+        auto second = m_shop.counterWithCart(m_shop.server().baseUrl());
+        ReturnDesk* desks[] = {first->returnDesk(), second->returnDesk()};
+        for (enter* counter : {first.get(), second.get()})
+            counter->command(CounterCommand::ReturnDialog);
+        for (ReturnDesk* desk : desks)
+            QVERIFY(QTest::qWaitFor([&] { return desk->returnLines().size() == 2; }, 5000));
+
+        QSignalSpy returned(desks[0], &ReturnDesk::lineReturned);
+        QTest::keyClicks(desks[0]->dialog()->findChild<QLineEdit*>("returnField"), "111");
+        QVERIFY(returned.wait(5000));
+        QSignalSpy refusedReturn(desks[1], &ReturnDesk::lineReturned);
+        QTest::keyClicks(desks[1]->dialog()->findChild<QLineEdit*>("returnField"), "111");
+        QVERIFY(QTest::qWaitFor([&] { return desks[1]->message().contains(u"Déjà retourné"); },
+                                5000));
+        QVERIFY(refusedReturn.isEmpty());
+        int returnLines = 0, marked = 0;
+        for (const ServerRow& line : stored(first.get())) {
+            if (line.value(u"nomproduit").endsWith(u"(R)"))
+                ++returnLines;
+            else if (line.value(u"retour").toDouble() > 0)
+                ++marked;
+        }
+        QCOMPARE(returnLines, 1);
+        QCOMPARE(marked, 1);
+    }
+
     // "Retour un  produit" left open while the other counter sells the same two products
     // again, then a burst at scanner pace: each code is taken on its own, looked up in the
     // lines as the server holds them when the held ones have none to take back. Every sold

@@ -397,6 +397,21 @@ private slots:
         }
         QVERIFY(names);
     }
+
+    // Rows made before rows named their line, on bon "0" of two clients: Ali's return takes
+    // Ali's row, never Badr's, even when Badr's fits the line better or comes first.
+    void oldRowOfAnotherClientIsLeft()
+    {
+        ServerRow sold = line("1", "0", "0", "500");
+        sold.insert("nom", "Ali");
+        ServerRow badr = credit("4", "0", "Stylo", "2400", "500");
+        badr.insert("nom", "Badr");
+        ServerRow ali = credit("5", "0", "Stylo", "2400", "900");
+        ali.insert("nom", "Ali");
+        QCOMPARE(sale::returnedCredit(sold, {badr, ali}).row, "5");
+        QCOMPARE(sale::returnedCredit(sold, {badr}).row, "");
+        QCOMPARE(sale::returnedCredit(sold, {badr}).paid, 500);
+    }
 };
 
 QTEST_MAIN(TestSaleMoney)

@@ -309,7 +309,8 @@ class TestReturnsMoney : public QObject
         const qint64 total = row.value(u"cridii").toLongLong() + amount.toLongLong();
         const Result<FormFields> line =
             credit::paymentLine(QStringLiteral("Samir"), amount, m_now, row.value(u"id"));
-        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total), *line,
+        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total),
+                                          row.value(u"cridii"), *line,
                                           credit::settledRow(creditRows(), row.value(u"id"), amount),
                                           m_now);
         return payment;
@@ -551,7 +552,7 @@ private slots:
                                               QStringLiteral("500"), QStringLiteral("2")});
         QVERIFY(edit);
         post(QStringLiteral("vente.php"), *edit);
-        // A lot edit carried over to its sale lines renames the cable's, its return line too.
+        // A lot edit carried over to its sale lines of the day: its return line keeps its name.
         post(QStringLiteral("edit_vente.php"),
              {{"codebar", "2002"}, {"nomproduit", "Cable USB"}, {"id", "1"}, {"prixg", "100"},
               {"prixt", "300"}, {"priixbini", "200.0"}, {"prixg2", "100"}, {"prixbini2", "200.0"}});
@@ -578,8 +579,8 @@ private slots:
     void storedLinesAreAsTheCountersLeaveThem()
     {
         // Four return lines (the barcode as the bon number): F3 and "Retour un  produit"
-        // today, the lamp and the T-shirts of yesterday; the cable's still one after the lot
-        // edit renamed it. Nine sold lines carry a return, the watch's a part of its price.
+        // today, the lamp and the T-shirts of yesterday; the cable's kept as recorded by the
+        // lot edit. Nine sold lines carry a return, the watch's a part of its price.
         QStringList returnLines;
         int marked = 0;
         for (const ServerRow& line : sales()) {
@@ -590,7 +591,7 @@ private slots:
             else
                 ++marked;
         }
-        QCOMPARE(returnLines, (QStringList{"Casque(R)", "Cable USB(R)", "Lampe(R)", "Tshirt(R)"}));
+        QCOMPARE(returnLines, (QStringList{"Casque(R)", "Cable(R)", "Lampe(R)", "Tshirt(R)"}));
         QCOMPARE(marked, 9);
     }
 

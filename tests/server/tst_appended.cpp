@@ -138,7 +138,8 @@ private slots:
                 f.write(u"supvente.php"_s, {{u"nom"_s, idd}});
             } else if (what == 8) {
                 done = u"return of "_s + idd;
-                f.write(u"retour.php"_s, {{u"nom"_s, idd}});
+                // A line returned already is refused: the lists stay as they were.
+                f.post(u"/torvane/retour.php"_s, {{u"nom"_s, idd}});
             } else if (what == 9) {
                 done = u"a lot"_s;
                 ++lots;

@@ -393,7 +393,8 @@ private slots:
                                                     {u"mois"_s, day.left(7)},
                                                     {u"yearr"_s, day.left(4)}});
             } else if (p[0] == u"ret"_s) {
-                f.write(u"retour.php"_s, {{u"nom"_s, iddOf(p[1])}});
+                // A line returned already is refused: the lists stay as they were.
+                f.post(u"/torvane/retour.php"_s, {{u"nom"_s, iddOf(p[1])}});
             } else if (p[0] == u"lotprice"_s) {
                 f.write(u"edit_vente.php"_s,
                         {{u"id"_s, u"3"_s}, {u"codebar"_s, u"B1"_s}, {u"prixt"_s, p[1]}});
@@ -474,7 +475,8 @@ private slots:
                                                     {u"yearr"_s, day.left(4)}});
             } else {
                 done = u"return of "_s + idd;
-                f.write(u"retour.php"_s, {{u"nom"_s, idd}});
+                // A line returned already is refused: the lists stay as they were.
+                f.post(u"/torvane/retour.php"_s, {{u"nom"_s, idd}});
             }
             for (const QString& e : endpoints) {
                 const QByteArray kept = f.get(u"/torvane/"_s + e).body;

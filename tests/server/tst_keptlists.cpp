@@ -308,7 +308,8 @@ private slots:
                                                     {u"yearr"_s, day.left(4)}});
             } else if (what < 12) {
                 done << u"return of "_s + idd;
-                f.write(u"retour.php"_s, {{u"nom"_s, idd}});
+                // A line returned already is refused: the lists stay as they were.
+                f.post(u"/torvane/retour.php"_s, {{u"nom"_s, idd}});
             } else if (what < 13) {
                 const QString day = someDay();
                 done << u"another writer dates %1 to %2"_s.arg(idd, day);

@@ -252,9 +252,6 @@ private slots:
             << QStringList{u"a 987654 0 0"_s, u"b 22 0 0"_s} << u"987654"_s << QStringList{u"a"_s};
         QTest::newRow("unm of an older day is not matched")
             << QStringList{u"a 987654 0 1"_s} << u"987654"_s << QStringList{};
-        QTest::newRow("unm skips a line already returned")
-            << QStringList{u"a 987654 150 0"_s, u"b 987654 0 0"_s, u"c 987654 0 0"_s} << u"987654"_s
-            << QStringList{u"a"_s, u"b"_s};
         QTest::newRow("unm 0 never picks a manual line")
             << QStringList{u"a 0 0 0"_s} << u"0"_s << QStringList{};
     }
@@ -272,7 +269,8 @@ private slots:
         f.setNow(today);
         if (nom.startsWith(u'@'))
             nom = iddOf(nom.mid(1));
-        f.write(u"retour.php"_s, {{u"nom"_s, nom}});
+        // A line it cannot name is refused (see tst_guards): nothing is marked.
+        f.post(u"/torvane/retour.php"_s, {{u"nom"_s, nom}});
         QStringList marked;
         for (const QJsonValue& r : f.rows(u"venteh.php"_s))
             if (r[u"retour"_s].toString() != u"0"_s)
@@ -350,8 +348,8 @@ private slots:
         QCOMPARE(r[u"prixbene2"_s].toString(), u"45.0"_s);
     }
 
-    // A lot edit renames and reprices the lot's lines; the record of a return stays one (its
-    // "(R)" kept), and a return of the whole price follows the new price.
+    // A lot edit renames and reprices the lot's lines; the record of a return keeps what it
+    // recorded, and a sold line marked returned gets the new price as its return price.
     void lotEditKeepsReturnsReturns()
     {
         const Pairs lot{{u"id"_s, u"7"_s}, {u"codebar"_s, u"A"_s}};
@@ -377,9 +375,9 @@ private slots:
                                       {u"prixbini2"_s, u"105.0"_s}});
         const QJsonArray rows = f.rows(u"venteh.php"_s);
         QCOMPARE(column(rows, u"nomproduit"_s),
-                 (QStringList{u"Creme Nivea"_s, u"Creme Nivea"_s, u"Creme Nivea(R)"_s}));
-        QCOMPARE(column(rows, u"retour"_s), (QStringList{u"200"_s, u"0"_s, u"200"_s}));
-        QCOMPARE(column(rows, u"prixt"_s), (QStringList{u"200"_s, u"200"_s, u"200"_s}));
+                 (QStringList{u"Creme Nivea"_s, u"Creme Nivea"_s, u"Creme(R)"_s}));
+        QCOMPARE(column(rows, u"retour"_s), (QStringList{u"200"_s, u"0"_s, u"150"_s}));
+        QCOMPARE(column(rows, u"prixt"_s), (QStringList{u"200"_s, u"200"_s, u"150"_s}));
     }
 
     // Writes that select lines by a text: exact text only (" A" and "A " are other barcodes).

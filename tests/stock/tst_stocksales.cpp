@@ -328,8 +328,8 @@ private slots:
         // A cost correction moves no takings.
         QTest::newRow("cost, F3 the next day") << "F3 next day" << "100" << "250" << 750LL << -750LL;
         QTest::newRow("cost, F3 the same day") << "F3" << "100" << "250" << 0LL << 0LL;
-        // A price edit changes what the sale took in and what its return gave back alike.
-        QTest::newRow("price, F3 the next day") << "F3 next day" << "125" << "300" << 900LL << -900LL;
+        // A lot edit on a later day leaves the closed days as they closed.
+        QTest::newRow("price, F3 the next day") << "F3 next day" << "125" << "300" << 750LL << -750LL;
         QTest::newRow("price, F3 the same day") << "F3" << "125" << "300" << 0LL << 0LL;
         // The today's panel marks the line only: the mark follows the new price.
         QTest::newRow("price, panel the same day") << "panel" << "125" << "300" << 0LL << 0LL;
