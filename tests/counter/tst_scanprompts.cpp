@@ -13,8 +13,10 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
+#include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "timedkeys.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/navigator.h"
@@ -48,8 +50,6 @@ const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no
 const QString kUnknown = QStringLiteral("9195000000111");
 const QString kShort = QStringLiteral("4711"); // a catalogue's own short code
 constexpr int kBurst = 40;
-constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
-constexpr int kScanKeyMs = 5;  // a scanner's pace: one key every few milliseconds
 constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before pressing a key
 
 QString articleCode(int i)
@@ -69,68 +69,47 @@ QStringList lines(const QList<ServerRow>& cart)
     return out;
 }
 
-// Where a key goes: the window that has the keyboard, or else the counter's, where a modal
-// dialog drops it.
-QWindow*& fallbackWindow()
+// The keys, each stamped with its own time as the window system stamps it: what tells a hand
+// from a scanner never hangs on how fast the machine runs the test.
+TimedKeys& keys()
 {
-    static QWindow* window = nullptr;
-    return window;
+    static TimedKeys timed;
+    return timed;
 }
 
 void key(Qt::Key k)
 {
-    if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-        QTest::keyClick(to, k);
+    keys().click(k);
 }
 
-// A code as a scanner types it: its characters and Enter, with no pause between them.
+// A code as a scanner types it: its characters and Enter, a few milliseconds apart.
 void scanKeys(const QString& code)
 {
-    for (QChar c : code) {
-        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-            QTest::keyClick(to, c.toLatin1());
-    }
-    key(Qt::Key_Return);
+    keys().scan(code);
 }
 
-// A code as a scanner types it, at its own pace: each key lands on the window that has the
-// keyboard when it comes, and the code ends as that scanner ends its codes: "return" (CR),
+// A code as a scanner types it, ended as that scanner ends its codes: "return" (CR),
 // "keypad" (the keypad's Enter), "crlf" (both, one after the other) or "held" (a Return whose
 // key repeats before it comes up).
 void scanAtPace(const QString& code, const QString& end)
 {
-    const auto send = [](bool press, Qt::Key k, const QString& text, Qt::KeyboardModifiers mods,
-                         bool repeat) {
-        QTest::qWait(kScanKeyMs);
-        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-            QTest::simulateEvent(to, press, k, mods, text, repeat);
-    };
-    const auto click = [&send](Qt::Key k, const QString& text, Qt::KeyboardModifiers mods = {}) {
-        send(true, k, text, mods, false);
-        send(false, k, text, mods, false);
-    };
-    for (QChar c : code)
-        click(Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c));
-    const QString cr = QStringLiteral("\r");
-    if (end == "return") {
-        click(Qt::Key_Return, cr);
-    } else if (end == "keypad") {
-        click(Qt::Key_Enter, cr, Qt::KeypadModifier);
-    } else if (end == "crlf") {
-        click(Qt::Key_Return, cr);
-        click(Qt::Key_Enter, QStringLiteral("\n"), Qt::KeypadModifier);
-    } else {
-        send(true, Qt::Key_Return, cr, {}, false);
-        for (int i = 0; i < 3; ++i)
-            send(true, Qt::Key_Return, cr, {}, true);
-        send(false, Qt::Key_Return, cr, {}, false);
-    }
+    const TimedKeys::End ends = end == "keypad" ? TimedKeys::End::Keypad
+                                : end == "crlf" ? TimedKeys::End::CrLf
+                                : end == "held" ? TimedKeys::End::Held
+                                                : TimedKeys::End::Return;
+    keys().scan(code, ends);
 }
 
-// A hand's answer: one key, then Enter.
+// A hand's answer: its keys, then Enter.
 void handKeys(const QString& text)
 {
-    scanKeys(text);
+    keys().answer(text);
+}
+
+// One key typed by hand, `afterMs` after the one before.
+void handKey(char c, int afterMs = TimedKeys::kHandKeyMs)
+{
+    keys().click(Qt::Key(QTest::asciiToKey(c)), QString(QLatin1Char(c)), afterMs);
 }
 
 // All the notice over `screen` says.
@@ -218,7 +197,7 @@ class TestScanPrompts : public QObject
             qWarning("the counter's window is not active");
         if (first) {
             QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); });
-            fallbackWindow() = counter->window.windowHandle();
+            keys().setFallback(counter->window.windowHandle());
             return counter;
         }
         counter->dialog = new QDialog(&counter->window);
@@ -233,7 +212,7 @@ class TestScanPrompts : public QObject
         QTest::qWaitFor([&] {
             return QApplication::focusWidget() == counter->second->scanField();
         });
-        fallbackWindow() = counter->dialog->windowHandle();
+        keys().setFallback(counter->dialog->windowHandle());
         return counter;
     }
 
@@ -325,7 +304,7 @@ private slots:
             if (!size)
                 expected << "Jean:1";
         } else if (input == "enter") {
-            QTest::qWait(kSellerReadsMs);
+            keys().pass(kSellerReadsMs);
             key(Qt::Key_Return);
         } else {
             for (int i = 0; i < kBurst; ++i)
@@ -420,7 +399,7 @@ private slots:
         }
         QTRY_VERIFY(shownPrompt(prompt));
         QPointer<CounterPrompt> dialog = shownPrompt(prompt);
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kJean, "return");
         QTRY_VERIFY(dialog && !dialog->message().isEmpty());
         const QString said = dialog->message();
@@ -475,7 +454,7 @@ private slots:
         QCOMPARE(lines(counter->cart()), before);
 
         // The seller, having read it, presses Enter alone: refused, and it stays.
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         key(Qt::Key_Return);
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!dialog->message().isEmpty());
@@ -540,7 +519,7 @@ private slots:
         QCOMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1500"));
         dialog->field()->selectAll();
         for (const char c : {'1', '4', '0', '0'}) // a hand's pace
-            QTest::keyClick(dialog->field(), c, Qt::NoModifier, 2 * CounterPrompt::kScannerGapMs);
+            handKey(c, 2 * CounterPrompt::kScannerGapMs);
         key(Qt::Key_Return);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_COMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1400"));
@@ -557,15 +536,20 @@ private slots:
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("lateMs"); // the second key this late (a busy machine), or 0
+        QTest::addColumn<bool>("bunched"); // a busy machine hands the keys over in one go
         for (const char* where : {"prompt", "credit"}) {
-            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0;
-            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0;
-            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0;
-            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0;
-            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0;
-            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0;
-            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0;
-            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60;
+            QTest::addRow("%s: hand at 40 ms, handed over in one bunch", where)
+                << where << "200000" << 40 << true << 0 << true;
+            QTest::addRow("%s: scanner at 15 ms, handed over in one bunch", where)
+                << where << "91950001" << 15 << false << 0 << true;
+            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0 << false;
+            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0 << false;
+            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0 << false;
+            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0 << false;
+            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60 << false;
         }
     }
 
@@ -576,6 +560,7 @@ private slots:
         QFETCH(int, gapMs);
         QFETCH(bool, taken);
         QFETCH(int, lateMs);
+        QFETCH(bool, bunched);
         QStringList handedOver;
         std::unique_ptr<Counter> counter;
         QPointer<CreditDialog> credit;
@@ -622,13 +607,15 @@ private slots:
         field->setText(before);
         QTest::mouseClick(field, Qt::LeftButton);
         field->end(false);
-        // Each key pressed `gapMs` after the one before (a click waits that long twice).
+        // Each key stamped `gapMs` after the one before.
+        keys().setStalled(bunched);
         for (qsizetype i = 0; i < typed.size(); ++i) {
             const QChar c = typed.at(i);
-            QTest::keyPress(field, c.toLatin1(), Qt::NoModifier, i == 1 && lateMs ? lateMs : gapMs);
-            QTest::keyRelease(field, c.toLatin1());
+            handKey(c.toLatin1(), i == 1 && lateMs ? lateMs : gapMs);
         }
-        QTest::keyClick(field, Qt::Key_Return);
+        keys().click(Qt::Key_Return, {}, gapMs);
+        keys().setStalled(false);
+        QCoreApplication::processEvents();
         const QString said = prompt ? prompt->message() : credit->messages();
         if (taken) {
             QCOMPARE(field->text(), typed);
@@ -682,7 +669,7 @@ private slots:
                          prompt == "phone" ? QStringLiteral("clientPhone") : QStringLiteral("clientSearch"))) &&
                     field->isVisible() && QApplication::focusWidget() == field);
         for (const char c : {'0', '5', '5'})
-            QTest::keyClick(field, c, {}, kHandGapMs);
+            handKey(c);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
         QVERIFY(field && field->isVisible());
@@ -742,7 +729,7 @@ private slots:
         QCOMPARE(entry->costField()->text(), QString());
         QTest::mouseClick(entry->priceField(), Qt::LeftButton);
         for (const char c : {'1', '2'})
-            QTest::keyClick(entry->priceField(), c, {}, kHandGapMs);
+            handKey(c);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), (QStringList{"T-shirt:1", "Jean:1"}));
         QVERIFY(entry && entry->isVisible());
@@ -750,7 +737,8 @@ private slots:
         QVERIFY2(entry->message().contains("Jean"), qPrintable(entry->message()));
         QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size()), posted);
         // Closed with prices typed, it opens again empty.
-        QTest::keyClick(entry->costField(), '5', {}, kHandGapMs);
+        QTest::mouseClick(entry->costField(), Qt::LeftButton);
+        handKey('5');
         entry->close();
         QTRY_VERIFY(!entry);
         entry = openEntry();
@@ -803,12 +791,10 @@ private slots:
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
-        QTest::keyClick(dialog->field(), '1');
-        QTest::keyClick(dialog->field(), '2', {}, kHandGapMs);
+        handKey('1');
+        handKey('2');
         // The hand pauses; the scanner types the code.
-        QTest::keyPress(dialog->field(), kJean.at(0).toLatin1(), {}, kHandGapMs);
-        QTest::keyRelease(dialog->field(), kJean.at(0).toLatin1());
-        scanKeys(kJean.mid(1));
+        keys().scan(kJean, TimedKeys::End::Return, TimedKeys::kHandKeyMs);
         QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->field()->text(), QString("12"));
@@ -868,15 +854,129 @@ private slots:
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
         // Typed by hand, key by key.
         for (QChar c : typed) {
-            QTest::keyClick(dialog->field(), c.toLatin1(), {}, kHandGapMs);
+            handKey(c.toLatin1());
         }
-        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        key(Qt::Key_Return);
         QTRY_COMPARE(lines(counter->cart()),
                      QStringList{"T-shirt:" + (qt.isEmpty() ? QString("1") : qt)});
         if (qt.isEmpty()) {
             QVERIFY(dialog && dialog->isVisible());
             QVERIFY(!dialog->message().isEmpty());
         }
+    }
+
+    // The second counter records on a tap of Left Ctrl after any prompt closes, however it
+    // closed and whatever was scanned into it while it was open.
+    void secondRecordsAfterAPromptCloses_data()
+    {
+        QTest::addColumn<QString>("scanned"); // what the prompt refused: "" for nothing
+        QTest::addColumn<QString>("closed");  // "escape", "answer", "close"
+        for (const char* closed : {"escape", "answer", "close"}) {
+            QTest::addRow("nothing scanned, %s", closed) << "" << closed;
+            QTest::addRow("a product of the cart scanned, %s", closed) << kJean << closed;
+            QTest::addRow("an unknown code scanned, %s", closed) << kUnknown << closed;
+        }
+    }
+
+    void secondRecordsAfterAPromptCloses()
+    {
+        QFETCH(QString, scanned);
+        QFETCH(QString, closed);
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        auto counter = open(false);
+        for (const QString& code : {kShirt, kJean}) {
+            scanKeys(code);
+            QTRY_VERIFY(lines(counter->cart()).contains(
+                QStringLiteral("%1:1").arg(code == kShirt ? "T-shirt" : "Jean")));
+        }
+        scanKeys(kShirt);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        keys().pass(kSellerReadsMs);
+        if (!scanned.isEmpty()) {
+            scanKeys(scanned);
+            QTRY_VERIFY(dialog && !dialog->message().isEmpty());
+        }
+        if (closed == "escape")
+            key(Qt::Key_Escape);
+        else if (closed == "answer")
+            handKeys("2");
+        else
+            dialog->close();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        const QStringList cart = lines(counter->cart());
+        QCOMPARE(cart.first(), closed == "answer" ? QString("T-shirt:3") : QString("T-shirt:1"));
+        QSignalSpy finished(counter->second, &enter3::recordingFinished);
+        keys().tapControl(true, kSellerReadsMs);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size()), int(cart.size()));
+        QCOMPARE(lines(counter->cart()), cart); // Left Ctrl leaves the cart as it is
+    }
+
+    // The credit dialog says the cart is being recorded only when it is: with none under way,
+    // a code scanned into it is named as not added, and nothing more.
+    void creditDialogSaysRecordingOnlyWhenItIs_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("first") << true;
+        QTest::newRow("second") << false;
+    }
+
+    void creditDialogSaysRecordingOnlyWhenItIs()
+    {
+        QFETCH(bool, first);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        QPointer<CreditDialog> dialog = counter->creditFirstLine();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTest::mouseClick(dialog->totalField(), Qt::LeftButton);
+        scanKeys(kJean);
+        QTRY_VERIFY2(dialog->messages().contains("Jean"), qPrintable(dialog->messages()));
+        QVERIFY2(!dialog->messages().contains("en cours d'enregistrement"),
+                 qPrintable(dialog->messages()));
+        QCOMPARE(dialog->totalField()->text(), QString("1500"));
+    }
+
+    // A product added to the catalogue after the counter opened: its code scanned into any
+    // field of the credit dialog is named by its product and stays out of the field.
+    void creditDialogKnowsAProductAddedSince_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("field");
+        for (bool first : {true, false})
+            for (const char* field : {"product", "name", "total"})
+                QTest::addRow("%s %s", first ? "first" : "second", field) << first << field;
+    }
+
+    void creditDialogKnowsAProductAddedSince()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, field);
+        auto counter = open(first);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        const QString added = QStringLiteral("5500613613000");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", "50"),
+                                                                lot(kJean, "Jean", "3000", "50"),
+                                                                lot(added, "Chargeur", "900", "10")})});
+        QPointer<CreditDialog> dialog = counter->creditFirstLine();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTRY_VERIFY(LocalServer::readsUnderWay() == 0);
+        QLineEdit* into = field == "product" ? dialog->productField()
+                          : field == "name"  ? dialog->nameField()
+                                             : dialog->totalField();
+        const QString before = into->text();
+        QTest::mouseClick(into, Qt::LeftButton);
+        into->end(false);
+        for (int i = 0; i < kBurst; ++i)
+            scanKeys(added);
+        QCOMPARE(into->text(), before);
+        QVERIFY2(dialog->messages().contains("Chargeur") &&
+                     dialog->messages().contains(QStringLiteral("(%1)").arg(kBurst)),
+                 qPrintable(dialog->messages()));
     }
 
     // A scan into any field of the credit dialog (both counters) is lost to none: the cart is
@@ -1076,7 +1176,7 @@ private slots:
         auto counter = open(first);
         scanAtPace(kJean, "return");
         QTRY_VERIFY(shownPrompt("sizePrompt"));
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         handKeys("40");
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1:40"});
         QTRY_VERIFY(!shownPrompt("sizePrompt"));
@@ -1090,7 +1190,7 @@ private slots:
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             named = named || (label->isVisible() && label->text().contains("Jean") &&
                               label->text().contains("40"));
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kShirt, "return");
         QTRY_VERIFY(dialog && !dialog->message().isEmpty());
         QVERIFY(dialog->isVisible());
@@ -1203,7 +1303,7 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &counter->window);
         QTRY_COMPARE(QApplication::focusWidget(), counter->first->scanField());
         openSecond();
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kJean, "return");
         QTRY_COMPARE(lines(second->cart()), QStringList{"Jean:1"});
         QCOMPARE(lines(counter->cart()), QStringList());
