@@ -538,8 +538,8 @@ private slots:
         QTest::addColumn<int>("lateMs"); // the second key this late (a busy machine), or 0
         QTest::addColumn<bool>("bunched"); // a busy machine hands the keys over in one go
         for (const char* where : {"prompt", "credit"}) {
-            QTest::addRow("%s: hand at 40 ms, handed over in one bunch", where)
-                << where << "200000" << 40 << true << 0 << true;
+            QTest::addRow("%s: hand at 40 ms, 8 digits handed over in one bunch", where)
+                << where << "12500000" << 40 << true << 0 << true;
             QTest::addRow("%s: scanner at 15 ms, handed over in one bunch", where)
                 << where << "91950001" << 15 << false << 0 << true;
             QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0 << false;
