@@ -595,6 +595,7 @@ private slots:
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
             credit = counter->creditFirstLine();
             QVERIFY(credit);
+            QVERIFY(QTest::qWaitForWindowActive(credit));
             field = credit->paymentField();
             field->clear();
         }
@@ -871,10 +872,18 @@ private slots:
     {
         QTest::addColumn<QString>("scanned"); // what the prompt refused: "" for nothing
         QTest::addColumn<QString>("closed");  // "escape", "answer", "close"
-        for (const char* closed : {"escape", "answer", "close"}) {
-            QTest::addRow("nothing scanned, %s", closed) << "" << closed;
-            QTest::addRow("a product of the cart scanned, %s", closed) << kJean << closed;
-            QTest::addRow("an unknown code scanned, %s", closed) << kUnknown << closed;
+        // A busy machine hands the scan that opens the prompt over in one bunch: the keys
+        // after the one that opened it reach the counter's window, which the prompt blocks.
+        QTest::addColumn<bool>("bunched");
+        for (bool bunched : {false, true}) {
+            const char* pace = bunched ? ", busy" : "";
+            for (const char* closed : {"escape", "answer", "close"}) {
+                QTest::addRow("nothing scanned, %s%s", closed, pace) << "" << closed << bunched;
+                QTest::addRow("a product of the cart scanned, %s%s", closed, pace)
+                    << kJean << closed << bunched;
+                QTest::addRow("an unknown code scanned, %s%s", closed, pace)
+                    << kUnknown << closed << bunched;
+            }
         }
     }
 
@@ -882,14 +891,17 @@ private slots:
     {
         QFETCH(QString, scanned);
         QFETCH(QString, closed);
+        QFETCH(bool, bunched);
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
         auto counter = open(false);
         for (const QString& code : {kShirt, kJean}) {
             scanKeys(code);
             QTRY_VERIFY(lines(counter->cart()).contains(
-                QStringLiteral("%1:1").arg(code == kShirt ? "T-shirt" : "Jean")));
+                QStringLiteral("%1:1").arg(code == kShirt ? QString("T-shirt") : QString("Jean"))));
         }
+        keys().setStalled(bunched);
         scanKeys(kShirt);
+        keys().setStalled(false);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
         keys().pass(kSellerReadsMs);
@@ -907,9 +919,10 @@ private slots:
         const QStringList cart = lines(counter->cart());
         QCOMPARE(cart.first(), closed == "answer" ? QString("T-shirt:3") : QString("T-shirt:1"));
         QSignalSpy finished(counter->second, &enter3::recordingFinished);
+        const qsizetype posted = m_peer.requestsTo("/torvane/advente.php").size();
         keys().tapControl(true, kSellerReadsMs);
         QVERIFY(finished.wait(3000));
-        QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size()), int(cart.size()));
+        QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size() - posted), int(cart.size()));
         QCOMPARE(lines(counter->cart()), cart); // Left Ctrl leaves the cart as it is
     }
 

@@ -45,6 +45,10 @@ void TimedKeys::send(bool press, Qt::Key key, const QString& text,
                      Qt::KeyboardModifiers modifiers, bool repeat, quint32 scanCode,
                      quint32 virtualKey)
 {
+    // At ease, the program has handled what came before the key (a window that opened has
+    // the keyboard) by the time the key comes.
+    if (!m_stalled)
+        QCoreApplication::processEvents();
     QWindow* window = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : m_fallback;
     if (window && !blocked(window)) {
         const bool shortcut = press && qt_sendShortcutOverrideEvent(window, ulong(m_now), key,
@@ -58,6 +62,12 @@ void TimedKeys::send(bool press, Qt::Key key, const QString& text,
     }
     if (!m_stalled)
         QCoreApplication::processEvents();
+}
+
+void TimedKeys::setStalled(bool stalled)
+{
+    QCoreApplication::processEvents();
+    m_stalled = stalled;
 }
 
 void TimedKeys::press(Qt::Key key, const QString& text, int afterMs,

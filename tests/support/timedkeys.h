@@ -26,7 +26,8 @@ public:
 
     // Where a key goes when no window has the keyboard (a modal window may block it).
     void setFallback(QWindow* window) { m_fallback = window; }
-    void setStalled(bool stalled) { m_stalled = stalled; }
+    // Stalled from now on, once what is waiting has been handled; or at ease again.
+    void setStalled(bool stalled);
 
     quint64 now() const { return m_now; }
     // Time passes with no key: a seller reading what opened.
