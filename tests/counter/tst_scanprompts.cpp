@@ -926,32 +926,6 @@ private slots:
         QCOMPARE(lines(counter->cart()), cart); // Left Ctrl leaves the cart as it is
     }
 
-    // The credit dialog says the cart is being recorded only when it is: with none under way,
-    // a code scanned into it is named as not added, and nothing more.
-    void creditDialogSaysRecordingOnlyWhenItIs_data()
-    {
-        QTest::addColumn<bool>("first");
-        QTest::newRow("first") << true;
-        QTest::newRow("second") << false;
-    }
-
-    void creditDialogSaysRecordingOnlyWhenItIs()
-    {
-        QFETCH(bool, first);
-        auto counter = open(first);
-        counter->pick(kShirt);
-        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
-        QPointer<CreditDialog> dialog = counter->creditFirstLine();
-        QVERIFY(dialog);
-        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
-        QTest::mouseClick(dialog->totalField(), Qt::LeftButton);
-        scanKeys(kJean);
-        QTRY_VERIFY2(dialog->messages().contains("Jean"), qPrintable(dialog->messages()));
-        QVERIFY2(!dialog->messages().contains("en cours d'enregistrement"),
-                 qPrintable(dialog->messages()));
-        QCOMPARE(dialog->totalField()->text(), QString("1500"));
-    }
-
     // A product added to the catalogue after the counter opened: its code scanned into any
     // field of the credit dialog is named by its product and stays out of the field.
     void creditDialogKnowsAProductAddedSince_data()
@@ -992,9 +966,9 @@ private slots:
                  qPrintable(dialog->messages()));
     }
 
-    // A scan into any field of the credit dialog (both counters) is lost to none: the cart is
-    // being recorded, so the code cannot join it; the field drops it, the dialog names every
-    // product left out, and the credit row carries what the seller meant.
+    // A scan into any field of the credit dialog (both counters) is lost to none: the cart
+    // waits behind the dialog, so the code cannot join it; the field drops it, the dialog names
+    // every product left out, and the credit row carries what the seller meant.
     void creditDialogTakesNoScan_data()
     {
         QTest::addColumn<bool>("first");
@@ -1055,6 +1029,9 @@ private slots:
         if (codes > 1)
             QVERIFY2(dialog->messages().contains(QStringLiteral("(%1)").arg(codes)),
                      qPrintable(dialog->messages()));
+        // No recording is under way: the dialog does not say there is one.
+        QVERIFY2(!dialog->messages().contains(QStringLiteral("en cours d'enregistrement")),
+                 qPrintable(dialog->messages()));
         QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
 
         // The seller's own answer: the row carries the line's total.
