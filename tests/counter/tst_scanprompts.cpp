@@ -181,6 +181,7 @@ class TestScanPrompts : public QObject
         }
     };
 
+    // Nothing when the counter did not open with its catalogue in and the keyboard.
     std::unique_ptr<Counter> open(bool first)
     {
         auto counter = std::make_unique<Counter>();
@@ -194,9 +195,10 @@ class TestScanPrompts : public QObject
         counter->window.show();
         counter->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&counter->window))
-            qWarning("the counter's window is not active");
+            return nullptr;
         if (first) {
-            QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); });
+            if (!QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); }))
+                return nullptr;
             keys().setFallback(counter->window.windowHandle());
             return counter;
         }
@@ -208,10 +210,10 @@ class TestScanPrompts : public QObject
         counter->dialog->resize(1000, 680);
         openDialog(counter->dialog, {}, DialogOpening::Modeless);
         if (!QTest::qWaitForWindowActive(counter->dialog) || !loaded.wait(3000))
-            qWarning("the second counter did not open");
-        QTest::qWaitFor([&] {
-            return QApplication::focusWidget() == counter->second->scanField();
-        });
+            return nullptr;
+        if (!QTest::qWaitFor(
+                [&] { return QApplication::focusWidget() == counter->second->scanField(); }))
+            return nullptr;
         keys().setFallback(counter->dialog->windowHandle());
         return counter;
     }
@@ -279,6 +281,7 @@ private slots:
         if (size)
             clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
 
         // The prompt opens for the T-shirt: its size, or, for a T-shirt in the cart already,
         // how many more (the first counter asks that of a product picked by name).
@@ -387,6 +390,7 @@ private slots:
         if (arabic)
             PreferenceStore::instance().setText("langage", "Arabe");
         auto counter = open(first);
+        QVERIFY(counter);
         if (size) {
             scanAtPace(kShirt, "return");
         } else if (first) {
@@ -439,6 +443,7 @@ private slots:
         if (size)
             clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         if (!size) {
             scanAtPace(kShirt, end);
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
@@ -470,6 +475,7 @@ private slots:
     void burstNamesEveryProductLeftOut()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         scanKeys(kShirt);
@@ -503,6 +509,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         if (first)
@@ -591,6 +598,7 @@ private slots:
             field = prompt->field();
         } else {
             counter = open(true);
+            QVERIFY(counter);
             counter->pick(kShirt);
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
             credit = counter->creditFirstLine();
@@ -655,6 +663,7 @@ private slots:
         QFETCH(bool, first);
         QFETCH(QString, prompt);
         auto counter = open(first);
+        QVERIFY(counter);
         if (prompt == "phone") {
             if (first)
                 counter->first->command(CounterCommand::ClientSale);
@@ -705,6 +714,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         const auto openEntry = [&counter]() -> ManualEntry* {
             QObject* button = counter->screen()->findChild<QObject*>("manuel");
             if (!button)
@@ -762,6 +772,7 @@ private slots:
         QFETCH(bool, first);
         const QString unknown = QStringLiteral("9195000000111");
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
@@ -788,6 +799,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
@@ -806,6 +818,7 @@ private slots:
     void lineQuantityRefusesAScan()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         counter->second->modifierqt(0);
@@ -849,6 +862,7 @@ private slots:
         m_peer.serveRead("vessale.php",
                          Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", stock)})});
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
@@ -894,6 +908,7 @@ private slots:
         QFETCH(bool, bunched);
         m_peer.serveWrite("advente.php", Fixture{200, "ok"});
         auto counter = open(false);
+        QVERIFY(counter);
         for (const QString& code : {kShirt, kJean}) {
             scanKeys(code);
             QTRY_VERIFY(lines(counter->cart()).contains(
@@ -942,6 +957,7 @@ private slots:
         QFETCH(bool, first);
         QFETCH(QString, field);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         const QString added = QStringLiteral("5500613613000");
@@ -990,6 +1006,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, codes);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         QPointer<CreditDialog> dialog = counter->creditFirstLine();
@@ -1063,6 +1080,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         QPointer<CreditDialog> dialog = counter->creditFirstLine();
@@ -1127,6 +1145,7 @@ private slots:
         QFETCH(bool, first);
         clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         scanKeys(kCap);
         QTRY_VERIFY(shownPrompt("sizePrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("sizePrompt");
@@ -1164,6 +1183,7 @@ private slots:
         QFETCH(bool, first);
         clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         scanAtPace(kJean, "return");
         QTRY_VERIFY(shownPrompt("sizePrompt"));
         keys().pass(kSellerReadsMs);
@@ -1209,6 +1229,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         scanKeys(kCap);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList({"Casquette:1", "Jean:1"}));
@@ -1233,6 +1254,7 @@ private slots:
         QFETCH(QString, title);
         PreferenceStore::instance().setText("langage", langage);
         auto counter = open(true);
+        QVERIFY(counter);
         QSignalSpy done(counter->first, &enter::scanFinished);
         scanKeys(kUnknown);
         QTRY_COMPARE(done.size(), 1);
@@ -1255,6 +1277,7 @@ private slots:
     void unknownCodeLeavesTheFirstScanField()
     {
         auto counter = open(true);
+        QVERIFY(counter);
         scanAtPace(kUnknown, "return");
         QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
         QVERIFY2(noticeText(counter->screen()).contains(kUnknown),
@@ -1271,6 +1294,7 @@ private slots:
     void reopenedSecondCounterTakesTheScan()
     {
         auto counter = open(true);
+        QVERIFY(counter);
         counter->nav.registerScreen(QStringLiteral("enter3"),
                                     [](const QVariantMap&) { return new enter3; });
         enter3* second = nullptr;
@@ -1305,6 +1329,7 @@ private slots:
     void unknownCodeLeavesTheSecondScanField()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(QStringLiteral("00100015"));
         QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
         QVERIFY2(noticeText(counter->screen()).contains("00100015"),
@@ -1339,6 +1364,7 @@ private slots:
             m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         }
         auto counter = open(first);
+        QVERIFY(counter);
         if (first) {
             counter->pick(kShirt);
             counter->pick(kShirt);
