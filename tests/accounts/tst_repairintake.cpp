@@ -454,12 +454,10 @@ private slots:
         QVERIFY(screen);
         fill(*screen, QString());
         QTest::mouseClick(screen->totalField(), Qt::LeftButton);
-        for (const char c : {'3', '0', '0'}) // a hand's pace
-            QTest::keyClick(screen->totalField(), c, {}, 2 * CounterPrompt::kScannerGapMs);
-        for (const QChar c : code)
-            QTest::keyClick(window.windowHandle(), c.toLatin1());
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QTest::qWait(100);
+        keys().setFallback(window.windowHandle());
+        keys().type(QStringLiteral("300"), 2 * CounterPrompt::kScannerGapMs); // a hand's pace
+        keys().scan(code, TimedKeys::End::Return, 2 * CounterPrompt::kScannerGapMs);
+        QCoreApplication::processEvents();
         QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
         QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
         QCOMPARE(screen->totalField()->text(), QString("300"));
@@ -506,15 +504,14 @@ private slots:
         auto* edit = screen->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
-        for (const char c : {'K', 'a'}) // a hand's pace
-            QTest::keyClick(edit, c, {}, 4 * CounterPrompt::kScannerGapMs);
+        keys().setFallback(window.windowHandle());
+        keys().type(QStringLiteral("Ka"), 4 * CounterPrompt::kScannerGapMs); // a hand's pace
         sellerReads();
-        // The scanner's keys with no pause at all: a loaded machine can hold one key of a
-        // paced run back long enough to part it in two.
-        for (const QChar c : code)
-            QTest::keyClick(window.windowHandle(), c.toLatin1());
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QTest::qWait(100);
+        // The scanner's keys, handed over in one bunch as a loaded machine does.
+        keys().setStalled(true);
+        keys().scan(code);
+        keys().setStalled(false);
+        QCoreApplication::processEvents();
         QCOMPARE(edit->text(), QString("Ka"));
         bool said = false;
         for (const QLabel* label : screen->findChildren<QLabel*>())
