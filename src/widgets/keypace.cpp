@@ -10,7 +10,7 @@ namespace shop {
 
 namespace {
 
-// Notes the stamp of every key press the program receives, on its first delivery.
+// Notes the stamp of every key press that reaches a widget of the program.
 class LastPress : public QObject
 {
 public:
