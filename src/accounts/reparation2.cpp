@@ -192,12 +192,8 @@ QWidget* reparation2::buildForm()
                          m_language.pick(u"La date de retour", u"تاريخ الإرجاع"), 0, 1);
     m_total = field(QStringLiteral("total"), m_language.pick(u"total", u"المجموع الكلي"), 1, 0);
     m_modele = field(QStringLiteral("modele"), QStringLiteral("modele"), 1, 1);
-    m_totalWatch = new ScanWatch(m_total, [this](const QString& text) -> std::optional<QString> {
-        const qsizetype at = m_barcodes.value(text, -1);
-        if (at < 0)
-            return std::nullopt;
-        return test.at(at).value(u"nomproduit");
-    });
+    m_totalWatch =
+        new ScanWatch(m_total, [this](const QString& text) { return m_loads.productOf(text); });
     connect(m_total, &QLineEdit::returnPressed, this, &reparation2::refuseTotalScan);
     guardTextFields();
     return form;
@@ -364,19 +360,9 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
 CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
 {
     // A code of the catalogue typed into a quantity goes to the cart as the scan it is.
-    return {[this](const QString& text) -> std::optional<QString> {
-                const qsizetype at = m_barcodes.value(text, -1);
-                if (at < 0)
-                    return std::nullopt;
-                return test.at(at).value(u"nomproduit");
-            },
-            [this](const QString& code) {
-                // A scan into a prompt only ever adds a line of its own.
-                const qsizetype lines = nom_de_produit.size();
-                enterBarcode(code, false, true);
-                return nom_de_produit.size() > lines;
-            },
-            answer};
+    return scanIntoCart([this](const QString& text) { return m_loads.productOf(text); },
+                        nom_de_produit,
+                        [this](const QString& code) { enterBarcode(code, false, true); }, answer);
 }
 
 bool reparation2::refuseTotalScan()
@@ -401,12 +387,7 @@ bool reparation2::refuseTotalScan()
 
 void reparation2::guardTextFields()
 {
-    const auto productOf = [this](const QString& text) -> std::optional<QString> {
-        const qsizetype at = m_barcodes.value(text, -1);
-        if (at < 0)
-            return std::nullopt;
-        return test.at(at).value(u"nomproduit");
-    };
+    const auto productOf = [this](const QString& text) { return m_loads.productOf(text); };
     const QList<std::pair<QLineEdit*, QString>> fields{
         {m_nom, m_language.pick(u"un nom", u"اسما")},
         {m_modele, m_language.pick(u"un modèle", u"طرازا")},

@@ -10,6 +10,7 @@
 #include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/counterprompt.h"
+#include "widgets/keypace.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
@@ -18,7 +19,6 @@
 #include "widgets/dialogplacement.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRepairs)
 
@@ -87,26 +88,20 @@ protected:
             return QObject::eventFilter(watched, event);
         const auto* key = static_cast<const QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QString run = m_run.trimmed();
-            m_run.clear();
+            const QString run = m_run.take();
             if (!key->isAutoRepeat() && run.size() >= CounterPrompt::kShortestScan)
                 m_scanned(run);
             return true;
         }
-        const QString typed = key->text();
-        if (typed.isEmpty() || !typed.at(0).isPrint() || key->key() == Qt::Key_Space)
+        if (key->key() == Qt::Key_Space || !m_run.add(*key))
             return QObject::eventFilter(watched, event);
-        if (!m_lastKey.isValid() || m_lastKey.elapsed() > CounterPrompt::kScanHiccupMs)
-            m_run.clear();
-        m_run += typed;
-        m_lastKey.start();
         return true;
     }
 
 private:
     std::function<void(const QString& code)> m_scanned;
-    QElapsedTimer m_lastKey;
-    QString m_run;
+    // A late key within a scan (a busy machine's) keeps the run whole.
+    KeyRun m_run{CounterPrompt::kScanHiccupMs};
 };
 
 QColor stateColour(const ServerRow& row)
@@ -379,19 +374,28 @@ QDialog* riparatione::markDone(int row)
 
 void riparatione::refuseScans(QDialog* dialog, QLabel* message)
 {
+    // Every code of a burst is named, in the order scanned: each read of the catalogue names
+    // those whose answer is in, the others by their code until theirs comes.
+    auto codes = std::make_shared<QStringList>();
+    auto names = std::make_shared<QHash<QString, QString>>();
     auto* filter = new ScanKeysAnswerNothing(
-        dialog, [this, dialog = QPointer(dialog), message = QPointer(message)](const QString& code) {
+        dialog, [this, dialog = QPointer(dialog), message = QPointer(message), codes,
+                 names](const QString& code) {
+            codes->append(code);
             // Named from the catalogue when it knows the code: the piece is scanned again
             // once the question is answered.
             LocalServer::read(QStringLiteral("vessale.php"), this,
-                              [this, dialog, message, code](const ReadResult& answer) {
+                              [this, dialog, message, code, codes, names](const ReadResult& answer) {
                                   if (!dialog || !message)
                                       return;
                                   const qsizetype at = answer.ok() ? cart::findProduct(answer.rows, code)
                                                                    : -1;
-                                  message->setText(notAddedMessage(
-                                      {at < 0 ? code : answer.rows.at(at).value(u"nomproduit")},
-                                      m_language));
+                                  names->insert(code, at < 0 ? code
+                                                             : answer.rows.at(at).value(u"nomproduit"));
+                                  QStringList named;
+                                  for (const QString& each : std::as_const(*codes))
+                                      named << names->value(each, each);
+                                  message->setText(notAddedMessage(named, m_language));
                                   message->show();
                               });
         });

@@ -477,6 +477,7 @@ void CartRecorder::openCredit(int row, const QList<ServerRow>& catalogue,
         return;
     }
     CreditDialog* dialog = *opened;
+    dialog->setRecording([this] { return m_busy; });
     if (hooks.nameChanged)
         connect(dialog, &CreditDialog::nameChanged, this, hooks.nameChanged);
     connect(dialog->cancelButton(), &QPushButton::clicked, this, hooks.focusScan);

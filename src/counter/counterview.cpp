@@ -5,6 +5,7 @@
 #include "counter/screenshares.h"
 #include "platform/questionseam.h"
 #include "records/cartrules.h"
+#include "records/numbers.h"
 #include "widgets/readablecolour.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
@@ -56,6 +57,37 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
     QObject::connect(search, &SuggestionField::picked, context,
                      [pick = std::move(pick)](const QVariant& codebar) { pick(codebar.toString()); });
     return search;
+}
+
+void openQuantityPrompt(QWidget* screen, const Language& language, const QString& button,
+                        CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart,
+                        const QString& key,
+                        std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply)
+{
+    const QString label = language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
+    auto* dialog = new CounterPrompt(screen, QStringLiteral("quantityPrompt"), label,
+                                     {{label, {}, false}}, button);
+    dialog->guardScans(0, language, std::move(guard));
+    QObject::connect(dialog, &CounterPrompt::submitted, screen,
+                     [dialog, language, &cart, key, apply = std::move(apply)] {
+                         const QString typed = dialog->text().trimmed();
+                         const qsizetype at = CartRecorder::findLine(cart, key);
+                         if (at < 0) {
+                             dialog->close();
+                             return;
+                         }
+                         const qint64 most = cart::piecesLeft(cart.at(at));
+                         if (const Result<qint64> n = parseWhole(typed); n && *n > most) {
+                             dialog->showMessage(0, quantityRefusalMessage(most, language));
+                             return;
+                         }
+                         if (const std::optional<QString> refused = apply(at, typed)) {
+                             dialog->showMessage(0, *refused);
+                             return;
+                         }
+                         dialog->close();
+                     });
+    openDialog(dialog);
 }
 
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,

@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,17 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
 // runs `done`. `guard` keeps the codes scanned while it is open out of the size.
 void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& cart, qsizetype row,
                   std::function<void()> done, CounterPrompt::ScanGuard guard);
+
+// The quantity prompt of both counters: how many more pieces the cart line of identity `key`
+// takes. It opens empty (a number kept from an earlier line would be taken by a scanner's
+// Enter) and keeps scans out with `guard`. A number past what the line may still take is
+// refused with its message; otherwise `apply` gets the line's place and the typed text, and
+// answers a refusal to show, the prompt staying open, or nothing, and the prompt closes. A
+// line no longer in the cart closes it.
+void openQuantityPrompt(QWidget* screen, const Language& language, const QString& button,
+                        CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart,
+                        const QString& key,
+                        std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply);
 
 // A refusal or failure that a counter's recording tells the seller ("Produit déjà enregistré",
 // a sale not recorded): a notice over `screen` that never takes the keyboard, so the code

@@ -340,6 +340,12 @@ Result<CreditDialog*> CreditDialog::open(QWidget* parent, const Language& langua
     dialog->setValues(dialog->m_fromLine);
     if (opening == Opening::FromLine)
         dialog->m_payment->setText(QStringLiteral("0"));
+    // The catalogue as the server has it now: a product added since the counter opened is
+    // named, and its barcode taken for no name nor serial number.
+    LocalServer::read(QStringLiteral("vessale.php"), dialog, [dialog](const ReadResult& answer) {
+        if (answer.ok() && !answer.rows.isEmpty())
+            dialog->m_catalogue = answer.rows;
+    });
     openDialog(dialog);
     return dialog;
 }
@@ -398,9 +404,10 @@ bool CreditDialog::refuseScans()
             watched.watch->forget();
             continue;
         }
+        // A name takes no code typed at a scanner's pace, whether the catalogue knows it or not.
         if (watched.takes != Takes::Amount &&
-            (!scan->quick || scan->product.isEmpty() ||
-             (watched.takes == Takes::Identifier && scan->code == own)))
+            (!scan->quick || (watched.takes == Takes::Identifier &&
+                              (scan->product.isEmpty() || scan->code == own))))
             continue;
         if (watched.takes == Takes::Identifier) {
             // Back to the text before the code; the line's own barcode, as at the opening,
@@ -440,32 +447,25 @@ void CreditDialog::sayNotAdded(bool amount)
         (amount ? m_language.pick(u"Un code-barres n'est pas un montant. ",
                                   u"الرمز الشريطي ليس مبلغا. ")
                 : QString()) +
-        m_language.pick(u"Le panier est en cours d'enregistrement. ", u"السلة قيد التسجيل. ") +
+        (m_recording && m_recording()
+             ? m_language.pick(u"Le panier est en cours d'enregistrement. ", u"السلة قيد التسجيل. ")
+             : QString()) +
         notAddedMessage(m_notAdded, m_language));
 }
 
 void CreditDialog::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QString text = event->text();
-    const bool printable = !enter && !text.isEmpty() && text.at(0).isPrint() &&
-                           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (printable) {
-        // A pause longer than a scanner's starts a new run of keys: what a hand typed before
-        // went nowhere and is no part of the code.
-        if (m_lastLoose.isValid() && m_lastLoose.elapsed() > CounterPrompt::kScannerGapMs)
-            m_loose.clear();
-        m_loose += text;
-        m_lastLoose.start();
+    // A pause longer than a scanner's, by the keys' own stamps, starts a new run of keys:
+    // what a hand typed before went nowhere and is no part of the code.
+    if (!enter && m_loose.add(*event)) {
         event->accept();
         return;
     }
     if (enter && !m_loose.isEmpty()) {
-        const QString code = m_loose;
-        m_loose.clear();
+        const QString code = m_loose.take();
         // A barcode of the catalogue, or a code of a scanner's length typed at its pace: the
-        // cart is being recorded, so the product is named as not added. A hand's few keys
-        // typed into no field are let go.
+        // product is named as not added. A hand's few keys typed into no field are let go.
         const std::optional<QString> product = productOf(code);
         if (product || code.size() >= CounterPrompt::kShortestQuickRun) {
             m_notAdded.append(product && !product->isEmpty() ? *product : code);

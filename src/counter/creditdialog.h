@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/keypace.h"
 #include "widgets/language.h"
 #include "records/checkedwrite.h"
 #include "records/localserver.h"
@@ -8,7 +9,6 @@
 
 #include <QByteArray>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -102,6 +102,9 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QString messages() const;
     void showMessage(const QString& message);
+    // Whether the counter's cart is being recorded: then a code scanned into the dialog is
+    // said to wait for that.
+    void setRecording(std::function<bool()> recording) { m_recording = std::move(recording); }
 
     const credit::Values& values() const { return m_values; }
     // Posts the confirmed credit row; `stored` runs once the server has taken it, and the
@@ -138,10 +141,10 @@ private:
     void lookUp();
     void confirm();
     void setValues(const credit::Values& values);
-    // A code scanned while the dialog is open cannot join the cart, which is being recorded:
-    // an amount refuses any code, the identifier and the client fields another product's
-    // barcode. The field drops it and the message names every product so left out. True
-    // when one was.
+    // A code scanned while the dialog is open cannot join the cart, which waits behind it:
+    // an amount refuses any code, the identifier another product's barcode, the client fields
+    // any code typed at a scanner's pace. The field drops it and the message names every
+    // product so left out. True when one was.
     bool refuseScans();
     // The message naming every product left out; `amount` says a code is no amount first.
     void sayNotAdded(bool amount);
@@ -173,9 +176,9 @@ private:
     };
     QList<Watched> m_watched;
     QStringList m_notAdded; // the products scanned while the dialog is open, in order
+    std::function<bool()> m_recording;
     // The printable keys that reached the dialog itself at a scanner's pace, since the last pause.
-    QString m_loose;
-    QElapsedTimer m_lastLoose;
+    KeyRun m_loose{KeyPace::kScannerGapMs};
 };
 
 } // namespace shop

@@ -319,20 +319,13 @@ void enter3::addProduct(const QString& codebar, bool picked, bool fromPrompt)
 
 CounterPrompt::ScanGuard enter3::scanGuard(const QString& answer)
 {
-    return {[this](const QString& text) -> std::optional<QString> {
-                const qsizetype at = m_barcodes.value(text, -1);
-                if (at < 0)
-                    return std::nullopt;
-                return test.at(at).value(u"nomproduit");
-            },
-            [this](const QString& code) {
-                numbre();
-                const qsizetype lines = nom_de_produit.size();
-                addProduct(code, false, true);
-                // A scan into a prompt only ever adds a line of its own.
-                return nom_de_produit.size() > lines;
-            },
-            answer};
+    return scanIntoCart([this](const QString& text) { return m_loads.productOf(text); },
+                        nom_de_produit,
+                        [this](const QString& code) {
+                            numbre();
+                            addProduct(code, false, true);
+                        },
+                        answer);
 }
 
 void enter3::addPiece(const ServerRow& product, std::optional<QString> size)
@@ -385,40 +378,23 @@ void enter3::enterHeldPieces()
 
 void enter3::quantityPrompt(qsizetype line)
 {
-    const QString label = m_language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
-    const QString key = CartRecorder::lineKey(nom_de_produit.at(line));
-    // It opens empty: a number kept from an earlier line would be taken by a scanner's Enter.
-    auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
-                                     {{label, {}, false}}, QStringLiteral("ok"));
-    dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        const QString typed = dialog->text().trimmed();
-        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
-        if (at < 0) {
-            dialog->close();
-            return;
-        }
-        const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
-        const Result<qint64> n = parseWhole(typed);
-        if (n && *n > most) {
-            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
-            return;
-        }
-        if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
-            dialog->close();
-            return;
-        }
-        if (!cart::addQuantity(nom_de_produit[at], typed)) {
-            // Not a number, or a quantity that would go below 0: negative takings.
-            dialog->showMessage(0, m_language.pick(u"Entrez un nombre entier", u"أدخل عددا صحيحا"));
-            return;
-        }
-        fin();
-        focusScan();
-        dialog->close();
-        redraw();
-    });
-    openDialog(dialog);
+    openQuantityPrompt(this, m_language, QStringLiteral("ok"),
+                       scanGuard(m_language.pick(u"une quantité", u"كمية")), nom_de_produit,
+                       CartRecorder::lineKey(nom_de_produit.at(line)),
+                       [this](qsizetype at, const QString& typed) -> std::optional<QString> {
+                           if (!m_sale->mayAdd(nom_de_produit.at(at), typed))
+                               return std::nullopt;
+                           if (!cart::addQuantity(nom_de_produit[at], typed)) {
+                               // Not a number, or a quantity that would go below 0: negative
+                               // takings.
+                               return m_language.pick(u"Entrez un nombre entier",
+                                                      u"أدخل عددا صحيحا");
+                           }
+                           fin();
+                           focusScan();
+                           redraw();
+                           return std::nullopt;
+                       });
 }
 
 void enter3::tellSeller(const QString& title, const QString& text)

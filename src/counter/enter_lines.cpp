@@ -239,49 +239,26 @@ void enter::sizePrompt(bool picked, const QString& product,
 
 void enter::quantityPrompt(const QString& key)
 {
-    const QString label = m_language.pick(QStringLiteral("enter la quantite qui reste"),
-                                          QStringLiteral("أدخل الكمية المتبقية"));
-    // It opens empty: a number kept from an earlier line would be taken by a scanner's Enter.
-    auto* dialog = new CounterPrompt(this, QStringLiteral("quantityPrompt"), label,
-                                     {{label, {}, false}},
-                                     m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")));
-    dialog->guardScans(0, m_language,
-                       scanGuard(m_language.pick(QStringLiteral("une quantité"), QStringLiteral("كمية"))));
-    connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
-        const QString typed = dialog->text().trimmed();
-        const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
-        if (at < 0) {
-            dialog->close();
-            return;
-        }
-        const qint64 most = cart::piecesLeft(nom_de_produit.at(at));
-        const Result<qint64> n = parseWhole(typed);
-        if (!n) {
-            // Nothing typed (a scanner's Enter alone) or not a number: said, and it waits.
-            dialog->showMessage(0, m_language.pick(QStringLiteral("Entrez un nombre entier"),
-                                                   QStringLiteral("أدخل عددا صحيحا")));
-            return;
-        }
-        if (*n > most) {
-            dialog->showMessage(0, quantityRefusalMessage(most, m_language));
-            return;
-        }
-        if (!m_sale->mayAdd(nom_de_produit.at(at), typed)) {
-            dialog->close();
-            return;
-        }
-        if (const Result<qint64> added = cart::addQuantity(nom_de_produit[at], typed); !added) {
-            // A quantity that would go below 0 would record negative takings.
-            dialog->showMessage(
-                0, m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
-                                   QStringLiteral("لا يمكن أن تكون الكمية سالبة")));
-            return;
-        }
-        focusScan();
-        dialog->close();
-        redraw();
-    });
-    openDialog(dialog);
+    openQuantityPrompt(
+        this, m_language, m_language.pick(QStringLiteral("oki"), QStringLiteral("نعم")),
+        scanGuard(m_language.pick(QStringLiteral("une quantité"), QStringLiteral("كمية"))),
+        nom_de_produit, key, [this](qsizetype at, const QString& typed) -> std::optional<QString> {
+            if (!parseWhole(typed)) {
+                // Nothing typed (a scanner's Enter alone) or not a number: said, and it waits.
+                return m_language.pick(QStringLiteral("Entrez un nombre entier"),
+                                       QStringLiteral("أدخل عددا صحيحا"));
+            }
+            if (!m_sale->mayAdd(nom_de_produit.at(at), typed))
+                return std::nullopt;
+            if (!cart::addQuantity(nom_de_produit[at], typed)) {
+                // A quantity that would go below 0 would record negative takings.
+                return m_language.pick(QStringLiteral("la quantite ne peut pas etre negative"),
+                                       QStringLiteral("لا يمكن أن تكون الكمية سالبة"));
+            }
+            focusScan();
+            redraw();
+            return std::nullopt;
+        });
 }
 
 } // namespace shop

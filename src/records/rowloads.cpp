@@ -23,6 +23,14 @@ void loadRows(const QString& script, QObject* owner, QList<ServerRow>* list)
 
 CatalogueLoads::CatalogueLoads(QObject* owner, Lists lists) : m_owner(owner), m_lists(lists) {}
 
+std::optional<QString> CatalogueLoads::productOf(const QString& code) const
+{
+    const qsizetype at = m_lists.barcodes->value(code, -1);
+    if (at < 0 || at >= m_lists.catalogue->size())
+        return std::nullopt;
+    return m_lists.catalogue->at(at).value(u"nomproduit");
+}
+
 void CatalogueLoads::loadCatalogue(std::function<void(bool ok)> then)
 {
     if (then)

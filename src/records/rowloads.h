@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -44,6 +45,9 @@ public:
     // `then` runs with the answer of the next catalogue load.
     void loadCatalogue(std::function<void(bool ok)> then = {});
     void loadSales();
+
+    // The catalogue's name of the product of barcode `code`; nothing when it has none.
+    std::optional<QString> productOf(const QString& code) const;
 
 private:
     QObject* m_owner;

@@ -142,7 +142,7 @@ void CounterPrompt::focusField(int i)
 void CounterPrompt::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    m_shown.start();
+    m_openedAfter = KeyPace::lastPress();
     m_keyed = false;
 }
 
@@ -162,8 +162,12 @@ bool CounterPrompt::eventFilter(QObject* watched, QEvent* event)
     // The prompt opened on a scan's last character (or on its Enter, a scanner that ends its
     // codes with CR LF sending one more): the Enter that ends that scan lands here a few
     // milliseconds later, as if typed into the prompt. It is no answer; the seller's is.
-    if (!m_keyed && m_shown.isValid() && m_shown.elapsed() < kOpeningScanEndMs) {
-        m_shown.start();
+    // Told by the keys' own stamps: a busy machine may show the prompt late, but the Enter
+    // was still typed right after the scan's last key.
+    const quint64 stamp = key->timestamp();
+    if (!m_keyed && m_openedAfter != 0 && stamp >= m_openedAfter &&
+        stamp - m_openedAfter < quint64(kOpeningScanEndMs)) {
+        m_openedAfter = stamp;
         return true;
     }
     return false;
@@ -218,23 +222,25 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
         const QString typed = key->text();
         if (!typed.isEmpty() && typed.at(0).isPrint()) {
             // A key over an empty field (or over all of it), or after a pause, starts a run.
-            const bool afresh = m_field->text().isEmpty() || m_field->selectedText() == m_field->text() ||
-                                !m_lastKey.isValid();
-            const qint64 gap = afresh ? -1 : m_lastKey.elapsed();
+            // The pause is read from the keys' stamps: a key with none tells no pace.
+            const qint64 gap = m_pace.next(*key);
+            const bool afresh = m_field->text().isEmpty() ||
+                                m_field->selectedText() == m_field->text() || m_fresh;
+            m_fresh = false;
             const Before now{m_field->text(), m_field->cursorPosition(), m_field->selectionStart(),
                              int(m_field->selectedText().size())};
             if (afresh)
                 m_beforeAfresh = now;
-            if (afresh || gap > CounterPrompt::kScannerGapMs) {
+            if (afresh || gap < 0 || gap > CounterPrompt::kScannerGapMs) {
                 // A run parted from the one before by one late key only is kept aside.
-                m_resumed = !afresh && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
+                m_resumed = !afresh && gap >= 0 && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun
+                                                                                       : 0;
                 m_quickRun = 0;
                 // Read before the key reaches the field: what a refused code gives back.
                 m_beforeResumed = m_beforeRun;
                 m_beforeRun = now;
             }
             ++m_quickRun;
-            m_lastKey.start();
         }
     }
     return QObject::eventFilter(watched, event);
@@ -298,6 +304,19 @@ void ScanWatch::putBack(const Scan& scan)
     else if (scan.keptCursor >= 0 && scan.keptCursor <= scan.kept.size())
         m_field->setCursorPosition(scan.keptCursor);
     forget();
+}
+
+CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<ServerRow>& cart,
+                                      std::function<void(const QString& code)> enter,
+                                      const QString& answer)
+{
+    return {std::move(product),
+            [&cart, enter = std::move(enter)](const QString& code) {
+                const qsizetype lines = cart.size();
+                enter(code);
+                return cart.size() > lines;
+            },
+            answer};
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

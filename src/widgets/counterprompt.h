@@ -2,10 +2,11 @@
 
 #include <QColor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include "widgets/keypace.h"
 
 #include <functional>
 #include <optional>
@@ -46,7 +47,8 @@ public:
     {
         m_quickRun = 0;
         m_resumed = 0;
-        m_lastKey.invalidate();
+        m_pace.forget();
+        m_fresh = true;
         m_beforeAfresh = {};
     }
     // The field as it was before the code's first key (a text selected stays selected, so
@@ -59,7 +61,8 @@ protected:
 private:
     QLineEdit* m_field;
     ProductOf m_product;
-    QElapsedTimer m_lastKey;
+    KeyPace m_pace;
+    bool m_fresh = true; // the next key starts afresh, whatever the field holds
     int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
     // The quick run before the present one when a single late key parted them: a busy machine
     // can hold one key of a scan back; the two runs together may still be a catalogue code.
@@ -133,9 +136,8 @@ public:
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
 
-    // Keys this close together or closer come from a scanner (1 to 15 ms a key), not from a
-    // hand: a hand on a numeric keypad types even repeated digits 30 to 60 ms apart.
-    static constexpr int kScannerGapMs = 25;
+    // Keys this close together or closer come from a scanner, not from a hand (see KeyPace).
+    static constexpr int kScannerGapMs = KeyPace::kScannerGapMs;
     // The barcodes a scanner reads (EAN-8, EAN-13, UPC) are at least this long: a shorter run
     // of quick keys is a hand's. A shorter barcode of the catalogue is still caught, being the
     // field's whole text.
@@ -167,7 +169,8 @@ private:
     void showUnder(int i);
 
     QList<QLineEdit*> m_fields;
-    QElapsedTimer m_shown; // since the prompt showed, or since the last Enter it let pass by
+    // The stamp of the last key before the prompt showed, or of the last Enter it let pass by.
+    quint64 m_openedAfter = 0;
     bool m_keyed = false;  // a key other than Enter reached a field
     QList<Under> m_under;
     QLabel* m_message;
@@ -182,6 +185,14 @@ private:
 };
 
 class ServerRow;
+
+// The guard of a screen whose prompts hand a code over as a scan made from the prompt (the
+// second counter and the repair intake): `product` names a code, `enter` takes it as that
+// scan, and it went to the cart when `cart` gained a line (a scan into a prompt only ever adds
+// a line of its own).
+CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<ServerRow>& cart,
+                                      std::function<void(const QString& code)> enter,
+                                      const QString& answer);
 
 // The price dialogs' message for a refused price: empty, too large a number, or below the
 // purchase price, each said as it is.

@@ -6,6 +6,7 @@
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "timedkeys.h"
 #include "widgets/counterprompt.h"
 #include "widgets/listtable.h"
 
@@ -53,23 +54,28 @@ QStringList rows(const QList<RecordedRequest>& posts)
     return out;
 }
 
-// A scanner's pace: one key every few milliseconds, each to the window that has the keyboard
-// when it comes (a prompt that opened takes the next ones), the code ended by its Enter.
-constexpr int kScanKeyMs = 5;
+// The keys, each stamped with its own time as the window system stamps it: a scanner's a few
+// milliseconds apart, each to the window that has the keyboard when it comes (a prompt that
+// opened takes the next ones), the code ended by its Enter.
 constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before answering it
+
+TimedKeys& keys()
+{
+    static TimedKeys timed;
+    return timed;
+}
 
 void scanAtFocus(const QString& code, QWindow* fallback)
 {
-    const auto click = [fallback](Qt::Key key, const QString& text) {
-        for (const bool press : {true, false}) {
-            QTest::qWait(kScanKeyMs);
-            QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallback;
-            QTest::simulateEvent(to, press, key, {}, text, false);
-        }
-    };
-    for (const QChar c : code)
-        click(QTest::asciiToKey(c.toLatin1()), QString(c));
-    click(Qt::Key_Return, QStringLiteral("\r"));
+    keys().setFallback(fallback);
+    keys().scan(code);
+}
+
+// The seller reads what opened: time passes on the keys' clock.
+void sellerReads()
+{
+    keys().pass(kSellerReadsMs);
+    QCoreApplication::processEvents();
 }
 
 // The text of every notice shown over `screen`.
@@ -448,12 +454,10 @@ private slots:
         QVERIFY(screen);
         fill(*screen, QString());
         QTest::mouseClick(screen->totalField(), Qt::LeftButton);
-        for (const char c : {'3', '0', '0'}) // a hand's pace
-            QTest::keyClick(screen->totalField(), c, {}, 2 * CounterPrompt::kScannerGapMs);
-        for (const QChar c : code)
-            QTest::keyClick(window.windowHandle(), c.toLatin1());
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QTest::qWait(100);
+        keys().setFallback(window.windowHandle());
+        keys().type(QStringLiteral("300"), 2 * CounterPrompt::kScannerGapMs); // a hand's pace
+        keys().scan(code, TimedKeys::End::Return, 2 * CounterPrompt::kScannerGapMs);
+        QCoreApplication::processEvents();
         QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
         QVERIFY(!screen->findChild<QDialog*>("repairSheet"));
         QCOMPARE(screen->totalField()->text(), QString("300"));
@@ -500,15 +504,14 @@ private slots:
         auto* edit = screen->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
-        for (const char c : {'K', 'a'}) // a hand's pace
-            QTest::keyClick(edit, c, {}, 4 * CounterPrompt::kScannerGapMs);
-        QTest::qWait(kSellerReadsMs);
-        // The scanner's keys with no pause at all: a loaded machine can hold one key of a
-        // paced run back long enough to part it in two.
-        for (const QChar c : code)
-            QTest::keyClick(window.windowHandle(), c.toLatin1());
-        QTest::keyClick(window.windowHandle(), Qt::Key_Return);
-        QTest::qWait(100);
+        keys().setFallback(window.windowHandle());
+        keys().type(QStringLiteral("Ka"), 4 * CounterPrompt::kScannerGapMs); // a hand's pace
+        sellerReads();
+        // The scanner's keys, handed over in one bunch as a loaded machine does.
+        keys().setStalled(true);
+        keys().scan(code);
+        keys().setStalled(false);
+        QCoreApplication::processEvents();
         QCOMPARE(edit->text(), QString("Ka"));
         bool said = false;
         for (const QLabel* label : screen->findChildren<QLabel*>())
@@ -562,7 +565,7 @@ private slots:
         };
 
         // One part in the cart, then one not in it.
-        QTest::qWait(kSellerReadsMs);
+        sellerReads();
         scanAtFocus(parts.at(1), window.windowHandle());
         QTest::qWait(50);
         QCOMPARE(visiblePrompts(), 1);
@@ -627,7 +630,7 @@ private slots:
         const auto [screen, open] = linePrompt(window, parts, rows, 2, column, prompt);
         QVERIFY(screen && open);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
-        QTest::qWait(kSellerReadsMs);
+        sellerReads();
         const int field = prompt == "lineQuantity" ? 1 : 0;
         if (closing == "answered") {
             QTest::keyClick(open->field(field), Qt::Key_A, Qt::ControlModifier);
@@ -673,7 +676,7 @@ private slots:
         const QString offered = prompt->text();
         QVERIFY(!offered.isEmpty());
         const QString price = screen->cart().at(0).value(u"prixt");
-        QTest::qWait(kSellerReadsMs);
+        sellerReads();
         QTest::keyClick(prompt->field(), Qt::Key_A, Qt::ControlModifier);
         for (const QChar c : typed) // a hand's pace
             QTest::keyClick(prompt->field(), c.toLatin1(), {}, 2 * CounterPrompt::kScannerGapMs);
@@ -763,7 +766,7 @@ private slots:
         QCOMPARE(screen->scanField()->text(), QString());
 
         // The seller's answer goes to the first part.
-        QTest::qWait(kSellerReadsMs);
+        sellerReads();
         QTest::keyClick(prompt->field(), '2');
         QTest::qWait(2 * CounterPrompt::kScannerGapMs);
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);

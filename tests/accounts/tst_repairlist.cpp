@@ -6,6 +6,7 @@
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "timedkeys.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -246,15 +247,27 @@ private slots:
         QVERIFY(m_peer.requestsTo("/torvane/modrip.php").isEmpty());
     }
 
-    // A code scanned while the delivery question is open is no answer: none of its keys, nor
-    // its Enter, marks the repair; the question names the scanned product as not added. The
-    // seller's click on "oui" delivers it, and the list shows it delivered at once.
+    // Codes scanned while the delivery question is open are no answer: none of their keys,
+    // nor their Enter, marks the repair; the question names every scanned product as not
+    // added, a burst's each one. The seller's click on "oui" delivers it, and the list shows
+    // it delivered at once.
+    void deliveryQuestionTakesNoScan_data()
+    {
+        QTest::addColumn<int>("codes");
+        QTest::newRow("one code") << 1;
+        QTest::newRow("a burst of 40") << 40;
+    }
+
     void deliveryQuestionTakesNoScan()
     {
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, jsonArray({QJsonObject{{"codebar", "6130000000039"},
-                                                             {"nomproduit", "Pull"},
-                                                             {"prixt", "2500"}}})});
+        QFETCH(int, codes);
+        const auto code = [](int i) { return QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0')); };
+        QList<QJsonObject> catalogue;
+        for (int i = 0; i < codes; ++i)
+            catalogue << QJsonObject{{"codebar", code(i)},
+                                     {"nomproduit", QStringLiteral("Pull %1").arg(i)},
+                                     {"prixt", "2500"}};
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(catalogue)});
         QDialog window;
         auto* layout = new QVBoxLayout(&window);
         riparatione* screen = list().release();
@@ -271,17 +284,20 @@ private slots:
         QPointer<QDialog> dialog = screen->markDone(0);
         QVERIFY(dialog);
         QVERIFY(QTest::qWaitForWindowActive(dialog));
-        QTest::qWait(400); // the seller reads the question
-        for (const QChar c : QStringLiteral("6130000000039\r")) {
-            const Qt::Key key = c == '\r' ? Qt::Key_Return : QTest::asciiToKey(c.toLatin1());
-            for (const bool press : {true, false}) {
-                QTest::qWait(5);
-                QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()
-                                                              : dialog->windowHandle();
-                QTest::simulateEvent(to, press, key, {}, QString(c), false);
+        TimedKeys keys;
+        keys.setFallback(dialog->windowHandle());
+        keys.pass(400); // the seller reads the question
+        for (int i = 0; i < codes; ++i)
+            keys.scan(code(i));
+        const auto namesAll = [&] {
+            const QString said = dialog ? messageOf(dialog) : QString();
+            for (int i = 0; i < codes; ++i) {
+                if (!said.contains(QStringLiteral("Pull %1").arg(i)))
+                    return false;
             }
-        }
-        QTRY_VERIFY(dialog && messageOf(dialog).contains("Pull"));
+            return codes == 1 || said.contains(QStringLiteral("(%1)").arg(codes));
+        };
+        QTRY_VERIFY2(namesAll(), qPrintable(dialog ? messageOf(dialog) : QString()));
         QVERIFY(dialog->isVisible());
         QVERIFY(posts().isEmpty());
         QCOMPARE(shownState(), before);

@@ -13,8 +13,10 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
+#include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "timedkeys.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/navigator.h"
@@ -48,8 +50,6 @@ const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no
 const QString kUnknown = QStringLiteral("9195000000111");
 const QString kShort = QStringLiteral("4711"); // a catalogue's own short code
 constexpr int kBurst = 40;
-constexpr int kHandGapMs = 90; // a quick hand's pause between two keys, far slower than a scanner
-constexpr int kScanKeyMs = 5;  // a scanner's pace: one key every few milliseconds
 constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before pressing a key
 
 QString articleCode(int i)
@@ -69,68 +69,47 @@ QStringList lines(const QList<ServerRow>& cart)
     return out;
 }
 
-// Where a key goes: the window that has the keyboard, or else the counter's, where a modal
-// dialog drops it.
-QWindow*& fallbackWindow()
+// The keys, each stamped with its own time as the window system stamps it: what tells a hand
+// from a scanner never hangs on how fast the machine runs the test.
+TimedKeys& keys()
 {
-    static QWindow* window = nullptr;
-    return window;
+    static TimedKeys timed;
+    return timed;
 }
 
 void key(Qt::Key k)
 {
-    if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-        QTest::keyClick(to, k);
+    keys().click(k);
 }
 
-// A code as a scanner types it: its characters and Enter, with no pause between them.
+// A code as a scanner types it: its characters and Enter, a few milliseconds apart.
 void scanKeys(const QString& code)
 {
-    for (QChar c : code) {
-        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-            QTest::keyClick(to, c.toLatin1());
-    }
-    key(Qt::Key_Return);
+    keys().scan(code);
 }
 
-// A code as a scanner types it, at its own pace: each key lands on the window that has the
-// keyboard when it comes, and the code ends as that scanner ends its codes: "return" (CR),
+// A code as a scanner types it, ended as that scanner ends its codes: "return" (CR),
 // "keypad" (the keypad's Enter), "crlf" (both, one after the other) or "held" (a Return whose
 // key repeats before it comes up).
 void scanAtPace(const QString& code, const QString& end)
 {
-    const auto send = [](bool press, Qt::Key k, const QString& text, Qt::KeyboardModifiers mods,
-                         bool repeat) {
-        QTest::qWait(kScanKeyMs);
-        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : fallbackWindow())
-            QTest::simulateEvent(to, press, k, mods, text, repeat);
-    };
-    const auto click = [&send](Qt::Key k, const QString& text, Qt::KeyboardModifiers mods = {}) {
-        send(true, k, text, mods, false);
-        send(false, k, text, mods, false);
-    };
-    for (QChar c : code)
-        click(Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c));
-    const QString cr = QStringLiteral("\r");
-    if (end == "return") {
-        click(Qt::Key_Return, cr);
-    } else if (end == "keypad") {
-        click(Qt::Key_Enter, cr, Qt::KeypadModifier);
-    } else if (end == "crlf") {
-        click(Qt::Key_Return, cr);
-        click(Qt::Key_Enter, QStringLiteral("\n"), Qt::KeypadModifier);
-    } else {
-        send(true, Qt::Key_Return, cr, {}, false);
-        for (int i = 0; i < 3; ++i)
-            send(true, Qt::Key_Return, cr, {}, true);
-        send(false, Qt::Key_Return, cr, {}, false);
-    }
+    const TimedKeys::End ends = end == "keypad" ? TimedKeys::End::Keypad
+                                : end == "crlf" ? TimedKeys::End::CrLf
+                                : end == "held" ? TimedKeys::End::Held
+                                                : TimedKeys::End::Return;
+    keys().scan(code, ends);
 }
 
-// A hand's answer: one key, then Enter.
+// A hand's answer: its keys, then Enter.
 void handKeys(const QString& text)
 {
-    scanKeys(text);
+    keys().answer(text);
+}
+
+// One key typed by hand, `afterMs` after the one before.
+void handKey(char c, int afterMs = TimedKeys::kHandKeyMs)
+{
+    keys().click(Qt::Key(QTest::asciiToKey(c)), QString(QLatin1Char(c)), afterMs);
 }
 
 // All the notice over `screen` says.
@@ -202,6 +181,7 @@ class TestScanPrompts : public QObject
         }
     };
 
+    // Nothing when the counter did not open with its catalogue in and the keyboard.
     std::unique_ptr<Counter> open(bool first)
     {
         auto counter = std::make_unique<Counter>();
@@ -215,11 +195,11 @@ class TestScanPrompts : public QObject
         counter->window.show();
         counter->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&counter->window))
-            qWarning("the counter's window is not active");
+            return nullptr;
         if (first) {
             if (!QTest::qWaitFor([&] { return !counter->first->catalogue().isEmpty(); }))
-                QTest::qFail("the first counter's catalogue did not load", __FILE__, __LINE__);
-            fallbackWindow() = counter->window.windowHandle();
+                return nullptr;
+            keys().setFallback(counter->window.windowHandle());
             return counter;
         }
         counter->dialog = new QDialog(&counter->window);
@@ -230,12 +210,11 @@ class TestScanPrompts : public QObject
         counter->dialog->resize(1000, 680);
         openDialog(counter->dialog, {}, DialogOpening::Modeless);
         if (!QTest::qWaitForWindowActive(counter->dialog) || !loaded.wait(3000))
-            qWarning("the second counter did not open");
+            return nullptr;
         if (!QTest::qWaitFor(
                 [&] { return QApplication::focusWidget() == counter->second->scanField(); }))
-            QTest::qFail("the second counter's scan field does not have the keys", __FILE__,
-                         __LINE__);
-        fallbackWindow() = counter->dialog->windowHandle();
+            return nullptr;
+        keys().setFallback(counter->dialog->windowHandle());
         return counter;
     }
 
@@ -302,6 +281,7 @@ private slots:
         if (size)
             clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
 
         // The prompt opens for the T-shirt: its size, or, for a T-shirt in the cart already,
         // how many more (the first counter asks that of a product picked by name).
@@ -327,7 +307,7 @@ private slots:
             if (!size)
                 expected << "Jean:1";
         } else if (input == "enter") {
-            QTest::qWait(kSellerReadsMs);
+            keys().pass(kSellerReadsMs);
             key(Qt::Key_Return);
         } else {
             for (int i = 0; i < kBurst; ++i)
@@ -410,6 +390,7 @@ private slots:
         if (arabic)
             PreferenceStore::instance().setText("langage", "Arabe");
         auto counter = open(first);
+        QVERIFY(counter);
         if (size) {
             scanAtPace(kShirt, "return");
         } else if (first) {
@@ -422,7 +403,7 @@ private slots:
         }
         QTRY_VERIFY(shownPrompt(prompt));
         QPointer<CounterPrompt> dialog = shownPrompt(prompt);
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kJean, "return");
         QTRY_VERIFY(dialog && !dialog->message().isEmpty());
         const QString said = dialog->message();
@@ -462,6 +443,7 @@ private slots:
         if (size)
             clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         if (!size) {
             scanAtPace(kShirt, end);
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
@@ -477,7 +459,7 @@ private slots:
         QCOMPARE(lines(counter->cart()), before);
 
         // The seller, having read it, presses Enter alone: refused, and it stays.
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         key(Qt::Key_Return);
         QVERIFY(dialog && dialog->isVisible());
         QVERIFY(!dialog->message().isEmpty());
@@ -493,6 +475,7 @@ private slots:
     void burstNamesEveryProductLeftOut()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         scanKeys(kShirt);
@@ -526,6 +509,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         if (first)
@@ -542,7 +526,7 @@ private slots:
         QCOMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1500"));
         dialog->field()->selectAll();
         for (const char c : {'1', '4', '0', '0'}) // a hand's pace
-            QTest::keyClick(dialog->field(), c, Qt::NoModifier, 2 * CounterPrompt::kScannerGapMs);
+            handKey(c, 2 * CounterPrompt::kScannerGapMs);
         key(Qt::Key_Return);
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_COMPARE(counter->cart().at(0).value(u"prixt"), QStringLiteral("1400"));
@@ -559,15 +543,20 @@ private slots:
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<int>("lateMs"); // the second key this late (a busy machine), or 0
+        QTest::addColumn<bool>("bunched"); // a busy machine hands the keys over in one go
         for (const char* where : {"prompt", "credit"}) {
-            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0;
-            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0;
-            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0;
-            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0;
-            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0;
-            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0;
-            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0;
-            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60;
+            QTest::addRow("%s: hand at 40 ms, 8 digits handed over in one bunch", where)
+                << where << "12500000" << 40 << true << 0 << true;
+            QTest::addRow("%s: scanner at 15 ms, handed over in one bunch", where)
+                << where << "91950001" << 15 << false << 0 << true;
+            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0 << false;
+            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0 << false;
+            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0 << false;
+            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0 << false;
+            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60 << false;
         }
     }
 
@@ -578,6 +567,7 @@ private slots:
         QFETCH(int, gapMs);
         QFETCH(bool, taken);
         QFETCH(int, lateMs);
+        QFETCH(bool, bunched);
         QStringList handedOver;
         std::unique_ptr<Counter> counter;
         QPointer<CreditDialog> credit;
@@ -608,10 +598,12 @@ private slots:
             field = prompt->field();
         } else {
             counter = open(true);
+            QVERIFY(counter);
             counter->pick(kShirt);
             QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
             credit = counter->creditFirstLine();
             QVERIFY(credit);
+            QVERIFY(QTest::qWaitForWindowActive(credit));
             field = credit->paymentField();
             field->clear();
         }
@@ -624,13 +616,15 @@ private slots:
         field->setText(before);
         QTest::mouseClick(field, Qt::LeftButton);
         field->end(false);
-        // Each key pressed `gapMs` after the one before (a click waits that long twice).
+        // Each key stamped `gapMs` after the one before.
+        keys().setStalled(bunched);
         for (qsizetype i = 0; i < typed.size(); ++i) {
             const QChar c = typed.at(i);
-            QTest::keyPress(field, c.toLatin1(), Qt::NoModifier, i == 1 && lateMs ? lateMs : gapMs);
-            QTest::keyRelease(field, c.toLatin1());
+            handKey(c.toLatin1(), i == 1 && lateMs ? lateMs : gapMs);
         }
-        QTest::keyClick(field, Qt::Key_Return);
+        keys().click(Qt::Key_Return, {}, gapMs);
+        keys().setStalled(false);
+        QCoreApplication::processEvents();
         const QString said = prompt ? prompt->message() : credit->messages();
         if (taken) {
             QCOMPARE(field->text(), typed);
@@ -669,6 +663,7 @@ private slots:
         QFETCH(bool, first);
         QFETCH(QString, prompt);
         auto counter = open(first);
+        QVERIFY(counter);
         if (prompt == "phone") {
             if (first)
                 counter->first->command(CounterCommand::ClientSale);
@@ -684,7 +679,7 @@ private slots:
                          prompt == "phone" ? QStringLiteral("clientPhone") : QStringLiteral("clientSearch"))) &&
                     field->isVisible() && QApplication::focusWidget() == field);
         for (const char c : {'0', '5', '5'})
-            QTest::keyClick(field, c, {}, kHandGapMs);
+            handKey(c);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1"});
         QVERIFY(field && field->isVisible());
@@ -719,6 +714,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         const auto openEntry = [&counter]() -> ManualEntry* {
             QObject* button = counter->screen()->findChild<QObject*>("manuel");
             if (!button)
@@ -744,7 +740,7 @@ private slots:
         QCOMPARE(entry->costField()->text(), QString());
         QTest::mouseClick(entry->priceField(), Qt::LeftButton);
         for (const char c : {'1', '2'})
-            QTest::keyClick(entry->priceField(), c, {}, kHandGapMs);
+            handKey(c);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), (QStringList{"T-shirt:1", "Jean:1"}));
         QVERIFY(entry && entry->isVisible());
@@ -752,7 +748,8 @@ private slots:
         QVERIFY2(entry->message().contains("Jean"), qPrintable(entry->message()));
         QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size()), posted);
         // Closed with prices typed, it opens again empty.
-        QTest::keyClick(entry->costField(), '5', {}, kHandGapMs);
+        QTest::mouseClick(entry->costField(), Qt::LeftButton);
+        handKey('5');
         entry->close();
         QTRY_VERIFY(!entry);
         entry = openEntry();
@@ -775,6 +772,7 @@ private slots:
         QFETCH(bool, first);
         const QString unknown = QStringLiteral("9195000000111");
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
@@ -801,16 +799,15 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
-        QTest::keyClick(dialog->field(), '1');
-        QTest::keyClick(dialog->field(), '2', {}, kHandGapMs);
+        handKey('1');
+        handKey('2');
         // The hand pauses; the scanner types the code.
-        QTest::keyPress(dialog->field(), kJean.at(0).toLatin1(), {}, kHandGapMs);
-        QTest::keyRelease(dialog->field(), kJean.at(0).toLatin1());
-        scanKeys(kJean.mid(1));
+        keys().scan(kJean, TimedKeys::End::Return, TimedKeys::kHandKeyMs);
         QTRY_COMPARE(lines(counter->cart()), QStringList({"T-shirt:1", "Jean:1"}));
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->field()->text(), QString("12"));
@@ -821,6 +818,7 @@ private slots:
     void lineQuantityRefusesAScan()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         counter->second->modifierqt(0);
@@ -864,15 +862,16 @@ private slots:
         m_peer.serveRead("vessale.php",
                          Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", stock)})});
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         counter->pick(kShirt);
         QTRY_VERIFY(shownPrompt("quantityPrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
         // Typed by hand, key by key.
         for (QChar c : typed) {
-            QTest::keyClick(dialog->field(), c.toLatin1(), {}, kHandGapMs);
+            handKey(c.toLatin1());
         }
-        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        key(Qt::Key_Return);
         QTRY_COMPARE(lines(counter->cart()),
                      QStringList{"T-shirt:" + (qt.isEmpty() ? QString("1") : qt)});
         if (qt.isEmpty()) {
@@ -881,9 +880,111 @@ private slots:
         }
     }
 
-    // A scan into any field of the credit dialog (both counters) is lost to none: the cart is
-    // being recorded, so the code cannot join it; the field drops it, the dialog names every
-    // product left out, and the credit row carries what the seller meant.
+    // The second counter records on a tap of Left Ctrl after any prompt closes, however it
+    // closed and whatever was scanned into it while it was open.
+    void secondRecordsAfterAPromptCloses_data()
+    {
+        QTest::addColumn<QString>("scanned"); // what the prompt refused: "" for nothing
+        QTest::addColumn<QString>("closed");  // "escape", "answer", "close"
+        // A busy machine hands the scan that opens the prompt over in one bunch: the keys
+        // after the one that opened it reach the counter's window, which the prompt blocks.
+        QTest::addColumn<bool>("bunched");
+        for (bool bunched : {false, true}) {
+            const char* pace = bunched ? ", busy" : "";
+            for (const char* closed : {"escape", "answer", "close"}) {
+                QTest::addRow("nothing scanned, %s%s", closed, pace) << "" << closed << bunched;
+                QTest::addRow("a product of the cart scanned, %s%s", closed, pace)
+                    << kJean << closed << bunched;
+                QTest::addRow("an unknown code scanned, %s%s", closed, pace)
+                    << kUnknown << closed << bunched;
+            }
+        }
+    }
+
+    void secondRecordsAfterAPromptCloses()
+    {
+        QFETCH(QString, scanned);
+        QFETCH(QString, closed);
+        QFETCH(bool, bunched);
+        m_peer.serveWrite("advente.php", Fixture{200, "ok"});
+        auto counter = open(false);
+        QVERIFY(counter);
+        for (const QString& code : {kShirt, kJean}) {
+            scanKeys(code);
+            QTRY_VERIFY(lines(counter->cart()).contains(
+                QStringLiteral("%1:1").arg(code == kShirt ? QString("T-shirt") : QString("Jean"))));
+        }
+        keys().setStalled(bunched);
+        scanKeys(kShirt);
+        keys().setStalled(false);
+        QTRY_VERIFY(shownPrompt("quantityPrompt"));
+        QPointer<CounterPrompt> dialog = shownPrompt("quantityPrompt");
+        keys().pass(kSellerReadsMs);
+        if (!scanned.isEmpty()) {
+            scanKeys(scanned);
+            QTRY_VERIFY(dialog && !dialog->message().isEmpty());
+        }
+        if (closed == "escape")
+            key(Qt::Key_Escape);
+        else if (closed == "answer")
+            handKeys("2");
+        else
+            dialog->close();
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        const QStringList cart = lines(counter->cart());
+        QCOMPARE(cart.first(), closed == "answer" ? QString("T-shirt:3") : QString("T-shirt:1"));
+        QSignalSpy finished(counter->second, &enter3::recordingFinished);
+        const qsizetype posted = m_peer.requestsTo("/torvane/advente.php").size();
+        keys().tapControl(true, kSellerReadsMs);
+        QVERIFY(finished.wait(3000));
+        QCOMPARE(int(m_peer.requestsTo("/torvane/advente.php").size() - posted), int(cart.size()));
+        QCOMPARE(lines(counter->cart()), cart); // Left Ctrl leaves the cart as it is
+    }
+
+    // A product added to the catalogue after the counter opened: its code scanned into any
+    // field of the credit dialog is named by its product and stays out of the field.
+    void creditDialogKnowsAProductAddedSince_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("field");
+        for (bool first : {true, false})
+            for (const char* field : {"product", "name", "total"})
+                QTest::addRow("%s %s", first ? "first" : "second", field) << first << field;
+    }
+
+    void creditDialogKnowsAProductAddedSince()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, field);
+        auto counter = open(first);
+        QVERIFY(counter);
+        counter->pick(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        const QString added = QStringLiteral("5500613613000");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", "50"),
+                                                                lot(kJean, "Jean", "3000", "50"),
+                                                                lot(added, "Chargeur", "900", "10")})});
+        QPointer<CreditDialog> dialog = counter->creditFirstLine();
+        QVERIFY(dialog);
+        QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
+        QTRY_VERIFY(LocalServer::readsUnderWay() == 0);
+        QLineEdit* into = field == "product" ? dialog->productField()
+                          : field == "name"  ? dialog->nameField()
+                                             : dialog->totalField();
+        const QString before = into->text();
+        QTest::mouseClick(into, Qt::LeftButton);
+        into->end(false);
+        for (int i = 0; i < kBurst; ++i)
+            scanKeys(added);
+        QCOMPARE(into->text(), before);
+        QVERIFY2(dialog->messages().contains("Chargeur") &&
+                     dialog->messages().contains(QStringLiteral("(%1)").arg(kBurst)),
+                 qPrintable(dialog->messages()));
+    }
+
+    // A scan into any field of the credit dialog (both counters) is lost to none: the cart
+    // waits behind the dialog, so the code cannot join it; the field drops it, the dialog names
+    // every product left out, and the credit row carries what the seller meant.
     void creditDialogTakesNoScan_data()
     {
         QTest::addColumn<bool>("first");
@@ -905,6 +1006,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(int, codes);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         QPointer<CreditDialog> dialog = counter->creditFirstLine();
@@ -944,6 +1046,9 @@ private slots:
         if (codes > 1)
             QVERIFY2(dialog->messages().contains(QStringLiteral("(%1)").arg(codes)),
                      qPrintable(dialog->messages()));
+        // No recording is under way: the dialog does not say there is one.
+        QVERIFY2(!dialog->messages().contains(QStringLiteral("en cours d'enregistrement")),
+                 qPrintable(dialog->messages()));
         QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
 
         // The seller's own answer: the row carries the line's total.
@@ -975,6 +1080,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         QPointer<CreditDialog> dialog = counter->creditFirstLine();
@@ -1039,6 +1145,7 @@ private slots:
         QFETCH(bool, first);
         clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         scanKeys(kCap);
         QTRY_VERIFY(shownPrompt("sizePrompt"));
         QPointer<CounterPrompt> dialog = shownPrompt("sizePrompt");
@@ -1076,9 +1183,10 @@ private slots:
         QFETCH(bool, first);
         clothingShop();
         auto counter = open(first);
+        QVERIFY(counter);
         scanAtPace(kJean, "return");
         QTRY_VERIFY(shownPrompt("sizePrompt"));
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         handKeys("40");
         QTRY_COMPARE(lines(counter->cart()), QStringList{"Jean:1:40"});
         QTRY_VERIFY(!shownPrompt("sizePrompt"));
@@ -1092,7 +1200,7 @@ private slots:
         for (const QLabel* label : dialog->findChildren<QLabel*>())
             named = named || (label->isVisible() && label->text().contains("Jean") &&
                               label->text().contains("40"));
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kShirt, "return");
         QTRY_VERIFY(dialog && !dialog->message().isEmpty());
         QVERIFY(dialog->isVisible());
@@ -1121,6 +1229,7 @@ private slots:
     {
         QFETCH(bool, first);
         auto counter = open(first);
+        QVERIFY(counter);
         scanKeys(kCap);
         scanKeys(kJean);
         QTRY_COMPARE(lines(counter->cart()), QStringList({"Casquette:1", "Jean:1"}));
@@ -1145,6 +1254,7 @@ private slots:
         QFETCH(QString, title);
         PreferenceStore::instance().setText("langage", langage);
         auto counter = open(true);
+        QVERIFY(counter);
         QSignalSpy done(counter->first, &enter::scanFinished);
         scanKeys(kUnknown);
         QTRY_COMPARE(done.size(), 1);
@@ -1167,6 +1277,7 @@ private slots:
     void unknownCodeLeavesTheFirstScanField()
     {
         auto counter = open(true);
+        QVERIFY(counter);
         scanAtPace(kUnknown, "return");
         QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
         QVERIFY2(noticeText(counter->screen()).contains(kUnknown),
@@ -1183,6 +1294,7 @@ private slots:
     void reopenedSecondCounterTakesTheScan()
     {
         auto counter = open(true);
+        QVERIFY(counter);
         counter->nav.registerScreen(QStringLiteral("enter3"),
                                     [](const QVariantMap&) { return new enter3; });
         enter3* second = nullptr;
@@ -1205,7 +1317,7 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), &counter->window);
         QTRY_COMPARE(QApplication::focusWidget(), counter->first->scanField());
         openSecond();
-        QTest::qWait(kSellerReadsMs);
+        keys().pass(kSellerReadsMs);
         scanAtPace(kJean, "return");
         QTRY_COMPARE(lines(second->cart()), QStringList{"Jean:1"});
         QCOMPARE(lines(counter->cart()), QStringList());
@@ -1217,6 +1329,7 @@ private slots:
     void unknownCodeLeavesTheSecondScanField()
     {
         auto counter = open(false);
+        QVERIFY(counter);
         scanKeys(QStringLiteral("00100015"));
         QTRY_COMPARE(shownNotice(counter->screen()), QString("ce produit n'existe pas "));
         QVERIFY2(noticeText(counter->screen()).contains("00100015"),
@@ -1251,6 +1364,7 @@ private slots:
             m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         }
         auto counter = open(first);
+        QVERIFY(counter);
         if (first) {
             counter->pick(kShirt);
             counter->pick(kShirt);
