@@ -3,6 +3,7 @@
 #include "widgets/focusclearer.h"
 #include "widgets/navigator.h"
 #include "settings/preferencestore.h"
+#include "widgets/qtlanguage.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -36,6 +37,7 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     ThemeSwitcher::setInstance(m_switcher);
     connect(m_switcher, &ThemeSwitcher::themeChanged, this, [](bool dark) { applyTheme(dark); });
     applyTheme(m_switcher->isDark());
+    new QtLanguage(store, this);
 
     m_focusClearer = new FocusClearer(this);
     qApp->installEventFilter(m_focusClearer);

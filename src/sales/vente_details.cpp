@@ -270,21 +270,29 @@ QWidget* vente_details::searchRow()
 
     m_searchFields = new QComboBox;
     m_searchFields->setObjectName(QStringLiteral("searchField"));
-    m_searchFields->addItems({QStringLiteral("nomproduit"), QStringLiteral("codebar"),
-                              QStringLiteral("date"), QStringLiteral("prixt"),
-                              QStringLiteral("user"), QStringLiteral("categorie")});
+    // The list offers the sale line's keys; each shows under a name the seller reads.
+    const struct {
+        const char16_t* key;
+        const char16_t* french;
+        const char16_t* arabic;
+    } fields[] = {{u"nomproduit", u"Produit", u"المنتج"},  {u"codebar", u"Code-barres", u"الباركود"},
+                  {u"date", u"Date", u"التاريخ"},          {u"prixt", u"Prix", u"السعر"},
+                  {u"user", u"Vendeur", u"البائع"},        {u"categorie", u"Catégorie", u"الفئة"}};
+    for (const auto& field : fields)
+        m_searchFields->addItem(m_language.pick(field.french, field.arabic),
+                                QString::fromUtf16(field.key));
     m_searchFields->setStyleSheet(QStringLiteral("QComboBox { border: 3px solid black; border-radius: 12px;"
                                                  " padding: 2px 8px; }"));
-    connect(m_searchFields, &QComboBox::currentTextChanged, this,
-            [this](const QString& key) {
-                search_field = key;
-                history::prepareTextSearch(test, search_field);
-            });
+    connect(m_searchFields, &QComboBox::currentIndexChanged, this, [this] {
+        search_field = m_searchFields->currentData().toString();
+        history::prepareTextSearch(test, search_field);
+    });
     layout->addWidget(m_searchFields, 1);
 
     date_search_input = new QLineEdit;
     date_search_input->setObjectName(QStringLiteral("dateSearch"));
-    date_search_input->setPlaceholderText(QStringLiteral("la date de vente expl (1998-09-21)"));
+    date_search_input->setPlaceholderText(
+        m_language.pick(u"la date de vente expl (1998-09-21)", u"تاريخ البيع مثال (1998-09-21)"));
     QFont big = date_search_input->font();
     big.setPixelSize(20);
     date_search_input->setFont(big);

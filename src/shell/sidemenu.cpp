@@ -9,13 +9,20 @@
 #include <QEvent>
 #include <QGuiApplication>
 
+#include <QApplication>
+#include <QProxyStyle>
 #include <QScrollArea>
+#include <QStyleFactory>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace shop {
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The selected item's label and icon are white; the others black at 54 % opacity. On a ground
@@ -36,6 +43,32 @@ QString rgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// A wide tool button draws its icon at the leading edge and its label at the other end of
+// the button in a right-to-left screen; an item's label stays beside its icon.
+class BesideIconStyle : public QProxyStyle
+{
+public:
+    BesideIconStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
+        if (element != CE_ToolButtonLabel || !tool || tool->direction != Qt::RightToLeft ||
+            tool->toolButtonStyle != Qt::ToolButtonTextBesideIcon) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The icon and its label as one block at the leading (right) edge.
+        QStyleOptionToolButton block(*tool);
+        const int width =
+            tool->iconSize.width() + 4 + tool->fontMetrics.horizontalAdvance(tool->text) + 4;
+        if (width < tool->rect.width())
+            block.rect.setLeft(tool->rect.right() + 1 - width);
+        QProxyStyle::drawControl(element, &block, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -62,11 +95,12 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
+    auto* itemStyle = new BesideIconStyle;
+    itemStyle->setParent(this);
     for (int i = 0; i < kHomePageCount; ++i) {
-        const HomePage& page = homePage(i);
         auto* item = new QToolButton;
+        item->setStyle(itemStyle);
         item->setObjectName(QStringLiteral("menuItem%1").arg(i));
-        item->setText(language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
         item->setIconSize(QSize(24, 24));
         item->setFixedHeight(kItemHeight);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -84,6 +118,7 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
         m_layout->addWidget(item);
     }
     m_layout->addStretch();
+    setLanguage(language);
     m_items.first()->setChecked(true);
     setCompact(false);
     // The inks depend on the theme's window under the see-through menu.
@@ -151,6 +186,17 @@ void SideMenu::select(int index)
     emit selected(index);
 }
 
+void SideMenu::setLanguage(const Language& language)
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const HomePage& page = homePage(i);
+        m_items[i]->setText(
+            language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
+    }
+    m_rightToLeft = language.direction() == Qt::RightToLeft;
+    setCompact(m_compact);
+}
+
 void SideMenu::setCompact(bool compact)
 {
     m_compact = compact;
@@ -214,11 +260,11 @@ void SideMenu::restyle()
         "#sideMenu { background: %1; }"
         "#sideMenuScroll, #sideMenuItems { background: transparent; }"
         "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
-        "  text-align: left; padding-left: 12px; }"
+        "  text-align: left; padding-%6: 12px; }"
         "#sideMenu QToolButton:hover { background: %2; }"
         "#sideMenu QToolButton:checked { background: %3; color: %5; }")
                       .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other),
-                           rgba(ink.selected)));
+                           rgba(ink.selected), m_rightToLeft ? u"right"_s : u"left"_s));
 }
 
 } // namespace shop

@@ -134,7 +134,11 @@ private slots:
         QCOMPARE(screen->shown().size(), 4);
         QCOMPARE(screen->cards().at(10)->figure(), QStringLiteral("0.0"));
         QCOMPARE(screen->cards().at(11)->figure(), QStringLiteral("0"));
-        screen->searchFieldBox()->setCurrentText("categorie");
+        // The list names each key for the seller and searches the key behind the name.
+        QComboBox* fields = screen->searchFieldBox();
+        QCOMPARE(fields->currentText(), QStringLiteral("Produit"));
+        QTest::keyClick(fields, Qt::Key_End);
+        QCOMPARE(fields->currentText(), QStringLiteral("Catégorie"));
         QTest::keyClicks(screen->textSearchField(), "a");
         QVERIFY(screen->shown().isEmpty());
     }
