@@ -201,6 +201,7 @@ stock::stock(QWidget* parent)
     connect(addButton, &QPushButton::clicked, this, [this] {
         auto* entry = new add;
         auto* dialog = new QDialog(this);
+        dialog->setLayoutDirection(m_language.direction());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* box = new QVBoxLayout(dialog);
         box->addWidget(entry);
@@ -519,6 +520,7 @@ void stock::modeDialog(const QDate& day)
     static const QString modeTexts[] = {u"day"_s, u"month"_s, u"year"_s};
     const QString modeText = modeTexts[int(m_dateMode) - 1];
     auto* dialog = new QDialog(this);
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"dateMode"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -678,6 +680,7 @@ QDialog* stock::showSales(int position)
             produit_vendu.append(line);
     }
     auto* dialog = new QDialog(this);
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"sales"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -763,6 +766,7 @@ QDialog* stock::editLot(int position)
         return nullptr;
     const ServerRow lot = m_lotModel->rows().at(position);
     auto* dialog = new QDialog(this);
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"editLot"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
