@@ -288,9 +288,10 @@ cridi::cridi(QWidget* parent)
         total->setWordWrap(true);
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
-    totals->addLayout(left);
-    totals->addStretch(1);
-    totals->addLayout(right);
+    // The two columns share the card's width: each total has half of it and reads on one
+    // line (a wrapped label left to its own size wraps at a few words).
+    totals->addLayout(left, 1);
+    totals->addLayout(right, 1);
     layout->addLayout(totals);
     redrawTotals();
 

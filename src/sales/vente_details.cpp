@@ -2,6 +2,7 @@
 
 #include "documents/facture.h"
 #include "platform/questionseam.h"
+#include "records/storedwrites.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/theme.h"
@@ -108,6 +109,19 @@ vente_details::vente_details(QWidget* parent) : QWidget(parent)
     build();
     gedata();
     getcridi();
+    // A return, a sale or a payment stored from elsewhere (today's panel, the bon recall)
+    // while the page is shown: its lines and figures are read again, through the kept
+    // answers, once the writes of that moment have gone through.
+    connect(&StoredWrites::instance(), &StoredWrites::stored, this, [this] {
+        if (m_rereadQueued)
+            return;
+        m_rereadQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_rereadQueued = false;
+            getcridi();
+            gedata();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void vente_details::gedata()
@@ -321,14 +335,19 @@ QWidget* vente_details::cardGrid()
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         card->setGraphicsEffect(shadow);
-        card->setMinimumHeight(80);
+        card->setMinimumHeight(56);
         // A long product name (the best seller's) goes on to a second line rather than
         // making the page wider than the screen.
         if (auto* figure = card->findChild<QLabel*>(QStringLiteral("figure")))
             figure->setWordWrap(true);
+        // Four equal columns whatever the figures: a long best seller's name takes more
+        // lines in its card, never a wider card.
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
         layout->addWidget(card, i / 4, i % 4);
         m_cards.append(card);
     }
+    for (int c = 0; c < 4; ++c)
+        layout->setColumnStretch(c, 1);
     return grid;
 }
 
@@ -340,8 +359,10 @@ void vente_details::resizeEvent(QResizeEvent* event)
         font.setPixelSize(std::max(12, int(width() * 0.021)));
         m_title->setFont(font);
     }
+    // The cards as high as their caption and figure need: the list above them keeps the
+    // rest of the page for its rows.
     for (FigureCard* card : std::as_const(m_cards))
-        card->setMinimumHeight(std::max(60, int(height() * 0.12)));
+        card->setMinimumHeight(std::max(56, int(height() * 0.075)));
     redrawHeadingBox();
 }
 

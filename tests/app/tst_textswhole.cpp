@@ -1692,6 +1692,38 @@ private slots:
         const QStringList cut = cutInTable(cart);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
+
+    void creditTotalsReadOnOneLine_data() { pickingACreditClientKeepsTheWindow_data(); }
+
+    // The credit page's four totals, seven figures for a client of thirty letters, each read on
+    // one line: the card has the room.
+    void creditTotalsReadOnOneLine()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(4);
+        cridi* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        settle();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
+        QTRY_COMPARE(screen->clientRows().size(), 5);
+        settle();
+        QStringList wrong;
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"}) {
+            auto* total = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(total, name);
+            const int line = QFontMetrics(total->font()).height();
+            if (total->heightForWidth(total->width()) > line + line / 2)
+                wrong << u"%1 \"%2\" takes %3 px in %4 px wide"_s.arg(QLatin1String(name), total->text())
+                             .arg(total->heightForWidth(total->width())).arg(total->width());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestTextsWhole)

@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
     }
 
+    // A return stored from elsewhere while the page is shown (today's panel, the bon recall):
+    // the page reads its lines again and shows them, without being left and opened again.
+    void aReturnStoredElsewhereShowsAtOnce()
+    {
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QList<QVariantMap> lines = march();
+        lines[2]["retour"] = "100";
+        QVariantMap taken = sale("5", "Kebab(R)", "2024-03-05", "1");
+        taken["retour"] = "100";
+        lines.append(taken);
+        m_peer.serveRead("venteh.php", {200, jsonRows(lines)});
+        m_peer.serveWrite("retour.php", {200, "ok"});
+        QObject elsewhere;
+        LocalServer::write("retour.php", {{"id", "3"}}, LocalServer::newWriteKey(), &elsewhere,
+                           [](const WriteResult&) {});
+        QTRY_COMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab", "Kebab(R)"}));
+    }
+
     void textSearchWithinThePeriod()
     {
         auto screen = open();
