@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace shop::uploads {
 
 using namespace Qt::StringLiterals;

@@ -100,7 +100,6 @@ void add::showLabels(qint64 labels)
                                         cosmetics && m_exp ? u"exp: "_s + m_exp->text() : QString(),
                                         m_codebar->text(), m_prixt->text(), qt, labels);
     auto* dialog = new QDialog(this);
-    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"labelDialog"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

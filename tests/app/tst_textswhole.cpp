@@ -1569,7 +1569,7 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             const QString shown = cart->shownProduct(row);
             if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
-                !shown.startsWith(u'\u2066' + QString::number(row + 1) + u"-\u2069 \u2068"_s +
+                !shown.startsWith(QChar(0x2066) + QString::number(row + 1) + u"-\u2069 \u2068"_s +
                                   names.at(row)))
                 wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
                              .arg(cart->columnWidth(CartModel::Product));
