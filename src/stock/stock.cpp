@@ -680,7 +680,6 @@ QDialog* stock::showSales(int position)
             produit_vendu.append(line);
     }
     auto* dialog = new QDialog(this);
-    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"sales"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
