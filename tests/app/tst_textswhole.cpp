@@ -49,6 +49,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -1722,6 +1723,52 @@ private slots:
                 wrong << u"%1 \"%2\" takes %3 px in %4 px wide"_s.arg(QLatin1String(name), total->text())
                              .arg(total->heightForWidth(total->width())).arg(total->width());
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void salesHistoryShowsItsRowsAndSteadyCards_data() { bothLanguages(); }
+
+    // The sales history beside the menu, a day of sales searched: the list shows at least eight
+    // rows at once, the four columns of cards share the page's width equally whatever the best
+    // seller's name, and the Arabic date hint is in Arabic.
+    void salesHistoryShowsItsRowsAndSteadyCards()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(2);
+        vente_details* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<vente_details*>()) && screen->isVisible());
+        settle();
+        auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
+        QVERIFY(table);
+        QStringList wrong;
+        if (french == screen->dateSearchField()->placeholderText().contains(QRegularExpression(u"\\p{Arabic}"_s)))
+            wrong << u"the date hint reads \"%1\""_s.arg(screen->dateSearchField()->placeholderText());
+        const auto cardWidths = [screen] {
+            QList<int> widths;
+            for (const FigureCard* card : screen->cards())
+                widths << card->width();
+            return widths;
+        };
+        const QList<int> before = cardWidths();
+        screen->dateSearchField()->setText(u"2026-03"_s);
+        QTest::mouseClick(screen->searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(table->model()->rowCount() > 8);
+        settle();
+        const int rows = table->viewport()->height() / table->rowHeight(0);
+        if (rows < 8)
+            wrong << u"%1 rows in sight (%2 px of list)"_s.arg(rows).arg(table->viewport()->height());
+        const QList<int> after = cardWidths();
+        if (after != before)
+            wrong << u"the cards were %1 px wide, are %2 px with the best seller \"%3\""_s
+                         .arg(before.value(0))
+                         .arg(after.value(0))
+                         .arg(screen->cards().at(8)->figure());
+        for (int i = 1; i < after.size(); ++i)
+            if (std::abs(after.at(i) - after.at(0)) > 2)
+                wrong << u"card %1 is %2 px wide, card 0 %3 px"_s.arg(i).arg(after.at(i)).arg(after.at(0));
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 };
