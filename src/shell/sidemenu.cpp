@@ -9,12 +9,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 
-#include <QApplication>
-#include <QProxyStyle>
 #include <QScrollArea>
-#include <QStyleFactory>
 #include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
+
+#include <functional>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,6 +33,8 @@ const QColor kInk(0, 0, 0, 138);
 // Pixels: an item's height where the menu has room, and the least it takes before it scrolls.
 constexpr int kItemHeight = 50;
 constexpr int kLeastItemHeight = 40;
+// Pixels between an open item's edge and its icon.
+constexpr int kItemPadding = 12;
 
 QColor windowColour()
 {
@@ -44,30 +46,40 @@ QString rgba(const QColor& c)
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
-// A wide tool button draws its icon at the leading edge and its label at the other end of
-// the button in a right-to-left screen; an item's label stays beside its icon.
-class BesideIconStyle : public QProxyStyle
+// An item of the open menu right to left: its panel as the style sheet paints it (the hover
+// and the selected ground), then the icon at the right edge and the label right beside it. The
+// style lays a wide button's label at the far end from its icon in that direction.
+class MenuItem : public QToolButton
 {
 public:
-    BesideIconStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    explicit MenuItem(std::function<QColor()> ink) : m_ink(std::move(ink)) {}
 
-    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
-                     const QWidget* widget) const override
+protected:
+    void paintEvent(QPaintEvent* event) override
     {
-        const auto* tool = qstyleoption_cast<const QStyleOptionToolButton*>(option);
-        if (element != CE_ToolButtonLabel || !tool || tool->direction != Qt::RightToLeft ||
-            tool->toolButtonStyle != Qt::ToolButtonTextBesideIcon) {
-            QProxyStyle::drawControl(element, option, painter, widget);
+        if (layoutDirection() != Qt::RightToLeft || toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
+            QToolButton::paintEvent(event);
             return;
         }
-        // The icon and its label as one block at the leading (right) edge.
-        QStyleOptionToolButton block(*tool);
-        const int width =
-            tool->iconSize.width() + 4 + tool->fontMetrics.horizontalAdvance(tool->text) + 4;
-        if (width < tool->rect.width())
-            block.rect.setLeft(tool->rect.right() + 1 - width);
-        QProxyStyle::drawControl(element, &block, painter, widget);
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QRect room = rect().adjusted(0, 0, -kItemPadding, 0);
+        const QRect iconAt(room.right() + 1 - iconSize().width(), (height() - iconSize().height()) / 2,
+                           iconSize().width(), iconSize().height());
+        icon().paint(&painter, iconAt);
+        const QRect textAt(room.left(), 0, iconAt.left() - 6 - room.left(), height());
+        painter.setPen(m_ink());
+        painter.drawText(textAt, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+                         fontMetrics().elidedText(label, Qt::ElideRight, textAt.width()));
     }
+
+private:
+    std::function<QColor()> m_ink;
 };
 
 } // namespace
@@ -95,11 +107,8 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     m_layout = new QVBoxLayout(content);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    auto* itemStyle = new BesideIconStyle;
-    itemStyle->setParent(this);
     for (int i = 0; i < kHomePageCount; ++i) {
-        auto* item = new QToolButton;
-        item->setStyle(itemStyle);
+        auto* item = new MenuItem([this, i] { return ink(i); });
         item->setObjectName(QStringLiteral("menuItem%1").arg(i));
         item->setIconSize(QSize(24, 24));
         item->setFixedHeight(kItemHeight);
@@ -260,11 +269,11 @@ void SideMenu::restyle()
         "#sideMenu { background: %1; }"
         "#sideMenuScroll, #sideMenuItems { background: transparent; }"
         "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
-        "  text-align: left; padding-%6: 12px; }"
+        "  text-align: left; padding-%6: %7px; }"
         "#sideMenu QToolButton:hover { background: %2; }"
         "#sideMenu QToolButton:checked { background: %3; color: %5; }")
                       .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other),
-                           rgba(ink.selected), m_rightToLeft ? u"right"_s : u"left"_s));
+                           rgba(ink.selected), m_rightToLeft ? u"right"_s : u"left"_s, QString::number(kItemPadding)));
 }
 
 } // namespace shop
