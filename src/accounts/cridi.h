@@ -12,6 +12,7 @@
 #include <functional>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -137,6 +138,7 @@ private:
     ListTable* m_clientTable = nullptr;
     QStackedWidget* m_area = nullptr;
     QLabel* m_totals[4] = {};
+    QHBoxLayout* m_totalsRow = nullptr; // the two columns of totals
 };
 
 } // namespace shop

@@ -189,8 +189,9 @@ void vente_details::build()
     m_table->setMinimumWidth(500);
     // Its heading and six rows at the least: it takes what the page has past the cards, and
     // on a screen 768 high a taller least made the whole page scroll.
-    m_table->setMinimumHeight(30 + 6 * 38);
-    m_table->verticalHeader()->setDefaultSectionSize(38);
+    // Rows as high as their text and check box need: the more of them in sight.
+    m_table->setMinimumHeight(30 + 6 * 32);
+    m_table->verticalHeader()->setDefaultSectionSize(32);
     QHeaderView* header = m_table->horizontalHeader();
     header->setFixedHeight(30);
     const QColor headerColour = themeAt(m_theme, 180);
@@ -328,6 +329,8 @@ QWidget* vente_details::cardGrid()
 {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
     const QColor fill = themeAt(m_theme, 200);
     for (int i = 0; i < history::kCardCount; ++i) {
         auto* card = new FigureCard(QString(), QString(), Qt::black, fill);
