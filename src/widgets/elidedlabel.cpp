@@ -44,7 +44,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     // right of a French name in an Arabic screen).
     QString shown = shownText();
     if (shown != text())
-        shown = QChar(0x2068) + shown + QChar(0x2069);
+        shown = QChar(text().isRightToLeft() ? 0x202B : 0x202A) + shown + QChar(0x202C);
     style()->drawItemText(&painter, room, int(align), palette(), isEnabled(), shown,
                           foregroundRole());
 }

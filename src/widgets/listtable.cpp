@@ -48,7 +48,7 @@ public:
         initStyleOption(&option, index);
         QString text =
             QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRoom(option));
-        return text.remove(QChar(0x2068)).remove(QChar(0x2069));
+        return text.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C));
     }
 
 protected:
@@ -77,7 +77,7 @@ protected:
         } else {
             return;
         }
-        option->text = QChar(0x2068) + cut + QChar(0x2069);
+        option->text = QChar(option->text.isRightToLeft() ? 0x202B : 0x202A) + cut + QChar(0x202C);
         option->textElideMode = Qt::ElideNone;
     }
 
