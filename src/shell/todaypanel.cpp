@@ -190,6 +190,13 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
     connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
+    // Only the "Créd" texts follow the credit rows: the rows' buttons stay as they are.
+    connect(&m_sales, &TodaySales::creditsChanged, this, [this] {
+        const QList<ServerRow>& rows = m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
+        for (int i = 0; i < rows.size() && i < m_offline->rowCount(); ++i)
+            if (QTableWidgetItem* owed = m_offline->item(i, 3))
+                owed->setText(m_sales.owedNow(rows.at(i)));
+    });
     // Every outcome of a return is one sentence under the lists.
     const auto say = [this](const QString& text) {
         m_message->setText(text);

@@ -64,7 +64,7 @@ void TodaySales::getCredits()
         // A load that fails keeps the last rows.
         if (answer.ok()) {
             m_credits = answer.rows;
-            emit changed();
+            emit creditsChanged();
         }
         if (m_creditLoad.again)
             getCredits();

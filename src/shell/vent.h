@@ -76,6 +76,8 @@ public:
 
 signals:
     void changed();
+    // The credit rows were read again: what each line owes now may have changed.
+    void creditsChanged();
     // A return post was refused (the step that was): nothing left the lists, nothing was
     // deleted.
     void returnFailed(sale::TakeBack::Fault fault);
