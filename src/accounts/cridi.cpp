@@ -289,9 +289,11 @@ cridi::cridi(QWidget* parent)
         total->setWordWrap(true);
         (i < 2 ? left : right)->addWidget(m_totals[i]);
     }
-    totals->addLayout(left);
-    totals->addStretch(1);
-    totals->addLayout(right);
+    // The two columns share the card's width: each total has half of it and reads on one
+    // line (a wrapped label left to its own size wraps at a few words).
+    totals->addLayout(left, 1);
+    totals->addLayout(right, 1);
+    m_totalsRow = totals;
     layout->addLayout(totals);
     redrawTotals();
 
@@ -388,6 +390,14 @@ void cridi::gedataaa(std::function<void()> then)
 
 void cridi::redrawTotals()
 {
+    // Each column's share of the card follows what its longer total needs on one line: where
+    // both fit, both read on one line.
+    const auto shareOf = [this](int first) {
+        int most = 1;
+        for (int i = first; i < first + 2; ++i)
+            most = std::max(most, m_totals[i]->fontMetrics().horizontalAdvance(m_totals[i]->text()));
+        return most;
+    };
     const QString da = t(u"DA"_s, u"دج"_s);
     m_totals[0]->setText(t(u"crèdit actuellement:"_s, u"االديون  حاليا "_s) +
                          formatWhole(m_allOutstanding) + da);
@@ -397,6 +407,10 @@ void cridi::redrawTotals()
                          formatReal(m_clientOutstanding) + da);
     m_totals[3]->setText(t(u"versement de client :"_s, u" أقساط الزبون "_s) +
                          formatReal(m_clientPaid) + da);
+    if (m_totalsRow) {
+        m_totalsRow->setStretch(0, shareOf(0));
+        m_totalsRow->setStretch(1, shareOf(2));
+    }
 }
 
 void cridi::say(const QString& text)

@@ -13,6 +13,7 @@
 #include <optional>
 
 class QDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -149,6 +150,7 @@ private:
     ListTable* m_clientTable = nullptr;
     QStackedWidget* m_area = nullptr;
     QLabel* m_totals[4] = {};
+    QHBoxLayout* m_totalsRow = nullptr; // the two columns of totals
 };
 
 } // namespace shop

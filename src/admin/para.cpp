@@ -157,6 +157,9 @@ para::para(QWidget* parent)
     m_phone = store.text(QLatin1String(keys::telephone)).value_or(QString());
     getvente();
     getstock();
+    // An upload that ended while the seller was on another screen tells its counts here.
+    QMetaObject::invokeMethod(this, [this] { uploads::UploadRun::showKeptEnds(this); },
+                              Qt::QueuedConnection);
 }
 
 void para::getvente()
@@ -206,7 +209,7 @@ void para::upload(const QString& collection, const QList<ServerRow>& rows,
                   uploads::Uploader::Mapping mapping)
 {
     uploads::UploadRun* run =
-        uploads::UploadRun::start(window(), collection, rows, std::move(mapping), m_language);
+        uploads::UploadRun::start(this, collection, rows, std::move(mapping), m_language);
     if (run)
         connect(run, &uploads::UploadRun::finished, this, &para::uploadEnded);
 }

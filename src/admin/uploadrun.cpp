@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace shop::uploads {
 
 using namespace Qt::StringLiterals;
@@ -22,6 +24,17 @@ QHash<QString, QPointer<UploadRun>>& runs()
     return byCollection;
 }
 
+// Ends that no one watched, in the order they came.
+struct KeptEnd {
+    Counts counts;
+    Language language;
+};
+QList<KeptEnd>& keptEnds()
+{
+    static QList<KeptEnd> kept;
+    return kept;
+}
+
 } // namespace
 
 UploadRun* UploadRun::running(const QString& collection)
@@ -29,20 +42,27 @@ UploadRun* UploadRun::running(const QString& collection)
     return runs().value(collection);
 }
 
-UploadRun* UploadRun::start(QWidget* window, const QString& collection, QList<ServerRow> rows,
+void UploadRun::showKeptEnds(QWidget* page)
+{
+    const QList<KeptEnd> kept = std::exchange(keptEnds(), {});
+    for (const KeptEnd& end : kept)
+        openEnd(page->window(), end.counts, end.language);
+}
+
+UploadRun* UploadRun::start(QWidget* page, const QString& collection, QList<ServerRow> rows,
                             Uploader::Mapping mapping, const Language& language)
 {
     if (running(collection))
         return nullptr;
-    auto* run = new UploadRun(window, collection, std::move(rows), std::move(mapping), language);
+    auto* run = new UploadRun(page, collection, std::move(rows), std::move(mapping), language);
     runs().insert(collection, run);
     run->m_uploader->start();
     return run;
 }
 
-UploadRun::UploadRun(QWidget* window, const QString& collection, QList<ServerRow> rows,
+UploadRun::UploadRun(QWidget* page, const QString& collection, QList<ServerRow> rows,
                      Uploader::Mapping mapping, const Language& language)
-    : QObject(window), m_window(window), m_collection(collection), m_language(language),
+    : QObject(page->window()), m_window(page->window()), m_page(page), m_collection(collection), m_language(language),
       m_uploader(new Uploader(collection, std::move(rows), std::move(mapping), this))
 {
     connect(m_uploader, &Uploader::progressed, this, &UploadRun::showProgress);
@@ -73,6 +93,9 @@ UploadRun::UploadRun(QWidget* window, const QString& collection, QList<ServerRow
     m_progress = dialog;
     showProgress(0, m_uploader->total());
     openDialog(dialog, {}, DialogOpening::Modeless);
+    // The keyboard goes to it, so that Escape puts it away even without a window manager.
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 void UploadRun::showProgress(qsizetype settled, qsizetype total)
@@ -90,32 +113,44 @@ void UploadRun::showProgress(qsizetype settled, qsizetype total)
 void UploadRun::end(const Counts& counts)
 {
     runs().remove(m_collection);
+    const bool watched = (m_progress && m_progress->isVisible()) || (m_page && m_page->isVisible());
     if (m_progress)
         m_progress->close();
-    auto* dialog = new QDialog(m_window);
+    emit finished(counts);
+    if (!watched) {
+        keptEnds().append({counts, m_language});
+        deleteLater();
+        return;
+    }
+    QDialog* dialog = openEnd(m_window, counts, m_language);
+    // The run goes with its end dialog.
+    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+    m_end = dialog;
+}
+
+QDialog* UploadRun::openEnd(QWidget* window, const Counts& counts, const Language& language)
+{
+    auto* dialog = new QDialog(window);
     dialog->setObjectName(u"uploadEnd"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
-    dialog->setLayoutDirection(m_language.direction());
+    dialog->setLayoutDirection(language.direction());
     auto* layout = new QVBoxLayout(dialog);
     auto* picture = new QLabel;
     picture->setObjectName(u"uploadPicture"_s);
     picture->setPixmap(QIcon(u":/image/upload.png"_s).pixmap(80, 80));
     picture->setAlignment(Qt::AlignCenter);
     layout->addWidget(picture);
-    auto* text = new QLabel(summary(counts, m_language.isFrench()));
+    auto* text = new QLabel(summary(counts, language.isFrench()));
     text->setObjectName(u"counts"_s);
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);
-    auto* oki = new QPushButton(m_language.pick(u"OKI", u"نعم"));
+    auto* oki = new QPushButton(language.pick(u"OKI", u"نعم"));
     oki->setObjectName(u"oki"_s);
     layout->addWidget(oki);
     connect(oki, &QPushButton::clicked, dialog, &QDialog::accept);
-    // The run goes with its end dialog.
-    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
-    m_end = dialog;
     openDialog(dialog);
-    emit finished(counts);
+    return dialog;
 }
 
 } // namespace shop::uploads

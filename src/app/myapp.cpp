@@ -3,6 +3,7 @@
 #include "widgets/focusclearer.h"
 #include "widgets/navigator.h"
 #include "settings/preferencestore.h"
+#include "widgets/qtlanguage.h"
 #include "widgets/theme.h"
 #include "widgets/language.h"
 
@@ -40,6 +41,7 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     ThemeSwitcher::setInstance(m_switcher);
     connect(m_switcher, &ThemeSwitcher::themeChanged, this, [](bool dark) { applyTheme(dark); });
     applyTheme(m_switcher->isDark());
+    new QtLanguage(store, this);
 
     // Preferences that could not be written (a full disk) are kept for this run only: told
     // once, so that the shop does not learn at the next start that its name or language is gone.

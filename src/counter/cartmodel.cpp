@@ -77,7 +77,10 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         // The number starts the line in the table's own direction (at the right in Arabic)
         // and the name follows it as one isolated run, its direction taken from itself: the
         // Latin or Arabic words of a name never pull the number to the far end of the line.
-        return QString(QString::number(index.row() + 1) + u"- \u2068" + name + u'\u2069');
+        // The number keeps its dash after it as written ("1-"): laid right to left on its own,
+        // it would read as a minus ("-1").
+        return QString(QChar(0x2066) + QString::number(index.row() + 1) + u"-\u2069 \u2068" +
+                       name + QChar(0x2069));
     }
     case Price:
         if (m_second) {

@@ -1,5 +1,8 @@
 #include "platform/pagepreview.h"
 
+#include "settings/preferencestore.h"
+#include "widgets/language.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDebug>
@@ -47,12 +50,15 @@ PagePreview::PagePreview(PrintService::Layout build, PreviewSettings settings, Q
     if (!m_settings.formats.isEmpty() && !m_settings.formats.contains(m_format))
         m_format = m_settings.formats.first();
 
+    // The tools in the program's language, laid in its direction (the pages keep their own).
+    const Language language = Language::read(PreferenceStore::instance());
     auto* toolbar = new QToolBar(this);
-    m_printAction = toolbar->addAction(tr("Print"), this, &PagePreview::print);
+    toolbar->setLayoutDirection(language.direction());
+    m_printAction = toolbar->addAction(language.pick(u"Imprimer", u"طباعة"), this, &PagePreview::print);
     m_printAction->setObjectName(QStringLiteral("print"));
-    m_shareAction = toolbar->addAction(tr("Share"), this, &PagePreview::share);
+    m_shareAction = toolbar->addAction(language.pick(u"Partager", u"مشاركة"), this, &PagePreview::share);
     m_shareAction->setObjectName(QStringLiteral("share"));
-    m_landscapeAction = toolbar->addAction(tr("Landscape"));
+    m_landscapeAction = toolbar->addAction(language.pick(u"Paysage", u"أفقي"));
     m_landscapeAction->setObjectName(QStringLiteral("landscape"));
     m_landscapeAction->setCheckable(true);
     connect(m_landscapeAction, &QAction::toggled, this, &PagePreview::setLandscape);

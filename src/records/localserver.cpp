@@ -2,6 +2,7 @@
 
 #include "settings/outsidesettings.h"
 #include "records/rowdecoder.h"
+#include "records/storedwrites.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -466,6 +467,12 @@ void send(const QString& key, const std::shared_ptr<Flight>& flight, bool condit
 
 } // namespace
 
+StoredWrites& StoredWrites::instance()
+{
+    static StoredWrites* writes = new StoredWrites;
+    return *writes;
+}
+
 void LocalServer::write(const QString& script, const FormFields& fields, const QByteArray& key,
                         QObject* context, WriteCallback done)
 {
@@ -488,7 +495,12 @@ void LocalServer::write(const QString& script, const FormFields& fields, const Q
     request.setTransferTimeout(int(g_writeTimeout.count()));
     QNetworkReply* pending = network().post(request, formBody(fields));
     // Counted whether or not the screen that asked is still there: the row may be stored.
-    QObject::connect(pending, &QNetworkReply::finished, &network(), [] { ++g_writesAnswered; });
+    QObject::connect(pending, &QNetworkReply::finished, &network(), [pending, script] {
+        ++g_writesAnswered;
+        const int status = statusOf(pending);
+        if (status > 0 && status < 400 && pending->error() == QNetworkReply::NoError)
+            emit StoredWrites::instance().stored(script);
+    });
     whenFinished(pending, context, [done = std::move(done)](QNetworkReply* reply) {
         WriteResult result;
         result.status = statusOf(reply);

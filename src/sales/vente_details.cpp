@@ -2,6 +2,7 @@
 
 #include "documents/facture.h"
 #include "platform/questionseam.h"
+#include "records/storedwrites.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/theme.h"
@@ -108,6 +109,19 @@ vente_details::vente_details(QWidget* parent) : QWidget(parent)
     build();
     gedata();
     getcridi();
+    // A return, a sale or a payment stored from elsewhere (today's panel, the bon recall)
+    // while the page is shown: its lines and figures are read again, through the kept
+    // answers, once the writes of that moment have gone through.
+    connect(&StoredWrites::instance(), &StoredWrites::stored, this, [this] {
+        if (m_rereadQueued)
+            return;
+        m_rereadQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_rereadQueued = false;
+            getcridi();
+            gedata();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void vente_details::gedata()
@@ -175,8 +189,9 @@ void vente_details::build()
     m_table->setMinimumWidth(500);
     // Its heading and six rows at the least: it takes what the page has past the cards, and
     // on a screen 768 high a taller least made the whole page scroll.
-    m_table->setMinimumHeight(30 + 6 * 38);
-    m_table->verticalHeader()->setDefaultSectionSize(38);
+    // Rows as high as their text and check box need: the more of them in sight.
+    m_table->setMinimumHeight(30 + 6 * 32);
+    m_table->verticalHeader()->setDefaultSectionSize(32);
     QHeaderView* header = m_table->horizontalHeader();
     header->setFixedHeight(30);
     const QColor headerColour = themeAt(m_theme, 180);
@@ -270,21 +285,29 @@ QWidget* vente_details::searchRow()
 
     m_searchFields = new QComboBox;
     m_searchFields->setObjectName(QStringLiteral("searchField"));
-    m_searchFields->addItems({QStringLiteral("nomproduit"), QStringLiteral("codebar"),
-                              QStringLiteral("date"), QStringLiteral("prixt"),
-                              QStringLiteral("user"), QStringLiteral("categorie")});
+    // The list offers the sale line's keys; each shows under a name the seller reads.
+    const struct {
+        const char16_t* key;
+        const char16_t* french;
+        const char16_t* arabic;
+    } fields[] = {{u"nomproduit", u"Produit", u"المنتج"},  {u"codebar", u"Code-barres", u"الباركود"},
+                  {u"date", u"Date", u"التاريخ"},          {u"prixt", u"Prix", u"السعر"},
+                  {u"user", u"Vendeur", u"البائع"},        {u"categorie", u"Catégorie", u"الفئة"}};
+    for (const auto& field : fields)
+        m_searchFields->addItem(m_language.pick(field.french, field.arabic),
+                                QString::fromUtf16(field.key));
     m_searchFields->setStyleSheet(QStringLiteral("QComboBox { border: 3px solid black; border-radius: 12px;"
                                                  " padding: 2px 8px; }"));
-    connect(m_searchFields, &QComboBox::currentTextChanged, this,
-            [this](const QString& key) {
-                search_field = key;
-                history::prepareTextSearch(test, search_field);
-            });
+    connect(m_searchFields, &QComboBox::currentIndexChanged, this, [this] {
+        search_field = m_searchFields->currentData().toString();
+        history::prepareTextSearch(test, search_field);
+    });
     layout->addWidget(m_searchFields, 1);
 
     date_search_input = new QLineEdit;
     date_search_input->setObjectName(QStringLiteral("dateSearch"));
-    date_search_input->setPlaceholderText(QStringLiteral("la date de vente expl (1998-09-21)"));
+    date_search_input->setPlaceholderText(
+        m_language.pick(u"la date de vente expl (1998-09-21)", u"تاريخ البيع مثال (1998-09-21)"));
     QFont big = date_search_input->font();
     big.setPixelSize(20);
     date_search_input->setFont(big);
@@ -306,6 +329,8 @@ QWidget* vente_details::cardGrid()
 {
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 4, 0, 0);
+    layout->setSpacing(6);
     const QColor fill = themeAt(m_theme, 200);
     for (int i = 0; i < history::kCardCount; ++i) {
         auto* card = new FigureCard(QString(), QString(), Qt::black, fill);
@@ -313,14 +338,19 @@ QWidget* vente_details::cardGrid()
         shadow->setBlurRadius(10);
         shadow->setOffset(0, 2);
         card->setGraphicsEffect(shadow);
-        card->setMinimumHeight(80);
+        card->setMinimumHeight(56);
         // A long product name (the best seller's) goes on to a second line rather than
         // making the page wider than the screen.
         if (auto* figure = card->findChild<QLabel*>(QStringLiteral("figure")))
             figure->setWordWrap(true);
+        // Four equal columns whatever the figures: a long best seller's name takes more
+        // lines in its card, never a wider card.
+        card->setSizePolicy(QSizePolicy::Ignored, card->sizePolicy().verticalPolicy());
         layout->addWidget(card, i / 4, i % 4);
         m_cards.append(card);
     }
+    for (int c = 0; c < 4; ++c)
+        layout->setColumnStretch(c, 1);
     return grid;
 }
 
@@ -332,8 +362,10 @@ void vente_details::resizeEvent(QResizeEvent* event)
         font.setPixelSize(std::max(12, int(width() * 0.021)));
         m_title->setFont(font);
     }
+    // The cards as high as their caption and figure need: the list above them keeps the
+    // rest of the page for its rows.
     for (FigureCard* card : std::as_const(m_cards))
-        card->setMinimumHeight(std::max(60, int(height() * 0.12)));
+        card->setMinimumHeight(std::max(56, int(height() * 0.075)));
     redrawHeadingBox();
 }
 

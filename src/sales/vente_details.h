@@ -136,6 +136,7 @@ private:
 
     // State, as the screen reads it when it opens.
     Language m_language = Language::arabic();
+    bool m_rereadQueued = false; // a read again after a stored write is on its way
     bool m_administrator = false;
     QString shop_name;
     ThemeColour m_theme;

@@ -62,6 +62,12 @@ AlertPage::AlertPage(const QString& name, const QString& title, std::optional<qi
     m_list->setObjectName(QStringLiteral("rows"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // A long product name takes a second line: the row's end ("ou MAX") stays in sight and
+    // the page never scrolls sideways.
+    m_list->setWordWrap(true);
+    m_list->setTextElideMode(Qt::ElideNone);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // A white page with a divider of height 5, black at 54 %, after each row; in the dark
     // theme the page takes the theme's ground and the dividers white, so that the rows, which
     // are written in the theme's text colour, read on it.

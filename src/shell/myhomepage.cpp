@@ -66,11 +66,7 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new Cli
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_appBar = new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
-                               outsideValue(Outside::VendorPhone),
-                               outsideValue(Outside::VendorPage)});
-    connect(m_appBar, &HomeAppBar::addClientRequested, this, &MyHomePage::openAddClient);
-    layout->addWidget(m_appBar);
+    buildAppBar(language);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
@@ -86,7 +82,6 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new Cli
 
     gedata();
     getventee();
-    m_appBar->showCounts(0, 0);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
@@ -94,18 +89,51 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new Cli
     m_timer->start();
 
     m_today = new TodaySales(m_telephone, this);
+    buildTodayPanel(language);
+    m_today->refresh();
+    m_recall = new BonRecall({m_boutique, m_typedeboutique}, this);
+    m_recall->reload();
+    // A language chosen in the settings reaches the menu, the app bar and the panel at once;
+    // the pages take it as they are opened.
+    connect(&PreferenceStore::instance(), &PreferenceStore::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(keys::langage))
+            followLanguage();
+    });
+
+    checkForUpdates(this, language, false);
+}
+
+void MyHomePage::buildAppBar(const Language& language)
+{
+    m_appBar = new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
+                               outsideValue(Outside::VendorPhone),
+                               outsideValue(Outside::VendorPage)});
+    connect(m_appBar, &HomeAppBar::addClientRequested, this, &MyHomePage::openAddClient);
+    connect(m_appBar, &HomeAppBar::recallRequested, this, &MyHomePage::openRecall);
+    connect(m_appBar, &HomeAppBar::todaySalesRequested, this, &MyHomePage::openTodayPanel);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, m_appBar);
+    m_appBar->showCounts(m_reste.size(), m_reste2.size());
+}
+
+void MyHomePage::buildTodayPanel(const Language& language)
+{
     m_todayPanel = new TodayPanel(*m_today, language, m_accent, [this, language](const QString& numbon) {
         reprintBon(m_today->venteau(), numbon,
                    {m_boutique, m_typedeboutique, m_facebook, m_telephone, m_logoPath, m_user}, this,
                    language, [this] { getventee(); });
     }, this);
-    m_today->refresh();
-    m_recall = new BonRecall({m_boutique, m_typedeboutique}, this);
-    m_recall->reload();
-    connect(m_appBar, &HomeAppBar::recallRequested, this, &MyHomePage::openRecall);
-    connect(m_appBar, &HomeAppBar::todaySalesRequested, this, &MyHomePage::openTodayPanel);
+}
 
-    checkForUpdates(this, language, false);
+void MyHomePage::followLanguage()
+{
+    const Language language = Language::read(PreferenceStore::instance());
+    m_langage = PreferenceStore::instance().text(QLatin1String(keys::langage)).value_or(QString());
+    setLayoutDirection(language.direction());
+    m_menu->setLanguage(language);
+    delete m_appBar;
+    buildAppBar(language);
+    delete m_todayPanel;
+    buildTodayPanel(language);
 }
 
 void MyHomePage::openTodayPanel()

@@ -19,6 +19,7 @@ namespace shop {
 class BonRecall;
 class ClientDraft;
 class HomeAppBar;
+class Language;
 class LogoButton;
 class SideMenu;
 class TodayPanel;
@@ -76,6 +77,10 @@ private:
     void getboutiquelist();
     void getall();
     QWidget* buildHeader();
+    void buildAppBar(const Language& language);
+    void buildTodayPanel(const Language& language);
+    // Shows the menu, the app bar and today's panel in the language just chosen.
+    void followLanguage();
     QWidget* buildCompactLogo();
     void openProfile();
     void recomputeAlerts();

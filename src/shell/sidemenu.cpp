@@ -10,12 +10,19 @@
 #include <QGuiApplication>
 
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
+
+#include <functional>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace shop {
+
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The selected item's label and icon are white; the others black at 54 % opacity. On a ground
@@ -26,6 +33,8 @@ const QColor kInk(0, 0, 0, 138);
 // Pixels: an item's height where the menu has room, and the least it takes before it scrolls.
 constexpr int kItemHeight = 50;
 constexpr int kLeastItemHeight = 40;
+// Pixels between an open item's edge and its icon.
+constexpr int kItemPadding = 12;
 
 QColor windowColour()
 {
@@ -36,6 +45,42 @@ QString rgba(const QColor& c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// An item of the open menu right to left: its panel as the style sheet paints it (the hover
+// and the selected ground), then the icon at the right edge and the label right beside it. The
+// style lays a wide button's label at the far end from its icon in that direction.
+class MenuItem : public QToolButton
+{
+public:
+    explicit MenuItem(std::function<QColor()> ink) : m_ink(std::move(ink)) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (layoutDirection() != Qt::RightToLeft || toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
+            QToolButton::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        const QString label = option.text;
+        option.text.clear();
+        option.icon = QIcon();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        const QRect room = rect().adjusted(0, 0, -kItemPadding, 0);
+        const QRect iconAt(room.right() + 1 - iconSize().width(), (height() - iconSize().height()) / 2,
+                           iconSize().width(), iconSize().height());
+        icon().paint(&painter, iconAt);
+        const QRect textAt(room.left(), 0, iconAt.left() - 6 - room.left(), height());
+        painter.setPen(m_ink());
+        painter.drawText(textAt, Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter,
+                         fontMetrics().elidedText(label, Qt::ElideRight, textAt.width()));
+    }
+
+private:
+    std::function<QColor()> m_ink;
+};
 
 } // namespace
 
@@ -63,10 +108,8 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     for (int i = 0; i < kHomePageCount; ++i) {
-        const HomePage& page = homePage(i);
-        auto* item = new QToolButton;
+        auto* item = new MenuItem([this, i] { return ink(i); });
         item->setObjectName(QStringLiteral("menuItem%1").arg(i));
-        item->setText(language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
         item->setIconSize(QSize(24, 24));
         item->setFixedHeight(kItemHeight);
         item->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -84,6 +127,7 @@ SideMenu::SideMenu(const Language& language, const QColor& accent, QWidget* pare
         m_layout->addWidget(item);
     }
     m_layout->addStretch();
+    setLanguage(language);
     m_items.first()->setChecked(true);
     setCompact(false);
     // The inks depend on the theme's window under the see-through menu.
@@ -151,6 +195,17 @@ void SideMenu::select(int index)
     emit selected(index);
 }
 
+void SideMenu::setLanguage(const Language& language)
+{
+    for (int i = 0; i < m_items.size(); ++i) {
+        const HomePage& page = homePage(i);
+        m_items[i]->setText(
+            language.pick(QString::fromUtf8(page.french), QString::fromUtf8(page.arabic)));
+    }
+    m_rightToLeft = language.direction() == Qt::RightToLeft;
+    setCompact(m_compact);
+}
+
 void SideMenu::setCompact(bool compact)
 {
     m_compact = compact;
@@ -214,11 +269,11 @@ void SideMenu::restyle()
         "#sideMenu { background: %1; }"
         "#sideMenuScroll, #sideMenuItems { background: transparent; }"
         "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
-        "  text-align: left; padding-left: 12px; }"
+        "  text-align: left; padding-%6: %7px; }"
         "#sideMenu QToolButton:hover { background: %2; }"
         "#sideMenu QToolButton:checked { background: %3; color: %5; }")
                       .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other),
-                           rgba(ink.selected)));
+                           rgba(ink.selected), m_rightToLeft ? u"right"_s : u"left"_s, QString::number(kItemPadding)));
 }
 
 } // namespace shop

@@ -31,6 +31,8 @@ public:
 
     // Highlights item i and announces it.
     void select(int index);
+    // Shows the items' labels in `language`.
+    void setLanguage(const Language& language);
     // Follows the width of the window the menu is shown in.
     void setCompact(bool compact);
 
@@ -62,6 +64,7 @@ private:
     QColor m_accent;
     int m_selected = 0;
     bool m_compact = false;
+    bool m_rightToLeft = false;
 };
 
 } // namespace shop

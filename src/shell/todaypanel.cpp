@@ -1,5 +1,7 @@
 #include "todaypanel.h"
 
+#include "records/cartrules.h"
+
 #include "records/salemoney.h"
 #include "shell/vent.h"
 #include "shell/screensize.h"
@@ -91,6 +93,9 @@ QTableWidget* listTable(const QStringList& headings)
     table->setFixedHeight(qRound(screenSize().height() * 0.60));
     return table;
 }
+
+// The ink of a take-back the panel refuses: the grey of a button that does nothing.
+const QColor kRefusedGrey(0x9E, 0x9E, 0x9E);
 
 QToolButton* rowButton(const QString& icon, const QColor& colour, const QString& name)
 {
@@ -185,6 +190,13 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(m_search, &QLineEdit::textChanged, &m_sales, &TodaySales::search);
     connect(m_key, &QComboBox::textActivated, &m_sales, &TodaySales::setSearchKey);
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
+    // Only the "Créd" texts follow the credit rows: the rows' buttons stay as they are.
+    connect(&m_sales, &TodaySales::creditsChanged, this, [this] {
+        const QList<ServerRow>& rows = m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
+        for (int i = 0; i < rows.size() && i < m_offline->rowCount(); ++i)
+            if (QTableWidgetItem* owed = m_offline->item(i, 3))
+                owed->setText(m_sales.owedNow(rows.at(i)));
+    });
     // Every outcome of a return is one sentence under the lists.
     const auto say = [this](const QString& text) {
         m_message->setText(text);
@@ -358,8 +370,10 @@ void TodayPanel::showOffline()
         const ServerRow& row = rows.at(i);
         for (int c = 0; c < 6; ++c)
             m_offline->setItem(i, c, new QTableWidgetItem(row.value(QStringView(keys[c]))));
-        // "Créd": what the line left on credit, also when part was paid at the counter.
-        m_offline->item(i, 3)->setText(TodaySales::creditPart(row));
+        // A clothing line shows its size: the M and the L of one product read apart.
+        m_offline->item(i, 0)->setText(cart::nameWithSize(row));
+        // "Créd": what the line's client owes on it now, after the payments made since.
+        m_offline->item(i, 3)->setText(m_sales.owedNow(row));
         auto* ops = new QWidget;
         auto* opsLayout = new QHBoxLayout(ops);
         opsLayout->setContentsMargins(0, 0, 0, 0);
@@ -369,7 +383,12 @@ void TodayPanel::showOffline()
             if (m_reprint)
                 m_reprint(numbon);
         });
-        QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
+        // A line the panel refuses to take back (a credit payment, a line without a price)
+        // shows its button greyed; a press still says why and where to go instead.
+        const bool refused = TodaySales::refusal(row) != TodaySales::Refusal::None;
+        QToolButton* clear = rowButton(QStringLiteral("clear"), refused ? kRefusedGrey : QColor(Qt::red),
+                                       QStringLiteral("return"));
+        clear->setProperty("refused", refused);
         // A product already taken back, or the line recording it, is not offered again.
         const Result<sale::LineKind> kind = sale::lineKind(row);
         clear->setEnabled(!m_sales.isReturning(row.value(u"idd")) && kind &&

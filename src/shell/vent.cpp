@@ -52,6 +52,38 @@ void TodaySales::refresh()
 {
     getGroceries();
     getdata();
+    getCredits();
+}
+
+void TodaySales::getCredits()
+{
+    if (!begin(m_creditLoad))
+        return;
+    LocalServer::read(QStringLiteral("crid1.php"), this, [this](const ReadResult& answer) {
+        m_creditLoad.running = false;
+        // A load that fails keeps the last rows.
+        if (answer.ok()) {
+            m_credits = answer.rows;
+            emit creditsChanged();
+        }
+        if (m_creditLoad.again)
+            getCredits();
+    });
+}
+
+QString TodaySales::owedNow(const ServerRow& row) const
+{
+    if (refusal(row) == Refusal::None) {
+        for (const ServerRow& credit : m_credits) {
+            if (!sale::namesLine(credit, row))
+                continue;
+            const Result<double> price = parseReal(credit.value(u"prixt"));
+            const Result<double> paid = parseReal(credit.value(u"cridii"));
+            if (price && paid)
+                return formatWhole(qMax<qint64>(0, qRound64(*price - *paid)));
+        }
+    }
+    return creditPart(row);
 }
 
 void TodaySales::getGroceries()

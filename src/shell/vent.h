@@ -38,6 +38,8 @@ public:
     void refresh();
     void getGroceries();
     void getdata();
+    // The credit rows (crid1.php), which say what each line sold on credit still owes.
+    void getCredits();
 
     // The panel opens: the key is "nomproduit" again and the list shows the whole day.
     void reset();
@@ -56,6 +58,10 @@ public:
     // paid at the counter for a line sold on credit (the stored `cridi` says it only for a
     // line sold with nothing paid, and then for one piece), its `cridi` otherwise.
     static QString creditPart(const ServerRow& row);
+    // What the line's client owes on it now, whole DA: what its credit row still owes after
+    // every payment made since the sale (price less paid), or creditPart() while no credit row
+    // names the line.
+    QString owedNow(const ServerRow& row) const;
 
     // The line return of a local line (its `idd`): the line leaves both lists once the post
     // has succeeded. A line already on its way back is not sent again; a line that cannot be
@@ -70,6 +76,8 @@ public:
 
 signals:
     void changed();
+    // The credit rows were read again: what each line owes now may have changed.
+    void creditsChanged();
     // A return post was refused (the step that was): nothing left the lists, nothing was
     // deleted.
     void returnFailed(sale::TakeBack::Fault fault);
@@ -101,6 +109,7 @@ private:
     QList<CloudRecord> m_cloud;
     bool m_cloudAnswered = false;
     QList<ServerRow> m_venteau;
+    QList<ServerRow> m_credits;
     QList<ServerRow> m_fil;
     QString m_key;
     QString m_text; // the search typed since the panel opened
@@ -108,6 +117,7 @@ private:
     sale::TakeBackKeys m_returnKeys; // the write keys of the returns under way
     Load m_cloudLoad;
     Load m_localLoad;
+    Load m_creditLoad;
 };
 
 } // namespace shop

@@ -8,6 +8,7 @@
 #include "settings/preferencestore.h"
 #include "stock/stockwidgets.h"
 #include "widgets/icons.h"
+#include "widgets/language.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/dialogplacement.h"
 
@@ -34,13 +35,16 @@ fournisseur::fournisseur(QWidget* parent) : QWidget(parent)
     m_typedeboutique = PreferenceStore::instance()
                            .text(QString::fromLatin1(keys::typedeboutique))
                            .value_or(QString());
+    m_language = Language::read(PreferenceStore::instance());
+    setLayoutDirection(m_language.direction());
+    const Language& l = m_language;
 
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* searchBox = new QVBoxLayout;
     m_search = new SuggestionField;
     m_search->setObjectName(u"search"_s);
-    m_search->setPlaceholderText(u"le Nom  du produit"_s);
+    m_search->setPlaceholderText(l.pick(u"le Nom  du produit", u"اسم المنتج"));
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
     m_search->setSource(supplierSuggestions(true));
     connect(m_search, &SuggestionField::picked, this, [this](const QVariant& value) {
@@ -49,9 +53,9 @@ fournisseur::fournisseur(QWidget* parent) : QWidget(parent)
             pick(picked[0], picked[1]);
     });
     searchBox->addWidget(m_search);
-    searchBox->addWidget(new QLabel(u"Le Nom du produit "_s));
+    searchBox->addWidget(new QLabel(l.pick(u"Le Nom du produit ", u"اسم المنتج")));
     top->addLayout(searchBox, 1);
-    m_vider = new QPushButton(u"Vider la case des ventes"_s);
+    m_vider = new QPushButton(l.pick(u"Vider la case des ventes", u"إفراغ خانة المبيعات"));
     m_vider->setObjectName(u"vider"_s);
     connect(m_vider, &QPushButton::clicked, this, &fournisseur::vider);
     top->addWidget(m_vider);
@@ -59,16 +63,19 @@ fournisseur::fournisseur(QWidget* parent) : QWidget(parent)
 
     m_table = new QTableWidget(0, 9);
     m_table->setObjectName(u"lots"_s);
-    m_table->setHorizontalHeaderLabels({u"Produit:"_s, u"Prix :"_s, u"Prix G:"_s, u"Bènèfice:"_s,
-                                        u"Fournisseur:"_s, u"D/Stock:"_s, u" D/exp:"_s,
-                                        u"Stock:"_s, u"Opèration:"_s});
+    m_table->setHorizontalHeaderLabels(
+        {l.pick(u"Produit:", u"المنتج:"), l.pick(u"Prix :", u"السعر:"),
+         l.pick(u"Prix G:", u"سعر الجملة:"), l.pick(u"Bènèfice:", u"الربح:"),
+         l.pick(u"Fournisseur:", u"المورد:"), l.pick(u"D/Stock:", u"ت/المخزون:"),
+         l.pick(u" D/exp:", u"ت/الانتهاء:"), l.pick(u"Stock:", u"المخزون:"),
+         l.pick(u"Opèration:", u"العملية:")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int) { tapRow(row); });
     layout->addWidget(m_table, 1);
-    m_missing = new QLabel(u"actve votre exmp ou wapserveur"_s);
+    m_missing = new QLabel(l.pick(u"actve votre exmp ou wapserveur", u"شغل الخادم المحلي"));
     m_missing->setObjectName(u"missing"_s);
     layout->addWidget(m_missing);
 
@@ -167,15 +174,16 @@ QWidget* fournisseur::editRow(int row)
     const ServerRow& lot = nom_de_produit.at(row);
     m_editedBarcode = lot.value(u"codebar");
     m_selectedId = lot.value(u"id");
+    const Language& l = m_language;
     m_entries = {lot.value(u"nomproduit"), lot.value(u"prixg"), lot.value(u"prixt"),
                  lot.value(u"stock"), lot.value(u"prixt2")};
-    auto* dialog = new FormPrompt(this, u"modifier produit"_s,
-                                  {{u"Nom"_s, m_entries[0]},
-                                   {u"le prix son benefice"_s, m_entries[1]},
-                                   {u"le prix avec benefice"_s, m_entries[2]},
-                                   {u"Stock"_s, m_entries[3]},
-                                   {u"prix réduction"_s, m_entries[4]}},
-                                  u"ajouter"_s);
+    auto* dialog = new FormPrompt(this, l.pick(u"modifier produit", u"تعديل المنتج"),
+                                  {{l.pick(u"Nom", u"الاسم"), m_entries[0]},
+                                   {l.pick(u"le prix son benefice", u"السعر بدون ربح"), m_entries[1]},
+                                   {l.pick(u"le prix avec benefice", u"السعر مع الربح"), m_entries[2]},
+                                   {l.pick(u"Stock", u"المخزون"), m_entries[3]},
+                                   {l.pick(u"prix réduction", u"سعر التخفيض"), m_entries[4]}},
+                                  l.pick(u"ajouter", u"إضافة"));
     dialog->setObjectName(u"editDialog"_s);
     for (int i = 0; i < 5; ++i) {
         connect(dialog->field(i), &QLineEdit::textChanged, this,
@@ -196,8 +204,10 @@ QWidget* fournisseur::editRow(int row)
                                if (!done.ok) {
                                    qCWarning(lcSuppliers).noquote()
                                        << "modproduit.php failed:" << done.error;
-                                   dialog->showMessage(4, u"Le serveur local n'a pas "
-                                                       u"enregistré la modification."_s);
+                                   dialog->showMessage(
+                                       4, m_language.pick(u"Le serveur local n'a pas enregistré "
+                                                          u"la modification.",
+                                                          u"لم يسجل الخادم المحلي التعديل."));
                                    return;
                                }
                                m_entries[0].clear();
@@ -221,17 +231,19 @@ void fournisseur::deleteRow(int row)
 
 void fournisseur::vider()
 {
+    const Language& l = m_language;
+    const QString title = l.pick(u"Remarque", u"ملاحظة");
+    const QString question = l.pick(u"vous etre sur de Vider leur vente ",
+                                    u"هل أنت متأكد من إفراغ مبيعاته؟");
     if (m_picked == u"Vide") {
-        QuestionSeam::ask(this, {u"Remarque"_s, u"vous etre sur de Vider leur vente "_s,
-                                 {u"Annuler"_s}},
+        QuestionSeam::ask(this, {title, question, {l.pick(u"Annuler", u"إلغاء")}},
                           [](int) {});
         return;
     }
     // Emptying a product's whole sales history asks first.
     const QString codebar = m_picked;
     QuestionSeam::ask(this,
-                      {u"Remarque"_s, u"vous etre sur de Vider leur vente "_s,
-                       {u"Vider"_s, u"Annuler"_s}},
+                      {title, question, {l.pick(u"Vider", u"إفراغ"), l.pick(u"Annuler", u"إلغاء")}},
                       [this, codebar](int answer) {
                           if (answer != 0)
                               return;
@@ -277,14 +289,14 @@ void fournisseur::redrawTable()
             opsLayout->addWidget(b);
             return b;
         };
-        connect(button(u"qr_code"_s, u"code bar:"_s + lot.value(u"codebar"), u"label"_s),
+        connect(button(u"qr_code"_s, m_language.pick(u"code bar:", u"الباركود:") + lot.value(u"codebar"), u"label"_s),
                 &QToolButton::clicked, this, [this, lot, cosmetics] {
                     showLotLabel(this, lot.value(u"nomproduit"), lot.value(u"exp"),
                                  lot.value(u"codebar"), lot.value(u"prixt"), cosmetics);
                 });
-        connect(button(u"edit"_s, u"Modifier"_s, u"edit"_s), &QToolButton::clicked, this,
+        connect(button(u"edit"_s, m_language.pick(u"Modifier", u"تعديل"), u"edit"_s), &QToolButton::clicked, this,
                 [this, i] { editRow(i); });
-        connect(button(u"delete"_s, u"Supprimer"_s, u"delete"_s), &QToolButton::clicked, this,
+        connect(button(u"delete"_s, m_language.pick(u"Supprimer", u"حذف"), u"delete"_s), &QToolButton::clicked, this,
                 [this, i] { deleteRow(i); });
         m_table->setCellWidget(i, 8, ops);
     }
@@ -293,12 +305,14 @@ void fournisseur::redrawTable()
 void fournisseur::redrawFigures(bool ready)
 {
     const QString wait = ready ? QString() : u"…"_s;
-    m_figureLabels[0]->setText(u"Quantité vendue:"_s + (ready ? formatWhole(m_figures.sold) : wait));
-    m_figureLabels[1]->setText(u"Quantité Rest: "_s +
+    const Language& l = m_language;
+    m_figureLabels[0]->setText(l.pick(u"Quantité vendue:", u"الكمية المباعة:") +
+                               (ready ? formatWhole(m_figures.sold) : wait));
+    m_figureLabels[1]->setText(l.pick(u"Quantité Rest: ", u"الكمية المتبقية: ") +
                                (ready ? formatWhole(m_figures.remaining) + u" "_s : wait));
-    m_figureLabels[2]->setText(u"Total vendue:"_s +
+    m_figureLabels[2]->setText(l.pick(u"Total vendue:", u"مجموع المبيعات:") +
                                (ready ? formatReal(m_figures.total) + u"DA"_s : wait));
-    m_figureLabels[3]->setText(u"Bènèfices: "_s +
+    m_figureLabels[3]->setText(l.pick(u"Bènèfices: ", u"الأرباح: ") +
                                (ready ? formatReal(m_figures.profit) + u"DA "_s : wait));
 }
 

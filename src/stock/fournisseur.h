@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/language.h"
+
 #include "records/serverrow.h"
 #include "stock/purchaserules.h"
 
@@ -64,6 +66,7 @@ private:
     QString m_selectedId, m_editedBarcode;
     QStringList m_entries{QString(), QString(), QString(), QString(), QString()};
     QString m_typedeboutique;
+    Language m_language = Language::arabic();
 
     SuggestionField* m_search = nullptr;
     QPushButton* m_vider = nullptr;

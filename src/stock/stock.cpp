@@ -203,6 +203,7 @@ stock::stock(QWidget* parent)
     connect(addButton, &QPushButton::clicked, this, [this] {
         auto* entry = new add;
         auto* dialog = new QDialog(this);
+        dialog->setLayoutDirection(m_language.direction());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* box = new QVBoxLayout(dialog);
         box->addWidget(entry);
@@ -521,6 +522,7 @@ void stock::modeDialog(const QDate& day)
     static const QString modeTexts[] = {u"day"_s, u"month"_s, u"year"_s};
     const QString modeText = modeTexts[int(m_dateMode) - 1];
     auto* dialog = new QDialog(this);
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"dateMode"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
@@ -774,6 +776,7 @@ QDialog* stock::editLot(int position)
         return nullptr;
     const ServerRow lot = m_lotModel->rows().at(position);
     auto* dialog = new QDialog(this);
+    dialog->setLayoutDirection(m_language.direction());
     dialog->setObjectName(u"editLot"_s);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);

@@ -46,6 +46,12 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
             edit->setValidator(new QRegularExpressionValidator(
                 QRegularExpression(QStringLiteral("[0-9]*")), edit));
         }
+        // Its hint reads whole: a seller is told there what to type.
+        const int icon = spec.icon.isEmpty() ? 0 : 32;
+        edit->setMinimumWidth(std::min(
+            edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + icon + 24,
+            qRound((QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().width()
+                                                      : 1280) * 0.8)));
         layout->addWidget(edit);
         m_fields.append(edit);
         auto* under = new QLabel;

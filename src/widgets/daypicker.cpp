@@ -4,6 +4,8 @@
 #include "widgets/tapoutside.h"
 
 #include <QCalendarWidget>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -12,10 +14,19 @@ namespace shop {
 
 DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
     : QDialog(parent), m_calendar(new QCalendarWidget),
-      m_ok(new QPushButton(QStringLiteral("OK"))), m_cancel(new QPushButton(QStringLiteral("CANCEL"))),
+      m_ok(new QPushButton), m_cancel(new QPushButton),
       m_selection(selection ? *selection : Clock::today())
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // In the screen's language and direction: months, days and buttons in French, or in
+    // Arabic laid right to left.
+    const bool arabic = parent ? parent->layoutDirection() == Qt::RightToLeft
+                               : QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    setLayoutDirection(arabic ? Qt::RightToLeft : Qt::LeftToRight);
+    m_calendar->setLocale(arabic ? QLocale(QLocale::Arabic, QLocale::Algeria)
+                                 : QLocale(QLocale::French, QLocale::France));
+    m_ok->setText(arabic ? QStringLiteral("موافق") : QStringLiteral("OK"));
+    m_cancel->setText(arabic ? QStringLiteral("إلغاء") : QStringLiteral("Annuler"));
     closeOnTapOutside(this);
     m_ok->setObjectName(QStringLiteral("ok"));
     m_cancel->setObjectName(QStringLiteral("cancel"));
@@ -52,7 +63,7 @@ DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
         if (isVisible()) // a double click has already chosen the day and closed the picker
             m_ok->click();
     });
-    // "CANCEL" clears a range selection, which a one-day calendar does not use: nothing changes.
+    // Cancel clears a range selection, which a one-day calendar does not use: nothing changes.
 }
 
 void DayPicker::showEvent(QShowEvent* event)

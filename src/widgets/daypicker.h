@@ -10,10 +10,11 @@ class QPushButton;
 
 namespace shop {
 
-// The single-day month calendar shown as a dialog with "OK" and "CANCEL". The screen handles
+// The single-day month calendar shown as a dialog with OK and Cancel, in the language and
+// direction of the screen it opens over. The screen handles
 // the chosen day: clicking a day, or "OK" (Enter), emit chosen() with the day shown as selected,
 // whether it was marked by mouse or by keyboard; "OK" with no valid day emits cleared().
-// "CANCEL" leaves the marked day as it is (a one-day calendar has no range to clear). The
+// Cancel leaves the marked day as it is (a one-day calendar has no range to clear). The
 // selection is the screen's, so it is given when the dialog opens; with none, the calendar
 // marks today, and the screen hears of it as the dialog shows. A tap outside closes it.
 class DayPicker : public QDialog

@@ -1,6 +1,7 @@
 #include "widgets/dialogplacement.h"
 
 #include "widgets/keyboardhome.h"
+#include "widgets/theme.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -187,6 +189,9 @@ protected:
             case QEvent::WindowActivate:
                 place(Mode::Keep);
                 break;
+            case QEvent::Paint:
+                paintEdge();
+                break;
             case QEvent::LayoutRequest:
                 // After the layout has set the dialog's new size.
                 QMetaObject::invokeMethod(this, [this] { place(Mode::Keep); }, Qt::QueuedConnection);
@@ -218,6 +223,18 @@ private:
 
     void giveKeyboardBack() { returnKeyboardTo(m_beneath); }
 
+    // A line around the dialog, under whatever it holds: without a window manager (no frame,
+    // no shadow) a white dialog over the white tiles of a page would have no edge at all.
+    void paintEdge()
+    {
+        QPainter painter(m_dialog);
+        const QColor ground = m_dialog->palette().color(QPalette::Window);
+        QColor edge = inkOn(ground);
+        edge.setAlpha(110);
+        painter.setPen(QPen(edge, 2));
+        painter.drawRect(QRectF(m_dialog->rect()).adjusted(1, 1, -1, -1));
+    }
+
     QMargins frameMargins() const
     {
         const QRect inner = m_dialog->geometry();
@@ -239,6 +256,17 @@ void openDialog(QDialog* dialog, ScreenShare share, DialogOpening opening)
     if (!dialog)
         return;
     addHeading(dialog);
+    // A window manager writes the title in the dialog's frame: the dialog is wide enough for
+    // it to read whole there too, as far as the screen allows.
+    if (const QString title = dialog->windowTitle().trimmed(); !title.isEmpty()) {
+        QFont bold = dialog->font();
+        bold.setBold(true);
+        const QScreen* screen = screenOf(dialog);
+        const int most = qRound((screen ? screen->availableGeometry().width() : 1280) * 0.9);
+        const int wanted = QFontMetrics(bold).horizontalAdvance(title) + 120;
+        if (dialog->minimumWidth() < std::min(wanted, most))
+            dialog->setMinimumWidth(std::min(wanted, most));
+    }
     // A dialog opened again keeps its one placement.
     auto* placement = static_cast<Placement*>(dialog->property(kPlaced).value<QObject*>());
     if (!placement) {

@@ -40,7 +40,12 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect room = contentsRect();
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    style()->drawItemText(&painter, room, int(align), palette(), isEnabled(), shownText(),
+    // A cut text is set apart in its own direction: its "…" stands where the text ends (at the
+    // right of a French name in an Arabic screen).
+    QString shown = shownText();
+    if (shown != text())
+        shown = QChar(text().isRightToLeft() ? 0x202B : 0x202A) + shown + QChar(0x202C);
+    style()->drawItemText(&painter, room, int(align), palette(), isEnabled(), shown,
                           foregroundRole());
 }
 

@@ -46,7 +46,9 @@ public:
     {
         QStyleOptionViewItem option = cell;
         initStyleOption(&option, index);
-        return QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRoom(option));
+        QString text =
+            QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRoom(option));
+        return text.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C));
     }
 
 protected:
@@ -56,18 +58,27 @@ protected:
         const int column = index.column() - m_model->firstColumn();
         if (column < 0 || column >= m_model->columns().size())
             return;
-        const QString& end = m_model->columns().at(column).keptEnd;
-        if (end.isEmpty() || !option->text.endsWith(end))
-            return;
         const QFontMetrics metrics(option->font);
         const int room = textRoom(*option);
-        if (metrics.horizontalAdvance(option->text) <= room)
+        if (option->text.isEmpty() || metrics.horizontalAdvance(option->text) <= room)
             return;
-        // Cut here, the text fits its room: the style paints it as it stands.
-        const QString start = option->text.chopped(end.size());
-        option->text =
-            metrics.elidedText(start, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(end))) +
-            end;
+        // Cut here, the text fits its room: the style paints it as it stands. The cut text is
+        // set apart in its own direction, so that its "…" ends it where the text itself ends:
+        // a French name in an Arabic list is cut at its right, not shown "…" first.
+        const QString& end = m_model->columns().at(column).keptEnd;
+        QString cut;
+        if (!end.isEmpty() && option->text.endsWith(end)) {
+            const QString start = option->text.chopped(end.size());
+            cut = metrics.elidedText(start, Qt::ElideRight,
+                                     std::max(0, room - metrics.horizontalAdvance(end))) +
+                  end;
+        } else if (option->textElideMode == Qt::ElideRight) {
+            cut = metrics.elidedText(option->text, Qt::ElideRight, room);
+        } else {
+            return;
+        }
+        option->text = QChar(option->text.isRightToLeft() ? 0x202B : 0x202A) + cut + QChar(0x202C);
+        option->textElideMode = Qt::ElideNone;
     }
 
 private:

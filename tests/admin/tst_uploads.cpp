@@ -1,4 +1,5 @@
 #include "admin/para.h"
+#include "admin/uploadrun.h"
 #include "admin/uploads.h"
 #include "records/serverrow.h"
 #include "settings/preferencekeys.h"
@@ -16,6 +17,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QSignalSpy>
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,6 +215,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((end = window.findChild<QDialog*>("uploadEnd")), 60000);
         QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("300 سطر: تمت إضافة 300، فشل 0"));
         QCOMPARE(m_cloud.requests().size(), 300);
+        end->close();
+    }
+
+    // Escape puts the progress away; an upload that ends while the seller is on another screen
+    // opens nothing over it, and the next settings page tells its counts.
+    void anUnwatchedEndWaitsForTheSettingsPage()
+    {
+        QWidget window;
+        auto* page = openPageWithLines(window, 200);
+        QTest::mouseClick(page->tiles()[4], Qt::LeftButton);
+        QPointer<QDialog> progress = window.findChild<QDialog*>("uploadProgress");
+        QVERIFY(progress);
+        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == progress; }));
+        QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !progress || !progress->isVisible(); }));
+        window.layout()->addWidget(new QLabel("another screen"));
+        delete page;
+        QVERIFY(QTest::qWaitFor([] { return !uploads::UploadRun::running("vente"); }, 60000));
+        QCOMPARE(m_cloud.requests().size(), 200);
+        QVERIFY(!window.findChild<QDialog*>("uploadEnd"));
+
+        window.layout()->addWidget(new para);
+        QDialog* end = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (end = window.findChild<QDialog*>("uploadEnd")); }));
+        QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("200 سطر: تمت إضافة 200، فشل 0"));
         end->close();
     }
 

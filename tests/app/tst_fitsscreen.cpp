@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -323,6 +324,66 @@ private slots:
             QVERIFY2(QRect(QPoint(), freeArea().size()).contains(at),
                      qPrintable(u"the way out at %1,%2 %3x%4"_s.arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
         }
+    }
+
+    // The suppliers' page and the two alert pages at the screen's size, in both languages.
+    void pagesOfTheStockAlertsAndSuppliersFit_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"fournisseur", "notifc", "notifc1"}) {
+            QTest::newRow(qPrintable(u"French "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::francer) << QString::fromLatin1(name);
+            QTest::newRow(qPrintable(u"Arabic "_s + QLatin1String(name)))
+                << QString::fromLatin1(values::arabe) << QString::fromLatin1(name);
+        }
+    }
+
+    void pagesOfTheStockAlertsAndSuppliersFit() { screensNeedNoMoreThanTheScreen(); }
+
+    // A language chosen while the home shows: the menu and the app bar take it at once, the
+    // menu's labels whole beside their icons and the bar within the window.
+    void homeFollowsALanguageChange_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("French to Arabic") << QString::fromLatin1(values::francer)
+                                          << QString::fromLatin1(values::arabe);
+        QTest::newRow("Arabic to French") << QString::fromLatin1(values::arabe)
+                                          << QString::fromLatin1(values::francer);
+    }
+
+    void homeFollowsALanguageChange()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::langage), from);
+        auto shown = show(u"MyHomePage"_s);
+        store.setText(QLatin1String(keys::langage), to);
+        QTest::qWait(50);
+        const bool arabic = to == QLatin1String(values::arabe);
+        QCOMPARE(shown->screen->layoutDirection(), arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* menu = shown->screen->findChild<SideMenu*>();
+        QVERIFY(menu);
+        QStringList wrong;
+        for (int i = 0; i < 12; ++i) {
+            QToolButton* item = menu->item(i);
+            const bool arabicText = item->text().contains(QRegularExpression(u"\\p{Arabic}"_s));
+            if (arabicText != arabic)
+                wrong << u"item %1 reads \"%2\""_s.arg(i).arg(item->text());
+            const int need = item->fontMetrics().horizontalAdvance(item->text()) + item->iconSize().width() + 12;
+            if (need > item->width())
+                wrong << u"item %1 \"%2\" needs %3, has %4"_s.arg(i).arg(item->text()).arg(need).arg(item->width());
+        }
+        for (QToolButton* place : shown->screen->findChildren<QToolButton*>()) {
+            if (!place->isVisible() || menu->isAncestorOf(place))
+                continue;
+            const QRect at(place->mapTo(&shown->window, QPoint()), place->size());
+            if (!shown->window.rect().contains(at))
+                wrong << u"\"%1\" at %2,%3 outside the window"_s.arg(place->toolTip()).arg(at.x()).arg(at.y());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 };
 

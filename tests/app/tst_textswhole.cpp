@@ -51,6 +51,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
@@ -1574,7 +1575,8 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             const QString shown = cart->shownProduct(row);
             if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
-                !shown.startsWith(QString::number(row + 1) + u"- \u2068"_s + names.at(row)))
+                !shown.startsWith(QChar(0x2066) + QString::number(row + 1) + u"-\u2069 \u2068"_s +
+                                  names.at(row)))
                 wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
                              .arg(cart->columnWidth(CartModel::Product));
             const QModelIndex index = cart->model()->index(row, CartModel::Product);
@@ -1933,6 +1935,84 @@ private slots:
         }
         if (reach < page->width() * 0.85)
             wrong << u"the cards reach %1 px of a page %2 wide"_s.arg(reach).arg(page->width());
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void creditTotalsReadOnOneLine_data() { pickingACreditClientKeepsTheWindow_data(); }
+
+    // The credit page's four totals, seven figures for a client of thirty letters, each read on
+    // one line: the card has the room.
+    void creditTotalsReadOnOneLine()
+    {
+        QFETCH(bool, french);
+        QFETCH(bool, night);
+        useLanguage(french);
+        applyTheme(night);
+        const auto restore = qScopeGuard([] { applyTheme(false); });
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(4);
+        cridi* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        settle();
+        QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
+        QTRY_COMPARE(screen->clientRows().size(), 5);
+        settle();
+        QStringList wrong;
+        for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"}) {
+            auto* total = screen->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(total, name);
+            const int line = QFontMetrics(total->font()).height();
+            if (total->heightForWidth(total->width()) > line + line / 2)
+                wrong << u"%1 \"%2\" takes %3 px in %4 px wide"_s.arg(QLatin1String(name), total->text())
+                             .arg(total->heightForWidth(total->width())).arg(total->width());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
+    void salesHistoryShowsItsRowsAndSteadyCards_data() { bothLanguages(); }
+
+    // The sales history beside the menu, a day of sales searched: the list shows at least eight
+    // rows at once, the four columns of cards share the page's width equally whatever the best
+    // seller's name, and the Arabic date hint is in Arabic.
+    void salesHistoryShowsItsRowsAndSteadyCards()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        home->sideMenu()->select(2);
+        vente_details* screen = nullptr;
+        QTRY_VERIFY((screen = home->findChild<vente_details*>()) && screen->isVisible());
+        settle();
+        auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
+        QVERIFY(table);
+        QStringList wrong;
+        if (french == screen->dateSearchField()->placeholderText().contains(QRegularExpression(u"\\p{Arabic}"_s)))
+            wrong << u"the date hint reads \"%1\""_s.arg(screen->dateSearchField()->placeholderText());
+        const auto cardWidths = [screen] {
+            QList<int> widths;
+            for (const FigureCard* card : screen->cards())
+                widths << card->width();
+            return widths;
+        };
+        const QList<int> before = cardWidths();
+        screen->dateSearchField()->setText(u"2026-03"_s);
+        QTest::mouseClick(screen->searchButton(), Qt::LeftButton);
+        QTRY_VERIFY(table->model()->rowCount() > 8);
+        settle();
+        const int rows = table->viewport()->height() / table->rowHeight(0);
+        if (rows < 8)
+            wrong << u"%1 rows in sight (%2 px of list)"_s.arg(rows).arg(table->viewport()->height());
+        const QList<int> after = cardWidths();
+        if (after != before)
+            wrong << u"the cards were %1 px wide, are %2 px with the best seller \"%3\""_s
+                         .arg(before.value(0))
+                         .arg(after.value(0))
+                         .arg(screen->cards().at(8)->figure());
+        for (int i = 1; i < after.size(); ++i)
+            if (std::abs(after.at(i) - after.at(0)) > 2)
+                wrong << u"card %1 is %2 px wide, card 0 %3 px"_s.arg(i).arg(after.at(i)).arg(after.at(0));
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 };

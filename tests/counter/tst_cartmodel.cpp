@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -14,12 +15,13 @@ using namespace shop;
 
 namespace {
 
-// A product cell's text: the number in the cell's direction, then the name as a run set apart
-// from it ("1- Stylo").
+// A product cell's text: the number with its dash, then the name, each a run set apart
+// ("1- Stylo").
 QString isolated(const QString& text)
 {
-    const qsizetype cut = text.indexOf(QLatin1String("- ")) + 2;
-    return text.left(cut) + QChar(0x2068) + text.mid(cut) + QChar(0x2069);
+    const qsizetype cut = text.indexOf(QLatin1String("- ")) + 1;
+    return QChar(0x2066) + text.left(cut) + QChar(0x2069) + u' ' + QChar(0x2068) +
+           text.mid(cut + 1) + QChar(0x2069);
 }
 
 } // namespace
@@ -141,6 +143,17 @@ private slots:
         const qreal number = layout.lineAt(0).cursorToX(text.indexOf(u"12") + 1);
         const qreal nameStart = layout.lineAt(0).cursorToX(text.indexOf(name) + 1);
         QCOMPARE(number < nameStart, numberAtLeft);
+        // The dash follows the number on the screen, so "12-" never reads as a minus "-12".
+        const auto drawnAt = [&layout](qsizetype from, qsizetype length) {
+            QRectF at;
+            for (const QGlyphRun& run : layout.glyphRuns(int(from), int(length)))
+                at |= run.boundingRect();
+            return at;
+        };
+        const QRectF digits = drawnAt(text.indexOf(u"12-"), 2);
+        const QRectF dash = drawnAt(text.indexOf(u"12-") + 2, 1);
+        QVERIFY2(!digits.isEmpty() && !dash.isEmpty(), "the number or its dash is not drawn");
+        QVERIFY2(dash.left() >= digits.right() - 1, "the dash is drawn before the number");
     }
 
     void headings_data()

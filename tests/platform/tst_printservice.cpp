@@ -2,12 +2,15 @@
 #include "pdfcheck.h"
 #include "platform/pagepreview.h"
 #include "platform/recordingprintservice.h"
+#include "settings/preferencestore.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace shop;
@@ -21,6 +24,8 @@ private slots:
     void previewWithFormatChoicePrintsTheChosenFormat();
     void printToFile_data();
     void printToFile();
+    void previewToolsInTheProgramsLanguage_data();
+    void previewToolsInTheProgramsLanguage();
 };
 
 void TestPrintService::directPrintAsksA4AndWaitsForTheJob()
@@ -107,6 +112,46 @@ void TestPrintService::previewWithFormatChoicePrintsTheChosenFormat()
     // The document keeps its own A4 page whatever the format chosen.
     QCOMPARE(testing::pdfFacts(service.lastDocument()).pageSizes.value(0).toSize(),
              QSize(595, 842));
+}
+
+void TestPrintService::previewToolsInTheProgramsLanguage_data()
+{
+    QTest::addColumn<QString>("langage");
+    QTest::addColumn<QStringList>("tools");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("French") << QStringLiteral("Francer")
+                            << QStringList{"Imprimer", "Partager", "Paysage"} << Qt::LeftToRight;
+    QTest::newRow("Arabic") << QStringLiteral("arabe") << QStringList{"طباعة", "مشاركة", "أفقي"}
+                            << Qt::RightToLeft;
+}
+
+// The preview's tools speak the program's language, laid in its direction.
+void TestPrintService::previewToolsInTheProgramsLanguage()
+{
+    QFETCH(QString, langage);
+    QFETCH(QStringList, tools);
+    QFETCH(Qt::LayoutDirection, direction);
+    QTemporaryDir folder;
+    PreferenceStore::useFile(folder.filePath(QStringLiteral("prefs.json")));
+    PreferenceStore::instance().setText(QStringLiteral("langage"), langage);
+    PagePreview preview(
+        [](const QPageLayout&) -> Result<pdf::Document> {
+            pdf::Document document;
+            document.pages.push_back(pdf::Page{});
+            return document;
+        },
+        PreviewSettings{});
+    QStringList shown;
+    for (const char* name : {"print", "share", "landscape"}) {
+        auto* action = preview.findChild<QAction*>(QLatin1String(name));
+        QVERIFY2(action, name);
+        shown << action->text();
+    }
+    QCOMPARE(shown, tools);
+    auto* toolbar = preview.findChild<QToolBar*>();
+    QVERIFY(toolbar);
+    QCOMPARE(toolbar->layoutDirection(), direction);
+    QTRY_VERIFY(!preview.isBuilding());
 }
 
 void TestPrintService::printToFile_data()

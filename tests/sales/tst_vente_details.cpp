@@ -122,6 +122,26 @@ private slots:
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
     }
 
+    // A return stored from elsewhere while the page is shown (today's panel, the bon recall):
+    // the page reads its lines again and shows them, without being left and opened again.
+    void aReturnStoredElsewhereShowsAtOnce()
+    {
+        auto screen = open();
+        search(*screen, "2024-03-05");
+        QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
+        QList<QVariantMap> lines = march();
+        lines[2]["retour"] = "100";
+        QVariantMap taken = sale("5", "Kebab(R)", "2024-03-05", "1");
+        taken["retour"] = "100";
+        lines.append(taken);
+        m_peer.serveRead("venteh.php", {200, jsonRows(lines)});
+        m_peer.serveWrite("retour.php", {200, "ok"});
+        QObject elsewhere;
+        LocalServer::write("retour.php", {{"id", "3"}}, LocalServer::newWriteKey(), &elsewhere,
+                           [](const WriteResult&) {});
+        QTRY_COMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab", "Kebab(R)"}));
+    }
+
     void textSearchWithinThePeriod()
     {
         auto screen = open();
@@ -134,7 +154,11 @@ private slots:
         QCOMPARE(screen->shown().size(), 4);
         QCOMPARE(screen->cards().at(10)->figure(), QStringLiteral("0.0"));
         QCOMPARE(screen->cards().at(11)->figure(), QStringLiteral("0"));
-        screen->searchFieldBox()->setCurrentText("categorie");
+        // The list names each key for the seller and searches the key behind the name.
+        QComboBox* fields = screen->searchFieldBox();
+        QCOMPARE(fields->currentText(), QStringLiteral("Produit"));
+        QTest::keyClick(fields, Qt::Key_End);
+        QCOMPARE(fields->currentText(), QStringLiteral("Catégorie"));
         QTest::keyClicks(screen->textSearchField(), "a");
         QVERIFY(screen->shown().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "settings/preferencestore.h"
 #include "records/clock.h"
 #include "widgets/icons.h"
+#include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
@@ -16,6 +17,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
 
@@ -219,6 +222,49 @@ private slots:
         QVERIFY(home.currentPage() != first.data());
         QCOMPARE(home.currentPage()->objectName(), QStringLiteral("enter"));
         QTRY_VERIFY(first.isNull());
+    }
+
+    // A language chosen in the settings reaches the home at once: the menu's labels, the app
+    // bar and the direction, without a restart. Right to left, each label stands beside its
+    // icon, not at the far end of the item.
+    void aLanguageChangeReachesTheMenuAndTheBar()
+    {
+        store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
+        const auto restore = qScopeGuard([this] {
+            store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
+        });
+        MyHomePage home;
+        home.resize(1366, 768);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        QCOMPARE(home.sideMenu()->item(3)->text(), QString::fromUtf8(homePage(3).french));
+        const QString frenchTip = home.appBar()->place(HomeAppBar::AddClient)->toolTip();
+
+        store().setText(QLatin1String(keys::langage), QStringLiteral("arabe"));
+        QCOMPARE(home.layoutDirection(), Qt::RightToLeft);
+        QCOMPARE(home.sideMenu()->item(3)->text(), QString::fromUtf8(homePage(3).arabic));
+        QToolButton* addClient = home.appBar()->place(HomeAppBar::AddClient);
+        QVERIFY(addClient);
+        QVERIFY2(addClient->toolTip() != frenchTip, qPrintable(addClient->toolTip()));
+        QVERIFY(QTest::qWaitFor([&] { return home.appBar()->isVisible(); }));
+
+        // The widest run of empty columns between the item's first and last ink.
+        QToolButton* item = home.sideMenu()->item(3);
+        const QImage painted = item->grab().toImage();
+        const QColor ground = painted.pixelColor(2, 2);
+        QList<int> inked;
+        for (int x = 0; x < painted.width(); ++x)
+            for (int y = 0; y < painted.height(); ++y)
+                if (std::abs(painted.pixelColor(x, y).lightness() - ground.lightness()) > 60) {
+                    inked << x;
+                    break;
+                }
+        QVERIFY(inked.size() > 10);
+        int gap = 0;
+        for (qsizetype i = 1; i < inked.size(); ++i)
+            gap = std::max(gap, int(inked[i] - inked[i - 1]));
+        QVERIFY2(gap < 40, qPrintable(QStringLiteral("the label stands %1 px from its icon").arg(gap)));
+        QVERIFY2(inked.last() > item->width() - 60, "the icon is not at the item's right");
     }
 
     // A click on the item already selected keeps its page (a counter keeps its cart) and

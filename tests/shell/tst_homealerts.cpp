@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -401,6 +403,59 @@ private slots:
         QTRY_VERIFY(screen->list()->isVisible());
         QVERIFY(m_peer.requestsTo("/torvane/vessale.php").size() > catalogueReads);
         QCOMPARE(rowTexts(screen->list()), rows);
+    }
+
+    // The low-stock page at the shop's screen widths with names of 45 to 75 letters: no
+    // sideways scroll, and every row whole, "ou MAX" included, within the list's width.
+    void longNamesStayWhole_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366 x 768") << QSize(1366, 768);
+        QTest::newRow("1280 x 800") << QSize(1280, 800);
+    }
+
+    void longNamesStayWhole()
+    {
+        QFETCH(QSize, size);
+        const QString names[] = {
+            "Chargeur rapide USB-C 65 W double port avec câble tressé 2 m",
+            "Samsung Galaxy A54 5G 256 Go noir + coque silicone + verre 9H + écouteurs Bluetooth",
+            "Coque iPhone 13 transparente renforcée antichoc"};
+        QJsonArray catalogue;
+        for (int i = 0; i < 3; ++i) {
+            QJsonObject row = product(QString::number(100 + i), "2");
+            row["nomproduit"] = names[i];
+            catalogue.append(row);
+        }
+        m_peer.serveRead("vessale.php", Fixture{200, json(catalogue)});
+        const auto restore = qScopeGuard([this] {
+            m_peer.serveRead("vessale.php", Fixture{200, json({product("A", "10"), product("B", "x"),
+                                                               product("C", "2", "2026-11-05"),
+                                                               product("D", "10", "2027-01-05")})});
+        });
+        store().setWhole(QLatin1String(keys::stock), 5);
+        m_stack->resize(size);
+        auto* screen = qobject_cast<AlertPage*>(m_nav->push("notifc"));
+        QVERIFY(screen);
+        QListWidget* list = screen->list();
+        QTRY_VERIFY(list->isVisible() && list->count() == 3);
+        QCoreApplication::processEvents();
+        QVERIFY2(!list->horizontalScrollBar()->isVisible(), "the page scrolls sideways");
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            QVERIFY(item->text().endsWith("ou MAX"));
+            const QRect shown = list->visualItemRect(item);
+            QVERIFY2(shown.right() <= list->viewport()->width(), qPrintable(item->text()));
+            // As the row is painted: the text laid out in its width takes the row's height.
+            QFont font = list->font();
+            const QFontMetrics metrics(font);
+            const QRect needed = metrics.boundingRect(shown.adjusted(8, 0, -8, 0), Qt::TextWordWrap | Qt::AlignCenter,
+                                                      item->text());
+            QVERIFY2(needed.width() <= shown.width() && needed.height() <= shown.height(),
+                     qPrintable(QStringLiteral("\"%1\" needs %2 x %3, has %4 x %5").arg(item->text())
+                                    .arg(needed.width()).arg(needed.height())
+                                    .arg(shown.width()).arg(shown.height())));
+        }
     }
 };
 

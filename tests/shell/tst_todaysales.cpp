@@ -446,6 +446,50 @@ private slots:
         QCOMPARE(shown, (QStringList{"0", "3000", "39000", "0", "0"}));
     }
 
+    // "Créd" says what a line's client owes on it now: the payments made on its credit row
+    // since the sale come off. A clothing line shows its size, and a take-back the panel
+    // refuses (a credit payment) shows greyed.
+    void creditColumnFollowsPaymentsAndLinesShowTheirSize()
+    {
+        m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, R"json([
+  {"idd": "1", "nomproduit": "Robe", "taille": "M", "prixt": "22000", "qt": "2", "cridi": "0", "verssement": "5000", "retour": "0", "numbon": "11", "codebar": "63", "user": "lina"},
+  {"idd": "2", "nomproduit": "Robe", "taille": "L", "prixt": "22000", "qt": "1", "cridi": "22000", "verssement": "0", "retour": "0", "numbon": "12", "codebar": "63", "user": "lina"},
+  {"idd": "3", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "10000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina", "credit": "7"}
+])json"});
+        m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, R"json([
+  {"id": "7", "numbon": "11", "codebar": "63", "taille": "M", "nom": "Sami", "telephone": "Sami", "nomproduit": "Robe", "prixt": "44000", "cridii": "15000", "qt": "2", "etat": ""}
+])json"});
+        Day day;
+        load(day);
+        day.panel.offlineSection()->click();
+        QTableWidget* list = day.panel.offlineList();
+        QTRY_COMPARE(list->rowCount(), 3);
+        const auto column = [list](int c) {
+            QStringList shown;
+            for (int row = 0; row < list->rowCount(); ++row)
+                shown << list->item(row, c)->text();
+            return shown;
+        };
+        QTRY_COMPARE(column(3), (QStringList{"29000", "22000", "0"}));
+        const QStringList names = column(0);
+        QVERIFY2(names[0].startsWith("Robe") && names[0].endsWith("M"), qPrintable(names[0]));
+        QVERIFY2(names[1].startsWith("Robe") && names[1].endsWith("L"), qPrintable(names[1]));
+        // The most coloured pixel of a row's take-back icon.
+        const auto saturation = [list](int row) {
+            const QToolButton* button =
+                list->cellWidget(row, 6)->findChild<QToolButton*>(QStringLiteral("return"));
+            const QImage icon = button->icon().pixmap(button->iconSize()).toImage();
+            int most = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (const QColor c = icon.pixelColor(x, y); c.alpha() > 128)
+                        most = std::max(most, c.hslSaturation());
+            return most;
+        };
+        QVERIFY2(saturation(0) > 150, "the take-back of a sale is not red");
+        QVERIFY2(saturation(2) < 30, "the refused take-back of a payment is not greyed");
+    }
+
     // A product already taken back, and the line that recorded it, offer no second return.
     void takenBackLinesAreNotOfferedAgain()
     {

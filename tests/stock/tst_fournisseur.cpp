@@ -13,6 +13,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QRegularExpression>
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace shop;
@@ -55,6 +58,7 @@ private slots:
     {
         QVERIFY(m_peer.listen());
         PreferenceStore::useFile(m_dir.filePath("p.json"));
+        PreferenceStore::instance().setText("langage", "Francer");
         pointServerAt(m_peer.baseUrl());
         // Lots 7 and 9 of "A" (9 active), one of "B".
         QJsonObject old = lotRow("7", "A", "150", "10", "false");
@@ -94,6 +98,30 @@ private slots:
         QCOMPARE(screen->figuresLabel(1)->text(), "Quantité Rest: 7 ");
         QCOMPARE(screen->figuresLabel(2)->text(), "Total vendue:650.0DA");
         QCOMPARE(screen->figuresLabel(3)->text(), "Bènèfices: 200.0DA ");
+    }
+
+    // An Arabic shop reads the page in Arabic, right to left: its headers, figures, hints and
+    // buttons carry no French word.
+    void anArabicShopReadsThePageInArabic()
+    {
+        PreferenceStore::instance().setText("langage", "arabe");
+        auto restore = qScopeGuard([] { PreferenceStore::instance().setText("langage", "Francer"); });
+        auto screen = openAndPick();
+        screen->tapRow(0);
+        QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
+        QStringList texts;
+        for (int c = 0; c < screen->table()->columnCount(); ++c)
+            texts << screen->table()->horizontalHeaderItem(c)->text();
+        for (int i = 0; i < 4; ++i)
+            texts << screen->figuresLabel(i)->text().remove("DA");
+        for (const QLabel* label : screen->findChildren<QLabel*>())
+            texts << label->text();
+        for (const QAbstractButton* button : screen->findChildren<QAbstractButton*>())
+            texts << button->text() << button->toolTip().section(':', 0, 0);
+        texts << screen->searchField()->placeholderText();
+        static const QRegularExpression word("[A-Za-zÀ-ÿ]{2,}");
+        for (const QString& text : std::as_const(texts))
+            QVERIFY2(!word.match(QString(text).remove("DA")).hasMatch(), qPrintable(text));
     }
 
     // The supplier's product picked in the drop-down, after the field once lost the focus,

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QFormLayout>
 #include <QTest>
 #include <QTimer>
 
@@ -352,6 +354,29 @@ private slots:
         screen->deleteLot(0);
         QTest::qWait(50);
         QVERIFY(m_peer.requests().isEmpty());
+    }
+
+    // In an Arabic shop the edit dialog reads right to left: each label at the right of its
+    // field.
+    void theArabicEditDialogIsMirrored()
+    {
+        PreferenceStore::instance().setText(keys::langage, values::arabe);
+        auto french = qScopeGuard([] { PreferenceStore::instance().setText(keys::langage, values::francer); });
+        auto screen = openAndSearch();
+        screen->resize(1366, 700);
+        screen->show();
+        QDialog* edit = screen->editLot(2);
+        QVERIFY(edit);
+        QVERIFY(QTest::qWaitForWindowExposed(edit));
+        QCOMPARE(edit->layoutDirection(), Qt::RightToLeft);
+        auto* field = edit->findChild<QLineEdit*>("prixg");
+        auto* form = edit->findChild<QFormLayout*>();
+        QVERIFY(field && form);
+        QWidget* label = form->labelForField(field);
+        QVERIFY(label);
+        QVERIFY2(label->mapTo(edit, QPoint()).x() > field->mapTo(edit, QPoint()).x(),
+                 "the label stands at the left of its field");
+        edit->close();
     }
 
     void editPostsTheAverage()

@@ -3,7 +3,9 @@
 #include "widgets/dialogplacement.h"
 #include "widgets/tapoutside.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QLocale>
 #include <QCalendarWidget>
 #include <QGuiApplication>
 #include <QPointer>
@@ -119,7 +121,40 @@ private slots:
         delete picker;
     }
 
-    // "CANCEL" leaves the marked day marked, and the dialog open.
+    // The picker speaks the screen's language, in its direction: months, week days and
+    // buttons in French, or in Arabic right to left; never in English.
+    void inTheScreensLanguage_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::addColumn<QString>("month");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("French") << Qt::LeftToRight << QLocale(QLocale::French).standaloneMonthName(3)
+                                << QStringLiteral("Annuler");
+        QTest::newRow("Arabic") << Qt::RightToLeft << QLocale(QLocale::Arabic, QLocale::Algeria).standaloneMonthName(3)
+                                << QStringLiteral("إلغاء");
+    }
+
+    void inTheScreensLanguage()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        QFETCH(QString, month);
+        QFETCH(QString, cancel);
+        Screen screen;
+        screen.window.setLayoutDirection(direction);
+        auto* picker = new DayPicker(&screen.window, QDate(2026, 3, 5));
+        openDialog(picker, {}, DialogOpening::Modeless);
+        QCOMPARE(picker->layoutDirection(), direction);
+        QCOMPARE(picker->calendar()->locale().standaloneMonthName(3), month);
+        QCOMPARE(picker->cancel()->text(), cancel);
+        // The month shown at the top of the calendar reads in that language.
+        QStringList shown;
+        for (const QAbstractButton* button : picker->calendar()->findChildren<QAbstractButton*>())
+            shown << button->text();
+        QVERIFY2(shown.contains(month), qPrintable(shown.join(u", ")));
+        delete picker;
+    }
+
+    // Cancel leaves the marked day marked, and the dialog open.
     void cancelKeepsTheDay()
     {
         Screen screen;

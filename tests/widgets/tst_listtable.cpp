@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QImage>
 #include <QTest>
 
 using namespace shop;
@@ -223,6 +224,58 @@ private slots:
         // Where the list has room, the name reads whole.
         if (width >= 1100)
             QCOMPARE(table.shownText(model.index(0, 0)), tv);
+    }
+
+    // A French name cut in an Arabic list, as painted: its "…" ends it at its right, where the
+    // name's letters stop, never in front of its first letter.
+    void cutLatinNameEndsWithItsEllipsis_data()
+    {
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("French list") << Qt::LeftToRight;
+        QTest::newRow("Arabic list") << Qt::RightToLeft;
+    }
+    void cutLatinNameEndsWithItsEllipsis()
+    {
+        QFETCH(Qt::LayoutDirection, direction);
+        ListModel model({{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }}},
+                        false);
+        model.setRows({ServerRow{{u"nomproduit"_s,
+                                  u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural"_s}}});
+        ListTable table(&model);
+        table.setLayoutDirection(direction);
+        table.resize(260, 120);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QImage painted = table.viewport()->grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
+        const QRect cell = table.visualRect(model.index(0, 0)).adjusted(1, 1, -1, -1);
+        const QColor ground = painted.pixelColor(QPoint(cell.left() + 1, cell.top() + 1) * ratio);
+        const auto inked = [&](int x, int y) {
+            return std::abs(painted.pixelColor(QPoint(x, y) * ratio).lightness() - ground.lightness()) > 80;
+        };
+        int first = -1, last = -1;
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (inked(x, y)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                    break;
+                }
+        QVERIFY(first >= 0);
+        // How high the ink of the six columns from `from` reaches: a dot is low, a letter high.
+        const auto height = [&](int from) {
+            int top = cell.bottom(), bottom = cell.top();
+            for (int x = from; x < from + 6; ++x)
+                for (int y = cell.top(); y <= cell.bottom(); ++y)
+                    if (inked(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            return bottom - top + 1;
+        };
+        QVERIFY2(height(last - 5) * 2 < height(first),
+                 qPrintable(QStringLiteral("ink %1 high at the right end, %2 at the left")
+                                .arg(height(last - 5)).arg(height(first))));
     }
 };
 
