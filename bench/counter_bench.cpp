@@ -21,17 +21,17 @@
 // With --db naming an existing filled file the fill is skipped. Use the default
 // RelWithDebInfo build.
 #include "benchfigures.h"
-#include "records/cartrules.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counter/returns.h"
 #include "database.h"
+#include "records/cartrules.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -272,7 +272,8 @@ int main(int argc, char** argv)
         std::printf("sale of %lld lines: posted in %.1f ms, sale lines reloaded with them "
                     "after %.1f ms\n",
                     qlonglong(lines), posted, double(sale.nsecsElapsed()) / 1e6);
-        shop::bench::figure("sale lines back after a sale", double(sale.nsecsElapsed()) / 1e6, "ms");
+        shop::bench::figure("sale lines back after a sale", double(sale.nsecsElapsed()) / 1e6,
+                            "ms");
     }
     {
         // The return and bon dialogs look their text up at every keystroke: each keystroke

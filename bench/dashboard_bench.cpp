@@ -171,7 +171,8 @@ int main(int argc, char** argv)
     }
 
     QProcess server;
-    const QString base = shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    const QString base =
+        shop::bench::serveShopToProgram(server, QStringLiteral(SHOP_SERVER_EXE), path);
     {
         QElapsedTimer timer;
         timer.start();
@@ -198,7 +199,8 @@ int main(int argc, char** argv)
         openings.append(double(timer.nsecsElapsed()) / 1e6);
         if (run == 0) {
             shop::bench::figure("dashboard, first opening to final figures", openings.last(), "ms");
-            shop::bench::figure("dashboard, RSS with its lists held", shop::bench::residentMb(), "MB");
+            shop::bench::figure("dashboard, RSS with its lists held", shop::bench::residentMb(),
+                                "MB");
             const shop::DashboardFigures& f = screen.figures().figures();
             std::printf("first opening: final figures and bars after %.0f ms (year turnover %.0f, "
                         "month turnover %.0f, %lld products, best seller of the year %s)\n",
@@ -206,10 +208,10 @@ int main(int argc, char** argv)
                         qPrintable(f.plusanne.name));
             // Every figure, exactly, to compare one build's with another's.
             std::printf("figures:");
-            for (const double v : {f.beneanne, f.venteanne, f.benemois, f.ventemois,
-                                   f.benestockanne, f.grosstockanne, f.benestockmois,
-                                   f.grosstockmois, f.totalstock, f.grosstock, f.grosstock2,
-                                   f.totalvente, f.grosvente, f.grosvente2})
+            for (const double v :
+                 {f.beneanne, f.venteanne, f.benemois, f.ventemois, f.benestockanne,
+                  f.grosstockanne, f.benestockmois, f.grosstockmois, f.totalstock, f.grosstock,
+                  f.grosstock2, f.totalvente, f.grosvente, f.grosvente2})
                 std::printf(" %a", v);
             std::printf(" %lld %lld %lld", qlonglong(f.cridiclient), qlonglong(f.nbproduit),
                         qlonglong(f.users));

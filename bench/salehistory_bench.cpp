@@ -19,11 +19,11 @@
 // With --db naming an existing filled file the fill is skipped.
 #include "benchfigures.h"
 #include "database.h"
+#include "documents/facture.h"
 #include "records/localserver.h"
 #include "records/rowdecoder.h"
 #include "sales/clientbons.h"
 #include "sales/salehistory.h"
-#include "documents/facture.h"
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
 #include "shopfill.h"
@@ -139,16 +139,19 @@ int main(int argc, char** argv)
             units += chunk.texts.size();
             cells += chunk.cells.size();
             for (qsizetype at = 0; at < chunk.texts.size();) {
-                const QStringView text = store->view(quint32(&chunk - store->chunks.data()), quint32(at));
-                const qsizetype head = text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
+                const QStringView text =
+                    store->view(quint32(&chunk - store->chunks.data()), quint32(at));
+                const qsizetype head =
+                    text.utf16() - reinterpret_cast<const char16_t*>(chunk.texts.constData()) - at;
                 utf8 += head + text.toUtf8().size();
                 at += head + text.size();
             }
         }
-        std::printf("store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
-                    "row handles %.1f MB\n",
-                    qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
-                    double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
+        std::printf(
+            "store of %lld rows: texts %.1f MB as UTF-16 (%.1f MB as UTF-8), cells %.1f MB, "
+            "row handles %.1f MB\n",
+            qlonglong(lines.size()), double(units) * 2 / 1e6, double(utf8) / 1e6,
+            double(cells) * 4 / 1e6, double(lines.size() * sizeof(shop::ServerRow)) / 1e6);
     }
     // The screen reads its own list: the bytes and rows above are let go, back to the system,
     // and the peak memory is counted again from here, so that it is the screen's.
@@ -161,7 +164,8 @@ int main(int argc, char** argv)
     shop::vente_details screen;
     QSignalSpy loadedLines(&screen, &shop::vente_details::linesLoaded);
     QSignalSpy loadedCredits(&screen, &shop::vente_details::creditsLoaded);
-    if (!QTest::qWaitFor([&] { return !loadedLines.isEmpty() && !loadedCredits.isEmpty(); }, 300000))
+    if (!QTest::qWaitFor([&] { return !loadedLines.isEmpty() && !loadedCredits.isEmpty(); },
+                         300000))
         qFatal("the screen's lists did not arrive");
     const QString year = busiestYear(screen.lines());
 
@@ -181,8 +185,10 @@ int main(int argc, char** argv)
     shop::dash::Partial<shop::dash::Seller> best;
     QList<double> periodOnly, sellerOnly;
     const QList<double> searching = fiveTimes([&] {
-        periodOnly.append(timeMs([&] { found = shop::history::periodSearch(screen.lines(), credits, year); }));
-        sellerOnly.append(timeMs([&] { best = shop::history::bestSeller(screen.lines(), found.lines); }));
+        periodOnly.append(
+            timeMs([&] { found = shop::history::periodSearch(screen.lines(), credits, year); }));
+        sellerOnly.append(
+            timeMs([&] { best = shop::history::bestSeller(screen.lines(), found.lines); }));
     });
     std::printf("year search %s with best seller over %lld lines and %lld credit rows: %lld "
                 "lines, best seller %s (%lld): median %.1f ms (aim 150; period %.1f, best seller "
@@ -202,9 +208,8 @@ int main(int argc, char** argv)
 
     // A keystroke of the text search over the year's lines.
     shop::history::TextSearch typed;
-    const QList<double> keystroke = fiveTimes([&] {
-        typed = shop::history::filterLines(found.lines, u"nomproduit"_s, u"n°12"_s);
-    });
+    const QList<double> keystroke = fiveTimes(
+        [&] { typed = shop::history::filterLines(found.lines, u"nomproduit"_s, u"n°12"_s); });
     std::printf("text search keystroke over %lld lines (%lld found): median %.1f ms (aim 30), "
                 "first %.1f ms, slowest %.1f ms\n",
                 qlonglong(found.lines.size()), qlonglong(typed.rows.size()), median(keystroke),
@@ -235,15 +240,17 @@ int main(int argc, char** argv)
                 qlonglong(rows), median(painting), visible > 0 ? visible : int(rows));
 
     // The purchase slips: a client pick and a bon detail.
-    const QString phone = screen.lines().isEmpty() ? QString() : screen.lines().first().value(u"telephone");
+    const QString phone =
+        screen.lines().isEmpty() ? QString() : screen.lines().first().value(u"telephone");
     shop::bons::ClientPurchases purchases;
-    const QList<double> picking = fiveTimes([&] {
-        purchases = shop::bons::clientPurchases(screen.lines(), phone);
-    });
+    const QList<double> picking =
+        fiveTimes([&] { purchases = shop::bons::clientPurchases(screen.lines(), phone); });
     const QString numbon = purchases.bons.isEmpty() ? QString() : purchases.bons.last().numbon;
     QList<shop::ServerRow> detail;
-    const QList<double> opening = fiveTimes([&] { detail = shop::bons::bonLines(screen.lines(), numbon); });
-    const QList<double> otherClient = fiveTimes([&] { shop::bons::clientPurchases(screen.lines(), u"0661999999"_s); });
+    const QList<double> opening =
+        fiveTimes([&] { detail = shop::bons::bonLines(screen.lines(), numbon); });
+    const QList<double> otherClient =
+        fiveTimes([&] { shop::bons::clientPurchases(screen.lines(), u"0661999999"_s); });
     std::printf("client pick of a client with no line over %lld lines: median %.1f ms (aim 50)\n",
                 qlonglong(screen.lines().size()), median(otherClient));
     std::printf("client pick over %lld lines: %lld lines in %lld bons: median %.1f ms (aim 50); "
@@ -279,7 +286,8 @@ int main(int argc, char** argv)
                 qlonglong(sheet.lines.size()), double(bytes) / 1e6, median(sheetTimes),
                 median(laying));
     shop::bench::figure("sales sheet", median(sheetTimes), "ms");
-    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentSinceResetMb(), "MB");
+    shop::bench::figure("sales history, peak memory", shop::bench::peakResidentSinceResetMb(),
+                        "MB");
 
     server.terminate();
     server.waitForFinished(5000);

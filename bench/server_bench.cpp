@@ -303,9 +303,9 @@ void measure(const QString& label, const QString& location, Peer* php, int runs,
     }
     std::printf("%-12s after one line edited (median of %d): ours %8.1f ms\n", "venteh.php", runs,
                 median(editedMs));
-    shop::bench::figure(qPrintable(u"whole-list read after one sale line is edited ("_s + label +
-                                   u')'),
-                        median(editedMs), "ms");
+    shop::bench::figure(
+        qPrintable(u"whole-list read after one sale line is edited ("_s + label + u')'),
+        median(editedMs), "ms");
     std::printf("shop-server peak RSS %ld MiB (%ld MiB once started)\n", ours.peakRssMiB(),
                 rssBefore);
     quickReadsBesideWholeLists(label, ours, runs, lines);
@@ -376,10 +376,10 @@ void bulkWrites(const QString& label, const Peer& server, int runs, int lines)
     }
     std::printf("restock of %d lines (modvente.php, median of %d) %8.1f ms; a sale posted "
                 "meanwhile %8.1f ms (worst %.1f)\n",
-                bulkLines(lines), runs, median(restockMs), median(saleMs),
-                percentile(saleMs, 1.0));
+                bulkLines(lines), runs, median(restockMs), median(saleMs), percentile(saleMs, 1.0));
     shop::bench::figure(
-        qPrintable(u"sale write while a %1-line restock runs (%2)"_s.arg(bulkLines(lines)).arg(label)),
+        qPrintable(
+            u"sale write while a %1-line restock runs (%2)"_s.arg(bulkLines(lines)).arg(label)),
         percentile(saleMs, 1.0), "ms");
     // Last: the lines are gone afterwards.
     const auto [sale, bulk] =
@@ -387,7 +387,8 @@ void bulkWrites(const QString& label, const Peer& server, int runs, int lines)
     std::printf("delete of %d lines (supproduit.php) %8.1f ms; a sale posted meanwhile %8.1f ms\n",
                 bulkLines(lines), bulk, sale);
     shop::bench::figure(
-        qPrintable(u"sale write while %1 lines are deleted (%2)"_s.arg(bulkLines(lines)).arg(label)),
+        qPrintable(
+            u"sale write while %1 lines are deleted (%2)"_s.arg(bulkLines(lines)).arg(label)),
         sale, "ms");
 }
 
@@ -397,7 +398,8 @@ void bulkWrites(const QString& label, const Peer& server, int runs, int lines)
 void quickReadsBesideWholeLists(const QString& label, const Peer& server, int runs, int lines)
 {
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\nHost: 127.0.0.1:" +
-                            QByteArray::number(server.base.port()) + "\r\nConnection: close\r\n\r\n";
+                            QByteArray::number(server.base.port()) +
+                            "\r\nConnection: close\r\n\r\n";
     QList<double> userMs, stockMs;
     qint64 stockBytes = 0;
     Client client;
@@ -473,38 +475,39 @@ void tenTills(const QString& label, const Peer& server, int lines)
     QElapsedTimer clock;
     clock.start();
     std::function<void(Till*, int)> sale;
-    std::function<void(Till*, int, QElapsedTimer, int)> readList =
-        [&](Till* till, int n, QElapsedTimer since, int next) {
-            if (next == lists.size()) {
-                listsMs << double(since.nsecsElapsed()) / 1e6;
-                if (clock.elapsed() > seconds * 1000) {
-                    --running;
-                    return;
-                }
-                // The next customer, a little sooner or later.
-                QTimer::singleShot(everyMs - 100 + (n * 37) % 200, &till->net,
-                                   [&sale, till, n] { sale(till, n + kTills); });
+    std::function<void(Till*, int, QElapsedTimer, int)> readList = [&](Till* till, int n,
+                                                                       QElapsedTimer since,
+                                                                       int next) {
+        if (next == lists.size()) {
+            listsMs << double(since.nsecsElapsed()) / 1e6;
+            if (clock.elapsed() > seconds * 1000) {
+                --running;
                 return;
             }
-            QNetworkRequest request(endpoint(server, lists[next]));
-            request.setRawHeader("If-None-Match", till->tags[lists[next]]);
-            request.setRawHeader("A-IM", "appended-rows");
-            QNetworkReply* reply = till->net.get(request);
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
-                char chunk[1 << 16];
-                while (reply->read(chunk, sizeof chunk) > 0) {
-                }
-            });
-            QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, till, n, since, next] {
-                reply->deleteLater();
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (status != 200 && status != 226 && status != 304)
-                    ++failed;
-                if (!reply->rawHeader("ETag").isEmpty())
-                    till->tags[lists[next]] = reply->rawHeader("ETag");
-                readList(till, n, since, next + 1);
-            });
-        };
+            // The next customer, a little sooner or later.
+            QTimer::singleShot(everyMs - 100 + (n * 37) % 200, &till->net,
+                               [&sale, till, n] { sale(till, n + kTills); });
+            return;
+        }
+        QNetworkRequest request(endpoint(server, lists[next]));
+        request.setRawHeader("If-None-Match", till->tags[lists[next]]);
+        request.setRawHeader("A-IM", "appended-rows");
+        QNetworkReply* reply = till->net.get(request);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply] {
+            char chunk[1 << 16];
+            while (reply->read(chunk, sizeof chunk) > 0) {
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [&, reply, till, n, since, next] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status != 200 && status != 226 && status != 304)
+                ++failed;
+            if (!reply->rawHeader("ETag").isEmpty())
+                till->tags[lists[next]] = reply->rawHeader("ETag");
+            readList(till, n, since, next + 1);
+        });
+    };
     sale = [&](Till* till, int n) {
         QNetworkRequest request(endpoint(server, u"advente.php"_s));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -541,9 +544,8 @@ void tenTills(const QString& label, const Peer& server, int lines)
     loop.exec();
     std::printf("%d tills, a sale every %.1f s each for %d s: %lld sales (%d failed), sale write "
                 "p99 %.1f ms (median %.1f), lists after a sale p99 %.1f ms (median %.1f)\n",
-                kTills, everyMs / 1000.0, seconds, saleMs.size(), failed,
-                percentile(saleMs, 0.99), median(saleMs), percentile(listsMs, 0.99),
-                median(listsMs));
+                kTills, everyMs / 1000.0, seconds, saleMs.size(), failed, percentile(saleMs, 0.99),
+                median(saleMs), percentile(listsMs, 0.99), median(listsMs));
     shop::bench::figure(qPrintable(u"ten tills: sale write p99 (%1)"_s.arg(label)),
                         percentile(saleMs, 0.99), "ms");
     shop::bench::figure(qPrintable(u"ten tills: lists after a sale p99 (%1)"_s.arg(label)),

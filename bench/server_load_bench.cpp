@@ -12,11 +12,11 @@
 //   build/bench/server_load_bench --read-threads 0      # every read on the main thread
 //   build/bench/server_load_bench --lines 20000 --writes 50 --db /tmp/load.sqlite
 //   build/bench/server_load_bench --writes 5000 --write-pause 0   # writes back to back
+#include "benchfigures.h"
 #include "database.h"
 #include "http_frontend.h"
 #include "read_pool.h"
 #include "running_server.h"
-#include "benchfigures.h"
 #include "service.h"
 #include "shopfill.h"
 

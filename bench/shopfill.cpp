@@ -104,9 +104,10 @@ void fillCredits(server::Database& db, int rows)
 {
     server::Transaction tx(db);
     QSqlQuery credit(db.connection());
-    credit.prepare(u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, "
-                   "`nomproduit`, `qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, "
-                   "`mois`, `year`, `datecridi`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    credit.prepare(
+        u"INSERT INTO `credit_rows` (`nom`, `prenom`, `card`, `telephone`, "
+        "`nomproduit`, `qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, "
+        "`mois`, `year`, `datecridi`) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     for (int i = 0; i < rows; ++i) {
         const QDate day = QDate(2022, 1, 1).addDays((i * 7) % 1400);
         const QVariantList values{u"Client %1"_s.arg(i % 300),

@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     }
 
     QProcess server;
-    const QString url = shop::bench::requireShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
+    const QString url =
+        shop::bench::requireShopServer(server, QStringLiteral(SHOP_SERVER_EXE), path);
 
     QList<double> toLogin, atLogin, atHome, atCounter, peak;
     const int runs = std::max(1, parser.value(runsOption).toInt());

@@ -5,9 +5,9 @@
 //
 // Serves the database as shop-server does (read workers, kept lists) on 127.0.0.1, in this
 // process, so that its memory is the server's. Prints: the lists read after a sale and after an
-// edit (p99, worst) and after the restock with ten tills, the idle till's first read, a sale's write (p99) with ten
-// tills and while the restock runs, and the server's peak memory with ten tills against one.
-// Not a test.
+// edit (p99, worst) and after the restock with ten tills, the idle till's first read, a sale's
+// write (p99) with ten tills and while the restock runs, and the server's peak memory with ten
+// tills against one. Not a test.
 //
 // Run (after ./dev build):
 //   build/bench/tills_bench                                   # 500,000 lines, SQLite
@@ -100,7 +100,8 @@ public:
         const qint64 length = header("content-length").toLongLong();
         qint64 have = in.size() - end - 4;
         while (have < length) {
-            const ssize_t n = ::recv(m_fd, buffer, size_t(std::min<qint64>(sizeof buffer, length - have)), 0);
+            const ssize_t n =
+                ::recv(m_fd, buffer, size_t(std::min<qint64>(sizeof buffer, length - have)), 0);
             if (n <= 0)
                 return a;
             have += n;
@@ -162,8 +163,8 @@ struct Requests {
         return "POST /torvane/" + endpoint + " HTTP/1.1\r\n" + host +
                "Content-Type: application/x-www-form-urlencoded\r\nIdempotency-Key: tills-" +
                QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' +
-               QByteArray::number(++keys) + "\r\nContent-Length: " +
-               QByteArray::number(form.size()) + "\r\n\r\n" + form;
+               QByteArray::number(++keys) +
+               "\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
     }
     QByteArray sale() const
     {
@@ -193,8 +194,8 @@ int main(int argc, char** argv)
                                         u"60000"_s);
     const QCommandLineOption pauseOption(u"sale-pause"_s, u"A till's pause between sales, ms."_s,
                                          u"ms"_s, u"100"_s);
-    parser.addOptions({dbOption, linesOption, tillsOption, secondsOption, editOption, idleOption,
-                       pauseOption});
+    parser.addOptions(
+        {dbOption, linesOption, tillsOption, secondsOption, editOption, idleOption, pauseOption});
     parser.process(app);
     const int wantLines = parser.value(linesOption).toInt();
     const int tills = std::max(1, parser.value(tillsOption).toInt());
@@ -263,8 +264,8 @@ int main(int argc, char** argv)
             etag = till.roundTrip(requests.read(etag)).etag;
         }
         Client manager(port);
-        manager.roundTrip(requests.post("vente.php", "id=" + QByteArray::number(keys.value(7)) +
-                                                         "&prixt=211"));
+        manager.roundTrip(
+            requests.post("vente.php", "id=" + QByteArray::number(keys.value(7)) + "&prixt=211"));
         etag = till.roundTrip(requests.read(etag)).etag;
         // The restock too, so that both memory figures hold what it costs.
         manager.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode));
@@ -303,8 +304,7 @@ int main(int argc, char** argv)
                     }
                     const double saleMs = msSince(timer);
                     sales.add(saleMs);
-                    if (at >= restockFrom && restockFrom > 0 &&
-                        (restockTo == 0 || at <= restockTo))
+                    if (at >= restockFrom && restockFrom > 0 && (restockTo == 0 || at <= restockTo))
                         salesInRestock.add(saleMs);
                     const qint64 edit = lastEdit;
                     const bool restockDone = restockTo != 0;
@@ -375,10 +375,10 @@ int main(int argc, char** argv)
             if (run.elapsed() >= nextEdit) {
                 nextEdit += editEvery;
                 const qint64 key = keys.value(random.bounded(int(keys.size())));
-                if (manager.roundTrip(requests.post(
-                                          "vente.php", "id=" + QByteArray::number(key) +
-                                                           "&prixt=" +
-                                                           QByteArray::number(random.bounded(900))))
+                if (manager
+                        .roundTrip(requests.post(
+                            "vente.php", "id=" + QByteArray::number(key) +
+                                             "&prixt=" + QByteArray::number(random.bounded(900))))
                         .status != 200)
                     ++failures;
                 lastEdit = run.nsecsElapsed();
@@ -409,8 +409,8 @@ int main(int argc, char** argv)
     std::printf("restock of %d lines %.1f ms; whole lists read after the start %d; failures %d\n",
                 restockLines, double(restockTo - restockFrom) / 1e6, wholeAfterStart.load(),
                 failures.load());
-    std::printf("server peak memory: one till %.1f MB, %d tills %.1f MB (%.2f times)\n",
-                oneTillMb, tills, tenTillsMb, tenTillsMb / std::max(1.0, oneTillMb));
+    std::printf("server peak memory: one till %.1f MB, %d tills %.1f MB (%.2f times)\n", oneTillMb,
+                tills, tenTillsMb, tenTillsMb / std::max(1.0, oneTillMb));
     const auto figure = [&](const QString& name, double value, const char* unit) {
         shop::bench::figure(qPrintable(name + u" ("_s + label + u')'), value, unit);
     };
@@ -420,8 +420,8 @@ int main(int argc, char** argv)
            "ms");
     figure(u"list after a %1-line restock, %2 tills, worst"_s.arg(restockLines).arg(tills),
            percentile(afterRestock.values, 1.0), "ms");
-    figure(u"idle till's first read after %1 s"_s.arg(idleMs / 1000.0), percentile(idleFirst.values, 1.0),
-           "ms");
+    figure(u"idle till's first read after %1 s"_s.arg(idleMs / 1000.0),
+           percentile(idleFirst.values, 1.0), "ms");
     figure(u"sale write, %1 tills, p99"_s.arg(tills), percentile(sales.values, 0.99), "ms");
     figure(u"sale write during a %1-line restock, p99"_s.arg(restockLines),
            percentile(salesInRestock.values, 0.99), "ms");

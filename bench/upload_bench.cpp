@@ -55,16 +55,17 @@ int main(int argc, char** argv)
     QList<ServerRow> rows;
     rows.reserve(lines);
     for (int i = 0; i < lines; ++i) {
-        rows.append(ServerRow{{QStringLiteral("id"), QString::number(i)},
-                              {QStringLiteral("nomproduit"), QStringLiteral("Produit %1").arg(i % 20000)},
-                              {QStringLiteral("prixg"), QStringLiteral("80")},
-                              {QStringLiteral("prixt"), QStringLiteral("100")},
-                              {QStringLiteral("prixbene"), QStringLiteral("20")},
-                              {QStringLiteral("codebar"), QString::number(613000000 + i % 20000)},
-                              {QStringLiteral("date"), QStringLiteral("2026-12-14")},
-                              {QStringLiteral("yearr"), QStringLiteral("2026")},
-                              {QStringLiteral("mois"), QStringLiteral("2026-12")},
-                              {QStringLiteral("unm"), QString::number(i)}});
+        rows.append(
+            ServerRow{{QStringLiteral("id"), QString::number(i)},
+                      {QStringLiteral("nomproduit"), QStringLiteral("Produit %1").arg(i % 20000)},
+                      {QStringLiteral("prixg"), QStringLiteral("80")},
+                      {QStringLiteral("prixt"), QStringLiteral("100")},
+                      {QStringLiteral("prixbene"), QStringLiteral("20")},
+                      {QStringLiteral("codebar"), QString::number(613000000 + i % 20000)},
+                      {QStringLiteral("date"), QStringLiteral("2026-12-14")},
+                      {QStringLiteral("yearr"), QStringLiteral("2026")},
+                      {QStringLiteral("mois"), QStringLiteral("2026-12")},
+                      {QStringLiteral("unm"), QString::number(i)}});
     }
     const double withRows = residentMiB();
 
@@ -88,10 +89,11 @@ int main(int argc, char** argv)
     const double seconds = clock.elapsed() / 1000.0;
     peak = qMax(peak, residentMiB());
 
-    std::printf("upload: %d sale lines to the cloud in %.1f s: %.0f documents/s (added %d, failed %d, "
-                "skipped %d, at most %d in flight)\n",
-                lines, seconds, lines / qMax(seconds, 0.001), counts.added, counts.failed,
-                counts.skipped, run.peakInFlight());
+    std::printf(
+        "upload: %d sale lines to the cloud in %.1f s: %.0f documents/s (added %d, failed %d, "
+        "skipped %d, at most %d in flight)\n",
+        lines, seconds, lines / qMax(seconds, 0.001), counts.added, counts.failed, counts.skipped,
+        run.peakInFlight());
     std::printf("upload: memory %.0f MiB before, %.0f MiB with the rows, peak %.0f MiB while "
                 "uploading (+%.1f MiB beyond the rows)\n",
                 before, withRows, peak, peak - withRows);

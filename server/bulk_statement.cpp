@@ -38,10 +38,10 @@ void runBulkStatement(const Database& db, const QString& table, const QString& k
     const qint64 touched = run.numRowsAffected();
     run.finish();
     if (touched != rows)
-        throw HttpError::database(u"%1 rows of %2 were counted for a statement that touched %3"_s
-                                      .arg(rows)
-                                      .arg(table)
-                                      .arg(touched));
+        throw HttpError::database(
+            u"%1 rows of %2 were counted for a statement that touched %3"_s.arg(rows)
+                .arg(table)
+                .arg(touched));
     db.exec(u"DELETE FROM `bulk_statements` WHERE `name` = ?"_s, {table});
     db.exec(u"UPDATE `table_versions` SET `changes` = `changes` + ? WHERE `name` = ?"_s,
             {touched, table});

@@ -93,8 +93,9 @@ void prepareDataFolder(const QString& location)
         return;
     }
     constexpr QFileDevice::Permissions kModeBits = kOwnerOnlyFolder | QFileDevice::ReadGroup |
-        QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-        QFileDevice::WriteOther | QFileDevice::ExeOther;
+                                                   QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                   QFileDevice::ReadOther |
+                                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
     if ((QFile::permissions(folder) & kModeBits) != kOwnerOnlyFolder &&
         !QFile::setPermissions(folder, kOwnerOnlyFolder))
         say(u"%1 could not be made readable by its owner only"_s.arg(folder));
@@ -107,8 +108,9 @@ void checkWritable(const QString& location)
     const QFileInfo file(location);
     const QString folder = file.absolutePath();
     if (::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0)
-        throw StartupError(u"cannot write in the folder %1 (%2): the database's log could not "
-                           "be kept there"_s.arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        throw StartupError(
+            u"cannot write in the folder %1 (%2): the database's log could not "
+            "be kept there"_s.arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     if (file.exists() && ::access(QFile::encodeName(location).constData(), R_OK | W_OK) != 0)
         throw StartupError(u"the database file %1 is read-only for this user (%2): no sale "
                            "could be stored; make it writable or start as its owner"_s.arg(

@@ -7,8 +7,8 @@
 #include "endpoints.h"
 #include "http_error.h"
 
-#include <QSqlQuery>
 #include "row_sql.h"
+#include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
@@ -86,9 +86,8 @@ void addCreditEndpoints(Endpoints& e)
                 throw HttpError::notFound(u"no credit row %1"_s.arg(id));
             // Still the total read (MySQL counts no row whose value did not change).
             if (q.value(0).toString() != *read)
-                throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s
-                                         .arg(id)
-                                         .arg(q.value(0).toString(), *read));
+                throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s.arg(id).arg(
+                                         q.value(0).toString(), *read));
         }
         if (!line.isEmpty())
             storeSaleLine(c, line);
@@ -113,13 +112,14 @@ void addCreditEndpoints(Endpoints& e)
             {*back, id, *paid});
         if (closed.numRowsAffected() == 1)
             return;
-        QSqlQuery q = c.db.exec(u"SELECT `cridii`, `etat` FROM `credit_rows` WHERE `id` = ?"_s, {id});
+        QSqlQuery q =
+            c.db.exec(u"SELECT `cridii`, `etat` FROM `credit_rows` WHERE `id` = ?"_s, {id});
         if (!q.next())
             throw HttpError::notFound(u"no credit row %1"_s.arg(id));
         if (q.value(1).toString() == u"rendu"_s)
             throw HttpError(409, u"credit row %1 is closed already"_s.arg(id));
-        throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s.arg(id)
-                                 .arg(q.value(0).toString(), *paid));
+        throw HttpError(409, u"credit row %1 was paid %2 meanwhile, not %3"_s.arg(id).arg(
+                                 q.value(0).toString(), *paid));
     });
 }
 

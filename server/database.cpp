@@ -398,8 +398,8 @@ bool Database::trimChangeLogStep()
     // entry.
     QSqlQuery due = select(
         u"SELECT v.`name`, v.`changes` - %1 FROM `table_versions` v WHERE EXISTS (SELECT 1 FROM "
-        "`row_changes` c WHERE c.`name` = v.`name` AND c.`change_no` <= v.`changes` - %1)"_s
-            .arg(kChangeLogDepth));
+        "`row_changes` c WHERE c.`name` = v.`name` AND c.`change_no` <= v.`changes` - %1)"_s.arg(
+            kChangeLogDepth));
     QList<QPair<QString, qint64>> tables;
     while (due.next())
         tables.append({due.value(0).toString(), due.value(1).toLongLong()});

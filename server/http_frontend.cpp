@@ -226,8 +226,7 @@ bool isThisServer(const QString& host, int port, const QTcpSocket& socket,
 }
 
 // A Host header ("127.0.0.1:8080", "[::1]", "localhost") that names this server.
-bool hostAllowed(const QByteArray& value, const QTcpSocket& socket,
-                 const QSet<QString>& ownNames)
+bool hostAllowed(const QByteArray& value, const QTcpSocket& socket, const QSet<QString>& ownNames)
 {
     QByteArray host = value;
     int port = -1;
@@ -254,8 +253,7 @@ bool hostAllowed(const QByteArray& value, const QTcpSocket& socket,
 
 // An Origin is what a browser adds to a page's cross-site request; the program sends none.
 // Only a page served by this very server may post here.
-bool originAllowed(const QByteArray& value, const QTcpSocket& socket,
-                   const QSet<QString>& ownNames)
+bool originAllowed(const QByteArray& value, const QTcpSocket& socket, const QSet<QString>& ownNames)
 {
     // An origin is a scheme, a host and a port, nothing else: a user part
     // ("http://evil.example@127.0.0.1:8080") would otherwise hide the page's real site.
@@ -577,7 +575,7 @@ HttpFrontend::~HttpFrontend()
     m_server->close();
     for (Connection* c : std::as_const(m_connections))
         c->cancelled()->store(true);
-    m_readers.reset(); // waits for the workers; their late answers are dropped
+    m_readers.reset();    // waits for the workers; their late answers are dropped
     m_bulkWriter.reset(); // a bulk write under way ends (committed) before its worker
     const QList<Connection*> open = std::exchange(m_connections, {});
     qDeleteAll(open);

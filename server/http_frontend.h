@@ -3,10 +3,10 @@
 #include "http_types.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
-#include <QHash>
 #include <QSet>
 #include <QTimer>
 
@@ -153,7 +153,6 @@ private:
     qint64 m_handled = 0;
     bool m_paused = false;
     QList<QPair<QPointer<Connection>, Request>> m_held; // while paused
-
 };
 
 } // namespace shop::server

@@ -285,13 +285,12 @@ sqlite3* sqliteHandle(const Database& db)
 }
 
 std::pair<qint64, qint64> appendSqliteRows(sqlite3* handle, const QString& sql,
-                                           const QVariantList& values, QByteArray& out,
-                                           bool first, const ComputedColumn* computed)
+                                           const QVariantList& values, QByteArray& out, bool first,
+                                           const ComputedColumn* computed)
 {
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
         throw HttpError::database(QString::fromUtf8(sqlite3_errmsg(handle)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
     for (int i = 0; i < values.size(); ++i) {
@@ -330,10 +329,9 @@ std::pair<qint64, qint64> appendSqliteRows(sqlite3* handle, const QString& sql,
         }
         QByteArrayView extra;
         if (computed) {
-            extra = computed->json(QByteArrayView(texts[computed->first].first,
-                                                  texts[computed->first].second),
-                                   QByteArrayView(texts[computed->second].first,
-                                                  texts[computed->second].second));
+            extra = computed->json(
+                QByteArrayView(texts[computed->first].first, texts[computed->first].second),
+                QByteArrayView(texts[computed->second].first, texts[computed->second].second));
             longest += extra.size();
         }
         if (out.size() - end < longest) {
@@ -407,8 +405,8 @@ std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql
     qint64 rows = 0;
     qint64 lastKey = 0;
     for (;;) {
-        const auto [n, last] =
-            appendSelect(db, paged, values + QVariantList{after}, out, first && rows == 0, computed);
+        const auto [n, last] = appendSelect(db, paged, values + QVariantList{after}, out,
+                                            first && rows == 0, computed);
         rows += n;
         if (n > 0)
             lastKey = after = last;

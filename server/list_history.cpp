@@ -109,7 +109,8 @@ void ListHistory::trim()
     while (drop < m_versions.size() && size > target) {
         size -= m_versions[drop].tag.size() + kVersionBytes;
         const qsizetype from = m_versions[drop].at;
-        const qsizetype to = drop + 1 < m_versions.size() ? m_versions[drop + 1].at : m_touches.size();
+        const qsizetype to =
+            drop + 1 < m_versions.size() ? m_versions[drop + 1].at : m_touches.size();
         size -= (to - from) * qsizetype(sizeof(qint64));
         ++drop;
     }

@@ -22,8 +22,8 @@ class ListHistory
 public:
     // What changed since a remembered answer.
     struct Since {
-        qint64 lastKey = 0;  // the greatest key that answer was written up to
-        QList<qint64> keys;  // rows at or below it written anew or taken out since, ascending
+        qint64 lastKey = 0; // the greatest key that answer was written up to
+        QList<qint64> keys; // rows at or below it written anew or taken out since, ascending
     };
 
     // The answer now given goes out with `tag` and was written up to `lastKey`.

@@ -58,7 +58,8 @@ void LogFolder::foldNow()
             } catch (const std::exception&) {
                 m_fold = nullptr; // a fresh connection next time
             }
-            QMetaObject::invokeMethod(this, [this, whole] { folded(whole); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, whole] { folded(whole); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

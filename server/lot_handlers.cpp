@@ -29,24 +29,26 @@ QByteArray readLots(Context& c, const QString& where = {}, const QVariantList& v
 // Every lot, kept between reads: a purchase appends to it, an edit rewrites its lot.
 QByteArray readAllLots(Context& c)
 {
-    return serveKeptList(c, {u"lots"_s, u"stock_lots"_s,
-                             [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>&) {
-                                 return appendRowsAfter(c.db,
-                                                        u"SELECT "_s + kLotColumns +
-                                                            u" FROM `stock_lots` WHERE `idd` > ? "
-                                                            "ORDER BY `idd`"_s,
-                                                        after, out, first);
-                             },
-                             {},
-                             {},
-                             {},
-                             [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>&) {
-                                 return appendSelect(c.db,
-                                                     u"SELECT "_s + kLotColumns +
-                                                         u" FROM `stock_lots` WHERE `idd` = ?"_s,
-                                                     {key}, out, true)
-                                            .first > 0;
-                             }});
+    return serveKeptList(
+        c, {u"lots"_s,
+            u"stock_lots"_s,
+            [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>&) {
+                return appendRowsAfter(c.db,
+                                       u"SELECT "_s + kLotColumns +
+                                           u" FROM `stock_lots` WHERE `idd` > ? "
+                                           "ORDER BY `idd`"_s,
+                                       after, out, first);
+            },
+            {},
+            {},
+            {},
+            [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>&) {
+                return appendSelect(c.db,
+                                    u"SELECT "_s + kLotColumns +
+                                        u" FROM `stock_lots` WHERE `idd` = ?"_s,
+                                    {key}, out, true)
+                           .first > 0;
+            }});
 }
 
 // The catalogue: the active lot of each barcode. Should a barcode have two active lots, the
@@ -67,13 +69,14 @@ QByteArray readCatalogue(Context& c)
             if (takeover.next())
                 return {-1, 0};
         }
-        return appendRowsAfter(c.db,
-                            u"SELECT "_s + kLotColumns +
-                                u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
-                                "WHERE a.`idd` > ? AND a.`etat` = 'treu' AND NOT EXISTS "
-                                "(SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = a.`codebar` "
-                                "AND b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s,
-                            after, out, first);
+        return appendRowsAfter(
+            c.db,
+            u"SELECT "_s + kLotColumns +
+                u", '0' AS `verssement`, '0' AS `cridi` FROM `stock_lots` a "
+                "WHERE a.`idd` > ? AND a.`etat` = 'treu' AND NOT EXISTS "
+                "(SELECT 1 FROM `stock_lots` b WHERE b.`codebar` = a.`codebar` "
+                "AND b.`etat` = 'treu' AND b.`idd` > a.`idd`) ORDER BY a.`idd`"_s,
+            after, out, first);
     };
     return serveKeptList(c, {u"catalogue"_s, u"stock_lots"_s, write, {}, {}, {}, {}});
 }

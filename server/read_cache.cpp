@@ -1,9 +1,9 @@
 #include "read_cache.h"
 
 #include "database.h"
+#include "database/schema_tables.h"
 #include "endpoints.h"
 #include "json_rows.h"
-#include "database/schema_tables.h"
 
 #include <QMutexLocker>
 #include <QRandomGenerator>
@@ -33,8 +33,9 @@ ReadState ReadState::load(const Database& db)
     }();
     QSqlQuery q = db.exec(versions);
     while (q.next())
-        state.m_versions.insert(q.value(0).toString(), {q.value(1).toLongLong(),
-                                                        q.value(2).toLongLong(), q.value(3).toBool()});
+        state.m_versions.insert(
+            q.value(0).toString(),
+            {q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toBool()});
     return state;
 }
 
@@ -405,7 +406,8 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
         return true;
     // One row written anew in its place; otherwise the answer is written again from its pieces:
     // the runs of kept rows between the edits and the new rows, joined by commas.
-    if (edits.size() == 1 && edits.first().to > edits.first().from && !edits.first().row.isEmpty()) {
+    if (edits.size() == 1 && edits.first().to > edits.first().from &&
+        !edits.first().row.isEmpty()) {
         const Edit& e = edits.first();
         k.body.replace(e.from, e.to - e.from, e.row);
         return true;
@@ -452,8 +454,7 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
 {
     // Emptied with no count moved: by a TRUNCATE, which says nothing of the rows it took.
     if (k.own.inserts > own.inserts ||
-        (k.own.empty != own.empty && k.own.inserts == own.inserts &&
-         k.own.changes == own.changes))
+        (k.own.empty != own.empty && k.own.inserts == own.inserts && k.own.changes == own.changes))
         return false;
     std::optional<QList<qint64>> changed;
     if (k.own.changes != own.changes) {
@@ -679,10 +680,9 @@ void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& bo
 QByteArray serveKeptList(Context& c, const KeptList& list)
 {
     const std::optional<TableVersion> own = c.state ? c.state->version(list.table) : std::nullopt;
-    const std::optional<TableVersion> other =
-        list.dependsOn.isEmpty() ? TableVersion{}
-        : c.state                ? c.state->version(list.dependsOn)
-                                 : std::nullopt;
+    const std::optional<TableVersion> other = list.dependsOn.isEmpty() ? TableVersion{}
+                                              : c.state ? c.state->version(list.dependsOn)
+                                                        : std::nullopt;
     if (!c.kept || !own || !other || c.state->databaseId().isEmpty()) {
         KeptAnswer k;
         build(c, list, k);

@@ -12,9 +12,9 @@
 #include <QStringList>
 #include <QWaitCondition>
 
-#include <memory>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace shop::server {
@@ -91,7 +91,7 @@ struct KeptAnswer {
     // The greatest row key `body` was written up to: no row above it was in the list then
     // (a row taken out since may have had it).
     qint64 lastKey = 0;
-    QString scope;      // the day, month or year the rows were selected for, if any
+    QString scope;                     // the day, month or year the rows were selected for, if any
     std::shared_ptr<const void> extra; // what the rows were derived with from `other`
     // The answers given from this list and what changed since each.
     ListHistory history;

@@ -2,10 +2,10 @@
 
 #include "database.h"
 #include "database/database_place.h"
+#include "database/schema_tables.h"
 #include "http_frontend.h"
 #include "log_folder.h"
 #include "read_pool.h"
-#include "database/schema_tables.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,12 +18,12 @@
 #include <QUuid>
 
 #include <csignal>
-#include <memory>
-#include <utility>
 #include <fcntl.h>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -100,7 +100,8 @@ void refuseIncoming(const QString& location, const ImportResult& result)
 
 } // namespace
 
-SignalWatch::SignalWatch(std::function<void(int)> onSignalCall) : m_onSignal(std::move(onSignalCall))
+SignalWatch::SignalWatch(std::function<void(int)> onSignalCall)
+    : m_onSignal(std::move(onSignalCall))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
         return;
@@ -111,7 +112,8 @@ SignalWatch::SignalWatch(std::function<void(int)> onSignalCall) : m_onSignal(std
         if (::read(g_signalPipe[0], &byte, 1) == 1)
             m_onSignal(int(byte));
     });
-    struct sigaction action {};
+    struct sigaction action {
+    };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -294,7 +296,8 @@ void RunningServer::finishStop()
         }
     }
     // An import handed over while stopping, its signal not read yet.
-    struct stat seen {};
+    struct stat seen {
+    };
     if (isSqliteFile(m_location) &&
         ::lstat(QFile::encodeName(incomingFileOf(m_location)).constData(), &seen) == 0)
         refuseIncoming(m_location, {false, u"the server is stopping"_s, true});
@@ -304,7 +307,8 @@ void RunningServer::finishStop()
 void RunningServer::takeIncoming()
 {
     const QString incoming = incomingFileOf(m_location);
-    struct stat seen {};
+    struct stat seen {
+    };
     if (m_busy || !isSqliteFile(m_location) ||
         ::lstat(QFile::encodeName(incoming).constData(), &seen) != 0)
         return;

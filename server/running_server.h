@@ -36,8 +36,8 @@ private:
 class RunningServer : public QObject
 {
 public:
-    RunningServer(QString location, Database& db, HttpFrontend& frontend,
-                  Service::Options options, int readThreads);
+    RunningServer(QString location, Database& db, HttpFrontend& frontend, Service::Options options,
+                  int readThreads);
     ~RunningServer() override;
 
     // Read workers, read ahead, log folder.

@@ -57,7 +57,10 @@ public:
         return phones;
     }
 
-    QString of(const QString& codebar, const QString& id) const { return phoneOf(codebar, id).text; }
+    QString of(const QString& codebar, const QString& id) const
+    {
+        return phoneOf(codebar, id).text;
+    }
 
     // The same phone as a JSON string literal, from the UTF-8 texts a row is read as. Pure
     // ASCII keys, all a shop's barcodes and lot ids, are looked up as bytes, with no text built
@@ -139,8 +142,9 @@ private:
             if (isAscii(codebarUtf8)) {
                 Barcode& barcode = m_json[codebarUtf8];
                 if (isAscii(idUtf8)) {
-                    const auto same = std::find_if(barcode.lots.begin(), barcode.lots.end(),
-                                                   [&](const auto& lot) { return lot.first == idUtf8; });
+                    const auto same =
+                        std::find_if(barcode.lots.begin(), barcode.lots.end(),
+                                     [&](const auto& lot) { return lot.first == idUtf8; });
                     if (same != barcode.lots.end())
                         same->second = phone.json;
                     else
@@ -201,8 +205,8 @@ bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
     if (changed.size() > 200)
         return false; // a large change: rebuilding is as quick
     for (const QString& codebar : changed) {
-        QSqlQuery q = c.db.select(u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s,
-                                  {codebar});
+        QSqlQuery q =
+            c.db.select(u"SELECT DISTINCT `id` FROM `sale_lines` WHERE `codebar` = ?"_s, {codebar});
         while (q.next())
             if (before->of(codebar, q.value(0).toString()) !=
                 now->of(codebar, q.value(0).toString()))
@@ -228,23 +232,26 @@ bool writeSaleLine(Context& c, const QString& where, const QVariantList& values,
 QByteArray readAllSales(Context& c)
 {
     return serveKeptList(
-        c, {u"sales"_s, u"sale_lines"_s,
-            [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>& extra) {
-                const ComputedColumn numfornuseur =
-                    supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
-                return appendRowsAfter(c.db, kSaleSelect + u"WHERE s.`idd` > ? ORDER BY s.`idd`"_s,
-                                       after, out, first, &numfornuseur);
-            },
-            u"stock_lots"_s, phonesStillHold, {},
-            [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra) {
-                return writeSaleLine(c, {}, {}, out, key, extra);
-            }});
+        c,
+        {u"sales"_s,
+         u"sale_lines"_s,
+         [&c](QByteArray& out, qint64 after, bool first, const std::shared_ptr<const void>& extra) {
+             const ComputedColumn numfornuseur =
+                 supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
+             return appendRowsAfter(c.db, kSaleSelect + u"WHERE s.`idd` > ? ORDER BY s.`idd`"_s,
+                                    after, out, first, &numfornuseur);
+         },
+         u"stock_lots"_s,
+         phonesStillHold,
+         {},
+         [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra) {
+             return writeSaleLine(c, {}, {}, out, key, extra);
+         }});
 }
 
 // The sale lines of one day, month or year (`column` equal to `scope`), kept between reads of
 // that same day, month or year as the whole list is.
-QByteArray readSalesOf(Context& c, const QString& name, const QString& column,
-                       const QString& scope)
+QByteArray readSalesOf(Context& c, const QString& name, const QString& column, const QString& scope)
 {
     const QString select =
         kSaleSelect + u"WHERE s.`"_s + column + u"` = ? AND s.`idd` > ? ORDER BY s.`idd`"_s;
@@ -367,7 +374,8 @@ void markReturned(Context& c, const Form& f)
     // "0" is the `unm` of every manual and repair line: never a way to pick one of them.
     if (by != u"idd"_s && value != u"0"_s) {
         QSqlQuery q = c.db.exec(u"SELECT `idd` FROM `sale_lines` WHERE `unm` = ? AND `date` = ? "
-                                "AND NOT "_s + kReturnLine + u" ORDER BY `idd`"_s,
+                                "AND NOT "_s +
+                                    kReturnLine + u" ORDER BY `idd`"_s,
                                 {value, c.today()});
         while (q.next())
             if (!found.contains(q.value(0).toLongLong()))
@@ -376,7 +384,8 @@ void markReturned(Context& c, const Form& f)
     if (found.isEmpty())
         throw HttpError::notFound(u"no sale line is named %1"_s.arg(value));
     if (found.size() > 1)
-        throw HttpError(409, u"%1 names %2 sale lines: none is marked"_s.arg(value).arg(found.size()));
+        throw HttpError(409,
+                        u"%1 names %2 sale lines: none is marked"_s.arg(value).arg(found.size()));
     const qint64 target = found.first();
     if (countOf(c, u"`idd` = ? AND "_s + kReturnLine, {target}) > 0)
         throw HttpError(409, u"sale line %1 is the record of a return"_s.arg(target));
@@ -405,8 +414,8 @@ void deleteLine(Context& c, const Form& f)
               {*sold});
 }
 
-const QStringList kSaleLineRequired{u"id"_s,        u"nomproduit"_s, u"prixg"_s,
-                                    u"prixt"_s,     u"priixbini"_s,  u"time"_s};
+const QStringList kSaleLineRequired{u"id"_s,    u"nomproduit"_s, u"prixg"_s,
+                                    u"prixt"_s, u"priixbini"_s,  u"time"_s};
 
 } // namespace
 
@@ -423,15 +432,12 @@ void addSaleEndpoints(Endpoints& e)
     e.addRead(u"venteh.php"_s, tables, readAllSales);
     // Client purchase slips filter these by `telephone` themselves.
     e.addRead(u"getvente.php"_s, tables, readAllSales);
-    e.addRead(u"vent.php"_s, tables, [](Context& c) {
-        return readSalesOf(c, u"sales-of-day"_s, u"date"_s, c.today());
-    });
-    e.addRead(u"mois.php"_s, tables, [](Context& c) {
-        return readSalesOf(c, u"sales-of-month"_s, u"mois"_s, c.month());
-    });
-    e.addRead(u"year.php"_s, tables, [](Context& c) {
-        return readSalesOf(c, u"sales-of-year"_s, u"yearr"_s, c.year());
-    });
+    e.addRead(u"vent.php"_s, tables,
+              [](Context& c) { return readSalesOf(c, u"sales-of-day"_s, u"date"_s, c.today()); });
+    e.addRead(u"mois.php"_s, tables,
+              [](Context& c) { return readSalesOf(c, u"sales-of-month"_s, u"mois"_s, c.month()); });
+    e.addRead(u"year.php"_s, tables,
+              [](Context& c) { return readSalesOf(c, u"sales-of-year"_s, u"yearr"_s, c.year()); });
 
     e.addWrite(u"advente.php"_s, kSaleLineRequired, storeSaleLine);
     e.addWrite(u"retour.php"_s, {u"nom"_s}, markReturned);
@@ -467,15 +473,14 @@ void addSaleEndpoints(Endpoints& e)
         QVariantList bound;
         // First, while `prixt` is still the old price (MySQL sets from left to right).
         if (const auto prixt = f.get(u"prixt"_s)) {
-            sets << u"`retour` = CASE WHEN "_s + kMarked + u" AND `retour` = `prixt` THEN ? ELSE `retour` END"_s;
+            sets << u"`retour` = CASE WHEN "_s + kMarked +
+                        u" AND `retour` = `prixt` THEN ? ELSE `retour` END"_s;
             bound << *prixt;
         }
-        const QList<QPair<QString, QString>> plain{{u"nomproduit"_s, u"nomproduit"_s},
-                                                   {u"prixg"_s, u"prixg"_s},
-                                                   {u"prixt"_s, u"prixt"_s},
-                                                   {u"prixg2"_s, u"prixg2"_s},
-                                                   {u"priixbini"_s, u"prixbene"_s},
-                                                   {u"prixbini2"_s, u"prixbene2"_s}};
+        const QList<QPair<QString, QString>> plain{
+            {u"nomproduit"_s, u"nomproduit"_s}, {u"prixg"_s, u"prixg"_s},
+            {u"prixt"_s, u"prixt"_s},           {u"prixg2"_s, u"prixg2"_s},
+            {u"priixbini"_s, u"prixbene"_s},    {u"prixbini2"_s, u"prixbene2"_s}};
         for (const auto& [key, column] : plain) {
             if (const auto value = f.get(key)) {
                 sets << u'`' + column + u"` = ?"_s;

@@ -1,8 +1,8 @@
 #include "schema.h"
 
 #include "database.h"
-#include "http_error.h"
 #include "database/schema_tables.h"
+#include "http_error.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -111,8 +111,9 @@ QStringList versionStatements(const Database& db)
             QUuid::createUuid().toString(QUuid::Id128) + u"')"_s,
     };
     const auto body = [&](const QString& table, const char* counter) {
-        const QString set = u"UPDATE `table_versions` SET `%1` = `%1` + 1 WHERE `name` = '%2'"_s
-                                .arg(QLatin1StringView(counter), table);
+        const QString set =
+            u"UPDATE `table_versions` SET `%1` = `%1` + 1 WHERE `name` = '%2'"_s.arg(
+                QLatin1StringView(counter), table);
         return sqlite ? u"BEGIN "_s + set + u"; END"_s : set;
     };
     for (const Table& t : tablesV1()) {
@@ -142,21 +143,21 @@ QStringList changeLogStatements(const Database& db, bool trimInTrigger,
                     "`change_no` BIGINT NOT NULL, `old_key` BIGINT NOT NULL, "
                     "`new_key` BIGINT NOT NULL, PRIMARY KEY (`name`, `change_no`))"_s};
     for (const Table& t : tablesV1()) {
-        const QString counter = u"(SELECT `changes` FROM `table_versions` WHERE `name` = '"_s +
-                                t.name + u"')"_s;
-        for (const auto& [event, before, after] :
-             {std::tuple{u"UPDATE"_s, u"OLD."_s, u"NEW."_s},
-              std::tuple{u"DELETE"_s, u"OLD."_s, u"OLD."_s}}) {
+        const QString counter =
+            u"(SELECT `changes` FROM `table_versions` WHERE `name` = '"_s + t.name + u"')"_s;
+        for (const auto& [event, before, after] : {std::tuple{u"UPDATE"_s, u"OLD."_s, u"NEW."_s},
+                                                   std::tuple{u"DELETE"_s, u"OLD."_s, u"OLD."_s}}) {
             const QString trigger = quoted(t.name + u"_counts_"_s + event.toLower());
             const QString trim = u" DELETE FROM `row_changes` WHERE `name` = '"_s + t.name +
                                  u"' AND `change_no` <= "_s + counter + u" - "_s +
                                  QString::number(kChangeLogDepth) + u";"_s;
             const QString body =
                 u"BEGIN UPDATE `table_versions` SET `changes` = `changes` + 1 WHERE `name` = '"_s +
-                t.name + u"'; INSERT INTO `row_changes` (`name`, `change_no`, `old_key`, "
-                         "`new_key`) VALUES ('"_s +
-                t.name + u"', "_s + counter + u", "_s + before + quoted(t.key) + u", "_s +
-                after + quoted(t.key) + u");"_s + (trimInTrigger ? trim : QString()) + u" END"_s;
+                t.name +
+                u"'; INSERT INTO `row_changes` (`name`, `change_no`, `old_key`, "
+                "`new_key`) VALUES ('"_s +
+                t.name + u"', "_s + counter + u", "_s + before + quoted(t.key) + u", "_s + after +
+                quoted(t.key) + u");"_s + (trimInTrigger ? trim : QString()) + u" END"_s;
             out << u"DROP TRIGGER IF EXISTS "_s + trigger;
             out << u"CREATE TRIGGER "_s + trigger + u" AFTER "_s + event + u" ON "_s +
                        quoted(t.name) + u" FOR EACH ROW "_s +

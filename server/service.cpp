@@ -50,7 +50,8 @@ Response errorResponse(const Request& request, const HttpError& e)
 
 Service::Service(Database& db, Options options)
     : m_kept(options.kept ? options.kept : std::make_shared<KeptAnswers>()),
-      m_context{db, std::move(options.now), m_kept.get(), nullptr, {}, false, false, {}, {}, {}, {}, {}},
+      m_context{db, std::move(options.now), m_kept.get(), nullptr, {}, false, false, {}, {}, {}, {},
+                {}},
       m_sms(std::move(options.sms))
 {
 }
@@ -154,8 +155,7 @@ void Service::forgetOldKeys()
     if (m_keysForgotten.isValid() && m_keysForgotten <= now && m_keysForgotten.secsTo(now) < 3600)
         return;
     constexpr int kStep = 2000;
-    const QString before =
-        now.addDays(-IdempotencyKey::kKeptDays).toString(u"yyyy-MM-dd HH:mm:ss");
+    const QString before = now.addDays(-IdempotencyKey::kKeptDays).toString(u"yyyy-MM-dd HH:mm:ss");
     try {
         Transaction tx(m_context.db);
         const bool more = IdempotencyKey::forgetOlder(m_context.db, before, kStep);

@@ -1,12 +1,12 @@
 #include "ins.h"
 
-#include "widgets/backdrop.h"
-#include "widgets/logobutton.h"
 #include "access/shopprofileform.h"
-#include "widgets/navigator.h"
+#include "platform/filedialogs.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "platform/filedialogs.h"
+#include "widgets/backdrop.h"
+#include "widgets/logobutton.h"
+#include "widgets/navigator.h"
 
 #include <QLineEdit>
 #include <QTimer>

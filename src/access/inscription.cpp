@@ -1,16 +1,16 @@
 #include "inscription.h"
 
-#include "widgets/backdrop.h"
-#include "widgets/icons.h"
-#include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
 #include "platform/cloudstore.h"
 #include "platform/loginnotice.h"
 #include "platform/processlaunch.h"
 #include "platform/sms.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/backdrop.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,8 +21,8 @@
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace shop {
 namespace {
@@ -158,11 +158,11 @@ void inscription::paintIcons()
     m_personIcon->setIcon(icons::icon(QStringLiteral("person"), ink));
     m_lockIcon->setIcon(icons::icon(QStringLiteral("lock"), ink));
     // The eye shows what a press does: reveal the masked text, or mask it again.
-    m_eye->setIcon(icons::icon(m_eye->isChecked() ? QStringLiteral("visibility_off")
-                                                  : QStringLiteral("visibility"),
-                               ink));
+    m_eye->setIcon(icons::icon(
+        m_eye->isChecked() ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), ink));
     if (m_close)
-        m_close->setIcon(icons::icon(QStringLiteral("close"), palette().color(QPalette::ButtonText)));
+        m_close->setIcon(
+            icons::icon(QStringLiteral("close"), palette().color(QPalette::ButtonText)));
 }
 
 void inscription::changeEvent(QEvent* event)
@@ -175,7 +175,8 @@ void inscription::changeEvent(QEvent* event)
 
 void inscription::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
         virifi();
         return;
     }
@@ -230,19 +231,21 @@ void inscription::adddata(const LoginMatch& who)
     const QString flag = adminFlagFor(who.role);
     LocalServer::write(QStringLiteral("historique.php"), fields, LocalServer::newWriteKey(), this,
                        [this, flag](const WriteResult& result) {
-        if (!result.ok) {
-            // The login completes only once the login log has taken it.
-            QTextStream(stderr) << "login: login log not written: " << result.error << Qt::endl;
-            m_attempting = false;
-            return;
-        }
-        PreferenceStore& store = PreferenceStore::instance();
-        store.setText(QLatin1String(keys::motdepass), flag);
-        store.setText(QLatin1String(keys::user), m_signedInName);
-        // The new home alone: the screens of an earlier login (its carts among them) go.
-        if (Navigator* nav = Navigator::instance())
-            nav->setRoot(QStringLiteral("MyHomePage"));
-    });
+                           if (!result.ok) {
+                               // The login completes only once the login log has taken it.
+                               QTextStream(stderr)
+                                   << "login: login log not written: " << result.error << Qt::endl;
+                               m_attempting = false;
+                               return;
+                           }
+                           PreferenceStore& store = PreferenceStore::instance();
+                           store.setText(QLatin1String(keys::motdepass), flag);
+                           store.setText(QLatin1String(keys::user), m_signedInName);
+                           // The new home alone: the screens of an earlier login (its carts among
+                           // them) go.
+                           if (Navigator* nav = Navigator::instance())
+                               nav->setRoot(QStringLiteral("MyHomePage"));
+                       });
 }
 
 void inscription::showMessages()

@@ -63,7 +63,7 @@ private:
     QString m_signedInName;
     bool m_failed = false;
     bool m_attempting = false; // an attempt is being checked or completing: presses are ignored
-    bool m_emptyPhone = false;    // the fields as the attempt found them, for its messages
+    bool m_emptyPhone = false; // the fields as the attempt found them, for its messages
     bool m_emptyPassword = false;
     QFutureWatcher<std::optional<LoginMatch>> m_check;
 

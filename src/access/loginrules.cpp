@@ -1,7 +1,7 @@
 #include "loginrules.h"
 
-#include "settings/preferencekeys.h"
 #include "platform/passwordhash.h"
+#include "settings/preferencekeys.h"
 
 namespace shop {
 

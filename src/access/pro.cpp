@@ -1,13 +1,13 @@
 #include "pro.h"
 
+#include "access/shopprofileform.h"
+#include "platform/filedialogs.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "widgets/backdrop.h"
 #include "widgets/icons.h"
 #include "widgets/logobutton.h"
-#include "access/shopprofileform.h"
 #include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
-#include "platform/filedialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -145,8 +145,9 @@ QList<credit::KeptPayment> CreditPayment::letGoDeletedRows(const QList<ServerRow
         if (!gone || (going && going->sending()))
             continue;
         if (kept.settles && kept.next == kept.posts.size() - 1) {
-            qCInfo(lcCreditPayment).noquote() << "credit row" << kept.rowId
-                                              << "was settled and deleted: its payment is stored whole";
+            qCInfo(lcCreditPayment).noquote()
+                << "credit row" << kept.rowId
+                << "was settled and deleted: its payment is stored whole";
         } else {
             // Its row went another way: no dialog can ever finish it. Told once, then let go.
             qCWarning(lcCreditPayment).noquote()

@@ -34,8 +34,8 @@ class CreditPayment : public QObject
 public:
     // `amount` is the payment as typed, `total` the row's new paid total computed from
     // `paidRead`, its paid total as read (the server refuses the payment once the row holds
-    // another: a payment landed meanwhile), `paymentLine` the payment's sale line; `settled` the row as listed when the payment pays it off.
-    // Kept in the data folder before anything is sent.
+    // another: a payment landed meanwhile), `paymentLine` the payment's sale line; `settled` the
+    // row as listed when the payment pays it off. Kept in the data folder before anything is sent.
     CreditPayment(const QString& rowId, const QString& amount, const QString& total,
                   const QString& paidRead, const FormFields& paymentLine,
                   const std::optional<ServerRow>& settled, const QDateTime& now,

@@ -5,7 +5,6 @@
 #include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
 #include "accounts/paymentnotices.h"
-#include "records/takeback.h"
 #include "documents/creditslip.h"
 #include "records/clock.h"
 #include "records/creditrowturn.h"
@@ -13,17 +12,18 @@
 #include "records/numbers.h"
 #include "records/numiro.h"
 #include "records/salerecord.h"
+#include "records/takeback.h"
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/elidedlabel.h"
-#include "widgets/readablecolour.h"
-#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
+#include "widgets/readablecolour.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -85,7 +85,12 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
              const auto [french, arabic] = sale::creditProduct(row);
              return language.pick(french, arabic);
          },
-         2, {}, false, false, false, true},
+         2,
+         {},
+         false,
+         false,
+         false,
+         true},
         {t(u"QT:"_s, u"الكمية"_s), text(u"qt"_s), 1, {}, true},
         {t(u"Prix:"_s, u"السعر"_s),
          [](const ServerRow& row, int) {
@@ -93,7 +98,9 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
              shown.insert(u"prixt"_s, sale::creditPrice(row));
              return realCell(shown, u"prixt"_s);
          },
-         1, {}, true},
+         1,
+         {},
+         true},
         {t(u"Versement"_s, u"الدفع"_s), real(u"cridii"_s), 1, {}, true},
         {t(u"Crèdit:"_s, u"الديون"_s),
          [](const ServerRow& row, int) {
@@ -105,7 +112,9 @@ QList<ListColumn> creditColumns(const Language& language, bool client)
          [](const ServerRow& row, int) {
              return row.contains(u"datecridi") ? row.value(u"datecridi") : u"null"_s;
          },
-         1, {}, true},
+         1,
+         {},
+         true},
         {t(u"D/Crèdit:"_s, u"تاريخ الديون"_s), text(u"date"_s), 1, {}, true},
         {t(u"D/Crèdit:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return u"⋮"_s; }},
     };
@@ -199,9 +208,9 @@ cridi::cridi(QWidget* parent)
         const QColor ink = keptOrInk(Qt::white, fill, 4.5);
         auto* button = new QPushButton(icons::icon(u"print"_s, ink), text);
         button->setObjectName(QString::fromLatin1(objectName));
-        button->setStyleSheet(u"QPushButton { color: %1; font-size: 17px; background: %2;"
-                              " border: none; border-radius: 4px; padding: 6px; }"_s
-                                  .arg(ink.name(), fill.name()));
+        button->setStyleSheet(
+            u"QPushButton { color: %1; font-size: 17px; background: %2;"
+            " border: none; border-radius: 4px; padding: 6px; }"_s.arg(ink.name(), fill.name()));
         return button;
     };
     auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
@@ -227,8 +236,7 @@ cridi::cridi(QWidget* parent)
     const QString tableStyle =
         u"QTableView { font-size: 15px; font-weight: 500; }"
         " QHeaderView::section { font-size: 18px; background: rgba(%1,%2,%3,76); color: %4;"
-        " padding: 0 5px; }"_s
-            .arg(m_theme.red())
+        " padding: 0 5px; }"_s.arg(m_theme.red())
             .arg(m_theme.green())
             .arg(m_theme.blue())
             .arg(contrastRatio(Qt::black, shownOver(heading, Qt::white)) >=
@@ -281,9 +289,11 @@ cridi::cridi(QWidget* parent)
         QLabel* total = m_totals[i];
         // The figures at 2 % of the screen's width.
         const int pixels = qRound(screen()->size().width() * 0.02);
-        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base, [total, pixels](const QColor& shown) {
-            total->setStyleSheet(u"color: %1; font-size: %2px;"_s.arg(shown.name()).arg(pixels));
-        });
+        followReadable(total, i < 2 ? kRed : kGreen, QPalette::Base,
+                       [total, pixels](const QColor& shown) {
+                           total->setStyleSheet(
+                               u"color: %1; font-size: %2px;"_s.arg(shown.name()).arg(pixels));
+                       });
         // A total longer than its half of the card takes a second line: its figure stays
         // whole and the page never grows past the screen.
         total->setWordWrap(true);
@@ -332,13 +342,13 @@ void cridi::gedata()
             // row is listed.
             // So is one that did not read back, and one whose row went another way.
             const QStringList told =
-                QStringList{credit::unreadPaymentsNotice(CreditPayment::unreadable(), test,
-                                                         m_language),
-                            credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
-                                                           m_language),
-                            credit::otherDatabasePaymentsNotice(
-                                CreditPayment::ofOtherDatabases(), m_language),
-                            keptPayments(test)}
+                QStringList{
+                    credit::unreadPaymentsNotice(CreditPayment::unreadable(), test, m_language),
+                    credit::orphanedPaymentsNotice(CreditPayment::letGoDeletedRows(test),
+                                                   m_language),
+                    credit::otherDatabasePaymentsNotice(CreditPayment::ofOtherDatabases(),
+                                                        m_language),
+                    keptPayments(test)}
                     .filter(QRegularExpression(u"."_s));
             CreditPayment::toldUnreadable();
             if (!told.isEmpty())
@@ -395,7 +405,8 @@ void cridi::redrawTotals()
     const auto shareOf = [this](int first) {
         int most = 1;
         for (int i = first; i < first + 2; ++i)
-            most = std::max(most, m_totals[i]->fontMetrics().horizontalAdvance(m_totals[i]->text()));
+            most =
+                std::max(most, m_totals[i]->fontMetrics().horizontalAdvance(m_totals[i]->text()));
         return most;
     };
     const QString da = t(u"DA"_s, u"دج"_s);
@@ -543,8 +554,7 @@ QDialog* cridi::amountDialog(int position, bool payment)
             if (going->neverSent()) {
                 going->forget();
                 delete going;
-                say(t(u"Versement annulé : rien n'a été envoyé."_s,
-                      u"أُلغي الدفع: لم يُرسل شيء."_s));
+                say(t(u"Versement annulé : rien n'a été envoyé."_s, u"أُلغي الدفع: لم يُرسل شيء."_s));
                 return;
             }
             if (going->stopped()) {
@@ -559,22 +569,22 @@ QDialog* cridi::amountDialog(int position, bool payment)
         });
         // A payment of this row that did not read back may be stored in part: the seller
         // checks the row's paid total before taking money again.
-        error->setText(credit::unreadPaymentsNotice(CreditPayment::unreadable(), {row},
-                                                    m_language, true));
+        error->setText(
+            credit::unreadPaymentsNotice(CreditPayment::unreadable(), {row}, m_language, true));
         // A payment of this row that is not stored whole is finished first: the dialog
         // shows it, and "OK" sends what is left of it.
         if (CreditPayment* going = CreditPayment::pendingFor(rowId)) {
             amount->setText(going->amount());
             amount->setReadOnly(true);
-            error->setText(going->sending()
-                               ? t(u"Le versement de "_s + going->amount() +
-                                       u" DA est en cours d'envoi."_s,
-                                   u"دفع "_s + going->amount() + u" دج قيد الإرسال."_s)
-                               : t(u"Le versement de "_s + going->amount() +
-                                       u" DA n'est pas enregistré en entier. « OK » l'envoie "
-                                       "à nouveau."_s,
-                                   u"لم يسجل دفع "_s + going->amount() +
-                                       u" دج بالكامل. اضغط «OK» لإعادة الإرسال."_s));
+            error->setText(
+                going->sending()
+                    ? t(u"Le versement de "_s + going->amount() + u" DA est en cours d'envoi."_s,
+                        u"دفع "_s + going->amount() + u" دج قيد الإرسال."_s)
+                    : t(u"Le versement de "_s + going->amount() +
+                            u" DA n'est pas enregistré en entier. « OK » l'envoie "
+                            "à nouveau."_s,
+                        u"لم يسجل دفع "_s + going->amount() +
+                            u" دج بالكامل. اضغط «OK» لإعادة الإرسال."_s));
             follow(going);
             attach(dialog, going);
         }
@@ -610,7 +620,8 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     return;
                 }
                 qint64 total = 0;
-                if (const auto refused = credit::checkPayment(paid, price, amount->text(), &total)) {
+                if (const auto refused =
+                        credit::checkPayment(paid, price, amount->text(), &total)) {
                     error->setText(t(refused->french, refused->arabic));
                     return;
                 }
@@ -626,10 +637,9 @@ QDialog* cridi::amountDialog(int position, bool payment)
                     if (listed.value(u"id") == rowId)
                         client = listed.value(u"nom");
                 }
-                auto* going = new CreditPayment(rowId, amount->text(), formatWhole(total),
-                                                paidText, *line,
-                                                credit::settledRow(test, rowId, amount->text()),
-                                                now, client);
+                auto* going =
+                    new CreditPayment(rowId, amount->text(), formatWhole(total), paidText, *line,
+                                      credit::settledRow(test, rowId, amount->text()), now, client);
                 // The typed payment is what the posts carry: it no longer changes.
                 amount->setReadOnly(true);
                 error->clear();
@@ -648,31 +658,31 @@ void cridi::attach(QDialog* dialog, CreditPayment* payment)
         return;
     dialog->setProperty("following", true);
     auto* error = dialog->findChild<QLabel*>(u"error"_s);
-    connect(payment, &CreditPayment::failed, dialog,
-            [this, error, dialog, id = payment->rowId()](const QString& french,
-                                                         const QString& arabic) {
-                error->setText(t(u"Le serveur local n'a pas enregistré "_s + french +
-                                     u". « OK » l'envoie à nouveau."_s,
-                                 u"لم يسجل الخادم المحلي "_s + arabic +
-                                     u". اضغط «OK» لإعادة الإرسال."_s));
-                sayIfClosed(dialog, id);
-            });
-    connect(payment, &CreditPayment::refused, dialog,
-            [this, error, dialog, id = payment->rowId()](const QString& french,
-                                                         const QString& arabic) {
-                error->setText(refused(french, arabic));
-                sayWhyRefused(dialog, id);
-            });
+    connect(
+        payment, &CreditPayment::failed, dialog,
+        [this, error, dialog, id = payment->rowId()](const QString& french, const QString& arabic) {
+            error->setText(
+                t(u"Le serveur local n'a pas enregistré "_s + french +
+                      u". « OK » l'envoie à nouveau."_s,
+                  u"لم يسجل الخادم المحلي "_s + arabic + u". اضغط «OK» لإعادة الإرسال."_s));
+            sayIfClosed(dialog, id);
+        });
+    connect(
+        payment, &CreditPayment::refused, dialog,
+        [this, error, dialog, id = payment->rowId()](const QString& french, const QString& arabic) {
+            error->setText(refused(french, arabic));
+            sayWhyRefused(dialog, id);
+        });
     connect(payment, &CreditPayment::unconfirmed, dialog,
             [this, error, payment](const QString& french, const QString& arabic) {
                 error->setText(beingChecked(*payment, french, arabic));
             });
     connect(payment, &CreditPayment::resending, dialog,
             [this, error](const QString& french, const QString& arabic) {
-                error->setText(t(u"Le serveur local ne répond pas pour "_s + french +
-                                     u": nouvel essai en cours."_s,
-                                 u"الخادم المحلي لا يجيب عن "_s + arabic +
-                                     u": جار إعادة المحاولة."_s));
+                error->setText(
+                    t(u"Le serveur local ne répond pas pour "_s + french +
+                          u": nouvel essai en cours."_s,
+                      u"الخادم المحلي لا يجيب عن "_s + arabic + u": جار إعادة المحاولة."_s));
             });
     connect(payment, &CreditPayment::notKept, dialog,
             [this, error](const QString& french, const QString& arabic) {
@@ -706,8 +716,9 @@ std::optional<QString> cridi::refusalOf(const QString& id) const
         return t(closed->french, closed->arabic);
     const QString paid = testtt.at(at).value(u"cridii");
     return t(u"Un versement est arrivé entre-temps sur ce crédit (total versé maintenant "_s +
-                 paid + u" DA) : rien de ce versement n'est enregistré. Rouvrez le crédit pour "
-                        "encaisser sur le total à jour."_s,
+                 paid +
+                 u" DA) : rien de ce versement n'est enregistré. Rouvrez le crédit pour "
+                 "encaisser sur le total à jour."_s,
              u"وصل دفع في هذه الأثناء على هذا الدين (المبلغ المدفوع الآن "_s + paid +
                  u" دج): لم يسجل شيء من هذا الدفع. أعد فتح الدين للدفع على المبلغ المحدث."_s);
 }
@@ -729,12 +740,14 @@ void cridi::sayWhyRefused(QDialog* dialog, const QString& id)
 QString cridi::beingChecked(const CreditPayment& payment, const QString& french,
                             const QString& arabic) const
 {
-    return t(u"Le versement de "_s + payment.amount() +
-                 u" DA est en cours de vérification : le serveur local n'a pas encore répondu pour "_s +
-                 french + u". Il est peut-être déjà enregistré ; « OK » le vérifie sans "
-                          "l'enregistrer deux fois."_s,
-             u"دفع "_s + payment.amount() + u" دج قيد التحقق: لم يرد الخادم المحلي بعد عن "_s +
-                 arabic + u". ربما سُجل بالفعل؛ «OK» يتحقق منه دون تسجيله مرتين."_s);
+    return t(
+        u"Le versement de "_s + payment.amount() +
+            u" DA est en cours de vérification : le serveur local n'a pas encore répondu pour "_s +
+            french +
+            u". Il est peut-être déjà enregistré ; « OK » le vérifie sans "
+            "l'enregistrer deux fois."_s,
+        u"دفع "_s + payment.amount() + u" دج قيد التحقق: لم يرد الخادم المحلي بعد عن "_s + arabic +
+            u". ربما سُجل بالفعل؛ «OK» يتحقق منه دون تسجيله مرتين."_s);
 }
 
 void cridi::follow(CreditPayment* payment)
@@ -779,8 +792,7 @@ void cridi::follow(CreditPayment* payment)
         say({});
         reloadAfterChange();
     });
-    connect(payment, &QObject::destroyed, this,
-            [this, payment] { m_followed.removeAll(payment); });
+    connect(payment, &QObject::destroyed, this, [this, payment] { m_followed.removeAll(payment); });
 }
 
 void cridi::reloadAfterChange()
@@ -831,7 +843,8 @@ bool cridi::dialogFollowsAPayment() const
 
 QString cridi::refused(const QString& french, const QString& arabic) const
 {
-    return t(u"Le serveur local a refusé "_s + french + u" : rien de ce versement n'est enregistré."_s,
+    return t(u"Le serveur local a refusé "_s + french +
+                 u" : rien de ce versement n'est enregistré."_s,
              u"رفض الخادم المحلي "_s + arabic + u": لم يسجل شيء من هذا الدفع."_s);
 }
 

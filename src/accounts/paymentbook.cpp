@@ -54,8 +54,8 @@ std::optional<KeptPayment> fromJson(const QJsonObject& object)
         const QJsonObject post = value.toObject();
         if (!post.value(u"script").isString() || post.value(u"key").toString().isEmpty())
             return std::nullopt;
-        KeptPost kept{post.value(u"script").toString(), {},
-                      post.value(u"key").toString().toLatin1()};
+        KeptPost kept{
+            post.value(u"script").toString(), {}, post.value(u"key").toString().toLatin1()};
         for (const QJsonValue& pair : post.value(u"form").toArray()) {
             const QJsonArray both = pair.toArray();
             if (both.size() != 2 || !both.at(0).isString() || !both.at(1).isString())
@@ -116,9 +116,9 @@ PaymentBook::PaymentBook(const QString& folder)
     const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     file.close();
     if (!document.isObject()) {
-        qCWarning(lcCreditPayment).noquote() << "the unfinished credit payments do not read:"
-                                             << (content.isEmpty() ? file.errorString()
-                                                                   : error.errorString());
+        qCWarning(lcCreditPayment).noquote()
+            << "the unfinished credit payments do not read:"
+            << (content.isEmpty() ? file.errorString() : error.errorString());
         // A file that could not be set aside is never overwritten: nothing is kept (and so
         // nothing sent) until it can be.
         m_blocked = !setAside(content, true);
@@ -163,8 +163,8 @@ bool PaymentBook::setAside(const QByteArray& content, bool wholeFile)
     if (kept)
         qCWarning(lcCreditPayment).noquote() << "unread credit payments kept as" << aside;
     else
-        qCWarning(lcCreditPayment).noquote() << "unread credit payments could not be set aside as"
-                                             << aside;
+        qCWarning(lcCreditPayment).noquote()
+            << "unread credit payments could not be set aside as" << aside;
     m_unreadable += readableParts(content, kept ? aside : m_path);
     return kept;
 }
@@ -221,9 +221,8 @@ bool PaymentBook::keep(const KeptPayment& payment)
 
 bool PaymentBook::drop(const QString& database, const QString& rowId)
 {
-    const qsizetype dropped = m_payments.removeIf([&](const KeptPayment& kept) {
-        return kept.database == database && kept.rowId == rowId;
-    });
+    const qsizetype dropped = m_payments.removeIf(
+        [&](const KeptPayment& kept) { return kept.database == database && kept.rowId == rowId; });
     return dropped == 0 || write();
 }
 
@@ -243,7 +242,8 @@ bool PaymentBook::write()
         const QString aside = asideName();
         if (!QFile::rename(m_path, aside)) {
             qCWarning(lcCreditPayment).noquote()
-                << "the unfinished credit payments are not kept: an unread file stands at" << m_path;
+                << "the unfinished credit payments are not kept: an unread file stands at"
+                << m_path;
             return false;
         }
         m_blocked = false;
@@ -259,8 +259,8 @@ bool PaymentBook::write()
         payments.append(toJson(payment));
     // Whole or not at all: a payment the file does not hold is never sent (the caller's rule),
     // so a full disk must show here, not as an empty file after the posts went out.
-    const QString error =
-        writeWholeFile(m_path, QJsonDocument(QJsonObject{{u"payments"_s, payments}}).toJson(), true);
+    const QString error = writeWholeFile(
+        m_path, QJsonDocument(QJsonObject{{u"payments"_s, payments}}).toJson(), true);
     const bool written = error.isEmpty();
     if (!written)
         qCWarning(lcCreditPayment).noquote()

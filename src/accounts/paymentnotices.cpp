@@ -23,9 +23,10 @@ QString unreadPaymentsNotice(const QList<UnreadPayment>& unread, const QList<Ser
         const QString rowId = payment.rowId.isEmpty() ? unknown : payment.rowId;
         const QString client = row ? row->value(u"nom") : unknown;
         const QString check =
-            row ? language.pick(u"Son total versé enregistré est de %1 DA : vérifiez-le avant "
-                                u"d'encaisser à nouveau.",
-                                u"مجموع المدفوع المسجل له %1 دج: تحقق منه قبل قبض المال من جديد.")
+            row ? language
+                      .pick(u"Son total versé enregistré est de %1 DA : vérifiez-le avant "
+                            u"d'encaisser à nouveau.",
+                            u"مجموع المدفوع المسجل له %1 دج: تحقق منه قبل قبض المال من جديد.")
                       .arg(row->value(u"cridii"))
                 : language.pick(u"Vérifiez le total versé de ce crédit avant d'encaisser à "
                                 u"nouveau.",
@@ -44,11 +45,12 @@ QString orphanedPaymentsNotice(const QList<KeptPayment>& orphans, const Language
 {
     QStringList told;
     for (const KeptPayment& payment : orphans)
-        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 n'était pas enregistré "
-                              u"en entier, et ce crédit a été supprimé entre-temps : ce "
-                              u"versement est abandonné. Vérifiez la caisse.",
-                              u"لم يكن دفع %1 دج للدين رقم %2 مسجلا بالكامل، وقد حذف هذا الدين "
-                              u"في الأثناء: تم التخلي عن هذا الدفع. تحقق من الصندوق.")
+        told << language
+                    .pick(u"Le versement de %1 DA sur le crédit n° %2 n'était pas enregistré "
+                          u"en entier, et ce crédit a été supprimé entre-temps : ce "
+                          u"versement est abandonné. Vérifiez la caisse.",
+                          u"لم يكن دفع %1 دج للدين رقم %2 مسجلا بالكامل، وقد حذف هذا الدين "
+                          u"في الأثناء: تم التخلي عن هذا الدفع. تحقق من الصندوق.")
                     .arg(payment.amount, payment.rowId);
     return told.join(u'\n');
 }
@@ -59,15 +61,16 @@ QString otherDatabasePaymentsNotice(const QList<KeptPayment>& other, const Langu
     for (const KeptPayment& payment : other) {
         const QString client =
             payment.client.isEmpty() ? language.pick(u"inconnu", u"غير معروف") : payment.client;
-        told << language.pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'est pas "
-                              u"enregistré en entier dans la base de données où il a été saisi, "
-                              u"remplacée depuis (par une importation) : il n'est pas envoyé à "
-                              u"la base actuelle. Vérifiez le compte de ce client, et "
-                              u"saisissez-le à nouveau s'il y manque.",
-                              u"دفع %1 دج للدين رقم %2 (الزبون %3) غير مسجل بالكامل في قاعدة "
-                              u"البيانات التي أدخل فيها، والتي استبدلت منذ ذلك الحين (باستيراد): "
-                              u"لن يرسل إلى القاعدة الحالية. تحقق من حساب هذا الزبون وأدخله من "
-                              u"جديد إن كان ناقصا.")
+        told << language
+                    .pick(u"Le versement de %1 DA sur le crédit n° %2 (client %3) n'est pas "
+                          u"enregistré en entier dans la base de données où il a été saisi, "
+                          u"remplacée depuis (par une importation) : il n'est pas envoyé à "
+                          u"la base actuelle. Vérifiez le compte de ce client, et "
+                          u"saisissez-le à nouveau s'il y manque.",
+                          u"دفع %1 دج للدين رقم %2 (الزبون %3) غير مسجل بالكامل في قاعدة "
+                          u"البيانات التي أدخل فيها، والتي استبدلت منذ ذلك الحين (باستيراد): "
+                          u"لن يرسل إلى القاعدة الحالية. تحقق من حساب هذا الزبون وأدخله من "
+                          u"جديد إن كان ناقصا.")
                     .arg(payment.amount, payment.rowId, client);
     }
     return told.join(u'\n');

@@ -11,16 +11,16 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/theme.h"
 #include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/keyboardhome.h"
-#include "widgets/scrollcolumn.h"
 #include "widgets/listtable.h"
+#include "widgets/notice.h"
+#include "widgets/scrollcolumn.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
-#include "widgets/dialogplacement.h"
-#include "widgets/notice.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -121,15 +121,29 @@ void reparation2::build()
     m_model = new ListModel(
         {
             {m_language.pick(u"Nom du Produit:", u"إسم المنتوج"),
-             [](const ServerRow& line, int) { return line.value(u"nomproduit"); }, 3, {},
-             false, false, false, true},
+             [](const ServerRow& line, int) { return line.value(u"nomproduit"); },
+             3,
+             {},
+             false,
+             false,
+             false,
+             true},
             {m_language.pick(u"Prix du Produit:", u"سعر المنتج"),
-             [](const ServerRow& line, int) { return priceText(line); }, 2, {}, true},
+             [](const ServerRow& line, int) { return priceText(line); },
+             2,
+             {},
+             true},
             {m_language.pick(u"Prix Total:", u"الثمن الجملي"),
-             [](const ServerRow& line, int) { return cart::lineAmountText(line); }, 2, {}, true},
+             [](const ServerRow& line, int) { return cart::lineAmountText(line); },
+             2,
+             {},
+             true},
             {{}, fixed(QStringLiteral("+")), 1, {}, true},
             {m_language.pick(u"Quantité:", u"كميات"),
-             [](const ServerRow& line, int) { return line.value(u"qt"); }, 1, {}, true},
+             [](const ServerRow& line, int) { return line.value(u"qt"); },
+             1,
+             {},
+             true},
             {{}, fixed(QStringLiteral("−")), 1, {}, true},
             {title, fixed(m_language.pick(u"modifier", u"تعديل")), 2, {}, true},
             {{}, fixed(m_language.pick(u"supprimer", u"حذف")), 2, {}, true},
@@ -162,8 +176,9 @@ void reparation2::build()
     m_save->setAutoDefault(false);
     // Red with black text: white reads under 4.5 : 1 on this red.
     const QColor saveColour(0xe53935);
-    m_save->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(saveColour.name(), keptOrInk(Qt::white, saveColour, 4.5).name()));
+    m_save->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; }")
+            .arg(saveColour.name(), keptOrInk(Qt::white, saveColour, 4.5).name()));
     connect(m_save, &QPushButton::clicked, this, &reparation2::ajouter);
     column->addWidget(m_save);
 }
@@ -372,9 +387,9 @@ bool reparation2::refuseTotalScan()
         return false;
     m_totalWatch->putBack(*scan);
     const QString named = scan->product.isEmpty() ? scan->code : scan->product;
-    QString why = m_language.pick(u"« %1 » est un code-barres, pas un total",
-                                  u"«%1» رمز شريطي وليس المجموع")
-                      .arg(named);
+    QString why =
+        m_language.pick(u"« %1 » est un code-barres, pas un total", u"«%1» رمز شريطي وليس المجموع")
+            .arg(named);
     // The cart takes it as a scan; a save under way holds the cart, and then it is named.
     if (!scan->product.isEmpty() && locked())
         why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);

@@ -127,8 +127,8 @@ private:
     QList<ServerRow> datavente;           // the sale lines (venteh.php)
     QHash<QString, qsizetype> m_sold;     // the last-piece count of each barcode
     CatalogueLoads m_loads{this, {&test, &m_barcodes, &datavente, &m_sold}};
-    QList<ServerRow> nom_de_produit;      // the cart
-    QList<ServerRow> reste2;              // catalogue rows found by the expiry check
+    QList<ServerRow> nom_de_produit; // the cart
+    QList<ServerRow> reste2;         // catalogue rows found by the expiry check
     qint64 m_partsTotal = 0;
 
     Language m_language;

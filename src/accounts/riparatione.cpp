@@ -7,22 +7,22 @@
 #include "records/salerecord.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/theme.h"
 #include "widgets/appbar.h"
 #include "widgets/counterprompt.h"
-#include "widgets/keypace.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
+#include "widgets/keypace.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 #include "widgets/themecolour.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
-#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -145,7 +145,8 @@ QWidget* riparatione::buildAppBar(bool withBack)
     const QColor barColour = ThemeColour::read(PreferenceStore::instance()).colour();
     // White on the bar, black where white would not show on it; again when the theme changes.
     followInk(logout, barColour, [logout, barColour](const QColor&) {
-        logout->setIcon(icons::icon(QStringLiteral("logout"), keptOrInk(Qt::white, barColour, 3.0)));
+        logout->setIcon(
+            icons::icon(QStringLiteral("logout"), keptOrInk(Qt::white, barColour, 3.0)));
     });
     logout->setIconSize(QSize(28, 28));
     logout->setAutoRaise(true);
@@ -177,8 +178,9 @@ void riparatione::build(bool withBack)
     m_recherche->setObjectName(QStringLiteral("recherche"));
     // Green with black text: white reads under 4.5 : 1 on this green.
     const QColor searchColour(0x43a047);
-    m_recherche->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                   .arg(searchColour.name(), keptOrInk(Qt::white, searchColour, 4.5).name()));
+    m_recherche->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; }")
+            .arg(searchColour.name(), keptOrInk(Qt::white, searchColour, 4.5).name()));
     connect(m_recherche, &QPushButton::clicked, this, &riparatione::recherche);
     searchLine->addStretch(30);
     searchLine->addWidget(m_search, 25);
@@ -200,21 +202,44 @@ void riparatione::build(bool withBack)
             // share like the return date, and they take what the others have beyond their
             // own need (a longer model is cut, the columns after it stay on the screen).
             {QStringLiteral("Modele:"),
-             [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 1, {}, false,
-             false, false, true},
+             [](const ServerRow& row, int) { return row.value(u"nomproduit"); },
+             1,
+             {},
+             false,
+             false,
+             false,
+             true},
             {QStringLiteral("Prix:"),
-             [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true},
+             [](const ServerRow& row, int) { return row.value(u"prixt"); },
+             1,
+             {},
+             true},
             {QStringLiteral("Date:"), [](const ServerRow& row, int) { return row.value(u"date"); },
              1, stateColour, true},
             {QStringLiteral("date_retour:"),
-             [](const ServerRow& row, int) { return row.value(u"date_retour"); }, 2, {}, true},
+             [](const ServerRow& row, int) { return row.value(u"date_retour"); },
+             2,
+             {},
+             true},
             {QStringLiteral("Problem:"),
-             [](const ServerRow& row, int) { return row.value(u"problem"); }, 2, {}, false, false,
-             false, true},
+             [](const ServerRow& row, int) { return row.value(u"problem"); },
+             2,
+             {},
+             false,
+             false,
+             false,
+             true},
             // A "$" under its heading, no wider.
             {QStringLiteral("Opèration:"),
-             [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); }, 1,
-             stateColour, false, false, false, false, {}, true},
+             [](const ServerRow&, int) { return icons::glyph(QStringLiteral("attach_money")); },
+             1,
+             stateColour,
+             false,
+             false,
+             false,
+             false,
+             {},
+             true},
         },
         false, this);
     m_table = new ListTable(m_model);
@@ -378,27 +403,26 @@ void riparatione::refuseScans(QDialog* dialog, QLabel* message)
     // those whose answer is in, the others by their code until theirs comes.
     auto codes = std::make_shared<QStringList>();
     auto names = std::make_shared<QHash<QString, QString>>();
-    auto* filter = new ScanKeysAnswerNothing(
-        dialog, [this, dialog = QPointer(dialog), message = QPointer(message), codes,
-                 names](const QString& code) {
-            codes->append(code);
-            // Named from the catalogue when it knows the code: the piece is scanned again
-            // once the question is answered.
-            LocalServer::read(QStringLiteral("vessale.php"), this,
-                              [this, dialog, message, code, codes, names](const ReadResult& answer) {
-                                  if (!dialog || !message)
-                                      return;
-                                  const qsizetype at = answer.ok() ? cart::findProduct(answer.rows, code)
-                                                                   : -1;
-                                  names->insert(code, at < 0 ? code
-                                                             : answer.rows.at(at).value(u"nomproduit"));
-                                  QStringList named;
-                                  for (const QString& each : std::as_const(*codes))
-                                      named << names->value(each, each);
-                                  message->setText(notAddedMessage(named, m_language));
-                                  message->show();
-                              });
-        });
+    auto* filter = new ScanKeysAnswerNothing(dialog, [this, dialog = QPointer(dialog),
+                                                      message = QPointer(message), codes,
+                                                      names](const QString& code) {
+        codes->append(code);
+        // Named from the catalogue when it knows the code: the piece is scanned again
+        // once the question is answered.
+        LocalServer::read(
+            QStringLiteral("vessale.php"), this,
+            [this, dialog, message, code, codes, names](const ReadResult& answer) {
+                if (!dialog || !message)
+                    return;
+                const qsizetype at = answer.ok() ? cart::findProduct(answer.rows, code) : -1;
+                names->insert(code, at < 0 ? code : answer.rows.at(at).value(u"nomproduit"));
+                QStringList named;
+                for (const QString& each : std::as_const(*codes))
+                    named << names->value(each, each);
+                message->setText(notAddedMessage(named, m_language));
+                message->show();
+            });
+    });
     dialog->installEventFilter(filter);
     for (QWidget* child : dialog->findChildren<QWidget*>())
         child->installEventFilter(filter);
@@ -482,8 +506,9 @@ void riparatione::confirm(QDialog* dialog, QLabel* message, const ServerRow& row
                             QStringLiteral("Les réparations n'ont pas pu être lues : réessayez."),
                             QStringLiteral("تعذرت قراءة التصليحات: أعد المحاولة."));
             }
-            const auto stored = std::find_if(answer.rows.cbegin(), answer.rows.cend(),
-                                             [&id](const ServerRow& r) { return r.value(u"id") == id; });
+            const auto stored =
+                std::find_if(answer.rows.cbegin(), answer.rows.cend(),
+                             [&id](const ServerRow& r) { return r.value(u"id") == id; });
             if (stored == answer.rows.cend()) {
                 setSending(id, false);
                 return tell(dialog, message,
@@ -514,9 +539,10 @@ void riparatione::postState(QPointer<QDialog> dialog, QPointer<QLabel> message,
             if (!r.ok) {
                 qCWarning(lcRepairs).noquote() << "modrip.php failed:" << r.error;
                 setSending(id, false);
-                return tell(dialog, message,
-                            QStringLiteral("Le serveur n'a pas enregistré la réparation : réessayez."),
-                            QStringLiteral("لم يسجل الخادم التصليح: أعد المحاولة."));
+                return tell(
+                    dialog, message,
+                    QStringLiteral("Le serveur n'a pas enregistré la réparation : réessayez."),
+                    QStringLiteral("لم يسجل الخادم التصليح: أعد المحاولة."));
             }
             m_deliveries[id].stateStored = true;
             postLine(dialog, message, id);
@@ -546,7 +572,8 @@ void riparatione::completeDelivery(QPointer<QDialog> dialog, QPointer<QLabel> me
                 if (otherId == id || !repair::sameDelivery(other, row))
                     continue;
                 const auto mine = m_deliveries.constFind(otherId);
-                const bool marked = repaired(other) || (mine != m_deliveries.cend() && mine->stateStored);
+                const bool marked =
+                    repaired(other) || (mine != m_deliveries.cend() && mine->stateStored);
                 const bool lineOwed = mine != m_deliveries.cend() && !mine->lineStored;
                 if (marked && !lineOwed)
                     ++owned;

@@ -85,9 +85,8 @@ private:
     void postState(QPointer<QDialog> dialog, QPointer<QLabel> message, const ServerRow& row);
     // A row the server has as repaired (`repairs`: every row as it holds them): its delivery
     // line is sent when the sale lines lack it.
-    void completeDelivery(QPointer<QDialog> dialog, QPointer<QLabel> message,
-                          const ServerRow& row, const FormFields& line,
-                          const QList<ServerRow>& repairs);
+    void completeDelivery(QPointer<QDialog> dialog, QPointer<QLabel> message, const ServerRow& row,
+                          const FormFields& line, const QList<ServerRow>& repairs);
     void postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id);
     void setSending(const QString& id, bool sending);
     // No key of a scan answers the delivery question; a code scanned into it is named there.

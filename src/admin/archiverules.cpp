@@ -5,15 +5,13 @@
 #include "database/schema_tables.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThread>
-#include <QTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -22,13 +20,15 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <csignal>
 #include <sys/stat.h>
 
 namespace shop::archive {
@@ -42,9 +42,8 @@ constexpr qint64 kSlice = 4 * 1024 * 1024;
 bool reservedDeviceName(const QString& name)
 {
     // Windows keeps these names for devices whatever the extension ("CON.txt" too).
-    static const QRegularExpression reserved(
-        u"^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression reserved(u"^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\\..*)?$"_s,
+                                             QRegularExpression::CaseInsensitiveOption);
     return reserved.match(name.trimmed()).hasMatch();
 }
 
@@ -149,7 +148,8 @@ public:
     const QString& error() const { return m_error; }
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     // Runs `sql` with `values` bound; the error, or nothing.
-    QString run(const QString& sql, const QVariantList& values = {}, QStringList* firstColumn = nullptr)
+    QString run(const QString& sql, const QVariantList& values = {},
+                QStringList* firstColumn = nullptr)
     {
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         if (!query.prepare(sql))
@@ -312,7 +312,8 @@ std::optional<QString> whyNotShopDatabase(const QString& path, bool arabic)
     QStringList check;
     QString error = db.run(u"PRAGMA quick_check"_s, {}, &check);
     if (!error.isEmpty() || check != QStringList{u"ok"_s}) {
-        qWarning().noquote() << path << "is damaged:" << (error.isEmpty() ? check.join(u"; "_s) : error);
+        qWarning().noquote() << path
+                             << "is damaged:" << (error.isEmpty() ? check.join(u"; "_s) : error);
         return damaged;
     }
     QStringList tables;
@@ -433,8 +434,10 @@ struct Outcome {
 // Whether the files at `a` and `b` are one file (the same device and inode).
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat first {};
-    struct stat second {};
+    struct stat first {
+    };
+    struct stat second {
+    };
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -537,10 +540,11 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
     if (replace(part, incoming).size() > 0 || ::kill(holder, SIGHUP) != 0) {
         QFile::remove(part);
         QFile::remove(incoming);
-        *error = say(options.arabic, u"Importation non faite : le serveur de la boutique "
-                                     u"(processus %1) ne peut pas être prévenu ; la base en "
-                                     u"service n'a pas changé. Redémarrez le serveur, puis "
-                                     u"recommencez l'importation.",
+        *error = say(options.arabic,
+                     u"Importation non faite : le serveur de la boutique "
+                     u"(processus %1) ne peut pas être prévenu ; la base en "
+                     u"service n'a pas changé. Redémarrez le serveur, puis "
+                     u"recommencez l'importation.",
                      u"لم يتم الاستيراد: لا يمكن إبلاغ خادم المحل (العملية %1)؛ القاعدة "
                      u"المستعملة لم تتغير. أعد تشغيل الخادم ثم أعد الاستيراد.")
                      .arg(holder);
@@ -731,37 +735,39 @@ void Copier::start()
         emit finished(outcome->error.isEmpty(), outcome->copied, outcome->error);
     });
     QPointer<Copier> self(this);
-    m_watcher->setFuture(QtConcurrent::run(
-        [self, copies = m_copies, options = m_options, outcome] {
-            if (options.shopDatabasesOnly) {
-                for (const Copy& copy : copies) {
-                    if (const auto why = whyNotShopDatabase(copy.first, options.arabic)) {
-                        outcome->error = notImported(*why, options.arabic);
-                        return;
-                    }
+    m_watcher->setFuture(QtConcurrent::run([self, copies = m_copies, options = m_options, outcome] {
+        if (options.shopDatabasesOnly) {
+            for (const Copy& copy : copies) {
+                if (const auto why = whyNotShopDatabase(copy.first, options.arabic)) {
+                    outcome->error = notImported(*why, options.arabic);
+                    return;
                 }
             }
-            for (int i = 0; i < copies.size(); ++i) {
-                const Copy& copy = copies.at(i);
-                if (options.shopDatabasesOnly)
-                    outcome->error = importOne(copy, options, *outcome);
-                else
-                    outcome->error = copyFailure(
-                        copy,
-                        isSqliteDatabase(copy.first)
-                            ? copySqlite(copy.first, copy.second, options.freshIdentity)
-                            : copyBytes(copy.first, copy.second),
-                        options.arabic);
-                if (!outcome->error.isEmpty())
-                    return;
-                outcome->copied = i + 1;
-                const qint64 size = QFileInfo(copy.second).size();
-                QMetaObject::invokeMethod(self.data(), [self, i, size] {
+        }
+        for (int i = 0; i < copies.size(); ++i) {
+            const Copy& copy = copies.at(i);
+            if (options.shopDatabasesOnly)
+                outcome->error = importOne(copy, options, *outcome);
+            else
+                outcome->error =
+                    copyFailure(copy,
+                                isSqliteDatabase(copy.first)
+                                    ? copySqlite(copy.first, copy.second, options.freshIdentity)
+                                    : copyBytes(copy.first, copy.second),
+                                options.arabic);
+            if (!outcome->error.isEmpty())
+                return;
+            outcome->copied = i + 1;
+            const qint64 size = QFileInfo(copy.second).size();
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, i, size] {
                     if (self)
                         emit self->progress(i, size, size);
-                }, Qt::QueuedConnection);
-            }
-        }));
+                },
+                Qt::QueuedConnection);
+        }
+    }));
 }
 
 } // namespace shop::archive

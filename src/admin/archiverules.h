@@ -1,17 +1,16 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <QDateTime>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
-template <typename T>
-class QFutureWatcher;
+template <typename T> class QFutureWatcher;
 
 namespace shop::archive {
 

@@ -11,24 +11,24 @@
 #include "settings/preferencestore.h"
 #include "widgets/appbar.h"
 #include "widgets/backdrop.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
-#include "widgets/dialogplacement.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QListWidget>
-#include <QPushButton>
-#include <QApplication>
-#include <QMessageBox>
 #include <QLoggingCategory>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,9 +95,9 @@ historique::historique(QWidget* parent) : QWidget(parent)
     back->setIconSize(QSize(24, 24));
     auto* exporter = barButton(u"export"_s, u"upload_file"_s, kExportGreen, u"Export File"_s);
     auto* importer = barButton(u"import"_s, u"download"_s, kImportRed, u"Import File"_s);
-    auto* restorer = barButton(u"restore"_s, u"history"_s, kImportRed,
-                               language.pick(u"Restaurer une ancienne base gardée",
-                                             u"استرجاع قاعدة سابقة محفوظة"));
+    auto* restorer = barButton(
+        u"restore"_s, u"history"_s, kImportRed,
+        language.pick(u"Restaurer une ancienne base gardée", u"استرجاع قاعدة سابقة محفوظة"));
     // Green and red, made only as much darker or lighter as it takes to show on the bar.
     followTheme(exporter, [exporter, importer, restorer, colour] {
         exporter->setIcon(icons::icon(u"upload_file"_s, readableOn(kExportGreen, colour, 3.0)));
@@ -136,8 +136,9 @@ historique::historique(QWidget* parent) : QWidget(parent)
         QFont font = tile->font();
         font.setPointSize(20);
         tile->setFont(font);
-        tile->setStyleSheet(u"QToolButton { background: %1; border-radius: 30px; padding: 12px; color: black; }"_s
-                                .arg(colour.name(QColor::HexArgb)));
+        tile->setStyleSheet(
+            u"QToolButton { background: %1; border-radius: 30px; padding: 12px; color: black; }"_s
+                .arg(colour.name(QColor::HexArgb)));
         const QString screen = QString::fromLatin1(t.screen);
         connect(tile, &QToolButton::clicked, this, [screen] {
             if (Navigator* navigator = Navigator::instance())
@@ -166,15 +167,14 @@ historique::~historique()
                 const QString backups = archive::shownPaths(copier->backups());
                 if (ok) {
                     openDialog(new SuccessDialog(
-                        window, backups.isEmpty()
-                                    ? QString()
-                                    : (french ? u"Ancienne base gardée : "_s
-                                              : u"القاعدة السابقة محفوظة: "_s) + backups));
+                        window, backups.isEmpty() ? QString()
+                                                  : (french ? u"Ancienne base gardée : "_s
+                                                            : u"القاعدة السابقة محفوظة: "_s) +
+                                                        backups));
                     return;
                 }
                 qCWarning(lcArchive).noquote() << "copy stopped:" << error;
-                auto* box = new QMessageBox(QMessageBox::Warning, u"historique"_s,
-                                            error,
+                auto* box = new QMessageBox(QMessageBox::Warning, u"historique"_s, error,
                                             QMessageBox::Ok, window);
                 box->setObjectName(u"copyStopped"_s);
                 box->setAttribute(Qt::WA_DeleteOnClose);
@@ -368,25 +368,24 @@ void historique::startCopier(const QList<archive::Copy>& copies, archive::Copier
                 if (index + 1 < total)
                     m_status->setText(counting(index + 2, total));
             });
-    connect(m_copier, &archive::Copier::finished, this,
-            [this](bool ok, int, const QString& error) {
-                const QString backups = archive::shownPaths(m_copier->backups());
-                m_copier->deleteLater();
-                if (ok) {
-                    m_status->hide();
-                    auto* dialog = new SuccessDialog(
-                        this, backups.isEmpty()
-                                  ? QString()
-                                  : pick(u"Ancienne base gardée : ", u"القاعدة السابقة محفوظة: ") +
-                                        backups);
-                    openDialog(dialog);
-                } else {
-                    qCWarning(lcArchive).noquote() << "copy stopped:" << error;
-                    m_status->setText(error);
-                    m_status->show();
-                }
-                emit passEnded(ok);
-            });
+    connect(m_copier, &archive::Copier::finished, this, [this](bool ok, int, const QString& error) {
+        const QString backups = archive::shownPaths(m_copier->backups());
+        m_copier->deleteLater();
+        if (ok) {
+            m_status->hide();
+            auto* dialog = new SuccessDialog(
+                this,
+                backups.isEmpty()
+                    ? QString()
+                    : pick(u"Ancienne base gardée : ", u"القاعدة السابقة محفوظة: ") + backups);
+            openDialog(dialog);
+        } else {
+            qCWarning(lcArchive).noquote() << "copy stopped:" << error;
+            m_status->setText(error);
+            m_status->show();
+        }
+        emit passEnded(ok);
+    });
     m_copier->start();
 }
 

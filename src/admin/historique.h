@@ -10,7 +10,6 @@ class QToolButton;
 
 namespace shop {
 
-
 // The archive: tiles to the history screens, and the copies of the database files out to the
 // Documents folder ("Export File") and back into the database folder ("Import File"). The
 // database folder is a setting. The export copies the picked files in the dialog's order and

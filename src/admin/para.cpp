@@ -7,15 +7,15 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/fonts.h"
 #include "widgets/navigator.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QDialog>
-#include <QIcon>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -158,8 +158,8 @@ para::para(QWidget* parent)
     getvente();
     getstock();
     // An upload that ended while the seller was on another screen tells its counts here.
-    QMetaObject::invokeMethod(this, [this] { uploads::UploadRun::showKeptEnds(this); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { uploads::UploadRun::showKeptEnds(this); }, Qt::QueuedConnection);
 }
 
 void para::getvente()
@@ -351,7 +351,8 @@ void para::resizeTiles()
         const int label = std::max(8, int(window.width() * 0.02 * scale));
         m_top->setFixedHeight(int(window.height() * 0.05 * scale));
         for (QWidget* row : m_rows)
-            static_cast<QHBoxLayout*>(row->layout())->setSpacing(int(window.width() * 0.03 * scale));
+            static_cast<QHBoxLayout*>(row->layout())
+                ->setSpacing(int(window.width() * 0.03 * scale));
         for (QWidget* gap : m_gaps)
             gap->setFixedHeight(int(window.height() * 0.10 * scale));
         for (QToolButton* tile : m_tiles) {

@@ -58,15 +58,16 @@ void paramaitre::adddata(const users::UserFields& fields)
     }
     m_posting = true;
     m_form->setBusy(true);
-    LocalServer::write(u"utulisateur.php"_s, *form, LocalServer::newWriteKey(),
-                       this, [this](const WriteResult& result) {
+    LocalServer::write(u"utulisateur.php"_s, *form, LocalServer::newWriteKey(), this,
+                       [this](const WriteResult& result) {
                            m_posting = false;
                            m_form->setBusy(false);
                            if (result.ok) {
                                m_form->clear();
                            } else {
                                qCWarning(lcUsers).noquote() << "utulisateur.php:" << result.error;
-                               m_form->showMessage(u"Utilisateur non ajouté : le serveur n'a pas répondu"_s);
+                               m_form->showMessage(
+                                   u"Utilisateur non ajouté : le serveur n'a pas répondu"_s);
                            }
                            emit posted(result.ok);
                        });

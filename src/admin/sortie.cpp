@@ -44,7 +44,9 @@ class TapWatcher : public QObject
 {
 public:
     TapWatcher(QObject* parent, std::function<void()> tapped)
-        : QObject(parent), m_tapped(std::move(tapped)) {}
+        : QObject(parent), m_tapped(std::move(tapped))
+    {
+    }
     bool eventFilter(QObject*, QEvent* event) override
     {
         if (event->type() == QEvent::MouseButtonPress)
@@ -111,8 +113,11 @@ sortie::sortie(QWidget* parent) : QWidget(parent)
         auto* figureCard = new QFrame;
         figureCard->setObjectName(u"figureCard%1"_s.arg(i));
         figureCard->setAutoFillBackground(true);
-        figureCard->setStyleSheet(u"#figureCard%1 { background: rgba(%2, %3, %4, 56); border-radius: 12px; }"_s
-                                      .arg(i).arg(fill.red()).arg(fill.green()).arg(fill.blue()));
+        figureCard->setStyleSheet(
+            u"#figureCard%1 { background: rgba(%2, %3, %4, 56); border-radius: 12px; }"_s.arg(i)
+                .arg(fill.red())
+                .arg(fill.green())
+                .arg(fill.blue()));
         auto* cardLayout = new QVBoxLayout(figureCard);
         auto* label = new QLabel(m_admin ? labels[i] : QString::fromUtf16(kMasked));
         auto* value = new QLabel;
@@ -158,9 +163,9 @@ void sortie::getdata()
             for (const ServerRow& row : answer.rows) {
                 auto* item = new QListWidgetItem(
                     icons::icon(u"person"_s, QColor(0xff5722)),
-                    u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom")
-                        + u"\n temp de conection : "_s + row.value(u"date") + u"   Telephone: "_s
-                        + row.value(u"card"));
+                    u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom") +
+                        u"\n temp de conection : "_s + row.value(u"date") + u"   Telephone: "_s +
+                        row.value(u"card"));
                 m_full->addItem(item);
             }
         }
@@ -197,8 +202,8 @@ void sortie::redraw()
         auto* item = new QListWidgetItem;
         auto* entry = new QWidget;
         auto* line = new QHBoxLayout(entry);
-        auto* text = new QLabel(row.value(u"nom") + u"\nprenom :"_s + row.value(u"prenom") + u" "_s
-                                + u"time :"_s + row.value(u"date"));
+        auto* text = new QLabel(row.value(u"nom") + u"\nprenom :"_s + row.value(u"prenom") +
+                                u" "_s + u"time :"_s + row.value(u"date"));
         auto* clear = new QToolButton;
         clear->setObjectName(u"clear%1"_s.arg(i));
         clear->setIcon(icons::icon(u"clear"_s));

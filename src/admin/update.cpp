@@ -82,7 +82,8 @@ void update::onProgress(qint64 received, qint64 total)
         return;
     }
     const double fraction = qBound(0.0, double(received) / double(total), 1.0);
-    qCDebug(lcUpdate).noquote() << u"rec: %1, total: %2, %3%"_s.arg(received).arg(total).arg(fraction * 100);
+    qCDebug(lcUpdate).noquote() << u"rec: %1, total: %2, %3%"_s.arg(received).arg(total).arg(
+        fraction * 100);
     m_bar->setRange(0, 10000);
     m_bar->setValue(int(fraction * 10000));
     m_bar->setFormat(QString::number(fraction * 100, 'f', 2) + u"%"_s);

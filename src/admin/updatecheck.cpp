@@ -1,25 +1,25 @@
 #include "admin/updatecheck.h"
 
 #include "platform/loginnotice.h"
+#include "platform/questionseam.h"
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "settings/outsidesettings.h"
-#include "platform/questionseam.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QDialog>
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace shop {
@@ -40,7 +40,8 @@ const char16_t kNotesArabic[] =
     u"الاستخدام في إدارة المخزون.سرعة الاستخدام: تم تحسين سرعة تطبيق إدارة المخزون بشكل كبير ، مما "
     u"يجعله أسرع وأكثر كفاءة.يحتوي التحديث الجديد لتطبيق إدارة المخزون على خاصية التحديث عن بعد، "
     u"والتي تمكّن المستخدمين من تحديث التطبيق بسهولة دون الحاجة إلى إعادة تثبيته يدويًا.التحكم في "
-    u"المخزون: يتيح التطبيق للمستخدمين التحكم الكامل في مخزونهم ، مع إمكانية إضافة المنتجات وتعديلها "
+    u"المخزون: يتيح التطبيق للمستخدمين التحكم الكامل في مخزونهم ، مع إمكانية إضافة المنتجات "
+    u"وتعديلها "
     u"وإزالتها بسهولة.";
 
 // The update dialog: its title, then the self-update screen, which starts downloading as it
@@ -48,10 +49,10 @@ const char16_t kNotesArabic[] =
 void showUpdateScreen(QWidget* parent, const VersionManifest& manifest, const Language& language)
 {
     Navigator* nav = Navigator::instance();
-    QWidget* screen = nav ? nav->create(QStringLiteral("update"),
-                                        {{QStringLiteral("sha256"), manifest.sha256},
-                                         {QStringLiteral("sig"), manifest.sig}})
-                          : nullptr;
+    QWidget* screen =
+        nav ? nav->create(QStringLiteral("update"), {{QStringLiteral("sha256"), manifest.sha256},
+                                                     {QStringLiteral("sig"), manifest.sig}})
+            : nullptr;
     if (!screen)
         return;
     auto* dialog = new QDialog(parent);
@@ -96,7 +97,8 @@ QByteArrayView topLevelToken(QByteArrayView json, QByteArrayView key)
             while (j < n && QChar::isSpace(uchar(json[j])))
                 ++j;
             qsizetype end = j;
-            while (end < n && json[end] != ',' && json[end] != '}' && !QChar::isSpace(uchar(json[end])))
+            while (end < n && json[end] != ',' && json[end] != '}' &&
+                   !QChar::isSpace(uchar(json[end])))
                 ++end;
             found = json.sliced(j, end - j);
             continue;
@@ -142,8 +144,8 @@ void fetchManifest(QObject* context, std::function<void(std::optional<VersionMan
 {
     const QString location = outsideValue(Outside::ManifestUrl);
     if (location.isEmpty()) {
-        qInfo().noquote() << QString(u"update check: no manifest location set ("
-                                     + outsideEnvName(Outside::ManifestUrl) + u')');
+        qInfo().noquote() << QString(u"update check: no manifest location set (" +
+                                     outsideEnvName(Outside::ManifestUrl) + u')');
         return done(std::nullopt);
     }
     const QUrl url(location);
@@ -208,8 +210,8 @@ void checkForUpdates(QWidget* parent, const Language& language, bool tellWhenUpT
 {
     if (tellWhenUpToDate && outsideValue(Outside::ManifestUrl).isEmpty()) {
         // Asked for by hand: say why nothing can be checked rather than stay silent.
-        qInfo().noquote() << QString(u"update check: no manifest location set ("
-                                     + outsideEnvName(Outside::ManifestUrl) + u')');
+        qInfo().noquote() << QString(u"update check: no manifest location set (" +
+                                     outsideEnvName(Outside::ManifestUrl) + u')');
         Question question;
         question.title = language.pick(u"Misa a jour", u"تحديث البرنامج");
         question.text = language.pick(
@@ -221,14 +223,15 @@ void checkForUpdates(QWidget* parent, const Language& language, bool tellWhenUpT
         return;
     }
     QPointer<QWidget> guard(parent);
-    fetchManifest(parent, [guard, language, tellWhenUpToDate](std::optional<VersionManifest> manifest) {
-        if (!manifest || !guard)
-            return;
-        if (isNewerVersion(manifest->version))
-            offerNewVersion(guard, *manifest, language);
-        else if (tellWhenUpToDate)
-            tellUpToDate(guard, *manifest, language);
-    });
+    fetchManifest(parent,
+                  [guard, language, tellWhenUpToDate](std::optional<VersionManifest> manifest) {
+                      if (!manifest || !guard)
+                          return;
+                      if (isNewerVersion(manifest->version))
+                          offerNewVersion(guard, *manifest, language);
+                      else if (tellWhenUpToDate)
+                          tellUpToDate(guard, *manifest, language);
+                  });
 }
 
 } // namespace shop

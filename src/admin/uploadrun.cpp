@@ -62,7 +62,8 @@ UploadRun* UploadRun::start(QWidget* page, const QString& collection, QList<Serv
 
 UploadRun::UploadRun(QWidget* page, const QString& collection, QList<ServerRow> rows,
                      Uploader::Mapping mapping, const Language& language)
-    : QObject(page->window()), m_window(page->window()), m_page(page), m_collection(collection), m_language(language),
+    : QObject(page->window()), m_window(page->window()), m_page(page), m_collection(collection),
+      m_language(language),
       m_uploader(new Uploader(collection, std::move(rows), std::move(mapping), this))
 {
     connect(m_uploader, &Uploader::progressed, this, &UploadRun::showProgress);
@@ -74,8 +75,9 @@ UploadRun::UploadRun(QWidget* page, const QString& collection, QList<ServerRow> 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(false);
     dialog->setLayoutDirection(m_language.direction());
-    dialog->setWindowTitle(m_collection == u"vente" ? m_language.pick(u"telecharger vente", u"إرسال المبيعات")
-                                                    : m_language.pick(u"telecharger Stock", u"إرسال المخزون"));
+    dialog->setWindowTitle(m_collection == u"vente"
+                               ? m_language.pick(u"telecharger vente", u"إرسال المبيعات")
+                               : m_language.pick(u"telecharger Stock", u"إرسال المخزون"));
     auto* layout = new QVBoxLayout(dialog);
     m_progressText = new QLabel;
     m_progressText->setObjectName(u"progressText"_s);

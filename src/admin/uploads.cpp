@@ -72,7 +72,8 @@ CloudDocument stockDocument(const ServerRow& lot, const QString& phone, const QS
 
 Uploader::Uploader(const QString& collection, QList<ServerRow> rows, Mapping mapping,
                    QObject* parent)
-    : QObject(parent), m_collection(collection), m_rows(std::move(rows)), m_mapping(std::move(mapping))
+    : QObject(parent), m_collection(collection), m_rows(std::move(rows)),
+      m_mapping(std::move(mapping))
 {
 }
 
@@ -124,7 +125,8 @@ QString summary(const Counts& counts, bool french)
                                 .arg(counts.added)
                                 .arg(counts.failed);
     if (counts.skipped > 0)
-        text += french ? u", %1 ignorés"_s.arg(counts.skipped) : u"، تم تجاهل %1"_s.arg(counts.skipped);
+        text +=
+            french ? u", %1 ignorés"_s.arg(counts.skipped) : u"، تم تجاهل %1"_s.arg(counts.skipped);
     return text;
 }
 

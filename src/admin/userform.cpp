@@ -45,7 +45,8 @@ UserForm::UserForm(QWidget* parent) : QWidget(parent)
         edit->setObjectName(QString::fromLatin1(text.key));
         edit->setPlaceholderText(QString::fromUtf16(text.hint));
         edit->addAction(icons::icon(QString::fromLatin1(text.icon)), QLineEdit::LeadingPosition);
-        edit->setStyleSheet(u"QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 4px; }"_s);
+        edit->setStyleSheet(
+            u"QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 4px; }"_s);
         if (qstrcmp(text.key, "mot_de_pass") == 0)
             edit->setEchoMode(QLineEdit::Password);
         auto* under = new QLabel(QString::fromUtf16(text.under));
@@ -111,9 +112,9 @@ void UserForm::clear()
 void UserForm::showRefusal(users::Refusal refusal)
 {
     for (Field& f : m_fields) {
-        const bool refused = (refusal == users::Refusal::EmptyPhone && qstrcmp(f.key, "card") == 0)
-                             || (refusal == users::Refusal::EmptyPassword
-                                 && qstrcmp(f.key, "mot_de_pass") == 0);
+        const bool refused =
+            (refusal == users::Refusal::EmptyPhone && qstrcmp(f.key, "card") == 0) ||
+            (refusal == users::Refusal::EmptyPassword && qstrcmp(f.key, "mot_de_pass") == 0);
         f.under->setText(refused ? users::refusalText(refusal) : f.underText);
         f.under->setStyleSheet(refused ? readableTextSheet(QColor(0xd32f2f)) : QString());
     }

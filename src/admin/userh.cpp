@@ -3,8 +3,8 @@
 #include "admin/userform.h"
 #include "records/localserver.h"
 #include "widgets/backdrop.h"
-#include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/readablecolour.h"
 #include "widgets/theme.h"
@@ -76,11 +76,13 @@ QList<ListColumn> userColumns()
         return marks;
     };
     ListColumn name{QString(), [](const ServerRow& row, int) -> QString {
-                        return u"nom: "_s + row.value(u"nom") + u" prenom: "_s + row.value(u"prenom");
+                        return u"nom: "_s + row.value(u"nom") + u" prenom: "_s +
+                               row.value(u"prenom");
                     }};
     name.lead = true;
     name.stretch = 8;
-    return {mark(userh::Picture), name, mark(userh::Delete), mark(userh::Edit), mark(userh::Details)};
+    return {mark(userh::Picture), name, mark(userh::Delete), mark(userh::Edit),
+            mark(userh::Details)};
 }
 
 // A dialog that closes when the user taps outside it (sized and placed as it opens).
@@ -135,7 +137,8 @@ userh::userh(QWidget* parent) : QWidget(parent)
     m_table->horizontalHeader()->hide();
     m_table->setShowGrid(false);
     m_table->verticalHeader()->setDefaultSectionSize(
-        std::max(m_table->fontMetrics().height(), QFontMetrics(icons::font(kMarkSize)).height()) + 14);
+        std::max(m_table->fontMetrics().height(), QFontMetrics(icons::font(kMarkSize)).height()) +
+        14);
     connect(m_table, &ListTable::rowTapped, this, [this](int line, int column) {
         if (line < 0 || line >= m_shown.size())
             return;
@@ -189,7 +192,8 @@ void userh::redraw()
 void userh::delet_user(const QString& idUser)
 {
     // Deleting asks nothing: the administrator's press is the decision.
-    LocalServer::write(u"supuser.php"_s, users::deleteForm(idUser), LocalServer::newWriteKey(), this,
+    LocalServer::write(u"supuser.php"_s, users::deleteForm(idUser), LocalServer::newWriteKey(),
+                       this,
                        [this](const WriteResult& result) { afterWrite(result, "supuser.php"); });
 }
 
@@ -206,12 +210,14 @@ void userh::edit_user(const users::UserFields& fields, const QString& idUser)
         return;
     }
     m_form->setBusy(true);
-    LocalServer::write(u"modefie_user.php"_s, *form, LocalServer::newWriteKey(), this, [this](const WriteResult& result) {
+    LocalServer::write(u"modefie_user.php"_s, *form, LocalServer::newWriteKey(), this,
+                       [this](const WriteResult& result) {
                            m_form->setBusy(false);
                            if (result.ok)
                                m_form->clear();
                            else
-                               m_form->showMessage(u"Utilisateur non modifié : le serveur n'a pas répondu"_s);
+                               m_form->showMessage(
+                                   u"Utilisateur non modifié : le serveur n'a pas répondu"_s);
                            afterWrite(result, "modefie_user.php");
                        });
 }
@@ -266,8 +272,9 @@ QDialog* userh::openDetails(int row)
     auto* layout = new QVBoxLayout(dialog);
     auto* icon = new QLabel;
     const int iconSize = int(window()->height() * 0.17);
-    icon->setPixmap(icons::icon(u"account_circle"_s, readableOn(QColor(0x2196f3), Qt::transparent, 3.0))
-                        .pixmap(iconSize, iconSize));
+    icon->setPixmap(
+        icons::icon(u"account_circle"_s, readableOn(QColor(0x2196f3), Qt::transparent, 3.0))
+            .pixmap(iconSize, iconSize));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     const QStringList lines = {

@@ -60,7 +60,7 @@ private:
     QLabel* m_message = nullptr;
     ListModel* m_model = nullptr;
     ListTable* m_table = nullptr;
-    QList<int> m_shown; // the row of m_rows at each line of the list
+    QList<int> m_shown;         // the row of m_rows at each line of the list
     UserForm* m_form = nullptr; // lives with the screen, shown inside the edit dialog
     QPointer<QDialog> m_editDialog;
 };

@@ -1,13 +1,13 @@
-#include "widgets/fonts.h"
 #include "accounts/creditpayment.h"
 #include "app/myapp.h"
-#include "settings/preferencestore.h"
 #include "app/screens.h"
 #include "platform/bannerengine.h"
 #include "platform/cloudstore.h"
 #include "platform/processlaunch.h"
 #include "settings/outsidesettings.h"
+#include "settings/preferencestore.h"
 #include "settings/version.h"
+#include "widgets/fonts.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -42,8 +42,8 @@ int main(int argc, char* argv[])
     // The main window: report its size, lift the maximum size and go full screen. (There is
     // no status bar to colour on a desktop.)
     QMainWindow window;
-    QTextStream(stdout) << "window size: " << window.size().width() << "x"
-                        << window.size().height() << Qt::endl;
+    QTextStream(stdout) << "window size: " << window.size().width() << "x" << window.size().height()
+                        << Qt::endl;
     window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     // Without a window manager (a bare X server) the full-screen request is not honoured:
     // cover the screen ourselves too.

@@ -1,11 +1,11 @@
 #include "myapp.h"
 
-#include "widgets/focusclearer.h"
-#include "widgets/navigator.h"
 #include "settings/preferencestore.h"
+#include "widgets/focusclearer.h"
+#include "widgets/language.h"
+#include "widgets/navigator.h"
 #include "widgets/qtlanguage.h"
 #include "widgets/theme.h"
-#include "widgets/language.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,7 +37,8 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
     m_navigator = new Navigator(m_stack, this);
     Navigator::setInstance(m_navigator);
 
-    m_switcher = new ThemeSwitcher(store, ThemeMode::Light, [this] { return m_systemDark; }, this);
+    m_switcher = new ThemeSwitcher(
+        store, ThemeMode::Light, [this] { return m_systemDark; }, this);
     ThemeSwitcher::setInstance(m_switcher);
     connect(m_switcher, &ThemeSwitcher::themeChanged, this, [](bool dark) { applyTheme(dark); });
     applyTheme(m_switcher->isDark());
@@ -51,12 +52,13 @@ MyApp::MyApp(QMainWindow* window, PreferenceStore& store, QObject* parent)
         const Language language = Language::read(store);
         auto* box = new QMessageBox(
             QMessageBox::Warning, QString(),
-            language.pick(u"Les réglages n'ont pas pu être enregistrés dans %1 (disque plein ou "
-                          u"dossier en lecture seule). Les changements restent valables jusqu'à "
-                          u"la fermeture du programme : libérez de la place pour qu'ils soient "
-                          u"gardés.",
-                          u"تعذر حفظ الإعدادات في %1 (القرص ممتلئ أو المجلد للقراءة فقط). تبقى "
-                          u"التغييرات صالحة حتى إغلاق البرنامج: وفر مساحة كي تحفظ.")
+            language
+                .pick(u"Les réglages n'ont pas pu être enregistrés dans %1 (disque plein ou "
+                      u"dossier en lecture seule). Les changements restent valables jusqu'à "
+                      u"la fermeture du programme : libérez de la place pour qu'ils soient "
+                      u"gardés.",
+                      u"تعذر حفظ الإعدادات في %1 (القرص ممتلئ أو المجلد للقراءة فقط). تبقى "
+                      u"التغييرات صالحة حتى إغلاق البرنامج: وفر مساحة كي تحفظ.")
                 .arg(QChar(0x2066) + path + QChar(0x2069)),
             QMessageBox::Ok, m_window);
         box->setObjectName(QStringLiteral("preferencesNotWritten"));

@@ -3,28 +3,25 @@
 #include "access/ins.h"
 #include "access/inscription.h"
 #include "access/pro.h"
-#include "admin/update.h"
 #include "accounts/cridi.h"
 #include "accounts/reparation2.h"
 #include "accounts/riparatione.h"
-#include "admin/para.h"
-#include "documents/barr.h"
-#include "documents/garanter.h"
 #include "admin/historique.h"
 #include "admin/opp.h"
+#include "admin/para.h"
 #include "admin/paramaitre.h"
 #include "admin/sortie.h"
+#include "admin/update.h"
 #include "admin/userh.h"
-#include "settings/preferencestore.h"
-#include "widgets/appbar.h"
-#include "widgets/navigator.h"
-#include "widgets/themecolour.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
+#include "documents/barr.h"
+#include "documents/garanter.h"
 #include "platform/examplebrowser.h"
 #include "sales/ckientachat.h"
 #include "sales/state.h"
 #include "sales/vente_details.h"
+#include "settings/preferencestore.h"
 #include "shell/alertpages.h"
 #include "shell/enter2.h"
 #include "shell/myhomepage.h"
@@ -34,6 +31,9 @@
 #include "stock/add.h"
 #include "stock/fournisseur.h"
 #include "stock/stock.h"
+#include "widgets/appbar.h"
+#include "widgets/navigator.h"
+#include "widgets/themecolour.h"
 
 namespace shop {
 namespace {
@@ -46,7 +46,8 @@ QColor themeColour()
 // Screens that are also home pages get their back arrow only when pushed with "back".
 QWidget* pushedWithBack(QWidget* screen, const QVariantMap& args)
 {
-    return args.value(QStringLiteral("back")).toBool() ? withBackBar(screen, themeColour()) : screen;
+    return args.value(QStringLiteral("back")).toBool() ? withBackBar(screen, themeColour())
+                                                       : screen;
 }
 
 } // namespace
@@ -62,11 +63,14 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter"), [](const QVariantMap& a) {
         return pushedWithBack(new enter(a.value(QStringLiteral("nomboutique")).toString()), a);
     });
-    navigator.registerScreen(QStringLiteral("enter3"), [](const QVariantMap&) { return new enter3; });
+    navigator.registerScreen(QStringLiteral("enter3"),
+                             [](const QVariantMap&) { return new enter3; });
     navigator.registerScreen(QStringLiteral("stop"), [](const QVariantMap&) { return new stop; });
     navigator.registerScreen(QStringLiteral("rd"), [](const QVariantMap&) { return new rd; });
-    navigator.registerScreen(QStringLiteral("notifc"), [](const QVariantMap&) { return new notifc; });
-    navigator.registerScreen(QStringLiteral("notifc1"), [](const QVariantMap&) { return new notifc1; });
+    navigator.registerScreen(QStringLiteral("notifc"),
+                             [](const QVariantMap&) { return new notifc; });
+    navigator.registerScreen(QStringLiteral("notifc1"),
+                             [](const QVariantMap&) { return new notifc1; });
     navigator.registerScreen(QStringLiteral("state"), [](const QVariantMap&) { return new state; });
     navigator.registerScreen(QStringLiteral("vente_details"), [](const QVariantMap& a) {
         return pushedWithBack(new vente_details, a);
@@ -86,7 +90,8 @@ void registerScreens(Navigator& navigator)
     navigator.registerScreen(QStringLiteral("enter2"), [](const QVariantMap&) {
         return withBackBar(new enter2, themeColour()); // always pushed
     });
-    navigator.registerScreen(QStringLiteral("themee"), [](const QVariantMap&) { return new themee; });
+    navigator.registerScreen(QStringLiteral("themee"),
+                             [](const QVariantMap&) { return new themee; });
     navigator.registerScreen(QStringLiteral("update"), [](const QVariantMap& a) {
         return new update(installer::Expected{a.value(QStringLiteral("sha256")).toByteArray(),
                                               a.value(QStringLiteral("sig")).toByteArray()});

@@ -79,8 +79,8 @@ QVariant CartModel::data(const QModelIndex& index, int role) const
         // Latin or Arabic words of a name never pull the number to the far end of the line.
         // The number keeps its dash after it as written ("1-"): laid right to left on its own,
         // it would read as a minus ("-1").
-        return QString(QChar(0x2066) + QString::number(index.row() + 1) + u"-\u2069 \u2068" +
-                       name + QChar(0x2069));
+        return QString(QChar(0x2066) + QString::number(index.row() + 1) + u"-\u2069 \u2068" + name +
+                       QChar(0x2069));
     }
     case Price:
         if (m_second) {

@@ -3,16 +3,16 @@
 #include "platform/cloudstore.h"
 #include "records/cartrules.h"
 #include "records/clock.h"
+#include "records/localserver.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
-#include "records/localserver.h"
 #include "widgets/language.h"
 
 #include <QLoggingCategory>
 
 #include <QPointer>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 
 #include <algorithm>
 #include <memory>
@@ -46,8 +46,8 @@ QString formValue(const FormFields& form, QStringView key)
 bool madeOf(const ServerRow& row, const FormFields& form)
 {
     static const std::pair<const char16_t*, const char16_t*> keys[] = {
-        {u"nom", u"nom"},       {u"nomproduit", u"nomproduit"}, {u"prixt", u"prixt"},
-        {u"prixg", u"prixg"},   {u"numbon", u"numbon"},         {u"cridi", u"cridii"},
+        {u"nom", u"nom"},     {u"nomproduit", u"nomproduit"}, {u"prixt", u"prixt"},
+        {u"prixg", u"prixg"}, {u"numbon", u"numbon"},         {u"cridi", u"cridii"},
         {u"qut", u"qt"}};
     for (const auto& [posted, read] : keys) {
         if (row.value(read) != formValue(form, posted))
@@ -191,8 +191,7 @@ void CartRecorder::tellHeld(const ServerRow& line)
     if (inDoubt(lineKey(line))) {
         // The server has not said whether it holds them: never "recorded", never "not".
         m_counter.tell(language.pick(u"Produit en cours de vérification", u"منتج قيد التحقق"),
-                       language.pick(u"Le serveur n'a pas encore dit s'il a enregistré " +
-                                         count +
+                       language.pick(u"Le serveur n'a pas encore dit s'il a enregistré " + count +
                                          u" pièce(s) de ce produit : elles restent sur ce bon, "
                                          u"telles quelles, jusqu'à la vérification.",
                                      u"لم يؤكد الخادم بعد تسجيل " + count +
@@ -240,12 +239,13 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
         if (before <= 0 || quantityOf(line) <= cart::quantityBound(line) - before)
             continue;
         const QString name = line.value(u"nomproduit");
-        const QString most = QString::number(std::max<qint64>(0, cart::quantityBound(line) - before));
+        const QString most =
+            QString::number(std::max<qint64>(0, cart::quantityBound(line) - before));
         qCWarning(lcCounter).noquote() << "sale not recorded: past the bound of" << key;
         m_counter.tell(notRecordedTitle(language),
                        language.pick(u"Ce bon compte déjà " + QString::number(before) +
-                                         u" pièce(s) de " + name + u" : la ligne en prend " +
-                                         most + u" au plus. Rien n'a été enregistré.",
+                                         u" pièce(s) de " + name + u" : la ligne en prend " + most +
+                                         u" au plus. Rien n'a été enregistré.",
                                      u"هذا الوصل يحتوي مسبقا على " + QString::number(before) +
                                          u" قطعة من " + name + u": يأخذ السطر " + most +
                                          u" على الأكثر. لم يسجل أي شيء."));
@@ -254,10 +254,11 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
     if (!unset.isEmpty()) {
         qCWarning(lcCounter).noquote()
             << "sale not recorded: preference(s) not set:" << unset.join(u", ");
-        m_counter.tell(notRecordedTitle(language),
-                       language.pick(u"Le vendeur ou le téléphone de la boutique n'est pas réglé "
-                                     u": rien n'a été enregistré, le panier est gardé.",
-                                     u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
+        m_counter.tell(
+            notRecordedTitle(language),
+            language.pick(u"Le vendeur ou le téléphone de la boutique n'est pas réglé "
+                          u": rien n'a été enregistré, le panier est gardé.",
+                          u"البائع أو هاتف المحل غير محدد: لم يسجل أي شيء، بقيت السلة."));
         return;
     }
     // A line whose credit row went without an answer would be stored as cash beside a row
@@ -316,8 +317,7 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
                     << "sale line" << lineNumber << "not sent:" << form.error();
                 pending->failed.append(key);
                 // Never sent: the server cannot hold it.
-                m_held[key].pending.removeIf(
-                    [&send](const Post& p) { return p.key == send.key; });
+                m_held[key].pending.removeIf([&send](const Post& p) { return p.key == send.key; });
                 continue;
             }
             ++pending->remaining;
@@ -369,8 +369,7 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
     answered();
 }
 
-void CartRecorder::finish(const Round& round,
-                          const std::function<void(const RecordedSale&)>& after)
+void CartRecorder::finish(const Round& round, const std::function<void(const RecordedSale&)>& after)
 {
     m_busy = false;
     // The reload of the sale lines runs once every post has answered, so that it holds the
@@ -422,8 +421,7 @@ RecordedSale CartRecorder::purchase() const
         const QString key = lineKey(line) + QChar(0x1e) + line.value(u"prixt");
         if (const auto found = at.constFind(key); found != at.cend()) {
             ServerRow& merged = sale.lines[*found];
-            merged.insert(QStringLiteral("qt"),
-                          formatWhole(quantityOf(merged) + quantityOf(line)));
+            merged.insert(QStringLiteral("qt"), formatWhole(quantityOf(merged) + quantityOf(line)));
             continue;
         }
         at.insert(key, sale.lines.size());
@@ -460,17 +458,16 @@ void CartRecorder::clear()
     m_creditPosted = false;
 }
 
-void CartRecorder::openCredit(int row, const QList<ServerRow>& catalogue,
-                              const CreditHooks& hooks)
+void CartRecorder::openCredit(int row, const QList<ServerRow>& catalogue, const CreditHooks& hooks)
 {
     hooks.focusScan();
     if (row < 0 || row >= m_counter.cart->size() || refuseCredit(m_counter.cart->at(row)))
         return;
     const ServerRow& line = m_counter.cart->at(row);
     const QString key = lineKey(line);
-    const Result<CreditDialog*> opened = CreditDialog::open(
-        m_counter.screen, m_counter.language, line, *m_counter.cart, catalogue, hooks.name,
-        hooks.opening);
+    const Result<CreditDialog*> opened =
+        CreditDialog::open(m_counter.screen, m_counter.language, line, *m_counter.cart, catalogue,
+                           hooks.name, hooks.opening);
     if (!opened) {
         qCWarning(lcCounter).noquote() << "credit dialog not opened:" << opened.error();
         hooks.unreadable();
@@ -526,8 +523,7 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
     const QString bon = m_numbon.isEmpty() ? numbon : m_numbon;
     LineCredit made{sale::namingLine(credit::creditForm(name, values, payment, bon, quantity),
                                      m_counter.cart->at(at)),
-                    rise,
-                    parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};
+                    rise, parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};
     made.paid = payment;
     made.step = step;
     QPointer<CreditDialog> guard(dialog);
@@ -579,8 +575,7 @@ void CartRecorder::postCredit(CreditDialog* dialog, const QString& key, const Li
         });
 }
 
-void CartRecorder::creditStored(const QString& key, const QByteArray& writeKey,
-                                bool closeDialog)
+void CartRecorder::creditStored(const QString& key, const QByteArray& writeKey, bool closeDialog)
 {
     const auto found = m_held.find(key);
     // Taken once: the dialog's answer and a lookup of the same row may both say so.
@@ -693,36 +688,36 @@ void CartRecorder::dropCredit(CreditDialog* dialog, const QString& key, bool cou
         step({-old.rise, -old.payment, {}});
     };
     dialog->setEnabled(false); // one change at a time
-    LocalServer::read(
-        QStringLiteral("crid1.php"), this,
-        [this, old, failed, gone, then = std::move(then)](const ReadResult& rows) {
-            if (!rows.ok()) {
-                failed(rows.error);
-                return;
-            }
-            QString id;
-            for (const ServerRow& row : rows.rows) {
-                if (madeOf(row, old.form))
-                    id = row.value(u"id"); // the last one: the latest made
-            }
-            // Not there: its post never reached the server, or its delete did and the
-            // answer was lost.
-            if (id.isEmpty()) {
-                gone();
-                then();
-                return;
-            }
-            LocalServer::write(QStringLiteral("cridi3.php"), {{QStringLiteral("nom"), id}},
-                               LocalServer::newWriteKey(), this,
-                               [failed, gone, then](const WriteResult& answer) {
-                                   if (!answer.ok) {
-                                       failed(answer.error);
-                                       return;
-                                   }
-                                   gone();
-                                   then();
-                               });
-        });
+    LocalServer::read(QStringLiteral("crid1.php"), this,
+                      [this, old, failed, gone, then = std::move(then)](const ReadResult& rows) {
+                          if (!rows.ok()) {
+                              failed(rows.error);
+                              return;
+                          }
+                          QString id;
+                          for (const ServerRow& row : rows.rows) {
+                              if (madeOf(row, old.form))
+                                  id = row.value(u"id"); // the last one: the latest made
+                          }
+                          // Not there: its post never reached the server, or its delete did and the
+                          // answer was lost.
+                          if (id.isEmpty()) {
+                              gone();
+                              then();
+                              return;
+                          }
+                          LocalServer::write(QStringLiteral("cridi3.php"),
+                                             {{QStringLiteral("nom"), id}},
+                                             LocalServer::newWriteKey(), this,
+                                             [failed, gone, then](const WriteResult& answer) {
+                                                 if (!answer.ok) {
+                                                     failed(answer.error);
+                                                     return;
+                                                 }
+                                                 gone();
+                                                 then();
+                                             });
+                      });
 }
 
 void copyToCloud(const ServerRow& line, qint64 lineNumber, bool clothing, const QString& user,
@@ -785,10 +780,10 @@ QString uncheckedText(const Language& language, qsizetype unknown, qsizetype ref
             u" سطر. تبقى في السلة ولا يمكن بيعها مرة ثانية؛ أمر البيع التالي يتحقق منها دون "
             u"تسجيلها مرتين.");
     if (refused > 0)
-        text += QLatin1Char(' ') +
-                language.pick(QString::number(refused) +
-                                  u" autre(s) ligne(s) n'ont pas été enregistrées.",
-                              QString::number(refused) + u" سطر آخر لم يسجل.");
+        text +=
+            QLatin1Char(' ') + language.pick(QString::number(refused) +
+                                                 u" autre(s) ligne(s) n'ont pas été enregistrées.",
+                                             QString::number(refused) + u" سطر آخر لم يسجل.");
     return text;
 }
 

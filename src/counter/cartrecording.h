@@ -39,7 +39,7 @@ struct RecordedSale {
 
 // What a counter lends its recording.
 struct CounterSale {
-    QWidget* screen = nullptr;      // parent of the messages
+    QWidget* screen = nullptr;        // parent of the messages
     QList<ServerRow>* cart = nullptr; // the counter's cart (nom_de_produit)
     Language language = Language::arabic();
     std::function<void()> redraw;      // the cart changed: totals and table again
@@ -61,12 +61,12 @@ struct CreditStep {
 // How a counter opens a line's credit dialog and follows what it changes.
 struct CreditHooks {
     CreditDialog::Opening opening = CreditDialog::Opening::FromLine;
-    QString name;                        // the client name the dialog starts with
-    std::function<QString()> bonNumber;  // the purchase's bon when it has none yet
-    std::function<void()> focusScan;     // the keyboard back to the scan field
-    std::function<void()> unreadable;    // the line's amounts are not whole numbers
+    QString name;                                    // the client name the dialog starts with
+    std::function<QString()> bonNumber;              // the purchase's bon when it has none yet
+    std::function<void()> focusScan;                 // the keyboard back to the scan field
+    std::function<void()> unreadable;                // the line's amounts are not whole numbers
     std::function<void(const QString&)> nameChanged; // the typed client name (may be unset)
-    std::function<void(const CreditStep&)> step;      // each change the server took
+    std::function<void(const CreditStep&)> step;     // each change the server took
 };
 
 // The recording of one counter's purchase. It knows, line by line, what the server already
@@ -150,10 +150,10 @@ private:
         qint64 rise = 0;
         qint64 payment = 0;
         qint64 pieces = 0;
-        QByteArray key = {};  // the write key of a post without an answer
-        QString paid = {};    // the payment as typed, which marks the line
+        QByteArray key = {}; // the write key of a post without an answer
+        QString paid = {};   // the payment as typed, which marks the line
         std::function<void(const CreditStep&)> step = {}; // the counter's credit total
-        QPointer<CreditDialog> dialog = {}; // the dialog that posted it, while open
+        QPointer<CreditDialog> dialog = {};               // the dialog that posted it, while open
         bool unanswered = false; // a try went without an answer (not only on its way)
     };
     struct Held {
@@ -167,7 +167,7 @@ private:
 
     struct Round {
         int remaining = 0;
-        QStringList failed; // line keys
+        QStringList failed;    // line keys
         bool checking = false; // the seller was told the sale is being checked
     };
     void finish(const Round& round, const std::function<void(const RecordedSale&)>& after);
@@ -189,8 +189,7 @@ private:
     // Takes the line's credit row (`counted`: the one the counter took; otherwise the one
     // whose post did not answer) off the server when it is there, then runs `then`.
     void dropCredit(CreditDialog* dialog, const QString& key, bool counted,
-                    std::function<void()> then,
-                    const std::function<void(const CreditStep&)>& step);
+                    std::function<void()> then, const std::function<void(const CreditStep&)>& step);
 
     CounterSale m_counter;
     QHash<QString, Held> m_held; // by line key, the lines of the cart

@@ -54,9 +54,9 @@ QToolButton* iconButton(const QString& name, const QString& icon, const QString&
 {
     QToolButton* button = lineButton(name, tooltip);
     button->setIconSize(QSize(24, 24));
-    followReadable(button, colour, QPalette::Base, [button, icon](const QColor& shown) {
-        button->setIcon(icons::icon(icon, shown));
-    }, 3.0);
+    followReadable(
+        button, colour, QPalette::Base,
+        [button, icon](const QColor& shown) { button->setIcon(icons::icon(icon, shown)); }, 3.0);
     return button;
 }
 
@@ -84,7 +84,8 @@ QString fittedProduct(const QModelIndex& index, const QFontMetrics& metrics, int
 // The room a cell's text has: the style keeps a margin on either side.
 int textRoom(const QWidget* view, int cellWidth)
 {
-    return cellWidth - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    return cellWidth -
+           2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
 }
 
 // Paints the cell (a product's size kept whole), then the row's divider along its foot; the
@@ -108,7 +109,8 @@ public:
         if (index.column() == CartModel::Product &&
             !index.data(CartModel::SizeTailRole).toString().isEmpty()) {
             initStyleOption(&cell, index);
-            cell.text = fittedProduct(index, QFontMetrics(cell.font), textRoom(cell.widget, cell.rect.width()));
+            cell.text = fittedProduct(index, QFontMetrics(cell.font),
+                                      textRoom(cell.widget, cell.rect.width()));
             cell.textElideMode = Qt::ElideNone;
             // One line: wrapped, the size would go to a second line the row has no room for.
             cell.features &= ~QStyleOptionViewItem::WrapText;
@@ -215,8 +217,7 @@ void CartTable::tintEmptyPicture()
 void CartTable::changeEvent(QEvent* event)
 {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange ||
-        event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         tintEmptyPicture();
 }
 
@@ -242,8 +243,7 @@ void CartTable::layButtons(int first, int last)
         auto* q = new QHBoxLayout(quantity);
         q->setContentsMargins(0, 0, 0, 0);
         QToolButton* up = roundButton(QStringLiteral("plus"), QStringLiteral("+"), {});
-        QToolButton* down =
-            roundButton(QStringLiteral("minus"), QStringLiteral("−"), {});
+        QToolButton* down = roundButton(QStringLiteral("minus"), QStringLiteral("−"), {});
         auto* count = new QLabel(m_model->index(row, CartModel::Quantity).data().toString());
         count->setObjectName(QStringLiteral("qt"));
         QFont big = count->font();
@@ -261,13 +261,13 @@ void CartTable::layButtons(int first, int last)
         o->setContentsMargins(0, 0, 0, 0);
         QToolButton* creditButton =
             iconButton(QStringLiteral("credit"), QStringLiteral("attach_money"),
-                        m_language.pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
+                       m_language.pick(u"crèdit", u"الديون"), QColor(0x2e7d32));
         connect(creditButton, &QToolButton::clicked, this, [this, row] { emit credit(row); });
         o->addWidget(creditButton);
         if (m_clothing) {
-            QToolButton* sizeButton = iconButton(
-                QStringLiteral("size"), QStringLiteral("person"),
-                m_language.pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
+            QToolButton* sizeButton =
+                iconButton(QStringLiteral("size"), QStringLiteral("person"),
+                           m_language.pick(u"Modefie la taille", u"تغيير الحجم"), QColor(0x6a1b9a));
             connect(sizeButton, &QToolButton::clicked, this, [this, row] { emit size(row); });
             o->addWidget(sizeButton);
         } else {
@@ -275,7 +275,7 @@ void CartTable::layButtons(int first, int last)
         }
         QToolButton* priceButton =
             iconButton(QStringLiteral("price"), QStringLiteral("edit"),
-                        m_language.pick(u"modifier", u"تعديل"), QColor(0xffa000));
+                       m_language.pick(u"modifier", u"تعديل"), QColor(0xffa000));
         connect(priceButton, &QToolButton::clicked, this, [this, row] { emit price(row); });
         o->addWidget(priceButton);
         if (m_warranty) {
@@ -288,7 +288,7 @@ void CartTable::layButtons(int first, int last)
         }
         QToolButton* removeButton =
             iconButton(QStringLiteral("remove"), QStringLiteral("delete"),
-                        m_language.pick(u"supprimer", u"حذف"), QColor(0xc62828));
+                       m_language.pick(u"supprimer", u"حذف"), QColor(0xc62828));
         connect(removeButton, &QToolButton::clicked, this, [this, row] { emit remove(row); });
         o->addWidget(removeButton);
         setIndexWidget(m_model->index(row, CartModel::Operations), operations);

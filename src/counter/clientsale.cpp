@@ -6,11 +6,11 @@
 #include "records/datepatterns.h"
 #include "widgets/language.h"
 
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 #include "widgets/theme.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -63,9 +63,9 @@ void refuseScans(QLineEdit* field, QBoxLayout* layout, const Language& language,
     message->hide();
     layout->addWidget(message);
     auto* watch = new ScanWatch(field, guard.product);
-    const QString refusal = language.pick(u"« %1 » est un code-barres, pas %2",
-                                          u"«%1» رمز شريطي وليس %2")
-                                .arg(QStringLiteral("%1"), guard.answer);
+    const QString refusal =
+        language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
+            .arg(QStringLiteral("%1"), guard.answer);
     QObject::connect(field, &QLineEdit::returnPressed, field,
                      [field, message, watch, refusal, handOver = std::move(guard.handOver)] {
                          const std::optional<ScanWatch::Scan> scan = watch->scanned();
@@ -99,7 +99,8 @@ void openPhoneDialog(QWidget* parent, const Language& language, PhoneDialog fiel
     phone->setPlaceholderText(label);
     const QColor fill(0xffcdd2);
     phone->addAction(icons::icon(QStringLiteral("phone"), inkOn(fill)), QLineEdit::LeadingPosition);
-    fillLineEdit(phone, fill, QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 4px;"));
+    fillLineEdit(phone, fill,
+                 QStringLiteral("border: 1px solid black; border-radius: 7px; padding: 4px;"));
     layout->addWidget(phone);
     if (guard)
         refuseScans(phone, layout, language, std::move(*guard));
@@ -210,8 +211,9 @@ std::optional<std::pair<QString, QString>> unfinished(const PurchasePosts& posts
     // Only a refusal says "not recorded": a post without an answer may be stored.
     if (posts.remaining > 0)
         return std::pair{
-            posts.checking ? language.pick(u"Achat en cours de vérification…", u"الشراء قيد التحقق…")
-                           : language.pick(u"Achat en cours d'enregistrement", u"الشراء قيد التسجيل"),
+            posts.checking
+                ? language.pick(u"Achat en cours de vérification…", u"الشراء قيد التحقق…")
+                : language.pick(u"Achat en cours d'enregistrement", u"الشراء قيد التسجيل"),
             language.pick(u"Le serveur local n'a pas encore répondu : réessayez dans un instant.",
                           u"لم يرد الخادم المحلي بعد: أعد المحاولة بعد لحظة.")};
     if (posts.unknown > 0)

@@ -6,12 +6,12 @@
 #include "platform/questionseam.h"
 #include "records/cartrules.h"
 #include "records/numbers.h"
-#include "widgets/readablecolour.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "widgets/notice.h"
+#include "widgets/readablecolour.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/suggestionrows.h"
 
@@ -25,9 +25,9 @@ QToolButton* counterButton(ScreenShares* shares, const Language& language,
                            const CounterAction& action, double iconShare,
                            std::function<void()> focusScan)
 {
-    QToolButton* button = shares->roundButton(
-        QString::fromLatin1(action.name), QString::fromLatin1(action.icon),
-        language.pick(action.french, action.arabic), action.colour, iconShare);
+    QToolButton* button =
+        shares->roundButton(QString::fromLatin1(action.name), QString::fromLatin1(action.icon),
+                            language.pick(action.french, action.arabic), action.colour, iconShare);
     QObject::connect(button, &QToolButton::clicked, button,
                      [focus = std::move(focusScan), run = action.run] {
                          focus();
@@ -40,7 +40,8 @@ QToolButton* counterButton(ScreenShares* shares, const Language& language,
 QLineEdit* outlinedField(QLineEdit* field, int radius)
 {
     field->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid palette(text); border-radius: %1px; padding: 6px; }")
+        QStringLiteral(
+            "QLineEdit { border: 1px solid palette(text); border-radius: %1px; padding: 6px; }")
             .arg(radius));
     return field;
 }
@@ -54,15 +55,16 @@ SuggestionField* productSearch(const Language& language, int radius, QObject* co
     search->setPlaceholderText(language.pick(u"le Nom  du produit", u"اسم المنتج"));
     search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     search->setSource(productSuggestions(language));
-    QObject::connect(search, &SuggestionField::picked, context,
-                     [pick = std::move(pick)](const QVariant& codebar) { pick(codebar.toString()); });
+    QObject::connect(
+        search, &SuggestionField::picked, context,
+        [pick = std::move(pick)](const QVariant& codebar) { pick(codebar.toString()); });
     return search;
 }
 
-void openQuantityPrompt(QWidget* screen, const Language& language, const QString& button,
-                        CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart,
-                        const QString& key,
-                        std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply)
+void openQuantityPrompt(
+    QWidget* screen, const Language& language, const QString& button,
+    CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart, const QString& key,
+    std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply)
 {
     const QString label = language.pick(u"enter la quantite qui reste", u"أدخل الكمية المتبقية");
     auto* dialog = new CounterPrompt(screen, QStringLiteral("quantityPrompt"), label,
@@ -96,8 +98,8 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
     const QString key = CartRecorder::lineKey(cart.at(row));
     const QString size = cart.at(row).text(u"taille").value_or(QStringLiteral("null"));
     // The line's product is named beside its size: two lines of one size are told apart.
-    const QString label = language.pick(u"%1 : « %2 »", u"%1: «%2»")
-                              .arg(cart.at(row).value(u"nomproduit"), size);
+    const QString label =
+        language.pick(u"%1 : « %2 »", u"%1: «%2»").arg(cart.at(row).value(u"nomproduit"), size);
     auto* dialog = new CounterPrompt(screen, QStringLiteral("sizeDialog"), size,
                                      {{label, {}, false, size}}, language.pick(u"ok", u"نعم"));
     dialog->guardScans(0, language, std::move(guard));

@@ -61,10 +61,10 @@ void openLineSize(QWidget* screen, const Language& language, QList<ServerRow>& c
 // refused with its message; otherwise `apply` gets the line's place and the typed text, and
 // answers a refusal to show, the prompt staying open, or nothing, and the prompt closes. A
 // line no longer in the cart closes it.
-void openQuantityPrompt(QWidget* screen, const Language& language, const QString& button,
-                        CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart,
-                        const QString& key,
-                        std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply);
+void openQuantityPrompt(
+    QWidget* screen, const Language& language, const QString& button,
+    CounterPrompt::ScanGuard guard, const QList<ServerRow>& cart, const QString& key,
+    std::function<std::optional<QString>(qsizetype at, const QString& typed)> apply);
 
 // A refusal or failure that a counter's recording tells the seller ("Produit déjà enregistré",
 // a sale not recorded): a notice over `screen` that never takes the keyboard, so the code

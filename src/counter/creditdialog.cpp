@@ -1,19 +1,19 @@
 #include "counter/creditdialog.h"
 
-#include "widgets/theme.h"
-#include "widgets/icons.h"
-#include "widgets/suggestionfield.h"
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/numiro.h"
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -210,31 +210,31 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     };
     const QString nameLabel =
         language.pick(QStringLiteral(" nom et prenom "), QStringLiteral("الإسم واللقب"));
-    m_product = field(language.pick(QStringLiteral("le ID de produit"),
-                                    QStringLiteral("معرّف المنتج")),
-                      "creditProduct");
+    m_product =
+        field(language.pick(QStringLiteral("le ID de produit"), QStringLiteral("معرّف المنتج")),
+              "creditProduct");
 
     layout->addWidget(new QLabel(nameLabel));
     m_search = new SuggestionField;
     m_search->setObjectName(QStringLiteral("creditSearch"));
     m_search->setPlaceholderText(nameLabel);
-    m_search->setStyleSheet(
-        QStringLiteral("QLineEdit { border: 1px solid palette(text); border-radius: 7px; padding: 4px; }"));
+    m_search->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid palette(text); border-radius: 7px; padding: 4px; }"));
     m_search->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_search->setSource([language](const QString& text, QObject* context,
-                                   SuggestionField::Answer answer) {
-        numiro::userDatasa::getuser(
-            text, context, [language, answer](const numiro::userDatasa::Answer& found) {
-                QList<Suggestion> rows;
-                if (found) {
-                    for (const numiro::users& client : *found)
-                        rows.append({language.pick(QStringLiteral("nom:") + client.nom,
-                                                   u"ا" + client.nom + u"لإسم:"),
-                                     QString(), client.nom});
-                }
-                answer(rows);
-            });
-    });
+    m_search->setSource(
+        [language](const QString& text, QObject* context, SuggestionField::Answer answer) {
+            numiro::userDatasa::getuser(
+                text, context, [language, answer](const numiro::userDatasa::Answer& found) {
+                    QList<Suggestion> rows;
+                    if (found) {
+                        for (const numiro::users& client : *found)
+                            rows.append({language.pick(QStringLiteral("nom:") + client.nom,
+                                                       u"ا" + client.nom + u"لإسم:"),
+                                         QString(), client.nom});
+                    }
+                    answer(rows);
+                });
+        });
     layout->addWidget(m_search);
 
     m_name = field(nameLabel, "creditName");
@@ -260,11 +260,10 @@ CreditDialog::CreditDialog(QWidget* parent, const Language& language, const Serv
     };
     m_total = digits(language.pick(QStringLiteral("prix total"), QStringLiteral("الثمن الجملي")),
                      "creditTotal");
-    m_payment =
-        digits(language.pick(opening == Opening::FromLine ? QStringLiteral("versement")
-                                                          : QStringLiteral("verssement"),
-                             QStringLiteral("دفع")),
-               "creditPayment");
+    m_payment = digits(language.pick(opening == Opening::FromLine ? QStringLiteral("versement")
+                                                                  : QStringLiteral("verssement"),
+                                     QStringLiteral("دفع")),
+                       "creditPayment");
     layout->addLayout(amounts);
     m_amountMessage = new QLabel;
     m_amountMessage->setObjectName(QStringLiteral("amountMessage"));
@@ -481,7 +480,8 @@ void CreditDialog::confirm()
 {
     if (refuseScans())
         return;
-    const QString empty = m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ"));
+    const QString empty =
+        m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ"));
     bool ok = true;
     m_nameMessage->setText(m_name->text().isEmpty()
                                ? m_language.pick(QStringLiteral("enter votre num de telephone"),
@@ -496,7 +496,7 @@ void CreditDialog::confirm()
     if (m_values.nomproduit.isEmpty() && m_values.prixt.isEmpty()) {
         // No product values: a credit row without a product would be owed by nobody knows what.
         showMessage(m_language.pick(QStringLiteral("Choisissez le produit"),
-                                                 QStringLiteral("اختر المنتج")));
+                                    QStringLiteral("اختر المنتج")));
         ok = false;
     }
     if (!ok)
@@ -508,9 +508,8 @@ void CreditDialog::confirm()
     }
     const Result<qint64> rise = credit::creditRise(m_total->text(), m_payment->text());
     if (!rise) {
-        showMessage(
-            m_language.pick(QStringLiteral("Le versement dépasse le prix total"),
-                            QStringLiteral("الدفع أكبر من الثمن الجملي")));
+        showMessage(m_language.pick(QStringLiteral("Le versement dépasse le prix total"),
+                                    QStringLiteral("الدفع أكبر من الثمن الجملي")));
         return;
     }
     // The row carries the total confirmed, not the value the dialog was filled with.
@@ -550,15 +549,15 @@ void CreditDialog::post(const FormFields& form, std::function<void()> stored,
             if (!answer.stored()) {
                 qCWarning(lcCounter).noquote() << "credit row not stored:" << answer.last.error;
                 // Only a refusal says the row is not recorded: without an answer it may be.
-                showMessage(answer.refused()
-                                ? m_language.pick(u"Le crédit n'a pas été enregistré : réessayez.",
-                                                  u"لم يسجل الدين: أعد المحاولة.")
-                                : m_language.pick(
-                                      u"Le serveur ne répond pas : le crédit n'est pas encore "
-                                      u"vérifié. « Credit » le vérifie de nouveau sans "
-                                      u"l'enregistrer deux fois.",
-                                      u"الخادم لا يستجيب: لم يتم التحقق من الدين بعد. «دفع» "
-                                      u"يتحقق منه مرة أخرى دون تسجيله مرتين."));
+                showMessage(
+                    answer.refused()
+                        ? m_language.pick(u"Le crédit n'a pas été enregistré : réessayez.",
+                                          u"لم يسجل الدين: أعد المحاولة.")
+                        : m_language.pick(u"Le serveur ne répond pas : le crédit n'est pas encore "
+                                          u"vérifié. « Credit » le vérifie de nouveau sans "
+                                          u"l'enregistrer deux fois.",
+                                          u"الخادم لا يستجيب: لم يتم التحقق من الدين بعد. «دفع» "
+                                          u"يتحقق منه مرة أخرى دون تسجيله مرتين."));
                 if (failed)
                     failed(answer);
                 return; // "Credit" tries again

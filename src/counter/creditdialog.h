@@ -1,11 +1,11 @@
 #pragma once
 
-#include "widgets/keypace.h"
-#include "widgets/language.h"
 #include "records/checkedwrite.h"
 #include "records/localserver.h"
 #include "records/result.h"
 #include "records/serverrow.h"
+#include "widgets/keypace.h"
+#include "widgets/language.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -134,8 +134,7 @@ signals:
 
 private:
     CreditDialog(QWidget* parent, const Language& language, const ServerRow& line,
-                 const QList<ServerRow>& cart, const QList<ServerRow>& catalogue,
-                 Opening opening);
+                 const QList<ServerRow>& cart, const QList<ServerRow>& catalogue, Opening opening);
     // The identifier as it now stands: the lot's values on a whole match of the line's own
     // product; otherwise the values the dialog had from the line.
     void lookUp();

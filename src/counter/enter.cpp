@@ -1,34 +1,34 @@
 #include "counter/enter.h"
 
-#include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
-#include "widgets/notice.h"
-#include "widgets/suggestionfield.h"
-#include "records/bonnumber.h"
 #include "counter/cartmodel.h"
-#include "counter/counterview.h"
-#include "records/cartrules.h"
 #include "counter/carttable.h"
+#include "counter/counterview.h"
 #include "counter/returns.h"
-#include "records/rowloads.h"
-#include "records/salerecord.h"
 #include "counter/salebanner.h"
-#include "widgets/suggestionrows.h"
 #include "platform/connectivity.h"
+#include "records/bonnumber.h"
+#include "records/cartrules.h"
 #include "records/datarecherche.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "records/rowloads.h"
+#include "records/salerecord.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "widgets/navigator.h"
+#include "widgets/notice.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -349,8 +349,8 @@ void enter::scanLoaded(const QString& barcode, bool loaded)
         lastPieceWarning();
     // A clothing shop's piece takes its size first: it joins the line of that size.
     const auto add = [this, product, barcode](const std::optional<QString>& size) {
-        const qsizetype line = size ? cart::findLine(nom_de_produit, barcode, *size)
-                                    : lineOf(barcode);
+        const qsizetype line =
+            size ? cart::findLine(nom_de_produit, barcode, *size) : lineOf(barcode);
         if (line >= 0 && cart::piecesLeft(nom_de_produit.at(line)) < 1 &&
             parseWhole(nom_de_produit.at(line).value(u"qt"))) {
             tellLineFull();
@@ -450,8 +450,8 @@ void enter::pick(const QString& codebar)
     // A product in the cart asks how many more; in a clothing shop the size comes first, and
     // the quantity is that of the line of that size.
     const auto add = [this, product, codebar](const std::optional<QString>& size) {
-        const qsizetype inCart = size ? cart::findLine(nom_de_produit, codebar, *size)
-                                  : lineOf(codebar);
+        const qsizetype inCart =
+            size ? cart::findLine(nom_de_produit, codebar, *size) : lineOf(codebar);
         if (inCart >= 0) {
             quantityPrompt(CartRecorder::lineKey(nom_de_produit.at(inCart)));
         } else if (const Result<qsizetype> added =

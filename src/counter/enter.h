@@ -1,18 +1,18 @@
 #pragma once
 
-#include "widgets/counterprompt.h"
-#include "widgets/language.h"
-#include "widgets/themecolour.h"
 #include "counter/cartrecording.h"
 #include "counter/cloudcopies.h"
-#include "documents/rollticket.h"
-#include "documents/invoice.h"
-#include "platform/printservice.h"
 #include "counter/keymap.h"
 #include "counter/manualentry.h"
+#include "documents/invoice.h"
+#include "documents/rollticket.h"
+#include "platform/printservice.h"
 #include "records/rowloads.h"
 #include "records/salerecord.h"
 #include "records/serverrow.h"
+#include "widgets/counterprompt.h"
+#include "widgets/language.h"
+#include "widgets/themecolour.h"
 
 #include <QHash>
 #include <QList>
@@ -215,12 +215,12 @@ private:
     bool clothing() const;
 
     // Lists loaded from the local server.
-    QList<ServerRow> test;       // the catalogue (vessale.php)
-    QList<ServerRow> testt;      // the catalogue copy of the credit dialog
-    QList<ServerRow> datavente;  // every sale line (venteh.php)
+    QList<ServerRow> test;            // the catalogue (vessale.php)
+    QList<ServerRow> testt;           // the catalogue copy of the credit dialog
+    QList<ServerRow> datavente;       // every sale line (venteh.php)
     QHash<QString, qsizetype> m_sold; // the last-piece rule's count of datavente, by barcode
-    QList<ServerRow> Clinet;     // clients (getclient.php)
-    QStringList choix;           // product kinds (preference)
+    QList<ServerRow> Clinet;          // clients (getclient.php)
+    QStringList choix;                // product kinds (preference)
 
     // The sale being entered.
     QList<ServerRow> nom_de_produit; // the cart
@@ -232,7 +232,7 @@ private:
     double versementvente = 0.0;
     bool avecnom = true;
     bool avecprix = false;
-    CloudCopies m_cloud;       // the connectivity flag and the offline queue
+    CloudCopies m_cloud;            // the connectivity flag and the offline queue
     CartRecorder* m_sale = nullptr; // the recording of the cart: posts, stored lines
     QString nomvente = QStringLiteral("client");
     // The client texts the credit dialog keeps; none before its first credit.

@@ -2,30 +2,30 @@
 
 #include "counter/cartmodel.h"
 #include "counter/cartrecording.h"
-#include "counter/counterview.h"
-#include "records/cartrules.h"
 #include "counter/carttable.h"
-#include "widgets/counterprompt.h"
+#include "counter/counterview.h"
 #include "counter/creditdialog.h"
-#include "records/rowloads.h"
 #include "counter/salebanner.h"
-#include "widgets/suggestionrows.h"
 #include "platform/cloudstore.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"
+#include "records/cartrules.h"
 #include "records/clientrow.h"
 #include "records/clock.h"
 #include "records/datarecherche.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "records/rowloads.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/icons.h"
 #include "widgets/clientdraft.h"
+#include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
 #include "widgets/mainwindow.h"
 #include "widgets/suggestionfield.h"
+#include "widgets/suggestionrows.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -60,25 +60,24 @@ enter3::enter3(QWidget* parent)
     m_clientDraft = new ClientDraft(this);
     m_clientDraft->form = ClientRow::Form::NameAndPhone;
     readPreferences();
-    m_sale = new CartRecorder(
-        {this, &nom_de_produit, m_language,
-         [this] {
-             fin();
-             redraw();
-         },
-         [this] { getventee(); },
-         [this](const QString& title, const QString& text) {
-             showRefusal(this, m_language, title, text);
-         },
-         [this](const ServerRow& line, qint64 lineNumber) {
-             for (const CloudCopies::Copy& copy : m_cloud.recorded(line, lineNumber))
-                 cloud(copy.line, copy.lineNumber);
-         }},
-        this);
+    m_sale = new CartRecorder({this, &nom_de_produit, m_language,
+                               [this] {
+                                   fin();
+                                   redraw();
+                               },
+                               [this] { getventee(); },
+                               [this](const QString& title, const QString& text) {
+                                   showRefusal(this, m_language, title, text);
+                               },
+                               [this](const ServerRow& line, qint64 lineNumber) {
+                                   for (const CloudCopies::Copy& copy :
+                                        m_cloud.recorded(line, lineNumber))
+                                       cloud(copy.line, copy.lineNumber);
+                               }},
+                              this);
     connect(m_sale, &CartRecorder::finished, this, &enter3::recordingFinished);
     // Queued: the recording's own follow-up (the sale leaving the cart) runs first.
-    connect(m_sale, &CartRecorder::finished, this, &enter3::enterHeldPieces,
-            Qt::QueuedConnection);
+    connect(m_sale, &CartRecorder::finished, this, &enter3::enterHeldPieces, Qt::QueuedConnection);
     build();
     redraw();
     m_keys = new CounterKeys(
@@ -409,7 +408,8 @@ void enter3::badLine()
 
 void enter3::ajouterqt(int row)
 {
-    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 && parseWhole(nom_de_produit.at(row).value(u"qt"))) {
+    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 &&
+        parseWhole(nom_de_produit.at(row).value(u"qt"))) {
         showRefusal(this, m_language, m_language.pick(u"quantitè", u"الكمية"),
                     quantityRefusalMessage(0, m_language));
         focusScan();
@@ -445,13 +445,16 @@ void enter3::modifierqt(int row)
     const QString codebar = nom_de_produit.at(row).value(u"codebar");
     const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     // The identifier only shows the line's barcode: what is typed goes to the quantity.
-    auto* dialog = new CounterPrompt(
-        this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
-        {{QStringLiteral("ID de produit"), codebar, false, QStringLiteral("le ID de produit"),
-          QStringLiteral("ID de produit ")},
-         {QStringLiteral("quantitè"), {}, false, QStringLiteral("quantitè"),
-          QStringLiteral("quantitè ")}},
-        QStringLiteral("ajouter"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("lineQuantity"), QStringLiteral("quantitè"),
+                          {{QStringLiteral("ID de produit"), codebar, false,
+                            QStringLiteral("le ID de produit"), QStringLiteral("ID de produit ")},
+                           {QStringLiteral("quantitè"),
+                            {},
+                            false,
+                            QStringLiteral("quantitè"),
+                            QStringLiteral("quantitè ")}},
+                          QStringLiteral("ajouter"));
     dialog->guardScans(1, m_language, scanGuard(m_language.pick(u"une quantité", u"كمية")));
     const QSize window = mainWindowSize(this);
     dialog->setButtonColour(QColor(0x43a047), qRound(window.width() * 0.03));
@@ -468,9 +471,10 @@ void enter3::modifierqt(int row)
         const qint64 most = cart::quantityBound(nom_de_produit.at(at));
         const Result<qint64> quantity = parseWhole(typed);
         if (!quantity || *quantity < 0 || *quantity > most) {
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 à %1",
-                                                u"أدخل عددا صحيحا من 0 إلى %1")
-                                    .arg(most));
+            dialog->showMessage(
+                m_language
+                    .pick(u"Entrez un nombre entier de 0 à %1", u"أدخل عددا صحيحا من 0 إلى %1")
+                    .arg(most));
             return;
         }
         if (!m_sale->mayChangeQuantity(nom_de_produit.at(at), *quantity)) {
@@ -478,9 +482,10 @@ void enter3::modifierqt(int row)
             return;
         }
         if (!cart::setQuantity(nom_de_produit[at], typed)) {
-            dialog->showMessage(m_language.pick(u"Entrez un nombre entier de 0 à %1",
-                                                u"أدخل عددا صحيحا من 0 إلى %1")
-                                    .arg(most));
+            dialog->showMessage(
+                m_language
+                    .pick(u"Entrez un nombre entier de 0 à %1", u"أدخل عددا صحيحا من 0 إلى %1")
+                    .arg(most));
             return;
         }
         fin();
@@ -501,9 +506,10 @@ void enter3::modifierprix(int row)
     }
     const QString label = m_language.pick(u"le prix avec benefice", u"السعر مع الفائدة");
     const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
-    auto* dialog = new CounterPrompt(this, QStringLiteral("priceDialog"), label,
-                                     {{label, *offered, true, label, label, QStringLiteral("payments")}},
-                                     m_language.pick(u"modifier", u"تعديل"));
+    auto* dialog =
+        new CounterPrompt(this, QStringLiteral("priceDialog"), label,
+                          {{label, *offered, true, label, label, QStringLiteral("payments")}},
+                          m_language.pick(u"modifier", u"تعديل"));
     dialog->guardScans(0, m_language, scanGuard(m_language.pick(u"un prix", u"سعر")));
     dialog->setButtonColour(QColor(0x3f51b5)); // indigo
     dialog->setMinimumHeight(qRound(mainWindowSize(this).height() * 0.4));
@@ -541,14 +547,16 @@ void enter3::modifiertaille(int row)
 {
     if (!m_sale->mayReprice(nom_de_produit.at(row)))
         return;
-    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); },
-                 scanGuard(m_language.pick(u"une taille", u"مقاس")));
+    openLineSize(
+        this, m_language, nom_de_produit, row, [this] { redraw(); },
+        scanGuard(m_language.pick(u"une taille", u"مقاس")));
 }
 
 void enter3::supprimerligne(int row)
 {
     focusScan();
-    if (row < 0 || row >= nom_de_produit.size() || !m_sale->mayChangeQuantity(nom_de_produit.at(row), 0))
+    if (row < 0 || row >= nom_de_produit.size() ||
+        !m_sale->mayChangeQuantity(nom_de_produit.at(row), 0))
         return;
     const Result<qint64> left = cart::removeLine(nom_de_produit, row, qint64(totalvente));
     if (!left) {

@@ -202,7 +202,7 @@ private:
     QList<ServerRow> reste2;              // products that expired N months ago today
     std::optional<qint64> m_months;       // N, the preference `date`
     QList<ServerRow> qtprod;              // the lines of the F4 client purchases
-    QList<ServerRow> recupiration; // the lines of the recalled bon
+    QList<ServerRow> recupiration;        // the lines of the recalled bon
     double m_recallTotal = 0.0;
     double m_recallOwed = 0.0;
     QStringList choix;

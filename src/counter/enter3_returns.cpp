@@ -24,8 +24,8 @@ ReturnDesk* enter3::returnDesk()
 {
     if (!m_bonDesk) {
         ReturnsHost host = returnsHost({this, m_language, clothing(), &m_user, &nomvente,
-                                        &telephonevente, &datavente, [this] { getventee(); },
-                                        &test, [this] { gedata(); }, [this] { focusScan(); }});
+                                        &telephonevente, &datavente, [this] { getventee(); }, &test,
+                                        [this] { gedata(); }, [this] { focusScan(); }});
         host.opening = [this] { getdataclient(); };
         host.catalogueThen = [this](std::function<void()> then) {
             m_loads.loadCatalogue([then = std::move(then)](bool) { then(); });

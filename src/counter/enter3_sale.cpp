@@ -79,10 +79,9 @@ void enter3::record(bool f1, std::function<void(const RecordedSale&)> afterSale)
         afterSale({});
         return;
     }
-    m_sale->record({f1,
-                    clothing(),
-                    {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
-                   m_sellerUnset, std::move(afterSale));
+    m_sale->record(
+        {f1, clothing(), {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
+        m_sellerUnset, std::move(afterSale));
 }
 
 void enter3::saleDone(const RecordedSale&)
@@ -142,10 +141,10 @@ void enter3::noTicket(const QString& title)
 
 void enter3::clientSaleByPhone()
 {
-    clientsale::openPhoneDialog(this, m_language,
-                                {&m_phoneText, &Clinet, &nomvente, &telephonevente},
-                                [this] { clientPurchase(); },
-                                scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
+    clientsale::openPhoneDialog(
+        this, m_language, {&m_phoneText, &Clinet, &nomvente, &telephonevente},
+        [this] { clientPurchase(); },
+        scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter3::clientPurchase()
@@ -167,13 +166,14 @@ void enter3::clientPurchase()
 void enter3::venteClient()
 {
     getdataclient();
-    clientsale::openClientDialog(this, m_language, &Clinet, &nomvente, &telephonevente,
-                                 [this](const QVariantMap&) {
-                                     // No ticket and no invoice here: once every line is posted
-                                     // the cart empties as after a ticket.
-                                     command(CounterCommand::RecordPrint);
-                                 },
-                                 scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
+    clientsale::openClientDialog(
+        this, m_language, &Clinet, &nomvente, &telephonevente,
+        [this](const QVariantMap&) {
+            // No ticket and no invoice here: once every line is posted
+            // the cart empties as after a ticket.
+            command(CounterCommand::RecordPrint);
+        },
+        scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 } // namespace shop

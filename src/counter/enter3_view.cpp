@@ -6,9 +6,6 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
-#include "widgets/keyboardhome.h"
-#include "widgets/scrollcolumn.h"
-#include "widgets/counterprompt.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
 #include "platform/questionseam.h"
@@ -20,11 +17,14 @@
 #include "widgets/addclientdialog.h"
 #include "widgets/appbar.h"
 #include "widgets/countbadge.h"
+#include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/navigator.h"
+#include "widgets/scrollcolumn.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/theme.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -39,7 +39,6 @@
 #include <QVBoxLayout>
 
 #include <memory>
-
 
 namespace shop {
 namespace {
@@ -72,7 +71,8 @@ void enter3::build()
     auto* labels = new QHBoxLayout;
     labels->setSpacing(0);
     labels->addWidget(shares->gap(0.02 * kW, 0));
-    labels->addWidget(sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22));
+    labels->addWidget(
+        sizedLabel(m_language.pick(u"Scanner Code Bar :", u"امسح الباركود ضوئيًا"), 22));
     labels->addWidget(shares->gap(0.24 * kW, 0));
     QLabel* manual = sizedLabel(m_language.pick(u"La Recherche Manuel :", u"بحث يدوي"), 22);
     manual->setObjectName(QStringLiteral("manualLabel"));
@@ -105,7 +105,8 @@ void enter3::build()
     entry->addWidget(scanBox, 0, Qt::AlignTop);
     entry->addWidget(shares->gap(0.07 * kW, 0));
 
-    m_search = productSearch(m_language, 7, this, [this](const QString& codebar) { pick(codebar); });
+    m_search =
+        productSearch(m_language, 7, this, [this](const QString& codebar) { pick(codebar); });
     entry->addWidget(shares->sized(m_search, 0.31 * kW, 0), 0, Qt::AlignTop);
     entry->addStretch();
     column->addLayout(entry);
@@ -167,12 +168,8 @@ QWidget* enter3::buildButtonRow()
          [this] { command(CounterCommand::RecordPrint); }},
         {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
          [this] { returnDialog(returns::Quantity::One); }},
-        {"retourDate",
-         u"retour un produit  avec date",
-         u"إرجاع المنتج مع التاريخ",
-         "date_range",
-         QColor(0x6d4c41),
-         [this] { bonReturn(); }},
+        {"retourDate", u"retour un produit  avec date", u"إرجاع المنتج مع التاريخ", "date_range",
+         QColor(0x6d4c41), [this] { bonReturn(); }},
         {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b),
          [this] { defectDialog(); }},
         {"venteClient", u"Vente Cleint", u"الزباء", "account_circle", QColor(0x1e88e5),

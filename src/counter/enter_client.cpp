@@ -3,23 +3,23 @@
 // the roll ticket or the A4 invoice.
 #include "counter/enter.h"
 
+#include "counter/clientsale.h"
 #include "records/bonnumber.h"
 #include "records/cartrules.h"
-#include "counter/clientsale.h"
-#include "widgets/suggestionrows.h"
 #include "records/clientvoi.h"
 #include "records/clock.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/suggestionfield.h"
-#include "widgets/dialogplacement.h"
+#include "widgets/suggestionrows.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QPushButton>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -46,10 +46,10 @@ QDialog* plainDialog(QWidget* parent, const char* name, double widthShare)
 void enter::clientSaleByPhone()
 {
     focusScan();
-    clientsale::openPhoneDialog(this, m_language,
-                                {&m_phoneText, &Clinet, &nomvente, &telephonevente},
-                                [this] { clientPurchase(); },
-                                scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
+    clientsale::openPhoneDialog(
+        this, m_language, {&m_phoneText, &Clinet, &nomvente, &telephonevente},
+        [this] { clientPurchase(); },
+        scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter::clientPurchase()
@@ -65,16 +65,16 @@ void enter::clientPurchase()
     }
     openPreview(qtprod, totalvente, bonNumberValue(seedbon).valueOr(0), nomvente, telephonevente,
                 [this, posts](QDialog* dialog) {
-        // The purchase is done only when the server holds every line of it.
-        if (const auto told = clientsale::unfinished(*posts, m_language)) {
-            tellSeller(told->first, told->second);
-            return;
-        }
-        m_clientKeys.clear();
-        emptyCartReset();
-        focusScan();
-        dialog->close();
-    });
+                    // The purchase is done only when the server holds every line of it.
+                    if (const auto told = clientsale::unfinished(*posts, m_language)) {
+                        tellSeller(told->first, told->second);
+                        return;
+                    }
+                    m_clientKeys.clear();
+                    emptyCartReset();
+                    focusScan();
+                    dialog->close();
+                });
 }
 
 // --- "Vente Cleint" -----------------------------------------------------------------------
@@ -83,18 +83,18 @@ void enter::venteClient()
 {
     focusScan();
     getdataclient();
-    clientsale::openClientDialog(this, m_language, &Clinet, &nomvente, &telephonevente,
-                                 [this](const QVariantMap& picked) {
-                                     m_invoiceClient = {
-                                         nomvente,
-                                         telephonevente,
-                                         picked.value(QStringLiteral("adrasse")).toString(),
-                                         picked.value(QStringLiteral("NIF")).toString(),
-                                         picked.value(QStringLiteral("NIS")).toString(),
-                                         picked.value(QStringLiteral("RCN")).toString()};
-                                     paperDialog();
-                                 },
-                                 scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
+    clientsale::openClientDialog(
+        this, m_language, &Clinet, &nomvente, &telephonevente,
+        [this](const QVariantMap& picked) {
+            m_invoiceClient = {nomvente,
+                               telephonevente,
+                               picked.value(QStringLiteral("adrasse")).toString(),
+                               picked.value(QStringLiteral("NIF")).toString(),
+                               picked.value(QStringLiteral("NIS")).toString(),
+                               picked.value(QStringLiteral("RCN")).toString()};
+            paperDialog();
+        },
+        scanGuard(m_language.pick(u"un numéro de téléphone", u"رقم هاتف")));
 }
 
 void enter::paperDialog()

@@ -3,16 +3,16 @@
 
 #include "counter/cartrecording.h"
 #include "counter/counterview.h"
-#include "records/cartrules.h"
-#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "records/bonnumber.h"
+#include "records/cartrules.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/notice.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -29,7 +29,8 @@ void enter::plus(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size())
         return;
-    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 && parseWhole(nom_de_produit.at(row).value(u"qt"))) {
+    if (cart::piecesLeft(nom_de_produit.at(row)) < 1 &&
+        parseWhole(nom_de_produit.at(row).value(u"qt"))) {
         tellLineFull();
         return;
     }
@@ -79,8 +80,9 @@ void enter::modifier(int row)
     auto* dialog =
         new CounterPrompt(this, QStringLiteral("priceDialog"), label, {{label, *offered, true}},
                           m_language.pick(QStringLiteral("modifier"), QStringLiteral("تعديل")));
-    dialog->guardScans(0, m_language,
-                       scanGuard(m_language.pick(QStringLiteral("un prix"), QStringLiteral("سعر"))));
+    dialog->guardScans(
+        0, m_language,
+        scanGuard(m_language.pick(QStringLiteral("un prix"), QStringLiteral("سعر"))));
     const QString key = CartRecorder::lineKey(nom_de_produit.at(row));
     connect(dialog, &CounterPrompt::submitted, this, [this, dialog, key] {
         const qsizetype at = CartRecorder::findLine(nom_de_produit, key);
@@ -97,7 +99,8 @@ void enter::modifier(int row)
             redraw();
             break;
         case cart::PriceChange::Refused:
-            dialog->showMessage(priceRefusalMessage(nom_de_produit.at(at), dialog->text(), m_language));
+            dialog->showMessage(
+                priceRefusalMessage(nom_de_produit.at(at), dialog->text(), m_language));
             break;
         case cart::PriceChange::Unchecked:
             // The purchase price is no whole number: nothing to check the price against.
@@ -116,8 +119,9 @@ void enter::modifierTaille(int row)
     focusScan();
     if (row < 0 || row >= nom_de_produit.size() || !m_sale->mayReprice(nom_de_produit.at(row)))
         return;
-    openLineSize(this, m_language, nom_de_produit, row, [this] { redraw(); },
-                 scanGuard(m_language.pick(u"une taille", u"مقاس")));
+    openLineSize(
+        this, m_language, nom_de_produit, row, [this] { redraw(); },
+        scanGuard(m_language.pick(u"une taille", u"مقاس")));
 }
 
 void enter::garantie(int row)
@@ -202,11 +206,11 @@ void enter::missingProduct(const QString& code)
     // A notice, not a question: it takes no key, so the next code scanned reaches the cart,
     // and it opens over the screen, never beneath a prompt still open. Adding the product is
     // a click on its button; a scanner's Enter never presses it.
-    Notice* notice = Notice::show(
-        this,
-        m_language.pick(QStringLiteral("ce produit n'existe pas "),
-                        QStringLiteral("هذا المنتوج غير موجود")),
-        code, m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء ")));
+    Notice* notice =
+        Notice::show(this,
+                     m_language.pick(QStringLiteral("ce produit n'existe pas "),
+                                     QStringLiteral("هذا المنتوج غير موجود")),
+                     code, m_language.pick(QStringLiteral("annuler"), QStringLiteral("إلغاء ")));
     notice->setIcon(icons::icon(QStringLiteral("search_off"), Qt::red),
                     qRound(window()->width() * 0.05));
     notice->addButton(

@@ -6,7 +6,6 @@
 #include "counter/cartrecording.h"
 #include "counter/counterview.h"
 #include "counter/returns.h"
-#include "records/cartrules.h"
 #include "documents/code.h"
 #include "documents/elements.h"
 #include "documents/rollticket.h"
@@ -16,6 +15,7 @@
 #include "platform/processlaunch.h"
 #include "platform/questionseam.h"
 #include "records/bonnumber.h"
+#include "records/cartrules.h"
 #include "records/clock.h"
 #include "records/salerecord.h"
 #include "widgets/dialogplacement.h"
@@ -76,10 +76,9 @@ void enter::recordCart(bool f1, std::function<void(const RecordedSale&)> afterSa
         afterSale({{}, bonNumber(seedbon).valueOr(QString())});
         return;
     }
-    m_sale->record({f1,
-                    clothing(),
-                    {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
-                   m_sellerUnset, std::move(afterSale));
+    m_sale->record(
+        {f1, clothing(), {m_user, bonNumber(seedbon).valueOr(QString()), nomvente, telephonevente}},
+        m_sellerUnset, std::move(afterSale));
     if (m_sale->busy())
         setSales({}); // filled again by the reload when the recording ends
 }
@@ -150,7 +149,8 @@ void enter::printTicket(const RecordedSale& sale, std::function<void()> then)
     printSale(
         sale,
         [this, state, sizes](PrintService::Done done) {
-            printCounterTicket(sizes, [state] { return state; }, this, std::move(done));
+            printCounterTicket(
+                sizes, [state] { return state; }, this, std::move(done));
         },
         std::move(then));
 }
@@ -238,17 +238,17 @@ void enter::openPreview(const QList<ServerRow>& lines, double total, qint64 bon,
                         const QString& name, const QString& phone,
                         std::function<void(QDialog*)> sell)
 {
-    QDialog* dialog = ticketDialog(QStringLiteral("preview"), total, lines, cridivente, name,
-                                   phone, bon,
-                                   m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")),
-                                   QColor(0xffb300), std::move(sell));
+    QDialog* dialog =
+        ticketDialog(QStringLiteral("preview"), total, lines, cridivente, name, phone, bon,
+                     m_language.pick(QStringLiteral("vente"), QStringLiteral("بيع")),
+                     QColor(0xffb300), std::move(sell));
     if (dialog)
         dialog->resize(int(window()->width() * 0.3), int(window()->height() * 0.9));
 }
 
 QDialog* enter::ticketDialog(const QString& name, double total, const QList<ServerRow>& lines,
-                             double credit, const QString& client, const QString& phone,
-                             qint64 bon, const QString& button, const QColor& colour,
+                             double credit, const QString& client, const QString& phone, qint64 bon,
+                             const QString& button, const QColor& colour,
                              std::function<void(QDialog*)> pressed)
 {
     if (nomboutique.isNull()) {
@@ -260,10 +260,10 @@ QDialog* enter::ticketDialog(const QString& name, double total, const QList<Serv
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     const double paid = versementFor(total, credit);
-    QWidget* ticket = clothing() ? new codebou(nomboutique, total, lines, paid, credit, client,
-                                               prenomcridi, phone, bon)
-                                 : new code(nomboutique, total, lines, paid, credit, client,
-                                            prenomcridi, phone, bon);
+    QWidget* ticket =
+        clothing()
+            ? new codebou(nomboutique, total, lines, paid, credit, client, prenomcridi, phone, bon)
+            : new code(nomboutique, total, lines, paid, credit, client, prenomcridi, phone, bon);
     layout->addWidget(ticket, 1);
     auto* action = new QPushButton(button);
     action->setObjectName(QStringLiteral("vente"));
@@ -277,14 +277,14 @@ QDialog* enter::ticketDialog(const QString& name, double total, const QList<Serv
 
 void enter::reprint(const sale::BonGathering& bon, qint64 number)
 {
-    QDialog* dialog = ticketDialog(
-        QStringLiteral("reprint"), bon.total, bon.lines, bon.credit, bon.client, m_creditPhone,
-        number, m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")), QColor(0xe53935),
-        [this](QDialog* shown) {
-            m_returns->gedata2();
-            focusScan();
-            shown->close();
-        });
+    QDialog* dialog = ticketDialog(QStringLiteral("reprint"), bon.total, bon.lines, bon.credit,
+                                   bon.client, m_creditPhone, number,
+                                   m_language.pick(QStringLiteral("ok"), QStringLiteral("نعم")),
+                                   QColor(0xe53935), [this](QDialog* shown) {
+                                       m_returns->gedata2();
+                                       focusScan();
+                                       shown->close();
+                                   });
     if (dialog)
         dialog->resize(int(window()->width() * 0.15), int(window()->height() * 0.9));
 }

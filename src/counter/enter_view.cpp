@@ -7,17 +7,17 @@
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/counterview.h"
-#include "widgets/keyboardhome.h"
-#include "widgets/scrollcolumn.h"
 #include "counter/returns.h"
 #include "counter/salebanner.h"
 #include "counter/screenshares.h"
 #include "records/datarecherche.h"
 #include "widgets/icons.h"
-#include "widgets/theme.h"
+#include "widgets/keyboardhome.h"
 #include "widgets/navigator.h"
+#include "widgets/scrollcolumn.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/switch.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -88,8 +88,9 @@ void enter::build()
     web->setObjectName(QStringLiteral("webBanner"));
     // The box's own texts (the banner's notice while no page shows) in the ink of its colour.
     const QColor webColour(0xff5722);
-    web->setStyleSheet(QStringLiteral("#webBanner { background: %1; } #webBanner QLabel { color: %2; }")
-                           .arg(webColour.name(), inkOn(webColour).name()));
+    web->setStyleSheet(
+        QStringLiteral("#webBanner { background: %1; } #webBanner QLabel { color: %2; }")
+            .arg(webColour.name(), inkOn(webColour).name()));
     auto* webLayout = new QVBoxLayout(web);
     webLayout->setContentsMargins(0, 0, 0, 0);
     if (Navigator* nav = Navigator::instance(); nav && nav->hasScreen(QStringLiteral("banner"))) {
@@ -144,7 +145,8 @@ QWidget* enter::buildEntryRow()
     searchColumn->setContentsMargins(0, 0, 0, 0);
     searchColumn->setSpacing(2);
     searchColumn->addWidget(new QLabel(QStringLiteral(" "))); // level with the scan field's label
-    m_search = productSearch(m_language, 4, this, [this](const QString& codebar) { pick(codebar); });
+    m_search =
+        productSearch(m_language, 4, this, [this](const QString& codebar) { pick(codebar); });
     searchColumn->addWidget(m_search);
     searchColumn->addWidget(new QLabel(m_language.pick(u"le Nom  du produit", u"اسم المنتج")));
     searchColumn->addStretch();
@@ -189,12 +191,8 @@ QWidget* enter::buildButtonRow()
          [this] { command(CounterCommand::RecordPrint); }},
         {"retour", u"Retour un  produit", u"إعادة منتوج", "restore", QColor(0x43a047),
          [this] { m_returns->openReturn(returns::Quantity::One); }},
-        {"retourDate",
-         u"retour un produit  avec date",
-         u"إرجاع المنتج مع التاريخ",
-         "date_range",
-         QColor(0x6d4c41),
-         [this] { m_returns->openBon(); }},
+        {"retourDate", u"retour un produit  avec date", u"إرجاع المنتج مع التاريخ", "date_range",
+         QColor(0x6d4c41), [this] { m_returns->openBon(); }},
         {"probleme", u"Problème", u"عيب في المنتوج", "sync_problem", QColor(0x00897b),
          [this] { m_returns->openDefect(); }},
         {"reparation", u"Rèparation", u"تصليح", "handyman", QColor(0xf4511e),

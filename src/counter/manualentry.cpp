@@ -106,14 +106,17 @@ ManualEntry::ManualEntry(QWidget* parent, const Language& language, const QStrin
         layout->addWidget(field);
         return field;
     };
-    m_cost = priceField(language.pick(QStringLiteral("sans bénéfice"), QStringLiteral("بدون فائدة")));
-    m_price = priceField(language.pick(QStringLiteral("avec bénéfice"), QStringLiteral("مع فائدة")));
+    m_cost =
+        priceField(language.pick(QStringLiteral("sans bénéfice"), QStringLiteral("بدون فائدة")));
+    m_price =
+        priceField(language.pick(QStringLiteral("avec bénéfice"), QStringLiteral("مع فائدة")));
     m_message = new QLabel;
     m_message->setStyleSheet(QStringLiteral("color: red;"));
     m_message->setWordWrap(true);
     layout->addWidget(m_message);
 
-    m_record = new QPushButton(language.pick(QStringLiteral("Manuelle"), QStringLiteral("إضافة يدوية")));
+    m_record =
+        new QPushButton(language.pick(QStringLiteral("Manuelle"), QStringLiteral("إضافة يدوية")));
     m_record->setObjectName(QStringLiteral("manuelle"));
     m_record->setMinimumSize(44, 44);
     m_record->setAutoDefault(false);
@@ -142,9 +145,9 @@ bool ManualEntry::refuseScans()
         // Nothing of the code stays; what the hand typed before it does.
         field->setText(scan->kept);
         watch->forget();
-        m_message->setText(m_language.pick(u"« %1 » est un code-barres, pas un prix",
-                                           u"«%1» رمز شريطي وليس سعرا")
-                               .arg(scan->product.isEmpty() ? scan->code : scan->product));
+        m_message->setText(
+            m_language.pick(u"« %1 » est un code-barres, pas un prix", u"«%1» رمز شريطي وليس سعرا")
+                .arg(scan->product.isEmpty() ? scan->code : scan->product));
         if (m_guard->handOver)
             m_guard->handOver(scan->code);
         return true;
@@ -160,13 +163,16 @@ void ManualEntry::record()
         manual::saleLine(m_kind->currentText(), m_cost->text(), m_price->text());
     if (!line) {
         qCWarning(lcCounter).noquote() << "manual line not sent:" << line.error();
-        const bool above = manual::aboveBound(m_cost->text()) || manual::aboveBound(m_price->text());
+        const bool above =
+            manual::aboveBound(m_cost->text()) || manual::aboveBound(m_price->text());
         m_message->setText(
             m_kind->currentText().isEmpty()
-                ? m_language.pick(QStringLiteral("Choisissez le produit"), QStringLiteral("اختر المنتج"))
-            : above ? m_language.pick(QStringLiteral("Le prix ne peut pas dépasser 9999999 DA"),
-                                      QStringLiteral("لا يمكن أن يتجاوز السعر 9999999 دج"))
-                    : m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ")));
+                ? m_language.pick(QStringLiteral("Choisissez le produit"),
+                                  QStringLiteral("اختر المنتج"))
+            : above
+                ? m_language.pick(QStringLiteral("Le prix ne peut pas dépasser 9999999 DA"),
+                                  QStringLiteral("لا يمكن أن يتجاوز السعر 9999999 دج"))
+                : m_language.pick(QStringLiteral("Text est vide"), QStringLiteral("النص فارغ")));
         return;
     }
     // Line number 0: the stamp of a manual line is 0.

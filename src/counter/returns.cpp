@@ -1,20 +1,20 @@
 #include "counter/returns.h"
 
-#include "widgets/theme.h"
 #include "widgets/mainwindow.h"
+#include "widgets/theme.h"
 
 #include "counter/counterview.h"
 #include "records/clock.h"
-#include "records/takeback.h"
-#include "records/salerecord.h"
 #include "records/datepatterns.h"
 #include "records/localserver.h"
 #include "records/numbers.h"
+#include "records/salerecord.h"
+#include "records/takeback.h"
 #include "widgets/counterprompt.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/notice.h"
-#include "widgets/dialogplacement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -40,10 +40,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
-#include <utility>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
 
@@ -288,10 +288,11 @@ QDialog* ReturnDesk::fieldDialog(const QString& name, const QString& title, cons
     // The hint reads whole: it is what tells a bon's code from a product's.
     QStyleOptionFrame frame;
     frame.initFrom(field);
-    const int hintWidth = field->style()
-                              ->sizeFromContents(QStyle::CT_LineEdit, &frame,
-                                                 QSize(field->fontMetrics().horizontalAdvance(hint) + 12, 0), field)
-                              .width();
+    const int hintWidth =
+        field->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                               QSize(field->fontMetrics().horizontalAdvance(hint) + 12, 0), field)
+            .width();
     field->setMinimumWidth(std::max(hintWidth, width > 0 ? int(window.width() * width) : 0));
     if (height > 0)
         field->setMinimumHeight(int(window.height() * height));
@@ -447,8 +448,9 @@ void ReturnDesk::returnCode(const QString& text, QPointer<QLineEdit> field,
                 return;
             }
             gathering();
-            sayReturns(m_host.language.pick(u"Retour du code %1 annulé.", u"تم إلغاء إرجاع الرمز %1.")
-                           .arg(text));
+            sayReturns(
+                m_host.language.pick(u"Retour du code %1 annulé.", u"تم إلغاء إرجاع الرمز %1.")
+                    .arg(text));
             if (field)
                 field->setFocus(Qt::OtherFocusReason);
             if (!m_queued.isEmpty())
@@ -553,9 +555,10 @@ void ReturnDesk::returnAt(const ServerRow& sold, qsizetype at, const QString& te
             if (!m_queued.isEmpty()) {
                 const QStringList left = std::exchange(m_queued, {});
                 gathering();
-                sayReturns(m_host.language.pick(u"Codes non retournés : %1 (%2)",
-                                                u"رموز لم يتم إرجاعها: %1 (%2)")
-                               .arg(left.join(u", "), QString::number(left.size())));
+                sayReturns(
+                    m_host.language
+                        .pick(u"Codes non retournés : %1 (%2)", u"رموز لم يتم إرجاعها: %1 (%2)")
+                        .arg(left.join(u", "), QString::number(left.size())));
             }
             return;
         }
@@ -595,12 +598,13 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
                 qCWarning(lcCounter).noquote()
                     << "return of line" << idd << "not done, step" << int(taken.fault);
                 const auto [french, arabic] = sale::faultText(taken.fault);
-                showFailure(taken.unanswered
-                                ? m_host.language.pick(
-                                      u"Le serveur ne répond pas : le retour n'est pas confirmé. "
-                                      u"Vérifiez les ventes avant de le refaire.",
-                                      u"الخادم لا يستجيب: الإرجاع غير مؤكد. تحقق من المبيعات قبل إعادته.")
-                                : m_host.language.pick(french, arabic));
+                showFailure(
+                    taken.unanswered
+                        ? m_host.language.pick(
+                              u"Le serveur ne répond pas : le retour n'est pas confirmé. "
+                              u"Vérifiez les ventes avant de le refaire.",
+                              u"الخادم لا يستجيب: الإرجاع غير مؤكد. تحقق من المبيعات قبل إعادته.")
+                        : m_host.language.pick(french, arabic));
                 done(taken);
                 return;
             }
@@ -632,8 +636,8 @@ QString ReturnDesk::gatheredText(const Gathered& gathered) const
     const auto [french, arabic] = sale::handBackText(gathered.handBack);
     QStringList text{m_host.language.pick(french, arabic)};
     if (gathered.lines.size() > 1) {
-        text.first() += m_host.language.pick(u" (%1 lignes)", u" (%1 أسطر)")
-                            .arg(gathered.lines.size());
+        text.first() +=
+            m_host.language.pick(u" (%1 lignes)", u" (%1 أسطر)").arg(gathered.lines.size());
     }
     return (text + gathered.refused + gathered.lines).join(u'\n');
 }
@@ -658,8 +662,8 @@ void ReturnDesk::sayReturns(const QString& refusal)
         up->setText(text);
         return;
     }
-    m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"),
-                                  text, m_host.language.pick(u"oki", u"نعم"));
+    m_gatherNotice = Notice::show(m_host.screen, m_host.language.pick(u"Retour", u"إرجاع"), text,
+                                  m_host.language.pick(u"oki", u"نعم"));
 }
 
 void ReturnDesk::openDefect()
@@ -669,7 +673,8 @@ void ReturnDesk::openDefect()
     QLineEdit* field = nullptr;
     // Titled as the button that opens it: the defect and the bon dialogs look alike otherwise,
     // and a code scanned into the wrong one is posted at once.
-    fieldDialog(QStringLiteral("defectDialog"), m_host.language.pick(u"Problème", u"عيب في المنتوج"),
+    fieldDialog(QStringLiteral("defectDialog"),
+                m_host.language.pick(u"Problème", u"عيب في المنتوج"),
                 m_host.language.pick(u"enter le code bar de produit", u"أدخل الرمز الشريطي للمنتج"),
                 0, 0.10, field);
     m_catalogueByCodebar.positions(m_host.catalogue(), QString());
@@ -711,8 +716,8 @@ void ReturnDesk::tryDefect(QLineEdit* field, bool onEnter)
         // Said over the counter, naming the product: the dialog closes at once, and the keys
         // the scanner sends after it go to the counter's scan field.
         Notice::show(m_host.screen, m_host.language.pick(u"Problème", u"عيب في المنتوج"),
-                     m_host.language.pick(u"Produit signalé défectueux : %1",
-                                          u"تم الإبلاغ عن منتوج معيب: %1")
+                     m_host.language
+                         .pick(u"Produit signalé défectueux : %1", u"تم الإبلاغ عن منتوج معيب: %1")
                          .arg(product),
                      m_host.language.pick(u"oki", u"نعم"));
         if (!kept)
@@ -814,11 +819,11 @@ void ReturnDesk::enterBon(QLineEdit* field)
             // Named, cut short when long (a burst of codes with no Enter between them), so
             // that the message never widens the dialog past the screen.
             constexpr int kNamed = 24;
-            const QString named = bon.size() > kNamed
-                                      ? bon.left(kNamed / 2) + u'…' + bon.right(kNamed / 2)
-                                      : bon;
-            showFailure(m_host.language.pick(u"Aucun bon n° %1 : rien à retourner.",
-                                             u"لا توجد قسيمة رقم %1: لا شيء للإرجاع.")
+            const QString named =
+                bon.size() > kNamed ? bon.left(kNamed / 2) + u'…' + bon.right(kNamed / 2) : bon;
+            showFailure(m_host.language
+                            .pick(u"Aucun bon n° %1 : rien à retourner.",
+                                  u"لا توجد قسيمة رقم %1: لا شيء للإرجاع.")
                             .arg(named));
             return;
         }
@@ -862,8 +867,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
     // spread what is left.
     // The dialog's, the list's and a row's margins, the gaps and the list's scroll bar:
     constexpr int kAround = 120;
-    const int room = std::min(window.width(), m_host.screen->screen()->availableGeometry().width()) -
-                     kAround;
+    const int room =
+        std::min(window.width(), m_host.screen->screen()->availableGeometry().width()) - kAround;
     const auto needs = [this, columns, metrics, room](const QList<ServerRow>& rows) {
         QList<int> need;
         int priceWords = 0;
@@ -888,8 +893,8 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                     priceWords = std::max(priceWords, metrics.horizontalAdvance(word));
             }
         }
-        need[price + 1] = std::max(need.at(price + 1),
-                                   metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
+        need[price + 1] =
+            std::max(need.at(price + 1), metrics.horizontalAdvance(QStringLiteral("0000-00-00")));
         for (int& width : need)
             width += 6 + 4; // a cell's margins, and room for the ink of a last letter
         if (const int over = std::accumulate(need.begin(), need.end(), 0) - room; over > 0)
@@ -1043,19 +1048,20 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                 // A line sold today is only marked returned; an older one also gets its
                 // return line first.
                 const bool soldToday = line.value(u"date") == today;
-                takeBack(line, j, !soldToday, [this, shown, idd, line](const sale::TakeBack& taken) {
-                    shown->pending.remove(idd);
-                    const bool ok = taken.fault == sale::TakeBack::Fault::None;
-                    if (ok) {
-                        shown->done.lines.append(takenBackLine(line));
-                        shown->done.handBack += taken.handBack;
-                        shown->say();
-                        m_host.reloadCatalogue();
-                        shown->lines.removeIf(
-                            [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
-                    }
-                    shown->redraw();
-                });
+                takeBack(line, j, !soldToday,
+                         [this, shown, idd, line](const sale::TakeBack& taken) {
+                             shown->pending.remove(idd);
+                             const bool ok = taken.fault == sale::TakeBack::Fault::None;
+                             if (ok) {
+                                 shown->done.lines.append(takenBackLine(line));
+                                 shown->done.handBack += taken.handBack;
+                                 shown->say();
+                                 m_host.reloadCatalogue();
+                                 shown->lines.removeIf(
+                                     [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
+                             }
+                             shown->redraw();
+                         });
             });
         }
         rowsLayout->addStretch();

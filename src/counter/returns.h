@@ -2,8 +2,8 @@
 
 #include "counter/returnsrules.h"
 #include "records/salerecord.h"
-#include "records/takeback.h"
 #include "records/serverrow.h"
+#include "records/takeback.h"
 #include "widgets/language.h"
 
 #include <QByteArray>
@@ -187,12 +187,12 @@ private:
     returns::LineIndex m_catalogueByCodebar{QStringLiteral("codebar")};
     returns::LineIndex m_salesByBon{QStringLiteral("numbon")};
     returns::LineIndex m_linesByBon{QStringLiteral("numbon")};
-    QSet<QString> m_returned;              // idd of the lines taken back here
-    sale::TakeBackKeys m_keys; // write keys of the returns under way, by sold idd
-    bool m_posting = false;                // a return or defect is on its way
-    bool m_linesAwaited = false;  // the return dialog waits for the lines as they now stand
-    int m_tries = 0;                       // returns sent, so a late list does not send one again
-    QStringList m_queued; // whole codes scanned while a return was on its way, in order
+    QSet<QString> m_returned;    // idd of the lines taken back here
+    sale::TakeBackKeys m_keys;   // write keys of the returns under way, by sold idd
+    bool m_posting = false;      // a return or defect is on its way
+    bool m_linesAwaited = false; // the return dialog waits for the lines as they now stand
+    int m_tries = 0;             // returns sent, so a late list does not send one again
+    QStringList m_queued;        // whole codes scanned while a return was on its way, in order
     QPointer<QDialog> m_dialog;
     QPointer<QLabel> m_message; // under the field of the open dialog: why a post failed
     Gathered m_gathered;        // taken back while the return dialog's notice is up

@@ -99,8 +99,7 @@ QList<qsizetype> returnChoices(const QList<ServerRow>& lines, LineIndex& byCodeb
 }
 
 NoReturn whyNotReturnable(const QList<ServerRow>& lines, LineIndex& byCodebar,
-                          const QString& codebar, Quantity quantity,
-                          const QSet<QString>& returned)
+                          const QString& codebar, Quantity quantity, const QSet<QString>& returned)
 {
     const QList<qsizetype> found = byCodebar.positions(lines, codebar);
     if (found.isEmpty())

@@ -66,8 +66,7 @@ QList<qsizetype> returnChoices(const QList<ServerRow>& lines, LineIndex& byCodeb
 // already (or could not be read), or, for the return button, none of them is of one piece.
 enum class NoReturn { NotSold, AllReturned, NoSinglePiece };
 NoReturn whyNotReturnable(const QList<ServerRow>& lines, LineIndex& byCodebar,
-                          const QString& codebar, Quantity quantity,
-                          const QSet<QString>& returned);
+                          const QString& codebar, Quantity quantity, const QSet<QString>& returned);
 // What the seller is told of it, French and Arabic, naming the code typed.
 std::pair<QString, QString> noReturnText(NoReturn why, const QString& codebar);
 

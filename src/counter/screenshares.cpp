@@ -1,7 +1,7 @@
 #include "counter/screenshares.h"
 
-#include "widgets/theme.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

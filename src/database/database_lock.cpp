@@ -88,11 +88,11 @@ DatabaseLock::DatabaseLock(const QString& database)
         const int error = errno;
         m_failure = error == EACCES || error == EPERM || error == EROFS ? Failure::Permission
                                                                         : Failure::Other;
-        m_reason = m_failure == Failure::Permission
-                       ? u"cannot write in the folder %1 (%2): this user may not change the "
-                         "shop's database there"_s.arg(QFileInfo(path).absolutePath(),
-                                                       systemError(error))
-                       : u"cannot open the lock file %1: %2"_s.arg(path, systemError(error));
+        m_reason =
+            m_failure == Failure::Permission
+                ? u"cannot write in the folder %1 (%2): this user may not change the "
+                  "shop's database there"_s.arg(QFileInfo(path).absolutePath(), systemError(error))
+                : u"cannot open the lock file %1: %2"_s.arg(path, systemError(error));
         return;
     }
     flock lock = byteLock(F_WRLCK, kLockByte);
@@ -104,7 +104,8 @@ DatabaseLock::DatabaseLock(const QString& database)
         m_failure = error == EAGAIN || error == EACCES ? Failure::InUse : Failure::Other;
         m_reason = m_failure == Failure::InUse
                        ? u"%1 is in use by another shop-server or an archive import (process %2); "
-                         "wait for it to end or stop it first"_s.arg(database).arg(m_holder)
+                         "wait for it to end or stop it first"_s.arg(database)
+                             .arg(m_holder)
                        : u"cannot lock %1: %2"_s.arg(path, systemError(error));
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "database/database_lock.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
-#include <QDebug>
 
 #include <cerrno>
 #include <cstdio>
@@ -66,7 +66,8 @@ QString foldIntoOneFile(const QString& path)
 // What lies at `path` itself, a symbolic link not followed; nullopt when nothing does.
 std::optional<struct stat> statOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return st;
@@ -85,11 +86,12 @@ QString ownerOnly(const QString& path)
     const auto seen = statOf(path);
     if (!seen || !S_ISREG(seen->st_mode))
         return notRegular(path);
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return u"cannot open %1: %2"_s.arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat opened {};
+    struct stat opened {
+    };
     QString error;
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != seen->st_dev ||
         opened.st_ino != seen->st_ino)
@@ -116,8 +118,8 @@ QString syncFile(const QString& path)
     const int saved = errno;
     ::close(fd);
     if (!synced)
-        return u"cannot write %1 to the disk: %2"_s.arg(path,
-                                                       QString::fromLocal8Bit(std::strerror(saved)));
+        return u"cannot write %1 to the disk: %2"_s.arg(
+            path, QString::fromLocal8Bit(std::strerror(saved)));
     return {};
 }
 
@@ -129,7 +131,7 @@ QString keepBeside(const QString& live, const QString& copy)
         return {};
     if (errno != EPERM && errno != EXDEV && errno != EMLINK && errno != ENOTSUP)
         return u"cannot keep %1 as %2: %3"_s.arg(live, copy,
-                                                QString::fromLocal8Bit(std::strerror(errno)));
+                                                 QString::fromLocal8Bit(std::strerror(errno)));
     // QFile::copy writes a temporary file and renames it: the copy is whole or absent.
     if (!QFile::copy(live, copy))
         return u"cannot copy %1 to %2"_s.arg(live, copy);
@@ -140,7 +142,8 @@ QString keepBeside(const QString& live, const QString& copy)
 
 QString syncFolder(const QString& folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return u"cannot open %1: %2"_s.arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
     const bool synced = ::fsync(fd) == 0;
@@ -278,8 +281,7 @@ QStringList recoverSwap(const QString& database)
         // A backup that is still a second name of the live file: the swap stopped before the
         // incoming file took the live name. The live database never changed: undone.
         for (const QString& backup : backups) {
-            if (sameFile(backup, database) &&
-                ::unlink(QFile::encodeName(backup).constData()) == 0)
+            if (sameFile(backup, database) && ::unlink(QFile::encodeName(backup).constData()) == 0)
                 done << u"%1 was the same file as %2 (an import cut short before it took "
                         "place): removed"_s.arg(backup, database);
         }

@@ -2,10 +2,10 @@
 
 #include <QHash>
 
-#include <algorithm>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -124,7 +124,7 @@ int storedSchemaVersion(const QSqlDatabase& db)
         return 0;
     QSqlQuery q(db);
     return q.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s) && q.next() ? q.value(0).toInt()
-                                                                               : 0;
+                                                                                : 0;
 }
 
 std::optional<QString> schemaProblem(const QSqlDatabase& db)
@@ -141,7 +141,7 @@ std::optional<QString> schemaProblem(const QSqlDatabase& db)
         if (version > kSchemaVersion)
             return u"the database has schema version %1, newer than this program's %2; use a "
                    "newer shop-server"_s.arg(version)
-                .arg(kSchemaVersion);
+                       .arg(kSchemaVersion);
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (!tables.contains(it.key()))

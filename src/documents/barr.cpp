@@ -1,9 +1,9 @@
 #include "documents/barr.h"
 
-#include "widgets/appbar.h"
-#include "widgets/icons.h"
 #include "documents/labelsheet.h"
+#include "widgets/appbar.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -31,7 +31,8 @@ QWidget* field(QLineEdit* edit, const QString& label, const QString& hint, const
         QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px; padding: 8px; }"));
     layout->addWidget(edit);
     auto* helpLabel = new QLabel(help);
-    helpLabel->setStyleSheet(QStringLiteral("font-size: 11px;")); // in the theme's text colour: grey does not read on either ground
+    helpLabel->setStyleSheet(QStringLiteral(
+        "font-size: 11px;")); // in the theme's text colour: grey does not read on either ground
     layout->addWidget(helpLabel);
     return box;
 }
@@ -58,12 +59,12 @@ barr::barr(QWidget* parent)
     form->setObjectName(QStringLiteral("form"));
     auto* formLayout = new QVBoxLayout(form);
     formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->addWidget(field(m_codebar, QStringLiteral("code bar de produit"),
-                                QStringLiteral("code bar de produit"),
-                                QStringLiteral("code bar produit "), QStringLiteral("content_paste")));
-    formLayout->addWidget(field(m_nom, QStringLiteral("le nom de produit"),
-                                QStringLiteral("le nom de produit"),
-                                QStringLiteral("le nom de produit"), QStringLiteral("content_paste")));
+    formLayout->addWidget(field(
+        m_codebar, QStringLiteral("code bar de produit"), QStringLiteral("code bar de produit"),
+        QStringLiteral("code bar produit "), QStringLiteral("content_paste")));
+    formLayout->addWidget(
+        field(m_nom, QStringLiteral("le nom de produit"), QStringLiteral("le nom de produit"),
+              QStringLiteral("le nom de produit"), QStringLiteral("content_paste")));
     formLayout->addWidget(field(
         m_prix, QStringLiteral("le prix avec benefice"), QStringLiteral("le prix avec benefice"),
         QStringLiteral("le prix avec benefice"), QStringLiteral("attach_money")));

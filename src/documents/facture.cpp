@@ -30,15 +30,15 @@ Result<pdf::Document> salesSheetDocument(const SalesSheetData& data)
         return Failure{header.error()};
     for (pdf::Node& node : header.value())
         blocks.push_back(std::move(node));
-    const QString date = QString::number(data.day.year()) + u'/' + QString::number(data.day.month()) +
-                         u'/' + QString::number(data.day.day());
-    blocks.push_back(pdf::row(
-        {pdf::qr(data.link, 50, 50), pdf::hspace(10),
-         pdf::column({pdf::text(QStringLiteral("Telephone:  ") + data.shopPhone, 12),
-                      pdf::text(QStringLiteral("Boutique:  ") + data.shopName, 12),
-                      pdf::text(QStringLiteral("Vendeur:  ") + data.seller, 12),
-                      pdf::text(QStringLiteral("Date:") + date, 12)},
-                     pdf::Align::Start)}));
+    const QString date = QString::number(data.day.year()) + u'/' +
+                         QString::number(data.day.month()) + u'/' + QString::number(data.day.day());
+    blocks.push_back(
+        pdf::row({pdf::qr(data.link, 50, 50), pdf::hspace(10),
+                  pdf::column({pdf::text(QStringLiteral("Telephone:  ") + data.shopPhone, 12),
+                               pdf::text(QStringLiteral("Boutique:  ") + data.shopName, 12),
+                               pdf::text(QStringLiteral("Vendeur:  ") + data.seller, 12),
+                               pdf::text(QStringLiteral("Date:") + date, 12)},
+                              pdf::Align::Start)}));
     blocks.push_back(pdf::space(5));
     blocks.push_back(pdf::text(QStringLiteral("-- FICHE DE VENTE --"), 13));
     blocks.push_back(pdf::space(5));
@@ -76,15 +76,17 @@ Result<pdf::Document> salesSheetDocument(const SalesSheetData& data)
     const QString da = QStringLiteral(" DA");
     std::vector<pdf::Node> footer{
         pdf::divider(),
-        docs::cellRow({{QStringLiteral("Total:") + docs::amount(data.total) + da},
-                       {QStringLiteral("Crédit:") + docs::amount(data.credit) + QStringLiteral(" DA:")},
-                       {QStringLiteral("Verrsement:") + docs::amount(data.payments) + QStringLiteral("DA:")}},
-                      kFooterSize),
+        docs::cellRow(
+            {{QStringLiteral("Total:") + docs::amount(data.total) + da},
+             {QStringLiteral("Crédit:") + docs::amount(data.credit) + QStringLiteral(" DA:")},
+             {QStringLiteral("Verrsement:") + docs::amount(data.payments) + QStringLiteral("DA:")}},
+            kFooterSize),
         pdf::divider(),
-        docs::cellRow({{QStringLiteral("Bènèfice:") + docs::amount(data.profit) + da},
-                       {QStringLiteral("TOTAL G:") + docs::amount(data.wholesale) + QStringLiteral(" DA:")},
-                       {QStringLiteral("Retour:") + docs::amount(data.returns) + QStringLiteral(" DA:")}},
-                      kFooterSize),
+        docs::cellRow(
+            {{QStringLiteral("Bènèfice:") + docs::amount(data.profit) + da},
+             {QStringLiteral("TOTAL G:") + docs::amount(data.wholesale) + QStringLiteral(" DA:")},
+             {QStringLiteral("Retour:") + docs::amount(data.returns) + QStringLiteral(" DA:")}},
+            kFooterSize),
         pdf::divider(),
         pdf::space(1),
         docs::ruleLine(20),
@@ -107,8 +109,9 @@ Result<pdf::Document> salesSheetDocument(const SalesSheetData& data)
 facture::facture(const QString& nomboutique, double total, const QList<ServerRow>& lignes,
                  double benefice, double totalg, double verssement, double retour, double cridi,
                  QWidget* parent)
-    : DocumentScreen(PreviewSettings{QStringLiteral("fiche vente"), {QPageSize::A4, QPageSize::Letter}},
-                     parent),
+    : DocumentScreen(
+          PreviewSettings{QStringLiteral("fiche vente"), {QPageSize::A4, QPageSize::Letter}},
+          parent),
       nomboutique(nomboutique), total(total), lignes(lignes), benefice(benefice), totalg(totalg),
       verssement(verssement), retour(retour), cridi(cridi)
 {

@@ -208,7 +208,7 @@ Result<pdf::Document> garanter::_generatePdf(const QPageLayout&) const
         return Failure{badge.error()};
     const QImage logo = docs::shopLogo(m_logo);
 
-    const CouponValues values{*badge,     logo,         nomboutique, nomarticle,
+    const CouponValues values{*badge,     logo,          nomboutique, nomarticle,
                               numfacture, prixvente,     m_saleDate,  m_dategarantie,
                               nomclient,  adrasseclient, telclient};
     const Node conditionsNode = conditionsBox();

@@ -60,24 +60,24 @@ Result<pdf::Document> invoiceDocument(const InvoiceData& data)
                          .aligned(pdf::Align::Start));
 
     const QDate day = data.date.date();
-    const QString date = QString::number(day.year()) + u'/' + QString::number(day.month()) +
-                         u'/' + QString::number(day.day());
-    blocks.push_back(pdf::row(
-        {identityBlock({{QStringLiteral("Nom de l'entreprise :  "), data.shopName},
-                        {QStringLiteral("Numéro de téléphone:  "), data.shopPhone},
-                        {QStringLiteral("Adresse:  "), data.shopAddress},
-                        {QStringLiteral("Vendeur:  "), data.seller},
-                        {QStringLiteral("Date de facture:  "), date},
-                        {QStringLiteral("NIF:  "), data.shopNIF},
-                        {QStringLiteral("NIS:  "), data.shopNIS},
-                        {QStringLiteral("RCN:  "), data.shopRCN}}),
-         pdf::hspace(180),
-         identityBlock({{QStringLiteral("Nom de l'entreprise :  "), data.client.nom},
-                        {QStringLiteral("Numéro de téléphone:  "), data.client.telephone},
-                        {QStringLiteral("Adresse:  "), data.client.adrasse},
-                        {QStringLiteral("NIF de client:"), data.client.NIF},
-                        {QStringLiteral("NIS de client: "), data.client.NIS},
-                        {QStringLiteral("RCN de client:  "), data.client.RCN}})}));
+    const QString date = QString::number(day.year()) + u'/' + QString::number(day.month()) + u'/' +
+                         QString::number(day.day());
+    blocks.push_back(
+        pdf::row({identityBlock({{QStringLiteral("Nom de l'entreprise :  "), data.shopName},
+                                 {QStringLiteral("Numéro de téléphone:  "), data.shopPhone},
+                                 {QStringLiteral("Adresse:  "), data.shopAddress},
+                                 {QStringLiteral("Vendeur:  "), data.seller},
+                                 {QStringLiteral("Date de facture:  "), date},
+                                 {QStringLiteral("NIF:  "), data.shopNIF},
+                                 {QStringLiteral("NIS:  "), data.shopNIS},
+                                 {QStringLiteral("RCN:  "), data.shopRCN}}),
+                  pdf::hspace(180),
+                  identityBlock({{QStringLiteral("Nom de l'entreprise :  "), data.client.nom},
+                                 {QStringLiteral("Numéro de téléphone:  "), data.client.telephone},
+                                 {QStringLiteral("Adresse:  "), data.client.adrasse},
+                                 {QStringLiteral("NIF de client:"), data.client.NIF},
+                                 {QStringLiteral("NIS de client: "), data.client.NIS},
+                                 {QStringLiteral("RCN de client:  "), data.client.RCN}})}));
     blocks.push_back(pdf::space(5));
 
     pdf::Node banner = pdf::frame(pdf::text(QStringLiteral("Facture"), 19), 700);
@@ -117,12 +117,12 @@ Result<pdf::Document> invoiceDocument(const InvoiceData& data)
     const QString da = QStringLiteral(" DA");
     const QString amount = docs::amount(data.total);
     pdf::Node totals = outlined(
-        leftColumn({pdf::hspace(168), pdf::text(QStringLiteral("TOTAL NET:") + amount + da, 15),
-                    pdf::text(QStringLiteral("TVA:"), 15),
-                    pdf::text(QStringLiteral("Total:") + amount + da, 15),
-                    pdf::text(QStringLiteral("Crédit:") + docs::amount(data.credit) + da, 15),
-                    pdf::text(QStringLiteral("Verrsement:") + docs::amount(data.versement) + da,
-                              15)}),
+        leftColumn(
+            {pdf::hspace(168), pdf::text(QStringLiteral("TOTAL NET:") + amount + da, 15),
+             pdf::text(QStringLiteral("TVA:"), 15),
+             pdf::text(QStringLiteral("Total:") + amount + da, 15),
+             pdf::text(QStringLiteral("Crédit:") + docs::amount(data.credit) + da, 15),
+             pdf::text(QStringLiteral("Verrsement:") + docs::amount(data.versement) + da, 15)}),
         170);
     pdf::Node barcode = pdf::column({pdf::text(QStringLiteral("FACTURE "), 15),
                                      pdf::code128(data.bonNumber, 90, 35)})
@@ -131,9 +131,9 @@ Result<pdf::Document> invoiceDocument(const InvoiceData& data)
         leftColumn({pdf::hspace(168), pdf::text(QStringLiteral("Condition"), 20),
                     pdf::text(QStringLiteral(" Echange et retour valable 24h avec facture"), 13)}),
         170);
-    blocks.push_back(pdf::row({std::move(totals), pdf::hspace(20), std::move(barcode),
-                               pdf::hspace(20), pdf::qr(data.qrContent, 40, 40), pdf::hspace(20),
-                               std::move(conditions)}));
+    blocks.push_back(
+        pdf::row({std::move(totals), pdf::hspace(20), std::move(barcode), pdf::hspace(20),
+                  pdf::qr(data.qrContent, 40, 40), pdf::hspace(20), std::move(conditions)}));
 
     pdf::Page page;
     page.margins = QMarginsF(30, 30, 30, 30);

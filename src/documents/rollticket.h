@@ -24,10 +24,10 @@ struct CounterTicketState {
     QString nomboutique;   // the name the counter was opened with; null when it has none
     QList<ServerRow> cart; // nom_de_produit, in cart order
     double totalvente = 0;
-    double cridivente = 0;  // credit part of the current sale
-    QString nomcridi;       // client name typed in the credit dialog
-    QString shopPhone;      // the shop's phone, whoever the client is
-    QString boutique;       // preferences as the counter read them when it opened
+    double cridivente = 0; // credit part of the current sale
+    QString nomcridi;      // client name typed in the credit dialog
+    QString shopPhone;     // the shop's phone, whoever the client is
+    QString boutique;      // preferences as the counter read them when it opened
     QString facebook;
     QString logo;
     QString user;

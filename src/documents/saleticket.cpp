@@ -85,9 +85,10 @@ Result<pdf::Node> contactRow(const Style& style, const TicketData& data)
     }
     // A QR code scans only with its quiet zone, four modules of white round it: the texts
     // beside it start past that, however long the shop's name.
-    return pdf::row({code.padded(0, 0, kQrQuietZone), pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
-                                        pdf::text(QStringLiteral(" boutique:  ") + data.shopName),
-                                        pdf::text(QStringLiteral(" Vendeur:  ") + data.seller)})});
+    return pdf::row({code.padded(0, 0, kQrQuietZone),
+                     pdf::column({pdf::text(QStringLiteral("  telephone:  ") + data.phone),
+                                  pdf::text(QStringLiteral(" boutique:  ") + data.shopName),
+                                  pdf::text(QStringLiteral(" Vendeur:  ") + data.seller)})});
 }
 
 Result<pdf::Node> lineRow(const Style& style, const TicketLine& line)

@@ -81,17 +81,17 @@ QWidget* createView(QWidget* parent, BannerPageEvents events)
     QObject::connect(page, &QWebEnginePage::loadStarted, view, events.loadStarted);
     QObject::connect(page, &QWebEnginePage::loadProgress, view, events.loadProgress);
     QObject::connect(page, &QWebEnginePage::loadFinished, view, events.loadFinished);
-    QObject::connect(page, &QWebEnginePage::featurePermissionRequested, view,
-                     [asked = events.permissionRequested](const QUrl& origin,
-                                                          QWebEnginePage::Feature feature) {
-                         asked(origin, int(feature), keyOf(feature));
-                     });
-    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
-                     [failed = events.failed](QWebEnginePage::RenderProcessTerminationStatus status,
-                                              int code) {
-                         if (status != QWebEnginePage::NormalTerminationStatus)
-                             failed(code, keyOf(status));
-                     });
+    QObject::connect(
+        page, &QWebEnginePage::featurePermissionRequested, view,
+        [asked = events.permissionRequested](const QUrl& origin, QWebEnginePage::Feature feature) {
+            asked(origin, int(feature), keyOf(feature));
+        });
+    QObject::connect(
+        page, &QWebEnginePage::renderProcessTerminated, view,
+        [failed = events.failed](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+            if (status != QWebEnginePage::NormalTerminationStatus)
+                failed(code, keyOf(status));
+        });
     return view;
 }
 

@@ -1,7 +1,7 @@
 #include "platform/cloudstore.h"
 
-#include "settings/outsidesettings.h"
 #include "records/localserver.h"
+#include "settings/outsidesettings.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -114,7 +114,8 @@ void Download::onFinished()
     }
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() != m_received) {
-        failWith(u"transfer broken after %1 of %2 bytes"_s.arg(m_received).arg(length.toLongLong()));
+        failWith(
+            u"transfer broken after %1 of %2 bytes"_s.arg(m_received).arg(length.toLongLong()));
         return;
     }
     if (!m_file->flush()) {

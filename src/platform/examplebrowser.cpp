@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QLibrary>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibrary>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QResizeEvent>

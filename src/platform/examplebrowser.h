@@ -16,9 +16,10 @@ namespace shop {
 // "Not Initialized" shows until the browser is set up on the first turn of the event loop, and
 // for good when no banner page is set (no browser view is made then); then, inside a 20-point
 // margin, a frameless transparent card holds the page, with a thin progress bar over its top
-// edge while a page loads. The browser itself comes from the engine's library (bannerengine.h). Pages cannot open windows, and a page's
-// permission request is put to the user. When the browser engine's page process fails, an
-// "Error" dialog tells its code and message and the banner goes back to "Not Initialized".
+// edge while a page loads. The browser itself comes from the engine's library (bannerengine.h).
+// Pages cannot open windows, and a page's permission request is put to the user. When the browser
+// engine's page process fails, an "Error" dialog tells its code and message and the banner goes
+// back to "Not Initialized".
 class ExampleBrowser : public QWidget
 {
     Q_OBJECT

@@ -4,8 +4,8 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
-#include <QSortFilterProxyModel>
 #include <QScopeGuard>
+#include <QSortFilterProxyModel>
 
 namespace shop {
 namespace {
@@ -56,7 +56,8 @@ QStringList chooseFilesToOpen(QWidget* parent, const QString& title, const QStri
     QStringList patterns;
     for (const QString& ext : extensions)
         patterns.append(QStringLiteral("*.") + ext);
-    const QString filter = QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
+    const QString filter =
+        QStringLiteral("(") + patterns.join(QLatin1Char(' ')) + QStringLiteral(")");
     return QFileDialog::getOpenFileNames(parent, title, startFolder, filter);
 }
 

@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 
 QString folder()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
-                        + u"/update"_s;
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u"/update"_s;
     QDir().mkpath(dir);
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return dir;
@@ -55,8 +55,7 @@ QString verify(const QString& file, const QByteArray& writtenDigest, const Expec
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                     reinterpret_cast<const unsigned char*>(onDisk.constData()),
                                     size_t(onDisk.size()),
-                                    reinterpret_cast<const unsigned char*>(key.constData()))
-        != 0)
+                                    reinterpret_cast<const unsigned char*>(key.constData())) != 0)
         return u"the installer's signature does not verify"_s;
     return {};
 }

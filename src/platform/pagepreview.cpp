@@ -54,9 +54,11 @@ PagePreview::PagePreview(PrintService::Layout build, PreviewSettings settings, Q
     const Language language = Language::read(PreferenceStore::instance());
     auto* toolbar = new QToolBar(this);
     toolbar->setLayoutDirection(language.direction());
-    m_printAction = toolbar->addAction(language.pick(u"Imprimer", u"طباعة"), this, &PagePreview::print);
+    m_printAction =
+        toolbar->addAction(language.pick(u"Imprimer", u"طباعة"), this, &PagePreview::print);
     m_printAction->setObjectName(QStringLiteral("print"));
-    m_shareAction = toolbar->addAction(language.pick(u"Partager", u"مشاركة"), this, &PagePreview::share);
+    m_shareAction =
+        toolbar->addAction(language.pick(u"Partager", u"مشاركة"), this, &PagePreview::share);
     m_shareAction->setObjectName(QStringLiteral("share"));
     m_landscapeAction = toolbar->addAction(language.pick(u"Paysage", u"أفقي"));
     m_landscapeAction->setObjectName(QStringLiteral("landscape"));

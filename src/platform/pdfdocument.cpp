@@ -630,8 +630,9 @@ private:
         auto& shapes = kind == Node::Kind::Qr ? m_qrShapes : m_code128Shapes;
         auto found = shapes.find(text);
         if (found == shapes.end())
-            found = shapes.emplace(text, kind == Node::Kind::Qr ? barcode::qrCode(text)
-                                                                : barcode::code128(text))
+            found = shapes
+                        .emplace(text, kind == Node::Kind::Qr ? barcode::qrCode(text)
+                                                              : barcode::code128(text))
                         .first;
         return found->second;
     }
@@ -709,11 +710,16 @@ QString withLigatureCharacters(const QString& text)
 {
     const auto ligature = [](QChar alef) -> char16_t {
         switch (alef.unicode()) {
-        case 0x0622: return 0xFEF5;
-        case 0x0623: return 0xFEF7;
-        case 0x0625: return 0xFEF9;
-        case 0x0627: return 0xFEFB;
-        default: return 0;
+        case 0x0622:
+            return 0xFEF5;
+        case 0x0623:
+            return 0xFEF7;
+        case 0x0625:
+            return 0xFEF9;
+        case 0x0627:
+            return 0xFEFB;
+        default:
+            return 0;
         }
     };
     if (!text.contains(QChar(0x0644)))
@@ -721,9 +727,8 @@ QString withLigatureCharacters(const QString& text)
     QString shown;
     shown.reserve(text.size() + 4);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t pair = i + 1 < text.size() && text.at(i) == QChar(0x0644)
-                                  ? ligature(text.at(i + 1))
-                                  : 0;
+        const char16_t pair =
+            i + 1 < text.size() && text.at(i) == QChar(0x0644) ? ligature(text.at(i + 1)) : 0;
         if (pair == 0) {
             shown += text.at(i);
             continue;

@@ -3,12 +3,12 @@
 #include "widgets/tapoutside.h"
 
 #include <QDialog>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QScrollArea>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,7 +67,8 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
         box->setWidgetResizable(true);
         box->setWidget(text);
         text->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-        const QScreen* screen = parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+        const QScreen* screen =
+            parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
         const QSize free = screen ? screen->availableGeometry().size() : QSize(1280, 800);
         box->setFixedSize(qRound(free.width() * question.textBox.width()),
                           qRound(free.height() * question.textBox.height()));

@@ -1,8 +1,8 @@
 #include "platform/sms.h"
 
-#include "settings/outsidesettings.h"
 #include "platform/credentials.h"
 #include "records/localserver.h"
+#include "settings/outsidesettings.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>

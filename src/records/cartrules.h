@@ -6,9 +6,9 @@
 #include <QHash>
 #include <QList>
 
-#include <optional>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // A cart as plain data, and the rules that change it: both counters and the repair intake
 // keep theirs with them. A cart line is a catalogue row (a `ProductLot` of vessale.php) with

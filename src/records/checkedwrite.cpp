@@ -35,26 +35,25 @@ struct Check {
 void tryOnce(const std::shared_ptr<Check>& check)
 {
     ++check->tries;
-    LocalServer::write(check->script, check->form, check->key, check->context,
-                       [check](const WriteResult& answer) {
-                           check->outcome.last = answer;
-                           if (answer.ok || answer.status != 0) {
-                               check->done(check->outcome);
-                               return;
-                           }
-                           const bool first = !check->outcome.doubted;
-                           check->outcome.doubted = true;
-                           if (check->tries >= pace().tries) {
-                               check->done(check->outcome);
-                               return;
-                           }
-                           if (first && check->checking)
-                               check->checking();
-                           if (!check->context)
-                               return;
-                           QTimer::singleShot(pace().pause, check->context.data(),
-                                              [check] { tryOnce(check); });
-                       });
+    LocalServer::write(
+        check->script, check->form, check->key, check->context, [check](const WriteResult& answer) {
+            check->outcome.last = answer;
+            if (answer.ok || answer.status != 0) {
+                check->done(check->outcome);
+                return;
+            }
+            const bool first = !check->outcome.doubted;
+            check->outcome.doubted = true;
+            if (check->tries >= pace().tries) {
+                check->done(check->outcome);
+                return;
+            }
+            if (first && check->checking)
+                check->checking();
+            if (!check->context)
+                return;
+            QTimer::singleShot(pace().pause, check->context.data(), [check] { tryOnce(check); });
+        });
 }
 
 } // namespace

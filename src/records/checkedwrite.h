@@ -17,7 +17,7 @@ namespace shop {
 // write that went without an answer is looked up by sending it again, as it was, under its own
 // key, after a pause, until the server answers or the tries run out.
 struct CheckedWrite {
-    WriteResult last; // the last answer (status 0: still none)
+    WriteResult last;     // the last answer (status 0: still none)
     bool doubted = false; // a try went without an answer: the server may hold the write
     // The server took it.
     bool stored() const { return last.ok; }

@@ -1,8 +1,8 @@
 #include "records/datarecherche.h"
 
+#include "records/searchloader.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "records/searchloader.h"
 
 namespace shop::datarecherche {
 

@@ -171,8 +171,8 @@ private:
         }
         // fromUtf8 replaces bad sequences; a replacement character the text did not hold
         // means the bytes were not UTF-8.
-        if (out.contains(QChar::ReplacementCharacter) && !raw.contains("\xEF\xBF\xBD")
-            && !raw.contains("\\ufffd") && !raw.contains("\\uFFFD")) {
+        if (out.contains(QChar::ReplacementCharacter) && !raw.contains("\xEF\xBF\xBD") &&
+            !raw.contains("\\ufffd") && !raw.contains("\\uFFFD")) {
             return false;
         }
         return true;
@@ -196,10 +196,14 @@ private:
         value = 0;
         for (char c : digits) {
             value <<= 4;
-            if (c >= '0' && c <= '9') value |= char32_t(c - '0');
-            else if (c >= 'a' && c <= 'f') value |= char32_t(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') value |= char32_t(c - 'A' + 10);
-            else return false;
+            if (c >= '0' && c <= '9')
+                value |= char32_t(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                value |= char32_t(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                value |= char32_t(c - 'A' + 10);
+            else
+                return false;
         }
         return true;
     }
@@ -216,14 +220,30 @@ private:
             if (++i >= raw.size())
                 return false;
             switch (raw[i]) {
-            case '"': out.append('"'); break;
-            case '\\': out.append('\\'); break;
-            case '/': out.append('/'); break;
-            case 'b': out.append('\b'); break;
-            case 'f': out.append('\f'); break;
-            case 'n': out.append('\n'); break;
-            case 'r': out.append('\r'); break;
-            case 't': out.append('\t'); break;
+            case '"':
+                out.append('"');
+                break;
+            case '\\':
+                out.append('\\');
+                break;
+            case '/':
+                out.append('/');
+                break;
+            case 'b':
+                out.append('\b');
+                break;
+            case 'f':
+                out.append('\f');
+                break;
+            case 'n':
+                out.append('\n');
+                break;
+            case 'r':
+                out.append('\r');
+                break;
+            case 't':
+                out.append('\t');
+                break;
             case 'u': {
                 char32_t unit = 0;
                 if (i + 4 >= raw.size() || !hexValue(raw.sliced(i + 1, 4), unit))
@@ -232,8 +252,8 @@ private:
                 char32_t code = unit;
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
                     char32_t low = 0;
-                    if (i + 6 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] != 'u'
-                        || !hexValue(raw.sliced(i + 3, 4), low) || low < 0xDC00 || low > 0xDFFF)
+                    if (i + 6 >= raw.size() || raw[i + 1] != '\\' || raw[i + 2] != 'u' ||
+                        !hexValue(raw.sliced(i + 3, 4), low) || low < 0xDC00 || low > 0xDFFF)
                         return false;
                     i += 6;
                     code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);

@@ -1,8 +1,8 @@
 #include "records/localserver.h"
 
-#include "settings/outsidesettings.h"
 #include "records/rowdecoder.h"
 #include "records/storedwrites.h"
+#include "settings/outsidesettings.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -302,12 +302,12 @@ void readFinished(const QString& url, const std::shared_ptr<Flight>& flight, QNe
     }
     // The worker waits for the pieces still being read and hands the rows back to the UI
     // thread, where the network manager lives.
-    QtConcurrent::run([stream = std::shared_ptr<RowStream>(std::move(received))] {
-        return stream->finish();
-    }).then(&LocalServer::network(),
-            [url, flight, status, etag, change](Result<QList<ServerRow>> rows) {
-                decoded(url, flight, status, etag, std::move(rows), change);
-            });
+    QtConcurrent::run(
+        [stream = std::shared_ptr<RowStream>(std::move(received))] { return stream->finish(); })
+        .then(&LocalServer::network(),
+              [url, flight, status, etag, change](Result<QList<ServerRow>> rows) {
+                  decoded(url, flight, status, etag, std::move(rows), change);
+              });
 }
 
 } // namespace
@@ -443,8 +443,8 @@ void send(const QString& key, const std::shared_ptr<Flight>& flight, bool condit
         request.setRawHeader("If-None-Match", kept->etag);
         // Only rows that are one whole answer can be appended to or changed.
         if (kept->appendable) {
-            request.setRawHeader("A-IM", kAppendedRows.toByteArray() + ", " +
-                                             kRowChanges.toByteArray());
+            request.setRawHeader("A-IM",
+                                 kAppendedRows.toByteArray() + ", " + kRowChanges.toByteArray());
             flight->base = *kept;
         }
     }

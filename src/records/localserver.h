@@ -75,11 +75,11 @@ public:
     // row-changes`): a server that can answers "226 IM Used" with the rows appended, or with the
     // rows written anew or added and the keys of the rows gone, and the kept rows with the
     // change applied are handed out and kept as one whole answer, as a 200 would be (`extends`
-    // is set for rows appended only); a server that cannot answers as it would otherwise. A 226 that cannot be taken is forgotten and the read asked again
-    // in full. A read that fails keeps what was kept and hands back no rows. A read asked while one of
-    // the same script is on its way gets that one's answer instead of a request of its own.
-    // A large answer is decoded on worker threads, in pieces while it arrives; the callback
-    // still runs on the UI thread.
+    // is set for rows appended only); a server that cannot answers as it would otherwise. A 226
+    // that cannot be taken is forgotten and the read asked again in full. A read that fails keeps
+    // what was kept and hands back no rows. A read asked while one of the same script is on its way
+    // gets that one's answer instead of a request of its own. A large answer is decoded on worker
+    // threads, in pieces while it arrives; the callback still runs on the UI thread.
     static void read(const QString& script, QObject* context, ReadCallback done);
     // The same GET, undecoded and never cached: for the one answer that is not rows
     // (lastelment.php).

@@ -3,11 +3,11 @@
 #include "records/flatjson.h"
 #include "records/numbers.h"
 
+#include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QFuture>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
@@ -100,7 +100,8 @@ Result<QList<ServerRow>> decodeRows(const QByteArray& body, QByteArrayView chars
     RowStoreBuilder builder;
     for (const QJsonValue& element : array) {
         if (!element.isObject())
-            return Failure{QStringLiteral("answer element %1 is not an object").arg(builder.rowCount())};
+            return Failure{
+                QStringLiteral("answer element %1 is not an object").arg(builder.rowCount())};
         const QJsonObject object = element.toObject();
         builder.beginRow();
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {

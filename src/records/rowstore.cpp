@@ -43,7 +43,7 @@ bool plainNumber(QStringView text, RowStore::Number& number)
             return false;
         digits = digits * 10 + (d - u'0');
     }
-    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     number.value = double(negative ? -digits : digits) / kTens[point];
     number.flags |= RowStore::Number::Real;
@@ -64,8 +64,8 @@ RowStore::Number numberOf(QStringView text)
     }
     if (const Result<qint64> whole = parseWhole(text)) {
         constexpr qint64 exact = qint64(1) << 53;
-        if ((number.flags & RowStore::Number::Real) && *whole <= exact && *whole >= -exact
-            && number.value == double(*whole))
+        if ((number.flags & RowStore::Number::Real) && *whole <= exact && *whole >= -exact &&
+            number.value == double(*whole))
             number.flags |= RowStore::Number::Whole;
         else
             number.flags |= RowStore::Number::WholeBig;
@@ -117,8 +117,7 @@ public:
 
     // The start of a kept text with this hash that `same` takes for the one looked up, or
     // kMissing.
-    template <class Same>
-    quint32 find(quint32 hash, Same same) const
+    template <class Same> quint32 find(quint32 hash, Same same) const
     {
         const std::size_t mask = m_size - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -187,8 +186,7 @@ quint64 newTableTag()
 }
 
 // Whether the text that starts at `start` in block is text.
-template <class Text>
-bool sameText(const QString& block, quint32 start, Text text)
+template <class Text> bool sameText(const QString& block, quint32 start, Text text)
 {
     const char16_t* units = reinterpret_cast<const char16_t*>(block.constData());
     const qsizetype end = block.size();
@@ -202,8 +200,7 @@ bool sameText(const QString& block, quint32 start, Text text)
         size = ((size & ~qsizetype(RowStore::kLongTextUnit)) << 16) | units[at];
         ++at;
     }
-    return size == text.size() && at + size <= end
-        && QStringView(units + at, size) == text;
+    return size == text.size() && at + size <= end && QStringView(units + at, size) == text;
 }
 
 } // namespace
@@ -218,8 +215,9 @@ qsizetype RowStore::column(QStringView key, qsizetype hint) const
     // Every value a long pass reads comes through here: the hinted key is compared in line.
     if (hint >= 0 && hint < keys.size()) {
         const QString& known = keys[hint];
-        if (known.size() == key.size()
-            && std::equal(key.begin(), key.end(), reinterpret_cast<const char16_t*>(known.constData())))
+        if (known.size() == key.size() &&
+            std::equal(key.begin(), key.end(),
+                       reinterpret_cast<const char16_t*>(known.constData())))
             return hint;
     }
     for (qsizetype c = 0; c < keys.size(); ++c) {
@@ -333,7 +331,8 @@ QExplicitlySharedDataPointer<RowStore> joinStores(const RowStore& kept, const Ro
         }
         for (const RowStore::Chunk& chunk : from->chunks)
             store->chunks.append(RowStore::Chunk{
-                chunk.texts, laidOut(chunk.cells, chunk.rows, from->keys, store->keys), chunk.rows});
+                chunk.texts, laidOut(chunk.cells, chunk.rows, from->keys, store->keys),
+                chunk.rows});
     }
     store->countRows();
     return store;
@@ -349,8 +348,8 @@ QExplicitlySharedDataPointer<RowStore> pickRows(const QList<RowRun>& runs)
             continue;
         const RowStore::Chunk& chunk = run.store->chunks[run.chunk];
         const qsizetype width = run.store->keys.size();
-        QList<quint32> cells = chunk.cells.sliced(qsizetype(run.first) * width,
-                                                  qsizetype(run.count) * width);
+        QList<quint32> cells =
+            chunk.cells.sliced(qsizetype(run.first) * width, qsizetype(run.count) * width);
         if (run.store->keys != store->keys)
             cells = laidOut(cells, run.count, run.store->keys, store->keys);
         store->chunks.append(RowStore::Chunk{chunk.texts, std::move(cells), run.count});
@@ -436,16 +435,14 @@ quint32 RowStoreBuilder::startText(qsizetype size)
     return start;
 }
 
-template <class Text>
-quint32 RowStoreBuilder::append(Text text)
+template <class Text> quint32 RowStoreBuilder::append(Text text)
 {
     const quint32 start = startText(text.size());
     m_chunk.texts.append(text);
     return start;
 }
 
-template <class Text>
-quint32 RowStoreBuilder::store(qsizetype column, Text text)
+template <class Text> quint32 RowStoreBuilder::store(qsizetype column, Text text)
 {
     Sharing& sharing = m_sharing[column];
     if (sharing.off)
@@ -458,7 +455,8 @@ quint32 RowStoreBuilder::store(qsizetype column, Text text)
     }
     const quint32 hash = textHash(text);
     const QString& block = m_chunk.texts;
-    const quint32 found = table.find(hash, [&block, text](quint32 start) { return sameText(block, start, text); });
+    const quint32 found =
+        table.find(hash, [&block, text](quint32 start) { return sameText(block, start, text); });
     ++sharing.tries;
     if (found != RowStore::kMissing) {
         ++sharing.hits;
@@ -503,8 +501,8 @@ bool RowStoreBuilder::setNotText(qsizetype column)
 bool RowStoreBuilder::setSameAsPrevious(qsizetype column, QByteArrayView raw)
 {
     const Previous& previous = m_previous[column];
-    if (previous.cell >= RowStore::kNotText || previous.chunk != quint32(m_chunks.size())
-        || previous.raw.isNull() || previous.raw != raw)
+    if (previous.cell >= RowStore::kNotText || previous.chunk != quint32(m_chunks.size()) ||
+        previous.raw.isNull() || previous.raw != raw)
         return false;
     return take(column, previous.cell);
 }

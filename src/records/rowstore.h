@@ -189,10 +189,8 @@ private:
     bool take(qsizetype column, quint32 cell);
     quint32 startText(qsizetype size);
     // The start of text in the chunk's block: an equal text's already there, or a new copy.
-    template <class Text>
-    quint32 store(qsizetype column, Text text);
-    template <class Text>
-    quint32 append(Text text);
+    template <class Text> quint32 store(qsizetype column, Text text);
+    template <class Text> quint32 append(Text text);
     void closeChunk();
 
     QStringList m_keys;

@@ -17,7 +17,7 @@ namespace {
 struct Copied {
     QStringView codebar, id, prixt, qt, cridi, taille, prixbene, date;
     double verssement = 0;
-    QStringView idd, rendu; // the line's own idd; on a return line, the idd it names
+    QStringView idd, rendu;               // the line's own idd; on a return line, the idd it names
     QStringView prixbene2, prixg, prixg2; // read on a marked line, which a return may name
 };
 
@@ -27,7 +27,7 @@ std::optional<NamedLine> namedLine(const Copied& c)
 {
     NamedLine n;
     const std::pair<QStringView, double*> figures[] = {
-        {c.prixt, &n.prixt},         {c.qt, &n.qt},     {c.prixbene, &n.prixbene},
+        {c.prixt, &n.prixt},         {c.qt, &n.qt},       {c.prixbene, &n.prixbene},
         {c.prixbene2, &n.prixbene2}, {c.prixg, &n.prixg}, {c.prixg2, &n.prixg2}};
     for (int i = 0; i < 6; ++i) {
         const auto& [text, into] = figures[i];
@@ -82,10 +82,10 @@ public:
             m_named.append({place, c.rendu.toString()});
             return;
         }
-        m_unnamed.append({place, lot,
-                          Waiting{place, c.prixt.toString(), c.qt.toString(), c.cridi.toString(),
-                                  c.taille.toString(), c.prixbene.toString(), c.date.toString(),
-                                  c.verssement}});
+        m_unnamed.append(
+            {place, lot,
+             Waiting{place, c.prixt.toString(), c.qt.toString(), c.cridi.toString(),
+                     c.taille.toString(), c.prixbene.toString(), c.date.toString(), c.verssement}});
     }
     ReturnPairs finish()
     {
@@ -151,7 +151,7 @@ private:
     QHash<QString, Marked> m_marked;          // every marked line by its idd
     // The place of each named return line and the idd it gives back.
     QList<std::pair<qsizetype, QString>> m_named;
-    QList<Unnamed> m_unnamed;                 // return lines made before lines were named
+    QList<Unnamed> m_unnamed; // return lines made before lines were named
     ReturnPairs m_pairs;
 };
 
@@ -162,8 +162,8 @@ const QString kRetour = QStringLiteral("retour");
 // A return line carries the product's barcode as its bon number; a sold line a drawn bon
 // number. Lines without a product (manual entries, repair deliveries) carry "0" as both: such
 // a line is a return line only by its "(R)" name.
-LineKind lineKind(double retour, std::optional<QStringView> numbon, std::optional<QStringView> codebar,
-                  std::optional<QStringView> name)
+LineKind lineKind(double retour, std::optional<QStringView> numbon,
+                  std::optional<QStringView> codebar, std::optional<QStringView> name)
 {
     if (!(retour > 0))
         return LineKind::Sale;
@@ -178,8 +178,8 @@ LineKind lineKind(const ServerRow& line, double retour)
     if (!(retour > 0))
         return LineKind::Sale;
     qsizetype bonHint = 0, codebarHint = 0, nameHint = 0;
-    return lineKind(retour, line.findText(u"numbon", bonHint), line.findText(u"codebar", codebarHint),
-                    line.findText(u"nomproduit", nameHint));
+    return lineKind(retour, line.findText(u"numbon", bonHint),
+                    line.findText(u"codebar", codebarHint), line.findText(u"nomproduit", nameHint));
 }
 
 Result<LineKind> lineKind(const ServerRow& line)
@@ -311,17 +311,19 @@ void ReturnRecords::build() const
     Pairing pairing(m_lines.size());
     for (qsizetype r = 0; r < m_lines.size(); ++r) {
         const ServerRow& row = m_lines[r];
-        const Result<double> retour = row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
+        const Result<double> retour =
+            row.store() ? Result<double>(0.0) : parseReal(row.value(kRetour));
         if (!retour || !(*retour > 0))
             continue;
         constexpr int kKeys = 13;
         QString texts[kKeys];
-        const char16_t* keys[kKeys] = {u"codebar", u"id",    u"prixt",     u"qt",    u"cridi",
-                                       u"taille",  u"prixbene", u"date",   u"idd",   u"rendu",
-                                       u"prixbene2", u"prixg", u"prixg2"};
+        const char16_t* keys[kKeys] = {u"codebar",   u"id",       u"prixt", u"qt",  u"cridi",
+                                       u"taille",    u"prixbene", u"date",  u"idd", u"rendu",
+                                       u"prixbene2", u"prixg",    u"prixg2"};
         for (int i = 0; i < kKeys; ++i)
             texts[i] = row.value(keys[i]);
-        Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}, {}, {}, {}};
+        Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6],
+                 texts[7], 0,        {},       {},       {},       {},       {}};
         c.verssement = parseReal(row.value(u"verssement")).valueOr(0);
         c.idd = texts[8];
         c.rendu = texts[9];
@@ -382,9 +384,9 @@ ReturnPairs pairedOver(const RowStore& store)
         return pairing.finish();
     const qsizetype numbon = store.column(u"numbon"), name = store.column(u"nomproduit");
     constexpr int kKeys = 11;
-    const char16_t* keys[kKeys] = {u"codebar", u"id",     u"prixt",    u"qt",
-                                   u"cridi",   u"taille", u"prixbene", u"date",
-                                   u"prixbene2", u"prixg", u"prixg2"};
+    const char16_t* keys[kKeys] = {u"codebar",   u"id",     u"prixt",    u"qt",
+                                   u"cridi",     u"taille", u"prixbene", u"date",
+                                   u"prixbene2", u"prixg",  u"prixg2"};
     qsizetype columns[kKeys];
     for (int i = 0; i < kKeys; ++i)
         columns[i] = store.column(keys[i]);
@@ -414,7 +416,8 @@ ReturnPairs pairedOver(const RowStore& store)
             QStringView texts[kKeys];
             for (int i = 0; i < kKeys; ++i)
                 texts[i] = textAt(k, cells, columns[i]).value_or(QStringView());
-            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6], texts[7], 0, {}, {}, {}, {}, {}};
+            Copied c{texts[0], texts[1], texts[2], texts[3], texts[4], texts[5], texts[6],
+                     texts[7], 0,        {},       {},       {},       {},       {}};
             c.prixbene2 = texts[8];
             c.prixg = texts[9];
             c.prixg2 = texts[10];

@@ -119,7 +119,7 @@ double givenBackOf(const LineCount& count, const LineNumbers& numbers, double am
 // The money of one line on its day, from what was paid, in whole DA.
 struct LineMoney {
     LineCount count;
-    double takings = 0;  // what its sale brought in (0 for a return line)
+    double takings = 0;   // what its sale brought in (0 for a return line)
     double givenBack = 0; // the money given back on its day
 };
 LineMoney lineMoney(const LineCount& count, const LineNumbers& numbers);

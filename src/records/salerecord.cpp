@@ -101,11 +101,17 @@ Result<FormFields> returnLineForm(const ServerRow& sold, qsizetype position, boo
     // The sold line in the shape of a cart line: a sale line reads the purchase prices back
     // as prixbene and prixbene2, where a cart line holds them as priixbini and prixbini2.
     ServerRow line;
-    for (const auto& [cartKey, soldKey] :
-         {std::pair{u"id", u"id"}, {u"prixg", u"prixg"}, {u"prixt", u"prixt"},
-          {u"priixbini", u"prixbene"}, {u"prixbini2", u"prixbene2"}, {u"codebar", u"codebar"},
-          {u"verssement", u"verssement"}, {u"cridi", u"cridi"}, {u"qt", u"qt"},
-          {u"prixg2", u"prixg2"}, {u"nomproduit", u"nomproduit"}}) {
+    for (const auto& [cartKey, soldKey] : {std::pair{u"id", u"id"},
+                                           {u"prixg", u"prixg"},
+                                           {u"prixt", u"prixt"},
+                                           {u"priixbini", u"prixbene"},
+                                           {u"prixbini2", u"prixbene2"},
+                                           {u"codebar", u"codebar"},
+                                           {u"verssement", u"verssement"},
+                                           {u"cridi", u"cridi"},
+                                           {u"qt", u"qt"},
+                                           {u"prixg2", u"prixg2"},
+                                           {u"nomproduit", u"nomproduit"}}) {
         Result<QString> value = textOf(sold, soldKey);
         if (!value)
             return Failure{value.error()};
@@ -179,8 +185,9 @@ void cri2(const QString& idd, QObject* context, LocalServer::WriteCallback done)
 
 FormFields markForm(const Mark& mark)
 {
-    FormFields form{{QStringLiteral("nom"), mark.value},
-                    {QStringLiteral("par"), mark.byUnm ? QStringLiteral("unm") : QStringLiteral("idd")}};
+    FormFields form{
+        {QStringLiteral("nom"), mark.value},
+        {QStringLiteral("par"), mark.byUnm ? QStringLiteral("unm") : QStringLiteral("idd")}};
     if (!mark.lineRecorded)
         form.append({QStringLiteral("ligne"), QStringLiteral("0")});
     return form;
@@ -215,7 +222,8 @@ FormFields namingLine(FormFields creditForm, const ServerRow& cartLine)
 bool namesLine(const ServerRow& credit, const ServerRow& line)
 {
     const QString size = credit.value(u"taille");
-    return !credit.value(u"codebar").isEmpty() && credit.value(u"numbon") == line.value(u"numbon") &&
+    return !credit.value(u"codebar").isEmpty() &&
+           credit.value(u"numbon") == line.value(u"numbon") &&
            credit.value(u"codebar") == line.value(u"codebar") &&
            (size.isEmpty() || size == line.value(u"taille"));
 }
@@ -265,8 +273,8 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
             credit.value(u"nomproduit") != name || !parseWhole(credit.value(u"prixt")) ||
             !settled || !sameClient(credit, line))
             continue;
-        const std::tuple<bool, bool, qint64> fit{credit.value(u"qt") == quantity,
-                                                 *settled >= paid, -std::abs(*settled - paid)};
+        const std::tuple<bool, bool, qint64> fit{credit.value(u"qt") == quantity, *settled >= paid,
+                                                 -std::abs(*settled - paid)};
         if (!row || fit > best) {
             row = &credit;
             best = fit;
@@ -339,9 +347,9 @@ void creditTurn(QObject* context, std::function<void(std::function<void()> finis
     start();
 }
 
-void withReturnedCredit(const ServerRow& line, QObject* context,
-                        std::function<void(const Result<ReturnedCredit>& credit,
-                                           std::function<void()> finish)> step)
+void withReturnedCredit(
+    const ServerRow& line, QObject* context,
+    std::function<void(const Result<ReturnedCredit>& credit, std::function<void()> finish)> step)
 {
     const ReturnedCredit plain = returnedCredit(line, {});
     if (!plain.credit) {

@@ -110,9 +110,9 @@ ReturnedCredit returnedCredit(const ServerRow& line, const QList<ServerRow>& cre
 void creditTurn(QObject* context, std::function<void(std::function<void()> finish)> step);
 // In turn, reads the credit rows (crid1.php) and hands `step` the line's credit. A line not
 // sold on credit is handed at once, without a read or a turn.
-void withReturnedCredit(const ServerRow& line, QObject* context,
-                        std::function<void(const Result<ReturnedCredit>& credit,
-                                           std::function<void()> finish)> step);
+void withReturnedCredit(
+    const ServerRow& line, QObject* context,
+    std::function<void(const Result<ReturnedCredit>& credit, std::function<void()> finish)> step);
 // Closes the credit row, giving back `credit.paid`; `done` gets a success when there is none
 // or it is closed already. `key` as postReturnLine's.
 void closeCredit(const ReturnedCredit& credit, QByteArray& key, QObject* context,
@@ -126,9 +126,9 @@ Result<FormFields> defectForm(const ServerRow& lot);
 void addretour(const FormFields& form, QObject* context, LocalServer::WriteCallback done);
 
 // A past purchase gathered for its reprint: its sale lines (numbon equal to the bon, in list
-// order, leaving out the returned ones, see lineKind) with the sum of prixt x qt, and what its credit rows still owe (sum of prixt -
-// cridii) with the client name of the last of them. A line or credit row whose amounts do
-// not parse as real numbers is passed over.
+// order, leaving out the returned ones, see lineKind) with the sum of prixt x qt, and what its
+// credit rows still owe (sum of prixt - cridii) with the client name of the last of them. A line or
+// credit row whose amounts do not parse as real numbers is passed over.
 struct BonGathering {
     QList<ServerRow> lines; // recupiration
     double total = 0.0;

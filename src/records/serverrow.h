@@ -87,7 +87,7 @@ private:
     quint32 cell(QStringView key) const;
 
     QExplicitlySharedDataPointer<RowStore> m_store; // a decoded row
-    QSharedDataPointer<Fields> m_own;                // a built or written row
+    QSharedDataPointer<Fields> m_own;               // a built or written row
     quint32 m_chunk = 0;
     quint32 m_row = 0;
 };

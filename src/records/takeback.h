@@ -17,13 +17,13 @@ namespace shop::sale {
 struct TakeBack {
     enum class Fault {
         None,
-        CreditNotRead,  // the credit rows could not be read: nothing was sent
-        CreditMoved,    // a payment on its credit row landed meanwhile, or the row changed
-        CreditNotClosed,// the credit row's close had no answer or failed
-        LineNotRecorded,// the return line was not stored: its credit row may be closed already
-        NotMarked,      // the sold line was not marked returned
-        PaymentUnderWay,// a payment on its credit row is not stored whole yet: nothing was sent
-        AlreadyReturned,// another till took the line back first: nothing was sent after that
+        CreditNotRead,   // the credit rows could not be read: nothing was sent
+        CreditMoved,     // a payment on its credit row landed meanwhile, or the row changed
+        CreditNotClosed, // the credit row's close had no answer or failed
+        LineNotRecorded, // the return line was not stored: its credit row may be closed already
+        NotMarked,       // the sold line was not marked returned
+        PaymentUnderWay, // a payment on its credit row is not stored whole yet: nothing was sent
+        AlreadyReturned, // another till took the line back first: nothing was sent after that
     };
     Fault fault = Fault::None;
     qint64 handBack = 0;       // the money handed back to the client, whole DA
@@ -47,8 +47,8 @@ struct TakeBackKeys {
 // Takes `sold` back. In turn with every other return of a credit line, reads its credit row
 // (refused when a payment on that row is not stored whole: see creditrowturn.h; the row is
 // held from then on until the return is done or refused, and kept held while a step without
-// an answer is checked) and closes it (giving back what was paid; the server refuses the close when a payment
-// landed since the read), then records the return line naming the sold line (when
+// an answer is checked) and closes it (giving back what was paid; the server refuses the close when
+// a payment landed since the read), then records the return line naming the sold line (when
 // `recordLine`, or when its client paid more than at the counter: that money is on no line
 // of it), then marks the line returned by its idd. Each step starts only once the one before
 // it is stored. A step the server refuses as conflicting (409) is read again: the line taken

@@ -9,14 +9,16 @@ namespace shop {
 // in UTF-16 or in Latin-1. For the tables of the long passes over a decoded answer, which look
 // a text up on every row: a keyed hash would cost more than the rest of the look-up. Not for
 // tables an outside party fills at will.
-inline const char16_t* hashUnitsOf(QStringView text) { return text.utf16(); }
+inline const char16_t* hashUnitsOf(QStringView text)
+{
+    return text.utf16();
+}
 inline const uchar* hashUnitsOf(QLatin1StringView text)
 {
     return reinterpret_cast<const uchar*>(text.data());
 }
 
-template <class Text>
-quint32 textHash(Text text)
+template <class Text> quint32 textHash(Text text)
 {
     const auto* units = hashUnitsOf(text);
     quint64 h = 0xcbf29ce484222325ull ^ quint64(text.size());

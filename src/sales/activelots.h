@@ -59,7 +59,7 @@ private:
     qsizetype firstLotOf(qsizetype code) const { return code < 0 ? -1 : m_firstLot[code]; }
 
     TextIndex m_codes;
-    TextIndex m_ids{16}; // few: the lots of a barcode are mostly numbered alike
+    TextIndex m_ids{16};                 // few: the lots of a barcode are mostly numbered alike
     QList<qint32> m_firstLot, m_lastLot; // by barcode
     QList<qint32> m_nextLot, m_codeOf, m_idOf; // by lot
     QList<Prices> m_prices;

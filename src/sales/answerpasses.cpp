@@ -44,7 +44,10 @@ using Number = RowStore::Number;
 
 std::atomic<qint64> walks{0};
 
-bool reads(const Number& n, quint8 flag) { return n.flags & flag; }
+bool reads(const Number& n, quint8 flag)
+{
+    return n.flags & flag;
+}
 
 } // namespace
 
@@ -64,8 +67,14 @@ RowStore::Number AnswerColumn::numberIn(quint32 chunk, quint32 cell) const
     return m_store.numberAt(chunk, cell);
 }
 
-qint64 answerWalks() { return walks.load(); }
-void countWalk() { ++walks; }
+qint64 answerWalks()
+{
+    return walks.load();
+}
+void countWalk()
+{
+    ++walks;
+}
 
 namespace {
 
@@ -87,10 +96,9 @@ struct LineCounter {
             sale::lineKind(retour, textIn(store, k, numbon.cell(row)),
                            textIn(store, k, codebar.cell(row)), textIn(store, k, name.cell(row)));
         const qsizetype place = store.firstRow(k) + r;
-        return sale::lineCount(line, retour, price,
-                               line == sale::LineKind::Returned && returns.recorded(place),
-                               line == sale::LineKind::ReturnLine ? returns.namedAt(place)
-                                                                  : std::nullopt);
+        return sale::lineCount(
+            line, retour, price, line == sale::LineKind::Returned && returns.recorded(place),
+            line == sale::LineKind::ReturnLine ? returns.namedAt(place) : std::nullopt);
     }
 
     const RowStore& store;

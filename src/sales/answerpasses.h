@@ -47,7 +47,8 @@ T keptWith(const QList<ServerRow>& rows, const QString& name, Walk walk, Plain p
 class AnswerColumn
 {
 public:
-    AnswerColumn(const RowStore& store, QStringView key) : m_store(store), m_column(store.column(key))
+    AnswerColumn(const RowStore& store, QStringView key)
+        : m_store(store), m_column(store.column(key))
     {
     }
     // The cell of the row whose cells start at `row`: kMissing when no row has the key.
@@ -113,9 +114,8 @@ auto inParts(const RowStore& store, Part part) -> QList<decltype(part(0u, 0u))>
     const auto bounds = [&](quint32 at) { return quint32(quint64(chunks) * at / parts); };
     QList<QFuture<Result>> others;
     for (quint32 at = 1; at < parts; ++at)
-        others.append(QtConcurrent::run([&part, from = bounds(at), to = bounds(at + 1)] {
-            return part(from, to);
-        }));
+        others.append(QtConcurrent::run(
+            [&part, from = bounds(at), to = bounds(at + 1)] { return part(from, to); }));
     QList<Result> walked;
     walked.reserve(parts);
     walked.append(part(0, bounds(1)));

@@ -85,8 +85,8 @@ void add(QList<qint64>& sums, int bar, const Result<qint64>& amount, int& stop, 
 }
 
 // One pass over the lines, each added to its bar.
-Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, const QString& prefix,
-                            int count)
+Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key,
+                            const QString& prefix, int count)
 {
     Column period(key);
     qsizetype retour = 0;
@@ -111,10 +111,9 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
         };
         const auto rule = [&](double value, double price) {
             const sale::LineKind kind = sale::lineKind(line, value);
-            return sale::lineCount(kind, value, price,
-                                   kind == sale::LineKind::Returned && records.elsewhere(line),
-                                   kind == sale::LineKind::ReturnLine ? records.named(line)
-                                                                      : std::nullopt);
+            return sale::lineCount(
+                kind, value, price, kind == sale::LineKind::Returned && records.elsewhere(line),
+                kind == sale::LineKind::ReturnLine ? records.named(line) : std::nullopt);
         };
         add(sums, bar, lineAmount(line.number(u"retour", retour), whole, rule), stop, error);
     }
@@ -126,16 +125,14 @@ Partial<QList<salery>> bars(const QList<ServerRow>& lines, const QString& key, c
 // does not read or whose amount is far from small, and leaves where to stop to one walk.
 Partial<QList<salery>> barsIn(const RowStore& store, const sale::ReturnPairs& returns,
                               QStringView key, const QString& prefix, int count,
-                              QList<qint64>& sums, quint32 from,
-                              quint32 to, bool* clean = nullptr)
+                              QList<qint64>& sums, quint32 from, quint32 to, bool* clean = nullptr)
 {
     const AnswerColumn period(store, key), numbon(store, u"numbon"), codebar(store, u"codebar"),
         name(store, u"nomproduit");
     AnswerColumn retour(store, u"retour");
-    AnswerColumn values[] = {AnswerColumn(store, kValueKeys[kVerssement]),
-                             AnswerColumn(store, kValueKeys[kPrixt]),
-                             AnswerColumn(store, kValueKeys[kQt]),
-                             AnswerColumn(store, kValueKeys[kCridi])};
+    AnswerColumn values[] = {
+        AnswerColumn(store, kValueKeys[kVerssement]), AnswerColumn(store, kValueKeys[kPrixt]),
+        AnswerColumn(store, kValueKeys[kQt]), AnswerColumn(store, kValueKeys[kCridi])};
     const qsizetype width = store.columnCount();
     sums.fill(0, count + 1);
     int stop = count + 1;
@@ -166,10 +163,9 @@ Partial<QList<salery>> barsIn(const RowStore& store, const sale::ReturnPairs& re
                     value, textIn(store, k, numbon.cell(row)), textIn(store, k, codebar.cell(row)),
                     textIn(store, k, name.cell(row)));
                 const qsizetype place = store.firstRow(k) + r;
-                return sale::lineCount(kind, value, price,
-                                       kind == sale::LineKind::Returned && returns.recorded(place),
-                                       kind == sale::LineKind::ReturnLine ? returns.namedAt(place)
-                                                                          : std::nullopt);
+                return sale::lineCount(
+                    kind, value, price, kind == sale::LineKind::Returned && returns.recorded(place),
+                    kind == sale::LineKind::ReturnLine ? returns.namedAt(place) : std::nullopt);
             };
             const Result<qint64> amount = lineAmount(retour.number(k, row), whole, rule);
             if (clean && (!amount || *amount < -kCleanAmount || *amount > kCleanAmount)) {
@@ -198,7 +194,8 @@ Partial<QList<salery>> barsIn(const RowStore& store, const sale::ReturnPairs& re
         return run;
     });
     QList<qint64> sums(count + 1, 0);
-    const bool clean = store.rowCount() < kCleanLines &&
+    const bool clean =
+        store.rowCount() < kCleanLines &&
         std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.clean; });
     if (!clean)
         return barsIn(store, returns, key, prefix, count, sums, 0, quint32(store.chunks.size()));

@@ -10,12 +10,12 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QGuiApplication>
 #include <QGraphicsTextItem>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QTextDocument>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 Q_LOGGING_CATEGORY(lcCharts, "shop.charts")
 
@@ -73,8 +73,8 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
         const QColor ink = palette.color(QPalette::Text);
         chart->setBackgroundBrush(ground);
         view->setBackgroundBrush(ground);
-        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(m_categories),
-                                    static_cast<QAbstractAxis*>(m_values)}) {
+        for (QAbstractAxis* axis :
+             {static_cast<QAbstractAxis*>(m_categories), static_cast<QAbstractAxis*>(m_values)}) {
             axis->setLabelsBrush(ink);
             axis->setLinePenColor(palette.color(QPalette::Mid));
             // Grid lines a quarter of the way from the ground to the ink: seen, never loud.

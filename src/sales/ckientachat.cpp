@@ -5,13 +5,13 @@
 #include "records/localserver.h"
 #include "records/numberformat.h"
 #include "sales/salehistory.h"
-#include "widgets/readablecolour.h"
-#include "widgets/theme.h"
 #include "widgets/daypicker.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
+#include "widgets/readablecolour.h"
 #include "widgets/suggestionfield.h"
-#include "widgets/dialogplacement.h"
+#include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -55,15 +55,16 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     m_field->setPlaceholderText(QStringLiteral("Le Numèro de Telephone"));
     m_field->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     m_field->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
-        getclienttt::userData::getuser(text, context, [answer](const getclienttt::userData::Answer& found) {
-            QList<Suggestion> rows;
-            if (found) {
-                for (const getclienttt::user& client : *found)
-                    rows.append({u"nom:" + client.nom + u"   ", client.numtelephone,
-                                 QStringList{client.nom, client.numtelephone}});
-            }
-            answer(rows);
-        });
+        getclienttt::userData::getuser(
+            text, context, [answer](const getclienttt::userData::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const getclienttt::user& client : *found)
+                        rows.append({u"nom:" + client.nom + u"   ", client.numtelephone,
+                                     QStringList{client.nom, client.numtelephone}});
+                }
+                answer(rows);
+            });
     });
     connect(m_field, &SuggestionField::picked, this, [this](const QVariant& value) {
         const QStringList client = value.toStringList();
@@ -74,9 +75,12 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     auto* calendar = new QPushButton;
     calendar->setObjectName(QStringLiteral("calendar"));
     // Deep purple, made lighter in the night theme as far as it takes to show on the window.
-    followReadable(calendar, QColor(0x673AB7), QPalette::Window, [calendar](const QColor& shown) {
-        calendar->setIcon(icons::icon(QStringLiteral("date_range"), shown));
-    }, 3.0);
+    followReadable(
+        calendar, QColor(0x673AB7), QPalette::Window,
+        [calendar](const QColor& shown) {
+            calendar->setIcon(icons::icon(QStringLiteral("date_range"), shown));
+        },
+        3.0);
     calendar->setFlat(true);
     connect(calendar, &QPushButton::clicked, this, [this] { openDayPicker(); });
     search->addWidget(calendar);
@@ -95,7 +99,8 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     client->addStretch();
     layout->addLayout(client);
 
-    ListColumn remove{QStringLiteral("Opèration:"), [](const ServerRow&, int) { return QString(); }};
+    ListColumn remove{QStringLiteral("Opèration:"),
+                      [](const ServerRow&, int) { return QString(); }};
     m_model = new ListModel({keyColumn(QStringLiteral("Numéro De bon"), "numbon"),
                              keyColumn(QStringLiteral("Prix Total:"), "total"),
                              keyColumn(QStringLiteral("Cridit:"), "credit"),
@@ -163,9 +168,12 @@ void ckientachat::showBons()
         auto* icon = new QLabel(icons::glyph(QStringLiteral("delete")));
         icon->setFont(icons::font(22));
         icon->setAlignment(Qt::AlignCenter);
-        followReadable(icon, QColor(0xF44336), QPalette::Base, [icon](const QColor& shown) {
-            icon->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
-        }, 3.0);
+        followReadable(
+            icon, QColor(0xF44336), QPalette::Base,
+            [icon](const QColor& shown) {
+                icon->setStyleSheet(QStringLiteral("color: %1;").arg(shown.name()));
+            },
+            3.0);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_table->setIndexWidget(m_model->index(r, kDeleteColumn), icon);
     }
@@ -183,11 +191,12 @@ QDialog* ckientachat::openBon(int position)
                            client_phone + u' ');
     auto* layout = new QVBoxLayout(dialog);
     // The product is read first; the figures take the room of their widest value.
-    QList<ListColumn> columns{
-        keyColumn(QStringLiteral("Nom de produit"), "nomproduit"),
-        keyColumn(QStringLiteral("PRIX:"), "prixt"), keyColumn(QStringLiteral("Quantite:"), "qt"),
-        {QStringLiteral("Prix total:"),
-         [](const ServerRow& line, int) { return history::cellText(line, history::Cell::Total); }}};
+    QList<ListColumn> columns{keyColumn(QStringLiteral("Nom de produit"), "nomproduit"),
+                              keyColumn(QStringLiteral("PRIX:"), "prixt"),
+                              keyColumn(QStringLiteral("Quantite:"), "qt"),
+                              {QStringLiteral("Prix total:"), [](const ServerRow& line, int) {
+                                   return history::cellText(line, history::Cell::Total);
+                               }}};
     columns[0].lead = true;
     for (int i = 1; i < columns.size(); ++i)
         columns[i].whole = true;
@@ -211,43 +220,44 @@ void ckientachat::deleteBon(int position)
         return;
     const QString numbon = m_listed.at(position).numbon;
     if (bons::bonShared(test, numbon, client_phone)) {
-        QuestionSeam::ask(this,
-                          Question{QString(),
-                                   u"Le bon " + numbon +
-                                       u" porte aussi des ventes d'autres clients : il n'est pas supprimé.",
-                                   {QStringLiteral("OK")}},
-                          [](int) {});
+        QuestionSeam::ask(
+            this,
+            Question{QString(),
+                     u"Le bon " + numbon +
+                         u" porte aussi des ventes d'autres clients : il n'est pas supprimé.",
+                     {QStringLiteral("OK")}},
+            [](int) {});
         return;
     }
-    QuestionSeam::ask(this,
-                      Question{QString(), QStringLiteral("Voulez-vous supprimer ce bon"),
-                               {QStringLiteral("OK"), QStringLiteral("anuler")}},
-                      [this, numbon](int answer) {
-                          if (answer != 0)
-                              return;
-                          LocalServer::write(
-                              QStringLiteral("supprimer_facture.php"),
-                              {{QStringLiteral("numbon"), numbon}}, LocalServer::newWriteKey(), this,
-                              [this, numbon](const WriteResult& result) {
-                                  if (!result.ok) {
-                                      QuestionSeam::ask(this,
-                                                        Question{QString(),
-                                                                 u"Le bon " + numbon +
-                                                                     u" n'a pas été supprimé.",
-                                                                 {QStringLiteral("OK")}},
-                                                        [](int) {});
-                                      return;
-                                  }
-                                  const auto deleted = [&numbon](const bons::ClientBon& bon) {
-                                      return bon.numbon == numbon;
-                                  };
-                                  m_listed.removeIf(deleted);
-                                  m_purchases.bons.removeIf(deleted);
-                                  showBons();
-                                  gedata();
-                                  emit bonDeleted();
-                              });
-                      });
+    QuestionSeam::ask(
+        this,
+        Question{QString(),
+                 QStringLiteral("Voulez-vous supprimer ce bon"),
+                 {QStringLiteral("OK"), QStringLiteral("anuler")}},
+        [this, numbon](int answer) {
+            if (answer != 0)
+                return;
+            LocalServer::write(
+                QStringLiteral("supprimer_facture.php"), {{QStringLiteral("numbon"), numbon}},
+                LocalServer::newWriteKey(), this, [this, numbon](const WriteResult& result) {
+                    if (!result.ok) {
+                        QuestionSeam::ask(this,
+                                          Question{QString(),
+                                                   u"Le bon " + numbon + u" n'a pas été supprimé.",
+                                                   {QStringLiteral("OK")}},
+                                          [](int) {});
+                        return;
+                    }
+                    const auto deleted = [&numbon](const bons::ClientBon& bon) {
+                        return bon.numbon == numbon;
+                    };
+                    m_listed.removeIf(deleted);
+                    m_purchases.bons.removeIf(deleted);
+                    showBons();
+                    gedata();
+                    emit bonDeleted();
+                });
+        });
 }
 
 DayPicker* ckientachat::openDayPicker()

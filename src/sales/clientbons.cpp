@@ -98,7 +98,8 @@ Kept purchasesAt(const QList<ServerRow>& lines, const Places& places,
             kept.error = amounts.error();
             break;
         }
-        ClientBon& bon = kept.bons[positions.value(line.text(u"numbon", bonHint).value_or(QString()))];
+        ClientBon& bon =
+            kept.bons[positions.value(line.text(u"numbon", bonHint).value_or(QString()))];
         if (qAddOverflow(bon.total, amounts->first, &bon.total) ||
             qAddOverflow(bon.paid, amounts->second, &bon.paid)) {
             kept.error = QString::fromUtf16(invalidNumber);

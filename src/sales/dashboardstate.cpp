@@ -31,8 +31,8 @@ bool handled(const char* what, const QString& error)
 template <class T, class Rule> T kept(const ReadResult& answer, const char* name, Rule rule)
 {
     const auto once = [&] { return rule(answer.rows); };
-    return dash::keptWith<T>(answer.rows, QString::fromLatin1(name),
-                             [&](const RowStore&) { return once(); }, once);
+    return dash::keptWith<T>(
+        answer.rows, QString::fromLatin1(name), [&](const RowStore&) { return once(); }, once);
 }
 
 // Profit and purchase value of lots.
@@ -44,9 +44,9 @@ const QList<ProductKeys>& lotKeys()
 
 dash::Partial<QList<double>> lotSums(const ReadResult& answer)
 {
-    return kept<dash::Partial<QList<double>>>(answer, "dash::lotSums", [](const QList<ServerRow>& rows) {
-        return dash::sumProducts(rows, lotKeys(), false);
-    });
+    return kept<dash::Partial<QList<double>>>(
+        answer, "dash::lotSums",
+        [](const QList<ServerRow>& rows) { return dash::sumProducts(rows, lotKeys(), false); });
 }
 
 } // namespace
@@ -92,14 +92,38 @@ void DashboardState::load(const char* script, void (DashboardState::*handler)(co
     });
 }
 
-void DashboardState::gedata() { load("vessale.php", &DashboardState::onCatalogue); }
-void DashboardState::getdata() { load("year.php", &DashboardState::onYearLines); }
-void DashboardState::getttdata() { load("mois.php", &DashboardState::onMonthLines); }
-void DashboardState::getventee() { load("venteh.php", &DashboardState::onAllLines); }
-void DashboardState::gedataaa() { load("crid1.php", &DashboardState::onCredits); }
-void DashboardState::get_user() { load("user.php", &DashboardState::onUsers); }
-void DashboardState::getdatav() { load("vessaleanne.php", &DashboardState::onYearLots); }
-void DashboardState::gettdatav() { load("vessalemois.php", &DashboardState::onMonthLots); }
+void DashboardState::gedata()
+{
+    load("vessale.php", &DashboardState::onCatalogue);
+}
+void DashboardState::getdata()
+{
+    load("year.php", &DashboardState::onYearLines);
+}
+void DashboardState::getttdata()
+{
+    load("mois.php", &DashboardState::onMonthLines);
+}
+void DashboardState::getventee()
+{
+    load("venteh.php", &DashboardState::onAllLines);
+}
+void DashboardState::gedataaa()
+{
+    load("crid1.php", &DashboardState::onCredits);
+}
+void DashboardState::get_user()
+{
+    load("user.php", &DashboardState::onUsers);
+}
+void DashboardState::getdatav()
+{
+    load("vessaleanne.php", &DashboardState::onYearLots);
+}
+void DashboardState::gettdatav()
+{
+    load("vessalemois.php", &DashboardState::onMonthLots);
+}
 
 void DashboardState::getall()
 {
@@ -141,8 +165,8 @@ void DashboardState::onMonthLines(const ReadResult& answer)
     dash::PeriodFigures period = dash::periodFigures(answer.rows);
     // The month is asked twice (again once the catalogue is in): the units kept with an answer
     // handed back again need no second walk of the catalogue.
-    const bool seen = moisss && m_monthSellersCatalogue == m_catalogues &&
-        moisss->isSharedWith(period.units);
+    const bool seen =
+        moisss && m_monthSellersCatalogue == m_catalogues && moisss->isSharedWith(period.units);
     moisss = std::move(period.units);
     if (test && !seen)
         calcule_ventes_par_mois();
@@ -161,13 +185,13 @@ void DashboardState::onAllLines(const ReadResult& answer)
     // and the charts read it: a return made this month of a sale of an earlier one gives back
     // what that sale brought in, as it stands now.
     const QDate today = Clock::today();
-    const auto month =
-        dash::periodSums(answer.rows, {QStringLiteral("mois"), formatDate(today, DatePattern::YearMonth)});
+    const auto month = dash::periodSums(
+        answer.rows, {QStringLiteral("mois"), formatDate(today, DatePattern::YearMonth)});
     m_figures.benemois = month.value.value(0);
     m_figures.ventemois = month.value.value(1);
     handled("venteh.php month", month.error);
-    const auto year =
-        dash::periodSums(answer.rows, {QStringLiteral("yearr"), formatDate(today, DatePattern::Year)});
+    const auto year = dash::periodSums(
+        answer.rows, {QStringLiteral("yearr"), formatDate(today, DatePattern::Year)});
     m_figures.beneanne = year.value.value(0);
     m_figures.venteanne = year.value.value(1);
     handled("venteh.php year", year.error);

@@ -13,8 +13,8 @@ namespace shop {
 
 // What the dashboard shows, at its starting values until the answers come in.
 struct DashboardFigures {
-    double beneanne = 0, venteanne = 0; // this year's sales: profit, turnover
-    double benemois = 0, ventemois = 0; // this month's sales
+    double beneanne = 0, venteanne = 0;          // this year's sales: profit, turnover
+    double benemois = 0, ventemois = 0;          // this month's sales
     double benestockanne = 0, grosstockanne = 0; // lots entered this year: profit, purchase value
     double benestockmois = 0, grosstockmois = 0; // lots entered this month
     double totalstock = 0, grosstock = 0, grosstock2 = 0; // active lots at three prices
@@ -90,10 +90,10 @@ private:
     DashboardFigures m_figures;
     std::optional<Language> m_language;
     std::optional<QList<ServerRow>> test; // the catalogue
-    dash::ActiveLots m_lots;                  // its active lots
-    quint64 m_lotsAnswer = 0;                 // CatalogueFigures::answer of those lots
-    std::optional<dash::Units> jour;          // this year's units per barcode
-    std::optional<dash::Units> moisss;        // this month's
+    dash::ActiveLots m_lots;              // its active lots
+    quint64 m_lotsAnswer = 0;             // CatalogueFigures::answer of those lots
+    std::optional<dash::Units> jour;      // this year's units per barcode
+    std::optional<dash::Units> moisss;    // this month's
     // The catalogue answers handled so far, and the one the month's sellers were worked out
     // with: the same units with the same catalogue give the same sellers.
     quint64 m_catalogues = 0;

@@ -380,10 +380,9 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines, const Period* only)
         if (*returned) {
             const double value = line.number(kRetour, retourHint).value;
             const sale::LineKind kind = sale::lineKind(line, value);
-            rule = sale::lineCount(kind, value, *price,
-                                   kind == sale::LineKind::Returned && records.elsewhere(line),
-                                   kind == sale::LineKind::ReturnLine ? records.named(line)
-                                                                      : std::nullopt);
+            rule = sale::lineCount(
+                kind, value, *price, kind == sale::LineKind::Returned && records.elsewhere(line),
+                kind == sale::LineKind::ReturnLine ? records.named(line) : std::nullopt);
         }
         const int pieces = int(rule.sold) - int(rule.piecesBack);
         if (counted && pieces != 0) {
@@ -418,7 +417,8 @@ PeriodFigures periodWalk(const QList<ServerRow>& lines, const Period* only)
         // Lines without a payment or a credit (older ones) are cash sales.
         const Result<double> paid =
             line.contains(u"verssement") ? verssement.real(line) : Result<double>(0.0);
-        const Result<double> owed = line.contains(u"cridi") ? cridi.real(line) : Result<double>(0.0);
+        const Result<double> owed =
+            line.contains(u"cridi") ? cridi.real(line) : Result<double>(0.0);
         if (!paid || !owed) {
             stopSums(paid ? owed.error() : paid.error());
             continue;
@@ -437,11 +437,17 @@ namespace {
 
 // The rules of the two sellers: from the count kept so far and the current row's, whether
 // the current row becomes the seller.
-bool takesBest(qint64 kept, qint64 count) { return count >= kept; }
+bool takesBest(qint64 kept, qint64 count)
+{
+    return count >= kept;
+}
 // The least seller is one of the products that sold: a product with no sale is never taken
 // over one that sold (else the product after the last unsold one in the catalogue, often the
 // best seller itself, would read as the least).
-bool takesLeast(qint64 kept, qint64 count) { return count > 0 && (kept == 0 || kept >= count); }
+bool takesLeast(qint64 kept, qint64 count)
+{
+    return count > 0 && (kept == 0 || kept >= count);
+}
 
 // The walk shared by the sellers: each of `sellers`, with its rule, looks at every row up to
 // the first bad barcode. Each product's units are looked up once for all of them, and only the
@@ -507,8 +513,8 @@ Partial<Sellers> bestAndLeastSeller(const QList<ServerRow>& catalogue, const Uni
                                     Seller best, Seller least)
 {
     Partial<Sellers> sellers{{std::move(best), std::move(least)}, {}};
-    sellers.error =
-        walk(catalogue, units, {&sellers.value.best, &sellers.value.least}, {&takesBest, &takesLeast});
+    sellers.error = walk(catalogue, units, {&sellers.value.best, &sellers.value.least},
+                         {&takesBest, &takesLeast});
     return sellers;
 }
 

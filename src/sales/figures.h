@@ -152,8 +152,8 @@ private:
     enum : quint8 { Sold = 1, Bad = 2 };
     qsizetype added(qsizetype number);
     TextIndex m_barcodes;
-    QList<qint64> m_sold;  // by number
-    QList<quint8> m_state; // by number
+    QList<qint64> m_sold;            // by number
+    QList<quint8> m_state;           // by number
     QHash<qsizetype, QString> m_bad; // by number: why
 };
 Units unitsByBarcode(const QList<ServerRow>& lines);

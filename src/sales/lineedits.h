@@ -26,7 +26,8 @@ struct EditTexts {
     QString retour;
     QString quantity;
 };
-Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts, EditField* bad = nullptr);
+Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts,
+                                EditField* bad = nullptr);
 // The body for one line, as stored: a line with an average cost (`prixg2` above 0) also gets
 // `prixg2` moved by the change of its cost and `priixbini2` its new price less that average,
 // so that the average figures follow the edit.

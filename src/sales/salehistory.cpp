@@ -23,19 +23,32 @@ const QColor kRed = material(0xF44336);
 QString heading(Cell cell, const Language& l)
 {
     switch (cell) {
-    case Cell::Product: return l.pick(u"Produit:", u"منتج");
-    case Cell::Price: return l.pick(u"Prix:", u"السعر");
-    case Cell::Total: return l.pick(u"Prix T:", u"السعر.ك");
-    case Cell::Wholesale: return l.pick(u"Prix G:", u"السعر.ج");
-    case Cell::Profit: return l.pick(u"Bènèf", u":الربح");
-    case Cell::AvgWholesale: return l.pick(u"M.Prix G:", u"م.السعر.ج");
-    case Cell::AvgProfit: return l.pick(u"M.Bènèf", u":م.الربح");
-    case Cell::Time: return l.pick(u"D/V:", u"الوقت");
-    case Cell::Credit: return l.pick(u"crédit:", u"الديون");
-    case Cell::Payment: return l.pick(u"Ver:", u"أقساط");
-    case Cell::Return: return l.pick(u"Retour:", u"إرجاع");
-    case Cell::Quantity: return l.pick(u"QT:", u"الكمية");
-    case Cell::User: return l.pick(u"User:", u"المستخدم");
+    case Cell::Product:
+        return l.pick(u"Produit:", u"منتج");
+    case Cell::Price:
+        return l.pick(u"Prix:", u"السعر");
+    case Cell::Total:
+        return l.pick(u"Prix T:", u"السعر.ك");
+    case Cell::Wholesale:
+        return l.pick(u"Prix G:", u"السعر.ج");
+    case Cell::Profit:
+        return l.pick(u"Bènèf", u":الربح");
+    case Cell::AvgWholesale:
+        return l.pick(u"M.Prix G:", u"م.السعر.ج");
+    case Cell::AvgProfit:
+        return l.pick(u"M.Bènèf", u":م.الربح");
+    case Cell::Time:
+        return l.pick(u"D/V:", u"الوقت");
+    case Cell::Credit:
+        return l.pick(u"crédit:", u"الديون");
+    case Cell::Payment:
+        return l.pick(u"Ver:", u"أقساط");
+    case Cell::Return:
+        return l.pick(u"Retour:", u"إرجاع");
+    case Cell::Quantity:
+        return l.pick(u"QT:", u"الكمية");
+    case Cell::User:
+        return l.pick(u"User:", u"المستخدم");
     }
     return {};
 }
@@ -55,8 +68,10 @@ QString oneDecimal(const ServerRow& line, QStringView key)
 QString cellText(const ServerRow& line, Cell cell)
 {
     switch (cell) {
-    case Cell::Product: return line.value(u"nomproduit");
-    case Cell::Price: return line.value(u"prixt");
+    case Cell::Product:
+        return line.value(u"nomproduit");
+    case Cell::Price:
+        return line.value(u"prixt");
     case Cell::Total: {
         const QString price = line.value(u"prixt");
         const QString quantity = line.value(u"qt");
@@ -65,16 +80,26 @@ QString cellText(const ServerRow& line, Cell cell)
         const Result<qint64> total = p && q ? multiplyWhole(*p, *q) : Result<qint64>(Failure{});
         return total ? formatWhole(*total) : price + QStringLiteral(" × ") + quantity;
     }
-    case Cell::Wholesale: return line.value(u"prixg");
-    case Cell::Profit: return line.value(u"prixbene");
-    case Cell::AvgWholesale: return oneDecimal(line, u"prixg2");
-    case Cell::AvgProfit: return oneDecimal(line, u"prixbene2");
-    case Cell::Time: return line.value(u"timeid");
-    case Cell::Credit: return QStringLiteral("    ") + line.value(u"cridi");
-    case Cell::Payment: return QStringLiteral("   ") + line.value(u"verssement");
-    case Cell::Return: return line.value(u"retour");
-    case Cell::Quantity: return line.value(u"qt");
-    case Cell::User: return QStringLiteral("  ") + line.value(u"user");
+    case Cell::Wholesale:
+        return line.value(u"prixg");
+    case Cell::Profit:
+        return line.value(u"prixbene");
+    case Cell::AvgWholesale:
+        return oneDecimal(line, u"prixg2");
+    case Cell::AvgProfit:
+        return oneDecimal(line, u"prixbene2");
+    case Cell::Time:
+        return line.value(u"timeid");
+    case Cell::Credit:
+        return QStringLiteral("    ") + line.value(u"cridi");
+    case Cell::Payment:
+        return QStringLiteral("   ") + line.value(u"verssement");
+    case Cell::Return:
+        return line.value(u"retour");
+    case Cell::Quantity:
+        return line.value(u"qt");
+    case Cell::User:
+        return QStringLiteral("  ") + line.value(u"user");
     }
     return {};
 }
@@ -123,7 +148,9 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
     const auto money = [&l](double value) -> QString {
         return formatMoney(value) + l.pick(QStringLiteral("DA"), QString());
     };
-    const auto moneyBoth = [](double value) -> QString { return formatMoney(value) + QStringLiteral("DA"); };
+    const auto moneyBoth = [](double value) -> QString {
+        return formatMoney(value) + QStringLiteral("DA");
+    };
     const PeriodFigures& p = f.period;
     QList<CardText> cards{
         {l.pick(u"Ventes totales:", u"إجمالي المبيعات:"), moneyBoth(p.sales)},
@@ -146,8 +173,8 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
         const QString total = QStringLiteral("total:0.DA");
         const QString wholesale = QStringLiteral("sans benefices: 0.0DA");
         const QString profit = QStringLiteral("benefices:00DA");
-        const QString fixed[] = {total,  wholesale, profit, wholesale, profit, {}, {}, {},
-                                 profit, profit,    profit, profit};
+        const QString fixed[] = {total, wholesale, profit, wholesale, profit, {},
+                                 {},    {},        profit, profit,    profit, profit};
         for (int i = 0; i < kCardCount; ++i) {
             if (!fixed[i].isEmpty())
                 cards[i] = {fixed[i], fixed[i]};

@@ -55,7 +55,8 @@ PeriodResult periodSearch(const QList<ServerRow>& lines, const QList<ServerRow>&
 // of `lines` wins. With nothing shown it is the last line's name with 0, with no lines the
 // empty name. A shown `qt` that is not a whole number stops the walk at the first line of
 // its barcode, with `error` set and the value reached before it.
-dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines, const QList<ServerRow>& shown);
+dash::Partial<dash::Seller> bestSeller(const QList<ServerRow>& lines,
+                                       const QList<ServerRow>& shown);
 
 // The rows of `lines` whose value under `key`, lower-cased, holds `text` lower-cased, with
 // the sum of `prixt` × `qt` (reals) and of `qt` (whole) over them. A row without the key does
@@ -81,8 +82,19 @@ void prepareTextSearch(const QList<ServerRow>& lines, const QString& searchKey);
 
 // The sales table's thirteen columns, in order.
 enum class Cell {
-    Product, Price, Total, Wholesale, Profit, AvgWholesale, AvgProfit, Time, Credit, Payment,
-    Return, Quantity, User
+    Product,
+    Price,
+    Total,
+    Wholesale,
+    Profit,
+    AvgWholesale,
+    AvgProfit,
+    Time,
+    Credit,
+    Payment,
+    Return,
+    Quantity,
+    User
 };
 inline constexpr int kCellCount = 13;
 QString heading(Cell cell, const Language& language);

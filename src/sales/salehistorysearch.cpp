@@ -177,7 +177,8 @@ struct LineColumns {
             if (share == 0 && (i >= 2 || priceCut == 0))
                 continue;
             if (named) {
-                read[i] = std::array{named->prixbene, named->prixbene2, named->prixg, named->prixg2}[i];
+                read[i] =
+                    std::array{named->prixbene, named->prixbene2, named->prixg, named->prixg2}[i];
                 continue;
             }
             const Result<double> value = prices[i]->real(line);
@@ -188,7 +189,8 @@ struct LineColumns {
         // A line without an average cost (a repair delivery, a manual entry: `prixg2` 0)
         // counts its own cost and profit as their averages.
         if (read[3] == 0 && (share != 0 || priceCut != 0)) {
-            const Result<double> average = named ? Result<double>(named->prixg2) : prixg2.real(line);
+            const Result<double> average =
+                named ? Result<double>(named->prixg2) : prixg2.real(line);
             if (average && *average == 0) {
                 read[1] = read[0];
                 read[3] = read[2];
@@ -426,8 +428,8 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
     }
     // The same match as the other list searches, with the sums of what it keeps in one pass:
     // the money and the pieces of the lines found, as the period's figures count them.
-    Key value(key), prixt(kPrixt), qt(kQt), retour(kRetour), verssement(QStringLiteral("verssement")),
-        cridi(QStringLiteral("cridi"));
+    Key value(key), prixt(kPrixt), qt(kQt), retour(kRetour),
+        verssement(QStringLiteral("verssement")), cridi(QStringLiteral("cridi"));
     Rule rule(lines);
     Line line;
     // Adds line r; false when its numbers stop the search.
@@ -451,8 +453,8 @@ TextSearch filterLines(const QList<ServerRow>& lines, const QString& key, const 
             return false;
         }
         const RowStore::Number returned = retour.number(line);
-        const sale::LineMoney money = sale::lineMoney(
-            *counted, {returned.value, *price, *quantity, *paid, *owed});
+        const sale::LineMoney money =
+            sale::lineMoney(*counted, {returned.value, *price, *quantity, *paid, *owed});
         search.total += money.takings - money.givenBack;
         if (qAddOverflow(search.count, *units, &search.count)) {
             search.error = QString::fromUtf16(invalidNumber);

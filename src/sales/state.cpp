@@ -6,11 +6,11 @@
 #include "sales/percentbar.h"
 #include "widgets/elidedlabel.h"
 #include "widgets/figurefont.h"
-#include "widgets/readablecolour.h"
-#include "widgets/theme.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
+#include "widgets/readablecolour.h"
+#include "widgets/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -50,7 +50,9 @@ Write sellerName(dash::Seller DashboardFigures::*seller)
 
 Write count(qint64 DashboardFigures::*figure)
 {
-    return [=](const DashboardFigures& f, const Language&) -> QString { return formatWhole(f.*figure); };
+    return [=](const DashboardFigures& f, const Language&) -> QString {
+        return formatWhole(f.*figure);
+    };
 }
 
 // The cards share the page's width: three small ones, or two large ones, a row, with gaps of
@@ -99,9 +101,11 @@ QLabel* state::text(const char16_t* french, const char16_t* arabic, double size)
     auto* label = new QLabel;
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    m_texts.append({label, [french, arabic](const DashboardFigures&, const Language& l) -> QString {
+    m_texts.append({label,
+                    [french, arabic](const DashboardFigures&, const Language& l) -> QString {
                         return l.pick(QString::fromUtf16(french), QString::fromUtf16(arabic));
-                    }, size});
+                    },
+                    size});
     return label;
 }
 
@@ -172,10 +176,12 @@ QWidget* state::smallCard(const char16_t* french, const char16_t* arabic, double
         auto* icon = new QLabel;
         // The card is the theme's base: the icon keeps its colour where it shows on it (orange
         // turns darker on the light card), and follows the theme when it changes.
-        followReadable(icon, QColor(QString::fromLatin1(colour)), QPalette::Base,
-                       [icon, glyph = QString::fromLatin1(name)](const QColor& shown) {
-                           icon->setPixmap(icons::icon(glyph, shown).pixmap(24, 24));
-                       }, 3.0);
+        followReadable(
+            icon, QColor(QString::fromLatin1(colour)), QPalette::Base,
+            [icon, glyph = QString::fromLatin1(name)](const QColor& shown) {
+                icon->setPixmap(icons::icon(glyph, shown).pixmap(24, 24));
+            },
+            3.0);
         title->addWidget(icon);
     }
     title->addStretch();
@@ -214,7 +220,8 @@ QWidget* state::largeCard(bool year)
     QWidget* chart = year ? static_cast<QWidget*>(new yearcharts) : new moischarts;
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("chartBox"));
-    box->setStyleSheet(QStringLiteral("#chartBox { background: palette(base); border-radius: 12px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#chartBox { background: palette(base); border-radius: 12px; }"));
     column(box)->addWidget(chart);
     layout->addWidget(box);
     // The box is 0.135 w high whatever the screen's height.
@@ -225,7 +232,8 @@ QWidget* state::largeCard(bool year)
     figures->setSpacing(12);
     figures->setContentsMargins(10, 0, 10, 0);
     if (year) {
-        figures->addWidget(figure("beneanne", 0.015, money(u"Benefices: ", u" فوائد:", &F::beneanne)));
+        figures->addWidget(
+            figure("beneanne", 0.015, money(u"Benefices: ", u" فوائد:", &F::beneanne)));
         figures->addWidget(figure("venteanne", 0.015, [](const F& f, const Language& l) {
             // The Arabic year turnover alone ends with a space.
             if (l.isFrench())
@@ -233,21 +241,36 @@ QWidget* state::largeCard(bool year)
             return QString(u"المبلغ الإجمالي: " + formatMoney(f.venteanne) + u"دج ");
         }));
     } else {
-        figures->addWidget(figure("benemois", 0.015, money(u"Benefices: ", u"فوائد:", &F::benemois)));
-        figures->addWidget(figure("ventemois", 0.015, money(u"Total: ", u"المبلغ الإجمالي:", &F::ventemois)));
+        figures->addWidget(
+            figure("benemois", 0.015, money(u"Benefices: ", u"فوائد:", &F::benemois)));
+        figures->addWidget(
+            figure("ventemois", 0.015, money(u"Total: ", u"المبلغ الإجمالي:", &F::ventemois)));
     }
     layout->addLayout(figures);
 
-    layout->addWidget(text(u"Benefices vendu/Benefices du stock", u"الأرباح المباعة / الأرباح من المخزون", 0.015));
+    layout->addWidget(text(u"Benefices vendu/Benefices du stock",
+                           u"الأرباح المباعة / الأرباح من المخزون", 0.015));
     if (year)
-        layout->addWidget(bar("yearProfitBar", red, [](const F& f) { return std::pair(f.beneanne, f.benestockanne); }, QStringLiteral(" DA /")));
+        layout->addWidget(bar(
+            "yearProfitBar", red, [](const F& f) { return std::pair(f.beneanne, f.benestockanne); },
+            QStringLiteral(" DA /")));
     else
-        layout->addWidget(bar("monthProfitBar", red, [](const F& f) { return std::pair(f.benemois, f.benestockmois); }, QStringLiteral(" DA / ")));
-    layout->addWidget(text(u"Total vendu/Total en gros du stock", u"إجمالي المبيعات المباعة / إجمالي مخزون الجملة", 0.015));
+        layout->addWidget(bar(
+            "monthProfitBar", red,
+            [](const F& f) { return std::pair(f.benemois, f.benestockmois); },
+            QStringLiteral(" DA / ")));
+    layout->addWidget(text(u"Total vendu/Total en gros du stock",
+                           u"إجمالي المبيعات المباعة / إجمالي مخزون الجملة", 0.015));
     if (year)
-        layout->addWidget(bar("yearTotalBar", green, [](const F& f) { return std::pair(f.venteanne, f.grosstockanne); }, QStringLiteral(" DA /")));
+        layout->addWidget(bar(
+            "yearTotalBar", green,
+            [](const F& f) { return std::pair(f.venteanne, f.grosstockanne); },
+            QStringLiteral(" DA /")));
     else
-        layout->addWidget(bar("monthTotalBar", green, [](const F& f) { return std::pair(f.ventemois, f.grosstockmois); }, QStringLiteral(" DA /")));
+        layout->addWidget(bar(
+            "monthTotalBar", green,
+            [](const F& f) { return std::pair(f.ventemois, f.grosstockmois); },
+            QStringLiteral(" DA /")));
     layout->addStretch();
 
     if (year)
@@ -258,7 +281,8 @@ QWidget* state::largeCard(bool year)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: palette(base); }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea, QScrollArea > QWidget > QWidget { background: palette(base); }"));
     return card(scroll, kLargeCard, 0.6);
 }
 
@@ -312,50 +336,65 @@ void state::build()
         rows->addLayout(line);
     };
 
-    cardRow(kRowLead, 0.01, {
-        smallCard(u"Stock Gros  Par  annee", u"المخزون في العام", 0.015, {{"attach_money", "green"}},
-                  {figure("benestockanne", 0.015, money(u"Benefices: ", u"الفائدة:", &F::benestockanne)),
-                   figure("grosstockanne", 0.015, money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockanne))},
-                  kSmallCard, 0.2),
-        smallCard(u"Stock Gros  Par  Mois", u"مخزون الجملة في الشهر", 0.015, {{"attach_money", "green"}},
-                  {figure("benestockmois", 0.015, money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
-                   figure("grosstockmois", 0.015, money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
-                  kSmallCard, 0.2),
-        smallCard(u"Stock actuellement", u"المخزون حاليا", 0.015,
-                  {{"attach_money", "green"}, {"storage", "red"}},
-                  {figure("stockTotal", 0.015, stockLeft(u"Total: ", u"المبلغ الإجمالي:", &F::totalstock, &F::totalvente)),
-                   figure("stockGros", 0.015, stockLeft(u"Prix en gros:", u"المبلغ بالجملة:", &F::grosstock, &F::grosvente)),
-                   figure("stockGros2", 0.015, stockLeft(u"Prix en gros.M:", u"م.المبلغ بالجملة:", &F::grosstock2, &F::grosvente2))},
-                  kSmallCard, 0.2),
-    });
-    cardRow(kRowLead, 0.02, {
-        smallCard(u"le moins vendu du mois:", u": المنتج الأقل مبيعا في الشهر", 0.014,
-                  {{"arrow_downward", "red"}}, {name("moinsmois", 0.014, sellerName(&F::moinsmois))},
-                  kSmallCard, 0.15),
-        smallCard(u"le plus vendu de l'année:", u": المنتج الأكثر مبيعا في العام", 0.014,
-                  {{"arrow_upward", "green"}}, {name("plusanne", 0.014, sellerName(&F::plusanne))},
-                  kSmallCard, 0.15),
-        smallCard(u"le plus vendu du mois:", u": المنتج الأكثر مبيعا في الشهر", 0.014,
-                  {{"arrow_upward", "green"}}, {name("plusmois", 0.014, sellerName(&F::plusmois))},
-                  kSmallCard, 0.15),
-    });
+    cardRow(kRowLead, 0.01,
+            {
+                smallCard(u"Stock Gros  Par  annee", u"المخزون في العام", 0.015,
+                          {{"attach_money", "green"}},
+                          {figure("benestockanne", 0.015,
+                                  money(u"Benefices: ", u"الفائدة:", &F::benestockanne)),
+                           figure("grosstockanne", 0.015,
+                                  money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockanne))},
+                          kSmallCard, 0.2),
+                smallCard(u"Stock Gros  Par  Mois", u"مخزون الجملة في الشهر", 0.015,
+                          {{"attach_money", "green"}},
+                          {figure("benestockmois", 0.015,
+                                  money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
+                           figure("grosstockmois", 0.015,
+                                  money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
+                          kSmallCard, 0.2),
+                smallCard(u"Stock actuellement", u"المخزون حاليا", 0.015,
+                          {{"attach_money", "green"}, {"storage", "red"}},
+                          {figure("stockTotal", 0.015,
+                                  stockLeft(u"Total: ", u"المبلغ الإجمالي:", &F::totalstock,
+                                            &F::totalvente)),
+                           figure("stockGros", 0.015,
+                                  stockLeft(u"Prix en gros:", u"المبلغ بالجملة:", &F::grosstock,
+                                            &F::grosvente)),
+                           figure("stockGros2", 0.015,
+                                  stockLeft(u"Prix en gros.M:", u"م.المبلغ بالجملة:",
+                                            &F::grosstock2, &F::grosvente2))},
+                          kSmallCard, 0.2),
+            });
+    cardRow(kRowLead, 0.02,
+            {
+                smallCard(u"le moins vendu du mois:", u": المنتج الأقل مبيعا في الشهر", 0.014,
+                          {{"arrow_downward", "red"}},
+                          {name("moinsmois", 0.014, sellerName(&F::moinsmois))}, kSmallCard, 0.15),
+                smallCard(u"le plus vendu de l'année:", u": المنتج الأكثر مبيعا في العام", 0.014,
+                          {{"arrow_upward", "green"}},
+                          {name("plusanne", 0.014, sellerName(&F::plusanne))}, kSmallCard, 0.15),
+                smallCard(u"le plus vendu du mois:", u": المنتج الأكثر مبيعا في الشهر", 0.014,
+                          {{"arrow_upward", "green"}},
+                          {name("plusmois", 0.014, sellerName(&F::plusmois))}, kSmallCard, 0.15),
+            });
     // The credit figure keeps one size whatever the window's.
     QLabel* credit = value("cridiclient", 0, [](const F& f, const Language& lang) {
-        return QString(formatWhole(f.cridiclient) + lang.pick(QStringLiteral("DA"), QStringLiteral("دج")));
+        return QString(formatWhole(f.cridiclient) +
+                       lang.pick(QStringLiteral("DA"), QStringLiteral("دج")));
     });
     QFont fixed = credit->font();
     fixed.setPixelSize(20);
     credit->setFont(fixed);
-    cardRow(kRowLead, 0.02, {
-        smallCard(u"Les Crédits des clients:", u":الديون الزبائن", 0.013, {{"payments", "red"}},
-                  {credit},
-                  kSmallCard, 0.15),
-        smallCard(u"Nombre des Enployes:", u": عدد العمال", 0.013, {{"people", "green"}},
-                  {figure("users", 0.013, count(&F::users))}, kSmallCard, 0.15),
-        smallCard(u"Le Nombre des Produis:", u": عدد أنواع المنتجات", 0.013,
-                  {{"production_quantity_limits", "orange"}},
-                  {figure("nbproduit", 0.013, count(&F::nbproduit))}, kSmallCard, 0.15),
-    });
+    cardRow(kRowLead, 0.02,
+            {
+                smallCard(u"Les Crédits des clients:", u":الديون الزبائن", 0.013,
+                          {{"payments", "red"}}, {credit}, kSmallCard, 0.15),
+                smallCard(u"Nombre des Enployes:", u": عدد العمال", 0.013, {{"people", "green"}},
+                          {figure("users", 0.013, count(&F::users))}, kSmallCard, 0.15),
+                smallCard(u"Le Nombre des Produis:", u": عدد أنواع المنتجات", 0.013,
+                          {{"production_quantity_limits", "orange"}},
+                          {figure("nbproduit", 0.013, count(&F::nbproduit))}, kSmallCard, 0.15),
+            });
     cardRow(kRowLead, 0.02, {largeCard(true), largeCard(false)});
     rows->addWidget(gap(0, 0.05));
 

@@ -15,8 +15,8 @@ namespace shop {
 // Whether two texts are the same, compared in line.
 inline bool sameText(QStringView a, QStringView b)
 {
-    return a.size() == b.size()
-        && (a.isEmpty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QChar)) == 0);
+    return a.size() == b.size() &&
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QChar)) == 0);
 }
 
 // Distinct texts, numbered from 0 in the order they were first added, found by content. The
@@ -39,7 +39,10 @@ public:
         return hash;
     }
     // find and insert with the hash prefetch gave.
-    qsizetype find(QStringView text, quint32 hash) const { return m_slots[slotOf(text, hash)].index; }
+    qsizetype find(QStringView text, quint32 hash) const
+    {
+        return m_slots[slotOf(text, hash)].index;
+    }
     qsizetype insert(QStringView text, quint32 hash);
     qsizetype size() const { return m_starts.size() - 1; }
     // Valid until the next insert.

@@ -5,12 +5,12 @@
 #include "records/storedwrites.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/theme.h"
 #include "widgets/daypicker.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/figurecard.h"
 #include "widgets/icons.h"
-#include "widgets/dialogplacement.h"
 #include "widgets/tapoutside.h"
+#include "widgets/theme.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -52,8 +52,8 @@ QPushButton* pillButton(const char* name, const QString& icon, const QColor& col
     button->setIcon(icons::icon(icon, keptOrInk(Qt::white, colour, 3.0)));
     button->setIconSize(QSize(22, 22));
     button->setMinimumSize(48, 34);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-radius: 17px; }")
-                              .arg(colour.name()));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border-radius: 17px; }").arg(colour.name()));
     return button;
 }
 
@@ -101,8 +101,8 @@ vente_details::vente_details(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("vente_details"));
     const PreferenceStore& store = PreferenceStore::instance();
     m_language = Language::read(store);
-    m_administrator = store.text(QString::fromLatin1(keys::motdepass)) ==
-                      QString::fromLatin1(values::yes);
+    m_administrator =
+        store.text(QString::fromLatin1(keys::motdepass)) == QString::fromLatin1(values::yes);
     shop_name = store.text(QString::fromLatin1(keys::boutique)).value_or(QString());
     m_theme = ThemeColour::read(store);
     setLayoutDirection(m_language.direction());
@@ -116,11 +116,14 @@ vente_details::vente_details(QWidget* parent) : QWidget(parent)
         if (m_rereadQueued)
             return;
         m_rereadQueued = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_rereadQueued = false;
-            getcridi();
-            gedata();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_rereadQueued = false;
+                getcridi();
+                gedata();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -161,8 +164,9 @@ void vente_details::build()
     QList<ListColumn> columns;
     for (int i = 0; i < history::kCellCount; ++i) {
         const auto cell = history::Cell(i);
-        ListColumn column{history::heading(cell, m_language),
-                          [cell](const ServerRow& line, int) { return history::cellText(line, cell); }};
+        ListColumn column{history::heading(cell, m_language), [cell](const ServerRow& line, int) {
+                              return history::cellText(line, cell);
+                          }};
         if (cell == history::Cell::Credit || cell == history::Cell::Payment ||
             cell == history::Cell::Return)
             column.background = [this, cell](const ServerRow& line) {
@@ -180,8 +184,8 @@ void vente_details::build()
         }
         columns.append(std::move(column));
     }
-    m_model = new SaleLinesModel(std::move(columns),
-                                 [this](const ServerRow& line) { return isSelected(line); }, this);
+    m_model = new SaleLinesModel(
+        std::move(columns), [this](const ServerRow& line) { return isSelected(line); }, this);
     m_table = new ListTable(m_model);
     m_table->setObjectName(QStringLiteral("salesTable"));
     // The highlight follows the selected lines, not the view's current row.
@@ -278,8 +282,9 @@ QWidget* vente_details::searchRow()
     m_textSearch->setObjectName(QStringLiteral("textSearch"));
     m_textSearch->setPlaceholderText(m_language.pick(u"la recherche", u"البحث عن المنتج"));
     m_textSearch->addAction(icons::icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    m_textSearch->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px;"
-                                               " padding: 4px; }"));
+    m_textSearch->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid gray; border-radius: 7px;"
+                       " padding: 4px; }"));
     connect(m_textSearch, &QLineEdit::textChanged, this, &vente_details::filter_list);
     layout->addWidget(m_textSearch, 3);
 
@@ -290,14 +295,15 @@ QWidget* vente_details::searchRow()
         const char16_t* key;
         const char16_t* french;
         const char16_t* arabic;
-    } fields[] = {{u"nomproduit", u"Produit", u"المنتج"},  {u"codebar", u"Code-barres", u"الباركود"},
-                  {u"date", u"Date", u"التاريخ"},          {u"prixt", u"Prix", u"السعر"},
-                  {u"user", u"Vendeur", u"البائع"},        {u"categorie", u"Catégorie", u"الفئة"}};
+    } fields[] = {{u"nomproduit", u"Produit", u"المنتج"}, {u"codebar", u"Code-barres", u"الباركود"},
+                  {u"date", u"Date", u"التاريخ"},         {u"prixt", u"Prix", u"السعر"},
+                  {u"user", u"Vendeur", u"البائع"},       {u"categorie", u"Catégorie", u"الفئة"}};
     for (const auto& field : fields)
         m_searchFields->addItem(m_language.pick(field.french, field.arabic),
                                 QString::fromUtf16(field.key));
-    m_searchFields->setStyleSheet(QStringLiteral("QComboBox { border: 3px solid black; border-radius: 12px;"
-                                                 " padding: 2px 8px; }"));
+    m_searchFields->setStyleSheet(
+        QStringLiteral("QComboBox { border: 3px solid black; border-radius: 12px;"
+                       " padding: 2px 8px; }"));
     connect(m_searchFields, &QComboBox::currentIndexChanged, this, [this] {
         search_field = m_searchFields->currentData().toString();
         history::prepareTextSearch(test, search_field);
@@ -398,12 +404,14 @@ void vente_details::searchPeriod()
     if (!found.ok()) {
         // The table, the cards and the sheet keep the last complete search, so that they
         // show one period; the user learns which line stopped this one.
-        const QString line = found.stoppedIdd.isEmpty()
-                                 ? m_language.pick(u"une ligne de crédit", u"سطر دين")
-                                 : QStringLiteral("%1 (%2)").arg(found.stoppedIdd, found.stoppedProduct);
+        const QString line =
+            found.stoppedIdd.isEmpty()
+                ? m_language.pick(u"une ligne de crédit", u"سطر دين")
+                : QStringLiteral("%1 (%2)").arg(found.stoppedIdd, found.stoppedProduct);
         const QString message =
-            m_language.pick(u"Recherche arrêtée : la ligne %1 porte une valeur illisible.",
-                            u"توقف البحث: السطر %1 يحمل قيمة غير صالحة.")
+            m_language
+                .pick(u"Recherche arrêtée : la ligne %1 porte une valeur illisible.",
+                      u"توقف البحث: السطر %1 يحمل قيمة غير صالحة.")
                 .arg(line);
         qCWarning(lcHistory).noquote() << "period search stopped at" << line << found.error;
         emit searchStopped(message);
@@ -537,7 +545,8 @@ void vente_details::redrawHeadingBox()
 
 void vente_details::redrawCards()
 {
-    const QList<history::CardText> texts = history::cardTexts(m_figures, m_administrator, m_language);
+    const QList<history::CardText> texts =
+        history::cardTexts(m_figures, m_administrator, m_language);
     for (int i = 0; i < m_cards.size(); ++i) {
         m_cards[i]->setCaption(texts.at(i).caption);
         m_cards[i]->setFigure(texts.at(i).value);

@@ -4,8 +4,8 @@
 #include "platform/questionseam.h"
 #include "records/numbers.h"
 #include "widgets/daypicker.h"
-#include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
 #include "widgets/tapoutside.h"
 
 #include <QCalendarWidget>
@@ -68,8 +68,9 @@ bool vente_details::settle(const QList<history::LinePost>& posts, const QStringL
     if (failed.isEmpty())
         return true;
     const QString message =
-        m_language.pick(u"%1 ligne(s) non enregistrée(s) : elles restent sélectionnées.",
-                        u"لم يتم حفظ %1 سطر(أسطر)، وتبقى محددة.")
+        m_language
+            .pick(u"%1 ligne(s) non enregistrée(s) : elles restent sélectionnées.",
+                  u"لم يتم حفظ %1 سطر(أسطر)، وتبقى محددة.")
             .arg(failed.size());
     QuestionSeam::ask(this, Question{QString(), message, {QStringLiteral("OK")}}, [](int) {});
     return false;
@@ -92,9 +93,12 @@ QDialog* vente_details::openLineEdit()
         QString history::EditTexts::*text;
     };
     const Field fields[] = {
-        {"purchase", m_language.pick(u"le prix gros", u"السعر بدون الربح"), &history::EditTexts::purchase},
-        {"sale", m_language.pick(u"le prix avec benefice", u"السعر مع الربح"), &history::EditTexts::sale},
-        {"return", m_language.pick(u"le prix de retour", u"السعرالإرجاع"), &history::EditTexts::retour},
+        {"purchase", m_language.pick(u"le prix gros", u"السعر بدون الربح"),
+         &history::EditTexts::purchase},
+        {"sale", m_language.pick(u"le prix avec benefice", u"السعر مع الربح"),
+         &history::EditTexts::sale},
+        {"return", m_language.pick(u"le prix de retour", u"السعرالإرجاع"),
+         &history::EditTexts::retour},
         {"quantity", m_language.pick(u"Quantité", u"الكمية"), &history::EditTexts::quantity},
     };
     for (const Field& field : fields) {
@@ -143,8 +147,9 @@ QDialog* vente_details::openLineEdit()
                 break;
             case history::ReturnRefusal::ReturnRecord:
                 why = m_language.pick(
-                    u"« " + name + u" » est l'enregistrement d'un retour : il garde ce qu'il a "
-                                   u"rendu, son prix de retour ne se change pas.",
+                    u"« " + name +
+                        u" » est l'enregistrement d'un retour : il garde ce qu'il a "
+                        u"rendu, son prix de retour ne se change pas.",
                     u"« " + name + u" » سجل إرجاع: يحتفظ بما أرجعه، لا يتغير سعر إرجاعه.");
                 break;
             }
@@ -153,9 +158,10 @@ QDialog* vente_details::openLineEdit()
             return;
         }
         message->clear();
-        Question confirm{QString(),
-                         m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),
-                         {m_language.pick(u"Modifier", u"تغير"), m_language.pick(u"Anuler", u"إلغاء")}};
+        Question confirm{
+            QString(),
+            m_language.pick(u"Modifier  ce produit ?", u"هل تريد تغير هذا المنتج"),
+            {m_language.pick(u"Modifier", u"تغير"), m_language.pick(u"Anuler", u"إلغاء")}};
         confirm.closesOnTapOutside = true;
         QuestionSeam::ask(dialog, confirm, [this, dialog](int answer) {
             if (answer != 0 || idd_user.isEmpty())
@@ -169,22 +175,23 @@ QDialog* vente_details::openLineEdit()
                 }
                 return form;
             });
-            history::postEach(QStringLiteral("vente.php"), posts, this,
-                              [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
-                                  // The dialog closes on an edited line the table shows; one
-                                  // hidden by the text search leaves it open for the next.
-                                  bool shown = false;
-                                  for (const history::LinePost& post : posts) {
-                                      for (const ServerRow& line : std::as_const(fil))
-                                          shown = shown || (!failed.contains(post.idd) &&
-                                                            sameIdd(line.value(u"idd"), post.idd));
-                                  }
-                                  if (!settle(posts, failed) || !shown)
-                                      return;
-                                  m_editTexts = {};
-                                  if (dialog)
-                                      dialog->close();
-                              });
+            history::postEach(
+                QStringLiteral("vente.php"), posts, this,
+                [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
+                    // The dialog closes on an edited line the table shows; one
+                    // hidden by the text search leaves it open for the next.
+                    bool shown = false;
+                    for (const history::LinePost& post : posts) {
+                        for (const ServerRow& line : std::as_const(fil))
+                            shown = shown || (!failed.contains(post.idd) &&
+                                              sameIdd(line.value(u"idd"), post.idd));
+                    }
+                    if (!settle(posts, failed) || !shown)
+                        return;
+                    m_editTexts = {};
+                    if (dialog)
+                        dialog->close();
+                });
         });
     });
     openDialog(dialog, {}, DialogOpening::Modeless);
@@ -203,7 +210,8 @@ QDialog* vente_details::openRedate()
     auto* day = new QLineEdit(m_redateDay, dialog);
     day->setObjectName(QStringLiteral("day"));
     day->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    connect(day, &QLineEdit::textChanged, this, [this](const QString& text) { m_redateDay = text; });
+    connect(day, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_redateDay = text; });
     row->addWidget(day, 1);
     QPushButton* calendar = button(dialog, "calendar", QString());
     calendar->setIcon(icons::icon(QStringLiteral("date_range"), Qt::white));
@@ -248,17 +256,17 @@ QDialog* vente_details::openRedate()
             return;
         }
         message->clear();
-        const QList<history::LinePost> posts = postsFor([picked](const QString& idd) {
-            return history::redateForm(idd, picked).value();
-        });
-        history::postEach(QStringLiteral("edit_time_vente.php"), posts, this,
-                          [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
-                              if (!settle(posts, failed))
-                                  return;
-                              m_redateDay.clear();
-                              if (dialog)
-                                  dialog->close();
-                          });
+        const QList<history::LinePost> posts = postsFor(
+            [picked](const QString& idd) { return history::redateForm(idd, picked).value(); });
+        history::postEach(
+            QStringLiteral("edit_time_vente.php"), posts, this,
+            [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
+                if (!settle(posts, failed))
+                    return;
+                m_redateDay.clear();
+                if (dialog)
+                    dialog->close();
+            });
     });
     openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;

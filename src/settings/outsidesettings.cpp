@@ -54,8 +54,8 @@ QString outsideSettingsFile()
     const QString overridden = qEnvironmentVariable("SHOP_SETTINGS_FILE");
     if (!overridden.isEmpty())
         return overridden;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-           + QStringLiteral("/settings.ini");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+           QStringLiteral("/settings.ini");
 }
 
 QString outsideValue(Outside which)

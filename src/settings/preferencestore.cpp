@@ -26,8 +26,8 @@ QString& overridePath()
 
 QString defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-           + QStringLiteral("/preferences.json");
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/preferences.json");
 }
 
 void logTypeMismatch(const QString& key, const char* wanted)

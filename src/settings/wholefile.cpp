@@ -36,7 +36,8 @@ QString writeWholeFile(const QString& path, const QByteArray& content, bool owne
     if (!file.commit())
         return u"cannot write %1: %2"_s.arg(path, file.errorString());
     // The new name lasts only once the folder's own entry is on the disk.
-    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

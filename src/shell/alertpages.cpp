@@ -10,8 +10,8 @@
 #include "widgets/theme.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QToolButton>

@@ -99,9 +99,8 @@ enter2::enter2(QWidget* parent) : QWidget(parent)
             if (c < 3)
                 row->addSpacing(qRound(screen.width() * kGaps[r][c]));
             const Tile& tile = kTiles[r][c];
-            connect(button, &QToolButton::clicked, this, [this, &tile] {
-                open(QString::fromLatin1(tile.screen), tile.gated);
-            });
+            connect(button, &QToolButton::clicked, this,
+                    [this, &tile] { open(QString::fromLatin1(tile.screen), tile.gated); });
         }
         row->insertStretch(0);
         row->addStretch();
@@ -117,12 +116,14 @@ enter2::enter2(QWidget* parent) : QWidget(parent)
 
 void enter2::getboutique()
 {
-    m_boutique = PreferenceStore::instance().text(QLatin1String(keys::boutique)).value_or(QString());
+    m_boutique =
+        PreferenceStore::instance().text(QLatin1String(keys::boutique)).value_or(QString());
 }
 
 void enter2::getmotdepass()
 {
-    m_motdepass = PreferenceStore::instance().text(QLatin1String(keys::motdepass)).value_or(QString());
+    m_motdepass =
+        PreferenceStore::instance().text(QLatin1String(keys::motdepass)).value_or(QString());
 }
 
 QToolButton* enter2::tile(const QString& label) const

@@ -81,12 +81,11 @@ HomeAppBar::HomeAppBar(const Setup& setup, QWidget* parent) : QWidget(parent)
 
     const Language& l = setup.language;
     const QString remarque = l.pick(u"Remarque", u"تعليق");
-    connect(addPlace(Logout, QStringLiteral("logout"), {}), &QToolButton::clicked, this,
-            [] {
-                // The login alone: no key goes back to this session's screens.
-                if (Navigator* nav = Navigator::instance())
-                    nav->setRoot(QStringLiteral("inscription"));
-            });
+    connect(addPlace(Logout, QStringLiteral("logout"), {}), &QToolButton::clicked, this, [] {
+        // The login alone: no key goes back to this session's screens.
+        if (Navigator* nav = Navigator::instance())
+            nav->setRoot(QStringLiteral("inscription"));
+    });
     connect(addPlace(Recall, QStringLiteral("qr_code_scanner"),
                      l.pick(u"Recupiration des bons", u"تحصيل القسائم الشراء")),
             &QToolButton::clicked, this, &HomeAppBar::recallRequested);

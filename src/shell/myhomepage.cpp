@@ -1,22 +1,22 @@
 #include "myhomepage.h"
 
-#include "widgets/language.h"
-#include "widgets/logobutton.h"
-#include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
-#include "widgets/themecolour.h"
+#include "admin/updatecheck.h"
 #include "records/clock.h"
 #include "records/datepatterns.h"
 #include "settings/outsidesettings.h"
-#include "widgets/clientdraft.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/recall.h"
 #include "shell/sidemenu.h"
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
-#include "admin/updatecheck.h"
+#include "widgets/clientdraft.h"
+#include "widgets/language.h"
+#include "widgets/logobutton.h"
+#include "widgets/navigator.h"
+#include "widgets/themecolour.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -95,19 +95,20 @@ MyHomePage::MyHomePage(QWidget* parent) : QWidget(parent), m_clientDraft(new Cli
     m_recall->reload();
     // A language chosen in the settings reaches the menu, the app bar and the panel at once;
     // the pages take it as they are opened.
-    connect(&PreferenceStore::instance(), &PreferenceStore::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(keys::langage))
-            followLanguage();
-    });
+    connect(&PreferenceStore::instance(), &PreferenceStore::changed, this,
+            [this](const QString& key) {
+                if (key == QLatin1String(keys::langage))
+                    followLanguage();
+            });
 
     checkForUpdates(this, language, false);
 }
 
 void MyHomePage::buildAppBar(const Language& language)
 {
-    m_appBar = new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
-                               outsideValue(Outside::VendorPhone),
-                               outsideValue(Outside::VendorPage)});
+    m_appBar =
+        new HomeAppBar({m_boutique, m_typedeboutique, language, m_accent,
+                        outsideValue(Outside::VendorPhone), outsideValue(Outside::VendorPage)});
     connect(m_appBar, &HomeAppBar::addClientRequested, this, &MyHomePage::openAddClient);
     connect(m_appBar, &HomeAppBar::recallRequested, this, &MyHomePage::openRecall);
     connect(m_appBar, &HomeAppBar::todaySalesRequested, this, &MyHomePage::openTodayPanel);
@@ -117,11 +118,14 @@ void MyHomePage::buildAppBar(const Language& language)
 
 void MyHomePage::buildTodayPanel(const Language& language)
 {
-    m_todayPanel = new TodayPanel(*m_today, language, m_accent, [this, language](const QString& numbon) {
-        reprintBon(m_today->venteau(), numbon,
-                   {m_boutique, m_typedeboutique, m_facebook, m_telephone, m_logoPath, m_user}, this,
-                   language, [this] { getventee(); });
-    }, this);
+    m_todayPanel = new TodayPanel(
+        *m_today, language, m_accent,
+        [this, language](const QString& numbon) {
+            reprintBon(m_today->venteau(), numbon,
+                       {m_boutique, m_typedeboutique, m_facebook, m_telephone, m_logoPath, m_user},
+                       this, language, [this] { getventee(); });
+        },
+        this);
 }
 
 void MyHomePage::followLanguage()
@@ -167,7 +171,8 @@ void MyHomePage::getboutique()
 
 void MyHomePage::getboutiquelist()
 {
-    m_typedeboutique = PreferenceStore::instance().text(QLatin1String(keys::typedeboutique)).value_or(QString());
+    m_typedeboutique =
+        PreferenceStore::instance().text(QLatin1String(keys::typedeboutique)).value_or(QString());
 }
 
 void MyHomePage::getall()
@@ -181,9 +186,12 @@ QWidget* MyHomePage::buildHeader()
     card->setObjectName(QStringLiteral("header"));
     QColor cardColour = m_accent;
     cardColour.setAlpha(alphaByte(200));
-    card->setStyleSheet(QStringLiteral("#header { background: rgba(%1,%2,%3,%4); border-radius: 6px; }")
-                            .arg(cardColour.red()).arg(cardColour.green()).arg(cardColour.blue())
-                            .arg(cardColour.alpha()));
+    card->setStyleSheet(
+        QStringLiteral("#header { background: rgba(%1,%2,%3,%4); border-radius: 6px; }")
+            .arg(cardColour.red())
+            .arg(cardColour.green())
+            .arg(cardColour.blue())
+            .arg(cardColour.alpha()));
     auto* layout = new QVBoxLayout(card);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->size() : QSize(1280, 800);

@@ -110,8 +110,8 @@ private:
     HomeAppBar* m_appBar = nullptr;
     SideMenu* m_menu = nullptr;
     QStackedWidget* m_pages = nullptr;
-    QPointer<QWidget> m_counter;  // the counter page, kept while other pages are shown
-    QString m_counterLanguage;    // the language it was built in
+    QPointer<QWidget> m_counter; // the counter page, kept while other pages are shown
+    QString m_counterLanguage;   // the language it was built in
     QLabel* m_clock = nullptr;
     QLabel* m_dateLabel = nullptr;
     QLabel* m_userLabel = nullptr;

@@ -77,9 +77,12 @@ rd::rd(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_arabic);
     layout->addWidget(m_french);
     // The language the screens show is the one checked when the dialog opens.
-    (Language::read(PreferenceStore::instance()).isFrench() ? m_french : m_arabic)->setChecked(true);
-    connect(m_arabic, &QRadioButton::clicked, this, [] { getlangage(QLatin1String(values::arabe)); });
-    connect(m_french, &QRadioButton::clicked, this, [] { getlangage(QLatin1String(values::francer)); });
+    (Language::read(PreferenceStore::instance()).isFrench() ? m_french : m_arabic)
+        ->setChecked(true);
+    connect(m_arabic, &QRadioButton::clicked, this,
+            [] { getlangage(QLatin1String(values::arabe)); });
+    connect(m_french, &QRadioButton::clicked, this,
+            [] { getlangage(QLatin1String(values::francer)); });
 }
 
 void rd::getlangage(const QString& value)

@@ -7,8 +7,8 @@
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "shell/screensize.h"
-#include "widgets/language.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/language.h"
 
 #include <QDebug>
 #include <QDialog>
@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 
 namespace shop {
-sale::BonGathering print_facture(const QList<ServerRow>& venteau,
-                                 const QList<ServerRow>& cridilist, const QString& numbon)
+sale::BonGathering print_facture(const QList<ServerRow>& venteau, const QList<ServerRow>& cridilist,
+                                 const QString& numbon)
 {
     return sale::gatherBon(venteau, cridilist, numbon);
 }
@@ -76,9 +76,7 @@ void reprintBon(const QList<ServerRow>& venteau, const QString& numbon, const Re
         });
 }
 
-BonRecall::BonRecall(const Shop& shop, QWidget* home) : QObject(home), m_shop(shop), m_home(home)
-{
-}
+BonRecall::BonRecall(const Shop& shop, QWidget* home) : QObject(home), m_shop(shop), m_home(home) {}
 
 void BonRecall::reload()
 {
@@ -164,10 +162,10 @@ void BonRecall::showTicket(qint64 numbon)
         m_ticket->close();
     const double paid = versementFor(m_last.total, m_last.credit);
     code* ticket = m_shop.typedeboutique == QLatin1String(values::shopClothing)
-        ? new codebou(m_shop.boutique, m_last.total, m_last.lines, paid, m_last.credit,
-                      m_last.client, {}, {}, numbon)
-        : new code(m_shop.boutique, m_last.total, m_last.lines, paid, m_last.credit, m_last.client,
-                   {}, {}, numbon);
+                       ? new codebou(m_shop.boutique, m_last.total, m_last.lines, paid,
+                                     m_last.credit, m_last.client, {}, {}, numbon)
+                       : new code(m_shop.boutique, m_last.total, m_last.lines, paid, m_last.credit,
+                                  m_last.client, {}, {}, numbon);
     m_ticket = new QDialog(m_home);
     m_ticket->setObjectName(QStringLiteral("recallTicket"));
     m_ticket->setAttribute(Qt::WA_DeleteOnClose);

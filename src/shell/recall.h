@@ -19,8 +19,8 @@ class Language;
 // print_facture: the purchase of that bon number among today's `venteau`, gathered as the
 // recall gathers it (the products kept, their total, what the credit rows `cridilist` still
 // owe), so that the reprint and the recall show one purchase the same way.
-sale::BonGathering print_facture(const QList<ServerRow>& venteau,
-                                 const QList<ServerRow>& cridilist, const QString& numbon);
+sale::BonGathering print_facture(const QList<ServerRow>& venteau, const QList<ServerRow>& cridilist,
+                                 const QString& numbon);
 
 // The preferences a reprinted ticket carries, as the home read them.
 struct ReprintShop {
@@ -87,8 +87,8 @@ private:
     QList<ServerRow> m_cridilist;
     QString m_bonCode;
     sale::BonGathering m_last;
-    int m_pending = 0;     // answers still awaited by the running reload
-    bool m_again = false;  // a reload was asked while one ran
+    int m_pending = 0;    // answers still awaited by the running reload
+    bool m_again = false; // a reload was asked while one ran
     QPointer<QDialog> m_entry;
     QPointer<QDialog> m_ticket;
 };

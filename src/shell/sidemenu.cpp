@@ -1,10 +1,10 @@
 #include "sidemenu.h"
 
-#include "widgets/language.h"
-#include "widgets/themecolour.h"
 #include "shell/homepages.h"
 #include "widgets/icons.h"
+#include "widgets/language.h"
 #include "widgets/theme.h"
+#include "widgets/themecolour.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -14,8 +14,8 @@
 #include <QStylePainter>
 #include <QToolButton>
 
-#include <functional>
 #include <QVBoxLayout>
+#include <functional>
 
 #include <algorithm>
 
@@ -43,7 +43,11 @@ QColor windowColour()
 
 QString rgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 // An item of the open menu right to left: its panel as the style sheet paints it (the hover
@@ -57,7 +61,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        if (layoutDirection() != Qt::RightToLeft || toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
+        if (layoutDirection() != Qt::RightToLeft ||
+            toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
             QToolButton::paintEvent(event);
             return;
         }
@@ -69,8 +74,9 @@ protected:
         option.icon = QIcon();
         painter.drawComplexControl(QStyle::CC_ToolButton, option);
         const QRect room = rect().adjusted(0, 0, -kItemPadding, 0);
-        const QRect iconAt(room.right() + 1 - iconSize().width(), (height() - iconSize().height()) / 2,
-                           iconSize().width(), iconSize().height());
+        const QRect iconAt(room.right() + 1 - iconSize().width(),
+                           (height() - iconSize().height()) / 2, iconSize().width(),
+                           iconSize().height());
         icon().paint(&painter, iconAt);
         const QRect textAt(room.left(), 0, iconAt.left() - 6 - room.left(), height());
         painter.setPen(m_ink());
@@ -239,8 +245,8 @@ void SideMenu::fitItems()
         return;
     // What the header and any other row above the items take, at the items' present height.
     const int items = int(m_items.size());
-    const int others = m_scroll->widget()->minimumSizeHint().height() -
-                       items * m_items.first()->minimumHeight();
+    const int others =
+        m_scroll->widget()->minimumSizeHint().height() - items * m_items.first()->minimumHeight();
     const int share = (m_scroll->viewport()->height() - others) / items;
     const int height = std::clamp(share, kLeastItemHeight, kItemHeight);
     if (height == m_items.first()->minimumHeight())
@@ -265,15 +271,15 @@ void SideMenu::restyle()
     QColor hover = m_accent;
     hover.setAlpha(alphaByte(200));
     const Inks ink = inks();
-    setStyleSheet(QStringLiteral(
-        "#sideMenu { background: %1; }"
-        "#sideMenuScroll, #sideMenuItems { background: transparent; }"
-        "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
-        "  text-align: left; padding-%6: %7px; }"
-        "#sideMenu QToolButton:hover { background: %2; }"
-        "#sideMenu QToolButton:checked { background: %3; color: %5; }")
-                      .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other),
-                           rgba(ink.selected), m_rightToLeft ? u"right"_s : u"left"_s, QString::number(kItemPadding)));
+    setStyleSheet(
+        QStringLiteral("#sideMenu { background: %1; }"
+                       "#sideMenuScroll, #sideMenuItems { background: transparent; }"
+                       "#sideMenu QToolButton { font-size: 17px; color: %4; border: none; "
+                       "  text-align: left; padding-%6: %7px; }"
+                       "#sideMenu QToolButton:hover { background: %2; }"
+                       "#sideMenu QToolButton:checked { background: %3; color: %5; }")
+            .arg(rgba(background), rgba(hover), rgba(m_accent), rgba(ink.other), rgba(ink.selected),
+                 m_rightToLeft ? u"right"_s : u"left"_s, QString::number(kItemPadding)));
 }
 
 } // namespace shop

@@ -1,8 +1,8 @@
 #include "stop.h"
 
+#include "settings/preferencestore.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
-#include "settings/preferencestore.h"
 #include "widgets/theme.h"
 
 #include <QGuiApplication>
@@ -41,8 +41,8 @@ stop::stop(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     // The sign, an icon, shows white on the red; the message's white would not read on it.
-    QLabel* sign = inkedLabel(icons::glyph(QStringLiteral("dangerous")), icons::font(kSignSize),
-                              Qt::white);
+    QLabel* sign =
+        inkedLabel(icons::glyph(QStringLiteral("dangerous")), icons::font(kSignSize), Qt::white);
     sign->setObjectName(QStringLiteral("sign"));
     layout->addWidget(sign);
 

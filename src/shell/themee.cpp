@@ -4,9 +4,9 @@
 #include "settings/preferencestore.h"
 #include "shell/screensize.h"
 #include "widgets/appbar.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
-#include "widgets/dialogplacement.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -22,7 +22,11 @@ namespace {
 
 QString rgba(const QColor& c)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
 }
 
 // The caption is white on the button's colour, or black where white does not read on it (a
@@ -132,8 +136,8 @@ void themee::pickColour()
     auto* layout = new QVBoxLayout(m_dialog);
     auto* picker = new QColorDialog(m_picker);
     picker->setObjectName(QStringLiteral("picker"));
-    picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons
-                       | QColorDialog::DontUseNativeDialog);
+    picker->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons |
+                       QColorDialog::DontUseNativeDialog);
     picker->setWindowFlags(Qt::Widget);
     connect(picker, &QColorDialog::currentColorChanged, this, &themee::changeColor);
     auto* scroll = new QScrollArea;
@@ -142,7 +146,8 @@ void themee::pickColour()
     scroll->setMinimumSize(picker->sizeHint().boundedTo(screenSize() * 0.8) + QSize(24, 24));
     layout->addWidget(scroll);
     auto* buttons = new QDialogButtonBox;
-    QPushButton* gotItButton = buttons->addButton(QStringLiteral("Got it"), QDialogButtonBox::AcceptRole);
+    QPushButton* gotItButton =
+        buttons->addButton(QStringLiteral("Got it"), QDialogButtonBox::AcceptRole);
     gotItButton->setObjectName(QStringLiteral("gotIt"));
     connect(gotItButton, &QPushButton::clicked, this, &themee::gotIt);
     layout->addWidget(buttons);

@@ -3,8 +3,8 @@
 #include "records/cartrules.h"
 
 #include "records/salemoney.h"
-#include "shell/vent.h"
 #include "shell/screensize.h"
+#include "shell/vent.h"
 #include "widgets/icons.h"
 #include "widgets/keyboardhome.h"
 #include "widgets/language.h"
@@ -12,12 +12,12 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
@@ -133,8 +133,12 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     header->setObjectName(QStringLiteral("header"));
     header->setAlignment(Qt::AlignCenter);
     header->setMinimumHeight(64);
-    header->setStyleSheet(QStringLiteral("#header { color: white; font-size: 22px; background: rgba(%1,%2,%3,%4); }")
-                              .arg(accent.red()).arg(accent.green()).arg(accent.blue()).arg(accent.alpha()));
+    header->setStyleSheet(
+        QStringLiteral("#header { color: white; font-size: 22px; background: rgba(%1,%2,%3,%4); }")
+            .arg(accent.red())
+            .arg(accent.green())
+            .arg(accent.blue())
+            .arg(accent.alpha()));
     layout->addWidget(header);
 
     m_message = new QLabel;
@@ -172,9 +176,9 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     m_key->addItems(TodaySales::searchKeys());
     searchRow->addWidget(m_key);
     offlineLayout->addLayout(searchRow);
-    m_offline = listTable({QStringLiteral("produit"), QStringLiteral("Prix"), QStringLiteral("vers"),
-                           QStringLiteral("Créd"), QStringLiteral("QT"), QStringLiteral("user"),
-                           QStringLiteral("op")});
+    m_offline = listTable({QStringLiteral("produit"), QStringLiteral("Prix"),
+                           QStringLiteral("vers"), QStringLiteral("Créd"), QStringLiteral("QT"),
+                           QStringLiteral("user"), QStringLiteral("op")});
     m_offline->setObjectName(QStringLiteral("offline"));
     // The figures, the seller and the two buttons as wide as their widest value; the product
     // takes the rest, on as many lines as its name needs.
@@ -192,7 +196,8 @@ TodayPanel::TodayPanel(TodaySales& sales, const Language& language, const QColor
     connect(&m_sales, &TodaySales::changed, this, &TodayPanel::redraw);
     // Only the "Créd" texts follow the credit rows: the rows' buttons stay as they are.
     connect(&m_sales, &TodaySales::creditsChanged, this, [this] {
-        const QList<ServerRow>& rows = m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
+        const QList<ServerRow>& rows =
+            m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
         for (int i = 0; i < rows.size() && i < m_offline->rowCount(); ++i)
             if (QTableWidgetItem* owed = m_offline->item(i, 3))
                 owed->setText(m_sales.owedNow(rows.at(i)));
@@ -340,10 +345,11 @@ void TodayPanel::showOnline()
     m_online->setRowCount(int(documents.size()));
     for (int i = 0; i < documents.size(); ++i) {
         const CloudRecord& d = documents.at(i);
-        auto* item = new QTableWidgetItem(d.text(QStringLiteral("nomproduit")) + QStringLiteral("\nP:")
-                                          + d.text(QStringLiteral("prixt")) + QStringLiteral(" DA   T:")
-                                          + d.text(QStringLiteral("date")) + QStringLiteral("   V:")
-                                          + d.text(QStringLiteral("user")));
+        auto* item =
+            new QTableWidgetItem(d.text(QStringLiteral("nomproduit")) + QStringLiteral("\nP:") +
+                                 d.text(QStringLiteral("prixt")) + QStringLiteral(" DA   T:") +
+                                 d.text(QStringLiteral("date")) + QStringLiteral("   V:") +
+                                 d.text(QStringLiteral("user")));
         m_online->setItem(i, 0, item);
         QToolButton* clear = rowButton(QStringLiteral("clear"), Qt::red, QStringLiteral("return"));
         clear->setEnabled(!m_sales.isReturning(d.id));
@@ -365,7 +371,8 @@ void TodayPanel::showOffline()
 {
     const QList<ServerRow>& rows = m_sales.venteau().isEmpty() ? QList<ServerRow>() : m_sales.fil();
     m_offline->setRowCount(int(rows.size()));
-    static const char16_t* const keys[] = {u"nomproduit", u"prixt", u"verssement", u"cridi", u"qt", u"user"};
+    static const char16_t* const keys[] = {u"nomproduit", u"prixt", u"verssement",
+                                           u"cridi",      u"qt",    u"user"};
     for (int i = 0; i < rows.size(); ++i) {
         const ServerRow& row = rows.at(i);
         for (int c = 0; c < 6; ++c)
@@ -386,8 +393,9 @@ void TodayPanel::showOffline()
         // A line the panel refuses to take back (a credit payment, a line without a price)
         // shows its button greyed; a press still says why and where to go instead.
         const bool refused = TodaySales::refusal(row) != TodaySales::Refusal::None;
-        QToolButton* clear = rowButton(QStringLiteral("clear"), refused ? kRefusedGrey : QColor(Qt::red),
-                                       QStringLiteral("return"));
+        QToolButton* clear =
+            rowButton(QStringLiteral("clear"), refused ? kRefusedGrey : QColor(Qt::red),
+                      QStringLiteral("return"));
         clear->setProperty("refused", refused);
         // A product already taken back, or the line recording it, is not offered again.
         const Result<sale::LineKind> kind = sale::lineKind(row);

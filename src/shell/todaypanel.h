@@ -17,9 +17,10 @@ class Language;
 class ServerRow;
 class TodaySales;
 
-// The home's end drawer of today's sales, over the home (a tap beside it closes it): the cloud copies (online) and the local lines with
-// their search (offline), each in a section that opens on a tap. From either list a line is
-// returned; from the offline list a purchase's ticket is printed again.
+// The home's end drawer of today's sales, over the home (a tap beside it closes it): the cloud
+// copies (online) and the local lines with their search (offline), each in a section that opens on
+// a tap. From either list a line is returned; from the offline list a purchase's ticket is printed
+// again.
 class TodayPanel : public QWidget
 {
     Q_OBJECT

@@ -90,8 +90,9 @@ void TodaySales::getGroceries()
 {
     if (!begin(m_cloudLoad))
         return;
-    const CloudFilters filters{{QStringLiteral("telephone"), m_shopPhone},
-                               {QStringLiteral("date"), formatDate(Clock::today(), DatePattern::YearMonthDay)}};
+    const CloudFilters filters{
+        {QStringLiteral("telephone"), m_shopPhone},
+        {QStringLiteral("date"), formatDate(Clock::today(), DatePattern::YearMonthDay)}};
     CloudStore::query(kVente, filters, this, [this](const Result<QList<CloudRecord>>& answer) {
         m_cloudLoad.running = false;
         m_cloudAnswered = bool(answer);
@@ -175,16 +176,15 @@ void TodaySales::returnLocal(const ServerRow& row)
             return;
         }
         // Its credit row, as the server holds it now, says whether that payment went back.
-        LocalServer::read(QStringLiteral("crid1.php"), this,
-                          [this, creditRow](const ReadResult& answer) {
-                              Refusal told = Refusal::Payment;
-                              for (const ServerRow& credit : answer.rows) {
-                                  if (credit.value(u"id") == creditRow &&
-                                      sale::closedByReturn(credit))
-                                      told = Refusal::PaymentOfClosedCredit;
-                              }
-                              emit returnRefused(told);
-                          });
+        LocalServer::read(
+            QStringLiteral("crid1.php"), this, [this, creditRow](const ReadResult& answer) {
+                Refusal told = Refusal::Payment;
+                for (const ServerRow& credit : answer.rows) {
+                    if (credit.value(u"id") == creditRow && sale::closedByReturn(credit))
+                        told = Refusal::PaymentOfClosedCredit;
+                }
+                emit returnRefused(told);
+            });
         return;
     }
     const QString idd = row.value(u"idd");
@@ -242,28 +242,27 @@ void TodaySales::takeBack(const std::optional<ServerRow>& line, const QString& m
                        }
                        // Read again: the copy's line, if the server holds one of the day with
                        // that unm, may be given back already.
-                       LocalServer::read(QStringLiteral("vent.php"), this,
-                                         [this, marked, done, taken](const ReadResult& answer) {
-                                             QStringList idds;
-                                             for (const ServerRow& row : answer.rows) {
-                                                 const Result<sale::LineKind> kind =
-                                                     sale::lineKind(row);
-                                                 if (row.value(u"unm") == marked && kind &&
-                                                     *kind != sale::LineKind::ReturnLine)
-                                                     idds << row.value(u"idd");
-                                             }
-                                             if (idds.size() != 1) {
-                                                 done(taken);
-                                                 return;
-                                             }
-                                             sale::checkReturned(
-                                                 idds.first(), taken.fault, this,
-                                                 [done, taken](sale::TakeBack::Fault fault) {
-                                                     sale::TakeBack told = taken;
-                                                     told.fault = fault;
-                                                     done(told);
-                                                 });
-                                         });
+                       LocalServer::read(
+                           QStringLiteral("vent.php"), this,
+                           [this, marked, done, taken](const ReadResult& answer) {
+                               QStringList idds;
+                               for (const ServerRow& row : answer.rows) {
+                                   const Result<sale::LineKind> kind = sale::lineKind(row);
+                                   if (row.value(u"unm") == marked && kind &&
+                                       *kind != sale::LineKind::ReturnLine)
+                                       idds << row.value(u"idd");
+                               }
+                               if (idds.size() != 1) {
+                                   done(taken);
+                                   return;
+                               }
+                               sale::checkReturned(idds.first(), taken.fault, this,
+                                                   [done, taken](sale::TakeBack::Fault fault) {
+                                                       sale::TakeBack told = taken;
+                                                       told.fault = fault;
+                                                       done(told);
+                                                   });
+                           });
                    });
         return;
     }

@@ -10,10 +10,10 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "stock/stockwidgets.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
-#include "widgets/dialogplacement.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -51,8 +51,7 @@ const QString kTextEmpty = u"Text is empty"_s;
 
 } // namespace
 
-add::add(QWidget* parent)
-    : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
+add::add(QWidget* parent) : QWidget(parent), m_language(Language::read(PreferenceStore::instance()))
 {
     setObjectName(u"add"_s);
     setLayoutDirection(m_language.direction());
@@ -273,8 +272,10 @@ void add::makeUpBarcode()
             return;
         }
         // The next id's barcode is already a product's: say so, then write a free one.
-        QuestionSeam::ask(this, {QString(), t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
-                                 {t(u"oki"_s, u"نعم"_s)}},
+        QuestionSeam::ask(this,
+                          {QString(),
+                           t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
+                           {t(u"oki"_s, u"نعم"_s)}},
                           [this, codebar](int) { writeMadeUp(codebar); });
     });
 }
@@ -297,8 +298,10 @@ void add::recheckMadeUp()
         return;
     const Result<purchase::MadeUp> free = purchase::freeMadeUpBarcode(*m_nextId, test);
     if (free && free->n != *m_nextId)
-        QuestionSeam::ask(this, {QString(), t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
-                                 {t(u"oki"_s, u"نعم"_s)}},
+        QuestionSeam::ask(this,
+                          {QString(),
+                           t(u"le code bar exist deja "_s, u"هذا الرمز متواجد "_s),
+                           {t(u"oki"_s, u"نعم"_s)}},
                           [this](int) { redrawMadeUpCard(); });
 }
 
@@ -316,7 +319,8 @@ void add::redrawMadeUpCard()
         m_madeUpCode->setText(*shown);
         m_madeUpCode->show();
     } else {
-        m_madeUpTitle->setText(t(u"           construie code bar"_s, u"           بناء رمز شريطي"_s));
+        m_madeUpTitle->setText(
+            t(u"           construie code bar"_s, u"           بناء رمز شريطي"_s));
         m_madeUpCode->hide();
     }
 }
@@ -382,7 +386,8 @@ void add::showListMenu(const ServerRow& lot, QWidget* anchor)
     menu->addAction(u"   Code bar"_s, this, [this, lot] { printListLot(lot); });
     menu->addAction(u"     Supprimer"_s, this, [this, lot] {
         QuestionSeam::ask(this,
-                          {QString(), t(u"vous avez supprimer"_s, u"هل تريد حذف هذا المنتوج"_s),
+                          {QString(),
+                           t(u"vous avez supprimer"_s, u"هل تريد حذف هذا المنتوج"_s),
                            {t(u"oui"_s, u"نعم"_s), t(u"Nom"_s, u"لا"_s)}},
                           [this, lot](int answer) {
                               if (answer == 0)

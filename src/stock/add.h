@@ -9,9 +9,9 @@
 #include <QDate>
 #include <QDialog>
 #include <QLabel>
-#include <QPushButton>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -168,16 +168,16 @@ private:
     }
 
     // Lists.
-    purchase::BarcodeIndex test;             // the catalogue (vessale.php)
-    purchase::BarcodeIndex testd;            // every sale line (venteh.php)
-    purchase::BarcodeIndex List_de_produit;  // every lot (vented.php)
+    purchase::BarcodeIndex test;            // the catalogue (vessale.php)
+    purchase::BarcodeIndex testd;           // every sale line (venteh.php)
+    purchase::BarcodeIndex List_de_produit; // every lot (vented.php)
     bool m_catalogueIn = false, m_salesIn = false, m_lotsIn = false;
-    int m_catalogueReads = 0, m_saleReads = 0, m_lotReads = 0; // reads on their way
+    int m_catalogueReads = 0, m_saleReads = 0, m_lotReads = 0;                // reads on their way
     bool m_catalogueAgain = false, m_salesAgain = false, m_lotsAgain = false; // asked meanwhile
     bool m_catalogueStale = false; // a save changed the catalogue since it was read
-    bool m_lookupEarly = false; // a lookup ran before the lists had all arrived
+    bool m_lookupEarly = false;    // a lookup ran before the lists had all arrived
     std::optional<qint64> m_nextId;
-    QList<ServerRow> m_listRows;             // get_add.php
+    QList<ServerRow> m_listRows; // get_add.php
     bool m_listArrived = false;
     bool m_listReading = false, m_listAgain = false;
     QTimer* m_listTimer = nullptr;

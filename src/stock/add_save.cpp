@@ -6,11 +6,11 @@
 #include "platform/cloudstore.h"
 #include "records/clock.h"
 #include "records/numberformat.h"
-#include "widgets/theme.h"
 #include "records/numbers.h"
 #include "settings/preferencekeys.h"
 #include "stock/stockwidgets.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/theme.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -29,8 +29,8 @@ using namespace Qt::StringLiterals;
 
 void add::ajouter()
 {
-    const purchase::FormTexts form{m_codebar->text(), m_nom->text(),    m_qt->text(),
-                                   m_prixg->text(),   m_prixt->text(),  m_prixt2->text()};
+    const purchase::FormTexts form{m_codebar->text(), m_nom->text(),   m_qt->text(),
+                                   m_prixg->text(),   m_prixt->text(), m_prixt2->text()};
     const QList<purchase::Field> failing = purchase::checkForm(form);
     const QList<QLineEdit*> fields{m_codebar, m_nom, m_qt, m_prixg, m_prixt, m_prixt2};
     for (int i = 0; i < fields.size(); ++i) {
@@ -40,15 +40,16 @@ void add::ajouter()
                 // A point or comma typed says so: the number is to be typed whole; a sale
                 // price typed says what is wrong with it, never that it is empty.
                 const QString typed = fields[i]->text().trimmed();
-                const bool salePrice = i == int(purchase::Field::Prixt) || i == int(purchase::Field::Prixt2);
-                label->setText(!failed                                  ? QString()
-                               : typed.isEmpty()                        ? u"Text is empty"_s
-                               : hasDecimalSeparator(fields[i]->text()) ? wholeNumberMessage()
-                               : !salePrice ? t(u"Un nombre entier"_s, u"عدد صحيح"_s)
-                               : parseWhole(form.prixg) ? t(u"Inférieur au prix sans bénéfice"_s,
-                                                            u"أقل من السعر بدون فائدة"_s)
-                                                        : t(u"Le prix sans bénéfice d'abord"_s,
-                                                            u"السعر بدون فائدة أولا"_s));
+                const bool salePrice =
+                    i == int(purchase::Field::Prixt) || i == int(purchase::Field::Prixt2);
+                label->setText(
+                    !failed                                  ? QString()
+                    : typed.isEmpty()                        ? u"Text is empty"_s
+                    : hasDecimalSeparator(fields[i]->text()) ? wholeNumberMessage()
+                    : !salePrice ? t(u"Un nombre entier"_s, u"عدد صحيح"_s)
+                    : parseWhole(form.prixg)
+                        ? t(u"Inférieur au prix sans bénéfice"_s, u"أقل من السعر بدون فائدة"_s)
+                        : t(u"Le prix sans bénéfice d'abord"_s, u"السعر بدون فائدة أولا"_s));
                 label->setVisible(failed);
             }
         }
@@ -73,9 +74,9 @@ void add::askQuantity()
         const QString typed = dialog->text().trimmed();
         const Result<qint64> labels = parseWhole(typed);
         // Digits too many for a number are a count far too large, not an empty field.
-        const bool tooLong = !labels && !typed.isEmpty() &&
-                             std::all_of(typed.cbegin(), typed.cend(),
-                                         [](QChar c) { return c.isDigit(); });
+        const bool tooLong =
+            !labels && !typed.isEmpty() &&
+            std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.isDigit(); });
         if (!labels && !tooLong) {
             dialog->showMessage(0, u"Text is empty"_s);
             return;
@@ -174,8 +175,8 @@ void add::startRoad()
     }
     if (road.restock) {
         // calcule_myn over every lot of the barcode that the last lookup found.
-        lot.prixg2 = formatReal(purchase::calcule_myn(m_lookup.prixgSum,
-                                                       m_lookup.lesMemeProduit.size(), *prixg));
+        lot.prixg2 = formatReal(
+            purchase::calcule_myn(m_lookup.prixgSum, m_lookup.lesMemeProduit.size(), *prixg));
         lot.carried = m_lookup.carried();
         lot.catalogueStock = m_lookup.catalogueStock;
     } else {
@@ -206,12 +207,12 @@ void add::runRoad()
     const QString codebar = road.lot.form.codebar;
     switch (road.step) {
     case 0: // modetat: every lot of the barcode off
-        roadStep(u"modetat.php"_s, {{u"id"_s, codebar}, {u"etat"_s, u"false"_s}},
-                 road.modetatKey, [this] { runRoad(); });
+        roadStep(u"modetat.php"_s, {{u"id"_s, codebar}, {u"etat"_s, u"false"_s}}, road.modetatKey,
+                 [this] { runRoad(); });
         return;
     case 1: // modetatvente: its recorded sales stop counting against stock
-        roadStep(u"modvente.php"_s, {{u"id"_s, codebar}, {u"etat"_s, u"false"_s}},
-                 road.modventeKey, [this] { runRoad(); });
+        roadStep(u"modvente.php"_s, {{u"id"_s, codebar}, {u"etat"_s, u"false"_s}}, road.modventeKey,
+                 [this] { runRoad(); });
         return;
     default: // adddata
         roadStep(u"addclass.php"_s, road.addclass, road.addclassKey, [this] { roadSaved(); });
@@ -240,9 +241,10 @@ void add::roadFailed(const QString& why)
 {
     qCWarning(lcPurchase).noquote() << "purchase not saved:" << why;
     if (m_labelMessage) {
-        m_labelMessage->setText(t(u"Le serveur local n'a pas enregistré l'achat. "
-                                  u"Vérifiez qu'il est démarré, puis appuyez sur « ajouter »."_s,
-                                  u"لم يسجل الخادم المحلي الشراء. تأكد من تشغيله ثم اضغط « إضافة »."_s));
+        m_labelMessage->setText(
+            t(u"Le serveur local n'a pas enregistré l'achat. "
+              u"Vérifiez qu'il est démarré, puis appuyez sur « ajouter »."_s,
+              u"لم يسجل الخادم المحلي الشراء. تأكد من تشغيله ثم اضغط « إضافة »."_s));
         m_labelMessage->show();
     }
     if (!m_labelDialog)

@@ -15,8 +15,8 @@
 #include "widgets/theme.h"
 
 #include <QFrame>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -172,9 +172,8 @@ void add::build()
         };
     };
     const auto text = [admin](const QString& key) {
-        return [admin, key](const ServerRow& lot, int) {
-            return admin ? lot.value(key) : QString();
-        };
+        return
+            [admin, key](const ServerRow& lot, int) { return admin ? lot.value(key) : QString(); };
     };
     QList<ListColumn> columns{
         // The lot's state: green while it is the active one, red otherwise.
@@ -182,7 +181,8 @@ void add::build()
          [admin](const ServerRow& lot) {
              if (!admin)
                  return QColor();
-             return lot.value(u"etat") == u"treu" ? QColor(0x4c, 0xaf, 0x50) : QColor(0xf4, 0x43, 0x36);
+             return lot.value(u"etat") == u"treu" ? QColor(0x4c, 0xaf, 0x50)
+                                                  : QColor(0xf4, 0x43, 0x36);
          },
          true},
         // A seller who is not the admin sees that a lot was entered, not what it holds.
@@ -190,7 +190,12 @@ void add::build()
          [admin](const ServerRow& lot, int) {
              return admin ? u" "_s + lot.value(u"nomproduit") : icons::glyph(u"inventory"_s);
          },
-         2, {}, false, false, false, true},
+         2,
+         {},
+         false,
+         false,
+         false,
+         true},
         {t(u"Prix :"_s, u"س.الإجمالي"_s), money(u"prixt"_s), 1, {}, true},
         {t(u"Prix G:"_s, u"س. بالجملة"_s), money(u"prixg"_s), 1, {}, true},
         {t(u"m.Prix G:"_s, u"م.س بالجملة"_s), money(u"prixg2"_s), 1, {}, true},
@@ -200,17 +205,34 @@ void add::build()
              const Result<double> qtac = parseReal(lot.value(u"qtac"));
              return admin && prixg && qtac ? formatMoney(*prixg * *qtac) + u"DA"_s : QString();
          },
-         1, {}, true},
+         1,
+         {},
+         true},
         {t(u"Bènèfice:"_s, u"الربح"_s), money(u"priixbini"_s), 1, {}, true},
         {t(u"M.Bènèfice:"_s, u"م.الربح"_s), money(u"prixbini2"_s), 1, {}, true},
         // The supplier keeps a usual name's room, as the product does.
-        {t(u"Fournisseur:"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, false, false, true},
+        {t(u"Fournisseur:"_s, u"البائع"_s),
+         text(u"nomfornuseur"_s),
+         1,
+         {},
+         false,
+         false,
+         false,
+         true},
         {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
         {t(u"Stock.T:"_s, u"المخزون .ك"_s), text(u"stock"_s), 1, {}, true},
         // A ⋮ under its heading, no wider.
-        {t(u"Opèration:"_s, u"الإعدادات"_s), [](const ServerRow&, int) { return QString(); }, 1, {},
-         false, false, false, false, {}, true},
+        {t(u"Opèration:"_s, u"الإعدادات"_s),
+         [](const ServerRow&, int) { return QString(); },
+         1,
+         {},
+         false,
+         false,
+         false,
+         false,
+         {},
+         true},
     };
     m_listModel = new PurchaseListModel(std::move(columns), admin, this);
     m_listTable = new ListTable(m_listModel);
@@ -311,20 +333,19 @@ QWidget* add::buildSupplierColumn()
     m_catalogueSearch->setObjectName(u"catalogueSearch"_s);
     m_catalogueSearch->setPlaceholderText(t(u"le Nom  du produit"_s, u"اسم المنتج"_s));
     m_catalogueSearch->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
-    m_catalogueSearch->setSource(
-        [](const QString& text, QObject* context, SuggestionField::Answer answer) {
-            datarecherche::userrApi::getuser(
-                text, context, [answer](const datarecherche::userrApi::Answer& found) {
-                    QList<Suggestion> rows;
-                    if (found) {
-                        for (const datarecherche::userr& product : *found)
-                            rows.append({product.nomproduit,
-                                         product.codebar + u" / "_s + product.time,
-                                         product.codebar});
-                    }
-                    answer(rows);
-                });
-        });
+    m_catalogueSearch->setSource([](const QString& text, QObject* context,
+                                    SuggestionField::Answer answer) {
+        datarecherche::userrApi::getuser(
+            text, context, [answer](const datarecherche::userrApi::Answer& found) {
+                QList<Suggestion> rows;
+                if (found) {
+                    for (const datarecherche::userr& product : *found)
+                        rows.append({product.nomproduit, product.codebar + u" / "_s + product.time,
+                                     product.codebar});
+                }
+                answer(rows);
+            });
+    });
     connect(m_catalogueSearch, &SuggestionField::picked, this, [this](const QVariant& value) {
         m_codebar->setText(value.toString());
         lookupBarcode(value.toString());

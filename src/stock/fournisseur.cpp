@@ -7,10 +7,10 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "stock/stockwidgets.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/language.h"
 #include "widgets/suggestionfield.h"
-#include "widgets/dialogplacement.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -158,8 +158,8 @@ void fournisseur::tapRow(int row)
     m_selectedId = lot.value(u"id");
     const Result<purchase::SupplierFigures> figures = purchase::supplierFigures(produitreste, lot);
     if (!figures) {
-        qCWarning(lcSuppliers).noquote() << "figures of lot" << m_selectedId << ':'
-                                         << figures.error();
+        qCWarning(lcSuppliers).noquote()
+            << "figures of lot" << m_selectedId << ':' << figures.error();
         redrawFigures(false);
         return;
     }
@@ -177,13 +177,14 @@ QWidget* fournisseur::editRow(int row)
     const Language& l = m_language;
     m_entries = {lot.value(u"nomproduit"), lot.value(u"prixg"), lot.value(u"prixt"),
                  lot.value(u"stock"), lot.value(u"prixt2")};
-    auto* dialog = new FormPrompt(this, l.pick(u"modifier produit", u"تعديل المنتج"),
-                                  {{l.pick(u"Nom", u"الاسم"), m_entries[0]},
-                                   {l.pick(u"le prix son benefice", u"السعر بدون ربح"), m_entries[1]},
-                                   {l.pick(u"le prix avec benefice", u"السعر مع الربح"), m_entries[2]},
-                                   {l.pick(u"Stock", u"المخزون"), m_entries[3]},
-                                   {l.pick(u"prix réduction", u"سعر التخفيض"), m_entries[4]}},
-                                  l.pick(u"ajouter", u"إضافة"));
+    auto* dialog =
+        new FormPrompt(this, l.pick(u"modifier produit", u"تعديل المنتج"),
+                       {{l.pick(u"Nom", u"الاسم"), m_entries[0]},
+                        {l.pick(u"le prix son benefice", u"السعر بدون ربح"), m_entries[1]},
+                        {l.pick(u"le prix avec benefice", u"السعر مع الربح"), m_entries[2]},
+                        {l.pick(u"Stock", u"المخزون"), m_entries[3]},
+                        {l.pick(u"prix réduction", u"سعر التخفيض"), m_entries[4]}},
+                       l.pick(u"ajouter", u"إضافة"));
     dialog->setObjectName(u"editDialog"_s);
     for (int i = 0; i < 5; ++i) {
         connect(dialog->field(i), &QLineEdit::textChanged, this,
@@ -191,31 +192,30 @@ QWidget* fournisseur::editRow(int row)
     }
     connect(dialog, &FormPrompt::submitted, this, [this, dialog] {
         // Prices that are not whole numbers would break every reader of the lot.
-        const Result<FormFields> form = purchase::supplierEditForm(
-            {m_editedBarcode, m_selectedId, m_entries[0], m_entries[1], m_entries[2],
-             m_entries[3], m_entries[4]});
+        const Result<FormFields> form =
+            purchase::supplierEditForm({m_editedBarcode, m_selectedId, m_entries[0], m_entries[1],
+                                        m_entries[2], m_entries[3], m_entries[4]});
         if (!form) {
             dialog->showMessage(4, form.error());
             return;
         }
         dialog->showMessage(4, {});
-        LocalServer::write(u"modproduit.php"_s, *form, LocalServer::newWriteKey(), dialog,
-                           [this, dialog](const WriteResult& done) {
-                               if (!done.ok) {
-                                   qCWarning(lcSuppliers).noquote()
-                                       << "modproduit.php failed:" << done.error;
-                                   dialog->showMessage(
-                                       4, m_language.pick(u"Le serveur local n'a pas enregistré "
-                                                          u"la modification.",
-                                                          u"لم يسجل الخادم المحلي التعديل."));
-                                   return;
-                               }
-                               m_entries[0].clear();
-                               m_entries[1].clear();
-                               m_entries[2].clear();
-                               m_selectedId.clear();
-                               dialog->accept();
-                           });
+        LocalServer::write(
+            u"modproduit.php"_s, *form, LocalServer::newWriteKey(), dialog,
+            [this, dialog](const WriteResult& done) {
+                if (!done.ok) {
+                    qCWarning(lcSuppliers).noquote() << "modproduit.php failed:" << done.error;
+                    dialog->showMessage(4, m_language.pick(u"Le serveur local n'a pas enregistré "
+                                                           u"la modification.",
+                                                           u"لم يسجل الخادم المحلي التعديل."));
+                    return;
+                }
+                m_entries[0].clear();
+                m_entries[1].clear();
+                m_entries[2].clear();
+                m_selectedId.clear();
+                dialog->accept();
+            });
     });
     openDialog(dialog);
     return dialog;
@@ -233,30 +233,27 @@ void fournisseur::vider()
 {
     const Language& l = m_language;
     const QString title = l.pick(u"Remarque", u"ملاحظة");
-    const QString question = l.pick(u"vous etre sur de Vider leur vente ",
-                                    u"هل أنت متأكد من إفراغ مبيعاته؟");
+    const QString question =
+        l.pick(u"vous etre sur de Vider leur vente ", u"هل أنت متأكد من إفراغ مبيعاته؟");
     if (m_picked == u"Vide") {
-        QuestionSeam::ask(this, {title, question, {l.pick(u"Annuler", u"إلغاء")}},
-                          [](int) {});
+        QuestionSeam::ask(this, {title, question, {l.pick(u"Annuler", u"إلغاء")}}, [](int) {});
         return;
     }
     // Emptying a product's whole sales history asks first.
     const QString codebar = m_picked;
-    QuestionSeam::ask(this,
-                      {title, question, {l.pick(u"Vider", u"إفراغ"), l.pick(u"Annuler", u"إلغاء")}},
-                      [this, codebar](int answer) {
-                          if (answer != 0)
-                              return;
-                          // cri2
-                          LocalServer::write(u"supproduit.php"_s, {{u"nom"_s, codebar}},
-                                             LocalServer::newWriteKey(), this,
-                                             [](const WriteResult& done) {
-                                                 if (!done.ok)
-                                                     qCWarning(lcSuppliers).noquote()
-                                                         << "supproduit.php failed:"
-                                                         << done.error;
-                                             });
-                      });
+    QuestionSeam::ask(
+        this, {title, question, {l.pick(u"Vider", u"إفراغ"), l.pick(u"Annuler", u"إلغاء")}},
+        [this, codebar](int answer) {
+            if (answer != 0)
+                return;
+            // cri2
+            LocalServer::write(u"supproduit.php"_s, {{u"nom"_s, codebar}},
+                               LocalServer::newWriteKey(), this, [](const WriteResult& done) {
+                                   if (!done.ok)
+                                       qCWarning(lcSuppliers).noquote()
+                                           << "supproduit.php failed:" << done.error;
+                               });
+        });
 }
 
 void fournisseur::redrawTable()
@@ -280,7 +277,7 @@ void fournisseur::redrawTable()
         auto* opsLayout = new QHBoxLayout(ops);
         opsLayout->setContentsMargins(0, 0, 0, 0);
         const auto button = [ops, opsLayout](const QString& icon, const QString& tip,
-                                            const QString& name) {
+                                             const QString& name) {
             auto* b = new QToolButton(ops);
             b->setObjectName(name);
             b->setIcon(icons::icon(icon));
@@ -289,15 +286,17 @@ void fournisseur::redrawTable()
             opsLayout->addWidget(b);
             return b;
         };
-        connect(button(u"qr_code"_s, m_language.pick(u"code bar:", u"الباركود:") + lot.value(u"codebar"), u"label"_s),
+        connect(button(u"qr_code"_s,
+                       m_language.pick(u"code bar:", u"الباركود:") + lot.value(u"codebar"),
+                       u"label"_s),
                 &QToolButton::clicked, this, [this, lot, cosmetics] {
                     showLotLabel(this, lot.value(u"nomproduit"), lot.value(u"exp"),
                                  lot.value(u"codebar"), lot.value(u"prixt"), cosmetics);
                 });
-        connect(button(u"edit"_s, m_language.pick(u"Modifier", u"تعديل"), u"edit"_s), &QToolButton::clicked, this,
-                [this, i] { editRow(i); });
-        connect(button(u"delete"_s, m_language.pick(u"Supprimer", u"حذف"), u"delete"_s), &QToolButton::clicked, this,
-                [this, i] { deleteRow(i); });
+        connect(button(u"edit"_s, m_language.pick(u"Modifier", u"تعديل"), u"edit"_s),
+                &QToolButton::clicked, this, [this, i] { editRow(i); });
+        connect(button(u"delete"_s, m_language.pick(u"Supprimer", u"حذف"), u"delete"_s),
+                &QToolButton::clicked, this, [this, i] { deleteRow(i); });
         m_table->setCellWidget(i, 8, ops);
     }
 }

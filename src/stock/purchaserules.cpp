@@ -175,8 +175,8 @@ Result<LotNumbers> lotNumbers(const NewLot& lot)
     const Result<qint64> qt = parseWhole(lot.form.qt);
     const Result<double> prixtReal = parseReal(lot.form.prixt);
     const Result<double> prixg2 = parseReal(lot.prixg2);
-    for (const QString* error : {&prixg.error(), &prixt.error(), &qt.error(),
-                                 &prixtReal.error(), &prixg2.error()}) {
+    for (const QString* error :
+         {&prixg.error(), &prixt.error(), &qt.error(), &prixtReal.error(), &prixg2.error()}) {
         if (!error->isEmpty())
             return Failure{*error};
     }
@@ -289,8 +289,7 @@ std::optional<ServerRow> handover(const QList<ServerRow>& lots, const ServerRow&
     return std::nullopt;
 }
 
-Result<SupplierFigures> supplierFigures(const QList<ServerRow>& supplierLines,
-                                        const ServerRow& lot)
+Result<SupplierFigures> supplierFigures(const QList<ServerRow>& supplierLines, const ServerRow& lot)
 {
     SupplierFigures figures;
     const Result<qint64> stock = parseWhole(lot.value(u"stock"));

@@ -100,8 +100,8 @@ struct NewLot {
     FormTexts form;
     QString exp;
     QString fournisseur, numfornuseur;
-    QString prixg2;         // the typed price (new product) or the average as real text
-    qint64 carried = 0;     // unsold units of the previous active lot (0 for a new product)
+    QString prixg2;     // the typed price (new product) or the average as real text
+    qint64 carried = 0; // unsold units of the previous active lot (0 for a new product)
     qint64 catalogueStock = 0;
     QDate day;
     std::optional<QString> telephone, boutique; // the shop's preferences, unset as none

@@ -10,12 +10,12 @@
 #include "settings/preferencestore.h"
 #include "stock/add.h"
 #include "stock/stockwidgets.h"
+#include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/switch.h"
 #include "widgets/themecolour.h"
-#include "widgets/dialogplacement.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -28,8 +28,8 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPushButton>
-#include <QScreen>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -76,8 +76,13 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
          1, [](const ServerRow& row) { return row.value(u"etat") == u"treu" ? kOn : kOff; }, true},
         // The name a seller reads first: its usual length whole before another column grows.
         {t(u"Produit:"_s, u"إسم المنتوج"_s),
-         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); }, 2,
-         {}, false, false, false, true},
+         [](const ServerRow& row, int) -> QString { return u" "_s + row.value(u"nomproduit"); },
+         2,
+         {},
+         false,
+         false,
+         false,
+         true},
         // Prices, the dates and the counts read whole: the columns are as wide as their
         // widest text; the supplier keeps a usual name's room like the product, and the
         // settings mark no more than its heading.
@@ -86,7 +91,14 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
         {t(u"m.Prix G:"_s, u"م.بالجملة"_s), price(u"prixg2"_s), 1, {}, true},
         {t(u"Bènèfice:"_s, u"الربح"_s), price(u"priixbini"_s), 1, {}, true},
         {t(u"M.Bènèfice:"_s, u"م.الربح"_s), price(u"prixbini2"_s), 1, {}, true},
-        {t(u"Fournisseur"_s, u"البائع"_s), text(u"nomfornuseur"_s), 1, {}, false, false, false, true},
+        {t(u"Fournisseur"_s, u"البائع"_s),
+         text(u"nomfornuseur"_s),
+         1,
+         {},
+         false,
+         false,
+         false,
+         true},
         {t(u"D/Stock:"_s, u"ت. المخزون"_s), text(u"time"_s), 1, {}, true},
         {t(u"date d'exp:"_s, u" تاريخ ن.ص"_s), text(u"exp"_s), 1, {}, true},
         {t(u"Stock:"_s, u"المخزون"_s), text(u"qtac"_s), 1, {}, true},
@@ -95,7 +107,14 @@ QList<ListColumn> lotColumns(const Language& language, bool wholeStock)
          [wholeStock](const ServerRow&, int) {
              return wholeStock ? QString() : icons::glyph(u"more_vert"_s);
          },
-         1, {}, false, false, false, false, {}, true},
+         1,
+         {},
+         false,
+         false,
+         false,
+         false,
+         {},
+         true},
     };
 }
 
@@ -162,7 +181,8 @@ stock::stock(QWidget* parent)
     auto* searchRow = new QHBoxLayout;
     m_barcode = new QLineEdit;
     m_barcode->setObjectName(u"barcode"_s);
-    m_barcode->setPlaceholderText(t(u"Entez Code Bar Du Produit"_s, u"أدخل الرمز الشريطي للمنتج"_s));
+    m_barcode->setPlaceholderText(
+        t(u"Entez Code Bar Du Produit"_s, u"أدخل الرمز الشريطي للمنتج"_s));
     m_barcode->addAction(icons::icon(u"qr_code_scanner"_s), QLineEdit::LeadingPosition);
     connect(m_barcode, &QLineEdit::textChanged, this, &stock::searchBarcode);
     searchRow->addWidget(m_barcode, 2);
@@ -179,8 +199,8 @@ stock::stock(QWidget* parent)
                 QList<Suggestion> rows;
                 if (found) {
                     for (const datarecherche::userr& product : *found) {
-                        const QString price = french ? u"prix"_s + product.prixt
-                                                     : u" السعر : "_s + product.prixt;
+                        const QString price =
+                            french ? u"prix"_s + product.prixt : u" السعر : "_s + product.prixt;
                         rows.append({product.nomproduit,
                                      product.codebar + u" / "_s + product.time + u" / "_s + price,
                                      product.codebar});
@@ -246,11 +266,11 @@ stock::stock(QWidget* parent)
     m_wholeTable->setMouseTracking(true);
     // Only a row not picked takes the hover's tint: a picked one keeps the highlight its ink
     // is meant for.
-    m_wholeTable->setStyleSheet(u"QTableView::item:hover:!selected { background: rgba(%1,%2,%3,%4); }"_s
-                                    .arg(hover.red())
-                                    .arg(hover.green())
-                                    .arg(hover.blue())
-                                    .arg(hover.alpha()));
+    m_wholeTable->setStyleSheet(
+        u"QTableView::item:hover:!selected { background: rgba(%1,%2,%3,%4); }"_s.arg(hover.red())
+            .arg(hover.green())
+            .arg(hover.blue())
+            .arg(hover.alpha()));
     connect(m_lotTable, &ListTable::rowTapped, this, [this](int position, int column) {
         if (column == kSwitchColumn) {
             switchLot(position);
@@ -437,7 +457,8 @@ void stock::pickBarcode(const QString& codebar)
     m_figures = {};
     m_quantitySum = found.quantitySum;
     m_counted = found.lots;
-    say(found.error.isEmpty() ? QString() : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
+    say(found.error.isEmpty() ? QString()
+                              : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
     if (!found.error.isEmpty())
         qCWarning(lcStockScreen).noquote() << found.error;
     showList(found.lots);
@@ -453,7 +474,8 @@ void stock::filterByDate(const QDate& day, DateMode mode)
     m_valued = found.lots;
     if (found.period)
         m_period = *found.period;
-    say(found.error.isEmpty() ? QString() : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
+    say(found.error.isEmpty() ? QString()
+                              : t(u"Valeur illisible: "_s, u"قيمة غير مقروءة: "_s) + found.error);
     showList(found.lots);
     redrawFigures();
 }
@@ -484,12 +506,11 @@ void stock::chooseSearch(int which)
 
 void stock::redrawFigures()
 {
-    m_cards[0]->setFigure(t(u"Quantité vendue:"_s, u"الكمية المباعة:"_s) +
-                          formatWhole(m_figures.sold) + u"\n"_s +
-                          t(u"Quantité qui Rest: "_s, u"الكمية المتبقية:"_s) +
-                          formatWhole(m_figures.remaining()) + u" \n"_s +
-                          t(u" Somme des Quantités : "_s, u"مجموع كمية :"_s) +
-                          formatWhole(m_quantitySum) + u" "_s);
+    m_cards[0]->setFigure(
+        t(u"Quantité vendue:"_s, u"الكمية المباعة:"_s) + formatWhole(m_figures.sold) + u"\n"_s +
+        t(u"Quantité qui Rest: "_s, u"الكمية المتبقية:"_s) + formatWhole(m_figures.remaining()) +
+        u" \n"_s + t(u" Somme des Quantités : "_s, u"مجموع كمية :"_s) + formatWhole(m_quantitySum) +
+        u" "_s);
     m_cards[1]->setFigure(t(u" Temp:"_s, u"الوقت:"_s) + m_period + u"\n"_s +
                           t(u"Total de Stock:"_s, u"مجوع المخزون:"_s) + formatMoney(m_stockValue) +
                           u"\n"_s + t(u"Nombre des produits: "_s, u"عددأنواع المنتجات:"_s) +
@@ -592,7 +613,8 @@ void stock::switchLot(int position)
             row.insert(u"etat"_s, etat);
             m_lotModel->replaceRow(i, row);
         }
-        test.change(codebar, u"idd", lotId, [&etat](ServerRow& row) { row.insert(u"etat"_s, etat); });
+        test.change(codebar, u"idd", lotId,
+                    [&etat](ServerRow& row) { row.insert(u"etat"_s, etat); });
     };
     QStringList offIdds;
     for (qsizetype i : plan.off)
@@ -631,7 +653,8 @@ void stock::deleteLot(int position)
     const ServerRow lot = m_lotModel->rows().at(position);
     QuestionSeam::ask(
         this,
-        {QString(), t(u"vous avez supprimer"_s, u"هل تريد حذف هذا المنتوج"_s),
+        {QString(),
+         t(u"vous avez supprimer"_s, u"هل تريد حذف هذا المنتوج"_s),
          {t(u"oui"_s, u"نعم"_s), t(u"Nom"_s, u"لا"_s)}},
         [this, lot](int answer) {
             if (answer != 0)
@@ -643,8 +666,7 @@ void stock::deleteLot(int position)
             const std::optional<ServerRow> next = purchase::handover(lots, lot);
             shop::deleteLot(this, lots, lot, [this, idd, codebar, next](bool deleted) {
                 if (!deleted) {
-                    say(t(u"Le serveur local n'a pas supprimé le lot."_s,
-                          u"لم يتم حذف الحصة."_s));
+                    say(t(u"Le serveur local n'a pas supprimé le lot."_s, u"لم يتم حذف الحصة."_s));
                     return;
                 }
                 say({});
@@ -727,7 +749,8 @@ QDialog* stock::showSales(int position)
              return *cridi < 1 || *vers != 0 ? QColor(kOn) : QColor(0xff, 0x57, 0x22);
          }},
         {t(u"Ver:"_s, u"أقساط"_s),
-         [](const ServerRow& row, int) -> QString { return u"   "_s + row.value(u"verssement"); }, 1,
+         [](const ServerRow& row, int) -> QString { return u"   "_s + row.value(u"verssement"); },
+         1,
          [whole](const ServerRow& row) {
              const Result<qint64> cridi = whole(row, u"cridi"_s);
              const Result<qint64> vers = whole(row, u"verssement"_s);
@@ -801,7 +824,7 @@ QDialog* stock::editLot(int position)
         auto* field = new QLineEdit(lot.value(key));
         field->setObjectName(key);
         field->setPlaceholderText(key == u"qtac" && m_language.isFrench() ? u"Stock total"_s
-                                                                           : entry.label);
+                                                                          : entry.label);
         form->addRow(entry.label, field);
         fields << field;
     }
@@ -811,7 +834,8 @@ QDialog* stock::editLot(int position)
         QLineEdit* name = fields.first();
         const QScreen* shown = screen();
         const int most = qRound((shown ? shown->availableGeometry().width() : 1280) * 0.6);
-        name->setMinimumWidth(std::min(most, name->fontMetrics().horizontalAdvance(name->text()) + 24));
+        name->setMinimumWidth(
+            std::min(most, name->fontMetrics().horizontalAdvance(name->text()) + 24));
         name->setCursorPosition(0);
     }
     auto* error = new QLabel;
@@ -830,7 +854,7 @@ QDialog* stock::editLot(int position)
     const QString codebar = lot.value(u"codebar");
     const QString id = lot.value(u"id");
     connect(modify, &QPushButton::clicked, dialog, [this, dialog, fields, codebar, id, error] {
-        const stockrules::LotEdit edit{codebar,          id,
+        const stockrules::LotEdit edit{codebar,           id,
                                        fields[0]->text(), fields[1]->text(),
                                        fields[2]->text(), fields[3]->text(),
                                        fields[5]->text(), fields[4]->text()};
@@ -929,9 +953,9 @@ void stock::saveEdit(QDialog* dialog, int position, const stockrules::LotEdit& e
                             if (!sales.ok) {
                                 qCWarning(lcStockScreen).noquote()
                                     << "edit_vente.php failed:" << sales.error;
-                                dialog->findChild<QLabel*>(u"error"_s)->setText(
-                                    t(u"Les ventes n'ont pas été modifiées."_s,
-                                      u"لم يتم تعديل المبيعات."_s));
+                                dialog->findChild<QLabel*>(u"error"_s)
+                                    ->setText(t(u"Les ventes n'ont pas été modifiées."_s,
+                                                u"لم يتم تعديل المبيعات."_s));
                                 return;
                             }
                             reset();

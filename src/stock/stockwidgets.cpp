@@ -4,8 +4,8 @@
 #include "records/kistfourniseur.h"
 #include "records/localserver.h"
 #include "stock/purchaserules.h"
-#include "widgets/icons.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,8 +107,8 @@ QString FormPrompt::message(int i) const
 QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString& exp,
                       const QString& codebar, const QString& prixt, bool cosmetics)
 {
-    auto* sheet = new labelsheet::MyApp(nomproduit, cosmetics ? u"exp: " + exp : QString(),
-                                        codebar, prixt, 1, 1);
+    auto* sheet = new labelsheet::MyApp(nomproduit, cosmetics ? u"exp: " + exp : QString(), codebar,
+                                        prixt, 1, 1);
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("labelDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -126,24 +126,25 @@ QDialog* showLotLabel(QWidget* parent, const QString& nomproduit, const QString&
 
 SuggestionField::Source supplierSuggestions(bool productAndPhone)
 {
-    return [productAndPhone](const QString& text, QObject* context,
-                             SuggestionField::Answer answer) {
-        kistfourniseur::userrrApi::getuser(
-            text, context, [productAndPhone, answer](const kistfourniseur::userrrApi::Answer& found) {
-                QList<Suggestion> rows;
-                if (found) {
-                    for (const kistfourniseur::userrr& product : *found) {
-                        const QVariant value =
-                            productAndPhone
-                                ? QVariant(QStringList{product.codebar, product.numfornuseur})
-                                : QVariant(product.nomfornuseur);
-                        rows.append({product.nomfornuseur,
-                                     product.numfornuseur + u" / " + product.time, value});
+    return
+        [productAndPhone](const QString& text, QObject* context, SuggestionField::Answer answer) {
+            kistfourniseur::userrrApi::getuser(
+                text, context,
+                [productAndPhone, answer](const kistfourniseur::userrrApi::Answer& found) {
+                    QList<Suggestion> rows;
+                    if (found) {
+                        for (const kistfourniseur::userrr& product : *found) {
+                            const QVariant value =
+                                productAndPhone
+                                    ? QVariant(QStringList{product.codebar, product.numfornuseur})
+                                    : QVariant(product.nomfornuseur);
+                            rows.append({product.nomfornuseur,
+                                         product.numfornuseur + u" / " + product.time, value});
+                        }
                     }
-                }
-                answer(rows);
-            });
-    };
+                    answer(rows);
+                });
+        };
 }
 
 void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& lot,
@@ -152,8 +153,7 @@ void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& 
     const QString idd = lot.value(u"idd");
     auto remove = [context, idd, done] {
         LocalServer::write(QStringLiteral("suppro.php"), {{QStringLiteral("nom"), idd}},
-                           LocalServer::newWriteKey(), context,
-                           [done](const WriteResult& result) {
+                           LocalServer::newWriteKey(), context, [done](const WriteResult& result) {
                                if (!result.ok)
                                    qCWarning(lcStock).noquote()
                                        << "suppro.php failed:" << result.error;
@@ -165,25 +165,24 @@ void deleteLot(QObject* context, const QList<ServerRow>& lots, const ServerRow& 
         remove();
         return;
     }
-    LocalServer::write(QStringLiteral("modeprod.php"), {{QStringLiteral("id"), next->value(u"idd")}},
-                       LocalServer::newWriteKey(), context,
-                       [remove, done](const WriteResult& result) {
-                           if (!result.ok) {
-                               qCWarning(lcStock).noquote()
-                                   << "modeprod.php failed:" << result.error;
-                               done(false);
-                               return;
-                           }
-                           remove();
-                       });
+    LocalServer::write(
+        QStringLiteral("modeprod.php"), {{QStringLiteral("id"), next->value(u"idd")}},
+        LocalServer::newWriteKey(), context, [remove, done](const WriteResult& result) {
+            if (!result.ok) {
+                qCWarning(lcStock).noquote() << "modeprod.php failed:" << result.error;
+                done(false);
+                return;
+            }
+            remove();
+        });
 }
 
 void digitsOnly(QLineEdit* edit)
 {
     // Refuses what the user types that is not a digit. A text the screen writes itself (a
     // stored price) is kept as it is, so the form check can refuse it.
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
 }
 
 bool hasDecimalSeparator(const QString& text)
@@ -193,8 +192,8 @@ bool hasDecimalSeparator(const QString& text)
 
 void wholeNumberField(QLineEdit* edit, QLabel* message, const QString& why)
 {
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.,]*")), edit));
     QObject::connect(edit, &QLineEdit::textChanged, message, [message, why](const QString& text) {
         if (hasDecimalSeparator(text)) {
             message->setText(why);

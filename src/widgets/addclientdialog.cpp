@@ -40,8 +40,8 @@ constexpr std::array<FieldText, 6> kFields = {{
 
 } // namespace
 
-AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
-                                 const QColor& accent, QWidget* parent)
+AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language, const QColor& accent,
+                                 QWidget* parent)
     : QDialog(parent), m_draft(draft), m_language(language),
       m_count(draft.form == ClientRow::Form::NameAndPhone ? 2 : 6)
 {
@@ -50,7 +50,7 @@ AddClientDialog::AddClientDialog(ClientDraft& draft, const Language& language,
     const bool small = draft.form == ClientRow::Form::NameAndPhone;
     // The home screen's form is a share of the screen; the second counter's, of its window.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const int screenHeight = small                ? mainWindowSize(parent).height()
+    const int screenHeight = small               ? mainWindowSize(parent).height()
                              : screen != nullptr ? screen->size().height()
                                                  : 800;
     const QString colour = QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -197,9 +197,9 @@ void AddClientDialog::answered(bool ok)
             m_fields[size_t(i)]->clear();
     } else {
         // The texts stay, so that "ajouter" can be pressed again.
-        m_status->setText(m_language.pick(
-            u"Le client n'est pas enregistré sur le serveur local. Réessayez.",
-            u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
+        m_status->setText(
+            m_language.pick(u"Le client n'est pas enregistré sur le serveur local. Réessayez.",
+                            u"لم يتم تسجيل الزبون في الخادم المحلي. أعد المحاولة."));
         m_status->show();
     }
     emit posted(ok);

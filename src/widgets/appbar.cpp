@@ -38,9 +38,8 @@ protected:
 private:
     void drawArrow()
     {
-        setIcon(icons::icon(layoutDirection() == Qt::RightToLeft ? u"arrow_forward"_s
-                                                                  : u"arrow_back"_s,
-                            m_ink));
+        setIcon(icons::icon(
+            layoutDirection() == Qt::RightToLeft ? u"arrow_forward"_s : u"arrow_back"_s, m_ink));
     }
 
     QColor m_ink = Qt::white;

@@ -39,7 +39,8 @@ void Backdrop::paintEvent(QPaintEvent*)
     }
     // Cover the whole area, cropping what overflows, as a background picture does.
     const QSize scaled = m_picture.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
-    const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+    const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                       scaled);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(target, m_picture);
 }
@@ -67,7 +68,8 @@ void Backdrop::layoutChildren()
         if (!place.child)
             continue; // a child deleted since it was placed
         const QRectF& f = place.fractions;
-        const int h = f.height() > 0 ? qRound(f.height() * height()) : place.child->sizeHint().height();
+        const int h =
+            f.height() > 0 ? qRound(f.height() * height()) : place.child->sizeHint().height();
         place.child->setGeometry(qRound(f.x() * width()), qRound(f.y() * height()),
                                  qRound(f.width() * width()), h);
     }

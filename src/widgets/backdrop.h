@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 

@@ -9,9 +9,9 @@
 namespace shop {
 
 // The add-client texts that a screen (the home, the second counter) keeps from one opening of
-// the dialog to the next, and their post to the local server. It outlives the dialog: a post still running when the
-// dialog closes completes here, and a client created empties the texts, so the next "ajouter"
-// starts fresh and never posts the same client twice.
+// the dialog to the next, and their post to the local server. It outlives the dialog: a post still
+// running when the dialog closes completes here, and a client created empties the texts, so the
+// next "ajouter" starts fresh and never posts the same client twice.
 class ClientDraft : public QObject
 {
     Q_OBJECT

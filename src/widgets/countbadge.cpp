@@ -42,7 +42,8 @@ QFont CountBadge::digitsFont() const
 
 void CountBadge::fit()
 {
-    const int digits = m_busy ? 0 : qCeil(QFontMetricsF(digitsFont()).horizontalAdvance(QString::number(m_count)));
+    const int digits =
+        m_busy ? 0 : qCeil(QFontMetricsF(digitsFont()).horizontalAdvance(QString::number(m_count)));
     setFixedSize(std::max(kSize, digits + 8), kSize);
     if (QWidget* button = parentWidget())
         move(button->isRightToLeft() ? button->width() - width() : 0, 0);

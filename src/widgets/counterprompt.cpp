@@ -10,10 +10,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace shop {
@@ -48,10 +48,12 @@ CounterPrompt::CounterPrompt(QWidget* parent, const QString& name, const QString
         }
         // Its hint reads whole: a seller is told there what to type.
         const int icon = spec.icon.isEmpty() ? 0 : 32;
-        edit->setMinimumWidth(std::min(
-            edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + icon + 24,
-            qRound((QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry().width()
-                                                      : 1280) * 0.8)));
+        edit->setMinimumWidth(
+            std::min(edit->fontMetrics().horizontalAdvance(edit->placeholderText()) + icon + 24,
+                     qRound((QGuiApplication::primaryScreen()
+                                 ? QGuiApplication::primaryScreen()->availableGeometry().width()
+                                 : 1280) *
+                            0.8)));
         layout->addWidget(edit);
         m_fields.append(edit);
         auto* under = new QLabel;
@@ -184,14 +186,15 @@ void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
     delete m_watch;
     m_guarded = i;
     m_guard = std::move(guard);
-    const QString refusal = language.pick(u"« %1 » est un code-barres, pas %2",
-                                          u"«%1» رمز شريطي وليس %2")
-                                .arg(QStringLiteral("%1"), m_guard.answer);
+    const QString refusal =
+        language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
+            .arg(QStringLiteral("%1"), m_guard.answer);
     m_added = refusal + language.pick(u" : le produit a été ajouté au panier.",
                                       u": تمت إضافة المنتج إلى السلة.");
-    m_notAdded = refusal + language.pick(u" : le produit n'a pas été ajouté, scannez-le de "
-                                         u"nouveau une fois la fenêtre fermée.",
-                                         u": لم تتم إضافة المنتج، امسحه مرة أخرى بعد إغلاق النافذة.");
+    m_notAdded =
+        refusal + language.pick(u" : le produit n'a pas été ajouté, scannez-le de "
+                                u"nouveau une fois la fenêtre fermée.",
+                                u": لم تتم إضافة المنتج، امسحه مرة أخرى بعد إغلاق النافذة.");
     m_watch = new ScanWatch(m_fields.at(i), m_guard.product);
 }
 
@@ -230,8 +233,8 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
             // A key over an empty field (or over all of it), or after a pause, starts a run.
             // The pause is read from the keys' stamps: a key with none tells no pace.
             const qint64 gap = m_pace.next(*key);
-            const bool afresh = m_field->text().isEmpty() ||
-                                m_field->selectedText() == m_field->text() || m_fresh;
+            const bool afresh =
+                m_field->text().isEmpty() || m_field->selectedText() == m_field->text() || m_fresh;
             m_fresh = false;
             const Before now{m_field->text(), m_field->cursorPosition(), m_field->selectionStart(),
                              int(m_field->selectedText().size())};
@@ -239,8 +242,8 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
                 m_beforeAfresh = now;
             if (afresh || gap < 0 || gap > CounterPrompt::kScannerGapMs) {
                 // A run parted from the one before by one late key only is kept aside.
-                m_resumed = !afresh && gap >= 0 && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun
-                                                                                       : 0;
+                m_resumed =
+                    !afresh && gap >= 0 && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
                 m_quickRun = 0;
                 // Read before the key reaches the field: what a refused code gives back.
                 m_beforeResumed = m_beforeRun;
@@ -266,7 +269,7 @@ std::optional<ScanWatch::Scan> ScanWatch::scanned() const
     // A short run is a scan only when the catalogue knows it: a hand may type a few keys fast.
     const std::optional<QString> known =
         atEnd && run >= CounterPrompt::kShortestScan && !tail.isEmpty() ? m_product(tail)
-                                                                               : std::nullopt;
+                                                                        : std::nullopt;
     const bool quick = atEnd && ((run >= CounterPrompt::kShortestQuickRun &&
                                   tail.size() >= CounterPrompt::kShortestQuickRun) ||
                                  (known && tail.size() >= CounterPrompt::kShortestScan));
@@ -338,16 +341,15 @@ QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Lang
     return language.pick(u"Text est vide", u"نص فارغ");
 }
 
-void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    const QString& product, std::function<void(const QString& size)> apply,
+void openSizePrompt(QWidget* parent, const Language& language, bool picked, const QString& product,
+                    std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard)
 {
     const QString button = picked ? QStringLiteral("oki") : language.pick(u"ok", u"نعم");
     const QString label = language.pick(u"la taille de produit", u"حجم المنتج");
     // The piece is named above its field: a scan opens the prompt with no other sign of it.
-    const QString named = product.isEmpty() ? label
-                                            : language.pick(u"%1 : « %2 »", u"%1: «%2»")
-                                                  .arg(label, product);
+    const QString named =
+        product.isEmpty() ? label : language.pick(u"%1 : « %2 »", u"%1: «%2»").arg(label, product);
     auto* dialog = new CounterPrompt(parent, QStringLiteral("sizePrompt"), label,
                                      {{named, {}, false, label}}, button);
     if (guard)
@@ -372,22 +374,25 @@ QString quantityRefusalMessage(qint64 most, const Language& language)
         return language.pick(u"Cette ligne a déjà toutes les pièces en stock",
                              u"هذا السطر فيه كل القطع الموجودة في المخزون");
     }
-    return language.pick(u"Pas plus de %1 pièces en plus sur cette ligne",
-                         u"لا أكثر من %1 قطعة إضافية في هذا السطر")
+    return language
+        .pick(u"Pas plus de %1 pièces en plus sur cette ligne",
+              u"لا أكثر من %1 قطعة إضافية في هذا السطر")
         .arg(most);
 }
 
 QString notAddedMessage(const QStringList& products, const Language& language)
 {
     if (products.size() == 1) {
-        return language.pick(u"Produit non ajouté : « %1 », scannez-le de nouveau une fois la "
-                             u"fenêtre fermée",
-                             u"لم تتم إضافة المنتج: «%1»، امسحه مرة أخرى بعد إغلاق النافذة")
+        return language
+            .pick(u"Produit non ajouté : « %1 », scannez-le de nouveau une fois la "
+                  u"fenêtre fermée",
+                  u"لم تتم إضافة المنتج: «%1»، امسحه مرة أخرى بعد إغلاق النافذة")
             .arg(products.first());
     }
-    return language.pick(u"Produits non ajoutés : %1 (%2), scannez-les de nouveau une fois la "
-                         u"fenêtre fermée",
-                         u"منتجات لم تتم إضافتها: %1 (%2)، امسحها مرة أخرى بعد إغلاق النافذة")
+    return language
+        .pick(u"Produits non ajoutés : %1 (%2), scannez-les de nouveau une fois la "
+              u"fenêtre fermée",
+              u"منتجات لم تتم إضافتها: %1 (%2)، امسحها مرة أخرى بعد إغلاق النافذة")
         .arg(products.join(language.pick(u", ", u"، ")), QString::number(products.size()));
 }
 
@@ -415,11 +420,13 @@ void showScanNotAdded(QWidget* screen, const Language& language, const QString& 
     products << product;
     const QString text =
         products.size() == 1
-            ? language.pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
-                            u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
+            ? language
+                  .pick(u"« %1 » : scannez-le de nouveau une fois la fenêtre fermée",
+                        u"«%1»: امسحه مرة أخرى بعد إغلاق النافذة")
                   .arg(product)
-            : language.pick(u"%1 (%2) : scannez-les de nouveau une fois la fenêtre fermée",
-                            u"%1 (%2): امسحها مرة أخرى بعد إغلاق النافذة")
+            : language
+                  .pick(u"%1 (%2) : scannez-les de nouveau une fois la fenêtre fermée",
+                        u"%1 (%2): امسحها مرة أخرى بعد إغلاق النافذة")
                   .arg(products.join(language.pick(u", ", u"، ")),
                        QString::number(products.size()));
     Notice* notice = Notice::show(

@@ -31,8 +31,8 @@ public:
 
     struct Scan {
         QString code;
-        QString product; // the catalogue's name of the code; empty when the catalogue has none
-        QString kept;    // what the field held before the code, as the hand typed it
+        QString product;    // the catalogue's name of the code; empty when the catalogue has none
+        QString kept;       // what the field held before the code, as the hand typed it
         bool quick = false; // the code was typed at scanner speed, not only found whole
         // Where the cursor and the selection stood in `kept` before the code's first key.
         int keptCursor = -1;
@@ -63,7 +63,7 @@ private:
     ProductOf m_product;
     KeyPace m_pace;
     bool m_fresh = true; // the next key starts afresh, whatever the field holds
-    int m_quickRun = 0; // the last characters typed, each at scanner speed after the one before
+    int m_quickRun = 0;  // the last characters typed, each at scanner speed after the one before
     // The quick run before the present one when a single late key parted them: a busy machine
     // can hold one key of a scan back; the two runs together may still be a catalogue code.
     int m_resumed = 0;
@@ -171,7 +171,7 @@ private:
     QList<QLineEdit*> m_fields;
     // The stamp of the last key before the prompt showed, or of the last Enter it let pass by.
     quint64 m_openedAfter = 0;
-    bool m_keyed = false;  // a key other than Enter reached a field
+    bool m_keyed = false; // a key other than Enter reached a field
     QList<Under> m_under;
     QLabel* m_message;
     QPushButton* m_button;
@@ -199,11 +199,12 @@ CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language);
 
 // The size prompt of both counters: the typed size goes to `apply` when the button is pressed,
-// then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's button reads "oki" in both languages; a scan's is translated.
-// `guard`, when given, keeps scans out of the size (see CounterPrompt::guardScans).
-// `product` is the name of the piece the size is for, shown above the field.
-void openSizePrompt(QWidget* parent, const Language& language, bool picked,
-                    const QString& product, std::function<void(const QString& size)> apply,
+// then the prompt closes; an empty size is refused with a message and the prompt stays. A pick's
+// button reads "oki" in both languages; a scan's is translated. `guard`, when given, keeps scans
+// out of the size (see CounterPrompt::guardScans). `product` is the name of the piece the size is
+// for, shown above the field.
+void openSizePrompt(QWidget* parent, const Language& language, bool picked, const QString& product,
+                    std::function<void(const QString& size)> apply,
                     std::optional<CounterPrompt::ScanGuard> guard = std::nullopt);
 
 // The quantity prompts' message for a quantity past the line's bound: no more than `most`

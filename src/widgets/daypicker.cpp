@@ -5,17 +5,16 @@
 
 #include <QCalendarWidget>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace shop {
 
 DayPicker::DayPicker(QWidget* parent, const std::optional<QDate>& selection)
-    : QDialog(parent), m_calendar(new QCalendarWidget),
-      m_ok(new QPushButton), m_cancel(new QPushButton),
-      m_selection(selection ? *selection : Clock::today())
+    : QDialog(parent), m_calendar(new QCalendarWidget), m_ok(new QPushButton),
+      m_cancel(new QPushButton), m_selection(selection ? *selection : Clock::today())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     // In the screen's language and direction: months, days and buttons in French, or in

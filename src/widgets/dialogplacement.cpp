@@ -104,7 +104,8 @@ int linesShortBy(const QDialog* dialog)
 class Placement : public QObject
 {
 public:
-    Placement(QDialog* dialog, ScreenShare share) : QObject(dialog), m_dialog(dialog), m_share(share)
+    Placement(QDialog* dialog, ScreenShare share)
+        : QObject(dialog), m_dialog(dialog), m_share(share)
     {
         dialog->installEventFilter(this);
         if (QWidget* parent = dialog->parentWidget()) {
@@ -150,12 +151,14 @@ public:
             const int missing = linesShortBy(m_dialog);
             if (missing <= 0 || m_dialog->height() >= room.height())
                 break;
-            m_dialog->resize(m_dialog->width(), std::min(room.height(), m_dialog->height() + missing));
+            m_dialog->resize(m_dialog->width(),
+                             std::min(room.height(), m_dialog->height() + missing));
         }
         QRect outer = m_dialog->geometry().marginsAdded(frame);
         if (centre) {
             const QWidget* parent = m_dialog->parentWidget();
-            const QPoint middle = parent ? parent->window()->frameGeometry().center() : free.center();
+            const QPoint middle =
+                parent ? parent->window()->frameGeometry().center() : free.center();
             outer.moveCenter(middle);
         }
         // Inside the free area: the top left corner wins when the dialog is larger.
@@ -194,7 +197,8 @@ protected:
                 break;
             case QEvent::LayoutRequest:
                 // After the layout has set the dialog's new size.
-                QMetaObject::invokeMethod(this, [this] { place(Mode::Keep); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { place(Mode::Keep); }, Qt::QueuedConnection);
                 break;
             default:
                 break;
@@ -279,7 +283,8 @@ void openDialog(QDialog* dialog, ScreenShare share, DialogOpening opening)
     placement->place(Placement::Mode::Open);
     // Screens that size their dialog right after opening it get it centred again once.
     QMetaObject::invokeMethod(
-        placement, [placement] { placement->place(Placement::Mode::Centre); }, Qt::QueuedConnection);
+        placement, [placement] { placement->place(Placement::Mode::Centre); },
+        Qt::QueuedConnection);
     if (opening == DialogOpening::Modeless)
         dialog->show();
     else

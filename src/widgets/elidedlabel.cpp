@@ -19,8 +19,8 @@ QSize ElidedLabel::minimumSizeHint() const
     // A few characters (or the kept letters of its own text) and the ellipsis, or the whole
     // text when shorter.
     const QString start = m_keptLetters > 0 ? text().left(m_keptLetters) : QStringLiteral("MMMM");
-    const int few = fontMetrics().horizontalAdvance(start + QChar(0x2026)) + 1 + contentsMargins().left() +
-                    contentsMargins().right();
+    const int few = fontMetrics().horizontalAdvance(start + QChar(0x2026)) + 1 +
+                    contentsMargins().left() + contentsMargins().right();
     return {std::min(whole.width(), few), whole.height()};
 }
 

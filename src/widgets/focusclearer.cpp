@@ -16,8 +16,8 @@ bool FocusClearer::eventFilter(QObject* watched, QEvent* event)
         // focused control (a field's eye or clear button) is no click away from it.
         if (!(target->focusPolicy() & Qt::ClickFocus)) {
             QWidget* focused = QApplication::focusWidget();
-            if (focused && focused->window() == target->window() && !focused->isAncestorOf(target)
-                && !isKeyboardHome(focused))
+            if (focused && focused->window() == target->window() &&
+                !focused->isAncestorOf(target) && !isKeyboardHome(focused))
                 focused->clearFocus();
             // Beside the fields of a screen that has a home field (a counter's scan field), the
             // keys stay with the screen: with no focus at all they would go to the window,

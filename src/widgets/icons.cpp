@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPixmapCache>
 
@@ -109,13 +109,12 @@ private:
 
 QStringList usedNames()
 {
-    return {u"more_horiz"_s, u"calendar_today"_s, u"smartphone"_s, u"delete"_s, u"edit"_s, u"info"_s,
-            u"arrow_back"_s, u"arrow_forward"_s, u"account_circle"_s, u"clear"_s, u"upload_file"_s, u"download"_s,
-            u"build"_s, u"people"_s, u"person_search"_s, u"local_shipping"_s,
-            u"person"_s,        u"lock"_s,       u"visibility"_s,  u"visibility_off"_s,
-            u"dangerous"_s,     u"search_off"_s, u"search"_s,      u"qr_code_scanner"_s,
-            u"point_of_sale"_s, u"inventory"_s,  u"credit_card"_s, u"hourglass_empty"_s,
-            u"phone"_s,
+    return {u"more_horiz"_s, u"calendar_today"_s, u"smartphone"_s, u"delete"_s, u"edit"_s,
+            u"info"_s, u"arrow_back"_s, u"arrow_forward"_s, u"account_circle"_s, u"clear"_s,
+            u"upload_file"_s, u"download"_s, u"build"_s, u"people"_s, u"person_search"_s,
+            u"local_shipping"_s, u"person"_s, u"lock"_s, u"visibility"_s, u"visibility_off"_s,
+            u"dangerous"_s, u"search_off"_s, u"search"_s, u"qr_code_scanner"_s, u"point_of_sale"_s,
+            u"inventory"_s, u"credit_card"_s, u"hourglass_empty"_s, u"phone"_s,
             // the counter's fields and buttons
             u"restore"_s, u"date_range"_s, u"sync_problem"_s, u"handyman"_s, u"account_circle"_s,
             u"playlist_add"_s, u"shopping_basket"_s, u"print"_s,
@@ -123,8 +122,7 @@ QStringList usedNames()
             u"logout"_s, u"notifications"_s, u"timer"_s,
             // the home screen's side menu
             u"add_shopping_cart"_s, u"account_balance_wallet"_s, u"dashboard"_s, u"people"_s,
-            u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s,
-            u"settings"_s,
+            u"manage_accounts"_s, u"history"_s, u"person_add"_s, u"add_business"_s, u"settings"_s,
             // the purchase entry and the suppliers' products
             u"edit"_s, u"attach_money"_s, u"more_vert"_s, u"delete"_s, u"qr_code"_s,
             // the cart lines' operations

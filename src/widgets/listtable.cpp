@@ -46,8 +46,8 @@ public:
     {
         QStyleOptionViewItem option = cell;
         initStyleOption(&option, index);
-        QString text =
-            QFontMetrics(option.font).elidedText(option.text, option.textElideMode, textRoom(option));
+        QString text = QFontMetrics(option.font)
+                           .elidedText(option.text, option.textElideMode, textRoom(option));
         return text.remove(QChar(0x202A)).remove(QChar(0x202B)).remove(QChar(0x202C));
     }
 
@@ -258,11 +258,14 @@ ListTable::ListTable(ListModel* model, QWidget* parent) : QTableView(parent), m_
         if (m_remeasuring)
             return;
         m_remeasuring = true;
-        QMetaObject::invokeMethod(this, [this] {
-            m_remeasuring = false;
-            fitText();
-            shareWidths();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_remeasuring = false;
+                fitText();
+                shareWidths();
+            },
+            Qt::QueuedConnection);
     };
     connect(model, &QAbstractItemModel::dataChanged, this,
             [remeasure](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -291,10 +294,11 @@ QList<int> ListTable::needs()
     const int count = int(columns.size());
     QList<int> need(count, 1);
     for (int i = 0; i < count; ++i) {
-        const int heading =
-            columns.at(i).title.trimmed().isEmpty() ? 0 : horizontalHeader()->sectionSizeHint(first + i);
-        need[i] = std::max({1, heading,
-                            columns.at(i).whole || columns.at(i).narrow ? m_widest.value(i, 0) : 0});
+        const int heading = columns.at(i).title.trimmed().isEmpty()
+                                ? 0
+                                : horizontalHeader()->sectionSizeHint(first + i);
+        need[i] = std::max(
+            {1, heading, columns.at(i).whole || columns.at(i).narrow ? m_widest.value(i, 0) : 0});
         // A lead column's usual text: a whole name of usual length (a date, shorter, whole).
         if (columns.at(i).lead)
             need[i] = std::max(need[i], m_usual.value(i, 0));
@@ -345,8 +349,8 @@ void ListTable::fitText()
             measureWhole();
             const QList<int> need = needs();
             // Only a list shown at its size is fitted: a list not laid out yet has no width.
-            fits = !isVisible() || room <= 0 ||
-                   std::accumulate(need.cbegin(), need.cend(), 0) <= room;
+            fits =
+                !isVisible() || room <= 0 || std::accumulate(need.cbegin(), need.cend(), 0) <= room;
             if (fits || (size <= smallest && headingSize <= smallestHeading))
                 break;
         }
@@ -383,7 +387,8 @@ bool ListTable::viewportEvent(QEvent* event)
             fitText();
             shareWidths();
             // Once the view has placed its scroll bars for these widths, the room is known.
-            QMetaObject::invokeMethod(this, [this] { shareWidths(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { shareWidths(); }, Qt::QueuedConnection);
         }
     }
     return QTableView::viewportEvent(event);
@@ -395,7 +400,8 @@ void ListTable::measureWhole()
     m_usual.clear();
     const QList<ListColumn>& columns = m_model->columns();
     for (int i = 0; i < columns.size(); ++i) {
-        if (!(columns.at(i).whole || columns.at(i).narrow || columns.at(i).roomy || columns.at(i).lead) ||
+        if (!(columns.at(i).whole || columns.at(i).narrow || columns.at(i).roomy ||
+              columns.at(i).lead) ||
             !columns.at(i).text)
             continue;
         // Rows share few distinct texts (a period's lines name a few hundred products): each
@@ -405,8 +411,9 @@ void ListTable::measureWhole()
         for (int r = 0; r < rows.size(); ++r)
             texts.insert(columns.at(i).text(rows.at(r), r));
         // A column drawn in a face of its own (the icon font's marks) is measured in it.
-        const QVariant own = rows.isEmpty() ? QVariant()
-                                            : m_model->index(0, m_model->firstColumn() + i).data(Qt::FontRole);
+        const QVariant own = rows.isEmpty()
+                                 ? QVariant()
+                                 : m_model->index(0, m_model->firstColumn() + i).data(Qt::FontRole);
         const QFontMetrics metrics(own.canConvert<QFont>() ? own.value<QFont>() : font());
         int widest = 0;
         int usual = 0;
@@ -417,14 +424,17 @@ void ListTable::measureWhole()
             // name is cut after them, and the ellipsis takes room of its own.
             // A kept end (a return's "(R)") follows the ellipsis.
             const QString& end = columns.at(i).keptEnd;
-            const QString start = !end.isEmpty() && text.endsWith(end) ? text.chopped(end.size()) : text;
-            const QString kept = start.size() > kUsualNameLength
-                                     ? start.left(kUsualNameLength) + QChar(0x2026) + text.mid(start.size())
-                                     : text;
+            const QString start =
+                !end.isEmpty() && text.endsWith(end) ? text.chopped(end.size()) : text;
+            const QString kept =
+                start.size() > kUsualNameLength
+                    ? start.left(kUsualNameLength) + QChar(0x2026) + text.mid(start.size())
+                    : text;
             usual = std::max(usual, metrics.horizontalAdvance(kept));
         }
         // The cell's own margins on either side of the text.
-        const int margins = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+        const int margins =
+            2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
         m_widest.insert(i, widest + margins);
         if (columns.at(i).lead)
             m_usual.insert(i, usual + margins);
@@ -509,7 +519,8 @@ void ListTable::shareWidths()
     for (int i = 0; i < count; ++i) {
         if (fixed[i])
             continue;
-        widths[i] = i == lastFree ? shared - used : shared * std::max(1, columns.at(i).stretch) / stretch;
+        widths[i] =
+            i == lastFree ? shared - used : shared * std::max(1, columns.at(i).stretch) / stretch;
         used += widths[i];
         widths[i] = std::max(widths[i], need[i]);
     }
@@ -529,7 +540,8 @@ void ListTable::shareWidths()
     });
     for (const bool leadPass : {true, false}) {
         for (const int i : std::as_const(order)) {
-            const bool grows = leadPass ? columns.at(i).lead : columns.at(i).roomy && !columns.at(i).lead;
+            const bool grows =
+                leadPass ? columns.at(i).lead : columns.at(i).roomy && !columns.at(i).lead;
             int want = grows ? m_widest.value(i, 0) - widths[i] : 0;
             for (int j = count - 1; j >= 0 && want > 0; --j) {
                 if (j == i || (fixed[j] && widths[j] <= need[j]))
@@ -544,7 +556,8 @@ void ListTable::shareWidths()
     // Wider than the room after all (each share rounded, a need met past its share): the
     // columns above their needs give back the difference, so that the list scrolls sideways
     // only by what its needs alone take.
-    int excess = std::accumulate(widths.cbegin(), widths.cend(), 0) - std::max(0, viewport()->width() - box);
+    int excess =
+        std::accumulate(widths.cbegin(), widths.cend(), 0) - std::max(0, viewport()->width() - box);
     for (int j = count - 1; j >= 0 && excess > 0; --j) {
         const int give = std::min(excess, std::max(0, widths[j] - need[j]));
         widths[j] -= give;

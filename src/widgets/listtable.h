@@ -124,13 +124,15 @@ private:
     void fitText();
     void shareWidths();
     void measureWhole();
-    QFont m_font;        // the font the list was given, before fitText
+    QFont m_font;                       // the font the list was given, before fitText
     std::optional<QFont> m_headingFont; // the headings' own, when they have one
     bool m_fitting = false;
     bool m_remeasuring = false; // a measure is on its way for rows changed in place
     ListModel* m_model;
-    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, narrow, roomy and lead columns
-    QHash<int, int> m_usual;  // lead column -> width of the first kUsualNameLength letters of its texts, the widest
+    QHash<int, int> m_widest; // declared column -> width of its widest text, for whole, narrow,
+                              // roomy and lead columns
+    QHash<int, int> m_usual;  // lead column -> width of the first kUsualNameLength letters of its
+                              // texts, the widest
 };
 
 // What a list's place shows while its rows are not there (loading, or the local server is

@@ -28,9 +28,11 @@ void LogoButton::paintEvent(QPaintEvent*)
     painter.fillPath(clip, m_fill);
     if (!m_picture.isNull()) {
         painter.setClipPath(clip);
-        const QSize scaled = m_picture.size().scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding);
+        const QSize scaled =
+            m_picture.size().scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(circle.center().x() - scaled.width() / 2.0,
-                            circle.center().y() - scaled.height() / 2.0, scaled.width(), scaled.height());
+                            circle.center().y() - scaled.height() / 2.0, scaled.width(),
+                            scaled.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(target.toRect(), m_picture);
         return;
@@ -40,8 +42,10 @@ void LogoButton::paintEvent(QPaintEvent*)
     const QRectF shop = circle.adjusted(side * 0.28, side * 0.3, -side * 0.28, -side * 0.28);
     painter.drawRect(shop.adjusted(0, shop.height() * 0.3, 0, 0));
     painter.drawLine(shop.topLeft(), shop.topRight());
-    painter.drawLine(QPointF(shop.left(), shop.top()), QPointF(shop.left() - side * 0.04, shop.top() + shop.height() * 0.3));
-    painter.drawLine(QPointF(shop.right(), shop.top()), QPointF(shop.right() + side * 0.04, shop.top() + shop.height() * 0.3));
+    painter.drawLine(QPointF(shop.left(), shop.top()),
+                     QPointF(shop.left() - side * 0.04, shop.top() + shop.height() * 0.3));
+    painter.drawLine(QPointF(shop.right(), shop.top()),
+                     QPointF(shop.right() + side * 0.04, shop.top() + shop.height() * 0.3));
     const QRectF door(shop.center().x() - shop.width() * 0.12, shop.top() + shop.height() * 0.6,
                       shop.width() * 0.24, shop.height() * 0.4);
     painter.drawRect(door);

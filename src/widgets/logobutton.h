@@ -15,7 +15,11 @@ public:
     // Shows the picture in that file; a path that names no readable picture shows none.
     void setPicture(const QString& path);
     bool hasPicture() const { return !m_picture.isNull(); }
-    void setFill(const QColor& colour) { m_fill = colour; update(); }
+    void setFill(const QColor& colour)
+    {
+        m_fill = colour;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

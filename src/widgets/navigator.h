@@ -60,7 +60,8 @@ public:
     QWidget* pushAsWayBack(const QString& name, const QVariantMap& args = {});
     QWidget* replace(const QString& name, const QVariantMap& args = {});
     QWidget* setRoot(const QString& name, const QVariantMap& args = {});
-    QDialog* showAsDialog(const QString& name, const QVariantMap& args = {}, const QString& title = {});
+    QDialog* showAsDialog(const QString& name, const QVariantMap& args = {},
+                          const QString& title = {});
 
     QWidget* current() const;
     int depth() const;

@@ -1,8 +1,8 @@
 #include "qtlanguage.h"
 
-#include "widgets/language.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/language.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -67,7 +67,8 @@ public:
 class PassPressOutside : public QObject
 {
 public:
-    PassPressOutside(QWidget* popup, QWidget* field) : QObject(popup), m_popup(popup), m_field(field)
+    PassPressOutside(QWidget* popup, QWidget* field)
+        : QObject(popup), m_popup(popup), m_field(field)
     {
         popup->installEventFilter(this); // after the completer's own filter, so it runs first
     }

@@ -64,16 +64,15 @@ SuggestionField::Source clientSuggestions(const Language& language)
                 QList<Suggestion> rows;
                 if (found) {
                     for (const clientvoi::user& client : *found)
-                        rows.append({language.pick(u"nom:" + client.nom + u"   ",
-                                                   client.nom + u"الإسم"),
-                                     client.numtelephone,
-                                     QVariantMap{{QStringLiteral("nom"), client.nom},
-                                                 {QStringLiteral("numtelephone"),
-                                                  client.numtelephone},
-                                                 {QStringLiteral("NIF"), client.NIF},
-                                                 {QStringLiteral("NIS"), client.NIS},
-                                                 {QStringLiteral("RCN"), client.RCN},
-                                                 {QStringLiteral("adrasse"), client.adrasse}}});
+                        rows.append(
+                            {language.pick(u"nom:" + client.nom + u"   ", client.nom + u"الإسم"),
+                             client.numtelephone,
+                             QVariantMap{{QStringLiteral("nom"), client.nom},
+                                         {QStringLiteral("numtelephone"), client.numtelephone},
+                                         {QStringLiteral("NIF"), client.NIF},
+                                         {QStringLiteral("NIS"), client.NIS},
+                                         {QStringLiteral("RCN"), client.RCN},
+                                         {QStringLiteral("adrasse"), client.adrasse}}});
                 }
                 answer(rows);
             });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widgets/language.h"
 #include "records/datarecherche.h"
+#include "widgets/language.h"
 #include "widgets/suggestionfield.h"
 
 #include <QString>

@@ -90,8 +90,8 @@ void Switch::paintEvent(QPaintEvent*)
     QRect textRect(trackRect().width() + 4 + gap(metrics), 0, 0, height());
     textRect.setRight(width() - 1);
     textRect = QStyle::visualRect(layoutDirection(), rect(), textRect);
-    painter.setPen(pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                             QPalette::WindowText));
+    painter.setPen(
+        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, text());
 }
 

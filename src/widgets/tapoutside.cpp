@@ -25,8 +25,9 @@ protected:
             return false;
         const QEvent::Type type = event->type();
         const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-        const bool input = press || type == QEvent::MouseButtonRelease || type == QEvent::KeyPress
-                           || type == QEvent::KeyRelease || type == QEvent::Wheel;
+        const bool input = press || type == QEvent::MouseButtonRelease ||
+                           type == QEvent::KeyPress || type == QEvent::KeyRelease ||
+                           type == QEvent::Wheel;
         if (!input || inside(static_cast<QWidget*>(watched)))
             return false;
         if (press)

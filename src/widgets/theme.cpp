@@ -13,13 +13,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
-#include <QStyleOption>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
-#include <QWidget>
 
 namespace shop {
 namespace {
@@ -30,10 +30,14 @@ const QColor kAmber(0xFF, 0xC1, 0x07);
 ThemeMode modeFromNumber(int n, ThemeMode fallback)
 {
     switch (n) {
-    case 0: return ThemeMode::Light;
-    case 1: return ThemeMode::Dark;
-    case 2: return ThemeMode::System;
-    default: return fallback;
+    case 0:
+        return ThemeMode::Light;
+    case 1:
+        return ThemeMode::Dark;
+    case 2:
+        return ThemeMode::System;
+    default:
+        return fallback;
     }
 }
 
@@ -188,9 +192,8 @@ QColor shownOver(const QColor& fill, const QColor& under)
 QColor inkOn(const QColor& fill)
 {
     const QColor ground = shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
-    return contrastRatio(Qt::white, ground) >= contrastRatio(Qt::black, ground)
-               ? QColor(Qt::white)
-               : QColor(Qt::black);
+    return contrastRatio(Qt::white, ground) >= contrastRatio(Qt::black, ground) ? QColor(Qt::white)
+                                                                                : QColor(Qt::black);
 }
 
 QColor readableOn(const QColor& wanted, const QColor& fill, double ratio)
@@ -250,7 +253,8 @@ private:
 
 void followInk(QWidget* host, const QColor& fill, std::function<void(const QColor& ink)> apply)
 {
-    new PaletteFollower(host, [fill] { return inkOn(fill); }, std::move(apply));
+    new PaletteFollower(
+        host, [fill] { return inkOn(fill); }, std::move(apply));
 }
 
 void followTheme(QWidget* host, std::function<void()> apply)
@@ -376,9 +380,12 @@ ThemeSwitcher::ThemeSwitcher(PreferenceStore& store, ThemeMode initial, SystemIs
 bool ThemeSwitcher::isDark() const
 {
     switch (m_mode) {
-    case ThemeMode::Light: return false;
-    case ThemeMode::Dark: return true;
-    case ThemeMode::System: return m_systemIsDark && m_systemIsDark();
+    case ThemeMode::Light:
+        return false;
+    case ThemeMode::Dark:
+        return true;
+    case ThemeMode::System:
+        return m_systemIsDark && m_systemIsDark();
     }
     return false;
 }
@@ -386,9 +393,15 @@ bool ThemeSwitcher::isDark() const
 void ThemeSwitcher::toggle()
 {
     switch (m_mode) {
-    case ThemeMode::Light: m_mode = ThemeMode::Dark; break;
-    case ThemeMode::Dark: m_mode = ThemeMode::System; break;
-    case ThemeMode::System: m_mode = ThemeMode::Light; break;
+    case ThemeMode::Light:
+        m_mode = ThemeMode::Dark;
+        break;
+    case ThemeMode::Dark:
+        m_mode = ThemeMode::System;
+        break;
+    case ThemeMode::System:
+        m_mode = ThemeMode::Light;
+        break;
     }
     save();
     emit themeChanged(isDark());

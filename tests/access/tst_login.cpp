@@ -1,29 +1,29 @@
 #include "access/inscription.h"
 #include "access/loginrules.h"
-#include "widgets/focusclearer.h"
-#include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
 #include "platform/passwordhash.h"
 #include "platform/processlaunch.h"
-#include "widgets/icons.h"
 #include "recordingpeer.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/focusclearer.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace shop;
 using shop::testing::Fixture;
@@ -49,9 +49,9 @@ QByteArray usersJson()
 {
     static const QString hash = hashPassword(QStringLiteral("secret"));
     const QJsonArray rows{
-        userRow("", "", "plm", "Empty"),           // an account saved with empty fields
+        userRow("", "", "plm", "Empty"), // an account saved with empty fields
         userRow("0550", hash, "plm", "Admin"),
-        userRow("0660", "plain", "x", "Legacy"),   // stored before passwords were hashed
+        userRow("0660", "plain", "x", "Legacy"), // stored before passwords were hashed
         userRow("0770", "pw", "", "NoRole"),
         userRow("0880", "twice", "", "First"),
         userRow("0880", "twice", "plm", "Second"),
@@ -101,7 +101,8 @@ private slots:
     {
         QVERIFY(m_peer.listen());
         shop::testing::pointServerAt(m_peer.baseUrl());
-        inscription::setNoticeStarter([this](const LoginMatch& who, const QString& shop, const QString& phone) {
+        inscription::setNoticeStarter([this](const LoginMatch& who, const QString& shop,
+                                             const QString& phone) {
             m_notices.append(who);
             m_notices.last().role = shop + QLatin1Char('|') + phone; // keeps what the notices got
         });
@@ -139,15 +140,40 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("nom"); // empty: no match
         QTest::addColumn<QString>("flag");
-        QTest::newRow("hashed administrator") << "0550" << "secret" << "Admin" << "yes";
-        QTest::newRow("wrong password") << "0550" << "Secret" << "" << "";
-        QTest::newRow("trailing space") << "0550 " << "secret" << "" << "";
-        QTest::newRow("leading space") << " 0550" << "secret" << "" << "";
-        QTest::newRow("legacy plain value") << "0660" << "plain" << "Legacy" << "no";
-        QTest::newRow("hash text typed as password") << "0550" << hashPassword("x") << "" << "";
-        QTest::newRow("empty role") << "0770" << "pw" << "NoRole" << "no";
-        QTest::newRow("first of two rows") << "0880" << "twice" << "First" << "no";
-        QTest::newRow("empty fields never match") << "" << "" << "" << "";
+        QTest::newRow("hashed administrator") << "0550"
+                                              << "secret"
+                                              << "Admin"
+                                              << "yes";
+        QTest::newRow("wrong password") << "0550"
+                                        << "Secret"
+                                        << ""
+                                        << "";
+        QTest::newRow("trailing space") << "0550 "
+                                        << "secret"
+                                        << ""
+                                        << "";
+        QTest::newRow("leading space") << " 0550"
+                                       << "secret"
+                                       << ""
+                                       << "";
+        QTest::newRow("legacy plain value") << "0660"
+                                            << "plain"
+                                            << "Legacy"
+                                            << "no";
+        QTest::newRow("hash text typed as password") << "0550" << hashPassword("x") << ""
+                                                     << "";
+        QTest::newRow("empty role") << "0770"
+                                    << "pw"
+                                    << "NoRole"
+                                    << "no";
+        QTest::newRow("first of two rows") << "0880"
+                                           << "twice"
+                                           << "First"
+                                           << "no";
+        QTest::newRow("empty fields never match") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "";
     }
 
     void matchTable()
@@ -191,7 +217,8 @@ private slots:
         QTRY_COMPARE(stored.count(), 2);
         QCOMPARE(stored.at(0).at(0).toString(), QStringLiteral("motdepass"));
         QCOMPARE(stored.at(1).at(0).toString(), QStringLiteral("user"));
-        QCOMPARE(requestLine(), QStringList({"GET /torvane/user.php", "POST /torvane/historique.php"}));
+        QCOMPARE(requestLine(),
+                 QStringList({"GET /torvane/user.php", "POST /torvane/historique.php"}));
         const auto& post = m_peer.requests().at(1);
         QCOMPARE(post.form, (QList<QPair<QString, QString>>{
                                 {"nom", "Admin"}, {"prenom", "Admin-p"}, {"card", "0550"}}));
@@ -218,9 +245,18 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("phoneMessage");
         QTest::addColumn<QString>("passwordMessage");
-        QTest::newRow("wrong") << "0550" << "nope" << "le numéro de telephone est incorrect" << "pass word incorect";
-        QTest::newRow("both empty") << "" << "" << "enter votre  numéro  de telephone" << "enter votre mot de pass";
-        QTest::newRow("empty password") << "0550" << "" << "le numéro de telephone est incorrect" << "enter votre mot de pass";
+        QTest::newRow("wrong") << "0550"
+                               << "nope"
+                               << "le numéro de telephone est incorrect"
+                               << "pass word incorect";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "enter votre  numéro  de telephone"
+                                    << "enter votre mot de pass";
+        QTest::newRow("empty password") << "0550"
+                                        << ""
+                                        << "le numéro de telephone est incorrect"
+                                        << "enter votre mot de pass";
     }
 
     void failureMessages()
@@ -351,7 +387,8 @@ private slots:
         const QStringList quick = QStringList{QStringLiteral("shop")} + quickSaleArguments();
         QTest::newRow("quick sale, its button") << quick << false << true;
         QTest::newRow("quick sale, Escape in the phone field") << quick << true << true;
-        QTest::newRow("the shop's window, Escape") << QStringList{QStringLiteral("shop")} << true << false;
+        QTest::newRow("the shop's window, Escape")
+            << QStringList{QStringLiteral("shop")} << true << false;
         QTest::newRow("an argument that only looks like it")
             << QStringList{QStringLiteral("--vente-rapide")} << true << false;
     }

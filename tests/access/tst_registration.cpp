@@ -1,11 +1,11 @@
 #include "access/ins.h"
 #include "access/pro.h"
 #include "access/shopprofileform.h"
-#include "widgets/logobutton.h"
-#include "widgets/navigator.h"
+#include "platform/filedialogs.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "platform/filedialogs.h"
+#include "widgets/logobutton.h"
+#include "widgets/navigator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,7 +30,10 @@ class TestRegistration : public QObject
     std::unique_ptr<Navigator> m_nav;
 
     PreferenceStore& store() { return PreferenceStore::instance(); }
-    QString current() const { return m_nav->current() ? m_nav->current()->objectName() : QString(); }
+    QString current() const
+    {
+        return m_nav->current() ? m_nav->current()->objectName() : QString();
+    }
 
     static QWidget* named(const QString& name)
     {
@@ -46,8 +49,9 @@ private slots:
         m_stack = std::make_unique<QStackedWidget>();
         m_nav = std::make_unique<Navigator>(m_stack.get());
         Navigator::setInstance(m_nav.get());
-        m_nav->registerScreen(QStringLiteral("inscription"),
-                              [](const QVariantMap&) { return named(QStringLiteral("inscription")); });
+        m_nav->registerScreen(QStringLiteral("inscription"), [](const QVariantMap&) {
+            return named(QStringLiteral("inscription"));
+        });
         setOpenFilesHandler({});
     }
 
@@ -81,15 +85,23 @@ private slots:
         m_nav->push(screen);
         const QStringList logoChoice{QStringLiteral("/pictures/logo.png")};
         setOpenFilesHandler([&](const QStringList& ext) {
-            [&] { QCOMPARE(ext, QStringList({QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")})); }();
+            [&] {
+                QCOMPARE(ext, QStringList({QStringLiteral("jpg"), QStringLiteral("png"),
+                                           QStringLiteral("gif")}));
+            }();
             return logoChoice;
         });
         screen->chooseLogo();
-        const char* typed[][2] = {{keys::boutique, "Amal"}, {keys::telephone, "0550"},
-                                  {keys::facebook, "https://shop.example"}, {keys::SIF, "S1"},
-                                  {keys::NIF, "N1"}, {keys::adrasse, "Rue 1"}, {keys::RCN, "R1"}};
+        const char* typed[][2] = {{keys::boutique, "Amal"},
+                                  {keys::telephone, "0550"},
+                                  {keys::facebook, "https://shop.example"},
+                                  {keys::SIF, "S1"},
+                                  {keys::NIF, "N1"},
+                                  {keys::adrasse, "Rue 1"},
+                                  {keys::RCN, "R1"}};
         for (const auto& pair : typed)
-            QTest::keyClicks(screen->form()->field(QLatin1String(pair[0])), QString::fromUtf8(pair[1]));
+            QTest::keyClicks(screen->form()->field(QLatin1String(pair[0])),
+                             QString::fromUtf8(pair[1]));
 
         QSignalSpy spy(&store(), &PreferenceStore::changed);
         QTest::mouseClick(screen->form()->nextButton(), Qt::LeftButton);
@@ -163,10 +175,12 @@ private slots:
         auto* editor = new pro;
         m_nav->push(editor);
         QVERIFY(!editor->form()->shopKind());
-        QCOMPARE(editor->form()->field(QLatin1String(keys::boutique))->text(), QStringLiteral("Amal"));
+        QCOMPARE(editor->form()->field(QLatin1String(keys::boutique))->text(),
+                 QStringLiteral("Amal"));
 
         // Only the logo changes: the untouched fields are written back as they were.
-        setOpenFilesHandler([](const QStringList&) { return QStringList{QStringLiteral("/new.png")}; });
+        setOpenFilesHandler(
+            [](const QStringList&) { return QStringList{QStringLiteral("/new.png")}; });
         editor->chooseLogo();
         editor->form()->field(QLatin1String(keys::RCN))->setText(QStringLiteral("R9"));
         editor->submit();

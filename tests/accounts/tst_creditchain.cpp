@@ -5,10 +5,10 @@
 #include "accounts/creditpayment.h"
 #include "counter/returns.h"
 #include "creditserver.h"
+#include "records/clock.h"
 #include "records/creditrowturn.h"
 #include "records/salerecord.h"
 #include "records/takeback.h"
-#include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "widgets/notice.h"
@@ -76,9 +76,7 @@ class TestCreditChain : public QObject, public CreditServerCase
             ReturnsHost host;
             host.screen = &m_counter;
             host.language = Language::french();
-            host.seller = [] {
-                return sale::Seller{"Samir", "0", "Karima", "Karima"};
-            };
+            host.seller = [] { return sale::Seller{"Samir", "0", "Karima", "Karima"}; };
             host.sales = [this]() -> const QList<ServerRow>& { return m_held; };
             host.reloadSales = [this] { m_held = rows("venteh.php"); };
             host.catalogue = [this]() -> const QList<ServerRow>& { return m_noRows; };
@@ -101,12 +99,18 @@ class TestCreditChain : public QObject, public CreditServerCase
             line, 1, "null", sale::Seller{"Samir", "404", "Karima", "Karima"}, Clock::now());
         QVERIFY(form);
         QVERIFY(post("advente.php", *form));
-        QVERIFY(post("cridi.php",
-                     sale::namingLine({{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
-                                       {"telephone", "Karima"}, {"nomproduit", "Manteau"},
-                                       {"prixt", "3000"}, {"prixg", "100"}, {"priixbini", "0"},
-                                       {"cridi", "0"}, {"numbon", "404"}, {"qut", "1"}},
-                                      line)));
+        QVERIFY(post("cridi.php", sale::namingLine({{"nom", "Karima"},
+                                                    {"prenom", ""},
+                                                    {"card", ""},
+                                                    {"telephone", "Karima"},
+                                                    {"nomproduit", "Manteau"},
+                                                    {"prixt", "3000"},
+                                                    {"prixg", "100"},
+                                                    {"priixbini", "0"},
+                                                    {"cridi", "0"},
+                                                    {"numbon", "404"},
+                                                    {"qut", "1"}},
+                                                   line)));
     }
 
     // F3: the barcode scanned into the return dialog, ended by Enter.
@@ -131,11 +135,17 @@ private slots:
         // Her "Tapis" of 500 with 100 paid, and her "Lampe" of 400 with nothing paid.
         for (const auto& [product, price, paid] :
              {std::tuple{"Tapis", "500", "100"}, std::tuple{"Lampe", "400", "0"}}) {
-            QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
-                                       {"telephone", "Karima"}, {"nomproduit", QString::fromLatin1(product)},
-                                       {"prixt", QString::fromLatin1(price)}, {"prixg", "300"},
-                                       {"priixbini", "100"}, {"cridi", QString::fromLatin1(paid)},
-                                       {"numbon", "77"}, {"qut", "1"}}));
+            QVERIFY(post("cridi.php", {{"nom", "Karima"},
+                                       {"prenom", ""},
+                                       {"card", ""},
+                                       {"telephone", "Karima"},
+                                       {"nomproduit", QString::fromLatin1(product)},
+                                       {"prixt", QString::fromLatin1(price)},
+                                       {"prixg", "300"},
+                                       {"priixbini", "100"},
+                                       {"cridi", QString::fromLatin1(paid)},
+                                       {"numbon", "77"},
+                                       {"qut", "1"}}));
         }
     }
 
@@ -162,7 +172,8 @@ private slots:
             for (const auto& [name, fate] : fates) {
                 for (bool restart : {false, true}) {
                     QTest::addRow("%s %s, %s", step, name, restart ? "fresh start" : "same run")
-                        << QString::fromLatin1(step) << int(fate) << restart << "Tapis" << "150";
+                        << QString::fromLatin1(step) << int(fate) << restart << "Tapis"
+                        << "150";
                 }
             }
         }
@@ -171,7 +182,8 @@ private slots:
         for (const char* step : {"settled line"}) {
             for (const auto& [name, fate] : fates) {
                 QTest::addRow("settling, %s %s, fresh start", step, name)
-                    << QString::fromLatin1(step) << int(fate) << true << "Lampe" << "400";
+                    << QString::fromLatin1(step) << int(fate) << true << "Lampe"
+                    << "400";
             }
         }
     }
@@ -184,16 +196,16 @@ private slots:
         QFETCH(QString, amount);
         bool failing = true;
         int spoiled = 0;
-        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
-                              const QByteArray& body) {
-            if (method != "POST" || !failing || !isStep(step, path, body))
-                return Fate::Forward;
-            ++spoiled;
-            // An answer is lost once; a refusal lasts until the test lifts it.
-            if (Fate(fate) == Fate::LoseAnswer)
-                failing = false;
-            return Fate(fate);
-        });
+        m_between.setRule(
+            [&](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                if (method != "POST" || !failing || !isStep(step, path, body))
+                    return Fate::Forward;
+                ++spoiled;
+                // An answer is lost once; a refusal lasts until the test lifts it.
+                if (Fate(fate) == Fate::LoseAnswer)
+                    failing = false;
+                return Fate(fate);
+            });
         // The program ends while the lost answer was on its way.
         bool ended = false;
         m_between.setOnLostAnswer([&] {
@@ -217,7 +229,8 @@ private slots:
                 QTRY_VERIFY(!dialog);
                 QVERIFY(m_screen->message()->text().contains(amount));
                 // Kept for its owner's eyes only.
-                const QFile::Permissions others = QFile::permissions(m_data + "/credit-payments.json") &
+                const QFile::Permissions others =
+                    QFile::permissions(m_data + "/credit-payments.json") &
                     (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther);
                 QCOMPARE(others, QFile::Permissions());
                 QVERIFY(QFile::exists(m_data + "/credit-payments.json"));
@@ -256,7 +269,7 @@ private slots:
         if (product == u"Lampe") {
             QCOMPARE(linesWithId("0").size(), 1); // its settled line
             const std::optional<ServerRow> row = creditRow(product);
-            QVERIFY(row);                          // and the row kept, paid
+            QVERIFY(row); // and the row kept, paid
             QCOMPARE(row->value(u"cridii"), row->value(u"prixt"));
         } else {
             const std::optional<ServerRow> row = creditRow(product);
@@ -401,7 +414,8 @@ private slots:
         // field has gone: the list says why, in sight above its buttons.
         desk().dialog()->close();
         desk().openBon();
-        QTest::keyClicks(desk().dialog()->findChild<QLineEdit*>("returnField"), QStringLiteral("404"));
+        QTest::keyClicks(desk().dialog()->findChild<QLineEdit*>("returnField"),
+                         QStringLiteral("404"));
         QPointer<QDialog> bon;
         QTRY_VERIFY((bon = m_counter.findChild<QDialog*>("bonDialog")));
         QTRY_COMPARE(bon->findChildren<QToolButton*>("returnLine").size(), 1);
@@ -456,7 +470,8 @@ private slots:
         holding = false;
         QTRY_COMPARE_WITH_TIMEOUT(returned.size(), 1, 20000);
         QCOMPARE(payments, 0);
-        QVERIFY(!CreditPayment::pendingFor(creditRow("Manteau").value_or(ServerRow()).value(u"id")));
+        QVERIFY(
+            !CreditPayment::pendingFor(creditRow("Manteau").value_or(ServerRow()).value(u"id")));
         const ServerRow row = creditRow("Manteau").value_or(ServerRow());
         QCOMPARE(row.value(u"etat"), "rendu");
         QCOMPARE(row.value(u"cridii"), row.value(u"prixt"));
@@ -472,12 +487,12 @@ private slots:
         CreditPayment::holdRowsOfKeptPayments();
         const auto unhook = qScopeGuard([] { sale::setKeptPaymentLookup({}); });
         bool failing = true;
-        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
-                              const QByteArray& body) {
-            return method == "POST" && failing && isStep("payment line", path, body)
-                       ? Fate::Unavailable
-                       : Fate::Forward;
-        });
+        m_between.setRule(
+            [&](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                return method == "POST" && failing && isStep("payment line", path, body)
+                           ? Fate::Unavailable
+                           : Fate::Forward;
+            });
         openKarima();
         QPointer<QDialog> dialog = paymentDialog("Manteau");
         QVERIFY(dialog);
@@ -511,12 +526,12 @@ private slots:
     void keptPaymentBelongsToItsDatabase()
     {
         bool failing = true;
-        m_between.setRule([&](const QByteArray& method, const QByteArray& path,
-                              const QByteArray& body) {
-            return method == "POST" && failing && isStep("payment line", path, body)
-                       ? Fate::Unavailable
-                       : Fate::Forward;
-        });
+        m_between.setRule(
+            [&](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                return method == "POST" && failing && isStep("payment line", path, body)
+                           ? Fate::Unavailable
+                           : Fate::Forward;
+            });
         openKarima();
         QVERIFY(!LocalServer::databaseIdentity().isEmpty());
         QPointer<QDialog> dialog = paymentDialog("Tapis");
@@ -532,10 +547,17 @@ private slots:
         ServerProcess other(m_data + "/other.sqlite");
         QVERIFY(other.start());
         m_between.setUpstream(other.baseUrl());
-        QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
-                                   {"telephone", "Karima"}, {"nomproduit", "Tapis"},
-                                   {"prixt", "500"}, {"prixg", "300"}, {"priixbini", "100"},
-                                   {"cridi", "100"}, {"numbon", "77"}, {"qut", "1"}}));
+        QVERIFY(post("cridi.php", {{"nom", "Karima"},
+                                   {"prenom", ""},
+                                   {"card", ""},
+                                   {"telephone", "Karima"},
+                                   {"nomproduit", "Tapis"},
+                                   {"prixt", "500"},
+                                   {"prixg", "300"},
+                                   {"priixbini", "100"},
+                                   {"cridi", "100"},
+                                   {"numbon", "77"},
+                                   {"qut", "1"}}));
         startProgram();
         openKarima();
         QVERIFY(m_screen->message()->text().isEmpty());

@@ -6,9 +6,9 @@
 #include "accounts/creditpayment.h"
 #include "creditserver.h"
 #include "fulldisk.h"
+#include "records/creditrowturn.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "records/creditrowturn.h"
 
 #include <QDialog>
 #include <QDir>
@@ -62,11 +62,13 @@ class TestCreditKept : public QObject, public CreditServerCase
     // The payment stays kept in the data folder, unfinished.
     void payHalfway()
     {
-        m_between.setRule([](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
-            if (method == "POST" && path.endsWith("advente.php") && body.startsWith("id=Verrsement"))
-                return Fate::Unavailable;
-            return Fate::Forward;
-        });
+        m_between.setRule(
+            [](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                if (method == "POST" && path.endsWith("advente.php") &&
+                    body.startsWith("id=Verrsement"))
+                    return Fate::Unavailable;
+                return Fate::Forward;
+            });
         openKarima();
         QPointer<QDialog> dialog = paymentDialog("Tapis");
         QVERIFY(dialog);
@@ -86,10 +88,17 @@ private slots:
     {
         QVERIFY(startCase());
         // Her "Tapis" of 500 with 100 paid.
-        QVERIFY(post("cridi.php", {{"nom", "Karima"}, {"prenom", ""}, {"card", ""},
-                                   {"telephone", "Karima"}, {"nomproduit", "Tapis"},
-                                   {"prixt", "500"}, {"prixg", "300"}, {"priixbini", "100"},
-                                   {"cridi", "100"}, {"numbon", "77"}, {"qut", "1"}}));
+        QVERIFY(post("cridi.php", {{"nom", "Karima"},
+                                   {"prenom", ""},
+                                   {"card", ""},
+                                   {"telephone", "Karima"},
+                                   {"nomproduit", "Tapis"},
+                                   {"prixt", "500"},
+                                   {"prixg", "300"},
+                                   {"priixbini", "100"},
+                                   {"cridi", "100"},
+                                   {"numbon", "77"},
+                                   {"qut", "1"}}));
     }
 
     void cleanup()
@@ -120,8 +129,8 @@ private slots:
         startProgram();
         openKarima();
         const QString said = m_screen->message()->text();
-        for (const QString& part : {u"n'a pas pu être relu"_s, row->value(u"id"), u"Karima"_s,
-                                    u"150 DA"_s, u"250 DA"_s})
+        for (const QString& part :
+             {u"n'a pas pu être relu"_s, row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"250 DA"_s})
             QVERIFY2(said.contains(part), qPrintable(part + u" not in: "_s + said));
         QPointer<QDialog> dialog = paymentDialog("Tapis");
         QVERIFY(dialog);
@@ -246,10 +255,17 @@ private slots:
         openScreen();
         QVERIFY2(m_screen->totalLabel(0)->text().contains(u"400"_s),
                  qPrintable(m_screen->totalLabel(0)->text()));
-        QVERIFY(post("cridi.php", {{"nom", "Nadia"}, {"prenom", ""}, {"card", ""},
-                                   {"telephone", "Nadia"}, {"nomproduit", "Lampe"},
-                                   {"prixt", "1000"}, {"prixg", "600"}, {"priixbini", "300"},
-                                   {"cridi", "0"}, {"numbon", "78"}, {"qut", "1"}}));
+        QVERIFY(post("cridi.php", {{"nom", "Nadia"},
+                                   {"prenom", ""},
+                                   {"card", ""},
+                                   {"telephone", "Nadia"},
+                                   {"nomproduit", "Lampe"},
+                                   {"prixt", "1000"},
+                                   {"prixg", "600"},
+                                   {"priixbini", "300"},
+                                   {"cridi", "0"},
+                                   {"numbon", "78"},
+                                   {"qut", "1"}}));
         m_screen->hide();
         m_screen->show();
         QTRY_VERIFY2(m_screen->totalLabel(0)->text().contains(u"1400"_s) ||

@@ -1,6 +1,6 @@
-#include "accounts/cridi.h"
 #include "accounts/creditpayment.h"
 #include "accounts/creditrules.h"
+#include "accounts/cridi.h"
 #include "creditfixtures.h"
 #include "fixtures.h"
 #include "menupick.h"
@@ -264,28 +264,41 @@ private slots:
         const QStringList partial{"cridi2.php", "advente.php"};
         QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
                                       << "300.0"
-                                      << "600.0" << "900.0" << "1800.0";
+                                      << "600.0"
+                                      << "900.0"
+                                      << "1800.0";
         // A settled row stays, paid: a later return of its line finds what was paid.
         QTest::newRow("900 on 900/0 settles")
-            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php"}
-            << "900"
+            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php"} << "900"
             << "900.0"
-            << "0.0" << "300.0" << "2400.0";
+            << "0.0"
+            << "300.0"
+            << "2400.0";
         QTest::newRow("300 on 900/600") << 1 << "300" << partial << "900"
                                         << "900.0"
-                                        << "0.0" << "900.0" << "1800.0";
+                                        << "0.0"
+                                        << "900.0"
+                                        << "1800.0";
         QTest::newRow("900 on 900/600") << 1 << "900" << QStringList() << ""
                                         << ""
-                                        << "" << "" << "";
+                                        << ""
+                                        << ""
+                                        << "";
         QTest::newRow("negative total") << 0 << "-5" << QStringList() << ""
                                         << ""
-                                        << "" << "" << "";
+                                        << ""
+                                        << ""
+                                        << "";
         QTest::newRow("decimal") << 0 << "900.0" << QStringList() << ""
                                  << ""
-                                 << "" << "" << "";
+                                 << ""
+                                 << ""
+                                 << "";
         QTest::newRow("empty") << 0 << "" << QStringList() << ""
                                << ""
-                               << "" << "" << "";
+                               << ""
+                               << ""
+                               << "";
     }
     void payment()
     {
@@ -305,7 +318,8 @@ private slots:
         QCOMPARE(dialog->findChild<QLineEdit*>("idField")->text(), rowId);
         dialog->findChild<QLineEdit*>("paymentField")->setText(typed);
         if (!posted.isEmpty())
-            m_peer.serveRead("crid1.php", Fixture{200, storedAfter(rowId, newTotal, shownPaid == "-")});
+            m_peer.serveRead("crid1.php",
+                             Fixture{200, storedAfter(rowId, newTotal, shownPaid == "-")});
         click(dialog, "ok");
         if (posted.isEmpty()) {
             QTest::qWait(100);
@@ -329,8 +343,8 @@ private slots:
         QCOMPARE(formValue(lines.first(), "unm"), QString::number(2LL * 37 * 2026 * 14 * 12));
         QCOMPARE(formValue(lines.first(), "user"), "Samir");
         if (lines.size() > 1) {
-            QCOMPARE(formKeys(lines.at(1)),
-                     QStringList({"id", "nomproduit", "prixg", "prixt", "priixbini", "time", "credit"}));
+            QCOMPARE(formKeys(lines.at(1)), QStringList({"id", "nomproduit", "prixg", "prixt",
+                                                         "priixbini", "time", "credit"}));
             QCOMPARE(formValue(lines.at(1), "nomproduit"), "Tapis 1");
             QCOMPARE(formValue(lines.at(1), "credit"), "1");
         }
@@ -582,9 +596,12 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("arabic");
-        QTest::newRow("chegement de Crèdit") << "chegement" << "totalField" << false;
-        QTest::newRow("Peimont de Crèdit") << "Peimont" << "paymentField" << false;
-        QTest::newRow("Arabic, تسديد الديون") << "تسديد الديون" << "paymentField" << true;
+        QTest::newRow("chegement de Crèdit") << "chegement"
+                                             << "totalField" << false;
+        QTest::newRow("Peimont de Crèdit") << "Peimont"
+                                           << "paymentField" << false;
+        QTest::newRow("Arabic, تسديد الديون") << "تسديد الديون"
+                                              << "paymentField" << true;
     }
     // Lina's row 20 was closed by the return of its jean (1,000, 400 paid and given back); her
     // row 21 is open as the screen reads it. Neither menu entry opens a dialog on row 20, and
@@ -595,7 +612,8 @@ private slots:
         QFETCH(QString, entry);
         QFETCH(QString, field);
         QFETCH(bool, arabic);
-        PreferenceStore::instance().setText(keys::langage, QString::fromLatin1(arabic ? values::arabe : values::francer));
+        PreferenceStore::instance().setText(
+            keys::langage, QString::fromLatin1(arabic ? values::arabe : values::francer));
         const auto french = qScopeGuard(
             [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
         QTemporaryDir kept; // the case's payments kept out of the other cases' way
@@ -608,11 +626,11 @@ private slots:
             row["etat"] = "rendu";
             return row;
         };
-        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows() +
-                                                             QList<QJsonObject>{
-                                                                 closed("20", "400", "1000"),
-                                                                 creditJson("21", "0666", "1000",
-                                                                            "0", "Lina")})});
+        m_peer.serveRead(
+            "crid1.php",
+            Fixture{200, rowsJson(creditRows() + QList<QJsonObject>{closed("20", "400", "1000"),
+                                                                    creditJson("21", "0666", "1000",
+                                                                               "0", "Lina")})});
         auto screen = open();
         screen->resize(1200, 700);
         screen->show();
@@ -637,10 +655,10 @@ private slots:
         QPointer<QDialog> dialog = fromMenu(*screen, 1, entry);
         QVERIFY(dialog);
         m_peer.serveNext("POST", "/torvane/cridi2.php", Fixture{409, "closed"});
-        m_peer.serveRead("crid1.php", Fixture{200, rowsJson(creditRows() +
-                                                             QList<QJsonObject>{
-                                                                 closed("20", "400", "1000"),
-                                                                 closed("21", "0", "1000")})});
+        m_peer.serveRead(
+            "crid1.php",
+            Fixture{200, rowsJson(creditRows() + QList<QJsonObject>{closed("20", "400", "1000"),
+                                                                    closed("21", "0", "1000")})});
         QLineEdit* amount = dialog->findChild<QLineEdit*>(field);
         amount->clear();
         QTest::keyClicks(amount, "300");
@@ -687,7 +705,6 @@ private slots:
         QCOMPARE(screen->clientRows().at(1).value(u"id"), "2");
     }
 
-
     // A row closed by its line's return shows what was paid and what was given back, but the
     // shop's and the client's paid totals, on the screen and on her slip, count only what
     // stayed with the shop; in a clothing shop the product column names the size, as the cart
@@ -714,7 +731,7 @@ private slots:
         QCOMPARE(cell(table, 0, 0), u"Jean \u2014 L"_s);
         QCOMPARE(cell(table, 1, 0), u"Jean \u2014 M (retourné, rendu 700.00 DA)"_s);
         QCOMPARE(cell(table, 1, 2), "2400.0"); // its price, not what was paid
-        QCOMPARE(cell(table, 1, 3), "700.0"); // what was paid stays in her history
+        QCOMPARE(cell(table, 1, 3), "700.0");  // what was paid stays in her history
         QCOMPARE(header(*screen), (QStringList{"Karim", "1900.0DA", "500.0DA"}));
         RecordingPrintService printer;
         screen->printClient();
@@ -787,7 +804,8 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("entry"); // the menu's payment entry
         QTest::newRow("French") << QString(values::francer) << "Peimont";
-        QTest::newRow("Arabic") << "Arabe" << "تسديد";
+        QTest::newRow("Arabic") << "Arabe"
+                                << "تسديد";
     }
     void unfinishedMessageWraps()
     {
@@ -815,7 +833,8 @@ private slots:
         QCOMPARE(screen->width(), narrowest);
         QVERIFY(screen->minimumSizeHint().width() <= narrowest);
         QTRY_VERIFY(message->height() >= message->heightForWidth(message->width()));
-        QVERIFY(screen->rect().contains(QRect(message->mapTo(screen.get(), QPoint()), message->size())));
+        QVERIFY(screen->rect().contains(
+            QRect(message->mapTo(screen.get(), QPoint()), message->size())));
 
         // The payment finished, for the cases after this one.
         QSignalSpy written(screen.get(), &cridi::written);

@@ -156,7 +156,8 @@ class TestRepairIntake : public QObject
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         const bool shown = QTest::qWaitFor([&] {
             open.prompt = open.screen->findChild<CounterPrompt*>(name);
-            return open.prompt && open.prompt->isVisible() && QApplication::activeWindow() == open.prompt;
+            return open.prompt && open.prompt->isVisible() &&
+                   QApplication::activeWindow() == open.prompt;
         });
         return shown ? open : LinePrompt{open.screen, nullptr};
     }
@@ -411,7 +412,7 @@ private slots:
         QCOMPARE(cartCodes(screen->cart()), QStringList({"A:5"}));
 
         for (const auto& [name, field] : {std::pair{QStringLiteral("quantityPrompt"), 0},
-                                            std::pair{QStringLiteral("lineQuantity"), 1}}) {
+                                          std::pair{QStringLiteral("lineQuantity"), 1}}) {
             if (field == 0)
                 screen->pick("A");
             else
@@ -440,8 +441,10 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("named");
         QTest::addColumn<QStringList>("cart");
-        QTest::newRow("a part's code") << "1234" << "Batterie" << QStringList{"1234:1"};
-        QTest::newRow("an unknown code") << "6130000000081" << "6130000000081" << QStringList{};
+        QTest::newRow("a part's code") << "1234"
+                                       << "Batterie" << QStringList{"1234:1"};
+        QTest::newRow("an unknown code") << "6130000000081"
+                                         << "6130000000081" << QStringList{};
     }
 
     void totalTakesNoScan()
@@ -485,10 +488,10 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::addColumn<QStringList>("cart");
         for (const char* field : {"nom", "modele", "dateRetour"}) {
-            QTest::addRow("%s, a part's code", field)
-                << field << "1234" << "Batterie" << QStringList{"1234:1"};
-            QTest::addRow("%s, an unknown code", field)
-                << field << "6130000000039" << "6130000000039" << QStringList{};
+            QTest::addRow("%s, a part's code", field) << field << "1234"
+                                                      << "Batterie" << QStringList{"1234:1"};
+            QTest::addRow("%s, an unknown code", field) << field << "6130000000039"
+                                                        << "6130000000039" << QStringList{};
         }
     }
 
@@ -552,7 +555,8 @@ private slots:
         QList<QJsonObject> rows;
         addTenParts(parts, names, rows);
         QDialog window;
-        const auto [screen, prompt] = linePrompt(window, parts, rows, 2, reparation2::Edit, "priceDialog");
+        const auto [screen, prompt] =
+            linePrompt(window, parts, rows, 2, reparation2::Edit, "priceDialog");
         QVERIFY(screen && prompt);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
         const QString price = screen->cart().at(0).value(u"prixt");
@@ -634,8 +638,9 @@ private slots:
         const int field = prompt == "lineQuantity" ? 1 : 0;
         if (closing == "answered") {
             QTest::keyClick(open->field(field), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(open->field(field), prompt == "priceDialog" ? QStringLiteral("25") : QStringLiteral("2"), {},
-                             2 * CounterPrompt::kScannerGapMs);
+            QTest::keyClicks(open->field(field),
+                             prompt == "priceDialog" ? QStringLiteral("25") : QStringLiteral("2"),
+                             {}, 2 * CounterPrompt::kScannerGapMs);
             QTest::qWait(2 * CounterPrompt::kScannerGapMs);
             QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
         } else if (closing == "Esc") {
@@ -659,7 +664,8 @@ private slots:
         QTest::addColumn<QString>("typed"); // empty: the offered price, selected
         QTest::addColumn<QString>("applied");
         QTest::newRow("offered price selected") << QString() << "25";
-        QTest::newRow("price typed by hand") << "35" << "35";
+        QTest::newRow("price typed by hand") << "35"
+                                             << "35";
     }
 
     void scanIntoPriceKeepsWhatWasTyped()
@@ -670,7 +676,8 @@ private slots:
         QList<QJsonObject> rows;
         addTenParts(parts, names, rows);
         QDialog window;
-        const auto [screen, prompt] = linePrompt(window, parts, rows, 1, reparation2::Edit, "priceDialog");
+        const auto [screen, prompt] =
+            linePrompt(window, parts, rows, 1, reparation2::Edit, "priceDialog");
         QVERIFY(screen && prompt);
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1"}));
         const QString offered = prompt->text();

@@ -23,8 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QWindow>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <optional>
 
@@ -79,19 +79,22 @@ class TestRepairList : public QObject
     static bool messageShowsWhole(QDialog* dialog)
     {
         auto* label = dialog->findChild<QLabel*>("message");
-        return QTest::qWaitFor([&] {
-            return label->isVisible() && label->width() > 0 &&
-                   label->height() >= label->heightForWidth(label->width()) &&
-                   dialog->rect().contains(label->geometry());
-        }, 2000);
+        return QTest::qWaitFor(
+            [&] {
+                return label->isVisible() && label->width() > 0 &&
+                       label->height() >= label->heightForWidth(label->width()) &&
+                       dialog->rect().contains(label->geometry());
+            },
+            2000);
     }
 
     // The sale line a delivery of the fixture's repair posts, as venteh.php reads it back.
     static QJsonObject deliveryLine(const QString& phone)
     {
-        return QJsonObject{{"idd", "90"}, {"id", "A52"}, {"nomproduit", "reparation"},
-                           {"prixg", "230"}, {"prixt", "300"}, {"prixbene", "70"},
-                           {"qt", "1"}, {"telephone", phone}, {"numbon", "0"}, {"unm", "0"}};
+        return QJsonObject{{"idd", "90"},    {"id", "A52"},        {"nomproduit", "reparation"},
+                           {"prixg", "230"}, {"prixt", "300"},     {"prixbene", "70"},
+                           {"qt", "1"},      {"telephone", phone}, {"numbon", "0"},
+                           {"unm", "0"}};
     }
 
 private slots:
@@ -261,7 +264,9 @@ private slots:
     void deliveryQuestionTakesNoScan()
     {
         QFETCH(int, codes);
-        const auto code = [](int i) { return QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0')); };
+        const auto code = [](int i) {
+            return QStringLiteral("61300000010%1").arg(i, 2, 10, QLatin1Char('0'));
+        };
         QList<QJsonObject> catalogue;
         for (int i = 0; i < codes; ++i)
             catalogue << QJsonObject{{"codebar", code(i)},
@@ -278,7 +283,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         screen->pickPhone("0550");
         const auto shownState = [screen] {
-            return screen->table()->model()->index(0, riparatione::Operation).data(Qt::BackgroundRole);
+            return screen->table()
+                ->model()
+                ->index(0, riparatione::Operation)
+                .data(Qt::BackgroundRole);
         };
         const QVariant before = shownState();
         QPointer<QDialog> dialog = screen->markDone(0);
@@ -327,10 +335,11 @@ private slots:
         QTest::newRow("no line") << QList{done} << QList<QJsonObject>{} << true;
         QTest::newRow("its line") << QList{done} << QList{deliveryLine("0661")} << false;
         QTest::newRow("its line, amounts as reals") << QList{done} << QList{olderText} << false;
-        QTest::newRow("another client's line") << QList{done} << QList{deliveryLine("0550")} << true;
+        QTest::newRow("another client's line")
+            << QList{done} << QList{deliveryLine("0550")} << true;
         QTest::newRow("another model's line") << QList{done} << QList{otherModel} << true;
-        QTest::newRow("two like it, one line") << QList{done, twin} << QList{deliveryLine("0661")}
-                                               << true;
+        QTest::newRow("two like it, one line")
+            << QList{done, twin} << QList{deliveryLine("0661")} << true;
         QTest::newRow("two like it, two lines")
             << QList{done, twin} << QList{deliveryLine("0661"), deliveryLine("0661")} << false;
     }
@@ -471,9 +480,9 @@ private slots:
         QTest::addColumn<bool>("lineStored");  // its delivery line among the sale lines
         QTest::addColumn<QStringList>("posted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("still open") << "Nom" << false
-                                    << QStringList{"/torvane/modrip.php", "/torvane/advente.php"}
-                                    << QString();
+        QTest::newRow("still open")
+            << "Nom" << false << QStringList{"/torvane/modrip.php", "/torvane/advente.php"}
+            << QString();
         QTest::newRow("delivered from another list")
             << "oui" << true << QStringList{} << "Cette réparation est déjà livrée.";
         QTest::newRow("marked from another list, its line missing")
@@ -491,7 +500,8 @@ private slots:
         auto screen = list();
         screen->pickPhone("0550");
         QCOMPARE(screen->shown().first().value(u"etat"), "Nom");
-        QList<QJsonObject> now{repairRow("1", "0550", "Nom", "0"), repairRow("4", "0550", "Nom", "120")};
+        QList<QJsonObject> now{repairRow("1", "0550", "Nom", "0"),
+                               repairRow("4", "0550", "Nom", "120")};
         if (stateNow != "gone")
             now.insert(1, repairRow("2", "0550", stateNow, "300"));
         m_peer.serveRead("repartion.php", Fixture{200, jsonArray(now)});
@@ -525,10 +535,16 @@ private slots:
         for (const char* total : {"0", "300"}) {
             std::optional<bool> stored;
             LocalServer::write("rip.php",
-                               {{"nom", "Karim"}, {"nomproduit", "A52"}, {"prixg", "230"},
-                                {"prixt", "300"}, {"priixbini", "70"}, {"numbon", "42"},
-                                {"date_retour", "lundi"}, {"telephone", "Karim"},
-                                {"problem", "Vis"}, {"total", QString::fromLatin1(total)}},
+                               {{"nom", "Karim"},
+                                {"nomproduit", "A52"},
+                                {"prixg", "230"},
+                                {"prixt", "300"},
+                                {"priixbini", "70"},
+                                {"numbon", "42"},
+                                {"date_retour", "lundi"},
+                                {"telephone", "Karim"},
+                                {"problem", "Vis"},
+                                {"total", QString::fromLatin1(total)}},
                                LocalServer::newWriteKey(), &context,
                                [&stored](const WriteResult& r) { stored = r.ok; });
             QTRY_VERIFY(stored.has_value());

@@ -2,10 +2,10 @@
 #include "admin/historique.h"
 #include "admin/successdialog.h"
 #include "database/database_lock.h"
+#include "fulldisk.h"
 #include "platform/filedialogs.h"
 #include "records/localserver.h"
 #include "testenv.h"
-#include "fulldisk.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractItemView>
@@ -14,14 +14,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
-#include <QFileInfo>
-#include <QLabel>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -29,16 +28,17 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
-#include <QRegularExpression>
-#include <QDialog>
-#include <QStorageInfo>
-#include <QStandardPaths>
-#include <QListWidget>
 #include "records/creditrowturn.h"
-#include <QScopeGuard>
 #include "settings/preferencestore.h"
+#include <QDialog>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <algorithm>
 #include <array>
@@ -66,7 +66,8 @@ QByteArray read(const QString& path)
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -96,8 +97,8 @@ public:
     // Under `wrapper` (a tracer, say) when one is given.
     explicit RunningServer(const QString& path, const QStringList& wrapper = {})
     {
-        const QStringList arguments{QString::fromUtf8(SHOP_SERVER_EXE), "--db", path, "--port", "0",
-                                    "--sms-account", "x"};
+        const QStringList arguments{
+            QString::fromUtf8(SHOP_SERVER_EXE), "--db", path, "--port", "0", "--sms-account", "x"};
         const QStringList command = wrapper + arguments;
         m_process.start(command.first(), command.mid(1));
         (void)QTest::qWaitFor(
@@ -127,7 +128,8 @@ public:
     QStringList clients()
     {
         QNetworkAccessManager net;
-        QNetworkReply* reply = net.get(QNetworkRequest(m_url.resolved(QUrl("/torvane/client.php"))));
+        QNetworkReply* reply =
+            net.get(QNetworkRequest(m_url.resolved(QUrl("/torvane/client.php"))));
         if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000))
             return {"<failed>"};
         QStringList names;
@@ -232,10 +234,10 @@ class TestArchive : public QObject
         QFile::remove(path);
         QVERIFY(QFile::copy(m_emptyShop, path));
         for (const QString& name : clients)
-            QCOMPARE(sqlite(path, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, "
-                                  "`RCN`, `adrasse`) VALUES ('%1', '0', '', '', '', '')"_s
-                                      .arg(name)),
-                     QString());
+            QCOMPARE(
+                sqlite(path, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, "
+                             "`RCN`, `adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(name)),
+                QString());
     }
 
 private slots:
@@ -280,7 +282,8 @@ private slots:
         const std::optional<QString> target = archive::destination(m_database.path(), name);
         QCOMPARE(target.has_value(), accepted);
         if (accepted)
-            QCOMPARE(QFileInfo(*target).absolutePath(), QFileInfo(m_database.path()).canonicalFilePath());
+            QCOMPARE(QFileInfo(*target).absolutePath(),
+                     QFileInfo(m_database.path()).canonicalFilePath());
     }
 
     void aLinkLeadingOutIsRefused()
@@ -306,8 +309,8 @@ private slots:
         makeShop(served, {"old"});
         const QStringList before = QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden);
         historique screen;
-        QVERIFY(!runImport({m_picked.filePath("a.sqlite"), m_picked.filePath("shop.sqlite")},
-                           screen));
+        QVERIFY(
+            !runImport({m_picked.filePath("a.sqlite"), m_picked.filePath("shop.sqlite")}, screen));
         QCOMPARE(clientsIn(served), QStringList{"old"});
         QCOMPARE(QDir(m_database.path()).entryList(QDir::Files | QDir::Hidden), before);
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
@@ -358,8 +361,8 @@ private slots:
         QCOMPARE(clientsIn(served), QStringList{"restored"});
         if (server)
             QCOMPARE(server->clients(), QStringList{"restored"});
-        QStringList names = filesLike(m_database.path(), u"*"_s).filter(
-            QRegularExpression(u"^(?!shop\\.sqlite)"_s));
+        QStringList names = filesLike(m_database.path(), u"*"_s)
+                                .filter(QRegularExpression(u"^(?!shop\\.sqlite)"_s));
         QCOMPARE(names, QStringList());
         // The database that gave way is kept; so is a backup that was picked.
         const QStringList backups = keptBackups(m_database.path());
@@ -385,7 +388,8 @@ private slots:
         QVERIFY(restore);
         QTest::mouseClick(restore, Qt::LeftButton);
         QDialog* dialog = nullptr;
-        QVERIFY(QTest::qWaitFor([&] { return (dialog = screen.findChild<QDialog*>(u"backups"_s)); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return (dialog = screen.findChild<QDialog*>(u"backups"_s)); },
+                                5000));
         auto* list = dialog->findChild<QListWidget*>(u"backupList"_s);
         QVERIFY(list);
         QCOMPARE(list->count(), 2);
@@ -424,8 +428,8 @@ private slots:
         makeShop(served, {"A"});
         for (int i = 0; i < 200; ++i)
             sqlite(served, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
-                           "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s
-                               .arg(QString(400, QChar(u'a' + i % 26))));
+                           "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
+                               QString(400, QChar(u'a' + i % 26))));
         disk.fill();
         disk.empty();
         // Room for a part of the database only.
@@ -444,7 +448,8 @@ private slots:
         QVERIFY(!ended.at(0).at(0).toBool());
         const QString text = ended.at(0).at(2).toString();
         QVERIFY2(text.contains(said) && text.contains(served), qPrintable(text));
-        QVERIFY2(!text.contains(u"disk is full"_s) && !text.contains(u"Unable"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"disk is full"_s) && !text.contains(u"Unable"_s),
+                 qPrintable(text));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
     }
 
@@ -465,8 +470,9 @@ private slots:
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"live"});
         makeShop(m_picked.filePath("shop.sqlite"), {"new"});
-        sale::setPaymentsInDoubtLookup(
-            [] { return QList<sale::PaymentInDoubt>{{u"17"_s, u"Karima"_s, u"150"_s}}; });
+        sale::setPaymentsInDoubtLookup([] {
+            return QList<sale::PaymentInDoubt>{{u"17"_s, u"Karima"_s, u"150"_s}};
+        });
         auto clear = qScopeGuard([] { sale::setPaymentsInDoubtLookup({}); });
         historique screen;
         QVERIFY(!runImport({m_picked.filePath("shop.sqlite")}, screen));
@@ -510,7 +516,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_database.filePath("bad.sqlite")));
         QVERIFY(filesLike(m_database.path(), u"shop.sqlite.backup-*"_s).isEmpty());
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
-        QVERIFY2(screen.statusLabel()->text().contains(bad), qPrintable(screen.statusLabel()->text()));
+        QVERIFY2(screen.statusLabel()->text().contains(bad),
+                 qPrintable(screen.statusLabel()->text()));
     }
 
     // The running shop-server takes the imported database in between two requests, under a
@@ -532,7 +539,8 @@ private slots:
         QVERIFY2(runImport({m_picked.filePath("shop.sqlite")}, screen),
                  qPrintable(screen.statusLabel()->text()));
         const qsizetype atSuccess = writer.acknowledged.size();
-        QVERIFY(QTest::qWaitFor([&] { return writer.acknowledged.size() >= atSuccess + 5; }, 10000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return writer.acknowledged.size() >= atSuccess + 5; }, 10000));
         writer.finish();
 
         const QStringList now = server.clients();
@@ -633,9 +641,12 @@ private slots:
              u"ALTER TABLE `schema_version` RENAME COLUMN `version` TO `v`"_s,
              u"schema_version"_s}};
         for (const auto& [name, change, reason] : changes) {
-            QTest::addRow("%s, no server", qPrintable(name)) << change << reason << false << u"Francer"_s;
-            QTest::addRow("%s, server running", qPrintable(name)) << change << reason << true << u"Francer"_s;
-            QTest::addRow("%s, Arabic", qPrintable(name)) << change << reason << false << u"Arabe"_s;
+            QTest::addRow("%s, no server", qPrintable(name))
+                << change << reason << false << u"Francer"_s;
+            QTest::addRow("%s, server running", qPrintable(name))
+                << change << reason << true << u"Francer"_s;
+            QTest::addRow("%s, Arabic", qPrintable(name))
+                << change << reason << false << u"Arabe"_s;
         }
     }
     void anotherSchemaIsRefusedBeforeAnythingIsTouched()
@@ -671,8 +682,9 @@ private slots:
             QVERIFY2(!words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s)), qPrintable(said));
         } else {
             QVERIFY2(words.contains(u"base de données"_s), qPrintable(said));
-            QVERIFY2(!words.contains(QRegularExpression(u"\\b(the|this|program|columns|newer)\\b"_s)),
-                     qPrintable(said));
+            QVERIFY2(
+                !words.contains(QRegularExpression(u"\\b(the|this|program|columns|newer)\\b"_s)),
+                qPrintable(said));
         }
         QVERIFY(screen.findChildren<SuccessDialog*>().isEmpty());
         QCOMPARE(clientsIn(served), QStringList{"kept"});
@@ -699,7 +711,8 @@ private slots:
         // The server is held still: the import waits for it to take the file in.
         ::kill(pid_t(server.pid()), SIGSTOP);
         auto resume = qScopeGuard([&] { ::kill(pid_t(server.pid()), SIGCONT); });
-        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        setOpenFilesHandler(
+            [&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
         screen->importFiles();
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(served + ".incoming"); }, 10000));
         // Wakes the server in a while, whatever this thread is doing then.
@@ -720,8 +733,8 @@ private slots:
     {
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"A"});
-        for (const char* name : {"shop.sqlite.part-Ab12Cd", "shop.sqlite.part-Ab12Cd-journal",
-                                 "shop.sqlite.incoming"})
+        for (const char* name :
+             {"shop.sqlite.part-Ab12Cd", "shop.sqlite.part-Ab12Cd-journal", "shop.sqlite.incoming"})
             write(m_database.filePath(QString::fromLatin1(name)), "cut");
         RunningServer server(served);
         QVERIFY(!server.url().isEmpty());
@@ -751,14 +764,18 @@ private slots:
         historique second;
         QSignalSpy firstEnded(&first, &historique::passEnded);
         QSignalSpy secondEnded(&second, &historique::passEnded);
-        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        setOpenFilesHandler(
+            [&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
         first.importFiles();
-        setOpenFilesHandler([&](const QStringList&) { return QStringList{otherPick.filePath("shop.sqlite")}; });
+        setOpenFilesHandler(
+            [&](const QStringList&) { return QStringList{otherPick.filePath("shop.sqlite")}; });
         second.importFiles();
-        QVERIFY(QTest::qWaitFor([&] { return firstEnded.size() + secondEnded.size() >= 1; }, 15000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return firstEnded.size() + secondEnded.size() >= 1; }, 15000));
         resume.dismiss();
         ::kill(pid_t(server.pid()), SIGCONT);
-        QVERIFY(QTest::qWaitFor([&] { return !firstEnded.isEmpty() && !secondEnded.isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !firstEnded.isEmpty() && !secondEnded.isEmpty(); },
+                                30000));
         const bool firstOk = firstEnded.at(0).at(0).toBool();
         QCOMPARE(firstOk + secondEnded.at(0).at(0).toBool(), 1);
         historique& refused = firstOk ? second : first;
@@ -793,7 +810,10 @@ private slots:
             QFile::remove(picked);
             QVERIFY(QFile::link(served, picked));
         }
-        auto unlink = qScopeGuard([&] { if (throughALink) QFile::remove(picked); });
+        auto unlink = qScopeGuard([&] {
+            if (throughALink)
+                QFile::remove(picked);
+        });
         std::optional<RunningServer> server;
         if (serverRuns) {
             server.emplace(served);
@@ -844,7 +864,8 @@ private slots:
         ::kill(pid_t(server.pid()), SIGSTOP);
         historique screen;
         QSignalSpy ended(&screen, &historique::passEnded);
-        setOpenFilesHandler([&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
+        setOpenFilesHandler(
+            [&](const QStringList&) { return QStringList{m_picked.filePath("shop.sqlite")}; });
         screen.importFiles();
         QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(served + ".incoming"); }, 10000));
         server.kill();
@@ -894,7 +915,8 @@ private slots:
             QCOMPARE(clientsIn(m_database.filePath(backups.first())), QStringList{"old"});
             QVERIFY2(said.contains(m_database.filePath(backups.first())), qPrintable(said));
         } else {
-            QVERIFY2(said.contains(u"Importation non faite"_s) && said.contains(u"n'a pas changé"_s),
+            QVERIFY2(said.contains(u"Importation non faite"_s) &&
+                         said.contains(u"n'a pas changé"_s),
                      qPrintable(said));
             QVERIFY(backups.isEmpty());
         }
@@ -907,7 +929,8 @@ private slots:
     {
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("langage");
-        for (const char* cause : {"lock held", "damaged file", "server refuses", "placing refused"}) {
+        for (const char* cause :
+             {"lock held", "damaged file", "server refuses", "placing refused"}) {
             QTest::addRow("%s, French", cause) << QString::fromLatin1(cause) << u"Francer"_s;
             QTest::addRow("%s, Arabic", cause) << QString::fromLatin1(cause) << u"Arabe"_s;
         }
@@ -990,7 +1013,8 @@ private slots:
         historique screen;
         QVERIFY(!runImport({m_picked.filePath("notes.sqlite")}, screen));
         PreferenceStore::instance().setText(u"langage"_s, u"Arabe"_s);
-        QVERIFY2(screen.statusLabel()->text().contains(said), qPrintable(screen.statusLabel()->text()));
+        QVERIFY2(screen.statusLabel()->text().contains(said),
+                 qPrintable(screen.statusLabel()->text()));
     }
 
     // The log, shared memory and lock of a database are never copied anywhere.
@@ -1055,8 +1079,8 @@ private slots:
             }
         });
         look.start();
-        const QStringList picked =
-            chooseFilesToOpenExcept(nullptr, "Export File", archive::isDatabaseSidecar, m_database.path());
+        const QStringList picked = chooseFilesToOpenExcept(
+            nullptr, "Export File", archive::isDatabaseSidecar, m_database.path());
         look.stop();
         QVERIFY(seen);
         QVERIFY(picked.isEmpty());
@@ -1137,7 +1161,10 @@ private slots:
         qunsetenv("SHOP_ARCHIVE_FOLDER");
         historique screen;
         bool asked = false;
-        setOpenFilesHandler([&](const QStringList&) { asked = true; return QStringList{"/etc/hostname"}; });
+        setOpenFilesHandler([&](const QStringList&) {
+            asked = true;
+            return QStringList{"/etc/hostname"};
+        });
         screen.importFiles();
         qputenv("SHOP_ARCHIVE_FOLDER", m_database.path().toUtf8());
         QVERIFY(!asked);
@@ -1168,8 +1195,8 @@ private slots:
         const int sales = 13;
         int stored = 0;
         for (int i = 0; i < sales; ++i) {
-            const FormFields line{{"id", "1"}, {"nomproduit", u"Jean %1"_s.arg(i)},
-                                  {"prixg", "2000"}, {"prixt", "3200"},
+            const FormFields line{{"id", "1"},           {"nomproduit", u"Jean %1"_s.arg(i)},
+                                  {"prixg", "2000"},     {"prixt", "3200"},
                                   {"priixbini", "1200"}, {"time", "x"}};
             LocalServer::write("advente.php", line, LocalServer::newWriteKey(), this,
                                [&stored](const WriteResult& result) { stored += result.ok; });

@@ -1,6 +1,6 @@
 #include "admin/para.h"
-#include "platform/questionseam.h"
 #include "documents/myqr.h"
+#include "platform/questionseam.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/rd.h"

@@ -1,8 +1,8 @@
 #include "admin/update.h"
 #include "platform/installercheck.h"
+#include "recordingpeer.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "recordingpeer.h"
 #include "testenv.h"
 
 #include <QCryptographicHash>
@@ -73,8 +73,8 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         usePreferencesInTempDir();
         QVERIFY(m_peer.listenTls());
-        m_installer = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record().toUtf8()
-                      + "'\nsha256sum \"$0\" | cut -d' ' -f1 >> '" + record().toUtf8() + "'\n";
+        m_installer = "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record().toUtf8() +
+                      "'\nsha256sum \"$0\" | cut -d' ' -f1 >> '" + record().toUtf8() + "'\n";
         m_peer.serve("GET", "/palimor.exe", Fixture{200, m_installer, "application/octet-stream"});
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
         QVERIFY(sodium_init() >= 0);
@@ -94,8 +94,9 @@ private slots:
         QVERIFY(run({sha256Hex(m_installer), {}}));
         QCOMPARE(recorded(), QList<QByteArray>({"-t", "-l", "1000", sha256Hex(m_installer)}));
         QCOMPARE(m_peer.requests().size(), 1);
-        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::type_de_recherche)).value_or(""),
-                 QString("nom"));
+        QCOMPARE(
+            PreferenceStore::instance().text(QLatin1String(keys::type_de_recherche)).value_or(""),
+            QString("nom"));
         const auto folder = QFile::permissions(installer::folder());
         QVERIFY(!(folder & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)));
     }
@@ -106,11 +107,13 @@ private slots:
         crypto_sign_keypair(publicKey, secretKey);
         const QByteArray digest = QCryptographicHash::hash(m_installer, QCryptographicHash::Sha256);
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(digest.constData()),
+        crypto_sign_detached(signature, nullptr,
+                             reinterpret_cast<const unsigned char*>(digest.constData()),
                              size_t(digest.size()), secretKey);
         qputenv("SHOP_UPDATE_PUBLIC_KEY",
                 QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64());
-        const QByteArray good = QByteArray(reinterpret_cast<const char*>(signature), sizeof signature);
+        const QByteArray good =
+            QByteArray(reinterpret_cast<const char*>(signature), sizeof signature);
         QVERIFY(run({sha256Hex(m_installer), good.toBase64()}));
         QCOMPARE(recorded().size(), 4);
     }
@@ -131,34 +134,46 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, sha256);
         QFETCH(bool, signedManifest);
-        m_peer.serve("GET", "/broken", Fixture{200, m_installer.left(10), "application/octet-stream",
-                                               {}, false, {}, m_installer.size()});
+        m_peer.serve("GET", "/broken",
+                     Fixture{200,
+                             m_installer.left(10),
+                             "application/octet-stream",
+                             {},
+                             false,
+                             {},
+                             m_installer.size()});
         for (int i = 1; i <= 6; ++i) {
-            const QByteArray to = i == 1 ? QByteArray("/palimor.exe") : "/r" + QByteArray::number(i - 1);
-            m_peer.serve("GET", "/r" + QByteArray::number(i), Fixture{302, {}, {}, {}, false, {{"Location", to}}});
+            const QByteArray to =
+                i == 1 ? QByteArray("/palimor.exe") : "/r" + QByteArray::number(i - 1);
+            m_peer.serve("GET", "/r" + QByteArray::number(i),
+                         Fixture{302, {}, {}, {}, false, {{"Location", to}}});
         }
         if (signedManifest)
             qputenv("SHOP_UPDATE_PUBLIC_KEY", QByteArray(32, 'k').toBase64());
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + path).toUtf8());
         QString reason;
-        const bool started = run({sha256.isEmpty() ? sha256Hex(m_installer) : sha256, QByteArray(64, 's').toBase64()},
-                                 &reason);
+        const bool started = run(
+            {sha256.isEmpty() ? sha256Hex(m_installer) : sha256, QByteArray(64, 's').toBase64()},
+            &reason);
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
         QVERIFY(!started);
         QTest::qWait(100); // a program started by mistake would have written by now
         QVERIFY(!QFile::exists(record()));
         QVERIFY(!QFile::exists(installer::path()));
         QVERIFY(!reason.isEmpty());
-        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::type_de_recherche)).value_or(""),
-                 QString("nom"));
+        QCOMPARE(
+            PreferenceStore::instance().text(QLatin1String(keys::type_de_recherche)).value_or(""),
+            QString("nom"));
     }
 
     void fiveRedirectsAreFollowed()
     {
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/r5").toUtf8());
         for (int i = 1; i <= 5; ++i) {
-            const QByteArray to = i == 1 ? QByteArray("/palimor.exe") : "/r" + QByteArray::number(i - 1);
-            m_peer.serve("GET", "/r" + QByteArray::number(i), Fixture{302, {}, {}, {}, false, {{"Location", to}}});
+            const QByteArray to =
+                i == 1 ? QByteArray("/palimor.exe") : "/r" + QByteArray::number(i - 1);
+            m_peer.serve("GET", "/r" + QByteArray::number(i),
+                         Fixture{302, {}, {}, {}, false, {{"Location", to}}});
         }
         const bool started = run({sha256Hex(m_installer), {}});
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());
@@ -178,15 +193,16 @@ private slots:
 
     void withoutALengthTheBarJustTurns()
     {
-        m_peer.serve("GET", "/nolength", Fixture{200, m_installer, "application/octet-stream",
-                                                 {}, false, {}, -2});
+        m_peer.serve("GET", "/nolength",
+                     Fixture{200, m_installer, "application/octet-stream", {}, false, {}, -2});
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/nolength").toUtf8());
         QDialog dialog;
         auto* view = new update({sha256Hex(m_installer), {}});
         (new QVBoxLayout(&dialog))->addWidget(view);
         QSignalSpy ended(view, &update::ended);
         QList<int> maxima;
-        connect(view->bar(), &QProgressBar::valueChanged, this, [&] { maxima << view->bar()->maximum(); });
+        connect(view->bar(), &QProgressBar::valueChanged, this,
+                [&] { maxima << view->bar()->maximum(); });
         dialog.show();
         QVERIFY(ended.wait(15000));
         qputenv("SHOP_INSTALLER_URL", (m_peer.baseUrl().toString() + "/palimor.exe").toUtf8());

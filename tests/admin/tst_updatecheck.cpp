@@ -1,9 +1,9 @@
+#include "admin/updatecheck.h"
 #include "logcapture.h"
 #include "platform/questionseam.h"
-#include "admin/updatecheck.h"
+#include "recordingpeer.h"
 #include "widgets/language.h"
 #include "widgets/navigator.h"
-#include "recordingpeer.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -22,11 +22,11 @@ namespace {
 bool checkEnded()
 {
     for (const QString& line : shop::testing::capturedLog())
-        if (line.contains(QLatin1String("update check: version"))
-            || line.contains(QLatin1String("has no version"))
-            || line.contains(QLatin1String("no manifest"))
-            || line.contains(QLatin1String("not an https address"))
-            || line.contains(QLatin1String("no manifest location set")))
+        if (line.contains(QLatin1String("update check: version")) ||
+            line.contains(QLatin1String("has no version")) ||
+            line.contains(QLatin1String("no manifest")) ||
+            line.contains(QLatin1String("not an https address")) ||
+            line.contains(QLatin1String("no manifest location set")))
             return true;
     return false;
 }
@@ -38,7 +38,10 @@ class TestUpdateCheck : public QObject
     Q_OBJECT
     RecordingPeer m_peer;
 
-    void serveManifest(const QByteArray& body) { m_peer.serve("GET", "/manifest.json", Fixture{200, body}); }
+    void serveManifest(const QByteArray& body)
+    {
+        m_peer.serve("GET", "/manifest.json", Fixture{200, body});
+    }
     int manifestRequests() const { return int(m_peer.requestsTo("/manifest.json").size()); }
 
     void runCheck(QWidget* parent, const Language& language, bool tellWhenUpToDate)
@@ -67,7 +70,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("title"); // empty: no dialog
-        QTest::newRow("3.7 is this version") << QByteArray(R"({"version": 3.7, "name": "x"})") << QString();
+        QTest::newRow("3.7 is this version")
+            << QByteArray(R"({"version": 3.7, "name": "x"})") << QString();
         QTest::newRow("3.71") << QByteArray(R"({"version": 3.71, "name": "Printemps"})")
                               << "la nouvelle version Printemps 3.71";
         QTest::newRow("integer 4") << QByteArray(R"({"version": 4, "name": "x"})") << QString();
@@ -75,7 +79,8 @@ private slots:
                              << "la nouvelle version Ete 4.0";
         QTest::newRow("exponent") << QByteArray(R"({"version": 4e0, "name": "Ete"})")
                                   << "la nouvelle version Ete 4.0";
-        QTest::newRow("no name") << QByteArray(R"({"version": 10.0})") << "la nouvelle version null 10.0";
+        QTest::newRow("no name") << QByteArray(R"({"version": 10.0})")
+                                 << "la nouvelle version null 10.0";
         QTest::newRow("version as text") << QByteArray(R"({"version": "4.0"})") << QString();
         QTest::newRow("not JSON") << QByteArray("<html>4.0</html>") << QString();
         QTest::newRow("an array") << QByteArray(R"([{"version": 4.0}])") << QString();
@@ -178,7 +183,8 @@ private slots:
     // A plain http: location is refused before any request.
     void httpLocationSendsNothing()
     {
-        qputenv("SHOP_MANIFEST_URL", m_peer.baseUrl().toString().replace("https:", "http:").toUtf8() + "/manifest.json");
+        qputenv("SHOP_MANIFEST_URL",
+                m_peer.baseUrl().toString().replace("https:", "http:").toUtf8() + "/manifest.json");
         serveManifest(R"({"version": 9.0})");
         QWidget home;
         runCheck(&home, Language::french(), false);

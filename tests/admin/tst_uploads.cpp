@@ -1,26 +1,26 @@
 #include "admin/para.h"
 #include "admin/uploadrun.h"
 #include "admin/uploads.h"
+#include "recordingpeer.h"
 #include "records/serverrow.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "recordingpeer.h"
 #include "testenv.h"
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProgressBar>
-#include <QVBoxLayout>
-#include <QSignalSpy>
-#include <QApplication>
 #include <QPointer>
+#include <QProgressBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace shop;
 using namespace shop::testing;
@@ -40,9 +40,16 @@ QString fieldOf(const CloudDocument& doc, const QString& name)
 
 ServerRow saleLine(const QString& unm)
 {
-    return ServerRow{{"id", "5"}, {"nomproduit", "Lait"}, {"prixg", "80"}, {"prixt", "100"},
-                     {"prixbene", "20"}, {"codebar", "613"}, {"date", "2026-12-14"},
-                     {"yearr", "2026"}, {"mois", "2026-12"}, {"unm", unm}};
+    return ServerRow{{"id", "5"},
+                     {"nomproduit", "Lait"},
+                     {"prixg", "80"},
+                     {"prixt", "100"},
+                     {"prixbene", "20"},
+                     {"codebar", "613"},
+                     {"date", "2026-12-14"},
+                     {"yearr", "2026"},
+                     {"mois", "2026-12"},
+                     {"unm", unm}};
 }
 
 Fixture created()
@@ -63,7 +70,8 @@ class TestUploads : public QObject
     {
         QJsonArray lines;
         for (int i = 0; i < n; ++i)
-            lines.append(QJsonObject{{"id", QString::number(i)}, {"unm", "3"}, {"nomproduit", "Lait"}});
+            lines.append(
+                QJsonObject{{"id", QString::number(i)}, {"unm", "3"}, {"nomproduit", "Lait"}});
         m_server.serveRead("venteh.php", Fixture{200, QJsonDocument(lines).toJson()});
         m_server.serveRead("vented.php", Fixture{200, "[]"});
         auto* layout = new QVBoxLayout(&window);
@@ -121,8 +129,9 @@ private slots:
 
     void stockDocuments()
     {
-        const ServerRow lot{{"id", "9"}, {"nomproduit", "Lait"}, {"stock", "4"}, {"time", "2026-12-01"},
-                            {"anne", "2026"}, {"mois", "2026-12"}, {"etat", "false"}};
+        const ServerRow lot{
+            {"id", "9"},      {"nomproduit", "Lait"}, {"stock", "4"},   {"time", "2026-12-01"},
+            {"anne", "2026"}, {"mois", "2026-12"},    {"etat", "false"}};
         const CloudDocument doc = uploads::stockDocument(lot, "0661", "");
         QCOMPARE(doc.fields().size(), 16);
         QCOMPARE(fieldOf(doc, "etat"), QString("false"));
@@ -143,9 +152,8 @@ private slots:
         for (int i = 0; i < 10; ++i)
             rows << saleLine("7");
         rows << saleLine("");
-        uploads::Uploader run("vente", rows, [](const ServerRow& r) {
-            return uploads::saleDocument(r, "0661");
-        });
+        uploads::Uploader run("vente", rows,
+                              [](const ServerRow& r) { return uploads::saleDocument(r, "0661"); });
         QSignalSpy finished(&run, &uploads::Uploader::finished);
         run.start();
         QVERIFY(finished.wait(10000));
@@ -160,9 +168,8 @@ private slots:
     void atMostEightInFlight()
     {
         QList<ServerRow> rows(10000, saleLine("7"));
-        uploads::Uploader run("vente", rows, [](const ServerRow& r) {
-            return uploads::saleDocument(r, "0661");
-        });
+        uploads::Uploader run("vente", rows,
+                              [](const ServerRow& r) { return uploads::saleDocument(r, "0661"); });
         QSignalSpy finished(&run, &uploads::Uploader::finished);
         run.start();
         QVERIFY(finished.wait(120000));
@@ -186,7 +193,8 @@ private slots:
         }
         pointServerAt(m_server.baseUrl());
         QJsonObject line{{"id", "1"}, {"unm", "3"}, {"nomproduit", "Lait"}};
-        m_server.serveRead("venteh.php", Fixture{200, QJsonDocument(QJsonArray{line, line}).toJson()});
+        m_server.serveRead("venteh.php",
+                           Fixture{200, QJsonDocument(QJsonArray{line, line}).toJson()});
         m_server.serveRead("vented.php", Fixture{200, "[]"});
         para page;
         QTRY_VERIFY(page.listsLoaded());
@@ -213,7 +221,8 @@ private slots:
         delete page;
         QDialog* end = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((end = window.findChild<QDialog*>("uploadEnd")), 60000);
-        QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("300 سطر: تمت إضافة 300، فشل 0"));
+        QCOMPARE(end->findChild<QLabel*>("counts")->text(),
+                 QString("300 سطر: تمت إضافة 300، فشل 0"));
         QCOMPARE(m_cloud.requests().size(), 300);
         end->close();
     }
@@ -239,7 +248,8 @@ private slots:
         window.layout()->addWidget(new para);
         QDialog* end = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (end = window.findChild<QDialog*>("uploadEnd")); }));
-        QCOMPARE(end->findChild<QLabel*>("counts")->text(), QString("200 سطر: تمت إضافة 200، فشل 0"));
+        QCOMPARE(end->findChild<QLabel*>("counts")->text(),
+                 QString("200 سطر: تمت إضافة 200، فشل 0"));
         end->close();
     }
 

@@ -5,26 +5,26 @@
 #include "admin/userh.h"
 #include "admin/userrules.h"
 #include "platform/passwordhash.h"
+#include "recordingpeer.h"
 #include "records/localserver.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "recordingpeer.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
 
 #include <QDialog>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QMainWindow>
-#include <QScreen>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -95,13 +95,18 @@ private slots:
         usePreferencesInTempDir();
         QVERIFY(m_peer.listen());
         pointServerAt(m_peer.baseUrl());
-        m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
-            {"id_user", "4"}, {"nom", "Ali"}, {"prenom", "B"}, {"date", "1990"},
-            {"card", "0550123"}, {"mot_de_pass", "a-very-long-password"}, {"role", "plm"}}})});
-        m_peer.serveRead("show.php", Fixture{200, json({login("0550", "2026-12-01"),
-                                                        login("0550", "2026-12-01"),
-                                                        login("0660", "2026-12-02"),
-                                                        login("0550", "2026-12-03")})});
+        m_peer.serveRead("user.php",
+                         Fixture{200, json({QJsonObject{{"id_user", "4"},
+                                                        {"nom", "Ali"},
+                                                        {"prenom", "B"},
+                                                        {"date", "1990"},
+                                                        {"card", "0550123"},
+                                                        {"mot_de_pass", "a-very-long-password"},
+                                                        {"role", "plm"}}})});
+        m_peer.serveRead(
+            "show.php",
+            Fixture{200, json({login("0550", "2026-12-01"), login("0550", "2026-12-01"),
+                               login("0660", "2026-12-02"), login("0550", "2026-12-03")})});
         for (const char* script : {"utulisateur.php", "modefie_user.php", "supuser.php"})
             m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
     }
@@ -135,8 +140,12 @@ private slots:
         QTest::addColumn<QString>("card");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("refusedUnder");
-        QTest::newRow("no phone") << "" << "pw" << "cardUnder";
-        QTest::newRow("no password") << "0661" << "" << "mot_de_passUnder";
+        QTest::newRow("no phone") << ""
+                                  << "pw"
+                                  << "cardUnder";
+        QTest::newRow("no password") << "0661"
+                                     << ""
+                                     << "mot_de_passUnder";
     }
     void emptyPhoneOrPasswordPostsNothing()
     {
@@ -179,7 +188,8 @@ private slots:
         QCOMPARE(posted.at(0).at(0).toBool(), emptied);
         QCOMPARE(screen.form()->field("card")->text().isEmpty(), emptied);
         QCOMPARE(screen.form()->field("mot_de_pass")->text().isEmpty(), emptied);
-        QCOMPARE(screen.form()->findChild<QLabel*>("message")->isVisibleTo(screen.form()), !emptied);
+        QCOMPARE(screen.form()->findChild<QLabel*>("message")->isVisibleTo(screen.form()),
+                 !emptied);
     }
 
     // A password that cannot be hashed is never posted in its place: nothing is sent and the
@@ -227,7 +237,8 @@ private slots:
         screen.editForm()->ajouter()->click();
         QVERIFY(written.wait());
         const RecordedRequest edit = m_peer.requestsTo("/torvane/modefie_user.php").value(0);
-        QCOMPARE(formKeys(edit), QStringList({"nom", "prenom", "date", "card", "mot_de_pass", "id_user"}));
+        QCOMPARE(formKeys(edit),
+                 QStringList({"nom", "prenom", "date", "card", "mot_de_pass", "id_user"}));
         QCOMPARE(formValue(edit, "id_user"), QString("4"));
         QVERIFY(passwordMatches("pw", formValue(edit, "mot_de_pass")));
         QTRY_COMPARE(m_peer.requestsTo("/torvane/user.php").size(), 1);
@@ -235,7 +246,8 @@ private slots:
 
         screen.delet_user("4");
         QVERIFY(written.wait());
-        QCOMPARE(formKeys(m_peer.requestsTo("/torvane/supuser.php").value(0)), QStringList({"id_user"}));
+        QCOMPARE(formKeys(m_peer.requestsTo("/torvane/supuser.php").value(0)),
+                 QStringList({"id_user"}));
         QTRY_COMPARE(m_peer.requestsTo("/torvane/user.php").size(), 2);
     }
 
@@ -279,12 +291,13 @@ private slots:
         const QRect rowOnScreen(list->viewport()->mapToGlobal(QPoint(0, 0)),
                                 QSize(list->viewport()->width(), list->rowHeight(0)));
         const QRect frame = dialog->frameGeometry();
-        QVERIFY2(frame.left() > rowOnScreen.right() || frame.right() < rowOnScreen.left(),
-                 qPrintable(QStringLiteral("the dialog at x %1..%2 stands over the rows at x %3..%4")
-                                .arg(frame.left())
-                                .arg(frame.right())
-                                .arg(rowOnScreen.left())
-                                .arg(rowOnScreen.right())));
+        QVERIFY2(
+            frame.left() > rowOnScreen.right() || frame.right() < rowOnScreen.left(),
+            qPrintable(QStringLiteral("the dialog at x %1..%2 stands over the rows at x %3..%4")
+                           .arg(frame.left())
+                           .arg(frame.right())
+                           .arg(rowOnScreen.left())
+                           .arg(rowOnScreen.right())));
         dialog->close();
     }
 
@@ -294,13 +307,23 @@ private slots:
     void longNameLeavesTheButtonsInTheList()
     {
         const QString nom = u"Abdelkader Benmoussa Ould Sidi Mohammed El Hadj"_s;
-        m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
-            {"id_user", "4"}, {"nom", nom}, {"prenom", "Benyoucef Zineddine"}, {"date", "1990"},
-            {"card", "0550123"}, {"mot_de_pass", "x"}, {"role", "plm"}}})});
+        m_peer.serveRead("user.php",
+                         Fixture{200, json({QJsonObject{{"id_user", "4"},
+                                                        {"nom", nom},
+                                                        {"prenom", "Benyoucef Zineddine"},
+                                                        {"date", "1990"},
+                                                        {"card", "0550123"},
+                                                        {"mot_de_pass", "x"},
+                                                        {"role", "plm"}}})});
         const auto restore = qScopeGuard([this] {
-            m_peer.serveRead("user.php", Fixture{200, json({QJsonObject{
-                {"id_user", "4"}, {"nom", "Ali"}, {"prenom", "B"}, {"date", "1990"},
-                {"card", "0550123"}, {"mot_de_pass", "a-very-long-password"}, {"role", "plm"}}})});
+            m_peer.serveRead("user.php",
+                             Fixture{200, json({QJsonObject{{"id_user", "4"},
+                                                            {"nom", "Ali"},
+                                                            {"prenom", "B"},
+                                                            {"date", "1990"},
+                                                            {"card", "0550123"},
+                                                            {"mot_de_pass", "a-very-long-password"},
+                                                            {"role", "plm"}}})});
         });
         QMainWindow window;
         auto* screen = new userh;
@@ -317,9 +340,13 @@ private slots:
         for (const int column : {userh::Picture, userh::Delete, userh::Edit, userh::Details}) {
             const QRect cell = list->visualRect(list->model()->index(0, column));
             const QString shown = list->shownText(list->model()->index(0, column));
-            if (!list->viewport()->rect().contains(cell) || shown != list->model()->index(0, column).data().toString())
-                wrong << u"column %1 at x %2..%3 in a list %4 wide shows \"%5\""_s.arg(column).arg(cell.left())
-                             .arg(cell.right()).arg(list->viewport()->width()).arg(shown);
+            if (!list->viewport()->rect().contains(cell) ||
+                shown != list->model()->index(0, column).data().toString())
+                wrong << u"column %1 at x %2..%3 in a list %4 wide shows \"%5\""_s.arg(column)
+                             .arg(cell.left())
+                             .arg(cell.right())
+                             .arg(list->viewport()->width())
+                             .arg(shown);
         }
         const QString name = list->shownText(list->model()->index(0, userh::Name));
         if (!name.startsWith(QString(u"nom: "_s + nom).left(kUsualNameLength)))

@@ -12,9 +12,9 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSet>
 #include <QTableView>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -225,10 +225,11 @@ void readView(Reader& reader, QAbstractItemView* view)
             const QRect cell = view->visualRect(index) & sight;
             if (text.trimmed().isEmpty() || cell.isEmpty())
                 continue;
-            const bool selected = view->selectionModel() &&
-                                  view->selectionModel()->isSelected(index);
-            const QColor meant = itemColour(
-                index, view->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+            const bool selected =
+                view->selectionModel() && view->selectionModel()->isSelected(index);
+            const QColor meant =
+                itemColour(index, view->palette().color(selected ? QPalette::HighlightedText
+                                                                 : QPalette::Text));
             reader.text(port, cell.adjusted(3, 3, -3, -3), meant,
                         name(view) + QStringLiteral(" cell %1,%2").arg(r).arg(c) + shown(text));
             ++cells;
@@ -309,9 +310,10 @@ QList<ContrastFinding> lowContrast(QWidget* window, int* checked)
             const QString text = placeholder ? edit->placeholderText() : edit->displayText();
             if (text.trimmed().isEmpty() || qobject_cast<QComboBox*>(w->parentWidget()))
                 continue;
-            reader.text(w, edit->rect().adjusted(4, 4, -4, -4),
-                        w->palette().color(placeholder ? QPalette::PlaceholderText : QPalette::Text),
-                        name(w) + (placeholder ? u" hint" : u"") + shown(text));
+            reader.text(
+                w, edit->rect().adjusted(4, 4, -4, -4),
+                w->palette().color(placeholder ? QPalette::PlaceholderText : QPalette::Text),
+                name(w) + (placeholder ? u" hint" : u"") + shown(text));
         } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
             if (combo->isEditable() || combo->currentText().trimmed().isEmpty())
                 continue;

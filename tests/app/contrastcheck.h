@@ -13,10 +13,10 @@ class QWidget;
 namespace shop::testing {
 
 struct ContrastFinding {
-    QString what;       // class, object name and text of the item
-    QColor foreground;  // as drawn
-    QColor background;  // as drawn under it
-    double ratio = 0;   // 0: nothing drawn at all (an empty icon)
+    QString what;      // class, object name and text of the item
+    QColor foreground; // as drawn
+    QColor background; // as drawn under it
+    double ratio = 0;  // 0: nothing drawn at all (an empty icon)
     double required = 0;
 };
 

@@ -109,8 +109,9 @@ private slots:
                 price = c;
             if (!title.trimmed().isEmpty())
                 QVERIFY2(header->sectionSizeHint(c) <= header->sectionSize(c),
-                         qPrintable(title + u" is cut: needs "_s + QString::number(header->sectionSizeHint(c)) +
-                                    u", has "_s + QString::number(header->sectionSize(c))));
+                         qPrintable(title + u" is cut: needs "_s +
+                                    QString::number(header->sectionSizeHint(c)) + u", has "_s +
+                                    QString::number(header->sectionSize(c))));
         }
         QVERIFY(product >= 0 && price >= 0);
         QVERIFY(header->sectionViewportPosition(product) > header->sectionViewportPosition(price));
@@ -134,12 +135,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, rightToLeft);
         CartModel model(rightToLeft ? Language::arabic() : Language::french());
-        model.setCart({ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s},
-                                 {u"qt"_s, u"1"_s}},
-                       ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s},
-                                 {u"qt"_s, u"1"_s}},
-                       ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s},
-                                 {u"qt"_s, u"1"_s}}});
+        model.setCart(
+            {ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s}, {u"qt"_s, u"1"_s}},
+             ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s}, {u"qt"_s, u"1"_s}},
+             ServerRow{{u"nomproduit"_s, name}, {u"prixt"_s, u"4500"_s}, {u"qt"_s, u"1"_s}}});
         const QString text = model.index(2, CartModel::Product).data().toString();
         const int number = int(text.indexOf(u'3'));
         const int nameAt = int(text.indexOf(name));

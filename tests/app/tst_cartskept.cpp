@@ -1,3 +1,4 @@
+#include "admin/para.h"
 #include "app/screens.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
@@ -6,7 +7,6 @@
 #include "settings/preferencestore.h"
 #include "shell/myhomepage.h"
 #include "shell/sidemenu.h"
-#include "admin/para.h"
 #include "testenv.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
@@ -35,11 +35,14 @@ QByteArray catalogue()
 {
     QJsonArray rows;
     const auto row = [](const char* idd, const char* codebar, const char* name, const char* price) {
-        return QJsonObject{{"idd", idd},        {"id", idd},         {"codebar", codebar},
-                           {"nomproduit", name}, {"prixg", "60"},     {"prixt", price},
-                           {"prixt2", "90"},     {"priixbini", "40"}, {"prixg2", "55"},
-                           {"prixbini2", "45"},  {"qtac", "20"},      {"stock", "20"},
-                           {"exp", "2027-01-01"}, {"time", "2024-05-12"}, {"etat", "treu"}};
+        return QJsonObject{{"idd", idd},          {"id", idd},
+                           {"codebar", codebar},  {"nomproduit", name},
+                           {"prixg", "60"},       {"prixt", price},
+                           {"prixt2", "90"},      {"priixbini", "40"},
+                           {"prixg2", "55"},      {"prixbini2", "45"},
+                           {"qtac", "20"},        {"stock", "20"},
+                           {"exp", "2027-01-01"}, {"time", "2024-05-12"},
+                           {"etat", "treu"}};
     };
     rows.append(row("1", "6130000000059", "T-shirt coton", "1600"));
     rows.append(row("2", "6130000000066", "Jean slim", "4500"));
@@ -117,7 +120,8 @@ private slots:
         stack.show();
         stack.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&stack));
-        QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
+        QPointer<MyHomePage> home =
+            qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
         QVERIFY(home);
         auto* first = qobject_cast<enter*>(home->currentPage());
         QVERIFY(first);
@@ -131,8 +135,8 @@ private slots:
         // The second counter, filled and closed as a seller does before leaving the counter.
         QTest::keyClick(first->scanField(), Qt::Key_F6);
         QPointer<QDialog> dialog;
-        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow()))
-                    && dialog->findChild<enter3*>());
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow())) &&
+                    dialog->findChild<enter3*>());
         enter3* second = dialog->findChild<enter3*>();
         QTRY_VERIFY(!second->catalogue().isEmpty());
         QVERIFY(scan(second->scanField(), {"6130000000080", "6130000000066"},
@@ -161,14 +165,16 @@ private slots:
         } else {
             QTest::mouseClick(settings->tiles().at(7), Qt::LeftButton);
             QRadioButton* arabic = nullptr;
-            QTRY_VERIFY(std::ranges::any_of(QApplication::topLevelWidgets(), [&arabic](QWidget* top) {
-                for (QRadioButton* radio : top->findChildren<QRadioButton*>())
-                    if (radio->isVisible() && radio->text() == QStringLiteral("العربية"))
-                        arabic = radio;
-                return arabic != nullptr;
-            }));
+            QTRY_VERIFY(
+                std::ranges::any_of(QApplication::topLevelWidgets(), [&arabic](QWidget* top) {
+                    for (QRadioButton* radio : top->findChildren<QRadioButton*>())
+                        if (radio->isVisible() && radio->text() == QStringLiteral("العربية"))
+                            arabic = radio;
+                    return arabic != nullptr;
+                }));
             QTest::mouseClick(arabic, Qt::LeftButton);
-            QCOMPARE(store.text(QLatin1String(keys::langage)).value_or(QString()), QStringLiteral("arabe"));
+            QCOMPARE(store.text(QLatin1String(keys::langage)).value_or(QString()),
+                     QStringLiteral("arabe"));
             arabic->window()->close();
         }
         // The keys come back to the program's window once the dialog has gone, as a window
@@ -183,8 +189,8 @@ private slots:
         QCOMPARE(linesOf(again->cart()), firstCart);
         QTRY_COMPARE(QApplication::focusWidget(), again->scanField());
         QTest::keyClick(again->scanField(), Qt::Key_F6);
-        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow()))
-                    && dialog->findChild<enter3*>());
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow())) &&
+                    dialog->findChild<enter3*>());
         QCOMPARE(linesOf(dialog->findChild<enter3*>()->cart()), secondCart);
         QVERIFY(dialog->findChild<enter3*>()->isVisible());
         dialog->close();

@@ -6,40 +6,40 @@
 #include "app/myapp.h"
 #include "app/screens.h"
 #include "contrastcheck.h"
-#include "screensettle.h"
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "screensettle.h"
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "shell/myhomepage.h"
 #include "shell/todaypanel.h"
-#include "settings/preferencestore.h"
 #include "shopfill.h"
 #include "testenv.h"
 #include "widgets/fonts.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QChartView>
 #include <QCheckBox>
-#include <QStyleOptionViewItem>
-#include <QAbstractButton>
-#include <QPointer>
-#include <QPushButton>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QStackedWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
 #include <QTableView>
-#include <QToolButton>
 #include <QThreadPool>
-#include <QLineEdit>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -60,9 +60,13 @@ QVariantMap argsFor(const QString& screen)
     if (screen == u"paramaitre")
         return {{u"back"_s, true}};
     if (screen == u"garanter")
-        return {{u"nomproduit"_s, u"JBL سماعة بلوتو"_s}, {u"boutique"_s, u"Amel Phone"_s},
-                {u"prixt"_s, u"4500"_s}, {u"numbon"_s, u"611226"_s}, {u"nom"_s, u"Karim"_s},
-                {u"adrasse"_s, u"Oran"_s}, {u"telephone"_s, u"0550123456"_s}};
+        return {{u"nomproduit"_s, u"JBL سماعة بلوتو"_s},
+                {u"boutique"_s, u"Amel Phone"_s},
+                {u"prixt"_s, u"4500"_s},
+                {u"numbon"_s, u"611226"_s},
+                {u"nom"_s, u"Karim"_s},
+                {u"adrasse"_s, u"Oran"_s},
+                {u"telephone"_s, u"0550123456"_s}};
     return {};
 }
 
@@ -102,8 +106,8 @@ QStringList faintHeadings(QTableView* table, const QString& where)
                 best = ratio, ink = QColor::fromRgb(it.key());
         }
         if (best < 4.5)
-            found << u"%1 heading \"%2\": %3 on %4, %5:1"_s.arg(where, text, ink.name(),
-                                                                QColor::fromRgb(ground).name())
+            found << u"%1 heading \"%2\": %3 on %4, %5:1"_s
+                         .arg(where, text, ink.name(), QColor::fromRgb(ground).name())
                          .arg(best, 0, 'f', 2);
     }
     return found;
@@ -120,7 +124,8 @@ Disc discOf(QRadioButton* radio)
 {
     QStyleOptionButton option;
     option.initFrom(radio);
-    const QRect at = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    const QRect at =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
     const QImage image = radio->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor ground = radio->palette().color(QPalette::Window);
     Disc disc;
@@ -174,7 +179,8 @@ bool focusShows(QPushButton* button)
     int changed = 0;
     for (int y = 0; y < before.height(); ++y)
         for (int x = 0; x < before.width(); ++x)
-            changed += contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
+            changed +=
+                contrastRatio(before.pixelColor(x, y), after.pixelColor(x, y)) >= 3.0 ? 1 : 0;
     // A ring round the button's edge, at least a pixel wide along half of it.
     return changed >= before.width() + before.height();
 }
@@ -216,18 +222,26 @@ private slots:
         bench::fillShop(m_server.db(), 8, 2, 80);
         bench::fillCredits(m_server.db(), 12);
         bench::datePeriods(m_server.db(), kNow.date(), 40, 20, 6, 3);
-        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s}, {u"nomproduit"_s, u"Galaxy A12"_s},
-                                      {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"3000"_s},
-                                      {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611226"_s},
+        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s},
+                                      {u"nomproduit"_s, u"Galaxy A12"_s},
+                                      {u"prixg"_s, u"1500"_s},
+                                      {u"prixt"_s, u"3000"_s},
+                                      {u"priixbini"_s, u"1500"_s},
+                                      {u"numbon"_s, u"611226"_s},
                                       {u"date_retour"_s, u"2026-03-20"_s},
-                                      {u"telephone"_s, u"Karim"_s}, {u"problem"_s, u"شاشة"_s},
+                                      {u"telephone"_s, u"Karim"_s},
+                                      {u"problem"_s, u"شاشة"_s},
                                       {u"total"_s, u"3000"_s}});
-        m_server.write(u"utulisateur.php"_s,
-                       {{u"nom"_s, u"Amine"_s}, {u"prenom"_s, u"Saidi"_s}, {u"date"_s, u"1990"_s},
-                        {u"card"_s, u"0661000000"_s}, {u"mot_de_pass"_s, u"x"_s}});
-        m_server.write(u"historique.php"_s, {{u"nom"_s, u"Amine"_s}, {u"prenom"_s, u"Saidi"_s},
-                                             {u"card"_s, u"0661000000"_s}});
-        m_server.write(u"addclient.php"_s, {{u"nom"_s, u"Karim"_s}, {u"telephone"_s, u"0770000001"_s}});
+        m_server.write(u"utulisateur.php"_s, {{u"nom"_s, u"Amine"_s},
+                                              {u"prenom"_s, u"Saidi"_s},
+                                              {u"date"_s, u"1990"_s},
+                                              {u"card"_s, u"0661000000"_s},
+                                              {u"mot_de_pass"_s, u"x"_s}});
+        m_server.write(
+            u"historique.php"_s,
+            {{u"nom"_s, u"Amine"_s}, {u"prenom"_s, u"Saidi"_s}, {u"card"_s, u"0661000000"_s}});
+        m_server.write(u"addclient.php"_s,
+                       {{u"nom"_s, u"Karim"_s}, {u"telephone"_s, u"0770000001"_s}});
         pointServerAt(m_server.url(u"/"_s));
         Clock::setFixed(kNow);
 
@@ -285,7 +299,7 @@ private slots:
         }
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.mid(0, 60).join(u'\n') +
-                                            (found.size() > 60 ? u"\n…"_s : QString())));
+                                             (found.size() > 60 ? u"\n…"_s : QString())));
     }
 
     void tableHeadingsStandOut_data()
@@ -494,7 +508,8 @@ private slots:
                 // F5: the sale recorded, its ticket shown with the amber confirm button.
                 QTest::keyClick(scan, Qt::Key_F5);
                 QDialog* preview = nullptr;
-                QTRY_VERIFY((preview = m_window->findChild<QDialog*>(u"preview"_s)) && preview->isVisible());
+                QTRY_VERIFY((preview = m_window->findChild<QDialog*>(u"preview"_s)) &&
+                            preview->isVisible());
                 settle();
                 auto* confirm = preview->findChild<QPushButton*>(u"vente"_s);
                 QVERIFY(confirm);
@@ -526,7 +541,8 @@ private slots:
         int standing = 0;
         for (int y = at.top(); y <= at.bottom(); ++y)
             for (int x = at.left(); x <= at.right(); ++x) {
-                const double ratio = contrastRatio(QColor::fromRgb(image.pixel(x, y)), QColor::fromRgb(ground));
+                const double ratio =
+                    contrastRatio(QColor::fromRgb(image.pixel(x, y)), QColor::fromRgb(ground));
                 best = std::max(best, ratio);
                 standing += ratio >= 3.0 ? 1 : 0;
             }
@@ -560,8 +576,10 @@ private slots:
                 QVERIFY(sign);
                 const double ratio = markOf(sign, sign->rect()).first;
                 if (ratio < 3.0 || ratio < 0.75 * quantity)
-                    found << u"%1 %2: %3:1 beside a quantity at %4:1"_s.arg(theme, QLatin1String(name))
-                                 .arg(ratio, 0, 'f', 1).arg(quantity, 0, 'f', 1);
+                    found << u"%1 %2: %3:1 beside a quantity at %4:1"_s
+                                 .arg(theme, QLatin1String(name))
+                                 .arg(ratio, 0, 'f', 1)
+                                 .arg(quantity, 0, 'f', 1);
             }
 
             QWidget* stockPage = m_app->navigator().create(u"stock"_s, argsFor(u"stock"_s));
@@ -579,7 +597,8 @@ private slots:
             const auto [ratio, pixels] = markOf(lots->viewport(), lots->visualRect(menu));
             if (ratio < 3.0 || pixels < 30)
                 found << u"stock %1: the settings mark %2:1, %3 pixels standing out"_s.arg(theme)
-                             .arg(ratio, 0, 'f', 1).arg(pixels);
+                             .arg(ratio, 0, 'f', 1)
+                             .arg(pixels);
         }
         applyTheme(false);
         QVERIFY2(found.isEmpty(), qPrintable(u"\n"_s + found.join(u'\n')));
@@ -613,7 +632,8 @@ private slots:
                 for (QChartView* chart : charts) {
                     const QString name = chart->parentWidget()->objectName();
                     const auto [ratio, pixels] = markOf(chart, chart->rect());
-                    const QImage image = chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    const QImage image =
+                        chart->grab().toImage().convertToFormat(QImage::Format_RGB32);
                     QHash<QRgb, int> counts;
                     for (int y = 0; y < image.height(); ++y)
                         for (int x = 0; x < image.width(); ++x)
@@ -623,12 +643,13 @@ private slots:
                         if (it.value() > counts.value(ground, -1))
                             ground = it.key();
                     if (contrastRatio(QColor::fromRgb(ground), base) > 1.2)
-                        found << u"%1 %2: its ground %3 on a page of %4"_s.arg(theme, name,
-                                                                            QColor::fromRgb(ground).name(),
-                                                                            base.name());
+                        found << u"%1 %2: its ground %3 on a page of %4"_s.arg(
+                            theme, name, QColor::fromRgb(ground).name(), base.name());
                     if (ratio < 4.5 || pixels < 20)
-                        found << u"%1 %2: its captions %3:1, %4 pixels standing out"_s.arg(theme, name)
-                                     .arg(ratio, 0, 'f', 1).arg(pixels);
+                        found << u"%1 %2: its captions %3:1, %4 pixels standing out"_s
+                                     .arg(theme, name)
+                                     .arg(ratio, 0, 'f', 1)
+                                     .arg(pixels);
                     // The panel holding the chart stands out from the page it lies on, by its
                     // edge or its fill, at 3:1: read across its left edge, half-way down.
                     QWidget* panel = chart->parentWidget();
@@ -636,18 +657,23 @@ private slots:
                         panel = panel->parentWidget();
                     QVERIFY2(panel, qPrintable(name));
                     QWidget* page = panel->parentWidget();
-                    const QImage around = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    const QImage around =
+                        page->grab().toImage().convertToFormat(QImage::Format_RGB32);
                     const QPoint edge = panel->mapTo(page, QPoint(0, panel->height() / 2));
                     const QColor pageColour = page->palette().color(QPalette::Window);
                     double best = 1;
-                    for (int x = std::max(0, edge.x() - 1); x <= edge.x() + 4 && x < around.width(); ++x)
-                        best = std::max(best, contrastRatio(around.pixelColor(x, edge.y()), pageColour));
+                    for (int x = std::max(0, edge.x() - 1); x <= edge.x() + 4 && x < around.width();
+                         ++x)
+                        best = std::max(best,
+                                        contrastRatio(around.pixelColor(x, edge.y()), pageColour));
                     if (best < 3.0)
                         found << u"%1 %2's panel: its edge %3:1 on a page of %4"_s.arg(theme, name)
-                                     .arg(best, 0, 'f', 2).arg(pageColour.name());
+                                     .arg(best, 0, 'f', 2)
+                                     .arg(pageColour.name());
                 }
             } else {
-                QWidget* page = m_app->navigator().create(u"vente_details"_s, argsFor(u"vente_details"_s));
+                QWidget* page =
+                    m_app->navigator().create(u"vente_details"_s, argsFor(u"vente_details"_s));
                 m_app->navigator().replace(page);
                 QVERIFY(settle());
                 auto* day = page->findChild<QLineEdit*>(u"dateSearch"_s);
@@ -665,12 +691,14 @@ private slots:
                 option.initFrom(table->viewport());
                 option.rect = table->visualRect(table->model()->index(0, 0));
                 option.features |= QStyleOptionViewItem::HasCheckIndicator;
-                const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator,
-                                                                 &option, table->viewport());
-                const auto [rowRatio, rowPixels] = markOf(table->viewport(), box.adjusted(-2, -2, 2, 2));
+                const QRect box = table->style()->subElementRect(
+                    QStyle::SE_ItemViewItemCheckIndicator, &option, table->viewport());
+                const auto [rowRatio, rowPixels] =
+                    markOf(table->viewport(), box.adjusted(-2, -2, 2, 2));
                 if (rowRatio < 3.0 || rowPixels < box.width() * 2)
                     found << u"%1 row's check box: %2:1, %3 pixels standing out"_s.arg(theme)
-                                 .arg(rowRatio, 0, 'f', 1).arg(rowPixels);
+                                 .arg(rowRatio, 0, 'f', 1)
+                                 .arg(rowPixels);
                 auto* heading = page->findChild<QCheckBox*>(u"headingCheckBox"_s);
                 QVERIFY(heading && heading->isVisible());
                 QStyleOptionButton button;
@@ -680,7 +708,8 @@ private slots:
                 const auto [ratio, pixels] = markOf(heading, mark.adjusted(-1, -1, 1, 1));
                 if (ratio < 3.0 || pixels < mark.width() * 2)
                     found << u"%1 heading's check box: %2:1, %3 pixels standing out"_s.arg(theme)
-                                 .arg(ratio, 0, 'f', 1).arg(pixels);
+                                 .arg(ratio, 0, 'f', 1)
+                                 .arg(pixels);
             }
         }
         applyTheme(false);
@@ -718,19 +747,22 @@ private slots:
                 applyTheme(dark);
                 phone->repaint();
                 for (const ContrastFinding& f : lowContrast(phone))
-                    found << u"phoneDialog %1: %2"_s.arg(dark ? u"dark"_s : u"light"_s, describe(f));
+                    found << u"phoneDialog %1: %2"_s.arg(dark ? u"dark"_s : u"light"_s,
+                                                         describe(f));
             }
             phone->close();
             // The headings are written on the theme colour the model gives them.
             for (const bool dark : {startDark, !startDark}) {
                 applyTheme(dark);
                 QAbstractItemModel* model = cart->model();
-                const QColor fill =
-                    model->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QBrush>().color();
+                const QColor fill = model->headerData(0, Qt::Horizontal, Qt::BackgroundRole)
+                                        .value<QBrush>()
+                                        .color();
                 const QVariant ink = model->headerData(0, Qt::Horizontal, Qt::ForegroundRole);
-                const QColor shown = ink.canConvert<QBrush>()
-                                         ? ink.value<QBrush>().color()
-                                         : cart->horizontalHeader()->palette().color(QPalette::ButtonText);
+                const QColor shown =
+                    ink.canConvert<QBrush>()
+                        ? ink.value<QBrush>().color()
+                        : cart->horizontalHeader()->palette().color(QPalette::ButtonText);
                 const QColor ground =
                     shownOver(fill, QGuiApplication::palette().color(QPalette::Window));
                 if (contrastRatio(shown, ground) < 4.5)

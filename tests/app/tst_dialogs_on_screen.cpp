@@ -224,8 +224,8 @@ class TestDialogsOnScreen : public QObject
             name += u"\"" + text->text().left(24) + u'"';
         // Unnamed ones by the screen or dialog they open over.
         if (dialog->objectName().isEmpty() && dialog->parentWidget())
-            name += u" over " +
-                    QString::fromLatin1(dialog->parentWidget()->metaObject()->className());
+            name +=
+                u" over " + QString::fromLatin1(dialog->parentWidget()->metaObject()->className());
         return name;
     }
 

@@ -5,8 +5,8 @@
 
 #include "app/myapp.h"
 #include "app/screens.h"
-#include "recordingpeer.h"
 #include "platform/processlaunch.h"
+#include "recordingpeer.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/sidemenu.h"
@@ -19,8 +19,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -107,10 +107,11 @@ private slots:
         PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
         auto shown = show(name);
         const QSize least = shown->window.minimumSizeHint();
-        const QMargins frame(shown->window.geometry().left() - shown->window.frameGeometry().left(),
-                             shown->window.geometry().top() - shown->window.frameGeometry().top(),
-                             shown->window.frameGeometry().right() - shown->window.geometry().right(),
-                             shown->window.frameGeometry().bottom() - shown->window.geometry().bottom());
+        const QMargins frame(
+            shown->window.geometry().left() - shown->window.frameGeometry().left(),
+            shown->window.geometry().top() - shown->window.frameGeometry().top(),
+            shown->window.frameGeometry().right() - shown->window.geometry().right(),
+            shown->window.frameGeometry().bottom() - shown->window.geometry().bottom());
         const QSize room = freeArea().size().shrunkBy(frame);
         QVERIFY2(least.height() <= room.height() && least.width() <= room.width(),
                  qPrintable(u"%1 needs %2 x %3 of %4 x %5"_s.arg(name)
@@ -142,8 +143,10 @@ private slots:
             QVERIFY2(bar->isVisible(), "the last item is out of view and no scroll bar shows");
             const QRect barAt(bar->mapTo(&shown->window, QPoint()), bar->size());
             QVERIFY2(shown->window.rect().contains(barAt),
-                     qPrintable(u"the scroll bar at %1,%2 %3x%4"_s.arg(barAt.x()).arg(barAt.y())
-                                    .arg(barAt.width()).arg(barAt.height())));
+                     qPrintable(u"the scroll bar at %1,%2 %3x%4"_s.arg(barAt.x())
+                                    .arg(barAt.y())
+                                    .arg(barAt.width())
+                                    .arg(barAt.height())));
         }
         scroll->ensureWidgetVisible(last, 0, 0);
         QTest::qWait(20);
@@ -162,8 +165,10 @@ private slots:
         QTest::addColumn<QString>("langage");
         QTest::addColumn<bool>("night");
         for (const bool night : {false, true}) {
-            QTest::newRow(night ? "French, night" : "French, day") << QString::fromLatin1(values::francer) << night;
-            QTest::newRow(night ? "Arabic, night" : "Arabic, day") << QString::fromLatin1(values::arabe) << night;
+            QTest::newRow(night ? "French, night" : "French, day")
+                << QString::fromLatin1(values::francer) << night;
+            QTest::newRow(night ? "Arabic, night" : "Arabic, day")
+                << QString::fromLatin1(values::arabe) << night;
         }
     }
 
@@ -190,7 +195,9 @@ private slots:
         const QSize screen = QGuiApplication::primaryScreen()->size();
         if (least.height() > screen.height() || least.width() > screen.width())
             wrong << u"the window needs %1 x %2 of a screen %3 x %4"_s.arg(least.width())
-                         .arg(least.height()).arg(screen.width()).arg(screen.height());
+                         .arg(least.height())
+                         .arg(screen.width())
+                         .arg(screen.height());
         if (shown->window.height() > screen.height())
             wrong << u"the window is %1 high on a screen %2 high"_s.arg(shown->window.height())
                          .arg(screen.height());
@@ -205,9 +212,10 @@ private slots:
                              .arg(scroll->viewport()->height());
         if (auto* web = counter->findChild<QWidget*>(u"webBanner"_s)) {
             const QRect at(web->mapTo(&shown->window, QPoint()), web->size());
-            if (!shown->window.rect().contains(at) ||
-                !QRect(QPoint(), screen).contains(at))
-                wrong << u"the web banner at %1,%2 %3x%4"_s.arg(at.x()).arg(at.y()).arg(at.width())
+            if (!shown->window.rect().contains(at) || !QRect(QPoint(), screen).contains(at))
+                wrong << u"the web banner at %1,%2 %3x%4"_s.arg(at.x())
+                             .arg(at.y())
+                             .arg(at.width())
                              .arg(at.height());
         } else {
             wrong << u"no web banner"_s;
@@ -218,14 +226,17 @@ private slots:
         // With the whole screen to itself the menu shows its twelve items at once: no scroll
         // bar beside them, the last one whole on the screen as the window opens.
         if (scroll->verticalScrollBar()->isVisible())
-            wrong << u"the menu scrolls (%1 of %2)"_s.arg(scroll->widget()->minimumSizeHint().height())
+            wrong << u"the menu scrolls (%1 of %2)"_s
+                         .arg(scroll->widget()->minimumSizeHint().height())
                          .arg(scroll->viewport()->height());
         const QRect lastAt(last->mapTo(&shown->window, QPoint()), last->size());
         if (!QRect(QPoint(), screen).contains(lastAt) ||
-            !scroll->viewport()->rect().contains(QRect(last->mapTo(scroll->viewport(), QPoint()),
-                                                       last->size())))
-            wrong << u"the last item at %1,%2 %3x%4"_s.arg(lastAt.x()).arg(lastAt.y())
-                         .arg(lastAt.width()).arg(lastAt.height());
+            !scroll->viewport()->rect().contains(
+                QRect(last->mapTo(scroll->viewport(), QPoint()), last->size())))
+            wrong << u"the last item at %1,%2 %3x%4"_s.arg(lastAt.x())
+                         .arg(lastAt.y())
+                         .arg(lastAt.width())
+                         .arg(lastAt.height());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }
 
@@ -241,7 +252,8 @@ private slots:
         QVERIFY(scroll);
         QVERIFY2(!scroll->horizontalScrollBar()->isVisible(), "a sideways scroll bar");
         QVERIFY2(!scroll->verticalScrollBar()->isVisible(), "an up-and-down scroll bar");
-        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()), scroll->viewport()->size());
+        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()),
+                         scroll->viewport()->size());
         int left = view.right(), right = view.left();
         for (const char* label : {"historique", "Ajouter produit", "La caisse", "Dettes de clients",
                                   "List de clients", "Statistique", "Utilisateur", "Fournisseur"}) {
@@ -256,8 +268,9 @@ private slots:
         }
         const int before = left - view.left();
         const int after = view.right() - right;
-        QVERIFY2(std::abs(before - after) <= 0.05 * view.width(),
-                 qPrintable(u"%1 px left of the tiles, %2 px right of them"_s.arg(before).arg(after)));
+        QVERIFY2(
+            std::abs(before - after) <= 0.05 * view.width(),
+            qPrintable(u"%1 px left of the tiles, %2 px right of them"_s.arg(before).arg(after)));
     }
 
     // The settings page, as the home's menu shows it: every tile whole, no scroll bar.
@@ -278,9 +291,10 @@ private slots:
         QVERIFY(scroll);
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(!scroll->verticalScrollBar()->isVisible());
-        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()), scroll->viewport()->size());
-        const QList<QToolButton*> tiles = page->findChildren<QToolButton*>(
-            QRegularExpression(u"^tile\\d+$"_s));
+        const QRect view(scroll->viewport()->mapTo(&shown->window, QPoint()),
+                         scroll->viewport()->size());
+        const QList<QToolButton*> tiles =
+            page->findChildren<QToolButton*>(QRegularExpression(u"^tile\\d+$"_s));
         QCOMPARE(tiles.size(), 10);
         for (QToolButton* tile : tiles) {
             const QRect at(tile->mapTo(&shown->window, QPoint()), tile->size());
@@ -315,14 +329,18 @@ private slots:
         auto shown = show(name);
         QVERIFY(shown->screen);
         const QSize least = shown->window.minimumSizeHint();
-        QVERIFY2(least.height() <= freeArea().height() && least.width() <= freeArea().width(),
-                 qPrintable(u"%1 needs %2 x %3"_s.arg(name).arg(least.width()).arg(least.height())));
+        QVERIFY2(
+            least.height() <= freeArea().height() && least.width() <= freeArea().width(),
+            qPrintable(u"%1 needs %2 x %3"_s.arg(name).arg(least.width()).arg(least.height())));
         if (name == u"inscription") {
             auto* close = shown->screen->findChild<QPushButton*>(u"closeWindow"_s);
             QVERIFY(close && close->isVisible());
             const QRect at(close->mapTo(&shown->window, QPoint()), close->size());
             QVERIFY2(QRect(QPoint(), freeArea().size()).contains(at),
-                     qPrintable(u"the way out at %1,%2 %3x%4"_s.arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height())));
+                     qPrintable(u"the way out at %1,%2 %3x%4"_s.arg(at.x())
+                                    .arg(at.y())
+                                    .arg(at.width())
+                                    .arg(at.height())));
         }
     }
 
@@ -347,10 +365,10 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("French to Arabic") << QString::fromLatin1(values::francer)
-                                          << QString::fromLatin1(values::arabe);
-        QTest::newRow("Arabic to French") << QString::fromLatin1(values::arabe)
-                                          << QString::fromLatin1(values::francer);
+        QTest::newRow("French to Arabic")
+            << QString::fromLatin1(values::francer) << QString::fromLatin1(values::arabe);
+        QTest::newRow("Arabic to French")
+            << QString::fromLatin1(values::arabe) << QString::fromLatin1(values::francer);
     }
 
     void homeFollowsALanguageChange()
@@ -372,16 +390,22 @@ private slots:
             const bool arabicText = item->text().contains(QRegularExpression(u"\\p{Arabic}"_s));
             if (arabicText != arabic)
                 wrong << u"item %1 reads \"%2\""_s.arg(i).arg(item->text());
-            const int need = item->fontMetrics().horizontalAdvance(item->text()) + item->iconSize().width() + 12;
+            const int need =
+                item->fontMetrics().horizontalAdvance(item->text()) + item->iconSize().width() + 12;
             if (need > item->width())
-                wrong << u"item %1 \"%2\" needs %3, has %4"_s.arg(i).arg(item->text()).arg(need).arg(item->width());
+                wrong << u"item %1 \"%2\" needs %3, has %4"_s.arg(i)
+                             .arg(item->text())
+                             .arg(need)
+                             .arg(item->width());
         }
         for (QToolButton* place : shown->screen->findChildren<QToolButton*>()) {
             if (!place->isVisible() || menu->isAncestorOf(place))
                 continue;
             const QRect at(place->mapTo(&shown->window, QPoint()), place->size());
             if (!shown->window.rect().contains(at))
-                wrong << u"\"%1\" at %2,%3 outside the window"_s.arg(place->toolTip()).arg(at.x()).arg(at.y());
+                wrong << u"\"%1\" at %2,%3 outside the window"_s.arg(place->toolTip())
+                             .arg(at.x())
+                             .arg(at.y());
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
     }

@@ -5,8 +5,8 @@
 // the pointer; the application hands them to that window's focus widget.
 
 #include "app/screens.h"
-#include "counter/enter.h"
 #include "counter/carttable.h"
+#include "counter/enter.h"
 #include "counter/enter3.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
@@ -49,19 +49,33 @@ const QString kOther = QStringLiteral("6130000000028");
 
 QJsonObject product(const QString& codebar, const QString& name, const QString& price)
 {
-    return QJsonObject{{"idd", "1"},          {"id", "11"},         {"codebar", codebar},
-                       {"nomproduit", name},  {"prixg", "60"},      {"prixt", price},
-                       {"prixt2", price},     {"priixbini", "40"},  {"prixg2", "55"},
-                       {"prixbini2", "45"},   {"qtac", "20"},       {"stock", "50"},
-                       {"exp", "2027-01-01"}, {"time", "2024-05-12"}, {"mois", "2024-05"},
-                       {"anne", "2024"},      {"nomfornuseur", "Atlas"}, {"numfornuseur", "0661"},
-                       {"etat", "treu"},      {"verssement", "0"},  {"cridi", "0"}};
+    return QJsonObject{{"idd", "1"},
+                       {"id", "11"},
+                       {"codebar", codebar},
+                       {"nomproduit", name},
+                       {"prixg", "60"},
+                       {"prixt", price},
+                       {"prixt2", price},
+                       {"priixbini", "40"},
+                       {"prixg2", "55"},
+                       {"prixbini2", "45"},
+                       {"qtac", "20"},
+                       {"stock", "50"},
+                       {"exp", "2027-01-01"},
+                       {"time", "2024-05-12"},
+                       {"mois", "2024-05"},
+                       {"anne", "2024"},
+                       {"nomfornuseur", "Atlas"},
+                       {"numfornuseur", "0661"},
+                       {"etat", "treu"},
+                       {"verssement", "0"},
+                       {"cridi", "0"}};
 }
 
 QByteArray catalogue()
 {
-    return QJsonDocument(QJsonArray{product(kCode, "Chargeur", "1500"),
-                                    product(kOther, "Stylo", "40")})
+    return QJsonDocument(
+               QJsonArray{product(kCode, "Chargeur", "1500"), product(kOther, "Stylo", "40")})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -106,8 +120,8 @@ QString describe(const QWidget* widget)
 {
     if (!widget)
         return QStringLiteral("nothing");
-    return QString::fromLatin1(widget->metaObject()->className()) + u" \"" + widget->objectName()
-         + u'"';
+    return QString::fromLatin1(widget->metaObject()->className()) + u" \"" + widget->objectName() +
+           u'"';
 }
 
 // The top window the seller sees now, when it is not `beneath`.
@@ -120,8 +134,8 @@ QWidget* windowOver(const QWidget* beneath)
 QAbstractButton* visibleButton(QWidget* in, const QString& name)
 {
     for (QAbstractButton* button : in->findChildren<QAbstractButton*>())
-        if (button->isVisible() && button->window() == in->window()
-            && (button->objectName() == name || button->text() == name))
+        if (button->isVisible() && button->window() == in->window() &&
+            (button->objectName() == name || button->text() == name))
             return button;
     return nullptr;
 }
@@ -196,7 +210,8 @@ class TestKeyboardWalk : public QObject
         const bool shown = QTest::qWaitFor(
             [&] {
                 if (way == u"today's panel")
-                    opened = home.home->todayPanel()->isVisible() ? home.home->todayPanel() : nullptr;
+                    opened =
+                        home.home->todayPanel()->isVisible() ? home.home->todayPanel() : nullptr;
                 else if (home.nav.depth() > 1)
                     opened = home.nav.current();
                 else
@@ -299,8 +314,8 @@ private slots:
 
         scanCode(kCode);
         QVERIFY2(QTest::qWaitFor([&] { return pieces(home->counter->cart(), kCode) == 1; }, 3000),
-                 qPrintable(u"the code did not reach the cart; the keys are with "
-                            + describe(QApplication::focusWidget())));
+                 qPrintable(u"the code did not reach the cart; the keys are with " +
+                            describe(QApplication::focusWidget())));
         QCOMPARE(QApplication::focusWidget(), scan);
     }
 
@@ -342,16 +357,16 @@ private slots:
 
         scanCode(kCode);
         QVERIFY2(QTest::qWaitFor([&] { return pieces(second->cart(), kCode) == 1; }, 3000),
-                 qPrintable(u"the code did not reach the cart; the keys are with "
-                            + describe(QApplication::focusWidget())));
+                 qPrintable(u"the code did not reach the cart; the keys are with " +
+                            describe(QApplication::focusWidget())));
         QCOMPARE(QApplication::focusWidget(), second->scanField());
         QVERIFY(dialog->isVisible());
     }
 
     // A click on the counter's screen beside its fields (the empty part of the cart, the totals,
-    // the line under the scan field), after a Left Ctrl recording, leaves the keys with the counter:
-    // the next scan reaches the cart, and F1 records and empties it. The second counter (F6)
-    // likewise for its cart.
+    // the line under the scan field), after a Left Ctrl recording, leaves the keys with the
+    // counter: the next scan reaches the cart, and F1 records and empties it. The second counter
+    // (F6) likewise for its cart.
     void aClickBesideTheFieldsLeavesTheKeys_data()
     {
         QTest::addColumn<QString>("spot");
@@ -374,8 +389,8 @@ private slots:
         QPointer<enter3> other;
         if (second) {
             press(Qt::Key_F6);
-            QTRY_VERIFY(windowOver(&home->window)
-                        && windowOver(&home->window)->findChild<enter3*>());
+            QTRY_VERIFY(windowOver(&home->window) &&
+                        windowOver(&home->window)->findChild<enter3*>());
             other = windowOver(&home->window)->findChild<enter3*>();
             QTRY_COMPARE(other->catalogue().size(), 2);
             QTRY_COMPARE(QApplication::focusWidget(), other->scanField());
@@ -388,12 +403,11 @@ private slots:
         // Left Ctrl, tapped: records the cart and keeps it.
         QSignalSpy recorded(counter, SIGNAL(recordingFinished()));
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent key(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier
-                                                                           : Qt::NoModifier,
-                          37, 0xffe3, 0);
-            QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget()
-                                                                : &home->window,
-                                    &key);
+            QKeyEvent key(type, Qt::Key_Control,
+                          type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier, 37,
+                          0xffe3, 0);
+            QApplication::sendEvent(
+                QApplication::focusWidget() ? QApplication::focusWidget() : &home->window, &key);
         }
         QVERIFY(recorded.wait(5000));
         QTRY_VERIFY(second ? !other->busy() : !first->busy());
@@ -414,8 +428,8 @@ private slots:
 
         scanCode(kCode);
         QVERIFY2(QTest::qWaitFor([&] { return pieces(cart(), kCode) == 1; }, 3000),
-                 qPrintable(u"the code did not reach the cart; the keys are with "
-                            + describe(QApplication::focusWidget())));
+                 qPrintable(u"the code did not reach the cart; the keys are with " +
+                            describe(QApplication::focusWidget())));
         press(Qt::Key_F1);
         QTRY_VERIFY(cart().isEmpty());
     }

@@ -1,8 +1,8 @@
-#include "widgets/fonts.h"
 #include "app/myapp.h"
-#include "widgets/navigator.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/fonts.h"
+#include "widgets/navigator.h"
 #include "widgets/theme.h"
 
 #include <QApplication>
@@ -62,8 +62,10 @@ private slots:
             auto* label = new QLabel(args.value(QStringLiteral("title")).toString());
             return label;
         });
-        auto* first = nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("one")}});
-        auto* second = nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("two")}});
+        auto* first =
+            nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("one")}});
+        auto* second =
+            nav.push(QStringLiteral("page"), {{QStringLiteral("title"), QStringLiteral("two")}});
         QCOMPARE(nav.depth(), 2);
         QCOMPARE(qobject_cast<QLabel*>(nav.current())->text(), QStringLiteral("two"));
 
@@ -127,7 +129,8 @@ private slots:
     void rootAppliesStoredThemeAndShowsFirstScreen()
     {
         PreferenceStore store(m_dir.filePath(QStringLiteral("dark.json")));
-        store.setText(QLatin1String(keys::themeMode), QStringLiteral(R"({"theme_mode":1,"default_theme_mode":0})"));
+        store.setText(QLatin1String(keys::themeMode),
+                      QStringLiteral(R"({"theme_mode":1,"default_theme_mode":0})"));
         QMainWindow window;
         MyApp root(&window, store);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), QColor(0xFF, 0xC1, 0x07));

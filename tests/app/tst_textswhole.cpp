@@ -1,30 +1,30 @@
 // The screens at the size of the shop's screen (1366 x 768, and 1280 x 800 in a second run),
 // in French and in Arabic, on a stand-in server with long figures and names: texts read whole,
 // in the sizes and pictures the screens are meant to have.
-#include "app/myapp.h"
-#include "app/screens.h"
 #include "accounts/cridi.h"
 #include "accounts/reparation2.h"
 #include "accounts/riparatione.h"
 #include "admin/userh.h"
+#include "app/myapp.h"
+#include "app/screens.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
 #include "records/clock.h"
-#include "sales/vente_details.h"
 #include "records/localserver.h"
+#include "sales/vente_details.h"
 #include "screensettle.h"
 #include "server_fixture.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
 #include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
-#include "shell/todaypanel.h"
 #include "shell/sidemenu.h"
+#include "shell/todaypanel.h"
+#include "shopfill.h"
 #include "stock/add.h"
 #include "stock/stock.h"
-#include "shopfill.h"
 #include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/counterprompt.h"
@@ -47,18 +47,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextLayout>
 #include <QThreadPool>
 #include <QToolButton>
@@ -99,7 +99,8 @@ QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
     QHeaderView* header = table->horizontalHeader();
     if (table->horizontalScrollBar()->isVisible())
         cut << u"the table scrolls sideways"_s;
-    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int margin =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
     for (int c = 0; c < model->columnCount(); ++c) {
         if (table->isColumnHidden(c))
             continue;
@@ -114,10 +115,12 @@ QStringList cutInTable(QTableView* table, int rows = 12, int nameColumn = -1)
             if (text.isEmpty() || table->indexWidget(index) || c == nameColumn)
                 continue;
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                : table->font());
             const int need = metrics.horizontalAdvance(text) + margin;
             if (need > table->columnWidth(c))
-                cut << u"cell \"%1\" needs %2, has %3"_s.arg(text).arg(need).arg(table->columnWidth(c));
+                cut << u"cell \"%1\" needs %2, has %3"_s.arg(text).arg(need).arg(
+                    table->columnWidth(c));
         }
     }
     cut.removeDuplicates();
@@ -137,7 +140,8 @@ QStringList listRuleBroken(QTableView* table)
         return {u"%1 is not a list of the program's lists"_s.arg(table->objectName())};
     QStringList beyond; // what of the list lies past its box
     QHeaderView* header = table->horizontalHeader();
-    const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int margin =
+        2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
     // A usual name, measured in the column's own letters (the first 20 of each text): the
     // font's average letter is narrower than a real name's, and names were cut at 17 letters.
     const auto usualIn = [&](int c) {
@@ -145,8 +149,11 @@ QStringList listRuleBroken(QTableView* table)
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex index = model->index(r, c);
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
-            most = std::max(most, metrics.horizontalAdvance(index.data().toString().left(kUsualNameLength)) + margin);
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                : table->font());
+            most = std::max(
+                most,
+                metrics.horizontalAdvance(index.data().toString().left(kUsualNameLength)) + margin);
         }
         return most;
     };
@@ -155,7 +162,8 @@ QStringList listRuleBroken(QTableView* table)
         for (int r = 0; r < model->rowCount(); ++r) {
             const QModelIndex index = model->index(r, c);
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                : table->font());
             most = std::max(most, metrics.horizontalAdvance(index.data().toString()) + margin);
         }
         return most;
@@ -165,23 +173,27 @@ QStringList listRuleBroken(QTableView* table)
         if (table->isColumnHidden(c))
             continue;
         const ListColumn& column = model->columns().at(c - model->firstColumn());
-        const QString name = column.title.trimmed().isEmpty() ? u"column %1"_s.arg(c) : column.title;
+        const QString name =
+            column.title.trimmed().isEmpty() ? u"column %1"_s.arg(c) : column.title;
         const int width = header->sectionSize(c);
         const int right = header->sectionPosition(c) + width;
         if (right > table->viewport()->width())
-            beyond << u"\"%1\" ends at %2 in a list %3 wide"_s.arg(name).arg(right).arg(table->viewport()->width());
+            beyond << u"\"%1\" ends at %2 in a list %3 wide"_s.arg(name).arg(right).arg(
+                table->viewport()->width());
         const int heading = column.title.trimmed().isEmpty() ? 0 : header->sectionSizeHint(c);
         if (heading > width)
             wrong << u"heading \"%1\" needs %2, has %3"_s.arg(name).arg(heading).arg(width);
         const int most = widest(c);
         if (column.whole && most > width)
-            wrong << u"\"%1\" needs %2 for its widest value, has %3"_s.arg(name).arg(most).arg(width);
+            wrong << u"\"%1\" needs %2 for its widest value, has %3"_s.arg(name).arg(most).arg(
+                width);
         if (column.lead) {
             const int usual = usualIn(c);
             // What the list keeps for it: the usual text and the cell's own padding.
             const int kept = usual + 6 + 10;
             if (width < std::min(most, usual))
-                wrong << u"\"%1\" read first has %2, its usual text needs %3"_s.arg(name).arg(width)
+                wrong << u"\"%1\" read first has %2, its usual text needs %3"_s.arg(name)
+                             .arg(width)
                              .arg(std::min(most, usual));
             if (width < most)
                 leadsCut << name;
@@ -193,21 +205,27 @@ QStringList listRuleBroken(QTableView* table)
                 const QModelIndex index = model->index(r, c);
                 const QString text = index.data().toString();
                 const QVariant font = index.data(Qt::FontRole);
-                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
-                const QString shown = list ? list->shownText(index)
-                                           : metrics.elidedText(text, table->textElideMode(), width - margin);
+                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                    : table->font());
+                const QString shown =
+                    list ? list->shownText(index)
+                         : metrics.elidedText(text, table->textElideMode(), width - margin);
                 const qsizetype cut = shown.indexOf(QChar(0x2026));
                 const qsizetype letters = cut < 0 ? shown.size() : cut;
                 if (letters < std::min<qsizetype>(text.size(), kUsualNameLength)) {
-                    wrong << u"\"%1\" read first shows %2 letters of \"%3\""_s.arg(name).arg(letters).arg(text);
+                    wrong << u"\"%1\" read first shows %2 letters of \"%3\""_s.arg(name)
+                                 .arg(letters)
+                                 .arg(text);
                     break;
                 }
             }
             if (width > std::max(std::min(most, kept), heading + 10))
-                spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(width);
+                spare << u"\"%1\" read first has %2 px, beyond its usual text"_s.arg(name).arg(
+                    width);
         } else if (!column.title.trimmed().isEmpty()) {
             // The list's own cell padding beside the text is not room to spare.
-            const int own = std::max(heading, column.whole || column.roomy || column.narrow ? most : 0);
+            const int own =
+                std::max(heading, column.whole || column.roomy || column.narrow ? most : 0);
             if (width - own > 10)
                 spare << u"\"%1\" keeps %2 px beyond its need"_s.arg(name).arg(width - own);
         }
@@ -248,7 +266,10 @@ QStringList listRuleBroken(QTableView* table)
                 }
         if (first >= 0 && (first - left < 3 || right - last < 3))
             wrong << u"heading \"%1\" is painted from %2 to %3 in its section %4..%5"_s.arg(title)
-                         .arg(first).arg(last).arg(left).arg(right);
+                         .arg(first)
+                         .arg(last)
+                         .arg(left)
+                         .arg(right);
     }
     return wrong;
 }
@@ -292,7 +313,8 @@ QString lineWiderThanLabel(const QLabel* label)
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(room);
         if (wide.isEmpty() && qCeil(line.naturalTextWidth()) > room)
-            wide = u"\"%1\" needs %2, has %3"_s.arg(label->text().mid(line.textStart(), line.textLength()))
+            wide = u"\"%1\" needs %2, has %3"_s
+                       .arg(label->text().mid(line.textStart(), line.textLength()))
                        .arg(qCeil(line.naturalTextWidth()))
                        .arg(room);
     }
@@ -337,8 +359,8 @@ class TestTextsWhole : public QObject
 
     void useLanguage(bool french)
     {
-        PreferenceStore::instance().setText(QLatin1String(keys::langage),
-                                            QLatin1String(french ? values::francer : values::arabe));
+        PreferenceStore::instance().setText(
+            QLatin1String(keys::langage), QLatin1String(french ? values::francer : values::arabe));
     }
 
     // A screen as the navigator opens it, in the whole window, its loads answered.
@@ -378,7 +400,8 @@ class TestTextsWhole : public QObject
             return nullptr;
         home->sideMenu()->select(0);
         enter* screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = home->findChild<enter*>()) && screen->isVisible(); }))
+        if (!QTest::qWaitFor(
+                [&] { return (screen = home->findChild<enter*>()) && screen->isVisible(); }))
             return nullptr;
         settle();
         return screen;
@@ -418,16 +441,14 @@ private slots:
                 "`mois`, `yearr`, `etat`) VALUES ('900', '%1', '1200000', '2300000', '1100000', "
                 "'1099999.5', '1200000.5', '6130000000900', 'Sun, Mar 15, 2026', '%2', "
                 "'Amine Saidi', 'null', '4999999', '0', '0', '0', '%3', 'client', '0550000000', "
-                "'2026-03-15 10:20:30', '2026-03-15', '2026-03', '2026', 'treu')"_s
-                    .arg(kLongName)
+                "'2026-03-15 10:20:30', '2026-03-15', '2026-03', '2026', 'treu')"_s.arg(kLongName)
                     .arg(9000000 + i)
                     .arg(i == 0 ? 1 : 1)));
         // The day's lines as a shop's history shows them: names of 30 to 40 letters, more
         // lines than the list's box holds (its scroll bar takes room from the columns).
-        const QStringList dayNames{u"Televiseur Samsung 55 pouces 4K Ultra HD"_s,
-                                   u"Chargeur rapide Samsung 25W Noir"_s,
-                                   u"Ecouteurs Bluetooth Pro Blanc"_s,
-                                   u"Creme hydratante visage 50ml bio"_s};
+        const QStringList dayNames{
+            u"Televiseur Samsung 55 pouces 4K Ultra HD"_s, u"Chargeur rapide Samsung 25W Noir"_s,
+            u"Ecouteurs Bluetooth Pro Blanc"_s, u"Creme hydratante visage 50ml bio"_s};
         for (int i = 0; i < 12; ++i)
             QVERIFY(query.exec(
                 u"INSERT INTO `sale_lines` (`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, "
@@ -436,15 +457,18 @@ private slots:
                 "`mois`, `yearr`, `etat`) VALUES ('%1', '%2', '950000', '1250000', '300000', "
                 "'300000.0', '950000.0', '61300000009%1', 'Sun, Mar 15, 2026', '%3', "
                 "'Admin', 'null', '4999999', '0', '0', '0', '1', 'client', '0550000000', "
-                "'2026-03-15 05:13:36', '2026-03-15', '2026-03', '2026', 'treu')"_s
-                    .arg(910 + i)
+                "'2026-03-15 05:13:36', '2026-03-15', '2026-03', '2026', 'treu')"_s.arg(910 + i)
                     .arg(dayNames.at(i % dayNames.size()))
                     .arg(9100000 + i)));
-        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s}, {u"nomproduit"_s, u"Galaxy A12"_s},
-                                      {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"3000"_s},
-                                      {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611226"_s},
+        m_server.write(u"rip.php"_s, {{u"nom"_s, u"Karim"_s},
+                                      {u"nomproduit"_s, u"Galaxy A12"_s},
+                                      {u"prixg"_s, u"1500"_s},
+                                      {u"prixt"_s, u"3000"_s},
+                                      {u"priixbini"_s, u"1500"_s},
+                                      {u"numbon"_s, u"611226"_s},
                                       {u"date_retour"_s, u"2026-03-20"_s},
-                                      {u"telephone"_s, u"0550123456"_s}, {u"problem"_s, u"شاشة"_s},
+                                      {u"telephone"_s, u"0550123456"_s},
+                                      {u"problem"_s, u"شاشة"_s},
                                       {u"total"_s, u"3000"_s}});
         // Today's purchase, with amounts of seven figures and a sixty-character name (not the
         // active lot, so that the catalogue and the dashboard keep their own figures).
@@ -465,17 +489,22 @@ private slots:
             "'9999999', '2027-01-31', '2026-03-15', '2026-03', '2026', 'Atlas', '0661000000', "
             "'false')"_s.arg(kLongName)));
         for (const QString& model : {kSixty, u"Câble USB-C tressé 2 m"_s})
-            m_server.write(u"rip.php"_s, {{u"nom"_s, u"Samir"_s}, {u"nomproduit"_s, model},
-                                          {u"prixg"_s, u"1500"_s}, {u"prixt"_s, u"9999999"_s},
-                                          {u"priixbini"_s, u"1500"_s}, {u"numbon"_s, u"611227"_s},
+            m_server.write(u"rip.php"_s, {{u"nom"_s, u"Samir"_s},
+                                          {u"nomproduit"_s, model},
+                                          {u"prixg"_s, u"1500"_s},
+                                          {u"prixt"_s, u"9999999"_s},
+                                          {u"priixbini"_s, u"1500"_s},
+                                          {u"numbon"_s, u"611227"_s},
                                           {u"date_retour"_s, u"2026-03-20"_s},
                                           {u"telephone"_s, kRepairPhone},
                                           {u"problem"_s, u"Ecran cassé, ne charge plus"_s},
                                           {u"total"_s, u"9999999"_s}});
         m_server.write(u"rip.php"_s, {{u"nom"_s, u"Nadia"_s},
                                       {u"nomproduit"_s, u"Samsung Galaxy A52s 5G Awesome Violet"_s},
-                                      {u"prixg"_s, u"4500"_s}, {u"prixt"_s, u"12500"_s},
-                                      {u"priixbini"_s, u"8000"_s}, {u"numbon"_s, u"611228"_s},
+                                      {u"prixg"_s, u"4500"_s},
+                                      {u"prixt"_s, u"12500"_s},
+                                      {u"priixbini"_s, u"8000"_s},
+                                      {u"numbon"_s, u"611228"_s},
                                       {u"date_retour"_s, u"2026-03-22"_s},
                                       {u"telephone"_s, kVioletPhone},
                                       {u"problem"_s, u"Ecran fissure, tactile bloque en bas"_s},
@@ -487,7 +516,8 @@ private slots:
                 "`qt`, `prixt`, `cridii`, `prixg`, `prixbene`, `numbon`, `date`, `mois`, `year`, "
                 "`datecridi`) VALUES ('Abdelkader Benmoussa', 'Karim', '5001', '0770000901', '%1', "
                 "'1', '2300000', '100000', '1200000', '1100000', '%2', '2026-12-15', '2026-12', "
-                "'2026', '2026-12-20')"_s.arg(kLongName).arg(900100 + i)));
+                "'2026', '2026-12-20')"_s.arg(kLongName)
+                    .arg(900100 + i)));
         QVERIFY(query.exec(
             u"INSERT INTO `stock_lots` (`id`, `codebar`, `nomproduit`, `prixg`, `prixt`, `prixt2`, "
             "`priixbini`, `prixg2`, `prixbini2`, `qtac`, `stock`, `exp`, `time`, `mois`, `anne`, "
@@ -586,7 +616,8 @@ private slots:
             QDialog* dialog = nullptr;
             QTRY_VERIFY((dialog = [] {
                 for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* d = qobject_cast<QDialog*>(top); d && d->isVisible() && d->findChild<QLabel*>(u"totals"_s))
+                    if (auto* d = qobject_cast<QDialog*>(top);
+                        d && d->isVisible() && d->findChild<QLabel*>(u"totals"_s))
                         return d;
                 return static_cast<QDialog*>(nullptr);
             }()));
@@ -596,7 +627,8 @@ private slots:
         auto* banner = host->findChild<QLabel*>(u"totals"_s);
         QVERIFY(banner && banner->isVisible());
         for (const double amount : {999.0, 24200.0, 9999999.99}) {
-            banner->setText(sale::bannerText(amount, amount, french ? Language::french() : Language::arabic()));
+            banner->setText(
+                sale::bannerText(amount, amount, french ? Language::french() : Language::arabic()));
             banner->repaint();
             const int wide = QFontMetrics(banner->font()).horizontalAdvance(banner->text());
             QVERIFY2(wide <= banner->contentsRect().width(),
@@ -643,13 +675,15 @@ private slots:
         wrong.removeAll(u"the table scrolls sideways"_s);
         // The supplier may be cut past its heading; the product keeps a usual name whole.
         wrong.removeIf([](const QString& line) { return line.contains(u"Atlas"_s); });
-        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const int margin =
+            2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
         // A usual name, in the column's own letters (the first 20 of each product's name).
         int usual = 0;
         for (int r = 0; r < table->model()->rowCount(); ++r)
-            usual = std::max(usual, table->fontMetrics().horizontalAdvance(
-                                        table->model()->index(r, 1).data().toString().left(kUsualNameLength)) +
-                                        margin);
+            usual = std::max(
+                usual, table->fontMetrics().horizontalAdvance(
+                           table->model()->index(r, 1).data().toString().left(kUsualNameLength)) +
+                           margin);
         if (table->columnWidth(1) < usual)
             wrong << u"the product's column is %1 px, a usual name needs %2"_s
                          .arg(table->columnWidth(1))
@@ -690,14 +724,16 @@ private slots:
                 alone.setPalette(figure->palette());
                 const QImage reference = alone.grab().toImage();
                 const int band = top + i * lineHeight;
-                const int shown = leftmostInk(image, band + lineHeight / 4, band + lineHeight * 3 / 4, ground);
-                const int meant = leftmostInk(reference, 0, reference.height(), reference.pixelColor(0, 0));
+                const int shown =
+                    leftmostInk(image, band + lineHeight / 4, band + lineHeight * 3 / 4, ground);
+                const int meant =
+                    leftmostInk(reference, 0, reference.height(), reference.pixelColor(0, 0));
                 QVERIFY2(std::abs(shown - meant) <= 2,
-                         qPrintable(u"\"%1\" ends at x %2, alone at x %3 (card %4 wide)"_s
-                                        .arg(lines.at(i))
-                                        .arg(shown)
-                                        .arg(meant)
-                                        .arg(figure->width())));
+                         qPrintable(
+                             u"\"%1\" ends at x %2, alone at x %3 (card %4 wide)"_s.arg(lines.at(i))
+                                 .arg(shown)
+                                 .arg(meant)
+                                 .arg(figure->width())));
             }
         }
     }
@@ -711,8 +747,8 @@ private slots:
             for (const bool french : {true, false})
                 for (const bool night : {false, true})
                     QTest::newRow(qPrintable(u"%1, %2, %3"_s.arg(QLatin1String(list),
-                                                                  french ? u"French"_s : u"Arabic"_s,
-                                                                  night ? u"night"_s : u"day"_s)))
+                                                                 french ? u"French"_s : u"Arabic"_s,
+                                                                 night ? u"night"_s : u"day"_s)))
                         << QString::fromLatin1(list) << french << night;
     }
 
@@ -759,12 +795,15 @@ private slots:
         settle();
         QStringList wrong = listRuleBroken(table);
         // The list's box lies in the window, the page around it does not scroll sideways.
-        const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()), table->viewport()->size());
+        const QRect box(table->viewport()->mapTo(m_window.get(), QPoint()),
+                        table->viewport()->size());
         if (!m_window->rect().contains(box))
             wrong << u"the list's box at x %1..%2 in a window %3 wide"_s.arg(box.left())
-                         .arg(box.right()).arg(m_window->width());
+                         .arg(box.right())
+                         .arg(m_window->width());
         for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->horizontalScrollBar()->isVisible())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up);
+                scroll && scroll->horizontalScrollBar()->isVisible())
                 wrong << u"the page around the list scrolls sideways (%1 of %2)"_s
                              .arg(scroll->widget()->minimumSizeHint().width())
                              .arg(scroll->viewport()->width());
@@ -808,7 +847,8 @@ private slots:
         QTRY_VERIFY(table->model()->rowCount() > 0);
         // The product, read first, is cut past a usual name (a return's "(R)" in sight); a
         // list that must scroll sideways is the rule's walk's to judge (listsFollowTheRule).
-        QStringList cut = cutInTable(table, 12, qobject_cast<ListModel*>(table->model())->firstColumn());
+        QStringList cut =
+            cutInTable(table, 12, qobject_cast<ListModel*>(table->model())->firstColumn());
         cut.removeAll(u"the table scrolls sideways"_s);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
@@ -823,12 +863,13 @@ private slots:
         QWidget* screen = open(u"state"_s);
         QVERIFY(screen);
         QStringList cut;
-        for (const char* name : {"moinsmois", "plusmois", "plusanne", "benemois",
-                                 "ventemois", "beneanne", "venteanne"}) {
+        for (const char* name : {"moinsmois", "plusmois", "plusanne", "benemois", "ventemois",
+                                 "beneanne", "venteanne"}) {
             auto* label = screen->findChild<QLabel*>(QLatin1String(name));
             QVERIFY2(label, name);
             // A product's name gives way with "…" (dashboardReadsAtAGlance judges it).
-            if (const QString why = qobject_cast<ElidedLabel*>(label) ? QString() : cutLabel(label); !why.isEmpty())
+            if (const QString why = qobject_cast<ElidedLabel*>(label) ? QString() : cutLabel(label);
+                !why.isEmpty())
                 cut << QLatin1String(name) + u": "_s + why;
             // Clear of its card's rounded edge.
             QWidget* card = label->parentWidget();
@@ -836,9 +877,12 @@ private slots:
                 card = card->parentWidget();
             QVERIFY(card);
             const QRect inCard(label->mapTo(card, QPoint(0, 0)), label->size());
-            const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                                   QSize(std::min(label->fontMetrics().horizontalAdvance(label->text()), label->width()), label->height()),
-                                                   inCard);
+            const QRect text = QStyle::alignedRect(
+                label->layoutDirection(), label->alignment(),
+                QSize(
+                    std::min(label->fontMetrics().horizontalAdvance(label->text()), label->width()),
+                    label->height()),
+                inCard);
             if (text.left() < 6 || text.right() > card->width() - 7)
                 cut << QLatin1String(name) + u": at %1..%2 in a card %3 wide"_s.arg(text.left())
                                                  .arg(text.right())
@@ -882,7 +926,8 @@ private slots:
         settle();
         cut = cutInTable(table, 12, 0) + listRuleBroken(table);
         for (int c = 0; c < table->model()->columnCount(); ++c) {
-            bool empty = table->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty();
+            bool empty =
+                table->model()->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty();
             for (int r = 0; r < table->model()->rowCount() && empty; ++r)
                 empty = table->model()->index(r, c).data().toString().trimmed().isEmpty();
             if (empty && !table->isColumnHidden(c) && table->columnWidth(c) > 0)
@@ -911,8 +956,12 @@ private slots:
                      : table->font().pixelSize(),
                  27);
         QVERIFY(table->rowHeight(0) >= QFontMetrics(table->font()).height());
-        QCOMPARE(table->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 27);
-        QCOMPARE(table->model()->headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(), 30);
+        QCOMPARE(
+            table->model()->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(),
+            27);
+        QCOMPARE(
+            table->model()->headerData(2, Qt::Horizontal, Qt::FontRole).value<QFont>().pixelSize(),
+            30);
         const QStringList cut = cutInTable(table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         auto* box = screen->findChild<QWidget*>(u"listBox"_s);
@@ -988,28 +1037,38 @@ private slots:
                                 u"Televiseur Samsung 55 pouces 4K UHD Smart Noir"_s};
         for (qsizetype i = 0; i < names.size(); ++i)
             m_server.write(u"addclass.php"_s,
-                           {{u"id"_s, QString::number(950 + i)}, {u"nomproduit"_s, names.at(i)},
-                            {u"prixg"_s, u"1250000"_s}, {u"prixt"_s, u"1875000"_s},
-                            {u"priixbini"_s, u"625000"_s}, {u"codebar"_s, u"61300000095%1"_s.arg(i)},
-                            {u"stock"_s, u"1250"_s}, {u"exp"_s, u"2027-06-30"_s},
-                            {u"prixt2"_s, u"1800000"_s}, {u"fornuseur"_s, u"Societe Atlas Distribution Sud"_s},
-                            {u"numfornuseur"_s, u"0661000001"_s}, {u"prixg2"_s, u"1249999.5"_s},
-                            {u"qtac"_s, u"1250"_s}, {u"priixbini2"_s, u"550000.5"_s}});
+                           {{u"id"_s, QString::number(950 + i)},
+                            {u"nomproduit"_s, names.at(i)},
+                            {u"prixg"_s, u"1250000"_s},
+                            {u"prixt"_s, u"1875000"_s},
+                            {u"priixbini"_s, u"625000"_s},
+                            {u"codebar"_s, u"61300000095%1"_s.arg(i)},
+                            {u"stock"_s, u"1250"_s},
+                            {u"exp"_s, u"2027-06-30"_s},
+                            {u"prixt2"_s, u"1800000"_s},
+                            {u"fornuseur"_s, u"Societe Atlas Distribution Sud"_s},
+                            {u"numfornuseur"_s, u"0661000001"_s},
+                            {u"prixg2"_s, u"1249999.5"_s},
+                            {u"qtac"_s, u"1250"_s},
+                            {u"priixbini2"_s, u"550000.5"_s}});
         const auto removeLots = qScopeGuard([&] {
             for (const QJsonValue& lot : m_server.rows(u"get_add.php"_s))
                 if (names.contains(lot[u"nomproduit"_s].toString()))
-                    m_server.write(u"suppro.php"_s, {{u"nom"_s, lot[u"idd"_s].toVariant().toString()}});
+                    m_server.write(u"suppro.php"_s,
+                                   {{u"nom"_s, lot[u"idd"_s].toVariant().toString()}});
         });
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
         home->sideMenu()->select(3);
         QTableView* table = nullptr;
-        QTRY_VERIFY((table = home->findChild<QTableView*>(u"purchaseList"_s)) && table->isVisible());
+        QTRY_VERIFY((table = home->findChild<QTableView*>(u"purchaseList"_s)) &&
+                    table->isVisible());
         QTRY_VERIFY(table->model()->rowCount() >= names.size());
         settle();
         QStringList wrong = listRuleBroken(table);
         for (QWidget* up = table->parentWidget(); up; up = up->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(up); scroll && scroll->horizontalScrollBar()->isVisible())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up);
+                scroll && scroll->horizontalScrollBar()->isVisible())
                 wrong << u"the page around the list scrolls sideways"_s;
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
@@ -1036,54 +1095,69 @@ private slots:
         QStringList wrong = cutInTable(table, 12, riparatione::Modele);
         for (int r = 0; r < table->model()->rowCount(); ++r)
             wrong.removeIf([&](const QString& line) {
-                return line.startsWith(u"cell \"%1\""_s.arg(table->model()->index(r, riparatione::Problem).data().toString()));
+                return line.startsWith(u"cell \"%1\""_s.arg(
+                    table->model()->index(r, riparatione::Problem).data().toString()));
             });
         wrong << listRuleBroken(table);
         QAbstractItemModel* model = table->model();
         for (int c = 0; c < model->columnCount(); ++c) {
-            const int right = table->horizontalHeader()->sectionViewportPosition(c) + table->columnWidth(c);
+            const int right =
+                table->horizontalHeader()->sectionViewportPosition(c) + table->columnWidth(c);
             if (right > table->viewport()->width())
-                wrong << u"\"%1\" ends at %2 in a list %3 wide"_s.arg(model->headerData(c, Qt::Horizontal).toString())
+                wrong << u"\"%1\" ends at %2 in a list %3 wide"_s
+                             .arg(model->headerData(c, Qt::Horizontal).toString())
                              .arg(right)
                              .arg(table->viewport()->width());
         }
-        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const int margin =
+            2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
         // The problem is read first: a usual text of it (20 characters) stays whole, however
         // long the model.
         const QFontMetrics metrics(table->font());
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString problem = model->index(r, riparatione::Problem).data().toString();
-            const int need = std::min(metrics.horizontalAdvance(problem), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            const int need = std::min(metrics.horizontalAdvance(problem),
+                                      metrics.averageCharWidth() * kUsualNameLength) +
+                             margin;
             if (table->columnWidth(riparatione::Problem) < need)
                 wrong << u"the problem \"%1\" has %2 px, its usual text needs %3"_s.arg(problem)
-                             .arg(table->columnWidth(riparatione::Problem)).arg(need);
+                             .arg(table->columnWidth(riparatione::Problem))
+                             .arg(need);
         }
         // The model is a name a seller reads too: its usual length (20 characters) whole
         // beside a problem kept whole.
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, riparatione::Modele).data().toString();
-            const int need = std::min(metrics.horizontalAdvance(text), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            const int need = std::min(metrics.horizontalAdvance(text),
+                                      metrics.averageCharWidth() * kUsualNameLength) +
+                             margin;
             if (table->columnWidth(riparatione::Modele) < need)
                 wrong << u"the model \"%1\" has %2 px, its usual text needs %3"_s.arg(text)
-                             .arg(table->columnWidth(riparatione::Modele)).arg(need);
+                             .arg(table->columnWidth(riparatione::Modele))
+                             .arg(need);
         }
-        const int problemRoom = table->columnWidth(riparatione::Problem) -
-                                std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem),
-                                         [&] {
-                                             int widest = 0;
-                                             for (int r = 0; r < model->rowCount(); ++r)
-                                                 widest = std::max(widest, metrics.horizontalAdvance(model->index(r, riparatione::Problem).data().toString()) + margin);
-                                             return widest;
-                                         }());
+        const int problemRoom =
+            table->columnWidth(riparatione::Problem) -
+            std::max(table->horizontalHeader()->sectionSizeHint(riparatione::Problem), [&] {
+                int widest = 0;
+                for (int r = 0; r < model->rowCount(); ++r)
+                    widest = std::max(widest,
+                                      metrics.horizontalAdvance(
+                                          model->index(r, riparatione::Problem).data().toString()) +
+                                          margin);
+                return widest;
+            }());
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->index(r, riparatione::Modele).data().toString();
             const int need = QFontMetrics(table->font()).horizontalAdvance(text) + margin;
-            if (need > table->columnWidth(riparatione::Modele) && problemRoom > 8) // past the cell's own padding
+            if (need > table->columnWidth(riparatione::Modele) &&
+                problemRoom > 8) // past the cell's own padding
                 wrong << u"\"%1\" cut to %2 px while the problem keeps %3 px to spare"_s.arg(text)
                              .arg(table->columnWidth(riparatione::Modele))
                              .arg(problemRoom);
             const QVariant font = model->index(r, riparatione::Operation).data(Qt::FontRole);
-            if (!font.canConvert<QFont>() || font.value<QFont>().family() != QLatin1String(icons::kFamily))
+            if (!font.canConvert<QFont>() ||
+                font.value<QFont>().family() != QLatin1String(icons::kFamily))
                 wrong << u"the deliver sign is not drawn in the icon font"_s;
         }
         wrong.removeDuplicates();
@@ -1110,25 +1184,32 @@ private slots:
         QTRY_VERIFY(table->isVisible() && table->model()->rowCount() == 1);
         settle();
         QAbstractItemModel* model = table->model();
-        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const int margin =
+            2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
         const auto need = [&](int column) {
             const QModelIndex index = model->index(0, column);
             const QVariant font = index.data(Qt::FontRole);
-            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+            const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                : table->font());
             return metrics.horizontalAdvance(index.data().toString()) + margin;
         };
         QStringList wrong = listRuleBroken(table);
         QStringList cut;
-        for (const int column : {int(riparatione::Modele), int(riparatione::Problem), int(riparatione::DateRetour)})
+        for (const int column :
+             {int(riparatione::Modele), int(riparatione::Problem), int(riparatione::DateRetour)})
             if (need(column) > table->columnWidth(column))
                 cut << u"\"%1\" needs %2, has %3"_s.arg(model->index(0, column).data().toString())
-                           .arg(need(column)).arg(table->columnWidth(column));
+                           .arg(need(column))
+                           .arg(table->columnWidth(column));
         // What the operation's column holds beyond its sign and its heading's longest word as
         // the header draws it (a heading may take two lines, a word of it is never cut).
-        const QVariant headingFont = model->headerData(riparatione::Operation, Qt::Horizontal, Qt::FontRole);
-        const QFontMetrics headingMetrics(headingFont.canConvert<QFont>() ? headingFont.value<QFont>()
-                                                                          : table->horizontalHeader()->font());
-        const QString heading = model->headerData(riparatione::Operation, Qt::Horizontal).toString();
+        const QVariant headingFont =
+            model->headerData(riparatione::Operation, Qt::Horizontal, Qt::FontRole);
+        const QFontMetrics headingMetrics(headingFont.canConvert<QFont>()
+                                              ? headingFont.value<QFont>()
+                                              : table->horizontalHeader()->font());
+        const QString heading =
+            model->headerData(riparatione::Operation, Qt::Horizontal).toString();
         int word = 0;
         for (const QString& part : heading.split(u' ', Qt::SkipEmptyParts))
             word = std::max(word, headingMetrics.horizontalAdvance(part));
@@ -1137,7 +1218,8 @@ private slots:
         const int spare = table->columnWidth(riparatione::Operation) -
                           std::max(need(riparatione::Operation), wordSection);
         if (!cut.isEmpty() && spare > 0)
-            wrong << cut.join(u", "_s) + u" while the operation's sign keeps %1 px it does not use"_s.arg(spare);
+            wrong << cut.join(u", "_s) +
+                         u" while the operation's sign keeps %1 px it does not use"_s.arg(spare);
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
@@ -1171,15 +1253,17 @@ private slots:
             titles << title;
             if (title.trimmed().isEmpty())
                 wrong << QLatin1String(name) + u" has no title"_s;
-            else if (QLabel* heading = dialogHeading(dialog); !heading || !heading->isVisible() ||
-                                                             heading->text() != title)
+            else if (QLabel* heading = dialogHeading(dialog);
+                     !heading || !heading->isVisible() || heading->text() != title)
                 wrong << QLatin1String(name) + u" does not show its title \"%1\""_s.arg(title);
             const QString hint = field->placeholderText();
-            const QRect room = field->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, field);
+            const QRect room =
+                field->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, field);
             const int wide = field->fontMetrics().horizontalAdvance(hint);
             // The line edit keeps two pixels each side of its text.
             if (wide > (room.isValid() ? room.width() : field->contentsRect().width()) - 4)
-                wrong << u"\"%1\" needs %2, the field has %3"_s.arg(hint).arg(wide).arg(field->width());
+                wrong << u"\"%1\" needs %2, the field has %3"_s.arg(hint).arg(wide).arg(
+                    field->width());
             dialog->close();
             settle();
         }
@@ -1217,7 +1301,9 @@ private slots:
         QVERIFY(title && title->isVisible());
         QCOMPARE(title->text(), shop);
         QVERIFY2(cutLabel(title).isEmpty(), qPrintable(cutLabel(title)));
-        const auto inBar = [bar](const QWidget* w) { return QRect(w->mapTo(bar, QPoint(0, 0)), w->size()); };
+        const auto inBar = [bar](const QWidget* w) {
+            return QRect(w->mapTo(bar, QPoint(0, 0)), w->size());
+        };
         // Where the name is drawn: centred in its label.
         const int wide = title->fontMetrics().horizontalAdvance(shop);
         const QRect label = inBar(title);
@@ -1257,21 +1343,23 @@ private slots:
         QVERIFY(price);
         QTest::mouseClick(price, Qt::LeftButton);
         QDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = m_window->findChild<QDialog*>(u"priceDialog"_s)) && dialog->isVisible());
+        QTRY_VERIFY((dialog = m_window->findChild<QDialog*>(u"priceDialog"_s)) &&
+                    dialog->isVisible());
         settle();
         auto* field = dialog->findChild<QLineEdit*>();
         QVERIFY(field);
         QLabel* label = nullptr;
         for (QLabel* l : dialog->findChildren<QLabel*>())
-            if (l->isVisible() && l->text() == field->placeholderText() && l != dialogHeading(dialog))
+            if (l->isVisible() && l->text() == field->placeholderText() &&
+                l != dialogHeading(dialog))
                 label = l;
         QVERIFY(label);
         // Where the label's text is drawn in it (a label centres its line in its height).
         const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
                                                QSize(label->width(), label->fontMetrics().height()),
                                                label->contentsRect());
-        const int gap = field->mapTo(dialog, QPoint(0, 0)).y() -
-                        label->mapTo(dialog, text.bottomLeft()).y();
+        const int gap =
+            field->mapTo(dialog, QPoint(0, 0)).y() - label->mapTo(dialog, text.bottomLeft()).y();
         QVERIFY2(gap <= 12, qPrintable(u"the label stands %1 px above its field"_s.arg(gap)));
         dialog->close();
         settle();
@@ -1291,10 +1379,12 @@ private slots:
         auto* name = edit->findChild<QLineEdit*>(u"nomproduit"_s);
         QVERIFY(name);
         QCOMPARE(name->text(), kSixty);
-        const QRect room = name->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, name);
+        const QRect room =
+            name->style()->subElementRect(QStyle::SE_LineEditContents, nullptr, name);
         const int wide = name->fontMetrics().horizontalAdvance(kSixty);
-        QVERIFY2(wide <= (room.isValid() ? room.width() : name->contentsRect().width()) - 4,
-                 qPrintable(u"the name needs %1, its field is %2 wide"_s.arg(wide).arg(name->width())));
+        QVERIFY2(
+            wide <= (room.isValid() ? room.width() : name->contentsRect().width()) - 4,
+            qPrintable(u"the name needs %1, its field is %2 wide"_s.arg(wide).arg(name->width())));
         edit->close();
     }
 
@@ -1305,7 +1395,7 @@ private slots:
         for (const bool french : {true, false})
             for (const bool night : {false, true})
                 QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
-                                                          night ? u"night"_s : u"day"_s)))
+                                                         night ? u"night"_s : u"day"_s)))
                     << french << night;
     }
 
@@ -1331,32 +1421,38 @@ private slots:
         const QRect screenRect(QPoint(), screenSize());
         QStringList wrong;
         const auto outside = [&](const QString& page) {
-            if (m_window->width() > screenSize().width() || m_window->minimumSizeHint().width() > screenSize().width())
+            if (m_window->width() > screenSize().width() ||
+                m_window->minimumSizeHint().width() > screenSize().width())
                 wrong << u"%1: the window is %2 wide (needs %3) on a screen %4 wide"_s.arg(page)
                              .arg(m_window->width())
                              .arg(m_window->minimumSizeHint().width())
                              .arg(screenSize().width());
         };
         outside(u"credit"_s);
-        for (const char* name : {"print", "printAll", "clientOutstanding", "clientPaid", "clientRows"}) {
+        for (const char* name :
+             {"print", "printAll", "clientOutstanding", "clientPaid", "clientRows"}) {
             auto* widget = screen->findChild<QWidget*>(QLatin1String(name));
             QVERIFY2(widget, name);
             const QRect shown(widget->mapTo(m_window.get(), QPoint()), widget->size());
             if (!screenRect.contains(shown))
                 wrong << u"%1 at x %2..%3 on a screen %4 wide"_s.arg(QLatin1String(name))
-                             .arg(shown.left()).arg(shown.right()).arg(screenSize().width());
+                             .arg(shown.left())
+                             .arg(shown.right())
+                             .arg(screenSize().width());
         }
         // The totals read whole (on more lines if they must), the client's name as far as
         // its room goes.
         for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"})
-            if (const QString why = cutLabel(screen->findChild<QLabel*>(QLatin1String(name))); !why.isEmpty())
+            if (const QString why = cutLabel(screen->findChild<QLabel*>(QLatin1String(name)));
+                !why.isEmpty())
                 wrong << QLatin1String(name) + u": "_s + why;
         auto* name = screen->findChild<ElidedLabel*>(u"clientName"_s);
         QVERIFY(name);
         QCOMPARE(name->text(), kLongClient);
         // A seller reads the name's start: a usual name's letters before the ellipsis.
         const QString shownName = name->shownText();
-        const qsizetype before = shownName.contains(QChar(0x2026)) ? shownName.indexOf(QChar(0x2026)) : shownName.size();
+        const qsizetype before =
+            shownName.contains(QChar(0x2026)) ? shownName.indexOf(QChar(0x2026)) : shownName.size();
         if (before < kUsualNameLength)
             wrong << u"the client's name shows %1 letters: \"%2\""_s.arg(before).arg(shownName);
         // The pages opened after it keep the screen's width.
@@ -1383,7 +1479,8 @@ private slots:
         QVERIFY(home);
         QStringList wrong;
         const auto outside = [&](const QString& step) {
-            if (m_window->width() > screenSize().width() || m_window->minimumSizeHint().width() > screenSize().width())
+            if (m_window->width() > screenSize().width() ||
+                m_window->minimumSizeHint().width() > screenSize().width())
                 wrong << u"%1: the window is %2 wide (needs %3) on a screen %4 wide"_s.arg(step)
                              .arg(m_window->width())
                              .arg(m_window->minimumSizeHint().width())
@@ -1396,7 +1493,8 @@ private slots:
             outside(page);
             // The sales history fits the screen's height beside the menu: its list gives way
             // before the page must scroll.
-            if (auto* history = home->findChild<vente_details*>(); history && history->isVisible()) {
+            if (auto* history = home->findChild<vente_details*>();
+                history && history->isVisible()) {
                 const auto* scroll = history->findChild<QScrollArea*>();
                 if (scroll && scroll->verticalScrollBar()->isVisible())
                     wrong << u"%1: the page scrolls (%2 px past its %3)"_s.arg(page)
@@ -1455,7 +1553,9 @@ private slots:
             const QRect shown(total->mapTo(m_window.get(), QPoint()), total->size());
             if (!screenRect.contains(shown))
                 wrong << u"%1 at x %2..%3 on a screen %4 wide"_s.arg(QLatin1String(name))
-                             .arg(shown.left()).arg(shown.right()).arg(screenSize().width());
+                             .arg(shown.left())
+                             .arg(shown.right())
+                             .arg(screenSize().width());
             if (const QString why = lineWiderThanLabel(total); !why.isEmpty())
                 wrong << QLatin1String(name) + u": "_s + why;
         }
@@ -1486,26 +1586,33 @@ private slots:
         settle();
         QStringList wrong;
         QTableWidget* online = panel->onlineList();
-        if (online->rowCount() == 0 && online->height() > 2 * list->rowHeight(0) + 2 * online->frameWidth())
+        if (online->rowCount() == 0 &&
+            online->height() > 2 * list->rowHeight(0) + 2 * online->frameWidth())
             wrong << u"the empty online list is %1 px high"_s.arg(online->height());
         auto* drawer = panel->findChild<QScrollArea*>(u"drawer"_s);
         QVERIFY(drawer);
         const int top = list->viewport()->mapTo(drawer->viewport(), QPoint()).y();
         if (top + 5 * list->rowHeight(0) > drawer->viewport()->height())
             wrong << u"the local list starts at y %1 of a drawer %2 high (rows %3 high)"_s.arg(top)
-                         .arg(drawer->viewport()->height()).arg(list->rowHeight(0));
-        const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+                         .arg(drawer->viewport()->height())
+                         .arg(list->rowHeight(0));
+        const int margin =
+            2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
         const QFontMetrics metrics(list->font());
         for (int r = 0; r < list->rowCount(); ++r) {
             const QString product = list->item(r, 0)->text();
-            const int need = std::min(metrics.horizontalAdvance(product), metrics.averageCharWidth() * kUsualNameLength) + margin;
+            const int need = std::min(metrics.horizontalAdvance(product),
+                                      metrics.averageCharWidth() * kUsualNameLength) +
+                             margin;
             if (list->columnWidth(0) < need)
                 wrong << u"\"%1\" has %2 px, its usual text needs %3"_s.arg(product)
-                             .arg(list->columnWidth(0)).arg(need);
+                             .arg(list->columnWidth(0))
+                             .arg(need);
         }
         const int buttons = list->cellWidget(0, 6)->sizeHint().width();
         if (list->columnWidth(6) > buttons + 12)
-            wrong << u"\"op\" is %1 px wide for buttons %2 wide"_s.arg(list->columnWidth(6)).arg(buttons);
+            wrong << u"\"op\" is %1 px wide for buttons %2 wide"_s.arg(list->columnWidth(6))
+                         .arg(buttons);
         wrong << cutInTable(list, 12, 0);
         wrong.removeDuplicates();
         QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
@@ -1560,7 +1667,8 @@ private slots:
             QTest::keyClicks(scan, codes.at(i));
             QTest::keyClick(scan, Qt::Key_Return);
             CounterPrompt* prompt = nullptr;
-            QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
+            QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) &&
+                        prompt->isVisible());
             QTest::keyClicks(prompt->field(), size);
             QTest::keyClick(prompt->field(), Qt::Key_Return);
             QTRY_VERIFY(!screen->findChild<CounterPrompt*>(u"sizePrompt"_s));
@@ -1577,8 +1685,8 @@ private slots:
             if (!shown.contains(u"\u2014 "_s + sizes.at(row) + u'\u2069') ||
                 !shown.startsWith(QChar(0x2066) + QString::number(row + 1) + u"-\u2069 \u2068"_s +
                                   names.at(row)))
-                wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown)
-                             .arg(cart->columnWidth(CartModel::Product));
+                wrong << u"line %1 shows \"%2\" in %3 px"_s.arg(row + 1).arg(shown).arg(
+                    cart->columnWidth(CartModel::Product));
             const QModelIndex index = cart->model()->index(row, CartModel::Product);
             const QRect cell = cart->visualRect(index).adjusted(1, 1, -1, -6);
             const QFontMetrics metrics(index.data(Qt::FontRole).value<QFont>());
@@ -1595,22 +1703,28 @@ private slots:
             const int ink = right - left + 1;
             if (ink < metrics.horizontalAdvance(shown) - 6)
                 wrong << u"line %1 paints %2 px of ink for \"%3\" (%4 px) in %5 px"_s.arg(row + 1)
-                             .arg(ink).arg(shown).arg(metrics.horizontalAdvance(shown))
+                             .arg(ink)
+                             .arg(shown)
+                             .arg(metrics.horizontalAdvance(shown))
                              .arg(cart->columnWidth(CartModel::Product));
             // The line's operations keep their size beside the name (the name gives way), and
             // lie in the list's box.
-            QWidget* operations = cart->indexWidget(cart->model()->index(row, CartModel::Operations));
+            QWidget* operations =
+                cart->indexWidget(cart->model()->index(row, CartModel::Operations));
             QVERIFY(operations);
             for (QToolButton* button : operations->findChildren<QToolButton*>()) {
                 const QRect inView(button->mapTo(cart->viewport(), QPoint()), button->size());
                 if (button->width() < button->minimumSizeHint().width() ||
                     button->width() < button->iconSize().width())
                     wrong << u"line %1: \"%2\" is %3 px wide for an icon of %4"_s.arg(row + 1)
-                                 .arg(button->objectName()).arg(button->width())
+                                 .arg(button->objectName())
+                                 .arg(button->width())
                                  .arg(button->iconSize().width());
                 else if (!cart->viewport()->rect().contains(inView))
                     wrong << u"line %1: \"%2\" at x %3..%4 in a list %5 wide"_s.arg(row + 1)
-                                 .arg(button->objectName()).arg(inView.left()).arg(inView.right())
+                                 .arg(button->objectName())
+                                 .arg(inView.left())
+                                 .arg(inView.right())
                                  .arg(cart->viewport()->width());
             }
         }
@@ -1636,7 +1750,8 @@ private slots:
         QTest::keyClicks(scan, u"6130000000903"_s);
         QTest::keyClick(scan, Qt::Key_Return);
         QPointer<CounterPrompt> prompt;
-        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) && prompt->isVisible());
+        QTRY_VERIFY((prompt = screen->findChild<CounterPrompt*>(u"sizePrompt"_s)) &&
+                    prompt->isVisible());
         QTest::keyClicks(prompt->field(), u"6130000000900"_s);
         QTest::keyClick(prompt->field(), Qt::Key_Return);
         QTRY_VERIFY2(prompt && prompt->message().contains(kLongName),
@@ -1661,8 +1776,14 @@ private slots:
             const QRect inside(shown->mapTo(prompt, QPoint()), shown->size());
             if (needs > 0 || !prompt->rect().contains(inside))
                 return u"\"%1\" lacks %2 px in a label of %3x%4 at %5,%6 of a dialog %7x%8"_s
-                    .arg(message).arg(needs).arg(shown->width()).arg(shown->height())
-                    .arg(inside.x()).arg(inside.y()).arg(prompt->width()).arg(prompt->height());
+                    .arg(message)
+                    .arg(needs)
+                    .arg(shown->width())
+                    .arg(shown->height())
+                    .arg(inside.x())
+                    .arg(inside.y())
+                    .arg(prompt->width())
+                    .arg(prompt->height());
             if (!free.contains(prompt->frameGeometry()))
                 return u"the dialog leaves the screen"_s;
             return {};
@@ -1687,13 +1808,17 @@ private slots:
         QTest::keyClick(scan, Qt::Key_Return);
         QTRY_COMPARE(cart->model()->rowCount(), 1);
         settle();
-        const QList<std::pair<const char*, const char*>> operations{
-            {"credit", "attach_money"}, {"price", "edit"}, {"warranty", "file_copy"}, {"remove", "delete"}};
+        const QList<std::pair<const char*, const char*>> operations{{"credit", "attach_money"},
+                                                                    {"price", "edit"},
+                                                                    {"warranty", "file_copy"},
+                                                                    {"remove", "delete"}};
         for (const auto& [name, icon] : operations) {
             auto* button = cart->findChild<QToolButton*>(QLatin1String(name));
             QVERIFY2(button, name);
             QVERIFY2(button->text().isEmpty() && !button->icon().isNull(), name);
-            QVERIFY2(shapeOf(button->icon()) == shapeOf(icons::icon(QLatin1String(icon), Qt::black)), name);
+            QVERIFY2(shapeOf(button->icon()) ==
+                         shapeOf(icons::icon(QLatin1String(icon), Qt::black)),
+                     name);
         }
         const QStringList cut = cutInTable(cart);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
@@ -1727,7 +1852,8 @@ private slots:
             return nullptr;
         home->sideMenu()->select(1);
         stock* screen = nullptr;
-        if (!QTest::qWaitFor([&] { return (screen = home->findChild<stock*>()) && screen->isVisible(); }))
+        if (!QTest::qWaitFor(
+                [&] { return (screen = home->findChild<stock*>()) && screen->isVisible(); }))
             return nullptr;
         settle();
         auto* barcode = screen->findChild<QLineEdit*>(u"barcode"_s);
@@ -1754,7 +1880,8 @@ private slots:
         QTest::addColumn<bool>("french");
         for (const char* list : {"sales information", "repairs", "lots", "purchases"})
             for (const bool french : {true, false})
-                QTest::newRow(qPrintable(u"%1, %2"_s.arg(QLatin1String(list), french ? u"French"_s : u"Arabic"_s)))
+                QTest::newRow(qPrintable(
+                    u"%1, %2"_s.arg(QLatin1String(list), french ? u"French"_s : u"Arabic"_s)))
                     << QString::fromLatin1(list) << french;
     }
 
@@ -1779,27 +1906,34 @@ private slots:
         QStringList wrong = listRuleBroken(table);
         auto* model = qobject_cast<ListModel*>(table->model());
         QVERIFY(model);
-        const int margins = 2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 8;
+        const int margins =
+            2 * table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 8;
         int narrow = 0;
         for (int c = model->firstColumn(); c < model->columnCount(); ++c) {
             const ListColumn& column = model->columns().at(c - model->firstColumn());
             if (!column.narrow)
                 continue;
             ++narrow;
-            int need = column.title.trimmed().isEmpty() ? 0 : table->horizontalHeader()->sectionSizeHint(c);
+            int need = column.title.trimmed().isEmpty()
+                           ? 0
+                           : table->horizontalHeader()->sectionSizeHint(c);
             for (int r = 0; r < model->rowCount(); ++r) {
                 const QModelIndex index = model->index(r, c);
                 const QVariant font = index.data(Qt::FontRole);
-                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>() : table->font());
+                const QFontMetrics metrics(font.canConvert<QFont>() ? font.value<QFont>()
+                                                                    : table->font());
                 need = std::max(need, metrics.horizontalAdvance(index.data().toString()) + margins);
             }
             if (table->columnWidth(c) > need + 1)
-                wrong << u"\"%1\" is %2 px for a need of %3"_s.arg(column.title).arg(table->columnWidth(c)).arg(need);
+                wrong << u"\"%1\" is %2 px for a need of %3"_s.arg(column.title)
+                             .arg(table->columnWidth(c))
+                             .arg(need);
         }
         if (narrow == 0)
             wrong << u"no column of marks or short counts"_s;
         if (dialog) {
-            const int rows = table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
+            const int rows =
+                table->viewport()->height() / table->verticalHeader()->defaultSectionSize();
             if (rows < 12)
                 wrong << u"%1 rows in sight"_s.arg(rows);
             if (!dialog->screen()->availableGeometry().contains(dialog->frameGeometry()))
@@ -1817,14 +1951,17 @@ private slots:
     {
         QFETCH(bool, french);
         useLanguage(french);
-        m_server.write(u"utulisateur.php"_s, {{u"nom"_s, u"Abdelkader Benmoussa Ould Sidi Mohammed"_s},
-                                               {u"prenom"_s, u"El Hadj Benyoucef Zineddine"_s},
-                                               {u"date"_s, u"1990"_s}, {u"card"_s, u"0550999999"_s},
-                                               {u"mot_de_pass"_s, u"x"_s}});
+        m_server.write(u"utulisateur.php"_s,
+                       {{u"nom"_s, u"Abdelkader Benmoussa Ould Sidi Mohammed"_s},
+                        {u"prenom"_s, u"El Hadj Benyoucef Zineddine"_s},
+                        {u"date"_s, u"1990"_s},
+                        {u"card"_s, u"0550999999"_s},
+                        {u"mot_de_pass"_s, u"x"_s}});
         const auto removeUser = qScopeGuard([&] {
             for (const QJsonValue& user : m_server.rows(u"user.php"_s))
                 if (user[u"card"_s].toString() == u"0550999999")
-                    m_server.write(u"supuser.php"_s, {{u"id_user"_s, user[u"id_user"_s].toVariant().toString()}});
+                    m_server.write(u"supuser.php"_s,
+                                   {{u"id_user"_s, user[u"id_user"_s].toVariant().toString()}});
         });
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
@@ -1843,9 +1980,12 @@ private slots:
         for (const int column : {userh::Delete, userh::Edit, userh::Details}) {
             const QModelIndex index = list->model()->index(row, column);
             const QRect cell = list->visualRect(index);
-            if (!list->viewport()->rect().contains(cell) || list->shownText(index) != index.data().toString())
-                wrong << u"column %1 at x %2..%3 in a list %4 wide"_s.arg(column).arg(cell.left())
-                             .arg(cell.right()).arg(list->viewport()->width());
+            if (!list->viewport()->rect().contains(cell) ||
+                list->shownText(index) != index.data().toString())
+                wrong << u"column %1 at x %2..%3 in a list %4 wide"_s.arg(column)
+                             .arg(cell.left())
+                             .arg(cell.right())
+                             .arg(list->viewport()->width());
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -1862,7 +2002,7 @@ private slots:
         for (const bool french : {true, false})
             for (const bool night : {false, true})
                 QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
-                                                          night ? u"night"_s : u"day"_s)))
+                                                         night ? u"night"_s : u"day"_s)))
                     << french << night;
     }
 
@@ -1885,9 +2025,10 @@ private slots:
         settle();
         QStringList wrong;
         const QStringList figures{u"benestockanne"_s, u"grosstockanne"_s, u"benestockmois"_s,
-                                  u"grosstockmois"_s, u"stockTotal"_s, u"stockGros"_s, u"stockGros2"_s,
-                                  u"beneanne"_s, u"venteanne"_s, u"benemois"_s, u"ventemois"_s,
-                                  u"cridiclient"_s, u"users"_s, u"nbproduit"_s};
+                                  u"grosstockmois"_s, u"stockTotal"_s,    u"stockGros"_s,
+                                  u"stockGros2"_s,    u"beneanne"_s,      u"venteanne"_s,
+                                  u"benemois"_s,      u"ventemois"_s,     u"cridiclient"_s,
+                                  u"users"_s,         u"nbproduit"_s};
         const QStringList names{u"moinsmois"_s, u"plusanne"_s, u"plusmois"_s};
         const auto cardOf = [](QWidget* w) {
             while (w && w->objectName() != u"card")
@@ -1902,10 +2043,11 @@ private slots:
                 wrong << u"%1 at %2 px"_s.arg(name).arg(size);
             int caption = 0;
             for (QLabel* other : cardOf(figure)->findChildren<QLabel*>())
-                if (other->isVisible() && !other->text().isEmpty() && other->objectName().isEmpty() &&
-                    other->pixmap().isNull())
-                    caption = caption == 0 ? QFontInfo(other->font()).pixelSize()
-                                           : std::min(caption, QFontInfo(other->font()).pixelSize());
+                if (other->isVisible() && !other->text().isEmpty() &&
+                    other->objectName().isEmpty() && other->pixmap().isNull())
+                    caption = caption == 0
+                                  ? QFontInfo(other->font()).pixelSize()
+                                  : std::min(caption, QFontInfo(other->font()).pixelSize());
             if (size < caption)
                 wrong << u"%1 at %2 px under captions of %3 px"_s.arg(name).arg(size).arg(caption);
         }
@@ -1916,14 +2058,20 @@ private slots:
                 continue;
             }
             const QString shown = label->shownText();
-            const qsizetype before = shown.contains(QChar(0x2026)) ? shown.indexOf(QChar(0x2026)) : shown.size();
+            const qsizetype before =
+                shown.contains(QChar(0x2026)) ? shown.indexOf(QChar(0x2026)) : shown.size();
             if (before < std::min<qsizetype>(label->text().size(), kUsualNameLength))
                 wrong << u"%1 shows \"%2\" of \"%3\""_s.arg(name, shown, label->text());
             QWidget* card = cardOf(label);
             const QRect inCard(label->mapTo(card, QPoint()), label->size());
             if (!card->rect().contains(inCard) || label->height() < label->fontMetrics().height())
-                wrong << u"%1 at %2,%3 %4x%5 in a card %6x%7"_s.arg(name).arg(inCard.x()).arg(inCard.y())
-                             .arg(inCard.width()).arg(inCard.height()).arg(card->width()).arg(card->height());
+                wrong << u"%1 at %2,%3 %4x%5 in a card %6x%7"_s.arg(name)
+                             .arg(inCard.x())
+                             .arg(inCard.y())
+                             .arg(inCard.width())
+                             .arg(inCard.height())
+                             .arg(card->width())
+                             .arg(card->height());
         }
         // The cards reach across the page: the widest row's far edge near the page's.
         auto* page = screen->findChild<QWidget*>(u"dashboardPage"_s);
@@ -1964,8 +2112,10 @@ private slots:
             QVERIFY2(total, name);
             const int line = QFontMetrics(total->font()).height();
             if (total->heightForWidth(total->width()) > line + line / 2)
-                wrong << u"%1 \"%2\" takes %3 px in %4 px wide"_s.arg(QLatin1String(name), total->text())
-                             .arg(total->heightForWidth(total->width())).arg(total->width());
+                wrong << u"%1 \"%2\" takes %3 px in %4 px wide"_s
+                             .arg(QLatin1String(name), total->text())
+                             .arg(total->heightForWidth(total->width()))
+                             .arg(total->width());
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
@@ -1988,8 +2138,10 @@ private slots:
         auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
         QVERIFY(table);
         QStringList wrong;
-        if (french == screen->dateSearchField()->placeholderText().contains(QRegularExpression(u"\\p{Arabic}"_s)))
-            wrong << u"the date hint reads \"%1\""_s.arg(screen->dateSearchField()->placeholderText());
+        if (french == screen->dateSearchField()->placeholderText().contains(
+                          QRegularExpression(u"\\p{Arabic}"_s)))
+            wrong << u"the date hint reads \"%1\""_s.arg(
+                screen->dateSearchField()->placeholderText());
         const auto cardWidths = [screen] {
             QList<int> widths;
             for (const FigureCard* card : screen->cards())
@@ -2003,7 +2155,8 @@ private slots:
         settle();
         const int rows = table->viewport()->height() / table->rowHeight(0);
         if (rows < 8)
-            wrong << u"%1 rows in sight (%2 px of list)"_s.arg(rows).arg(table->viewport()->height());
+            wrong << u"%1 rows in sight (%2 px of list)"_s.arg(rows).arg(
+                table->viewport()->height());
         const QList<int> after = cardWidths();
         if (after != before)
             wrong << u"the cards were %1 px wide, are %2 px with the best seller \"%3\""_s
@@ -2012,7 +2165,9 @@ private slots:
                          .arg(screen->cards().at(8)->figure());
         for (int i = 1; i < after.size(); ++i)
             if (std::abs(after.at(i) - after.at(0)) > 2)
-                wrong << u"card %1 is %2 px wide, card 0 %3 px"_s.arg(i).arg(after.at(i)).arg(after.at(0));
+                wrong << u"card %1 is %2 px wide, card 0 %3 px"_s.arg(i)
+                             .arg(after.at(i))
+                             .arg(after.at(0));
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 };

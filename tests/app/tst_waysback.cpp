@@ -2,14 +2,14 @@
 #include "app/screens.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
-#include "shell/enter2.h"
 #include "platform/passwordhash.h"
 #include "recordingpeer.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
+#include "shell/enter2.h"
 #include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
 #include "testenv.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
 #include "widgets/navigator.h"
 
 #include <QAbstractButton>
@@ -18,10 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,8 +80,8 @@ class TestWaysBack : public QObject
         QTest::keyClicks(login->phoneField(), phone);
         QTest::keyClicks(login->passwordField(), password);
         QTest::keyClick(login->passwordField(), Qt::Key_Return);
-        if (!QTest::qWaitFor(
-                [&nav] { return qobject_cast<MyHomePage*>(nav.current()) != nullptr; }, 5000))
+        if (!QTest::qWaitFor([&nav] { return qobject_cast<MyHomePage*>(nav.current()) != nullptr; },
+                             5000))
             return nullptr;
         return qobject_cast<MyHomePage*>(nav.current());
     }
@@ -91,8 +91,9 @@ class TestWaysBack : public QObject
     {
         const auto row = [](const char* id, const char* card, const QString& password,
                             const char* role, const char* nom) {
-            return QJsonObject{{"id_user", id}, {"nom", nom}, {"prenom", "p"}, {"date", ""},
-                               {"card", card}, {"mot_de_pass", password}, {"role", role}};
+            return QJsonObject{{"id_user", id}, {"nom", nom},   {"prenom", "p"},
+                               {"date", ""},    {"card", card}, {"mot_de_pass", password},
+                               {"role", role}};
         };
         return QJsonDocument(QJsonArray{row("1", "0550", hashPassword("secret"), "plm", "Admin"),
                                         row("2", "0770", "pw", "", "Vendeur")})
@@ -127,7 +128,8 @@ private slots:
         QStackedWidget stack;
         Navigator nav(&stack);
         QVERIFY(showActive(stack, nav));
-        QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
+        QPointer<MyHomePage> home =
+            qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
         QVERIFY(home);
         if (fromProfile) {
             // The profile editor, as the side menu's logo pushes it, saved by "NEXT".
@@ -162,12 +164,14 @@ private slots:
         nav.replace(QStringLiteral("inscription"));
         QPointer<MyHomePage> first = signIn(nav, QStringLiteral("0550"), QStringLiteral("secret"));
         QVERIFY(first);
-        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)), QStringLiteral("yes"));
+        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)),
+                 QStringLiteral("yes"));
         QTest::mouseClick(first->appBar()->place(HomeAppBar::Logout), Qt::LeftButton);
         QPointer<MyHomePage> second = signIn(nav, QStringLiteral("0770"), QStringLiteral("pw"));
         QVERIFY(second);
         QVERIFY(second != first);
-        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)), QStringLiteral("no"));
+        QCOMPARE(PreferenceStore::instance().text(QLatin1String(keys::motdepass)),
+                 QStringLiteral("no"));
         QCOMPARE(nav.depth(), 1);
         QTRY_VERIFY(!first);
         for (int i = 0; i < 2; ++i) {
@@ -233,7 +237,8 @@ private slots:
                             Qt::Key_Escape);
         } else {
             QToolButton* back = nullptr;
-            for (QToolButton* each : nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
+            for (QToolButton* each :
+                 nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
                 if (each->isVisible() && each->window() == &stack)
                     back = each;
             QVERIFY2(back, "no back arrow on the pushed screen");
@@ -262,15 +267,16 @@ private slots:
         QStackedWidget stack;
         Navigator nav(&stack);
         QVERIFY(showActive(stack, nav));
-        QPointer<MyHomePage> home = qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
+        QPointer<MyHomePage> home =
+            qobject_cast<MyHomePage*>(nav.replace(QStringLiteral("MyHomePage")));
         QVERIFY(home);
         QPointer<enter> counter = qobject_cast<enter*>(home->currentPage());
         QVERIFY(counter);
         QTRY_COMPARE(QApplication::focusWidget(), counter->scanField());
         QTest::keyClick(counter->scanField(), Qt::Key_F6);
         QPointer<QDialog> dialog;
-        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow()))
-                    && dialog->findChild<enter3*>());
+        QTRY_VERIFY((dialog = qobject_cast<QDialog*>(QApplication::activeWindow())) &&
+                    dialog->findChild<enter3*>());
         enter3* second = dialog->findChild<enter3*>();
         QTest::mouseClick(second->appBarPlace(QStringLiteral("logout")), Qt::LeftButton);
         QCOMPARE(nav.current()->objectName(), QStringLiteral("enter2"));
@@ -290,7 +296,8 @@ private slots:
                 return;
             }
             QToolButton* arrow = nullptr;
-            for (QToolButton* each : nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
+            for (QToolButton* each :
+                 nav.current()->findChildren<QToolButton*>(QStringLiteral("back")))
                 if (each->isVisible() && each->window() == &stack)
                     arrow = each;
             QVERIFY2(arrow, qPrintable(u"no back arrow on " + nav.current()->objectName()));

@@ -8,8 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QScrollArea>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -134,7 +134,8 @@ void scanIntoBonList(QWidget* screen, QDialog* list, const QString& bon, const Q
         QVERIFY(list->isVisible());
         // "Produit non ajouté", in the counter's language, naming the product, in the list
         // itself: a notice over the counter lies under the list.
-        QTRY_VERIFY2(bonNoticeInSight(list).count(product) == i, qPrintable(bonNoticeInSight(list)));
+        QTRY_VERIFY2(bonNoticeInSight(list).count(product) == i,
+                     qPrintable(bonNoticeInSight(list)));
     }
     const QString said = bonNoticeInSight(list);
     typeAtFocus(bon, true, 5);

@@ -25,10 +25,10 @@
 
 namespace shop::testing {
 
-const QList<Product> kProducts{
-    {"101", "Sac", "500"},   {"102", "Veste", "1500"}, {"103", "Ceinture", "650"},
-    {"104", "Stylo", "250"}, {"105", "Cahier", "100"}, {"106", "Jean", "3200"},
-    {"107", "T-shirt", "1200"}};
+const QList<Product> kProducts{{"101", "Sac", "500"},      {"102", "Veste", "1500"},
+                               {"103", "Ceinture", "650"}, {"104", "Stylo", "250"},
+                               {"105", "Cahier", "100"},   {"106", "Jean", "3200"},
+                               {"107", "T-shirt", "1200"}};
 
 QString PurchaseShop::prepare()
 {
@@ -40,22 +40,21 @@ bool PurchaseShop::setUp(const QString& folder, bool clothing)
     m_server.start();
     for (const Product& product : kProducts) {
         const QString cost = QString::number(product.prixt.toLongLong() / 2);
-        m_server.write(QStringLiteral("addclass.php"),
-                       {{"id", product.codebar},
-                        {"nomproduit", product.nomproduit},
-                        {"prixg", cost},
-                        {"prixt", product.prixt},
-                        {"priixbini", cost},
-                        {"codebar", product.codebar},
-                        {"stock", "1000"},
-                        {"time", "Sun, Mar 15, 2026"},
-                        {"exp", "2028-01-31"},
-                        {"prixt2", product.prixt},
-                        {"fornuseur", "Sarl Atlas"},
-                        {"numfornuseur", "0661000000"},
-                        {"prixg2", cost},
-                        {"qtac", "1000"},
-                        {"priixbini2", cost}});
+        m_server.write(QStringLiteral("addclass.php"), {{"id", product.codebar},
+                                                        {"nomproduit", product.nomproduit},
+                                                        {"prixg", cost},
+                                                        {"prixt", product.prixt},
+                                                        {"priixbini", cost},
+                                                        {"codebar", product.codebar},
+                                                        {"stock", "1000"},
+                                                        {"time", "Sun, Mar 15, 2026"},
+                                                        {"exp", "2028-01-31"},
+                                                        {"prixt2", product.prixt},
+                                                        {"fornuseur", "Sarl Atlas"},
+                                                        {"numfornuseur", "0661000000"},
+                                                        {"prixg2", cost},
+                                                        {"qtac", "1000"},
+                                                        {"priixbini2", cost}});
     }
     if (!m_between.isListening() && !m_between.listen())
         return false;
@@ -208,8 +207,8 @@ bool Hands::press(int row, const QString& button)
     if (row < 0 || row >= model->rowCount())
         return false;
     const bool quantity = button == u"plus" || button == u"minus";
-    QWidget* cell =
-        view->indexWidget(model->index(row, quantity ? CartModel::Quantity : CartModel::Operations));
+    QWidget* cell = view->indexWidget(
+        model->index(row, quantity ? CartModel::Quantity : CartModel::Operations));
     auto* pressed = cell ? cell->findChild<QToolButton*>(button) : nullptr;
     if (!pressed)
         return false;
@@ -330,11 +329,20 @@ bool Hands::credit(int row, const QString& name, const QString& payment)
 void Hands::press(CounterCommand command)
 {
     switch (command) {
-    case CounterCommand::RecordKeep: key(Qt::Key_Control, 37, 0xffe3); break;
-    case CounterCommand::RecordPrint: key(Qt::Key_Control, 105, 0xffe4); break;
-    case CounterCommand::RecordAndClear: key(Qt::Key_F1); break;
-    case CounterCommand::RecordPreview: key(Qt::Key_F5); break;
-    default: break;
+    case CounterCommand::RecordKeep:
+        key(Qt::Key_Control, 37, 0xffe3);
+        break;
+    case CounterCommand::RecordPrint:
+        key(Qt::Key_Control, 105, 0xffe4);
+        break;
+    case CounterCommand::RecordAndClear:
+        key(Qt::Key_F1);
+        break;
+    case CounterCommand::RecordPreview:
+        key(Qt::Key_F5);
+        break;
+    default:
+        break;
     }
 }
 
@@ -361,11 +369,14 @@ QString Hands::returnByBarcode(const QString& codebar)
     QTest::keyClicks(field, codebar);
     // Open lines of the code that differ are listed: the seller takes the first, the newest.
     QListWidget* choices = nullptr;
-    QTest::qWaitFor([&] {
-        choices = desk->dialog() ? desk->dialog()->findChild<QListWidget*>(QStringLiteral("returnChoices"))
-                                 : nullptr;
-        return !returned.isEmpty() || choices;
-    }, 5000);
+    QTest::qWaitFor(
+        [&] {
+            choices = desk->dialog()
+                          ? desk->dialog()->findChild<QListWidget*>(QStringLiteral("returnChoices"))
+                          : nullptr;
+            return !returned.isEmpty() || choices;
+        },
+        5000);
     if (choices && returned.isEmpty())
         QTest::keyClick(choices, Qt::Key_Return);
     if (returned.isEmpty())
@@ -389,8 +400,11 @@ bool Hands::command(CounterCommand command, bool button)
         case CounterCommand::RecordKeep:
         case CounterCommand::RecordPrint:
         case CounterCommand::RecordAndClear:
-        case CounterCommand::RecordPreview: press(command); break;
-        default: return false;
+        case CounterCommand::RecordPreview:
+            press(command);
+            break;
+        default:
+            return false;
         }
     }
     if (nothing && finished.isEmpty()) {

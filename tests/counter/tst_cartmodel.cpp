@@ -1,6 +1,6 @@
 #include "counter/cartmodel.h"
-#include "records/cartrules.h"
 #include "counter/carttable.h"
+#include "records/cartrules.h"
 
 #include <QAbstractItemModelTester>
 #include <QFontDatabase>
@@ -64,7 +64,8 @@ private slots:
         CartModel second(Language::french());
         second.setSecondCounter();
         second.setCart({sized});
-        QCOMPARE(second.index(0, CartModel::Product).data().toString(), QStringLiteral("Stylo \u2014 M"));
+        QCOMPARE(second.index(0, CartModel::Product).data().toString(),
+                 QStringLiteral("Stylo \u2014 M"));
 
         model.setCart({b});
         QCOMPARE(cell(0, CartModel::Product), isolated("1- Cahier"));

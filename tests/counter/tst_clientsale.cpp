@@ -1,10 +1,10 @@
 #include "counter/clientsale.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
-#include "documents/code.h"
 #include "counterfixtures.h"
-#include "logcapture.h"
+#include "documents/code.h"
 #include "documents/saleticket.h"
+#include "logcapture.h"
 #include "pdfcheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
@@ -422,8 +422,10 @@ private slots:
         const auto tshirt = [](const QString& size, const QString& qt) {
             ServerRow line;
             for (const auto& [key, value] :
-                 QList<std::pair<QString, QString>>{{"codebar", "T"}, {"nomproduit", "T-shirt"},
-                                                    {"prixt", "1500"}, {"taille", size},
+                 QList<std::pair<QString, QString>>{{"codebar", "T"},
+                                                    {"nomproduit", "T-shirt"},
+                                                    {"prixt", "1500"},
+                                                    {"taille", size},
                                                     {"qt", qt}})
                 line.insert(key, value);
             return line;

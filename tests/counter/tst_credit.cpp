@@ -13,12 +13,12 @@
 #include "testenv.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QJsonObject>
 
 using namespace shop;
 using namespace shop::testing;
@@ -147,7 +147,8 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(bool, found);
-        const QList<ServerRow> catalogue{line("P", "800", "1000", "1"), line("Q", "60", "250", "1")};
+        const QList<ServerRow> catalogue{line("P", "800", "1000", "1"),
+                                         line("Q", "60", "250", "1")};
         const auto values = credit::fromCatalogue(catalogue, line("P", "800", "1000", "2"), typed);
         QVERIFY(values.ok());
         QCOMPARE(values->has_value(), found);
@@ -222,11 +223,12 @@ private slots:
             values << v;
         }
         // The eleven keys, then the line the row credits: its barcode and size.
-        QCOMPARE(keys, (QStringList{"nom", "prenom", "card", "telephone", "nomproduit", "prixt",
-                                    "prixg", "priixbini", "cridi", "numbon", "qut", "codebar",
-                                    "taille"}));
-        QCOMPARE(values.mid(0, 11), (QStringList{"Ali", "", "", "Ali", "Tel P", "2000", "1600", "400", "500",
-                                                 bonNumber(screen->seed()).value(), "2"}));
+        QCOMPARE(keys,
+                 (QStringList{"nom", "prenom", "card", "telephone", "nomproduit", "prixt", "prixg",
+                              "priixbini", "cridi", "numbon", "qut", "codebar", "taille"}));
+        QCOMPARE(values.mid(0, 11),
+                 (QStringList{"Ali", "", "", "Ali", "Tel P", "2000", "1600", "400", "500",
+                              bonNumber(screen->seed()).value(), "2"}));
         QVERIFY(!values.at(11).isEmpty());
         QVERIFY(!post.header("Idempotency-Key").isEmpty());
         QTRY_VERIFY(!screen->findChild<CreditDialog*>());
@@ -239,10 +241,10 @@ private slots:
     // focus, names the credit that is posted.
     void aClientPickedFromTheDropDownNamesTheCredit()
     {
-        m_peer.serveRead("crid1.php",
-                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
-                                                             {"prenom", "B"},
-                                                             {"telephone", "0661000000"}}})});
+        m_peer.serveRead(
+            "crid1.php",
+            Fixture{200, jsonArray({QJsonObject{
+                             {"nom", "Karim"}, {"prenom", "B"}, {"telephone", "0661000000"}}})});
         auto screen = counterWithCart();
         CreditDialog* dialog = openCredit(*screen, 0);
         QVERIFY(dialog);
@@ -262,11 +264,15 @@ private slots:
         QTest::addColumn<QString>("prixt");     // the credit row's
         QTest::addColumn<QString>("priixbini"); // the credit row's
         QTest::newRow("nothing paid") << "0"
-                                      << "" << 2000.0 << "1000" << "2000" << "400";
+                                      << "" << 2000.0 << "1000"
+                                      << "2000"
+                                      << "400";
         // The row carries the total the seller confirmed: every reader of it owes what the
         // banner shows.
         QTest::newRow("total typed lower") << "500"
-                                           << "1800" << 1300.0 << "0" << "1800" << "200";
+                                           << "1800" << 1300.0 << "0"
+                                           << "1800"
+                                           << "200";
     }
 
     void amountsOfTheConfirmation()
@@ -283,8 +289,9 @@ private slots:
         const RecordedRequest row = m_peer.requestsTo("/torvane/cridi.php").first();
         QCOMPARE(formValue(row, "prixt"), prixt);
         QCOMPARE(formValue(row, "priixbini"), priixbini);
-        QCOMPARE(double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
-                 screen->credit());
+        QCOMPARE(
+            double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
+            screen->credit());
         QCOMPARE(screen->credit(), credit);
         QCOMPARE(screen->cart().at(0).value(u"cridi"), cridi);
     }
@@ -313,8 +320,7 @@ private slots:
         const QStringList line{"Tel P", "2000", "1600", "400", "2"};
         // The reduced price of the line's own lot, for the line's two pieces.
         const QStringList lot{"Tel P", "1900", "1600", "300", "2"};
-        QTest::newRow("IMEI beginning with another product's id")
-            << "356789012345678" << line;
+        QTest::newRow("IMEI beginning with another product's id") << "356789012345678" << line;
         QTest::newRow("another product's whole id") << "3" << line;
         QTest::newRow("another product's barcode") << "C" << line;
         QTest::newRow("the line's own id") << "31" << lot;
@@ -334,7 +340,8 @@ private slots:
         QJsonObject coque = lot("C", "Coque Silicone", "500");
         coque["prixt2"] = "450";
         coque["id"] = "3";
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({coque, p, lot("Q", "Cahier", "250")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({coque, p, lot("Q", "Cahier", "250")})});
         auto screen = counterWithCart();
         CreditDialog* dialog = openCredit(*screen, 0);
         QVERIFY(dialog);
@@ -363,16 +370,20 @@ private slots:
         QTest::addColumn<QString>("total"); // empty: as the dialog filled it
         QTest::newRow("no name") << ""
                                  << "0"
-                                 << "enter votre num de telephone" << "";
+                                 << "enter votre num de telephone"
+                                 << "";
         QTest::newRow("no payment") << "Ali"
                                     << ""
-                                    << "Text est vide" << "";
+                                    << "Text est vide"
+                                    << "";
         QTest::newRow("payment above the total") << "Ali"
                                                  << "2100"
-                                                 << "dépasse" << "";
+                                                 << "dépasse"
+                                                 << "";
         QTest::newRow("a total of 0") << "Ali"
                                       << "0"
-                                      << "supérieur à 0" << "0";
+                                      << "supérieur à 0"
+                                      << "0";
     }
 
     void refusedFormsPostNothing()

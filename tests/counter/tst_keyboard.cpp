@@ -15,8 +15,8 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -71,7 +71,8 @@ class TestKeyboard : public QObject
     }
     static bool press(Qt::Key key)
     {
-        QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : pointerWindow();
+        QWindow* to =
+            QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : pointerWindow();
         if (!to)
             return false;
         QTest::keyClick(to, key);
@@ -79,7 +80,8 @@ class TestKeyboard : public QObject
     }
     static void type(const QString& text)
     {
-        if (QWindow* to = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : pointerWindow())
+        if (QWindow* to =
+                QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : pointerWindow())
             for (QChar c : text)
                 QTest::keyClick(to, c.toLatin1());
     }
@@ -106,10 +108,12 @@ class TestKeyboard : public QObject
                        QApplication::focusWidget() == screen->scanField();
             })) {
             qWarning("%s: the keyboard went to %s, %s", step,
-                     QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className()
-                                                  : "no window",
-                     QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
-                                                 : "no widget");
+                     QApplication::activeWindow()
+                         ? QApplication::activeWindow()->metaObject()->className()
+                         : "no window",
+                     QApplication::focusWidget()
+                         ? qPrintable(QApplication::focusWidget()->objectName())
+                         : "no widget");
             return false;
         }
         return true;
@@ -137,9 +141,8 @@ private slots:
         PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
         PreferenceStore::instance().setText("typedeboutique", "telphone");
         pointServerAt(m_peer.baseUrl());
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, jsonArray({lot("A", "Ecouteurs", "150"),
-                                                 lot("B", "Stylo", "40")})});
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Ecouteurs", "150"),
+                                                                lot("B", "Stylo", "40")})});
         m_peer.serveRead("venteh.php", Fixture{200, "[]"});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});

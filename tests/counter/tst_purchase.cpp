@@ -36,10 +36,7 @@ struct Open {
     std::unique_ptr<enter> first;
     std::unique_ptr<enter3> second;
     std::unique_ptr<Hands> hands;
-    QString bon() const
-    {
-        return bonNumber(first ? first->seed() : second->seed()).value();
-    }
+    QString bon() const { return bonNumber(first ? first->seed() : second->seed()).value(); }
 };
 
 Open openCounter(Counter counter)
@@ -154,9 +151,9 @@ class TestPurchase : public QObject
         QTest::mouseClick(dialog->creditButton(), Qt::LeftButton);
         return QTest::qWaitFor(
                    [&] {
-                       return !closed.isEmpty() || (dialog->isEnabled() &&
-                                                    dialog->creditButton()->isEnabled() &&
-                                                    !dialog->messages().isEmpty());
+                       return !closed.isEmpty() ||
+                              (dialog->isEnabled() && dialog->creditButton()->isEnabled() &&
+                               !dialog->messages().isEmpty());
                    },
                    5000) &&
                !closed.isEmpty();
@@ -252,8 +249,8 @@ private slots:
     {
         QTest::addColumn<Counter>("counter");
         QTest::addColumn<QString>("change");
-        for (const auto& [name, counter] :
-             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+        for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
+                                            std::pair{"second counter", Counter::Second}}) {
             for (const char* change : {"minus", "remove", "price", "quantity"})
                 QTest::addRow("%s, %s", name, change) << counter << QString::fromLatin1(change);
         }
@@ -292,14 +289,11 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("title");
         const QList<std::pair<const char*, const char*>> refusals{
-            {"minus", "Produit déjà enregistré"},
-            {"remove", "Produit déjà enregistré"},
-            {"price", "Produit déjà enregistré"},
-            {"quantity", "Produit déjà enregistré"},
-            {"seller unset", "Vente non enregistrée"},
-            {"post refused", "Vente non enregistrée"}};
-        for (const auto& [name, counter] :
-             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}})
+            {"minus", "Produit déjà enregistré"},      {"remove", "Produit déjà enregistré"},
+            {"price", "Produit déjà enregistré"},      {"quantity", "Produit déjà enregistré"},
+            {"seller unset", "Vente non enregistrée"}, {"post refused", "Vente non enregistrée"}};
+        for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
+                                            std::pair{"second counter", Counter::Second}})
             for (const auto& [refusal, title] : refusals)
                 QTest::addRow("%s, %s", name, refusal)
                     << counter << QString::fromLatin1(refusal) << QString::fromUtf8(title);
@@ -317,9 +311,11 @@ private slots:
         if (refusal == u"seller unset") {
             // The shop's preferences without the seller's name.
             PreferenceStore::useFile(m_dir.filePath(QStringLiteral("unset.json")));
-            PreferenceStore::instance().setText(QStringLiteral("langage"), QStringLiteral("Francer"));
+            PreferenceStore::instance().setText(QStringLiteral("langage"),
+                                                QStringLiteral("Francer"));
             PreferenceStore::instance().setText(QStringLiteral("boutique"), QStringLiteral("Amal"));
-            PreferenceStore::instance().setText(QStringLiteral("telephone"), QStringLiteral("0550"));
+            PreferenceStore::instance().setText(QStringLiteral("telephone"),
+                                                QStringLiteral("0550"));
         }
         Open open = openCounter(counter);
         QWidget* screen = open.hands->screen();
@@ -327,11 +323,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(screen));
         QVERIFY(open.hands->scan("104"));
         if (refusal == u"post refused")
-            m_shop.between().setRule([](const QByteArray& method, const QByteArray& path,
-                                        const QByteArray&) {
-                return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail
-                                                                            : Fate::Forward;
-            });
+            m_shop.between().setRule(
+                [](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                    return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail
+                                                                              : Fate::Forward;
+                });
         if (refusal == u"seller unset") {
             open.hands->command(CounterCommand::RecordKeep); // refused: nothing is recorded
         } else if (refusal == u"post refused") {
@@ -348,7 +344,7 @@ private slots:
         scanByKeys(screen, QStringLiteral("105"));
         QTRY_COMPARE(piecesOf(open.hands->cart(), QStringLiteral("105")), 1);
         QCOMPARE(piecesOf(open.hands->cart(), QStringLiteral("104")), 1);
-        if (refusal != u"seller unset") // that row waited out the notice's reading time
+        if (refusal != u"seller unset")           // that row waited out the notice's reading time
             QCOMPARE(shownNotice(screen), title); // still there to read
         m_shop.between().setRule({});
     }
@@ -383,8 +379,8 @@ private slots:
     {
         QTest::addColumn<Counter>("counter");
         QTest::addColumn<QString>("when");
-        for (const auto& [name, counter] :
-             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+        for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
+                                            std::pair{"second counter", Counter::Second}}) {
             for (const char* when : {"after Left Ctrl", "while posting", "answer lost"})
                 QTest::addRow("%s, %s", name, when) << counter << QString::fromLatin1(when);
         }
@@ -448,11 +444,10 @@ private slots:
         Open open = openCounter(counter);
         QVERIFY(open.hands->scan("106"));
         const QString bon = open.bon();
-        m_shop.between().setRule(
-            [](const QByteArray& method, const QByteArray& path, const QByteArray&) {
-                return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail
-                                                                          : Fate::Forward;
-            });
+        m_shop.between().setRule([](const QByteArray& method, const QByteArray& path,
+                                    const QByteArray&) {
+            return method == "POST" && path == "/torvane/advente.php" ? Fate::Fail : Fate::Forward;
+        });
         QuestionSeam::setNextAnswer(0);
         QVERIFY(open.hands->command(CounterCommand::RecordKeep));
         m_shop.between().setRule({});
@@ -475,8 +470,8 @@ private slots:
         QTest::addColumn<Fate>("fate");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("held");
-        for (const auto& [name, counter] :
-             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+        for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
+                                            std::pair{"second counter", Counter::Second}}) {
             for (const char* change : {"remove", "price"}) {
                 QTest::addRow("%s, refused, %s", name, change)
                     << counter << Fate::Fail << QString::fromLatin1(change) << false;
@@ -529,8 +524,8 @@ private slots:
         QTest::addColumn<Counter>("counter");
         QTest::addColumn<QString>("payment");
         QTest::addColumn<QStringList>("stored"); // qt/cridi/verssement of each line
-        for (const auto& [name, counter] :
-             {std::pair{"first counter", Counter::First}, std::pair{"second counter", Counter::Second}}) {
+        for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
+                                            std::pair{"second counter", Counter::Second}}) {
             QTest::addRow("%s, nothing paid", name)
                 << counter << "0" << QStringList{"1/0/0", "1/3200/0"};
             QTest::addRow("%s, 500 paid", name)
@@ -638,13 +633,13 @@ private slots:
         for (const QString& product : products)
             QVERIFY(open.hands->scan(product));
         const QString bon = open.bon();
-        m_shop.between().setRule([fate](const QByteArray& method, const QByteArray& path,
-                                         const QByteArray& body) {
-            return method == "POST" && path == "/torvane/advente.php" &&
-                           body.contains("codebar=102")
-                       ? fate
-                       : Fate::Forward;
-        });
+        m_shop.between().setRule(
+            [fate](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                return method == "POST" && path == "/torvane/advente.php" &&
+                               body.contains("codebar=102")
+                           ? fate
+                           : Fate::Forward;
+            });
         QVERIFY(open.hands->command(CounterCommand::RecordPrint, true));
         QTRY_COMPARE(shownNotice(open.hands->screen()), notice);
         QCOMPARE(open.hands->cart().size(), 1);
@@ -716,8 +711,7 @@ private slots:
         sell(open);
         QStringList lines;
         for (const ServerRow& line : m_shop.saleLines(bon))
-            lines << line.value(u"taille") + "x" + line.value(u"qt") + "/" +
-                         line.value(u"cridi");
+            lines << line.value(u"taille") + "x" + line.value(u"qt") + "/" + line.value(u"cridi");
         lines.sort();
         QCOMPARE(lines, (QStringList{"Lx3/0", "Mx1/1200"}));
     }

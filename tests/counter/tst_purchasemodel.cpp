@@ -7,12 +7,12 @@
 // every day's takings as the sales screens count them (a closed day never changes).
 #include "accounts/cridi.h"
 #include "counter/creditdialog.h"
-#include "noticecheck.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counter/manualentry.h"
 #include "counter/returns.h"
 #include "menupick.h"
+#include "noticecheck.h"
 #include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
@@ -31,23 +31,23 @@
 #include "widgets/listtable.h"
 #include "widgets/suggestionfield.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
-#include <QSet>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -96,9 +96,9 @@ QString termsOf(const QString& key, qint64 pieces, const QString& cridi, const Q
 // What the seller's purchase is, as this test follows it.
 struct Model {
     struct Line {
-        qint64 held = 0;     // the server took them and the counter knows
-        qint64 lost = 0;     // the server took them, the answer was lost
-        qint64 refused = 0;  // posted, the server never saw them
+        qint64 held = 0;    // the server took them and the counter knows
+        qint64 lost = 0;    // the server took them, the answer was lost
+        qint64 refused = 0; // posted, the server never saw them
         bool onCredit = false;
         qint64 credited = 0; // the pieces its credit row covers
         qint64 payment = 0;  // what the client paid on them at the counter
@@ -115,13 +115,13 @@ struct Model {
         qint64 floor() const
         {
             const qint64 covered = onCredit ? std::max<qint64>(credited, 1)
-                                 : doubt    ? std::max<qint64>(doubtPieces, 1)
+                                   : doubt  ? std::max<qint64>(doubtPieces, 1)
                                             : 0;
             return std::max(counted(), covered);
         }
         bool termsFixed() const { return counted() > 0 || onCredit || doubt; }
     };
-    QHash<QString, Line> lines; // by key, the lines of the cart
+    QHash<QString, Line> lines;    // by key, the lines of the cart
     QHash<QString, qint64> pieces; // by key, what the server must hold under the bon
     qint64 money = 0;
     int credits = 0; // credit rows under the bon
@@ -217,12 +217,13 @@ class TestPurchaseModel : public QObject
             lines << QStringLiteral("%1 x%2 at %3, cridi %4 verssement %5")
                          .arg(keyOf(line), line.value(u"qt"), line.value(u"prixt"),
                               line.value(u"cridi"), line.value(u"verssement"));
-        for (const ServerRow& row : m_shop.saleLines(m_failedBon.isEmpty() ? m_model.bon : m_failedBon))
+        for (const ServerRow& row :
+             m_shop.saleLines(m_failedBon.isEmpty() ? m_model.bon : m_failedBon))
             lines << QStringLiteral("stored %1 x%2 at %3, cridi %4 verssement %5")
                          .arg(keyOf(row), row.value(u"qt"), row.value(u"prixt"),
                               row.value(u"cridi"), row.value(u"verssement"));
-        m_failure = why + u"\nsteps:\n  " + m_steps.join(u"\n  ") + u"\ncart:\n  " +
-                    lines.join(u"\n  ");
+        m_failure =
+            why + u"\nsteps:\n  " + m_steps.join(u"\n  ") + u"\ncart:\n  " + lines.join(u"\n  ");
     }
 
     void closeDialogs()
@@ -288,7 +289,8 @@ class TestPurchaseModel : public QObject
             break;
         }
         case 4: {
-            const QString price = QString::number(line.value(u"prixt").toLongLong() + 50 * (1 + pick(3)));
+            const QString price =
+                QString::number(line.value(u"prixt").toLongLong() + 50 * (1 + pick(3)));
             m_steps << QStringLiteral("price %1 on row %2").arg(price).arg(row);
             m_run.hands->press(row, QStringLiteral("price"));
             if (known.termsFixed())
@@ -353,7 +355,8 @@ class TestPurchaseModel : public QObject
         // A credit of nothing (no pieces) would let goods leave with no takings and no debt.
         if (total <= 0 || payment.toLongLong() > total) {
             if (m_run.hands->credit(row, client, payment))
-                return fail(QStringLiteral("a credit of nothing, or a payment above the line's total, was taken"));
+                return fail(QStringLiteral(
+                    "a credit of nothing, or a payment above the line's total, was taken"));
             return;
         }
         if (m_lostCredits && m_lost.bounded(4) == 0)
@@ -401,7 +404,8 @@ class TestPurchaseModel : public QObject
         m_shop.between().setRule({});
         setWriteCheckPace(std::chrono::milliseconds(1000), 6);
         if (!told)
-            return fail(QStringLiteral("the credit dialog said nothing of a row without an answer"));
+            return fail(
+                QStringLiteral("the credit dialog said nothing of a row without an answer"));
         Model::Line& line = m_model.lines[key];
         forgetDoubt(line);
         if (line.onCredit) {
@@ -493,9 +497,9 @@ class TestPurchaseModel : public QObject
         qint64 cash = (stored - marked) * price;
         if (marked > 0) {
             const bool paid = known.payment > 0;
-            m_model.marked[m_model.bon] << termsOf(key.section(u'/', 0, 0) + u'/', marked,
-                                                   paid ? u"0"_s : QString::number(price),
-                                                   QString::number(known.payment));
+            m_model.marked[m_model.bon]
+                << termsOf(key.section(u'/', 0, 0) + u'/', marked,
+                           paid ? u"0"_s : QString::number(price), QString::number(known.payment));
             cash += known.payment;
         }
         intoDrawer(cash);
@@ -529,8 +533,8 @@ class TestPurchaseModel : public QObject
             if (row.value(u"numbon") == codebar)
                 continue; // a return line
             sold.insert(row.value(u"idd"), row);
-            const bool marked = row.value(u"cridi").toLongLong() > 0 ||
-                                row.value(u"verssement").toLongLong() > 0;
+            const bool marked =
+                row.value(u"cridi").toLongLong() > 0 || row.value(u"verssement").toLongLong() > 0;
             cash[codebar] = cash.value(codebar, true) && !marked;
             if (row.value(u"retour").toDouble() == 0)
                 open.insert(codebar);
@@ -550,7 +554,8 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("F3 took nothing back"));
         const ServerRow line = sold.value(idd);
         if (line.value(u"codebar") != codebar || line.value(u"retour").toDouble() != 0)
-            return fail(QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
+            return fail(
+                QStringLiteral("F3 took back line %1, not a sold %2 still out").arg(idd, codebar));
         intoDrawer(-(qt(line) * line.value(u"prixt").toLongLong()));
     }
 
@@ -579,7 +584,8 @@ class TestPurchaseModel : public QObject
         if (!m_model.bon.isEmpty() || !cart().isEmpty() || m_extra.bounded(3) != 0)
             return;
         switch (m_extra.bounded(5)) {
-        case 4: return panelStep();
+        case 4:
+            return panelStep();
         case 0: {
             // Now and then the line just paid on comes back from its bon, on the same day.
             const QString bon = paymentStep();
@@ -590,9 +596,12 @@ class TestPurchaseModel : public QObject
                 takeBackStep(true, bon);
             return;
         }
-        case 1: return manualStep();
-        case 2: return takeBackStep(false);
-        case 3: return takeBackStep(true);
+        case 1:
+            return manualStep();
+        case 2:
+            return takeBackStep(false);
+        case 3:
+            return takeBackStep(true);
         }
     }
 
@@ -616,7 +625,10 @@ class TestPurchaseModel : public QObject
         const bool settles = row.paid == 0 && m_more.bounded(3) == 0;
         const qint64 amount =
             settles ? owed : 1 + qint64(m_extra.bounded(int(std::min<qint64>(owed - 1, 900))));
-        m_steps << QStringLiteral("credit screen: %1 pays %2 on %3").arg(row.client).arg(amount).arg(rowKey);
+        m_steps << QStringLiteral("credit screen: %1 pays %2 on %3")
+                       .arg(row.client)
+                       .arg(amount)
+                       .arg(rowKey);
         auto screen = std::make_unique<cridi>();
         screen->resize(1200, 700);
         screen->show();
@@ -625,7 +637,8 @@ class TestPurchaseModel : public QObject
         QSignalSpy read(screen.get(), &cridi::listsRead);
         if (!pickSuggestion(screen->searchField(), row.client, 0) ||
             !QTest::qWaitFor([&] { return !screen->clientRows().isEmpty(); }, 5000))
-            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)), QString();
+            return fail(QStringLiteral("the credit screen did not show %1").arg(row.client)),
+                   QString();
         // The row of the table that is this one.
         const QString bon = rowKey.section(u'/', 0, 0), codebar = rowKey.section(u'/', 1, 1),
                       size = rowKey.section(u'/', 2, 2);
@@ -644,16 +657,19 @@ class TestPurchaseModel : public QObject
                 position = i;
         }
         if (position < 0)
-            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey)), QString();
+            return fail(QStringLiteral("the credit screen does not list the row %1").arg(rowKey)),
+                   QString();
         QSignalSpy written(screen.get(), &cridi::written);
         pickFromMenu(screen->clientTable(), position, 7, QStringLiteral("Peimont"));
         QDialog* dialog = nullptr;
-        (void)QTest::qWaitFor([&] {
-            for (QDialog* d : screen->findChildren<QDialog*>())
-                if (d->isVisible() && d->findChild<QLineEdit*>(QStringLiteral("paymentField")))
-                    dialog = d;
-            return dialog != nullptr;
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QDialog* d : screen->findChildren<QDialog*>())
+                    if (d->isVisible() && d->findChild<QLineEdit*>(QStringLiteral("paymentField")))
+                        dialog = d;
+                return dialog != nullptr;
+            },
+            3000);
         if (!dialog)
             return fail(QStringLiteral("no payment dialog opened")), QString();
         QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("paymentField")),
@@ -713,12 +729,13 @@ class TestPurchaseModel : public QObject
             QWidget* cell = panel.offlineList()->cellWidget(at(), 6);
             return cell ? cell->findChild<QToolButton*>(QStringLiteral("return")) : nullptr;
         };
-        QToolButton* button =
-            QTest::qWaitFor([&] { return returnButton() != nullptr; }, 5000) ? returnButton()
-                                                                              : nullptr;
+        QToolButton* button = QTest::qWaitFor([&] { return returnButton() != nullptr; }, 5000)
+                                  ? returnButton()
+                                  : nullptr;
         if (!button)
             return fail(QStringLiteral("no return button on the panel's row of line %1").arg(idd));
-        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        const bool credit =
+            line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
                                (m_clothing ? line.value(u"taille") : QString());
         // The open credit rows: a returned line's row is closed (first), not deleted.
@@ -730,19 +747,22 @@ class TestPurchaseModel : public QObject
         };
         const qsizetype creditRows = rowsLeft();
         QTest::mouseClick(button, Qt::LeftButton);
-        const bool marked = QTest::qWaitFor([&] {
-            for (const ServerRow& r : soldRows())
-                if (r.value(u"idd") == idd)
-                    return r.value(u"retour").toDouble() != 0;
-            return false;
-        }, 5000);
+        const bool marked = QTest::qWaitFor(
+            [&] {
+                for (const ServerRow& r : soldRows())
+                    if (r.value(u"idd") == idd)
+                        return r.value(u"retour").toDouble() != 0;
+                return false;
+            },
+            5000);
         if (!marked)
             return fail(QStringLiteral("the panel did not take line %1 back").arg(idd));
         qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
         if (credit) {
             if (m_model.rows.contains(rowKey) &&
                 !QTest::qWaitFor([&] { return rowsLeft() < creditRows; }, 5000))
-                return fail(QStringLiteral("the panel's return left the credit row of %1 open").arg(idd));
+                return fail(
+                    QStringLiteral("the panel's return left the credit row of %1 open").arg(idd));
             const Model::Row paid = m_model.rows.take(rowKey);
             refund = std::max(paid.paid, line.value(u"verssement").toLongLong());
             // Closed, not deleted: her history keeps what she paid, she owes nothing for it.
@@ -769,10 +789,12 @@ class TestPurchaseModel : public QObject
             return fail(QStringLiteral("no manual entry button"));
         QTest::mouseClick(button, Qt::LeftButton);
         ManualEntry* entry = nullptr;
-        (void)QTest::qWaitFor([&] {
-            entry = m_run.hands->screen()->findChild<ManualEntry*>();
-            return entry && entry->isVisible();
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                entry = m_run.hands->screen()->findChild<ManualEntry*>();
+                return entry && entry->isVisible();
+            },
+            3000);
         if (!entry)
             return fail(QStringLiteral("the manual entry did not open"));
         QTest::keyClick(entry->kindBox(), Qt::Key_Down);
@@ -785,7 +807,8 @@ class TestPurchaseModel : public QObject
         QSignalSpy closed(entry, &QObject::destroyed);
         QTest::mouseClick(entry->recordButton(), Qt::LeftButton);
         if (!closed.wait(5000) && closed.isEmpty())
-            return fail(QStringLiteral("the manual line was not recorded: %1").arg(entry->message()));
+            return fail(
+                QStringLiteral("the manual line was not recorded: %1").arg(entry->message()));
         intoDrawer(price);
     }
 
@@ -819,16 +842,18 @@ class TestPurchaseModel : public QObject
         // Now and then at the other counter, which has held its lists since it opened.
         const bool other = m_run.otherHands && onlyBon.isEmpty() && m_more.bounded(3) == 0;
         Hands& hands = other ? *m_run.otherHands : *m_run.hands;
-        ReturnDesk* desk = other ? (m_run.otherFirst ? m_run.otherFirst->returnDesk()
-                                                     : m_run.otherSecond->returnDesk())
-                                 : (m_run.first ? m_run.first->returnDesk()
-                                                : m_run.second->returnDesk());
+        ReturnDesk* desk =
+            other ? (m_run.otherFirst ? m_run.otherFirst->returnDesk()
+                                      : m_run.otherSecond->returnDesk())
+                  : (m_run.first ? m_run.first->returnDesk() : m_run.second->returnDesk());
         QString idd;
         if (!byBon) {
-            m_steps << QStringLiteral("F3 of %1, any line%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            m_steps << QStringLiteral("F3 of %1, any line%2")
+                           .arg(chosen, other ? u" (other counter)"_s : QString());
             idd = hands.returnByBarcode(chosen);
         } else {
-            m_steps << QStringLiteral("return from bon %1%2").arg(chosen, other ? u" (other counter)"_s : QString());
+            m_steps << QStringLiteral("return from bon %1%2")
+                           .arg(chosen, other ? u" (other counter)"_s : QString());
             idd = returnFromBon(desk, chosen, hands);
             if (!m_failure.isEmpty())
                 return;
@@ -836,9 +861,12 @@ class TestPurchaseModel : public QObject
         if (idd.isEmpty())
             return fail(QStringLiteral("nothing was taken back"));
         const ServerRow line = sold.value(idd);
-        if (!sold.contains(idd) || (byBon ? line.value(u"numbon") : line.value(u"codebar")) != chosen)
-            return fail(QStringLiteral("line %1 was taken back, not a sold line of %2 still out").arg(idd, chosen));
-        const bool credit = line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
+        if (!sold.contains(idd) ||
+            (byBon ? line.value(u"numbon") : line.value(u"codebar")) != chosen)
+            return fail(QStringLiteral("line %1 was taken back, not a sold line of %2 still out")
+                            .arg(idd, chosen));
+        const bool credit =
+            line.value(u"cridi").toLongLong() > 0 || line.value(u"verssement").toLongLong() > 0;
         qint64 refund = qt(line) * line.value(u"prixt").toLongLong();
         const QString rowKey = line.value(u"numbon") + u'/' + line.value(u"codebar") + u'/' +
                                (m_clothing ? line.value(u"taille") : QString());
@@ -850,7 +878,8 @@ class TestPurchaseModel : public QObject
             Model::Client& client = m_model.clients[row.client];
             client.owed -= row.price - row.paid;
         }
-        m_steps.last() += QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
+        m_steps.last() +=
+            QStringLiteral(": %1 x%2 gives back %3").arg(idd, line.value(u"qt")).arg(refund);
         // F3 always records a return line; the bon records one for a line of an earlier day,
         // or for a line of today whose client paid more on its credit row than at the counter
         // (a line of today is otherwise only marked).
@@ -871,7 +900,8 @@ class TestPurchaseModel : public QObject
         if (!button)
             return fail(QStringLiteral("no return-by-bon button")), QString();
         QTest::mouseClick(button, Qt::LeftButton);
-        if (!QTest::qWaitFor([desk] { return desk->dialog() && desk->dialog()->isVisible(); }, 3000))
+        if (!QTest::qWaitFor([desk] { return desk->dialog() && desk->dialog()->isVisible(); },
+                             3000))
             return fail(QStringLiteral("the bon dialog did not open")), QString();
         auto* field = desk->dialog()->findChild<QLineEdit*>(QStringLiteral("returnField"));
         QTest::keyClicks(field, bon);
@@ -887,7 +917,8 @@ class TestPurchaseModel : public QObject
             QDialog* dialog = desk->dialog();
             if (!dialog || dialog->objectName() != u"bonDialog"_s)
                 return false;
-            for (QToolButton* icon : dialog->findChildren<QToolButton*>(QStringLiteral("returnLine")))
+            for (QToolButton* icon :
+                 dialog->findChildren<QToolButton*>(QStringLiteral("returnLine")))
                 if (icon->isVisible() && icon->isEnabled())
                     icons << icon;
             return !icons.isEmpty();
@@ -944,15 +975,16 @@ class TestPurchaseModel : public QObject
     void commandStep()
     {
         static const QList<std::pair<CounterCommand, bool>> commands{
-            {CounterCommand::RecordKeep, false},  {CounterCommand::RecordKeep, false},
-            {CounterCommand::RecordPrint, false}, {CounterCommand::RecordPrint, true},
+            {CounterCommand::RecordKeep, false},     {CounterCommand::RecordKeep, false},
+            {CounterCommand::RecordPrint, false},    {CounterCommand::RecordPrint, true},
             {CounterCommand::RecordAndClear, false}, {CounterCommand::RecordPreview, false}};
         const auto [command, button] = commands.at(pick(int(commands.size())));
         // A credit row in doubt is looked up before anything of the cart is recorded: the
         // seller is told so, nothing is posted, and once the server holds the row the line
         // is on credit; the seller records again.
         if (doubtInCart()) {
-            m_steps << QStringLiteral("command %1 with a credit in doubt: looked up first").arg(int(command));
+            m_steps << QStringLiteral("command %1 with a credit in doubt: looked up first")
+                           .arg(int(command));
             QWidget* screen = m_run.hands->screen();
             dismissNotices(screen);
             const qsizetype lines = m_shop.server().rows(QStringLiteral("venteh.php")).size();
@@ -962,14 +994,17 @@ class TestPurchaseModel : public QObject
             else
                 m_run.hands->press(command);
             const auto told = [screen](const QString& title) {
-                for (const QWidget* notice : screen->findChildren<QWidget*>(QStringLiteral("notice")))
-                    if (const auto* label = notice->findChild<QLabel*>(QStringLiteral("noticeTitle")))
+                for (const QWidget* notice :
+                     screen->findChildren<QWidget*>(QStringLiteral("notice")))
+                    if (const auto* label =
+                            notice->findChild<QLabel*>(QStringLiteral("noticeTitle")))
                         if (label->text() == title)
                             return true;
                 return false;
             };
             if (!QTest::qWaitFor([&] { return told(u"Crédit vérifié"_s); }, 5000))
-                return fail(QStringLiteral("the credit in doubt was not looked up before the recording"));
+                return fail(
+                    QStringLiteral("the credit in doubt was not looked up before the recording"));
             if (m_shop.server().rows(QStringLiteral("venteh.php")).size() != lines)
                 return fail(QStringLiteral("a line was recorded while its credit was in doubt"));
             settleDoubts();
@@ -991,8 +1026,7 @@ class TestPurchaseModel : public QObject
                                                      const QByteArray& path,
                                                      const QByteArray& body) {
                 const QByteArray field = "codebar=" + failing.toLatin1() + '&';
-                return method == "POST" && path == "/torvane/advente.php" &&
-                               body.contains(field)
+                return method == "POST" && path == "/torvane/advente.php" && body.contains(field)
                            ? fate
                            : Fate::Forward;
             });
@@ -1102,7 +1136,9 @@ class TestPurchaseModel : public QObject
         static const QRegularExpression total(QStringLiteral("total:([0-9]+)\\.0 DA"));
         const QString printed = total.match(text).captured(1);
         if (printed != QString::number(m_model.money))
-            fail(QStringLiteral("ticket total %1, the bon holds %2").arg(printed).arg(m_model.money));
+            fail(QStringLiteral("ticket total %1, the bon holds %2")
+                     .arg(printed)
+                     .arg(m_model.money));
         if (!text.contains(bon))
             fail(QStringLiteral("the ticket does not print bon %1").arg(bon));
         if (m_clothing)
@@ -1156,14 +1192,16 @@ class TestPurchaseModel : public QObject
                 continue;
             const auto done = m_model.finished.constFind(it.key());
             if (done == m_model.finished.cend())
-                return fail(QStringLiteral("sale lines under bon %1, no sale of which").arg(it.key()));
+                return fail(
+                    QStringLiteral("sale lines under bon %1, no sale of which").arg(it.key()));
             if (done->pieces != it->pieces || done->money != it->money)
-                return fail(QStringLiteral("bon %1 holds %2 pieces for %3 DA, its sale had %4 for %5")
-                                .arg(it.key())
-                                .arg(it->pieces)
-                                .arg(it->money)
-                                .arg(done->pieces)
-                                .arg(done->money));
+                return fail(
+                    QStringLiteral("bon %1 holds %2 pieces for %3 DA, its sale had %4 for %5")
+                        .arg(it.key())
+                        .arg(it->pieces)
+                        .arg(it->money)
+                        .arg(done->pieces)
+                        .arg(done->money));
         }
         if (!m_model.bon.isEmpty()) {
             for (auto it = m_model.pieces.cbegin(); it != m_model.pieces.cend(); ++it) {
@@ -1236,8 +1274,10 @@ class TestPurchaseModel : public QObject
             held.sort();
             expected.sort();
             if (held != expected)
-                return m_failedBon = bon, fail(QStringLiteral("bon %1 stores the credit terms [%2], the sale made [%3]")
-                                .arg(bon, held.join(u"; "), expected.join(u"; ")));
+                return m_failedBon = bon,
+                       fail(
+                           QStringLiteral("bon %1 stores the credit terms [%2], the sale made [%3]")
+                               .arg(bon, held.join(u"; "), expected.join(u"; ")));
         }
         QHash<QString, Model::Client> clients;
         for (const QJsonValue& value : m_shop.server().rows(QStringLiteral("crid1.php"))) {
@@ -1315,11 +1355,13 @@ class TestPurchaseModel : public QObject
         if (seed % 2 == 0) {
             if (second) {
                 m_run.otherFirst = std::make_unique<enter>(QStringLiteral("Amal"));
-                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherFirst->catalogue().isEmpty(); }, 5000));
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherFirst->catalogue().isEmpty(); },
+                                        5000));
                 m_run.otherHands = std::make_unique<Hands>(m_run.otherFirst.get());
             } else {
                 m_run.otherSecond = std::make_unique<enter3>();
-                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherSecond->catalogue().isEmpty(); }, 5000));
+                QVERIFY(QTest::qWaitFor([&] { return !m_run.otherSecond->catalogue().isEmpty(); },
+                                        5000));
                 m_run.otherHands = std::make_unique<Hands>(m_run.otherSecond.get());
             }
             m_run.otherHands->screen()->show();

@@ -1,7 +1,6 @@
 #include "counter/enter.h"
-#include "noticecheck.h"
-#include "widgets/counterprompt.h"
 #include "counterfixtures.h"
+#include "noticecheck.h"
 #include "pdfcheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
@@ -13,6 +12,7 @@
 #include "records/localserver.h"
 #include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/counterprompt.h"
 #include "widgets/navigator.h"
 
 #include <QApplication>
@@ -25,9 +25,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -264,8 +264,8 @@ private slots:
     void shopWithoutLogoSellsAndPrints()
     {
         QFETCH(QString, logo);
-        PreferenceStore::instance().setText("logo", logo.isEmpty() ? QString()
-                                                                   : m_dir.filePath(logo));
+        PreferenceStore::instance().setText("logo",
+                                            logo.isEmpty() ? QString() : m_dir.filePath(logo));
         auto screen = counterWithCart();
         record(*screen, CounterCommand::RecordPrint);
         QCOMPARE(m_peer.requestsTo("/torvane/advente.php").size(), 2);
@@ -534,7 +534,8 @@ private slots:
         // with it. "A" has three pieces in stock.
         QJsonObject b = lot("B", "Cahier", "100");
         b.remove("prixg2");
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "250", "3"), b})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("A", "Stylo", "250", "3"), b})});
         auto screen = counterWithCart();
         QuestionSeam::setNextAnswer(0);
         record(*screen, CounterCommand::RecordKeep);
@@ -550,7 +551,9 @@ private slots:
         QTest::qWait(100);
         qint64 pieces = 0;
         for (const RecordedRequest& post : m_peer.requestsTo("/torvane/advente.php"))
-            pieces += formValue(post, "codebar") == QStringLiteral("A") ? formValue(post, "qt").toLongLong() : 0;
+            pieces += formValue(post, "codebar") == QStringLiteral("A")
+                          ? formValue(post, "qt").toLongLong()
+                          : 0;
         QCOMPARE(pieces, 0);
         QCOMPARE(shownNotice(screen.get()), "Vente non enregistrée");
         QCOMPARE(screen->cart().size(), 2);

@@ -79,11 +79,13 @@ QRect textRect(const QLabel* label, const QWidget* in)
     // As the label paints plain text: aligned and laid out in the text's own direction.
     const Qt::LayoutDirection direction =
         label->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
-    int flags = int(QStyle::visualAlignment(direction, label->alignment())) |
-                (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    int flags =
+        int(QStyle::visualAlignment(direction, label->alignment())) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     if (label->wordWrap())
         flags |= Qt::TextWordWrap;
-    const QRect drawn = label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
+    const QRect drawn =
+        label->fontMetrics().boundingRect(label->contentsRect(), flags, label->text());
     return drawn.translated(label->mapTo(in, QPoint()));
 }
 
@@ -153,9 +155,9 @@ class TestReturns : public QObject
             return nullptr;
         QDialog* dialog = screen.returnDesk()->dialog();
         if (!QTest::qWaitForWindowExposed(dialog) || !QTest::qWaitFor([dialog, lines] {
-                return std::ranges::count_if(dialog->findChildren<QLabel*>("handBack"),
-                                             [](const QLabel* label) { return label->isVisible(); }) ==
-                       lines;
+                return std::ranges::count_if(
+                           dialog->findChildren<QLabel*>("handBack"),
+                           [](const QLabel* label) { return label->isVisible(); }) == lines;
             }))
             return nullptr;
         for (int pass = 0; pass < 3; ++pass)
@@ -238,11 +240,16 @@ private slots:
     {
         QTest::addColumn<QString>("key"); // the older line's value that differs
         QTest::addColumn<QString>("value");
-        QTest::newRow("on credit and cash") << "cridi" << "1200";
-        QTest::newRow("two clients") << "telephone" << "0777000111";
-        QTest::newRow("two sizes") << "taille" << "M";
-        QTest::newRow("two prices") << "prixt" << "1000";
-        QTest::newRow("alike: no list") << "" << "";
+        QTest::newRow("on credit and cash") << "cridi"
+                                            << "1200";
+        QTest::newRow("two clients") << "telephone"
+                                     << "0777000111";
+        QTest::newRow("two sizes") << "taille"
+                                   << "M";
+        QTest::newRow("two prices") << "prixt"
+                                    << "1000";
+        QTest::newRow("alike: no list") << ""
+                                        << "";
     }
     void differingLinesAreChosenFromAList()
     {
@@ -319,7 +326,9 @@ private slots:
     {
         QFETCH(bool, f3);
         constexpr int kPieces = 20;
-        const auto code = [](int i) { return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0')); };
+        const auto code = [](int i) {
+            return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0'));
+        };
         QList<QJsonObject> sales;
         for (int i = 0; i < kPieces; ++i)
             sales << sold(QString::number(i + 1), code(i), "1");
@@ -375,7 +384,9 @@ private slots:
         Notice::setTimes(kShown, 1);
         const auto times = qScopeGuard([] { Notice::setTimes(); });
         constexpr int kPieces = 40;
-        const auto code = [](int i) { return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0')); };
+        const auto code = [](int i) {
+            return QStringLiteral("76130000000%1").arg(i, 2, 10, QChar(u'0'));
+        };
         QList<QJsonObject> sales;
         for (int i = 0; i < kPieces; ++i)
             sales << sold(QString::number(i + 1), code(i), "1");
@@ -400,11 +411,13 @@ private slots:
         QElapsedTimer sinceLast;
         QTRY_VERIFY2_WITH_TIMEOUT(returned.size() == kPieces && (sinceLast.start(), true),
                                   qPrintable(QString::number(returned.size())), 20000);
-        QVERIFY2(first && noticeNames(screen.get(), u"(40 lignes)"_s), "the first notice was replaced");
+        QVERIFY2(first && noticeNames(screen.get(), u"(40 lignes)"_s),
+                 "the first notice was replaced");
         // Forty lines and the sum are read well past a three-line notice's time.
         QTRY_VERIFY_WITH_TIMEOUT(!first || first->isHidden() || first->objectName() != u"notice",
                                  60000);
-        QVERIFY2(sinceLast.elapsed() >= 4 * kShown, qPrintable(QString::number(sinceLast.elapsed())));
+        QVERIFY2(sinceLast.elapsed() >= 4 * kShown,
+                 qPrintable(QString::number(sinceLast.elapsed())));
 
         // Its button ends it at once, however long it would have stayed.
         Notice::setTimes(60000, 1);
@@ -511,9 +524,12 @@ private slots:
         QTest::addColumn<bool>("f3");
         QTest::addColumn<QString>("codebar");
         QTest::addColumn<QString>("told");
-        QTest::newRow("F3: never sold") << true << "999" << "Aucune vente du code 999";
-        QTest::newRow("F3: taken back already") << true << "222" << "a déjà été retourné";
-        QTest::newRow("button: never sold") << false << "999" << "Aucune vente du code 999";
+        QTest::newRow("F3: never sold") << true << "999"
+                                        << "Aucune vente du code 999";
+        QTest::newRow("F3: taken back already") << true << "222"
+                                                << "a déjà été retourné";
+        QTest::newRow("button: never sold") << false << "999"
+                                            << "Aucune vente du code 999";
         QTest::newRow("button: only a line of two") << false << "111"
                                                     << "Aucune vente d'une seule pièce";
     }
@@ -580,8 +596,9 @@ private slots:
     // name, the dialog closes, and the second reaches the cart.
     void defectScanIsSaidAndTheNextReachesTheCart()
     {
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
-                                                                lot(kScanned, "Jean", "2500")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
+                                                 lot(kScanned, "Jean", "2500")})});
         auto screen = counter({});
         QTRY_COMPARE(screen->catalogue().size(), 2);
         screen->resize(1366, 768);
@@ -597,7 +614,8 @@ private slots:
         QVERIFY(recorded.size() == 1 || recorded.wait(3000));
         QTRY_VERIFY(!desk->dialog());
         // Said by name before the next scan (whose own notices may take its place).
-        QTRY_VERIFY2(noticeNames(screen.get(), QStringLiteral("Câble")), qPrintable(shownNotice(screen.get())));
+        QTRY_VERIFY2(noticeNames(screen.get(), QStringLiteral("Câble")),
+                     qPrintable(shownNotice(screen.get())));
         typeAtFocus(kScanned, true, 5);
         QTRY_COMPARE(screen->cart().size(), 1);
         QCOMPARE(screen->cart().first().value(u"codebar"), kScanned);
@@ -675,9 +693,10 @@ private slots:
         QFETCH(QString, language);
         registerFonts();
         PreferenceStore::instance().setText("langage", language);
-        const QStringList names{QStringLiteral("Coque iPhone 15 Pro Max silicone transparente"),
-                                QStringLiteral("سماعة بلوتوث JBL Tune 510BT لاسلكية أصلية مع علبة الشحن"),
-                                QStringLiteral("Chargeur rapide Samsung 25W USB-C avec câble 1m")};
+        const QStringList names{
+            QStringLiteral("Coque iPhone 15 Pro Max silicone transparente"),
+            QStringLiteral("سماعة بلوتوث JBL Tune 510BT لاسلكية أصلية مع علبة الشحن"),
+            QStringLiteral("Chargeur rapide Samsung 25W USB-C avec câble 1m")};
         QList<QJsonObject> sales;
         for (qsizetype i = 0; i < names.size(); ++i) {
             QJsonObject line = sold(QString::number(i + 1), "111", "1");
@@ -776,7 +795,9 @@ private slots:
     void bonListSaysItInSight()
     {
         constexpr int kBurst = 40;
-        const auto code = [](int i) { return QStringLiteral("61300000002%1").arg(i, 2, 10, QChar(u'0')); };
+        const auto code = [](int i) {
+            return QStringLiteral("61300000002%1").arg(i, 2, 10, QChar(u'0'));
+        };
         QList<QJsonObject> catalogue{lot("A", "Stylo", "150")};
         for (int i = 0; i < kBurst; ++i)
             catalogue << lot(code(i), QStringLiteral("Article %1").arg(i), "100");
@@ -797,15 +818,18 @@ private slots:
         QTRY_COMPARE(QApplication::activeWindow(), list);
 
         typeAtFocus(code(0), true, 5);
-        QTRY_VERIFY2(bonNoticeInSight(list).contains(u"Article 0"), qPrintable(bonNoticeInSight(list)));
+        QTRY_VERIFY2(bonNoticeInSight(list).contains(u"Article 0"),
+                     qPrintable(bonNoticeInSight(list)));
         for (int i = 1; i < kBurst; ++i)
             typeAtFocus(code(i), true, 5);
         QTRY_VERIFY2(bonNoticeInSight(list).contains(u"(40)"), qPrintable(bonNoticeInSight(list)));
         QCOMPARE(bonNoticeInSight(list).count(u"Article "), kBurst);
         const QRect free = list->screen()->availableGeometry();
-        QVERIFY2(free.contains(list->frameGeometry()),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(list->x()).arg(list->y())
-                                .arg(list->width()).arg(list->height())));
+        QVERIFY2(free.contains(list->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                      .arg(list->x())
+                                                                      .arg(list->y())
+                                                                      .arg(list->width())
+                                                                      .arg(list->height())));
         const auto* area = list->findChild<QWidget*>("bonNoticeArea");
         QVERIFY(area->height() <= free.height() / 4);
         // Above the buttons.
@@ -826,8 +850,8 @@ private slots:
     // stays clear of the field and the prompt within the screen.
     void bonPromptRefusesAndStartsAfresh()
     {
-        auto screen = counter({sold("1", "111", "1", "2519984650239362"),
-                               sold("2", "222", "1", "2519984650239362")});
+        auto screen = counter(
+            {sold("1", "111", "1", "2519984650239362"), sold("2", "222", "1", "2519984650239362")});
         QVERIFY(bonPromptByClick(*screen));
         ReturnDesk* desk = screen->returnDesk();
         QDialog* entry = desk->dialog();
@@ -846,8 +870,10 @@ private slots:
         const QRect messageRect(message->mapTo(entry, QPoint()), message->size());
         QVERIFY2(!fieldRect.intersects(messageRect) && messageRect.top() >= fieldRect.bottom(),
                  qPrintable(QStringLiteral("field %1-%2, message %3-%4")
-                                .arg(fieldRect.top()).arg(fieldRect.bottom())
-                                .arg(messageRect.top()).arg(messageRect.bottom())));
+                                .arg(fieldRect.top())
+                                .arg(fieldRect.bottom())
+                                .arg(messageRect.top())
+                                .arg(messageRect.bottom())));
         QVERIFY(entry->rect().contains(messageRect));
         // The right bon, scanned next, is read alone.
         typeAtFocus(QStringLiteral("2519984650239362"), false, 5);
@@ -862,8 +888,10 @@ private slots:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("said");
-        QTest::newRow("French") << "Francer" << "« Jean » est un produit, pas un bon";
-        QTest::newRow("Arabic") << "arabe" << "«Jean» منتج وليس قسيمة";
+        QTest::newRow("French") << "Francer"
+                                << "« Jean » est un produit, pas un bon";
+        QTest::newRow("Arabic") << "arabe"
+                                << "«Jean» منتج وليس قسيمة";
     }
 
     void bonPromptNamesAScannedProduct()
@@ -871,8 +899,9 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QString, said);
         PreferenceStore::instance().setText("langage", language);
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("A", "Stylo", "150"),
-                                                                lot("6130000000046", "Jean", "1000")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("A", "Stylo", "150"),
+                                                 lot("6130000000046", "Jean", "1000")})});
         auto screen = counter({sold("1", "111", "1", "2519984650239362")});
         QVERIFY(bonPromptByClick(*screen));
         ReturnDesk* desk = screen->returnDesk();
@@ -948,12 +977,15 @@ private slots:
             for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts)) {
                 const int wide = label->fontMetrics().horizontalAdvance(word);
                 if (wide > inside.width())
-                    cut << QStringLiteral("\"%1\" needs %2, has %3").arg(word).arg(wide).arg(inside.width());
+                    cut << QStringLiteral("\"%1\" needs %2, has %3")
+                               .arg(word)
+                               .arg(wide)
+                               .arg(inside.width());
             }
             // The name is read first: it keeps room for a usual name's characters on a line.
             if (label->text() == big["nomproduit"].toString()) {
-                const int usual = label->fontMetrics().horizontalAdvance(
-                    label->text().left(kUsualNameLength));
+                const int usual =
+                    label->fontMetrics().horizontalAdvance(label->text().left(kUsualNameLength));
                 if (usual > inside.width())
                     cut << QStringLiteral("the name has %1, a usual name needs %2")
                                .arg(inside.width())
@@ -980,7 +1012,8 @@ private slots:
         constexpr int kLines = 44;
         QList<QJsonObject> sales;
         for (int i = 0; i < kLines; ++i) {
-            QJsonObject line = sold(QString::number(i + 1), QStringLiteral("61300000%1").arg(i, 2, 10, QChar(u'0')), "1",
+            QJsonObject line = sold(QString::number(i + 1),
+                                    QStringLiteral("61300000%1").arg(i, 2, 10, QChar(u'0')), "1",
                                     "5551", "2024-12-15");
             line["prixt"] = price;
             line["verssement"] = price;

@@ -9,9 +9,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -81,7 +81,8 @@ class TestReturnsSecond : public QObject
         auto made = std::make_unique<ReturnDesk>(std::move(host), counter);
         made->gedata2();
         made->getlistcridi();
-        if (!QTest::qWaitFor([&] { return !made->returnLines().isEmpty() && !made->creditRows().isEmpty(); }))
+        if (!QTest::qWaitFor(
+                [&] { return !made->returnLines().isEmpty() && !made->creditRows().isEmpty(); }))
             qWarning("the sale lines or the credit rows did not load");
         m_peer.clearRequests();
         return made;
@@ -280,8 +281,9 @@ private slots:
     // name, the dialog closes, and the next product scanned reaches the cart.
     void defectScanIsSaidAndTheNextReachesTheCart()
     {
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
-                                                                lot(kScanned, "Jean", "2500")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("6130000000011", "Câble", "150"),
+                                                 lot(kScanned, "Jean", "2500")})});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
         m_peer.serveWrite("retourstock.php", Fixture{200, ""});
         enter3 counter;
@@ -300,7 +302,8 @@ private slots:
         QVERIFY(recorded.size() == 1 || recorded.wait(3000));
         QTRY_VERIFY(!desk->dialog());
         // Said by name before the next scan (whose own notices may take its place).
-        QTRY_VERIFY2(noticeNames(&counter, QStringLiteral("Câble")), qPrintable(shownNotice(&counter)));
+        QTRY_VERIFY2(noticeNames(&counter, QStringLiteral("Câble")),
+                     qPrintable(shownNotice(&counter)));
         typeAtFocus(kScanned, true, 5);
         QTRY_COMPARE(counter.cart().size(), 1);
         QCOMPARE(counter.cart().first().value(u"codebar"), kScanned);
@@ -315,7 +318,8 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("named");
         QTest::newRow("a product") << kScanned << "Jean";
-        QTest::newRow("no product") << "6130000000999" << "6130000000999";
+        QTest::newRow("no product") << "6130000000999"
+                                    << "6130000000999";
     }
 
     void scanBeforeTheCatalogueIsNamed()
@@ -404,14 +408,13 @@ private slots:
     {
         QFETCH(int, counter);
         const QList<ServerRow> kept = m_sales;
-        m_sales = {soldRow("4", "7000", "1"), soldRow("5", "7000", "0"),
-                   soldRow("6", "7000", "0")};
+        m_sales = {soldRow("4", "7000", "1"), soldRow("5", "7000", "0"), soldRow("6", "7000", "0")};
         auto made = desk(ReturnDesk::Counter(counter));
         const auto openBon = [&]() -> QDialog* {
             made->openBon();
             QTest::keyClicks(fieldOf(*made), "7000");
             return made->dialog() && made->dialog()->objectName() == "bonDialog" ? made->dialog()
-                                                                                : nullptr;
+                                                                                 : nullptr;
         };
         QDialog* bon = openBon();
         QVERIFY(bon);
@@ -463,15 +466,18 @@ private slots:
     {
         m_peer.serveRead("vessale.php", Fixture{200, "[]"});
         m_peer.serveRead("getclient.php", Fixture{200, "[]"});
-        const QList<QJsonObject> before{sold("1", "111", "2", "5551"), sold("2", "111", "1", "5551"),
+        const QList<QJsonObject> before{sold("1", "111", "2", "5551"),
+                                        sold("2", "111", "1", "5551"),
                                         sold("3", "222", "1", "6000")};
         QJsonObject credit = sold("8", "444", "1", "7001");
         credit.insert("cridi", "1200");
-        m_peer.serveRead("venteh.php",
-                         Fixture{200, jsonArray(before + QList<QJsonObject>{sold("7", "444", "1", "7000"),
-                                                                            credit})});
-        const auto restore = qScopeGuard(
-            [&] { m_peer.serveRead("venteh.php", Fixture{200, jsonArray(before)}); });
+        m_peer.serveRead(
+            "venteh.php",
+            Fixture{200,
+                    jsonArray(before + QList<QJsonObject>{sold("7", "444", "1", "7000"), credit})});
+        const auto restore = qScopeGuard([&] {
+            m_peer.serveRead("venteh.php", Fixture{200, jsonArray(before)});
+        });
         enter3 counter;
         QVERIFY(QTest::qWaitFor([&] { return counter.sales().size() == 5; }, 5000));
         m_peer.clearRequests();

@@ -104,8 +104,8 @@ private slots:
         QVERIFY(returned.wait(5000));
         QSignalSpy refusedReturn(desks[1], &ReturnDesk::lineReturned);
         QTest::keyClicks(desks[1]->dialog()->findChild<QLineEdit*>("returnField"), "111");
-        QVERIFY(QTest::qWaitFor([&] { return desks[1]->message().contains(u"Déjà retourné"); },
-                                5000));
+        QVERIFY(
+            QTest::qWaitFor([&] { return desks[1]->message().contains(u"Déjà retourné"); }, 5000));
         QVERIFY(refusedReturn.isEmpty());
         int returnLines = 0, marked = 0;
         for (const ServerRow& line : stored(first.get())) {
@@ -164,7 +164,8 @@ private slots:
                 texts << label->text();
         const QString said = texts.join(u'|');
         for (const char* refused : {"999", "888"})
-            QVERIFY2(said.contains(QStringLiteral("Aucune vente du code %1").arg(QLatin1String(refused))),
+            QVERIFY2(said.contains(
+                         QStringLiteral("Aucune vente du code %1").arg(QLatin1String(refused))),
                      qPrintable(said));
         QVERIFY2(said.contains(u"(4 lignes)"), qPrintable(said));
         QCOMPARE(said.count(u"Retourné : "), 4);

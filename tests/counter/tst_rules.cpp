@@ -338,12 +338,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("after"); // empty: refused, line unchanged
-        QTest::newRow("zero keeps the line") << "0" << "0";
-        QTest::newRow("whole") << "7" << "7";
-        QTest::newRow("negative") << "-2" << "";
-        QTest::newRow("not a number") << "abc" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("decimal") << "1.5" << "";
+        QTest::newRow("zero keeps the line") << "0"
+                                             << "0";
+        QTest::newRow("whole") << "7"
+                               << "7";
+        QTest::newRow("negative") << "-2"
+                                  << "";
+        QTest::newRow("not a number") << "abc"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("decimal") << "1.5"
+                                 << "";
     }
 
     void typedQuantity()

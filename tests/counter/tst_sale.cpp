@@ -1,6 +1,6 @@
 #include "counter/cloudcopies.h"
-#include "records/salerecord.h"
 #include "counter/salebanner.h"
+#include "records/salerecord.h"
 
 #include <QTest>
 

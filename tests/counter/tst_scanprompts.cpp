@@ -27,10 +27,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -45,7 +45,7 @@ namespace {
 
 const QString kShirt = QStringLiteral("6130000000074");
 const QString kJean = QStringLiteral("6130000000081");
-const QString kCap = QStringLiteral("6130000000098"); // its last piece
+const QString kCap = QStringLiteral("6130000000098");      // its last piece
 const QString kOddPrice = QStringLiteral("6130000000111"); // a price that is no whole number
 const QString kUnknown = QStringLiteral("9195000000111");
 const QString kShort = QStringLiteral("4711"); // a catalogue's own short code
@@ -238,9 +238,9 @@ private slots:
         store.setText("telephone", "0550123456");
         store.setText("user", "Amine");
         pointServerAt(m_peer.baseUrl());
-        QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"),
-                                lot(kJean, "Jean", "3000", "50"), lot(kCap, "Casquette", "800", "1"),
-                                lot(kShort, "Gomme", "50", "50")};
+        QList<QJsonObject> rows{
+            lot(kShirt, "T-shirt", "1500", "50"), lot(kJean, "Jean", "3000", "50"),
+            lot(kCap, "Casquette", "800", "1"), lot(kShort, "Gomme", "50", "50")};
         for (int i = 0; i < kBurst; ++i)
             rows << lot(articleCode(i), QStringLiteral("Article %1").arg(i), "100");
         m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
@@ -542,21 +542,29 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("gapMs");
         QTest::addColumn<bool>("taken");
-        QTest::addColumn<int>("lateMs"); // the second key this late (a busy machine), or 0
+        QTest::addColumn<int>("lateMs");   // the second key this late (a busy machine), or 0
         QTest::addColumn<bool>("bunched"); // a busy machine hands the keys over in one go
         for (const char* where : {"prompt", "credit"}) {
             QTest::addRow("%s: hand at 40 ms, 8 digits handed over in one bunch", where)
                 << where << "12500000" << 40 << true << 0 << true;
             QTest::addRow("%s: scanner at 15 ms, handed over in one bunch", where)
                 << where << "91950001" << 15 << false << 0 << true;
-            QTest::addRow("%s: hand at 30 ms", where) << where << "1500" << 30 << true << 0 << false;
-            QTest::addRow("%s: hand at 40 ms", where) << where << "200000" << 40 << true << 0 << false;
-            QTest::addRow("%s: hand at 60 ms", where) << where << "1250000" << 60 << true << 0 << false;
-            QTest::addRow("%s: scanner at 5 ms, 13 digits", where) << where << kUnknown << 5 << false << 0 << false;
-            QTest::addRow("%s: scanner at 15 ms, 8 digits", where) << where << "91950001" << 15 << false << 0 << false;
-            QTest::addRow("%s: catalogue code at 5 ms", where) << where << kShort << 5 << false << 0 << false;
-            QTest::addRow("%s: catalogue code at 60 ms", where) << where << kShort << 60 << false << 0 << false;
-            QTest::addRow("%s: catalogue code at 5 ms, one key late", where) << where << kJean << 5 << false << 60 << false;
+            QTest::addRow("%s: hand at 30 ms", where)
+                << where << "1500" << 30 << true << 0 << false;
+            QTest::addRow("%s: hand at 40 ms", where)
+                << where << "200000" << 40 << true << 0 << false;
+            QTest::addRow("%s: hand at 60 ms", where)
+                << where << "1250000" << 60 << true << 0 << false;
+            QTest::addRow("%s: scanner at 5 ms, 13 digits", where)
+                << where << kUnknown << 5 << false << 0 << false;
+            QTest::addRow("%s: scanner at 15 ms, 8 digits", where)
+                << where << "91950001" << 15 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms", where)
+                << where << kShort << 5 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 60 ms", where)
+                << where << kShort << 60 << false << 0 << false;
+            QTest::addRow("%s: catalogue code at 5 ms, one key late", where)
+                << where << kJean << 5 << false << 60 << false;
         }
     }
 
@@ -574,10 +582,9 @@ private slots:
         std::unique_ptr<CounterPrompt> prompt;
         QLineEdit* field = nullptr;
         if (where == "prompt") {
-            prompt = std::make_unique<CounterPrompt>(nullptr, QStringLiteral("quantityPrompt"),
-                                                     QStringLiteral("quantité"),
-                                                     QList<CounterPrompt::Field>{{"quantité", {}}},
-                                                     QStringLiteral("oki"));
+            prompt = std::make_unique<CounterPrompt>(
+                nullptr, QStringLiteral("quantityPrompt"), QStringLiteral("quantité"),
+                QList<CounterPrompt::Field>{{"quantité", {}}}, QStringLiteral("oki"));
             prompt->setAttribute(Qt::WA_DeleteOnClose, false);
             prompt->guardScans(0, Language::french(),
                                {[](const QString& text) -> std::optional<QString> {
@@ -676,7 +683,8 @@ private slots:
         }
         QPointer<QLineEdit> field;
         QTRY_VERIFY((field = counter->screen()->findChild<QLineEdit*>(
-                         prompt == "phone" ? QStringLiteral("clientPhone") : QStringLiteral("clientSearch"))) &&
+                         prompt == "phone" ? QStringLiteral("clientPhone")
+                                           : QStringLiteral("clientSearch"))) &&
                     field->isVisible() && QApplication::focusWidget() == field);
         for (const char c : {'0', '5', '5'})
             handKey(c);
@@ -844,12 +852,24 @@ private slots:
         QTest::addColumn<QString>("qt"); // empty: refused
         for (bool first : {true, false}) {
             const char* name = first ? "first" : "second";
-            QTest::addRow("%s: the stock", name) << first << "50" << "49" << "50";
-            QTest::addRow("%s: past the stock", name) << first << "50" << "50" << "";
-            QTest::addRow("%s: 9999 without a stock", name) << first << "0" << "9998" << "9999";
-            QTest::addRow("%s: past 9999", name) << first << "0" << "9999" << "";
-            QTest::addRow("%s: below 0", name) << first << "50" << "-2" << "";
-            QTest::addRow("%s: a barcode typed by hand", name) << first << "0" << "6130000000111" << "";
+            QTest::addRow("%s: the stock", name) << first << "50"
+                                                 << "49"
+                                                 << "50";
+            QTest::addRow("%s: past the stock", name) << first << "50"
+                                                      << "50"
+                                                      << "";
+            QTest::addRow("%s: 9999 without a stock", name) << first << "0"
+                                                            << "9998"
+                                                            << "9999";
+            QTest::addRow("%s: past 9999", name) << first << "0"
+                                                 << "9999"
+                                                 << "";
+            QTest::addRow("%s: below 0", name) << first << "50"
+                                               << "-2"
+                                               << "";
+            QTest::addRow("%s: a barcode typed by hand", name) << first << "0"
+                                                               << "6130000000111"
+                                                               << "";
         }
     }
 
@@ -911,8 +931,9 @@ private slots:
         QVERIFY(counter);
         for (const QString& code : {kShirt, kJean}) {
             scanKeys(code);
-            QTRY_VERIFY(lines(counter->cart()).contains(
-                QStringLiteral("%1:1").arg(code == kShirt ? QString("T-shirt") : QString("Jean"))));
+            QTRY_VERIFY(lines(counter->cart())
+                            .contains(QStringLiteral("%1:1").arg(
+                                code == kShirt ? QString("T-shirt") : QString("Jean"))));
         }
         keys().setStalled(bunched);
         scanKeys(kShirt);
@@ -961,9 +982,10 @@ private slots:
         counter->pick(kShirt);
         QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
         const QString added = QStringLiteral("5500613613000");
-        m_peer.serveRead("vessale.php", Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", "50"),
-                                                                lot(kJean, "Jean", "3000", "50"),
-                                                                lot(added, "Chargeur", "900", "10")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", "50"),
+                                                 lot(kJean, "Jean", "3000", "50"),
+                                                 lot(added, "Chargeur", "900", "10")})});
         QPointer<CreditDialog> dialog = counter->creditFirstLine();
         QVERIFY(dialog);
         QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
@@ -1013,11 +1035,12 @@ private slots:
         QVERIFY(dialog);
         QTRY_COMPARE(QApplication::activeWindow(), dialog.data());
         QCOMPARE(dialog->totalField()->text(), QString("1500"));
-        const QHash<QString, QLineEdit*> fields{{"total", dialog->totalField()},
-                                                {"payment", dialog->paymentField()},
-                                                {"product", dialog->productField()},
-                                                {"search", static_cast<QLineEdit*>(dialog->clientSearch())},
-                                                {"name", dialog->nameField()}};
+        const QHash<QString, QLineEdit*> fields{
+            {"total", dialog->totalField()},
+            {"payment", dialog->paymentField()},
+            {"product", dialog->productField()},
+            {"search", static_cast<QLineEdit*>(dialog->clientSearch())},
+            {"name", dialog->nameField()}};
         QLineEdit* amount = fields.value(field);
         const QString before = amount ? amount->text() : QString();
         if (amount) {
@@ -1055,7 +1078,9 @@ private slots:
         QList<std::pair<credit::Values, QString>> confirmed;
         connect(dialog.data(), &CreditDialog::confirmed, this,
                 [&confirmed](const QString&, const credit::Values& values, const QString& payment,
-                             qint64) { confirmed.append({values, payment}); });
+                             qint64) {
+                    confirmed.append({values, payment});
+                });
         dialog->nameField()->setText(QStringLiteral("Karim"));
         QCOMPARE(dialog->productField()->text(), kShirt);
         if (dialog->paymentField()->text().isEmpty())
@@ -1109,7 +1134,8 @@ private slots:
         QVERIFY(namesEach(dialog->messages(), named));
         QApplication::processEvents();
         for (qsizetype i = 0; i < fields.size(); ++i)
-            QVERIFY2(fields.at(i)->height() >= qMax(heights.at(i), fields.at(i)->sizeHint().height()),
+            QVERIFY2(fields.at(i)->height() >=
+                         qMax(heights.at(i), fields.at(i)->sizeHint().height()),
                      qPrintable(QStringLiteral("%1: %2 px, was %3")
                                     .arg(fields.at(i)->objectName())
                                     .arg(fields.at(i)->height())
@@ -1119,7 +1145,8 @@ private slots:
             const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
             QVERIFY2(button->isVisible() && screen.contains(at) &&
                          button->height() >= button->sizeHint().height() &&
-                         dialog->rect().contains(QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())),
+                         dialog->rect().contains(
+                             QRect(button->mapTo(dialog, QPoint(0, 0)), button->size())),
                      qPrintable(button->objectName()));
         }
         // The message scrolls in its box: every name is there to be read.
@@ -1244,8 +1271,10 @@ private slots:
     {
         QTest::addColumn<QString>("langage");
         QTest::addColumn<QString>("title");
-        QTest::newRow("French") << "Francer" << "ce produit n'existe pas ";
-        QTest::newRow("Arabic") << "Arabe" << "هذا المنتوج غير موجود";
+        QTest::newRow("French") << "Francer"
+                                << "ce produit n'existe pas ";
+        QTest::newRow("Arabic") << "Arabe"
+                                << "هذا المنتوج غير موجود";
     }
 
     void unknownCodeTakesNoKey()
@@ -1359,7 +1388,8 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, told);
         if (code == kOddPrice) {
-            QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"), lot(kJean, "Jean", "3000", "50"),
+            QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"),
+                                    lot(kJean, "Jean", "3000", "50"),
                                     lot(kOddPrice, "Gomme", "1 5", "50")};
             m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
         }

@@ -1,19 +1,19 @@
-#include "widgets/navigator.h"
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
-#include "widgets/suggestionfield.h"
 #include "counter/cartmodel.h"
 #include "counter/carttable.h"
-#include "widgets/counterprompt.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
 #include "noticecheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
-#include "records/localserver.h"
 #include "recordingpeer.h"
+#include "records/localserver.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/counterprompt.h"
+#include "widgets/navigator.h"
+#include "widgets/suggestionfield.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -546,7 +546,8 @@ private slots:
         const auto typeAndPress = [dialog](const QString& typed) {
             dialog->field()->clear();
             // A hand's pace: keys at a scanner's pace are refused as a scan.
-            QTest::keyClicks(dialog->field(), typed, Qt::NoModifier, CounterPrompt::kScannerGapMs + 10);
+            QTest::keyClicks(dialog->field(), typed, Qt::NoModifier,
+                             CounterPrompt::kScannerGapMs + 10);
             QTest::mouseClick(dialog->button(), Qt::LeftButton);
             return dialog->message();
         };

@@ -1,12 +1,10 @@
-#include "counter/returns.h"
-#include "noticecheck.h"
-#include "widgets/countbadge.h"
-#include "widgets/counterprompt.h"
 #include "counter/creditdialog.h"
 #include "counter/enter.h"
 #include "counter/enter3.h"
 #include "counter/manualentry.h"
+#include "counter/returns.h"
 #include "counterfixtures.h"
+#include "noticecheck.h"
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
@@ -15,16 +13,18 @@
 #include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/countbadge.h"
+#include "widgets/counterprompt.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
 
-#include <QDialog>
-#include <QLabel>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -271,22 +271,26 @@ private slots:
         QTest::newRow("pays 50") << "50"
                                  << "" << QStringList({"300", "200", "100", "50", "2"}) << 250.0
                                  << "0"
-                                 << "50" << "";
+                                 << "50"
+                                 << "";
         QTest::newRow("pays nothing")
             << "0"
             << "" << QStringList({"300", "200", "100", "0", "2"}) << 300.0 << "150"
-            << "0" << "";
+            << "0"
+            << "";
         // The line's own id takes its lot's reduced price, for the line's two pieces.
         QTest::newRow("by id") << "0"
                                << "7" << QStringList({"180", "200", "-20", "0", "2"}) << 180.0
                                << "150"
-                               << "0" << "";
+                               << "0"
+                               << "";
         // The seller confirms the whole line's total over the price the identifier gave: the
         // row carries that total, so that it owes what the banner shows, and the profit is
         // that total less the cost of both pieces.
         QTest::newRow("by id, total typed")
             << "100"
-            << "7" << QStringList({"300", "200", "100", "100", "2"}) << 200.0 << "0" << "100"
+            << "7" << QStringList({"300", "200", "100", "100", "2"}) << 200.0 << "0"
+            << "100"
             << "300";
     }
 
@@ -311,10 +315,10 @@ private slots:
 
         if (identifier.isEmpty()) {
             // Picked in the drop-down, after the field once lost the focus.
-            m_peer.serveRead("crid1.php",
-                             Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
-                                                                 {"prenom", ""},
-                                                                 {"telephone", "0661"}}})});
+            m_peer.serveRead(
+                "crid1.php",
+                Fixture{200, jsonArray({QJsonObject{
+                                 {"nom", "Karim"}, {"prenom", ""}, {"telephone", "0661"}}})});
             QVERIFY(testing::pickSuggestion(dialog->clientSearch(), "0661", 0));
         } else {
             dialog->productField()->clear();
@@ -345,8 +349,9 @@ private slots:
         QCOMPARE(formValue(row, "telephone"), "Karim");
         QCOMPARE(screen->credit(), rise);
         // What the credit screen, the recall and the dashboard read as owed.
-        QCOMPARE(double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
-                 rise);
+        QCOMPARE(
+            double(formValue(row, "prixt").toLongLong() - formValue(row, "cridi").toLongLong()),
+            rise);
         QVERIFY(screen->banner()->text().contains(QString::number(rise, 'f', 2)));
         QCOMPARE(screen->cart()[0].value(u"cridi"), cridi);
         QCOMPARE(screen->cart()[0].value(u"verssement"), verssement);
@@ -365,10 +370,10 @@ private slots:
         // "11" is another product's id: the line keeps its own total, shown from the opening.
         QCOMPARE(dialog->totalField()->text(), "300");
         QTest::keyClicks(dialog->productField(), "56789012345678");
-        m_peer.serveRead("crid1.php",
-                         Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
-                                                             {"prenom", ""},
-                                                             {"telephone", "0661"}}})});
+        m_peer.serveRead(
+            "crid1.php",
+            Fixture{200, jsonArray({QJsonObject{
+                             {"nom", "Karim"}, {"prenom", ""}, {"telephone", "0661"}}})});
         QVERIFY(testing::pickSuggestion(dialog->clientSearch(), "0661", 0));
         QCOMPARE(dialog->totalField()->text(), "300");
         QTest::keyClicks(dialog->paymentField(), "0");
@@ -493,7 +498,9 @@ private slots:
         m_peer.serveRead("client.php",
                          Fixture{200, jsonArray({QJsonObject{{"nom", "Karim"},
                                                              {"numtelephone", "0661000000"},
-                                                             {"NIF", ""}, {"NIS", ""}, {"RCN", ""},
+                                                             {"NIF", ""},
+                                                             {"NIS", ""},
+                                                             {"RCN", ""},
                                                              {"adrasse", ""}}})});
         auto screen = counterWithCart();
         screen->findChild<QToolButton*>("venteClient")->click();
@@ -1012,7 +1019,8 @@ private slots:
         QVERIFY(screen->cart().isEmpty());
         for (const Question& asked : QuestionSeam::asked())
             QVERIFY2(!asked.title.contains("Vente enregistrée"), qPrintable(asked.title));
-        QVERIFY2(!noticeText(*screen).contains("Vente enregistrée"), qPrintable(noticeText(*screen)));
+        QVERIFY2(!noticeText(*screen).contains("Vente enregistrée"),
+                 qPrintable(noticeText(*screen)));
     }
 
     void failedLineStays()

@@ -144,17 +144,19 @@ private slots:
         const bool french = langage == "Francer";
         QLabel* manual = nullptr;
         for (QLabel* label : screen->findChildren<QLabel*>()) {
-            if (label->text() == (french ? QStringLiteral("La Recherche Manuel :")
-                                         : QStringLiteral("بحث يدوي")))
+            if (label->text() ==
+                (french ? QStringLiteral("La Recherche Manuel :") : QStringLiteral("بحث يدوي")))
                 manual = label;
         }
         QVERIFY(manual);
         const auto [labelStart, labelEnd] = edges(manual, screen);
         const auto [scanStart, scanEnd] = edges(screen->scanField(), screen);
         if (screen->layoutDirection() == Qt::LeftToRight)
-            QVERIFY2(labelStart >= scanEnd, qPrintable(QString("%1 < %2").arg(labelStart).arg(scanEnd)));
+            QVERIFY2(labelStart >= scanEnd,
+                     qPrintable(QString("%1 < %2").arg(labelStart).arg(scanEnd)));
         else
-            QVERIFY2(labelEnd <= scanStart, qPrintable(QString("%1 > %2").arg(labelEnd).arg(scanStart)));
+            QVERIFY2(labelEnd <= scanStart,
+                     qPrintable(QString("%1 > %2").arg(labelEnd).arg(scanStart)));
     }
 
     // Under the scan field, its example barcode; an emptied field says so there.
@@ -171,9 +173,8 @@ private slots:
         QTest::keyClicks(screen->scanField(), "Z");
         QCOMPARE(screen->scanLine()->text(), example);
         QTest::keyClick(screen->scanField(), Qt::Key_Backspace);
-        QCOMPARE(screen->scanLine()->text(),
-                 french ? QStringLiteral("Entez Code Bar Du Produit")
-                        : QStringLiteral("أدخل الرمز الشريطي للمنتج"));
+        QCOMPARE(screen->scanLine()->text(), french ? QStringLiteral("Entez Code Bar Du Produit")
+                                                    : QStringLiteral("أدخل الرمز الشريطي للمنتج"));
     }
 
     // An empty cart shows the sale picture, 8 % of W wide; a line takes its place.

@@ -6,10 +6,10 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace shop;
 
@@ -123,7 +123,6 @@ private slots:
         QCOMPARE(picked.at(1).at(0).toString(), "cd2");
     }
 };
-
 
 QTEST_MAIN(TestSuggestions)
 #include "tst_suggestions.moc"

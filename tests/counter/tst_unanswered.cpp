@@ -122,8 +122,12 @@ class TestUnanswered : public QObject
                                          label->contentsRect().width();
             if (!whole || !dialog->rect().contains(at))
                 cut << u"\"%1\" in %2x%3 at %4,%5 of a dialog %6x%7"_s.arg(label->text())
-                           .arg(label->width()).arg(label->height()).arg(at.x()).arg(at.y())
-                           .arg(dialog->width()).arg(dialog->height());
+                           .arg(label->width())
+                           .arg(label->height())
+                           .arg(at.x())
+                           .arg(at.y())
+                           .arg(dialog->width())
+                           .arg(dialog->height());
         }
         return cut;
     }
@@ -222,7 +226,8 @@ private slots:
         rule("advente.php", Fate::Forward); // the server answers again
         QVERIFY(finished.wait(10000));
         QCOMPARE(finished.size(), 1);
-        QTRY_VERIFY(!log.titles.isEmpty() && log.titles.last() != "Vente en cours de vérification…");
+        QTRY_VERIFY(!log.titles.isEmpty() &&
+                    log.titles.last() != "Vente en cours de vérification…");
         QVERIFY(!log.titles.contains("Vente non enregistrée"));
         QVERIFY(!log.titles.contains("Vente non vérifiée"));
         QVERIFY(log.titles.contains("Vente enregistrée"));
@@ -272,8 +277,12 @@ private slots:
         QTest::addColumn<double>("credit");
         for (const auto& [name, counter] : {std::pair{"first counter", Counter::First},
                                             std::pair{"second counter", Counter::Second}}) {
-            QTest::addRow("%s, nothing paid", name) << counter << "0" << "250" << "0" << 250.0;
-            QTest::addRow("%s, 100 paid", name) << counter << "100" << "0" << "100" << 150.0;
+            QTest::addRow("%s, nothing paid", name) << counter << "0"
+                                                    << "250"
+                                                    << "0" << 250.0;
+            QTest::addRow("%s, 100 paid", name) << counter << "100"
+                                                << "0"
+                                                << "100" << 150.0;
         }
     }
 
@@ -308,7 +317,7 @@ private slots:
         QCOMPARE(shownNotice(open.hands->screen()), "Crédit en cours de vérification…");
         QVERIFY(!open.hands->busy());
         QTRY_COMPARE(shownNotice(open.hands->screen()), "Crédit vérifié");
-        QVERIFY(m_shop.saleLines(bon).isEmpty()); // refused until the row was known
+        QVERIFY(m_shop.saleLines(bon).isEmpty());   // refused until the row was known
         QCOMPARE(m_shop.creditRows(bon).size(), 1); // looked up, not stored twice
         QCOMPARE(open.hands->credit(), credit);
 

@@ -1,7 +1,3 @@
-#include "widgets/notice.h"
-#include "widgets/suggestionfield.h"
-#include "widgets/switch.h"
-#include "settings/preferencestore.h"
 #include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counterfixtures.h"
@@ -9,7 +5,11 @@
 #include "platform/connectivity.h"
 #include "platform/questionseam.h"
 #include "recordingpeer.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
+#include "widgets/notice.h"
+#include "widgets/suggestionfield.h"
+#include "widgets/switch.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,12 +20,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
-#include <QWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 using namespace shop;
 using namespace shop::testing;
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(screen->banner()->size(), QSize(900, 91)); // 90 % × 13 %
         auto* web = screen->findChild<QWidget*>("webBanner");
         QVERIFY(web);
-        QCOMPARE(web->size(), QSize(400, 98)); // 40 % × 14 %
+        QCOMPARE(web->size(), QSize(400, 98));                                 // 40 % × 14 %
         QCOMPARE(web->grab().toImage().pixelColor(200, 49), QColor(0xff5722)); // deep orange
         QCOMPARE(screen->cartTable()->height(), 301);                          // 43 % of H
         QCOMPARE(screen->scanField()->width(), 300);                           // 30 % of W
@@ -229,7 +229,8 @@ private slots:
         auto screen = shown();
         QVERIFY(qobject_cast<Switch*>(screen->priceSwitch()));
         QWidget* price = screen->priceSwitch();
-        QTest::mouseClick(price, Qt::LeftButton, {}, QPoint(price->width() - 3, price->height() / 2));
+        QTest::mouseClick(price, Qt::LeftButton, {},
+                          QPoint(price->width() - 3, price->height() / 2));
         QVERIFY(screen->avecPrix());
         QVERIFY(!screen->nameSwitch()->isChecked());
         QCOMPARE(PreferenceStore::instance().text("type_de_recherche").value_or(QString()), "prix");
@@ -253,7 +254,8 @@ private slots:
 
         // Shown, the notice takes the click on its button, and only the notice closes.
         Notice::setTimes(60000, 60000);
-        QPointer<Notice> notice = Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
+        QPointer<Notice> notice =
+            Notice::show(screen.get(), "Remarque!!", "Il reste que une seul peice ", "oki");
         QTRY_VERIFY(notice->button()->isVisible());
         const QRect button = rectIn(notice->button());
         const QRect over = button.intersected(rectIn(price));

@@ -89,12 +89,12 @@ QList<PlacedWord> pdfWords(const QByteArray& pdf, int page)
     // -bbox writes an XHTML page: one <word xMin=".." yMin=".." xMax=".." yMax="..">text</word>
     // a word, in points from the page's top left.
     const QString pageNumber = QString::number(page + 1);
-    const QString html = popplerOutput(
-        QStringLiteral("pdftotext"),
-        {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-         QStringLiteral("-f"), pageNumber, QStringLiteral("-l"), pageNumber,
-         QStringLiteral("%file"), QStringLiteral("-")},
-        pdf);
+    const QString html =
+        popplerOutput(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                       QStringLiteral("-f"), pageNumber, QStringLiteral("-l"), pageNumber,
+                       QStringLiteral("%file"), QStringLiteral("-")},
+                      pdf);
     static const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
     QList<PlacedWord> words;

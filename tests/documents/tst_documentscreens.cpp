@@ -1,5 +1,3 @@
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
 #include "documents/barr.h"
 #include "documents/code.h"
 #include "documents/fich.h"
@@ -8,6 +6,8 @@
 #include "pdfcheck.h"
 #include "platform/recordingprintservice.h"
 #include "records/clock.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
 
 #include <QLabel>
@@ -225,7 +225,8 @@ void TestDocumentScreens::labelKeepsNameAndCodeInside_data()
         << QStringLiteral("متجر الأمل للهواتف") << QStringLiteral("سماعة بلوتوث JBL") << true;
     QTest::newRow("long product name")
         << QStringLiteral("Amel Phone متجر الأمل")
-        << QStringLiteral("Chargeur rapide USB-C 65W avec câble tressé de deux mètres noir") << false;
+        << QStringLiteral("Chargeur rapide USB-C 65W avec câble tressé de deux mètres noir")
+        << false;
     QTest::newRow("very long shop name")
         << QStringLiteral("Etablissement Amel Phone et accessoires متجر الأمل للهواتف والإكسسوارات")
         << QStringLiteral("Chargeur") << false;
@@ -275,7 +276,8 @@ void TestDocumentScreens::labelKeepsNameAndCodeInside()
                  qPrintable(u'"' + word.text + u"\" lies over the QR code"));
     }
     const QString text = squeezed(pdfText(pdf));
-    for (const QString& expected : {QStringLiteral("Prix:4500 DA"), QStringLiteral("exp: 2026-05-01")})
+    for (const QString& expected :
+         {QStringLiteral("Prix:4500 DA"), QStringLiteral("exp: 2026-05-01")})
         QVERIFY2(text.contains(expected), qPrintable(expected + u" not in\n" + text));
     if (wholeName) {
         // (Words with the lam-alef ligature are left out: the writer maps that glyph to no

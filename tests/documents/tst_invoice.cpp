@@ -26,13 +26,16 @@ class TestInvoice : public QObject
         data.logoPath = m_logo;
         data.qrContent = QStringLiteral(
             "BEGIN:VCARD\nVERSION:3.0\nN:Nour\nTEL;TYPE=CELL:+213 0550123456\nURL:x\nEND:VCARD");
-        data.client = {QStringLiteral("Karim"), QStringLiteral("0661000000"),
-                       QStringLiteral("Rue des Oliviers"), QStringLiteral("NIF-K"),
-                       QStringLiteral("NIS-K"), QStringLiteral("RCN-K")};
+        data.client = {QStringLiteral("Karim"),
+                       QStringLiteral("0661000000"),
+                       QStringLiteral("Rue des Oliviers"),
+                       QStringLiteral("NIF-K"),
+                       QStringLiteral("NIS-K"),
+                       QStringLiteral("RCN-K")};
         for (int i = 0; i < lines; ++i)
-            data.lines.append(TicketLine::fromRow(
-                line(QStringLiteral("produit%1").arg(i), QStringLiteral("250"), QStringLiteral("3"),
-                     QStringLiteral("XL"))));
+            data.lines.append(
+                TicketLine::fromRow(line(QStringLiteral("produit%1").arg(i), QStringLiteral("250"),
+                                         QStringLiteral("3"), QStringLiteral("XL"))));
         data.sizes = sizes;
         data.total = 750.0 * lines;
         data.credit = 0;
@@ -120,7 +123,8 @@ private slots:
                 clientRight = std::max(clientRight, item.rect.right());
             }
         }
-        QVERIFY2(clientRight - clientLeft <= 120.01, qPrintable(QString::number(clientRight - clientLeft)));
+        QVERIFY2(clientRight - clientLeft <= 120.01,
+                 qPrintable(QString::number(clientRight - clientLeft)));
         QVERIFY(squeezed(pdfText(pdf::toPdf(*document).value())).contains("logements"));
     }
 
@@ -170,8 +174,10 @@ private slots:
         QTest::addColumn<QString>("logo");
         QTest::addColumn<QString>("price");
         QTest::addColumn<bool>("shopName");
-        QTest::newRow("price not whole") << "" << "12.5" << true;
-        QTest::newRow("no shop name") << "" << "250" << false;
+        QTest::newRow("price not whole") << ""
+                                         << "12.5" << true;
+        QTest::newRow("no shop name") << ""
+                                      << "250" << false;
     }
 
     void brokenInvoices()

@@ -174,7 +174,8 @@ void TestRollTicket::qrStaysClearOfTheShopText_data()
     const QString arabic = QStringLiteral("متجر الأمل للهواتف النقالة وسط المدينة وهران");
     QTest::newRow("roll, long French name") << int(TicketLayout::Roll) << french;
     QTest::newRow("roll, long Arabic name") << int(TicketLayout::Roll) << arabic;
-    QTest::newRow("roll with sizes, long French name") << int(TicketLayout::RollWithSizes) << french;
+    QTest::newRow("roll with sizes, long French name")
+        << int(TicketLayout::RollWithSizes) << french;
     QTest::newRow("sale, long French name") << int(TicketLayout::Sale) << french;
     QTest::newRow("sale, long Arabic name") << int(TicketLayout::Sale) << arabic;
 }
@@ -262,14 +263,20 @@ void TestRollTicket::namesReadOnOneLineWithAGap()
                     box = box.united(placed.box);
         return box;
     };
-    const QRectF first = boxOf({QStringLiteral("Pantalon"), QStringLiteral("jean"), QStringLiteral("slim")});
-    const QRectF second = boxOf({QStringLiteral("Chemise"), QStringLiteral("lin"), QStringLiteral("blanche")});
+    const QRectF first =
+        boxOf({QStringLiteral("Pantalon"), QStringLiteral("jean"), QStringLiteral("slim")});
+    const QRectF second =
+        boxOf({QStringLiteral("Chemise"), QStringLiteral("lin"), QStringLiteral("blanche")});
     QVERIFY(first.isValid() && second.isValid());
     // One line: no taller than a line of 9-point text.
     QVERIFY2(first.height() < 13 && second.height() < 13,
-             qPrintable(QStringLiteral("names %1 and %2 points high").arg(first.height()).arg(second.height())));
-    QVERIFY2(second.top() - first.bottom() >= 3,
-             qPrintable(QStringLiteral("%1 points between the products").arg(second.top() - first.bottom())));
+             qPrintable(QStringLiteral("names %1 and %2 points high")
+                            .arg(first.height())
+                            .arg(second.height())));
+    QVERIFY2(
+        second.top() - first.bottom() >= 3,
+        qPrintable(
+            QStringLiteral("%1 points between the products").arg(second.top() - first.bottom())));
 }
 
 void TestRollTicket::theFourOperations_data()
@@ -405,11 +412,13 @@ void TestRollTicket::ticketWithoutLogoPrints()
     if (reprint) {
         ReprintTicketState state = reprintState();
         state.logo = path;
-        printReprintTicket(false, [&] { return state; }, m_context, [](const auto&) {});
+        printReprintTicket(
+            false, [&] { return state; }, m_context, [](const auto&) {});
     } else {
         CounterTicketState state = counterState();
         state.logo = path;
-        printCounterTicket(false, [&] { return state; }, m_context, [](const auto&) {});
+        printCounterTicket(
+            false, [&] { return state; }, m_context, [](const auto&) {});
     }
     shop::testing::stopLogCapture();
     QCOMPARE(m_service->requests().size(), 1);

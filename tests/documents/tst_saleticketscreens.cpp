@@ -1,9 +1,9 @@
-#include "settings/preferencekeys.h"
-#include "settings/preferencestore.h"
 #include "documents/code.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
 #include "records/clock.h"
+#include "settings/preferencekeys.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
 
 #include <QLabel>
@@ -171,8 +171,8 @@ void TestSaleTicketScreens::ticketWithoutLogoIsShown()
     QFETCH(QString, logo);
     PreferenceStore::instance().setText(QString::fromLatin1(keys::logo),
                                         logo.isEmpty() ? QString() : m_dir.filePath(logo));
-    const auto screen =
-        make(clothing, {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))});
+    const auto screen = make(
+        clothing, {line(QStringLiteral("chargeur"), QStringLiteral("150"), QStringLiteral("3"))});
     const QByteArray pdf = shown(*screen);
     QVERIFY2(pdfText(pdf).contains(QStringLiteral("chargeur")), qPrintable(pdfText(pdf)));
     QVERIFY(screen->preview()->errorMessage().isEmpty());

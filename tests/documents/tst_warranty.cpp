@@ -196,13 +196,14 @@ void TestWarranty::couponsCarryTheSameValuesInTheArabicFace()
         QVERIFY2(text.count(value) == 2, qPrintable(value + u" not twice in\n" + text));
     // The Arabic texts read back in the order they were typed, the lam-alef pairs with them
     // (alone, after a joining letter, and with each kind of alef).
-    for (const QString& label : {QStringLiteral("شهادة ضمان"), QStringLiteral("المنتوج"),
-                                 QStringLiteral("المشتري"), QStringLiteral("الرقم التسلسلي"),
-                                 QStringLiteral("العنوان"), QStringLiteral("تاريخ البيع"),
-                                 QStringLiteral("الصلاحية"), QStringLiteral("الإسم")})
+    for (const QString& label :
+         {QStringLiteral("شهادة ضمان"), QStringLiteral("المنتوج"), QStringLiteral("المشتري"),
+          QStringLiteral("الرقم التسلسلي"), QStringLiteral("العنوان"),
+          QStringLiteral("تاريخ البيع"), QStringLiteral("الصلاحية"), QStringLiteral("الإسم")})
         QVERIFY2(text.count(label) >= 2, qPrintable(label + u" not twice in\n" + text));
-    for (const QString& words : {QStringLiteral("الاستخدام العادي"), QStringLiteral("الأضرار الناتجة"),
-                                 QStringLiteral("الأشخاص"), QStringLiteral("الإصلاح على نفقتك")})
+    for (const QString& words :
+         {QStringLiteral("الاستخدام العادي"), QStringLiteral("الأضرار الناتجة"),
+          QStringLiteral("الأشخاص"), QStringLiteral("الإصلاح على نفقتك")})
         QVERIFY2(text.contains(words), qPrintable(words + u" not in\n" + text));
     QVERIFY(text.contains(QStringLiteral("قسيمة البائع")));
     QVERIFY(text.contains(QStringLiteral("قسيمة المشتري")));

@@ -47,7 +47,8 @@ void FilterListTest::sameAsQtSearch()
 {
     QFETCH(QString, text);
     QFETCH(QString, part);
-    QCOMPARE(containsIgnoringCase(text, part), QStringView(text).contains(part, Qt::CaseInsensitive));
+    QCOMPARE(containsIgnoringCase(text, part),
+             QStringView(text).contains(part, Qt::CaseInsensitive));
 }
 
 QTEST_GUILESS_MAIN(FilterListTest)

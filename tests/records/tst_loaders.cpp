@@ -1,3 +1,4 @@
+#include "records/cartrules.h"
 #include "records/clientrow.h"
 #include "records/clientvoi.h"
 #include "records/datarecherche.h"
@@ -5,12 +6,11 @@
 #include "records/kistfourniseur.h"
 #include "records/numiro.h"
 #include "records/ripp.h"
-#include "records/cartrules.h"
 #include "records/rowloads.h"
 
+#include "recordingpeer.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "recordingpeer.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -327,8 +327,8 @@ void LoadersTest::soldCountsFollowAppendedLines()
     const QByteArray a = R"({"codebar":"A","etat":"treu"})";
     const QByteArray b = R"({"codebar":"B","etat":"treu"})";
     const QByteArray off = R"({"codebar":"A","etat":"false"})";
-    m_peer.serveRead(u"venteh.php"_s, Fixture{200, "[" + a + "," + a + "," + b + "]",
-                                              "application/json", "\"s1\""});
+    m_peer.serveRead(u"venteh.php"_s,
+                     Fixture{200, "[" + a + "," + a + "," + b + "]", "application/json", "\"s1\""});
     QObject owner;
     QList<ServerRow> sales;
     QHash<QString, qsizetype> sold;

@@ -332,7 +332,7 @@ void LocalServerTest::notModifiedHandsBackTheKeptRows()
     QCOMPARE(second->status, 200); // what the kept rows came with: the search loaders need it
     QCOMPARE(second->rows, first->rows);
     QCOMPARE(second->rows.constData(), first->rows.constData()); // the same rows, not a copy
-    QVERIFY(second->rows.first().store()); // held in the answer's one store
+    QVERIFY(second->rows.first().store());                       // held in the answer's one store
     QCOMPARE(second->rows.first().store(), first->rows.first().store());
 
     // The server changed the list: the new rows come, and are the ones kept from now on.
@@ -383,19 +383,29 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("taken");
     const QByteArray rows = R"([{"codebar":"B","prixt":"9"}])";
-    QTest::newRow("rows appended") << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba << rows
-                                   << true;
-    QTest::newRow("nothing appended") << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba
+    QTest::newRow("rows appended") << "appended-rows"_ba
+                                   << "\"v1\""_ba
+                                   << "\"v2\""_ba << rows << true;
+    QTest::newRow("nothing appended") << "appended-rows"_ba
+                                      << "\"v1\""_ba
+                                      << "\"v2\""_ba
                                       << "[]"_ba << true;
-    QTest::newRow("another manipulation") << "vcdiff"_ba << "\"v1\""_ba << "\"v2\""_ba << rows
-                                          << false;
-    QTest::newRow("no manipulation named") << ""_ba << "\"v1\""_ba << "\"v2\""_ba << rows
-                                           << false;
-    QTest::newRow("another base") << "appended-rows"_ba << "\"v0\""_ba << "\"v2\""_ba << rows
-                                  << false;
-    QTest::newRow("no tag") << "appended-rows"_ba << "\"v1\""_ba << ""_ba << rows << false;
-    QTest::newRow("rows that do not decode")
-        << "appended-rows"_ba << "\"v1\""_ba << "\"v2\""_ba << R"([{"codebar":)"_ba << false;
+    QTest::newRow("another manipulation") << "vcdiff"_ba
+                                          << "\"v1\""_ba
+                                          << "\"v2\""_ba << rows << false;
+    QTest::newRow("no manipulation named") << ""_ba
+                                           << "\"v1\""_ba
+                                           << "\"v2\""_ba << rows << false;
+    QTest::newRow("another base") << "appended-rows"_ba
+                                  << "\"v0\""_ba
+                                  << "\"v2\""_ba << rows << false;
+    QTest::newRow("no tag") << "appended-rows"_ba
+                            << "\"v1\""_ba
+                            << ""_ba << rows << false;
+    QTest::newRow("rows that do not decode") << "appended-rows"_ba
+                                             << "\"v1\""_ba
+                                             << "\"v2\""_ba
+                                             << R"([{"codebar":)"_ba << false;
 }
 
 void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
@@ -409,8 +419,8 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
     const QString script =
         u"appended%1.php"_s.arg(QString::fromLatin1(QTest::currentDataTag())).remove(u' ');
     const QByteArray path = "/torvane/" + script.toLatin1();
-    m_peer.serveRead(script, Fixture{200, R"([{"codebar":"A","prixt":"5"}])", "application/json",
-                                     "\"v1\""});
+    m_peer.serveRead(
+        script, Fixture{200, R"([{"codebar":"A","prixt":"5"}])", "application/json", "\"v1\""});
     const std::optional<ReadResult> first = readNow(script);
     QVERIFY(first && first->ok());
 
@@ -428,9 +438,8 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
     QCOMPARE(m_peer.requests().first().header("If-None-Match"), "\"v1\"");
     QCOMPARE(m_peer.requests().first().header("A-IM"), "appended-rows, row-changes");
     QCOMPARE(second->status, 200);
-    const QList<ServerRow> expected =
-        taken ? first->rows + decodeRows(body, "utf-8").value()
-              : decodeRows(whole, "utf-8").value();
+    const QList<ServerRow> expected = taken ? first->rows + decodeRows(body, "utf-8").value()
+                                            : decodeRows(whole, "utf-8").value();
     QCOMPARE(second->rows, expected);
     QVERIFY(wholeAnswer(second->rows)); // one answer, as a whole read hands out
     QCOMPARE(m_peer.requests().size(), taken ? 1 : 2);
@@ -446,8 +455,7 @@ void LocalServerTest::appendedRowsTakenOnlyWhenTheyFit()
     m_peer.clearRequests();
     const std::optional<ReadResult> third = readNow(script);
     QVERIFY(third && third->ok());
-    QCOMPARE(m_peer.requests().first().header("If-None-Match"),
-             taken ? "\"v2\""_ba : "\"v3\""_ba);
+    QCOMPARE(m_peer.requests().first().header("If-None-Match"), taken ? "\"v2\""_ba : "\"v3\""_ba);
     QCOMPARE(third->rows.constData(), second->rows.constData());
 }
 
@@ -463,19 +471,43 @@ void LocalServerTest::rowChangesApplied_data()
     QTest::addColumn<QByteArray>("expected"); // empty: asked again in full
     const QByteArray kept = R"([{"idd":"2","v":"a"},{"idd":"5","v":"b"},{"idd":"9","v":"c"},)"
                             R"({"idd":"10","v":"d"}])";
-    QTest::addRow("one written anew") << "idd"_ba << ""_ba << R"([{"idd":"5","v":"B"}])"_ba
+    QTest::addRow("one written anew")
+        << "idd"_ba
+        << ""_ba
+        << R"([{"idd":"5","v":"B"}])"_ba
         << R"([{"idd":"2","v":"a"},{"idd":"5","v":"B"},{"idd":"9","v":"c"},{"idd":"10","v":"d"}])"_ba;
     QTest::addRow("put back between, appended, ranges gone")
-        << "idd"_ba << "2,9-10"_ba << R"([{"idd":"3","v":"x","w":"1"},{"idd":"12","v":"y"}])"_ba
+        << "idd"_ba
+        << "2,9-10"_ba
+        << R"([{"idd":"3","v":"x","w":"1"},{"idd":"12","v":"y"}])"_ba
         << R"([{"idd":"3","v":"x","w":"1"},{"idd":"5","v":"b"},{"idd":"12","v":"y"}])"_ba;
-    QTest::addRow("every row gone") << "idd"_ba << "1-20"_ba << "[]"_ba << "[]"_ba;
-    QTest::addRow("gone that was never kept") << "idd"_ba << "4,6-8"_ba << "[]"_ba << kept;
-    QTest::addRow("no key named") << ""_ba << "2"_ba << "[]"_ba << ""_ba;
-    QTest::addRow("gone unreadable") << "idd"_ba << "2-x"_ba << "[]"_ba << ""_ba;
-    QTest::addRow("gone out of order") << "idd"_ba << "9,2"_ba << "[]"_ba << ""_ba;
-    QTest::addRow("rows out of order")
-        << "idd"_ba << ""_ba << R"([{"idd":"9","v":"C"},{"idd":"5","v":"B"}])"_ba << ""_ba;
-    QTest::addRow("row without its key") << "idd"_ba << ""_ba << R"([{"v":"C"}])"_ba << ""_ba;
+    QTest::addRow("every row gone") << "idd"_ba
+                                    << "1-20"_ba
+                                    << "[]"_ba
+                                    << "[]"_ba;
+    QTest::addRow("gone that was never kept") << "idd"_ba
+                                              << "4,6-8"_ba
+                                              << "[]"_ba << kept;
+    QTest::addRow("no key named") << ""_ba
+                                  << "2"_ba
+                                  << "[]"_ba
+                                  << ""_ba;
+    QTest::addRow("gone unreadable") << "idd"_ba
+                                     << "2-x"_ba
+                                     << "[]"_ba
+                                     << ""_ba;
+    QTest::addRow("gone out of order") << "idd"_ba
+                                       << "9,2"_ba
+                                       << "[]"_ba
+                                       << ""_ba;
+    QTest::addRow("rows out of order") << "idd"_ba
+                                       << ""_ba
+                                       << R"([{"idd":"9","v":"C"},{"idd":"5","v":"B"}])"_ba
+                                       << ""_ba;
+    QTest::addRow("row without its key") << "idd"_ba
+                                         << ""_ba
+                                         << R"([{"v":"C"}])"_ba
+                                         << ""_ba;
 }
 
 void LocalServerTest::rowChangesApplied()
@@ -664,9 +696,9 @@ void LocalServerTest::largeAnswerDecodedAsItArrives()
     QByteArray body = "[";
     for (int i = 0; i < 60000; ++i) {
         body += i ? "," : "";
-        body += i == 30000 ? middle
-                           : u"{\"codebar\":\"%1\",\"nomproduit\":\"شاي %1\",\"qt\":%1}"_s.arg(i)
-                                 .toUtf8();
+        body += i == 30000
+                    ? middle
+                    : u"{\"codebar\":\"%1\",\"nomproduit\":\"شاي %1\",\"qt\":%1}"_s.arg(i).toUtf8();
     }
     body += "]";
     QVERIFY(body.size() > 3 * 1024 * 1024);

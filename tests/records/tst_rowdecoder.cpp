@@ -6,8 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariantMap>
 #include <QTest>
+#include <QVariantMap>
 
 using namespace shop;
 using namespace Qt::StringLiterals;
@@ -190,7 +190,8 @@ void RowDecoderTest::lastElement_data()
     QTest::newRow("fraction") << QByteArray(R"j([{"MAX(idd)": 4.5}])j") << false << qint64(0);
     QTest::newRow("beyond 64 bits")
         << QByteArray(R"j([{"MAX(idd)": 1e30}])j") << false << qint64(0);
-    QTest::newRow("null when no lot") << QByteArray(R"j([{"MAX(idd)": null}])j") << true << qint64(0);
+    QTest::newRow("null when no lot")
+        << QByteArray(R"j([{"MAX(idd)": null}])j") << true << qint64(0);
     QTest::newRow("key missing") << QByteArray(R"j([{"idd": 4}])j") << false << qint64(0);
     QTest::newRow("text not a number")
         << QByteArray(R"j([{"MAX(idd)": "x"}])j") << false << qint64(0);
@@ -223,13 +224,19 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("lone surrogate") << QByteArray(R"([{"a":"\ud83d"}])");
     QTest::newRow("utf-8 text") << QByteArray("[{\"nom\":\"\xd8\xb4\xd8\xa7\xd9\x8a \xc3\xa9\"}]");
     QTest::newRow("invalid utf-8") << QByteArray("[{\"nom\":\"\xc3\x28\"}]");
-    QTest::newRow("non-text values") << QByteArray(R"([{"n":12,"r":-1.5e3,"t":true,"f":false,"z":null,"o":{"x":[1,"2"]},"l":[]}])");
-    QTest::newRow("keys change between rows") << QByteArray(R"([{"a":"1","b":"2"},{"b":"3","c":"4"},{"a":"5"}])");
-    QTest::newRow("keys in another order") << QByteArray(R"([{"a":"1","b":"2","c":"3"},{"c":"4","a":"5","b":"6"},{"b":"7","c":"8","a":"9"}])");
+    QTest::newRow("non-text values") << QByteArray(
+        R"([{"n":12,"r":-1.5e3,"t":true,"f":false,"z":null,"o":{"x":[1,"2"]},"l":[]}])");
+    QTest::newRow("keys change between rows")
+        << QByteArray(R"([{"a":"1","b":"2"},{"b":"3","c":"4"},{"a":"5"}])");
+    QTest::newRow("keys in another order") << QByteArray(
+        R"([{"a":"1","b":"2","c":"3"},{"c":"4","a":"5","b":"6"},{"b":"7","c":"8","a":"9"}])");
     QTest::newRow("Arabic, repeated and changing")
-        << u"[{\"nom\":\"محمد\",\"v\":\"شاي\"},{\"nom\":\"محمد\",\"v\":\"قهوة\"},{\"v\":\"قهوة\",\"nom\":\"أمين\"}]"_s.toUtf8();
-    QTest::newRow("same text, then escaped the same") << QByteArray(R"([{"a":"x"},{"a":"\u0078"},{"a":"x"}])");
-    QTest::newRow("text, then not text, then text") << QByteArray(R"([{"a":"1"},{"a":1},{"a":"1"},{"a":null}])");
+        << u"[{\"nom\":\"محمد\",\"v\":\"شاي\"},{\"nom\":\"محمد\",\"v\":\"قهوة\"},{\"v\":\"قهوة\",\"nom\":\"أمين\"}]"_s
+               .toUtf8();
+    QTest::newRow("same text, then escaped the same")
+        << QByteArray(R"([{"a":"x"},{"a":"\u0078"},{"a":"x"}])");
+    QTest::newRow("text, then not text, then text")
+        << QByteArray(R"([{"a":"1"},{"a":1},{"a":"1"},{"a":null}])");
     QTest::newRow("empty texts") << QByteArray(R"([{"a":"","b":""},{"a":"","b":"x"}])");
     QTest::newRow("escaped key") << QByteArray(R"([{"\u0061":"1"},{"a":"2"}])");
     QTest::newRow("key twice") << QByteArray(R"([{"a":"1","a":"2"}])");
@@ -244,9 +251,11 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
     QTest::newRow("html error page") << QByteArray("<html><body>Fatal error</body></html>");
     QTest::newRow("truncated") << QByteArray(R"([{"a":"1"},{"a":"2)");
     QTest::newRow("escapes, Arabic and non-text values, then a fault")
-        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\" \"b\":\"2\"}]"_s.toUtf8();
+        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\" \"b\":\"2\"}]"_s
+               .toUtf8();
     QTest::newRow("escapes, Arabic and non-text values, then a key twice")
-        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\",\"a\":\"2\"}]"_s.toUtf8();
+        << u"[{\"a\":\"q\\\"b\\\\s\\/\\n\\u0001é\",\"n\":1,\"o\":{\"x\":[1,{}]}} , {\"nom\":\"محمد\"},{\"a\":\"1\",\"a\":\"2\"}]"_s
+               .toUtf8();
     QTest::newRow("escapes and non-text values, then an element not an object")
         << QByteArray(R"([{"a":"\u0000\t\"","z":null},{"b":"},{"},"2"])");
     QTest::newRow("an object boundary inside a text")
@@ -269,7 +278,8 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
             body += QByteArray::number(i);
             body += R"(","nom":")";
             body += value;
-            body += R"(","qt":"1","time":"Sun, Dec 13, 2026 ........................................"})";
+            body +=
+                R"(","qt":"1","time":"Sun, Dec 13, 2026 ........................................"})";
         }
         body += last;
         body += ']';
@@ -277,7 +287,8 @@ void RowDecoderTest::sameRowsAsTheGeneralReader_data()
             qFatal("a large answer must span several pieces");
         return body;
     };
-    QTest::newRow("large") << large("Produit cr\u00e8me \xc3\xa9 n\u00b01 ............................");
+    QTest::newRow("large") << large(
+        "Produit cr\u00e8me \xc3\xa9 n\u00b01 ............................");
     QTest::newRow("large, every cut inside a text")
         << large("},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}");
     QTest::newRow("large, a fault in a middle piece") << large("x", R"({"a":"1" "b":"2"})");
@@ -307,7 +318,8 @@ void RowDecoderTest::sameRowsAsTheGeneralReader()
         QVariantMap row;
         const QJsonObject object = element.toObject();
         for (auto it = object.begin(); it != object.end(); ++it)
-            row.insert(it.key(), it.value().isString() ? QVariant(it.value().toString()) : QVariant());
+            row.insert(it.key(),
+                       it.value().isString() ? QVariant(it.value().toString()) : QVariant());
         expected.append(row);
     }
     QCOMPARE(rows.ok(), expectOk);
@@ -383,8 +395,8 @@ void RowDecoderTest::streamedAsTheWhole()
         QVERIFY2(sameAsWhole(stream), "byte by byte");
         return;
     }
-    for (const auto& [chunk, piece] : {std::pair<qsizetype, qsizetype>{4093, 65536},
-                                       {256 * 1024, 1024 * 1024}, {100000, 1}}) {
+    for (const auto& [chunk, piece] :
+         {std::pair<qsizetype, qsizetype>{4093, 65536}, {256 * 1024, 1024 * 1024}, {100000, 1}}) {
         RowStream stream("utf-8", piece);
         for (qsizetype at = 0; at < body.size(); at += chunk)
             stream.append(body.mid(at, chunk));
@@ -397,11 +409,26 @@ void RowDecoderTest::streamedAsTheWhole()
 void RowDecoderTest::numbersParsedOnceMatchTheStrictParsers_data()
 {
     QTest::addColumn<QByteArray>("value"); // the JSON value under "n"
-    for (const char* v : {R"("150")", R"("133.5")", R"("-3")", R"("-0")", R"("0.25")", R"(" 12")",
-                          R"("1e3")", R"(".5")", R"("12abc")", R"("")", R"("1.")", R"("٣")",
-                          R"("9007199254740993")", R"("123456789012345678")",
-                          R"("99999999999999999999")", R"("1234567890123456")", R"("nan")",
-                          "12", "null", "true"})
+    for (const char* v : {R"("150")",
+                          R"("133.5")",
+                          R"("-3")",
+                          R"("-0")",
+                          R"("0.25")",
+                          R"(" 12")",
+                          R"("1e3")",
+                          R"(".5")",
+                          R"("12abc")",
+                          R"("")",
+                          R"("1.")",
+                          R"("٣")",
+                          R"("9007199254740993")",
+                          R"("123456789012345678")",
+                          R"("99999999999999999999")",
+                          R"("1234567890123456")",
+                          R"("nan")",
+                          "12",
+                          "null",
+                          "true"})
         QTest::newRow(v) << QByteArray(v);
 }
 

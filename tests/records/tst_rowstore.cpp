@@ -134,13 +134,14 @@ void RowStoreTest::sharedTextsReadBack_data()
     QTest::addColumn<QList<Piece>>("pieces");
 
     QTest::newRow("one chunk") << QList<Piece>{saleLines(0, 300)};
-    QTest::newRow("chunks joined") << QList<Piece>{saleLines(0, 40), saleLines(40, 1), saleLines(41, 200)};
+    QTest::newRow("chunks joined")
+        << QList<Piece>{saleLines(0, 40), saleLines(40, 1), saleLines(41, 200)};
     QTest::newRow("pieces with other columns")
         << QList<Piece>{Piece{Row{{u"a"_s, u"x"_s}}, Row{{u"b"_s, u"x"_s}}},
                         Piece{Row{{u"c"_s, u"x"_s}, {u"a"_s, QVariant()}}, Row{{u"a"_s, u"x"_s}}}};
-    QTest::newRow("empty and one-letter texts")
-        << QList<Piece>{Piece{Row{{u"a"_s, u""_s}, {u"b"_s, u"0"_s}}, Row{{u"a"_s, u"0"_s}, {u"b"_s, u""_s}},
-                              Row{{u"a"_s, u""_s}}, Row{{u"b"_s, u"0"_s}, {u"a"_s, u"1"_s}}}};
+    QTest::newRow("empty and one-letter texts") << QList<Piece>{
+        Piece{Row{{u"a"_s, u""_s}, {u"b"_s, u"0"_s}}, Row{{u"a"_s, u"0"_s}, {u"b"_s, u""_s}},
+              Row{{u"a"_s, u""_s}}, Row{{u"b"_s, u"0"_s}, {u"a"_s, u"1"_s}}}};
     // Lengths that need a second length unit, and ones just short of it.
     const QString longText(0x8000 + 5, u'é');
     const QString shortOfIt(0x7FFF, u'a');
@@ -152,9 +153,9 @@ void RowStoreTest::sharedTextsReadBack_data()
     QTest::newRow("a column that never repeats") << QList<Piece>{counted(6000, 50)};
     QTest::newRow("more texts than a chunk keeps") << QList<Piece>{counted(100000, 40000)};
     // Texts equal but for their length, or sharing a start.
-    QTest::newRow("prefixes")
-        << QList<Piece>{Piece{Row{{u"a"_s, u"150"_s}}, Row{{u"a"_s, u"15"_s}}, Row{{u"a"_s, u"1500"_s}},
-                              Row{{u"a"_s, u"15"_s}}, Row{{u"a"_s, u"150"_s}}}};
+    QTest::newRow("prefixes") << QList<Piece>{
+        Piece{Row{{u"a"_s, u"150"_s}}, Row{{u"a"_s, u"15"_s}}, Row{{u"a"_s, u"1500"_s}},
+              Row{{u"a"_s, u"15"_s}}, Row{{u"a"_s, u"150"_s}}}};
 }
 
 void RowStoreTest::sharedTextsReadBack()

@@ -17,21 +17,21 @@ namespace {
 ServerRow line(const QString& idd, const QString& numbon, const QString& retour,
                const QString& verssement = QStringLiteral("0"))
 {
-    return ServerRow{{"idd", idd},           {"id", "7"},         {"codebar", "111"},
-                     {"nomproduit", "Stylo"}, {"prixt", "1200"},   {"qt", "2"},
-                     {"retour", retour},      {"verssement", verssement},
-                     {"cridi", "0"},          {"numbon", numbon}};
+    return ServerRow{
+        {"idd", idd},      {"id", "7"},       {"codebar", "111"}, {"nomproduit", "Stylo"},
+        {"prixt", "1200"}, {"qt", "2"},       {"retour", retour}, {"verssement", verssement},
+        {"cridi", "0"},    {"numbon", numbon}};
 }
 
 // A line of a day: `changes` over a cash sale of one Coque at 250 on 2026-03-01.
 ServerRow dayLine(const QString& idd, const QString& date,
                   std::initializer_list<std::pair<const char*, const char*>> changes = {})
 {
-    ServerRow row{{"idd", idd},         {"id", "3"},        {"codebar", "222"},
-                  {"nomproduit", "Coque"}, {"prixt", "250"},  {"qt", "1"},
-                  {"retour", "0"},      {"verssement", "0"}, {"cridi", "0"},
-                  {"numbon", "9" + idd}, {"taille", "NO"},  {"prixbene", "100"},
-                  {"date", date}};
+    ServerRow row{
+        {"idd", idd},     {"id", "3"},           {"codebar", "222"}, {"nomproduit", "Coque"},
+        {"prixt", "250"}, {"qt", "1"},           {"retour", "0"},    {"verssement", "0"},
+        {"cridi", "0"},   {"numbon", "9" + idd}, {"taille", "NO"},   {"prixbene", "100"},
+        {"date", date}};
     for (const auto& [key, value] : changes)
         row.insert(QString::fromLatin1(key), QString::fromUtf8(value));
     return row;
@@ -74,7 +74,10 @@ QList<ServerRow> decoded(const QList<ServerRow>& lines)
 ServerRow credit(const QString& id, const QString& numbon, const QString& product,
                  const QString& prixt, const QString& cridii)
 {
-    return ServerRow{{"id", id}, {"numbon", numbon}, {"nomproduit", product}, {"prixt", prixt},
+    return ServerRow{{"id", id},
+                     {"numbon", numbon},
+                     {"nomproduit", product},
+                     {"prixt", prixt},
                      {"cridii", cridii}};
 }
 
@@ -115,7 +118,8 @@ private slots:
         ServerRow payment = line("4", "0012457545421", "0", "1000");
         payment.insert("prixt", "0");
         payment.insert("qt", "0");
-        QTest::newRow("a credit payment") << QList<ServerRow>{payment} << 0 << 1000.0 << 0.0 << false;
+        QTest::newRow("a credit payment")
+            << QList<ServerRow>{payment} << 0 << 1000.0 << 0.0 << false;
         payment.insert("verssement", "-500");
         QTest::newRow("a payment corrected downwards")
             << QList<ServerRow>{payment} << 0 << -500.0 << 0.0 << false;
@@ -126,11 +130,11 @@ private slots:
         // One return line records one marked line of its lot, the newest: the earlier mark
         // stands alone, as a return on its own day.
         QTest::newRow("two marked lines, one return line")
-            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 0 << 2400.0
-            << 2400.0 << true;
+            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 0 << 2400.0 << 2400.0
+            << true;
         QTest::newRow("two marked lines, the newest recorded")
-            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 1 << 2400.0
-            << 0.0 << false;
+            << QList<ServerRow>{marked, line("3", "5552", "1200"), record} << 1 << 2400.0 << 0.0
+            << false;
     }
     void moneyOfALine()
     {
@@ -140,7 +144,8 @@ private slots:
         QFETCH(double, givenBack);
         QFETCH(bool, piecesBack);
         const sale::ReturnRecords records(lines);
-        const Result<sale::LineMoney> money = sale::lineMoney(lines.at(at), records.elsewhere(lines.at(at)));
+        const Result<sale::LineMoney> money =
+            sale::lineMoney(lines.at(at), records.elsewhere(lines.at(at)));
         QVERIFY(money);
         QCOMPARE(money->takings, takings);
         QCOMPARE(money->givenBack, givenBack);
@@ -186,13 +191,14 @@ private slots:
             << QList<double>{250, 0} << QList<double>{0, 250};
         // A manual line (no product: barcode and bon "0") returned from the panel is a sale
         // taken back on its day, not a return line.
-        const ServerRow manual = dayLine("1", "2026-03-01", {{"codebar", "0"}, {"numbon", "0"},
-                                                            {"prixt", "200"}, {"retour", "200"}});
+        const ServerRow manual =
+            dayLine("1", "2026-03-01",
+                    {{"codebar", "0"}, {"numbon", "0"}, {"prixt", "200"}, {"retour", "200"}});
         QTest::newRow("a manual line returned from the panel")
             << QList<ServerRow>{manual} << QList<double>{200} << QList<double>{200};
-        const ServerRow repair = dayLine("1", "2026-03-01", {{"codebar", "0"}, {"numbon", "0"},
-                                                            {"nomproduit", "reparation"},
-                                                            {"prixt", "1500"}});
+        const ServerRow repair = dayLine(
+            "1", "2026-03-01",
+            {{"codebar", "0"}, {"numbon", "0"}, {"nomproduit", "reparation"}, {"prixt", "1500"}});
         QTest::newRow("a manual line returned a later day records its return")
             << QList<ServerRow>{marked(repair), returnLine("2", repair, "2026-03-02")}
             << QList<double>{1500, 0} << QList<double>{0, 1500};
@@ -205,9 +211,9 @@ private slots:
             << QList<ServerRow>{marked(owed), refund} << QList<double>{0, 0}
             << QList<double>{0, 400};
         // A return price of 100 typed on five pieces at 300, 1,000 of them paid: 500 back.
-        const ServerRow part = dayLine("1", "2026-03-01", {{"prixt", "300"}, {"qt", "5"},
-                                                          {"verssement", "1000"},
-                                                          {"retour", "100"}});
+        const ServerRow part =
+            dayLine("1", "2026-03-01",
+                    {{"prixt", "300"}, {"qt", "5"}, {"verssement", "1000"}, {"retour", "100"}});
         QTest::newRow("a typed return price: that price for each piece, whole DA")
             << QList<ServerRow>{part} << QList<double>{1000} << QList<double>{500};
     }
@@ -263,14 +269,12 @@ private slots:
         costEdited.insert("prixg", "140");
         costEdited.insert("prixbene", "110");
         QTest::newRow("a cost edit of a returned line moves no takings")
-            << QList<ServerRow>{costEdited, back} << QList<double>{750, 0}
-            << QList<double>{0, 750};
+            << QList<ServerRow>{costEdited, back} << QList<double>{750, 0} << QList<double>{0, 750};
         // A quantity edit of the returned line: its own day as edited, the return as given.
         ServerRow qtEdited = marked(three);
         qtEdited.insert("qt", "2");
         QTest::newRow("a quantity edit of a returned line changes its own day only")
-            << QList<ServerRow>{qtEdited, back} << QList<double>{500, 0}
-            << QList<double>{0, 750};
+            << QList<ServerRow>{qtEdited, back} << QList<double>{500, 0} << QList<double>{0, 750};
         // A price edit of a returned line keeps its mark (the line edit makes the mark follow
         // the price): the return line still records it.
         ServerRow priceEdited = three;
@@ -300,37 +304,46 @@ private slots:
         QTest::addColumn<QString>("row"); // the credit row closed; empty: none
         // Two pens at 1,200 (2,400).
         QTest::newRow("paid at the counter only")
-            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")}
-            << true << qint64(500) << "4";
+            << "500"
+            << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")} << true
+            << qint64(500) << "4";
         QTest::newRow("nothing at the counter, 400 paid later")
-            << "0" << "1200" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "400")}
-            << true << qint64(400) << "4";
+            << "0"
+            << "1200" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "400")} << true
+            << qint64(400) << "4";
         QTest::newRow("500 at the counter, 200 later")
-            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "700")}
-            << true << qint64(700) << "4";
+            << "500"
+            << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "700")} << true
+            << qint64(700) << "4";
         QTest::newRow("the product's row of the bon")
-            << "500" << "0"
+            << "500"
+            << "0"
             << QList<ServerRow>{credit("3", "5551", "Cahier", "900", "0"),
                                 credit("4", "5551", "Stylo", "2400", "500")}
             << true << qint64(500) << "4";
         QTest::newRow("never past the row's price")
-            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "3000")}
-            << true << qint64(2400) << "4";
+            << "500"
+            << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "3000")} << true
+            << qint64(2400) << "4";
         QTest::newRow("a row paid in full is closed too")
-            << "500" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "2400")}
-            << true << qint64(2400) << "4";
+            << "500"
+            << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "2400")} << true
+            << qint64(2400) << "4";
         ServerRow one = credit("5", "5551", "Stylo", "1200", "0");
         one.insert("qt", "1");
         ServerRow two = credit("6", "5551", "Stylo", "2400", "100");
         two.insert("qt", "2");
         QTest::newRow("the row of the line's quantity")
-            << "0" << "1200" << QList<ServerRow>{one, two} << true << qint64(100) << "6";
+            << "0"
+            << "1200" << QList<ServerRow>{one, two} << true << qint64(100) << "6";
         QTest::newRow("another bon's row is left")
-            << "500" << "0" << QList<ServerRow>{credit("4", "9999", "Stylo", "2400", "900")}
-            << true << qint64(500) << "";
+            << "500"
+            << "0" << QList<ServerRow>{credit("4", "9999", "Stylo", "2400", "900")} << true
+            << qint64(500) << "";
         QTest::newRow("a cash sale owes nothing")
-            << "0" << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")}
-            << false << qint64(0) << "";
+            << "0"
+            << "0" << QList<ServerRow>{credit("4", "5551", "Stylo", "2400", "500")} << false
+            << qint64(0) << "";
         // A clothing shop: two sizes of one product on one bon, 500 paid later on the M row.
         // The rows name their lines by barcode and size: the M line takes the M row.
         ServerRow large = credit("7", "5551", "Stylo", "2400", "0");
@@ -340,22 +353,26 @@ private slots:
         medium.insert("codebar", "111");
         medium.insert("taille", "M");
         QTest::newRow("two sizes on credit: the row of the line's size")
-            << "0" << "2400" << QList<ServerRow>{large, medium} << true << qint64(500) << "8";
+            << "0"
+            << "2400" << QList<ServerRow>{large, medium} << true << qint64(500) << "8";
         // 500 at the counter, its paid total corrected down to 300 on the credit screen since:
         // the row naming the line holds what the shop kept.
         ServerRow corrected = credit("10", "5551", "Stylo", "2400", "300");
         corrected.insert("codebar", "111");
         corrected.insert("taille", "M");
         QTest::newRow("a row corrected below the counter's payment")
-            << "500" << "0" << QList<ServerRow>{corrected} << true << qint64(300) << "10";
+            << "500"
+            << "0" << QList<ServerRow>{corrected} << true << qint64(300) << "10";
         corrected.insert("cridii", "0");
         QTest::newRow("a row corrected down to nothing")
-            << "500" << "0" << QList<ServerRow>{corrected} << true << qint64(0) << "10";
+            << "500"
+            << "0" << QList<ServerRow>{corrected} << true << qint64(0) << "10";
         // A row naming another line of the bon is never taken by the old rule.
         ServerRow other = credit("9", "5551", "Stylo", "2400", "900");
         other.insert("codebar", "999");
         QTest::newRow("a row naming another line is left")
-            << "500" << "0" << QList<ServerRow>{other} << true << qint64(500) << "";
+            << "500"
+            << "0" << QList<ServerRow>{other} << true << qint64(500) << "";
     }
     void creditOfAReturnedLine()
     {

@@ -1,12 +1,12 @@
 #include "platform/questionseam.h"
+#include "recordingpeer.h"
 #include "sales/ckientachat.h"
 #include "sales/clientbons.h"
-#include "settings/preferencestore.h"
-#include "widgets/daypicker.h"
-#include "recordingpeer.h"
 #include "salesfixtures.h"
+#include "settings/preferencestore.h"
 #include "suggestionpick.h"
 #include "testenv.h"
+#include "widgets/daypicker.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -25,11 +25,18 @@ using bons::ClientBon;
 namespace {
 
 QVariantMap line(const QString& phone, const QString& numbon, const QString& date,
-                 const QString& prixt, const QString& qt, const QString& verssement = QStringLiteral("0"),
+                 const QString& prixt, const QString& qt,
+                 const QString& verssement = QStringLiteral("0"),
                  const QString& cridi = QStringLiteral("0"))
 {
-    return {{"telephone", phone}, {"numbon", numbon}, {"date", date}, {"nomproduit", QString(u"P" + prixt)},
-            {"prixt", prixt},     {"qt", qt},         {"verssement", verssement}, {"cridi", cridi}};
+    return {{"telephone", phone},
+            {"numbon", numbon},
+            {"date", date},
+            {"nomproduit", QString(u"P" + prixt)},
+            {"prixt", prixt},
+            {"qt", qt},
+            {"verssement", verssement},
+            {"cridi", cridi}};
 }
 
 QList<ServerRow> rows(const QList<QVariantMap>& maps)
@@ -69,8 +76,9 @@ private slots:
         pointServerAt(m_peer.baseUrl());
         m_peer.serveRead("getvente.php", {200, jsonRows(sales())});
         m_peer.serveWrite("supprimer_facture.php", {200, "ok", "text/plain"});
-        m_peer.serveRead("getclient.php", {200, jsonRows({{{"nom", "Karim"}, {"numtelephone", "0550"}},
-                                                           {{"nom", "Sami"}, {"numtelephone", "0661"}}})});
+        m_peer.serveRead("getclient.php",
+                         {200, jsonRows({{{"nom", "Karim"}, {"numtelephone", "0550"}},
+                                         {{"nom", "Sami"}, {"numtelephone", "0661"}}})});
     }
 
     void bonsInOrderWithTheirSums()
@@ -118,11 +126,15 @@ private slots:
         QVariantMap owed = line("0550", "B7", "2024-04-01", "30000", "1", "2000", "28000");
         owed.insert("codebar", "777");
         owed.insert("taille", "null");
-        const QList<ServerRow> credits =
-            cridii.isEmpty() ? QList<ServerRow>{}
-                             : rows({{{"id", "12"}, {"numbon", "B7"}, {"codebar", "777"},
-                                      {"taille", "null"}, {"nomproduit", "P30000"},
-                                      {"prixt", "30000"}, {"cridii", cridii}, {"qt", "1"}}});
+        const QList<ServerRow> credits = cridii.isEmpty() ? QList<ServerRow>{}
+                                                          : rows({{{"id", "12"},
+                                                                   {"numbon", "B7"},
+                                                                   {"codebar", "777"},
+                                                                   {"taille", "null"},
+                                                                   {"nomproduit", "P30000"},
+                                                                   {"prixt", "30000"},
+                                                                   {"cridii", cridii},
+                                                                   {"qt", "1"}}});
         const bons::ClientPurchases found = bons::clientPurchases(rows({owed}), "0550", credits);
         QVERIFY(found.error.isEmpty());
         QCOMPARE(found.bons, (QList<ClientBon>{{"B7", 30000, paid, "2024-04-01"}}));
@@ -133,9 +145,12 @@ private slots:
     {
         const auto restore = qScopeGuard([this] { m_peer.serveRead("crid1.php", {404, ""}); });
         // B1's line of two at 250, 150 paid at the counter, was paid off since.
-        m_peer.serveRead("crid1.php", {200, jsonRows({{{"id", "3"}, {"numbon", "B1"},
-                                                       {"nomproduit", "P250"}, {"prixt", "500"},
-                                                       {"cridii", "500"}, {"qt", "2"}}})});
+        m_peer.serveRead("crid1.php", {200, jsonRows({{{"id", "3"},
+                                                       {"numbon", "B1"},
+                                                       {"nomproduit", "P250"},
+                                                       {"prixt", "500"},
+                                                       {"cridii", "500"},
+                                                       {"qt", "2"}}})});
         ckientachat screen;
         QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
         QVERIFY(loaded.wait());
@@ -240,7 +255,9 @@ private slots:
         QVariantMap long1 = line("0550", "B7", "2024-03-10", "1250000", "1");
         long1.insert("nomproduit", name);
         m_peer.serveRead("getvente.php", {200, jsonRows({long1})});
-        const auto restore = qScopeGuard([this] { m_peer.serveRead("getvente.php", {200, jsonRows(sales())}); });
+        const auto restore = qScopeGuard([this] {
+            m_peer.serveRead("getvente.php", {200, jsonRows(sales())});
+        });
         ckientachat screen;
         QSignalSpy loaded(&screen, &ckientachat::linesLoaded);
         screen.show();
@@ -251,13 +268,16 @@ private slots:
         auto* table = detail->findChild<ListTable*>("bonLines");
         QVERIFY(QTest::qWaitForWindowExposed(detail));
         QTRY_COMPARE(table->model()->rowCount(), 1);
-        const int margin = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
-        const QString shown =
-            table->fontMetrics().elidedText(name, table->textElideMode(), table->columnWidth(0) - margin);
+        const int margin =
+            2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+        const QString shown = table->fontMetrics().elidedText(name, table->textElideMode(),
+                                                              table->columnWidth(0) - margin);
         QVERIFY2(shown.size() - shown.count(QChar(0x2026)) >= 20, qPrintable(shown));
         // The pieces' column takes the room of its heading, not a share of the product's.
         QVERIFY2(table->columnWidth(2) < table->columnWidth(0) / 2,
-                 qPrintable(QStringLiteral("%1 against %2").arg(table->columnWidth(2)).arg(table->columnWidth(0))));
+                 qPrintable(QStringLiteral("%1 against %2")
+                                .arg(table->columnWidth(2))
+                                .arg(table->columnWidth(0))));
         detail->close();
     }
 

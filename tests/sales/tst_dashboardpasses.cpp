@@ -71,8 +71,18 @@ ServerRow randomRow(QRandomGenerator& random, const QList<std::pair<QString, QSt
 
 // The values drawn: mostly good, sometimes bad, too large, returned or of another period.
 const QStringList kCodes = {"A", "B", "C", "", "1234567890123"};
-const QStringList kWhole = {"1", "1", "2", "3", "0", "-1", "2.5", "x", "",
-                            "99999999999999999999", "9223372036854775807", "4611686018427387904"};
+const QStringList kWhole = {"1",
+                            "1",
+                            "2",
+                            "3",
+                            "0",
+                            "-1",
+                            "2.5",
+                            "x",
+                            "",
+                            "99999999999999999999",
+                            "9223372036854775807",
+                            "4611686018427387904"};
 const QStringList kReal = {"100", "100", "150", "66.5", "-20", "1,5", "abc", "1e3"};
 const QStringList kRetour = {"0", "0", "0", "0", "100", "50", "-1", "x"};
 
@@ -87,7 +97,8 @@ QList<ServerRow> randomLines(QRandomGenerator& random, int count)
         {"verssement", {"0", "0", "0", "200", "y", "-5"}},
         {"cridi", {"0", "0", "0", "150", "z"}},
         {"retour", kRetour},
-        {"date", {"2026-04-03", "2026-04-03", "2026-04-31", "2026-04-3", "2026-05-01", "2025-04-03"}},
+        {"date",
+         {"2026-04-03", "2026-04-03", "2026-04-31", "2026-04-3", "2026-05-01", "2025-04-03"}},
         {"mois", {"2026-03", "2026-03", "2026-12", "2026-13", "2025-03", "2026-00"}},
         {"nomproduit", {"PA", "PA(R)"}},
         {"numbon", {"A", "5120"}}};
@@ -105,7 +116,8 @@ ActiveLots randomLots(QRandomGenerator& random)
 {
     ActiveLots lots;
     for (int n = random.bounded(6); n > 0; --n) {
-        const QString id = random.bounded(5) == 0 ? QString() : QString::number(random.bounded(1, 4));
+        const QString id =
+            random.bounded(5) == 0 ? QString() : QString::number(random.bounded(1, 4));
         lots.append(kCodes[random.bounded(kCodes.size())], id, {100, 60, 70.5});
     }
     return lots;
@@ -121,16 +133,16 @@ QList<int> randomPieces(QRandomGenerator& random)
 
 ServerRow lot(const QString& codebar, const QString& etat)
 {
-    return ServerRow{{"codebar", codebar}, {"id", "1"},      {"nomproduit", "P" + codebar},
-                     {"etat", etat},       {"prixt", "100"}, {"prixg", "60"},
+    return ServerRow{{"codebar", codebar}, {"id", "1"},         {"nomproduit", "P" + codebar},
+                     {"etat", etat},       {"prixt", "100"},    {"prixg", "60"},
                      {"prixg2", "70"},     {"priixbini", "40"}, {"stock", "9"}};
 }
 
 ServerRow saleLine(const QString& codebar, const QString& qt, const QString& date = "2026-04-03")
 {
-    return ServerRow{{"codebar", codebar}, {"id", "1"},        {"qt", qt},
-                     {"prixt", "100"},     {"prixbene", "30"}, {"retour", "0"},
-                     {"verssement", "0"},  {"date", date},     {"mois", date.left(7)},
+    return ServerRow{{"codebar", codebar},   {"id", "1"},        {"qt", qt},
+                     {"prixt", "100"},       {"prixbene", "30"}, {"retour", "0"},
+                     {"verssement", "0"},    {"date", date},     {"mois", date.left(7)},
                      {"yearr", date.left(4)}};
 }
 
@@ -141,7 +153,9 @@ QHash<QString, QList<ServerRow>> shopRows(const QList<ServerRow>& more = {})
     const QList<ServerRow> month = QList<ServerRow>{saleLine("B", "5"), saleLine("A", "1")} + more;
     return {
         {"vessale.php", {lot("A", "treu"), lot("B", "treu"), lot("C", "false")}},
-        {"year.php", QList<ServerRow>{saleLine("A", "4", "2026-02-11"), saleLine("B", "9", "2026-03-01")} + month},
+        {"year.php",
+         QList<ServerRow>{saleLine("A", "4", "2026-02-11"), saleLine("B", "9", "2026-03-01")} +
+             month},
         {"mois.php", month},
         {"venteh.php", QList<ServerRow>{saleLine("A", "4", "2025-01-01")} + month},
         {"crid1.php", {{{"prixt", "1000"}, {"cridii", "400"}}}},
@@ -240,7 +254,8 @@ private slots:
             line.insert("qt", QString::number(random.bounded(1, 5)));
             line.insert("prixt", "150");
             line.insert("prixbene", "40");
-            line.insert("retour", random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
+            line.insert("retour",
+                        random.bounded(50) == 0 ? QStringLiteral("100") : QStringLiteral("0"));
             line.insert("verssement", "150");
             line.insert("cridi", "0");
             line.insert("codebar", QString::number(random.bounded(3000)));
@@ -318,8 +333,8 @@ private slots:
             row.insert("retour", retour);
             return row;
         };
-        const QList<ServerRow> lines{saleLine("A", "2"), withReturn("1", "50"), withReturn("1", "100"),
-                                     withReturn("1", "100")};
+        const QList<ServerRow> lines{saleLine("A", "2"), withReturn("1", "50"),
+                                     withReturn("1", "100"), withReturn("1", "100")};
         ActiveLots lots;
         lots.append(u"A", u"1", {100, 60, 70});
         for (const QList<ServerRow>& read : {lines, answerOf(lines)}) {
@@ -334,21 +349,28 @@ private slots:
     // whichever run it falls in.
     void barsInRunsMatchOneWalk_data()
     {
-        QTest::addColumn<int>("at");     // the line changed, -1 for none
+        QTest::addColumn<int>("at"); // the line changed, -1 for none
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::addColumn<int>("twice");  // a second line changed alike, -1 for none
-        QTest::newRow("clean") << -1 << "qt" << "" << -1;
-        for (const auto& [name, at] : {std::pair{"first run", 3}, {"middle run", 41}, {"last run", 78}}) {
-            QTest::addRow("%s, qt not whole", name) << at << "qt" << "2.5" << -1;
-            QTest::addRow("%s, retour bad", name) << at << "retour" << "x" << -1;
-            QTest::addRow("%s, verssement bad", name) << at << "verssement" << "y" << -1;
-            QTest::addRow("%s, amount past 64 bits", name) << at << "prixt" << "9223372036854775807" << -1;
-            QTest::addRow("%s, large amount", name) << at << "prixt" << "4398046511104" << -1;
+        QTest::addColumn<int>("twice"); // a second line changed alike, -1 for none
+        QTest::newRow("clean") << -1 << "qt"
+                               << "" << -1;
+        for (const auto& [name, at] :
+             {std::pair{"first run", 3}, {"middle run", 41}, {"last run", 78}}) {
+            QTest::addRow("%s, qt not whole", name) << at << "qt"
+                                                    << "2.5" << -1;
+            QTest::addRow("%s, retour bad", name) << at << "retour"
+                                                  << "x" << -1;
+            QTest::addRow("%s, verssement bad", name) << at << "verssement"
+                                                      << "y" << -1;
+            QTest::addRow("%s, amount past 64 bits", name) << at << "prixt"
+                                                           << "9223372036854775807" << -1;
+            QTest::addRow("%s, large amount", name) << at << "prixt"
+                                                    << "4398046511104" << -1;
         }
         // Each line reads, their bar's sum leaves 64 bits only once both are in: in two runs.
-        QTest::newRow("sum past 64 bits across runs")
-            << 5 << "prixt" << "2305843009213693952" << 70;
+        QTest::newRow("sum past 64 bits across runs") << 5 << "prixt"
+                                                      << "2305843009213693952" << 70;
     }
 
     void barsInRunsMatchOneWalk()
@@ -398,7 +420,8 @@ private slots:
             Units units;
             for (int n = random.bounded(6); n > 0; --n) {
                 const QString code = kCodes[random.bounded(kCodes.size())];
-                catalogue.append({{"codebar", code}, {"nomproduit", "P" + QString::number(random.bounded(100))}});
+                catalogue.append({{"codebar", code},
+                                  {"nomproduit", "P" + QString::number(random.bounded(100))}});
                 const qsizetype number = units.number(code);
                 if (random.bounded(3) != 0)
                     units.addPieces(number, random.bounded(4));
@@ -414,7 +437,8 @@ private slots:
             QCOMPARE(both.error, alone.error);
             QCOMPARE(both.error, fewest.error);
             // The same from a decoded catalogue.
-            const Partial<Sellers> read = bestAndLeastSeller(answerOf(catalogue), units, best, least);
+            const Partial<Sellers> read =
+                bestAndLeastSeller(answerOf(catalogue), units, best, least);
             QCOMPARE(read.value.best, both.value.best);
             QCOMPARE(read.value.least, both.value.least);
             QCOMPARE(read.error, both.error);
@@ -452,10 +476,14 @@ private slots:
     void catalogueWalkMatchesTheRowRules()
     {
         QRandomGenerator random(11);
-        const QList<std::pair<QString, QStringList>> keys = {
-            {"codebar", kCodes}, {"id", {"1", "2"}}, {"nomproduit", {"PA", "PB", ""}},
-            {"etat", {"treu", "treu", "false"}}, {"prixt", kReal}, {"prixg", {"60", "x"}},
-            {"prixg2", {"70", "70.5"}}, {"stock", kWhole}};
+        const QList<std::pair<QString, QStringList>> keys = {{"codebar", kCodes},
+                                                             {"id", {"1", "2"}},
+                                                             {"nomproduit", {"PA", "PB", ""}},
+                                                             {"etat", {"treu", "treu", "false"}},
+                                                             {"prixt", kReal},
+                                                             {"prixg", {"60", "x"}},
+                                                             {"prixg2", {"70", "70.5"}},
+                                                             {"stock", kWhole}};
         for (int round = 0; round < 300; ++round) {
             QList<ServerRow> rows;
             for (int n = random.bounded(0, 12); n > 0; --n)

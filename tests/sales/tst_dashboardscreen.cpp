@@ -1,16 +1,15 @@
+#include "recordingpeer.h"
 #include "records/clock.h"
 #include "sales/charts.h"
 #include "sales/percentbar.h"
 #include "sales/state.h"
 #include "settings/preferencestore.h"
-#include "recordingpeer.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
 
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChartView>
-#include <QValueAxis>
 #include <QGraphicsTextItem>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +17,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QValueAxis>
 
 #include <memory>
 
@@ -38,14 +38,17 @@ QByteArray json(const QList<QVariantMap>& rows)
 QVariantMap saleOn(const QString& date, const QString& prixt, const QString& qt,
                    const QString& prixbene)
 {
-    return {{"codebar", "A"},     {"qt", qt},           {"prixt", prixt},         {"prixbene", prixbene},
-            {"prixg", "1"},       {"prixg2", "1"},      {"retour", "0"},          {"verssement", "0"},
-            {"date", date},       {"mois", date.left(7)}, {"yearr", date.left(4)}};
+    return {{"codebar", "A"},       {"qt", qt},
+            {"prixt", prixt},       {"prixbene", prixbene},
+            {"prixg", "1"},         {"prixg2", "1"},
+            {"retour", "0"},        {"verssement", "0"},
+            {"date", date},         {"mois", date.left(7)},
+            {"yearr", date.left(4)}};
 }
 
 QVariantMap lotRow(const QString& priixbini, const QString& prixg)
 {
-    return {{"codebar", "A"}, {"nomproduit", "Stylo"}, {"etat", "treu"}, {"prixt", "300"},
+    return {{"codebar", "A"}, {"nomproduit", "Stylo"}, {"etat", "treu"},         {"prixt", "300"},
             {"prixg", prixg}, {"prixg2", prixg},       {"priixbini", priixbini}, {"stock", "2"}};
 }
 
@@ -92,7 +95,8 @@ private slots:
         QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("fff"));
         QCOMPARE(textOf(screen, "users"), QStringLiteral("0"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0DA"));
-        for (const char* name : {"yearProfitBar", "yearTotalBar", "monthProfitBar", "monthTotalBar"})
+        for (const char* name :
+             {"yearProfitBar", "yearTotalBar", "monthProfitBar", "monthTotalBar"})
             QCOMPARE(barOf(screen, name)->fraction(), 1.0);
         QCOMPARE(barOf(screen, "yearTotalBar")->label(), QStringLiteral("0.0 DA /0.0 DA"));
         QCOMPARE(barOf(screen, "monthProfitBar")->label(), QStringLiteral("0.0 DA / 0.0 DA"));
@@ -106,17 +110,18 @@ private slots:
     void figuresBarsAndCharts()
     {
         pointServerAt(m_peer.baseUrl());
-        const QByteArray year = json({saleOn("2026-04-03", "150", "2", "10"),
-                                      saleOn("2026-02-11", "20", "1", "5")});
+        const QByteArray year =
+            json({saleOn("2026-04-03", "150", "2", "10"), saleOn("2026-02-11", "20", "1", "5")});
         const QByteArray month = json({saleOn("2026-04-03", "250", "1", "250")});
         m_peer.serveRead("vessale.php", Fixture{200, json({lotRow("1", "1")})});
         m_peer.serveRead("year.php", Fixture{200, year});
         m_peer.serveRead("mois.php", Fixture{200, month});
         // Every line: the year's money and both charts read them, the month's and the year's
         // lines alike.
-        m_peer.serveRead("venteh.php", Fixture{200, json({saleOn("2026-04-03", "150", "2", "10"),
-                                                          saleOn("2026-02-11", "20", "1", "5"),
-                                                          saleOn("2026-04-03", "250", "1", "250")})});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, json({saleOn("2026-04-03", "150", "2", "10"),
+                                            saleOn("2026-02-11", "20", "1", "5"),
+                                            saleOn("2026-04-03", "250", "1", "250")})});
         m_peer.serveRead("crid1.php", Fixture{200, "[]"});
         m_peer.serveRead("user.php", Fixture{200, R"([{"nom":"a"},{"nom":"b"}])"});
         m_peer.serveRead("vessaleanne.php", Fixture{200, json({lotRow("1", "85")})});
@@ -181,8 +186,9 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 4, 15), QTime(10, 0)));
         pointServerAt(m_peer.baseUrl());
         // A day of 3,000 and one whose lines come to -1,000.
-        m_peer.serveRead("venteh.php", Fixture{200, json({saleOn("2026-04-03", "3000", "1", "10"),
-                                                        saleOn("2026-04-05", "-1000", "1", "0")})});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, json({saleOn("2026-04-03", "3000", "1", "10"),
+                                            saleOn("2026-04-05", "-1000", "1", "0")})});
         moischarts::saldata().clear();
         auto screen = std::make_unique<state>();
         auto* days = screen->findChild<moischarts*>();
@@ -286,8 +292,8 @@ private slots:
                 if (!day.isEmpty())
                     labelled << day;
             // Evenly spaced, at most every third day, from the first to the last.
-            bool everyOther = captions.size() >= 11 && captions.first() == u"1"_s &&
-                              captions.last() == u"31"_s;
+            bool everyOther =
+                captions.size() >= 11 && captions.first() == u"1"_s && captions.last() == u"31"_s;
             for (qsizetype i = 1; everyOther && i < captions.size(); ++i)
                 everyOther = captions[i].toInt() - captions[i - 1].toInt() ==
                                  captions[1].toInt() - captions[0].toInt() &&

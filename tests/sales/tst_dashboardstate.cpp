@@ -11,8 +11,9 @@ namespace {
 
 ServerRow lot(const QString& codebar, const QString& etat, const QString& prixt)
 {
-    return ServerRow{{"codebar", codebar}, {"nomproduit", "P" + codebar}, {"etat", etat},
-                     {"prixt", prixt},     {"prixg", "60"},               {"prixg2", "70"},
+    return ServerRow{{"codebar", codebar}, {"nomproduit", "P" + codebar},
+                     {"etat", etat},       {"prixt", prixt},
+                     {"prixg", "60"},      {"prixg2", "70"},
                      {"priixbini", "40"},  {"stock", "2"}};
 }
 
@@ -47,7 +48,8 @@ QHash<QString, ReadResult> shopAnswers()
         {"mois.php", rows({sale("B", "5"), sale("C", "3"), sale("D", "4"), sale("Z", "1")})},
         {"venteh.php", rows({dated(sale("A", "4"), "2026-01"), dated(sale("B", "9"), "2026-02"),
                              dated(sale("D", "2")), dated(sale("A", "1"), "2025-12")})},
-        {"crid1.php", rows({{{"prixt", "1000"}, {"cridii", "400"}}, {{"prixt", "500"}, {"cridii", "500"}}})},
+        {"crid1.php",
+         rows({{{"prixt", "1000"}, {"cridii", "400"}}, {{"prixt", "500"}, {"cridii", "500"}}})},
         {"user.php", rows({{{"nom", "a"}}, {{"nom", "b"}}})},
         {"vessaleanne.php", rows({lot("A", "treu", "1"), lot("B", "false", "1")})},
         {"vessalemois.php", rows({lot("A", "treu", "1")})},
@@ -202,8 +204,8 @@ private slots:
     void badCatalogueValueEndsItsHandling()
     {
         QHash<QString, ReadResult> answers = shopAnswers();
-        answers["vessale.php"] = rows({lot("A", "treu", "100"), lot("B", "treu", "1,5"),
-                                       lot("D", "treu", "50")});
+        answers["vessale.php"] =
+            rows({lot("A", "treu", "100"), lot("B", "treu", "1,5"), lot("D", "treu", "50")});
         PendingReads reads;
         DashboardState state(reads.reader(), nullptr);
         state.start();
@@ -230,8 +232,8 @@ private slots:
         reads.answer("vessale.php", answers["vessale.php"]);
         reads.answer("year.php", answers["year.php"]);
         // The year's money stops at the same bad value of every line.
-        reads.answer("venteh.php", rows({dated(sale("A", "4")), dated(sale("B", "x")),
-                                         dated(sale("B", "9"))}));
+        reads.answer("venteh.php",
+                     rows({dated(sale("A", "4")), dated(sale("B", "x")), dated(sale("B", "9"))}));
         QCOMPARE(state.figures().venteanne, 400.0);
         QCOMPARE(state.figures().plusanne.name, QStringLiteral("fff"));
     }
@@ -239,7 +241,8 @@ private slots:
     void returnedSaleCountsNothing()
     {
         // 100 × 1 sold, then returned: the sold line is marked and a return line recorded.
-        const QList<ServerRow> lines = {dated(sale("A", "1", "100")), dated(sale("A", "-1", "100"))};
+        const QList<ServerRow> lines = {dated(sale("A", "1", "100")),
+                                        dated(sale("A", "-1", "100"))};
         PendingReads reads;
         DashboardState state(reads.reader(), nullptr);
         state.start();

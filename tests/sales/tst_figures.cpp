@@ -15,29 +15,29 @@ namespace {
 ServerRow lot(const QString& codebar, const QString& etat = "treu", const QString& prixt = "100",
               const QString& stock = "2")
 {
-    return ServerRow{{"codebar", codebar}, {"nomproduit", "P" + codebar}, {"etat", etat},
-                     {"prixt", prixt},     {"prixg", "60"},               {"prixg2", "70"},
+    return ServerRow{{"codebar", codebar}, {"nomproduit", "P" + codebar},
+                     {"etat", etat},       {"prixt", prixt},
+                     {"prixg", "60"},      {"prixg2", "70"},
                      {"stock", stock}};
 }
 
 ServerRow line(const QString& codebar, const QString& qt, const QString& retour = "0")
 {
-    return ServerRow{{"codebar", codebar}, {"qt", qt}, {"prixt", "100"},
-                     {"prixbene", "30"},   {"retour", retour}};
+    return ServerRow{
+        {"codebar", codebar}, {"qt", qt}, {"prixt", "100"}, {"prixbene", "30"}, {"retour", retour}};
 }
 
 ServerRow dayLine(const QString& date, const QString& prixt, const QString& qt,
                   const QString& verssement = "0", const QString& retour = "0")
 {
-    return ServerRow{{"date", date},         {"mois", date.left(7)}, {"prixt", prixt},
-                     {"qt", qt},             {"verssement", verssement},
-                     {"retour", retour}};
+    return ServerRow{{"date", date}, {"mois", date.left(7)},     {"prixt", prixt},
+                     {"qt", qt},     {"verssement", verssement}, {"retour", retour}};
 }
 
 // The sellers as the catalogue × lines loop finds them, row by row: the reference the
 // one-pass version must match, stop point included.
-Seller referenceWalk(const QList<ServerRow>& catalogue, const QList<ServerRow>& lines,
-                     bool least, bool* stopped)
+Seller referenceWalk(const QList<ServerRow>& catalogue, const QList<ServerRow>& lines, bool least,
+                     bool* stopped)
 {
     Seller seller{"No", 0};
     qint64 kept = 0;
@@ -83,28 +83,36 @@ private slots:
         QTest::addColumn<QString>("least");
         const QList<ServerRow> abc = {lot("A"), lot("B"), lot("C")};
         const QList<ServerRow> sold = {line("B", "5"), line("C", "3")};
-        QTest::newRow("A none, B 5, C 3") << abc << sold << "PB" << "PC";
+        QTest::newRow("A none, B 5, C 3") << abc << sold << "PB"
+                                          << "PC";
         // A product with no sale is not the least seller of a month in which others sold.
         QTest::newRow("B 5, C 3, A none")
-            << QList<ServerRow>{lot("B"), lot("C"), lot("A")} << sold << "PB" << "PC";
+            << QList<ServerRow>{lot("B"), lot("C"), lot("A")} << sold << "PB"
+            << "PC";
         // Several products sold, the best one after an unsold row: the least is another.
         QTest::newRow("best after an unsold row")
             << QList<ServerRow>{lot("A"), lot("B"), lot("C"), lot("D")}
-            << QList<ServerRow>{line("A", "2"), line("B", "1"), line("D", "7")} << "PD" << "PB";
+            << QList<ServerRow>{line("A", "2"), line("B", "1"), line("D", "7")} << "PD"
+            << "PB";
         QTest::newRow("tie goes to the later row")
-            << abc << QList<ServerRow>{line("A", "4"), line("B", "2"), line("B", "2"), line("C", "1")}
-            << "PB" << "PC";
-        QTest::newRow("no sale: the last row") << abc << QList<ServerRow>{} << "PC" << "PC";
-        QTest::newRow("inactive row still sells")
-            << QList<ServerRow>{lot("A"), lot("B", "false")} << QList<ServerRow>{line("B", "9")}
-            << "PB" << "PB";
+            << abc
+            << QList<ServerRow>{line("A", "4"), line("B", "2"), line("B", "2"), line("C", "1")}
+            << "PB"
+            << "PC";
+        QTest::newRow("no sale: the last row") << abc << QList<ServerRow>{} << "PC"
+                                               << "PC";
+        QTest::newRow("inactive row still sells") << QList<ServerRow>{lot("A"), lot("B", "false")}
+                                                  << QList<ServerRow>{line("B", "9")} << "PB"
+                                                  << "PB";
         QTest::newRow("returned sale counts nothing")
             << QList<ServerRow>{lot("A"), lot("B")}
             << QList<ServerRow>{line("A", "1"), line("B", "3", "100"), line("B", "-3", "100")}
-            << "PA" << "PA";
-        QTest::newRow("line of no catalogue row") << QList<ServerRow>{lot("A"), lot("B")}
-                                                 << QList<ServerRow>{line("Z", "50"), line("A", "1")}
-                                                 << "PA" << "PA";
+            << "PA"
+            << "PA";
+        QTest::newRow("line of no catalogue row")
+            << QList<ServerRow>{lot("A"), lot("B")}
+            << QList<ServerRow>{line("Z", "50"), line("A", "1")} << "PA"
+            << "PA";
     }
 
     void sellers()
@@ -141,7 +149,8 @@ private slots:
                 const int pick = random.bounded(40);
                 const QString qt = pick == 0 ? QStringLiteral("2.5") : QString::number(pick % 6);
                 // A line taken back on its own day (its mark only) counts nothing there.
-                lines << line(QString::number(random.bounded(12)), qt, QString::number(pick == 1 ? 100 : 0));
+                lines << line(QString::number(random.bounded(12)), qt,
+                              QString::number(pick == 1 ? 100 : 0));
                 if (pick == 2)
                     lines.last().insert("prixt", "x");
             }
@@ -154,9 +163,8 @@ private slots:
             for (const bool least : {false, true}) {
                 bool stopped = false;
                 const Seller expected = referenceWalk(catalogue, lines, least, &stopped);
-                const Partial<Seller> found = least
-                    ? leastSeller(catalogue, units, {"No", 0})
-                    : bestSeller(catalogue, units, {"No", 0});
+                const Partial<Seller> found = least ? leastSeller(catalogue, units, {"No", 0})
+                                                    : bestSeller(catalogue, units, {"No", 0});
                 QCOMPARE(found.value.name, expected.name);
                 QCOMPARE(found.value.units, expected.units);
                 QCOMPARE(!found.ok(), stopped);
@@ -170,8 +178,9 @@ private slots:
                                           {{"prixt", "500"}, {"cridii", "500"}}};
         QCOMPARE(creditOwed(credits).value, 600);
         // An overpaid row lowers the sum; a decimal stops it at that row.
-        QCOMPARE(creditOwed(credits + QList<ServerRow>{{{"prixt", "100"}, {"cridii", "150"}}}).value,
-                 550);
+        QCOMPARE(
+            creditOwed(credits + QList<ServerRow>{{{"prixt", "100"}, {"cridii", "150"}}}).value,
+            550);
         const Partial<qint64> bad = creditOwed(
             QList<ServerRow>{credits[0], {{"prixt", "1.5"}, {"cridii", "0"}}, credits[0]});
         QCOMPARE(bad.value, 600);
@@ -205,24 +214,47 @@ private slots:
         QCOMPARE(none.value, (QList<double>{0, 0}));
         QCOMPARE(unitsByBarcode(returned).soldOf(u"A"), 0);
 
-        const auto sums =
-            sumProducts({line("A", "2"), line("B", "1.5"), line("C", "x"), line("D", "1")}, keys, true);
+        const auto sums = sumProducts(
+            {line("A", "2"), line("B", "1.5"), line("C", "x"), line("D", "1")}, keys, true);
         QCOMPARE(sums.value, (QList<double>{105, 350}));
         QCOMPARE(sums.error, QStringLiteral("Invalid double"));
         // Lots have no `retour`: read whole.
-        QCOMPARE(sumProducts({{{"priixbini", "4"}, {"stock", "2.5"}}}, {{"priixbini", "stock"}}, false)
-                     .value,
-                 QList<double>{10});
+        QCOMPARE(
+            sumProducts({{{"priixbini", "4"}, {"stock", "2.5"}}}, {{"priixbini", "stock"}}, false)
+                .value,
+            QList<double>{10});
     }
 
     // The columns read common texts directly: every text must read as the strict parsers
     // read it.
     void columnsReadLikeTheStrictParsers()
     {
-        const QStringList texts = {"150", "-3", "0", "-0", "0012", "133.5", "0.1", "-2.25",
-                                   "123456789012345", "1234567890123456", "99999999999999.9",
-                                   "1.", ".5", " 7", "7 ", "1e3", "+4", "--1", "1.2.3", "",
-                                   "-", "1,5", "abc", "9223372036854775807", "12abc", "١٢"};
+        const QStringList texts = {"150",
+                                   "-3",
+                                   "0",
+                                   "-0",
+                                   "0012",
+                                   "133.5",
+                                   "0.1",
+                                   "-2.25",
+                                   "123456789012345",
+                                   "1234567890123456",
+                                   "99999999999999.9",
+                                   "1.",
+                                   ".5",
+                                   " 7",
+                                   "7 ",
+                                   "1e3",
+                                   "+4",
+                                   "--1",
+                                   "1.2.3",
+                                   "",
+                                   "-",
+                                   "1,5",
+                                   "abc",
+                                   "9223372036854775807",
+                                   "12abc",
+                                   "١٢"};
         for (const QString& text : texts) {
             const ServerRow row{{"v", text}};
             Column column("v");
@@ -265,25 +297,25 @@ private slots:
                                  << days({{3, 300}});
         // A line on credit counts what was paid, as every screen counts it.
         QTest::newRow("on credit, 200 paid")
-            << QList<ServerRow>{dayLine("2026-04-03", "150", "2", "200")} << false << days({{3, 200}});
-        QTest::newRow("on credit, nothing paid")
-            << QList<ServerRow>{[] {
-                   ServerRow owed = dayLine("2026-04-03", "150", "2");
-                   owed.insert("cridi", "150");
-                   return owed;
-               }()}
-            << false << days({});
+            << QList<ServerRow>{dayLine("2026-04-03", "150", "2", "200")} << false
+            << days({{3, 200}});
+        QTest::newRow("on credit, nothing paid") << QList<ServerRow>{[] {
+            ServerRow owed = dayLine("2026-04-03", "150", "2");
+            owed.insert("cridi", "150");
+            return owed;
+        }()} << false << days({});
         // Its bar stands below the axis, as its total counts it.
         QTest::newRow("negative day keeps its sum")
-            << QList<ServerRow>{dayLine("2026-04-05", "100", "1"), dayLine("2026-04-05", "-300", "1")}
+            << QList<ServerRow>{dayLine("2026-04-05", "100", "1"),
+                                dayLine("2026-04-05", "-300", "1")}
             << false << days({{5, -200}});
         QTest::newRow("day 31 of April")
             << QList<ServerRow>{dayLine("2026-04-31", "5", "1"), dayLine("2026-04-30", "7", "1")}
             << false << days({{30, 7}, {31, 5}});
-        QTest::newRow("decimal on the 10th") << QList<ServerRow>{dayLine("2026-04-02", "10", "1"),
-                                                                 dayLine("2026-04-10", "9.5", "1"),
-                                                                 dayLine("2026-04-12", "10", "1")}
-                                             << false << days({{2, 10}}).mid(0, 9);
+        QTest::newRow("decimal on the 10th")
+            << QList<ServerRow>{dayLine("2026-04-02", "10", "1"), dayLine("2026-04-10", "9.5", "1"),
+                                dayLine("2026-04-12", "10", "1")}
+            << false << days({{2, 10}}).mid(0, 9);
         QTest::newRow("returned day sale")
             << QList<ServerRow>{dayLine("2026-04-08", "100", "1", "0", "100"),
                                 dayLine("2026-04-08", "-100", "1", "0", "100")}
@@ -292,10 +324,10 @@ private slots:
             << QList<ServerRow>{dayLine("2025-03-01", "abc", "1"), dayLine("2026-01-20", "40", "2"),
                                 dayLine("2026-03-21", "abc", "1")}
             << true << QList<qint64>{80, 0};
-        QTest::newRow("year bars") << QList<ServerRow>{dayLine("2025-03-01", "100", "1"),
-                                                       dayLine("2026-03-20", "40", "2"),
-                                                       dayLine("2026-12-01", "1", "1", "4")}
-                                   << true << days({{3, 80}, {12, 4}}, 12);
+        QTest::newRow("year bars")
+            << QList<ServerRow>{dayLine("2025-03-01", "100", "1"), dayLine("2026-03-20", "40", "2"),
+                                dayLine("2026-12-01", "1", "1", "4")}
+            << true << days({{3, 80}, {12, 4}}, 12);
         QTest::newRow("amount leaving 64 bits")
             << QList<ServerRow>{dayLine("2026-02-01", "9", "1"),
                                 dayLine("2026-05-01", "9223372036854775807", "2")}
@@ -344,7 +376,8 @@ private slots:
 
     void moneyFigures()
     {
-        QCOMPARE("Total: " + moneyFigure(150, Language::french()), QStringLiteral("Total: 150.00DA"));
+        QCOMPARE("Total: " + moneyFigure(150, Language::french()),
+                 QStringLiteral("Total: 150.00DA"));
         QCOMPARE(moneyFigure(-12.5, Language::french()), QStringLiteral("-12.50DA"));
         QCOMPARE(moneyFigure(3, Language::arabic()), QStringLiteral("3.00دج"));
         QCOMPARE(barLabel(300, 200, " DA /"), QStringLiteral("300.0 DA /200.0 DA"));

@@ -7,6 +7,8 @@
 #include "accounts/creditrules.h"
 #include "counter/returns.h"
 #include "documents/facture.h"
+#include "fixtures.h"
+#include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "records/clock.h"
 #include "records/localserver.h"
@@ -21,15 +23,13 @@
 #include "sales/dashboardstate.h"
 #include "sales/lineedits.h"
 #include "sales/vente_details.h"
+#include "server_fixture.h"
 #include "settings/preferencestore.h"
 #include "shell/vent.h"
 #include "stock/stockrules.h"
+#include "testenv.h"
 #include "widgets/figurecard.h"
 #include "widgets/listtable.h"
-#include "fixtures.h"
-#include "pdfcheck.h"
-#include "server_fixture.h"
-#include "testenv.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -61,9 +61,9 @@ const QString kKarim = QStringLiteral("0777000111");
 ServerRow cartLine(const QString& name, const QString& codebar, const QString& price,
                    const QString& quantity, const QString& paid = QStringLiteral("0"))
 {
-    return {{"id", "1"},          {"nomproduit", name},  {"prixg", "100"},   {"prixt", price},
-            {"priixbini", "50"},  {"prixbini2", "50"},   {"codebar", codebar}, {"verssement", paid},
-            {"cridi", "0"},       {"qt", quantity},      {"prixg2", "100"}};
+    return {{"id", "1"},         {"nomproduit", name}, {"prixg", "100"},     {"prixt", price},
+            {"priixbini", "50"}, {"prixbini2", "50"},  {"codebar", codebar}, {"verssement", paid},
+            {"cridi", "0"},      {"qt", quantity},     {"prixg2", "100"}};
 }
 
 sale::Seller seller(const QString& bon)
@@ -139,7 +139,8 @@ class TestReturnsMoney : public QObject
     void returnWithLine(const QString& bon)
     {
         const auto [line, position] = sold(bon);
-        const Result<FormFields> form = sale::returnLineForm(line, position, false, seller("0"), m_now);
+        const Result<FormFields> form =
+            sale::returnLineForm(line, position, false, seller("0"), m_now);
         QVERIFY(form);
         post(QString::fromLatin1(sale::kScript), *form);
         markReturned(line.value(u"idd"));
@@ -172,10 +173,17 @@ class TestReturnsMoney : public QObject
     void creditRow(const QString& product, const QString& prixt, const QString& paid,
                    const QString& bon, const QString& quantity)
     {
-        m_server.write(QStringLiteral("cridi.php"),
-                       {{"nom", "Karim"}, {"prenom", ""}, {"card", ""}, {"telephone", "Karim"},
-                        {"nomproduit", product}, {"prixt", prixt}, {"prixg", "100"},
-                        {"priixbini", "0"}, {"cridi", paid}, {"numbon", bon}, {"qut", quantity}});
+        m_server.write(QStringLiteral("cridi.php"), {{"nom", "Karim"},
+                                                     {"prenom", ""},
+                                                     {"card", ""},
+                                                     {"telephone", "Karim"},
+                                                     {"nomproduit", product},
+                                                     {"prixt", prixt},
+                                                     {"prixg", "100"},
+                                                     {"priixbini", "0"},
+                                                     {"cridi", paid},
+                                                     {"numbon", bon},
+                                                     {"qut", quantity}});
     }
 
     QList<ServerRow> creditRows()
@@ -229,7 +237,8 @@ class TestReturnsMoney : public QObject
             return nullptr;
         };
         for (int i = 0; i < count; ++i) {
-            QTRY_VERIFY2(next(), qPrintable(QStringLiteral("bon %1 shown: %2").arg(bon).arg(bool(shown))));
+            QTRY_VERIFY2(next(),
+                         qPrintable(QStringLiteral("bon %1 shown: %2").arg(bon).arg(bool(shown))));
             QTest::mouseClick(next(), Qt::LeftButton);
         }
         QTRY_COMPARE_WITH_TIMEOUT(returned.size(), count, 10000);
@@ -270,27 +279,33 @@ class TestReturnsMoney : public QObject
                                  [&panel](const QString& idd) { return panel.isReturning(idd); }));
     }
 
-
     // A line sold on credit to Karim under `bon`, of size `size`, `paid` at the counter, and
     // its credit row naming it as the credit dialog posts it.
     void sellOnCredit(const QString& name, const QString& codebar, const QString& price,
-                      const QString& paid, const QString& bon, const QString& size = QStringLiteral("null"))
+                      const QString& paid, const QString& bon,
+                      const QString& size = QStringLiteral("null"))
     {
         ServerRow line = cartLine(name, codebar, price, "1", paid);
         if (paid == u"0")
             line.insert("cridi", price);
         line.insert("taille", size);
         const Result<FormFields> form = sale::saleLineForm(
-            line, 1, size, sale::Seller{QStringLiteral("Samir"), bon, QStringLiteral("Karim"), kKarim},
-            m_now);
+            line, 1, size,
+            sale::Seller{QStringLiteral("Samir"), bon, QStringLiteral("Karim"), kKarim}, m_now);
         QVERIFY(form);
         m_server.write(QStringLiteral("advente.php"), *form);
-        m_server.write(QStringLiteral("cridi.php"),
-                       sale::namingLine({{"nom", "Karim"}, {"prenom", ""}, {"card", ""},
-                                         {"telephone", "Karim"}, {"nomproduit", name},
-                                         {"prixt", price}, {"prixg", "100"}, {"priixbini", "0"},
-                                         {"cridi", paid}, {"numbon", bon}, {"qut", "1"}},
-                                        line));
+        m_server.write(QStringLiteral("cridi.php"), sale::namingLine({{"nom", "Karim"},
+                                                                      {"prenom", ""},
+                                                                      {"card", ""},
+                                                                      {"telephone", "Karim"},
+                                                                      {"nomproduit", name},
+                                                                      {"prixt", price},
+                                                                      {"prixg", "100"},
+                                                                      {"priixbini", "0"},
+                                                                      {"cridi", paid},
+                                                                      {"numbon", bon},
+                                                                      {"qut", "1"}},
+                                                                     line));
     }
 
     // The credit row of `bon` and size.
@@ -303,16 +318,16 @@ class TestReturnsMoney : public QObject
     }
 
     // A payment typed on the credit screen: the screen's own chain of posts, sent.
-    CreditPayment* payOn(const QString& bon, const QString& amount, const QString& size = QStringLiteral("null"))
+    CreditPayment* payOn(const QString& bon, const QString& amount,
+                         const QString& size = QStringLiteral("null"))
     {
         const ServerRow row = creditRowOf(bon, size);
         const qint64 total = row.value(u"cridii").toLongLong() + amount.toLongLong();
         const Result<FormFields> line =
             credit::paymentLine(QStringLiteral("Samir"), amount, m_now, row.value(u"id"));
-        auto* payment = new CreditPayment(row.value(u"id"), amount, QString::number(total),
-                                          row.value(u"cridii"), *line,
-                                          credit::settledRow(creditRows(), row.value(u"id"), amount),
-                                          m_now);
+        auto* payment = new CreditPayment(
+            row.value(u"id"), amount, QString::number(total), row.value(u"cridii"), *line,
+            credit::settledRow(creditRows(), row.value(u"id"), amount), m_now);
         return payment;
     }
     bool paid(CreditPayment* payment)
@@ -423,7 +438,6 @@ class TestReturnsMoney : public QObject
         post(QStringLiteral("vente.php"), *edit);
     }
 
-
     // One day's figures as the screens show them: the sales history's cards of the day
     // (takings, profit, given back), the month chart's bar of the day, and the dashboard's
     // month profit and sales, the clock on that day.
@@ -431,7 +445,7 @@ class TestReturnsMoney : public QObject
         QString takings, profit, givenBack;
         qint64 bar = 0;
         double monthProfit = 0, monthSales = 0;
-        QString payments; // the history's instalments card, apart from the comparison
+        QString payments;     // the history's instalments card, apart from the comparison
         double yearSales = 0; // the dashboard's year, apart from the comparison
         bool operator==(const DayFigures& o) const
         {
@@ -440,12 +454,13 @@ class TestReturnsMoney : public QObject
         }
         friend char* toString(const DayFigures& f)
         {
-            return qstrdup(qPrintable(QStringLiteral("takings %1, profit %2, given back %3, bar %4, "
-                                                     "month profit %5, month sales %6")
-                                          .arg(f.takings, f.profit, f.givenBack)
-                                          .arg(f.bar)
-                                          .arg(f.monthProfit)
-                                          .arg(f.monthSales)));
+            return qstrdup(
+                qPrintable(QStringLiteral("takings %1, profit %2, given back %3, bar %4, "
+                                          "month profit %5, month sales %6")
+                               .arg(f.takings, f.profit, f.givenBack)
+                               .arg(f.bar)
+                               .arg(f.monthProfit)
+                               .arg(f.monthSales)));
         }
     };
     DayFigures dayFigures(const QDate& day)
@@ -520,10 +535,17 @@ private slots:
         sell(cartLine("Clavier", "7007", "5000", "1"), "107", 6);
         // Two screens at 22,000 on credit, 5,000 paid, and the client's credit row.
         sell(cartLine("Ecran", "9009", "22000", "2", "5000"), "108", 7);
-        m_server.write(QStringLiteral("cridi.php"),
-                       {{"nom", "client"}, {"prenom", ""}, {"card", ""}, {"telephone", "client"},
-                        {"nomproduit", "Ecran"}, {"prixt", "44000"}, {"prixg", "100"},
-                        {"priixbini", "21900"}, {"cridi", "5000"}, {"numbon", "108"}, {"qut", "2"}});
+        m_server.write(QStringLiteral("cridi.php"), {{"nom", "client"},
+                                                     {"prenom", ""},
+                                                     {"card", ""},
+                                                     {"telephone", "client"},
+                                                     {"nomproduit", "Ecran"},
+                                                     {"prixt", "44000"},
+                                                     {"prixg", "100"},
+                                                     {"priixbini", "21900"},
+                                                     {"cridi", "5000"},
+                                                     {"numbon", "108"},
+                                                     {"qut", "2"}});
         sell(cartLine("Montre", "1212", "1000", "2"), "109", 8);
 
         returnWithLine("101");                         // F3, two pieces, sold today
@@ -553,18 +575,31 @@ private slots:
         QVERIFY(edit);
         post(QStringLiteral("vente.php"), *edit);
         // A lot edit carried over to its sale lines of the day: its return line keeps its name.
-        post(QStringLiteral("edit_vente.php"),
-             {{"codebar", "2002"}, {"nomproduit", "Cable USB"}, {"id", "1"}, {"prixg", "100"},
-              {"prixt", "300"}, {"priixbini", "200.0"}, {"prixg2", "100"}, {"prixbini2", "200.0"}});
+        post(QStringLiteral("edit_vente.php"), {{"codebar", "2002"},
+                                                {"nomproduit", "Cable USB"},
+                                                {"id", "1"},
+                                                {"prixg", "100"},
+                                                {"prixt", "300"},
+                                                {"priixbini", "200.0"},
+                                                {"prixg2", "100"},
+                                                {"prixbini2", "200.0"}});
         // A defect goes to the supplier: no money, no sale line.
-        post(QString::fromLatin1(sale::kDefectScript),
-             {{"nomproduit", "Clavier"}, {"codebar", "7007"}, {"prixg", "100"}, {"nomfornuseur", "Sarl"}});
+        post(QString::fromLatin1(sale::kDefectScript), {{"nomproduit", "Clavier"},
+                                                        {"codebar", "7007"},
+                                                        {"prixg", "100"},
+                                                        {"nomfornuseur", "Sarl"}});
         // A year ago, a line whose price does not read: a search of its month stops there.
         m_server.setNow(QDateTime(QDate(2025, 2, 10), QTime(9, 0)));
-        m_server.write(QString::fromLatin1(sale::kScript),
-                       {{"id", "1"}, {"nomproduit", "Mascara"}, {"prixg", "100"}, {"prixt", "4x0"},
-                        {"priixbini", "50"}, {"codebar", "1313"}, {"time", "x"}, {"qt", "1"},
-                        {"numbon", "111"}, {"telephone", "0666000000"}});
+        m_server.write(QString::fromLatin1(sale::kScript), {{"id", "1"},
+                                                            {"nomproduit", "Mascara"},
+                                                            {"prixg", "100"},
+                                                            {"prixt", "4x0"},
+                                                            {"priixbini", "50"},
+                                                            {"codebar", "1313"},
+                                                            {"time", "x"},
+                                                            {"qt", "1"},
+                                                            {"numbon", "111"},
+                                                            {"telephone", "0666000000"}});
         m_server.setNow(m_now);
         Clock::setFixed(m_now);
     }
@@ -584,7 +619,8 @@ private slots:
         QStringList returnLines;
         int marked = 0;
         for (const ServerRow& line : sales()) {
-            if (line.value(u"retour").toDouble() <= 0 || !line.value(u"date").startsWith(u"2026-03"))
+            if (line.value(u"retour").toDouble() <= 0 ||
+                !line.value(u"date").startsWith(u"2026-03"))
                 continue;
             if (line.value(u"numbon") == line.value(u"codebar"))
                 returnLines.append(line.value(u"nomproduit"));
@@ -610,8 +646,13 @@ private slots:
         // 2026-03-14, closed before today's returns: the lamp 400 and two T-shirts 2,400 came
         // in, nothing went out.
         QTest::newRow("sale, returned a later day: its own day")
-            << "2026-03-14" << "" << "2800.00DA" << "0.00DA" << "0.00DA" << "Tshirt" << "2"
-            << 0.0 << "0" << qint64(2800);
+            << "2026-03-14"
+            << ""
+            << "2800.00DA"
+            << "0.00DA"
+            << "0.00DA"
+            << "Tshirt"
+            << "2" << 0.0 << "0" << qint64(2800);
         // 2026-03-15. In: headset 1,200 + cable 300 + battery 500 + filter 250 + mouse 150 +
         // keyboard 5,000 + screens 5,000 paid of 44,000 + watches 2,000 = 14,400. Out: the
         // five of today taken back whole (1,200 + 300 + 500 + 250 + 150), yesterday's lamp 400
@@ -619,55 +660,117 @@ private slots:
         // each watch = 11,200. The day holds 3,200. The screens' credit row owes nothing more.
         // Pieces: the keyboard 1, the watches 2 (kept, a part of their price back), the lamp
         // -1 and the T-shirts -2: the watches lead.
-        QTest::newRow("a day of returns") << "2026-03-15" << "" << "3200.00DA" << "11200.00DA"
-                                          << "0.00DA" << "Montre" << "2" << 0.0 << "0" << qint64(3200);
+        QTest::newRow("a day of returns") << "2026-03-15"
+                                          << ""
+                                          << "3200.00DA"
+                                          << "11200.00DA"
+                                          << "0.00DA"
+                                          << "Montre"
+                                          << "2" << 0.0 << "0" << qint64(3200);
         // Text searches within the day: the watches kept 1,000 of 2,000 from 2 pieces; the
         // screens brought 5,000 in and gave them back; the T-shirts came back today.
-        QTest::newRow("text: partial return price")
-            << "2026-03-15" << "montre" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 1000.0 << "2" << qint64(-1);
-        QTest::newRow("text: credit line returned")
-            << "2026-03-15" << "ecran" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 0.0 << "0" << qint64(-1);
-        QTest::newRow("text: return of an earlier day")
-            << "2026-03-15" << "tshirt" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << -2400.0 << "-2" << qint64(-1);
+        QTest::newRow("text: partial return price") << "2026-03-15"
+                                                    << "montre"
+                                                    << "3200.00DA"
+                                                    << "11200.00DA"
+                                                    << "0.00DA"
+                                                    << "Montre"
+                                                    << "2" << 1000.0 << "2" << qint64(-1);
+        QTest::newRow("text: credit line returned") << "2026-03-15"
+                                                    << "ecran"
+                                                    << "3200.00DA"
+                                                    << "11200.00DA"
+                                                    << "0.00DA"
+                                                    << "Montre"
+                                                    << "2" << 0.0 << "0" << qint64(-1);
+        QTest::newRow("text: return of an earlier day") << "2026-03-15"
+                                                        << "tshirt"
+                                                        << "3200.00DA"
+                                                        << "11200.00DA"
+                                                        << "0.00DA"
+                                                        << "Montre"
+                                                        << "2" << -2400.0 << "-2" << qint64(-1);
         // The edited return line still gives back the cable's 300, once.
-        QTest::newRow("text: edited return line")
-            << "2026-03-15" << "cable" << "3200.00DA" << "11200.00DA" << "0.00DA" << "Montre"
-            << "2" << 0.0 << "0" << qint64(-1);
+        QTest::newRow("text: edited return line") << "2026-03-15"
+                                                  << "cable"
+                                                  << "3200.00DA"
+                                                  << "11200.00DA"
+                                                  << "0.00DA"
+                                                  << "Montre"
+                                                  << "2" << 0.0 << "0" << qint64(-1);
         // The month: 2,800 + 14,400 in, 11,200 out.
-        QTest::newRow("month") << "2026-03" << "" << "6000.00DA" << "11200.00DA" << "0.00DA"
-                               << "Montre" << "2" << 0.0 << "0" << qint64(6000);
+        QTest::newRow("month") << "2026-03"
+                               << ""
+                               << "6000.00DA"
+                               << "11200.00DA"
+                               << "0.00DA"
+                               << "Montre"
+                               << "2" << 0.0 << "0" << qint64(6000);
         QTest::newRow("text: month, sale and return of two days")
-            << "2026-03" << "tshirt" << "6000.00DA" << "11200.00DA" << "0.00DA" << "Montre" << "2"
-            << 0.0 << "0" << qint64(-1);
+            << "2026-03"
+            << "tshirt"
+            << "6000.00DA"
+            << "11200.00DA"
+            << "0.00DA"
+            << "Montre"
+            << "2" << 0.0 << "0" << qint64(-1);
 
         // Karim's four days of February (fourDaysOfFebruary), each as its drawer closed it.
         // Day 1: 6,450 in, 700 out; the three Coques (returned the next day) lead.
-        QTest::newRow("february, day 1") << "2026-02-02" << "" << "5750.00DA" << "700.00DA"
-                                         << "0.00DA" << "Coque" << "3" << 0.0 << "0"
-                                         << qint64(5750);
+        QTest::newRow("february, day 1") << "2026-02-02"
+                                         << ""
+                                         << "5750.00DA"
+                                         << "700.00DA"
+                                         << "0.00DA"
+                                         << "Coque"
+                                         << "3" << 0.0 << "0" << qint64(5750);
         // The Coque returned from the panel that day gave back its 250; the three kept theirs.
-        QTest::newRow("february, day 1: the Coques") << "2026-02-02" << "coque" << "5750.00DA"
-                                                     << "700.00DA" << "0.00DA" << "Coque" << "3"
-                                                     << 750.0 << "3" << qint64(-1);
+        QTest::newRow("february, day 1: the Coques") << "2026-02-02"
+                                                     << "coque"
+                                                     << "5750.00DA"
+                                                     << "700.00DA"
+                                                     << "0.00DA"
+                                                     << "Coque"
+                                                     << "3" << 750.0 << "3" << qint64(-1);
         // Day 2: 250 in, 750 out; a day below 0 draws its bar below the axis.
-        QTest::newRow("february, day 2") << "2026-02-03" << "" << "-500.00DA" << "750.00DA"
-                                         << "0.00DA" << "Stylo" << "1" << 0.0 << "0" << qint64(-500);
+        QTest::newRow("february, day 2") << "2026-02-03"
+                                         << ""
+                                         << "-500.00DA"
+                                         << "750.00DA"
+                                         << "0.00DA"
+                                         << "Stylo"
+                                         << "1" << 0.0 << "0" << qint64(-500);
         // Day 3: the payment of 400 in, the Stylo and the 5,000 paid for the screens out; no
         // product sold: no best seller, said "No".
-        QTest::newRow("february, day 3") << "2026-02-04" << "" << "-4850.00DA" << "5250.00DA"
-                                         << "0.00DA" << "No" << "0" << 0.0 << "0" << qint64(-4850);
-        QTest::newRow("february, day 3: the screens")
-            << "2026-02-04" << "ecran" << "-4850.00DA" << "5250.00DA" << "0.00DA" << "No" << "0"
-            << -5000.0 << "-2" << qint64(-1);
+        QTest::newRow("february, day 3") << "2026-02-04"
+                                         << ""
+                                         << "-4850.00DA"
+                                         << "5250.00DA"
+                                         << "0.00DA"
+                                         << "No"
+                                         << "0" << 0.0 << "0" << qint64(-4850);
+        QTest::newRow("february, day 3: the screens") << "2026-02-04"
+                                                      << "ecran"
+                                                      << "-4850.00DA"
+                                                      << "5250.00DA"
+                                                      << "0.00DA"
+                                                      << "No"
+                                                      << "0" << -5000.0 << "-2" << qint64(-1);
         // Day 4: the chargers' 900 in; the Sac's 400 and 100 of each charger out.
-        QTest::newRow("february, day 4") << "2026-02-05" << "" << "200.00DA" << "700.00DA"
-                                         << "0.00DA" << "Chargeur" << "3" << 0.0 << "0"
-                                         << qint64(200);
-        QTest::newRow("february") << "2026-02" << "" << "600.00DA" << "7400.00DA" << "0.00DA"
-                                  << "Chargeur" << "3" << 0.0 << "0" << qint64(600);
+        QTest::newRow("february, day 4") << "2026-02-05"
+                                         << ""
+                                         << "200.00DA"
+                                         << "700.00DA"
+                                         << "0.00DA"
+                                         << "Chargeur"
+                                         << "3" << 0.0 << "0" << qint64(200);
+        QTest::newRow("february") << "2026-02"
+                                  << ""
+                                  << "600.00DA"
+                                  << "7400.00DA"
+                                  << "0.00DA"
+                                  << "Chargeur"
+                                  << "3" << 0.0 << "0" << qint64(600);
     }
     void historyCardsAndSheet()
     {
@@ -716,8 +819,8 @@ private slots:
         QDialog* dialog = screen.openSalesSheet();
         auto* document = dialog->findChild<facture*>();
         QVERIFY(document);
-        const Result<pdf::Document> built =
-            document->_generatePdf(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+        const Result<pdf::Document> built = document->_generatePdf(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
         QVERIFY2(built, qPrintable(built ? QString() : built.error()));
         const Result<QByteArray> bytes = pdf::toPdf(*built);
         QVERIFY2(bytes, qPrintable(bytes ? QString() : bytes.error()));
@@ -725,8 +828,9 @@ private slots:
         const auto amount = [](const QString& card) -> QString { return card.chopped(5) + u".0"; };
         QVERIFY2(sheet.contains(QStringLiteral("Total:") + amount(takings) + QStringLiteral(" DA")),
                  qPrintable(sheet));
-        QVERIFY2(sheet.contains(QStringLiteral("Retour:") + amount(givenBack) + QStringLiteral(" DA:")),
-                 qPrintable(sheet));
+        QVERIFY2(
+            sheet.contains(QStringLiteral("Retour:") + amount(givenBack) + QStringLiteral(" DA:")),
+            qPrintable(sheet));
         dialog->close();
     }
 
@@ -804,11 +908,14 @@ private slots:
         }
         QMap<QString, QString> refunds;
         for (const ServerRow& line : sales()) {
-            if (line.value(u"nomproduit").endsWith(u"(R)") && line.value(u"date").startsWith(u"2026-02"))
+            if (line.value(u"nomproduit").endsWith(u"(R)") &&
+                line.value(u"date").startsWith(u"2026-02"))
                 refunds.insert(line.value(u"nomproduit"), line.value(u"verssement"));
         }
-        QCOMPARE(refunds, (QMap<QString, QString>{{"Coque(R)", "0"}, {"Stylo(R)", "0"},
-                                                  {"Ecran(R)", "5000"}, {"Sac(R)", "400"}}));
+        QCOMPARE(
+            refunds,
+            (QMap<QString, QString>{
+                {"Coque(R)", "0"}, {"Stylo(R)", "0"}, {"Ecran(R)", "5000"}, {"Sac(R)", "400"}}));
     }
 
     // Two lines of one bon on credit, one paid 300 at the counter and one not, taken back by
@@ -837,7 +944,8 @@ private slots:
         refunds.sort();
         QCOMPARE(refunds, (QStringList{"0", "300"}));
         // The days: 300 in on the 10th, 300 out on the 11th.
-        const dash::Partial<QList<dash::salery>> bars = dash::monthBars(sales(), QDate(2026, 1, 10));
+        const dash::Partial<QList<dash::salery>> bars =
+            dash::monthBars(sales(), QDate(2026, 1, 10));
         QCOMPARE(bars.value.at(9).amount, 300);
         QCOMPARE(bars.value.at(10).amount, -300);
         at(QDate(2026, 3, 15), 10);
@@ -891,7 +999,8 @@ private slots:
         at(QDate(2026, 4, 7));
         QVERIFY(paid(payOn("401", "600")));
         at(QDate(2026, 4, 8));
-        QCOMPARE(handBackShown("401", sale::handBackText(1000).first), sale::handBackText(1000).first);
+        QCOMPARE(handBackShown("401", sale::handBackText(1000).first),
+                 sale::handBackText(1000).first);
         returnByBon("401");
         const ServerRow row = creditRowOf("401");
         QVERIFY2(row.contains(u"id"), "the client's credit row is gone");
@@ -1055,7 +1164,8 @@ private slots:
             for (QLabel* label : notice->findChildren<QLabel*>())
                 told << label->text();
         QVERIFY2(told.join(u'|').contains(u"Retourné : Bic × 1"_s), qPrintable(told.join(u'|')));
-        QVERIFY2(told.join(u'|').contains(sale::handBackText(250).first), qPrintable(told.join(u'|')));
+        QVERIFY2(told.join(u'|').contains(sale::handBackText(250).first),
+                 qPrintable(told.join(u'|')));
         const QList<qint64> days = monthDays(QDate(2026, 5, 6));
         QCOMPARE(days.mid(3, 3), (QList<qint64>{250, 0, -250}));
         at(QDate(2026, 3, 15), 10);
@@ -1117,10 +1227,10 @@ private slots:
     void lineEditMovesTheAverageFigures()
     {
         at(QDate(2026, 6, 1));
-        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque"}, {"prixg", "150"},
-                        {"prixt", "250"},      {"priixbini", "100"},    {"prixbini2", "100"},
-                        {"codebar", "2808"},   {"verssement", "0"},     {"cridi", "0"},
-                        {"qt", "3"},           {"prixg2", "150"}};
+        ServerRow coque{{"id", "1"},         {"nomproduit", "Coque"}, {"prixg", "150"},
+                        {"prixt", "250"},    {"priixbini", "100"},    {"prixbini2", "100"},
+                        {"codebar", "2808"}, {"verssement", "0"},     {"cridi", "0"},
+                        {"qt", "3"},         {"prixg2", "150"}};
         sell(coque, "601", 1);
         at(QDate(2026, 6, 3));
         {
@@ -1130,7 +1240,8 @@ private slots:
             QCOMPARE(cards.at(2)->figure(), u"300.00DA"_s);
             QCOMPARE(cards.at(4)->figure(), u"300.00DA"_s);
             QSignalSpy loaded(screen.get(), &vente_details::linesLoaded);
-            QDialog* dialog = typeLineEdit(*screen, u"Coque"_s, {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
+            QDialog* dialog =
+                typeLineEdit(*screen, u"Coque"_s, {u"140"_s, u"250"_s, u"0"_s, u"3"_s});
             QVERIFY(dialog);
             QVERIFY(loaded.wait());
             QCOMPARE(cards.at(1)->caption(), u"Sans Bénéfices :"_s);
@@ -1156,10 +1267,10 @@ private slots:
     // above the sale price, on a line already given back, on the record of a return.
     void lineEditReturnPriceStoredOrRefused()
     {
-        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque6"}, {"prixg", "150"},
-                        {"prixt", "250"},      {"priixbini", "100"},     {"prixbini2", "100"},
-                        {"codebar", "2818"},   {"verssement", "0"},      {"cridi", "0"},
-                        {"qt", "3"},           {"prixg2", "150"}};
+        ServerRow coque{{"id", "1"},         {"nomproduit", "Coque6"}, {"prixg", "150"},
+                        {"prixt", "250"},    {"priixbini", "100"},     {"prixbini2", "100"},
+                        {"codebar", "2818"}, {"verssement", "0"},      {"cridi", "0"},
+                        {"qt", "3"},         {"prixg2", "150"}};
         // An 1,100 case sold on 06-04 and taken back by its bon on 06-05: the return's record
         // takes no other return price; the sold line none either.
         at(QDate(2026, 6, 4));
@@ -1221,10 +1332,10 @@ private slots:
     void stockFiguresAfterAPriceEditOfAReturnedLine()
     {
         at(QDate(2026, 7, 1));
-        ServerRow coque{{"id", "1"},           {"nomproduit", "Coque7"}, {"prixg", "150"},
-                        {"prixt", "250"},      {"priixbini", "100"},     {"prixbini2", "100"},
-                        {"codebar", "3131"},   {"verssement", "0"},      {"cridi", "0"},
-                        {"qt", "2"},           {"prixg2", "150"}};
+        ServerRow coque{{"id", "1"},         {"nomproduit", "Coque7"}, {"prixg", "150"},
+                        {"prixt", "250"},    {"priixbini", "100"},     {"prixbini2", "100"},
+                        {"codebar", "3131"}, {"verssement", "0"},      {"cridi", "0"},
+                        {"qt", "2"},         {"prixg2", "150"}};
         sell(coque, "701", 1);
         coque.insert("qt", "3");
         sell(coque, "702", 2);
@@ -1235,7 +1346,8 @@ private slots:
         QVERIFY(!history::refusesReturnPrice({u"150"_s, u"260"_s, u"0"_s, u"3"_s}, line));
         post(QStringLiteral("vente.php"),
              history::forLine(
-                 history::lineEditForm(line.value(u"idd"), {u"150"_s, u"260"_s, u"0"_s, u"3"_s}).value(),
+                 history::lineEditForm(line.value(u"idd"), {u"150"_s, u"260"_s, u"0"_s, u"3"_s})
+                     .value(),
                  line));
         QList<ServerRow> lines;
         for (const ServerRow& row : sales()) {
@@ -1250,7 +1362,8 @@ private slots:
         QCOMPARE(stock->profit, 200.0);
         const history::PeriodResult month = history::periodSearch(sales(), {}, u"2026-07"_s);
         QVERIFY(month.ok());
-        const history::TextSearch found = history::filterLines(month.lines, u"nomproduit"_s, u"coque7"_s);
+        const history::TextSearch found =
+            history::filterLines(month.lines, u"nomproduit"_s, u"coque7"_s);
         QVERIFY(found.ok());
         // The return line follows the edit of the line it names: it gives back 780, as the
         // sold line now took in, so the history's takings equal the stock screen's.
@@ -1284,10 +1397,10 @@ private slots:
         line = sold("407").first;
         QVERIFY(history::refusesReturnPrice({u"140"_s, u"250"_s, u"100"_s, u"3"_s}, line));
         post(QStringLiteral("vente.php"),
-             history::forLine(history::lineEditForm(line.value(u"idd"),
-                                                    {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
-                                  .value(),
-                              line));
+             history::forLine(
+                 history::lineEditForm(line.value(u"idd"), {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
+                     .value(),
+                 line));
         QCOMPARE(monthDays(QDate(2026, 5, 13)), before);
         // A line taken back from the today's panel the day it was sold (its mark only): a
         // return price typed on it later is refused, and the body the screen would send keeps
@@ -1301,15 +1414,20 @@ private slots:
         line = sold("408").first;
         QVERIFY(history::refusesReturnPrice({u"140"_s, u"250"_s, u"100"_s, u"3"_s}, line));
         post(QStringLiteral("vente.php"),
-             history::forLine(history::lineEditForm(line.value(u"idd"),
-                                                    {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
-                                  .value(),
-                              line));
+             history::forLine(
+                 history::lineEditForm(line.value(u"idd"), {u"140"_s, u"250"_s, u"100"_s, u"3"_s})
+                     .value(),
+                 line));
         QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
         // The stock screen's lot edit of the same product after the return.
-        post(QStringLiteral("edit_vente.php"),
-             {{"codebar", "2606"}, {"nomproduit", "Etui"}, {"id", "1"}, {"prixg", "140"},
-              {"prixt", "250"}, {"priixbini", "110.0"}, {"prixg2", "100"}, {"prixbini2", "110.0"}});
+        post(QStringLiteral("edit_vente.php"), {{"codebar", "2606"},
+                                                {"nomproduit", "Etui"},
+                                                {"id", "1"},
+                                                {"prixg", "140"},
+                                                {"prixt", "250"},
+                                                {"priixbini", "110.0"},
+                                                {"prixg2", "100"},
+                                                {"prixbini2", "110.0"}});
         QCOMPARE(monthDays(QDate(2026, 5, 15)), closed);
         at(QDate(2026, 3, 15), 10);
     }
@@ -1468,18 +1586,24 @@ private slots:
                 const QString bon = QString::number(93000 + ++made);
                 const QString code = QString::number(94000 + made);
                 const qint64 price = QList<qint64>{600, 1000, 1500}.at(random.bounded(3));
-                if (kind == 0 || (kind == 2 && owing.isEmpty()) || (kind == 3 && earlier.isEmpty())) {
+                if (kind == 0 || (kind == 2 && owing.isEmpty()) ||
+                    (kind == 3 && earlier.isEmpty())) {
                     const qint64 pieces = random.bounded(1, 3);
-                    sell(cartLine("Pull", code, QString::number(price), QString::number(pieces)), bon, 1);
+                    sell(cartLine("Pull", code, QString::number(price), QString::number(pieces)),
+                         bon, 1);
                     lines.append({bon, day, price * pieces});
                     drawer[day] += price * pieces;
-                    done << u"%1 cash sale %2 of %3"_s.arg(day.toString(Qt::ISODate), bon).arg(price * pieces);
+                    done << u"%1 cash sale %2 of %3"_s.arg(day.toString(Qt::ISODate), bon)
+                                .arg(price * pieces);
                 } else if (kind == 1) {
                     const qint64 down = random.bounded(2) * 200;
                     sellOnCredit("Robe", code, QString::number(price), QString::number(down), bon);
                     lines.append({bon, day, price, true, down});
                     drawer[day] += down;
-                    done << u"%1 credit sale %2 of %3, %4 paid"_s.arg(day.toString(Qt::ISODate), bon).arg(price).arg(down);
+                    done << u"%1 credit sale %2 of %3, %4 paid"_s
+                                .arg(day.toString(Qt::ISODate), bon)
+                                .arg(price)
+                                .arg(down);
                 } else if (kind == 2) {
                     Line& line = lines[owing.at(random.bounded(owing.size()))];
                     // Now and then a correction downwards of what was paid.
@@ -1489,14 +1613,17 @@ private slots:
                     if (amount != 0 && paid(payOn(line.bon, QString::number(amount)))) {
                         line.paid += amount;
                         drawer[day] += amount;
-                        done << u"%1 payment of %2 on %3"_s.arg(day.toString(Qt::ISODate)).arg(amount).arg(line.bon);
+                        done << u"%1 payment of %2 on %3"_s.arg(day.toString(Qt::ISODate))
+                                    .arg(amount)
+                                    .arg(line.bon);
                     }
                 } else {
                     Line& line = lines[earlier.at(random.bounded(earlier.size()))];
                     returnByBon(line.bon);
                     line.returned = true;
                     drawer[day] -= line.credit ? line.paid : line.price;
-                    done << u"%1 return of %2 (%3)"_s.arg(day.toString(Qt::ISODate), line.bon).arg(line.credit ? line.paid : line.price);
+                    done << u"%1 return of %2 (%3)"_s.arg(day.toString(Qt::ISODate), line.bon)
+                                .arg(line.credit ? line.paid : line.price);
                 }
                 if (QTest::currentTestFailed())
                     return;
@@ -1517,8 +1644,9 @@ private slots:
             if (!line.credit)
                 continue;
             const qint64 owed = line.returned ? 0 : line.price - line.paid;
-            const auto slip = std::find_if(slips.bons.cbegin(), slips.bons.cend(),
-                                           [&](const bons::ClientBon& b) { return b.numbon == line.bon; });
+            const auto slip =
+                std::find_if(slips.bons.cbegin(), slips.bons.cend(),
+                             [&](const bons::ClientBon& b) { return b.numbon == line.bon; });
             QVERIFY(slip != slips.bons.cend());
             QCOMPARE(slip->credit(), owed);
             const ServerRow row = creditRowOf(line.bon);
@@ -1540,7 +1668,8 @@ private slots:
         QCOMPARE(first.payments, u"1000.00DA"_s);
         const DayFigures second = dayFigures(QDate(2026, 9, 8));
         QCOMPARE(second.payments, u"500.00DA"_s);
-        QCOMPARE(second, (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, -500, 50, 500, {}}));
+        QCOMPARE(second,
+                 (DayFigures{u"-500.00DA"_s, u"-50.00DA"_s, u"1000.00DA"_s, -500, 50, 500, {}}));
         at(QDate(2026, 3, 15), 10);
     }
 };

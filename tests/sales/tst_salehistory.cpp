@@ -5,8 +5,8 @@
 #include "widgets/language.h"
 
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <random>
@@ -18,14 +18,25 @@ namespace {
 
 // A sale line of `date` with the keys the period search reads.
 ServerRow line(const QString& date, const QString& prixt, const QString& qt,
-               const QString& verssement = QStringLiteral("0"), const QString& cridi = QStringLiteral("0"),
+               const QString& verssement = QStringLiteral("0"),
+               const QString& cridi = QStringLiteral("0"),
                const QString& retour = QStringLiteral("0"))
 {
-    return {{"idd", "1"},         {"nomproduit", "Stylo"}, {"codebar", "A"},
-            {"date", date},       {"mois", date.left(7)},  {"yearr", date.left(4)},
-            {"prixt", prixt},     {"qt", qt},              {"prixg", "100"},
-            {"prixg2", "90"},     {"prixbene", "50"},      {"prixbene2", "60"},
-            {"verssement", verssement}, {"cridi", cridi},  {"retour", retour}};
+    return {{"idd", "1"},
+            {"nomproduit", "Stylo"},
+            {"codebar", "A"},
+            {"date", date},
+            {"mois", date.left(7)},
+            {"yearr", date.left(4)},
+            {"prixt", prixt},
+            {"qt", qt},
+            {"prixg", "100"},
+            {"prixg2", "90"},
+            {"prixbene", "50"},
+            {"prixbene2", "60"},
+            {"verssement", verssement},
+            {"cridi", cridi},
+            {"retour", retour}};
 }
 
 ServerRow with(ServerRow row, const QString& key, const QString& value)
@@ -36,8 +47,11 @@ ServerRow with(ServerRow row, const QString& key, const QString& value)
 
 ServerRow credit(const QString& date, const QString& prixt, const QString& cridii)
 {
-    return {{"date", date}, {"mois", date.left(7)}, {"year", date.left(4)},
-            {"prixt", prixt}, {"cridii", cridii}};
+    return {{"date", date},
+            {"mois", date.left(7)},
+            {"year", date.left(4)},
+            {"prixt", prixt},
+            {"cridii", cridii}};
 }
 
 ServerRow product(const QString& name, const QString& codebar, const QString& qt)
@@ -140,8 +154,12 @@ private slots:
         // A repair delivery (or a manual line) has no average cost: its own cost and profit
         // stand for them.
         ServerRow repair = line(day, "1000", "1");
-        for (const auto& [key, value] : {std::pair{"codebar", "0"}, {"numbon", "0"}, {"prixg", "300"},
-                                         {"prixbene", "700"}, {"prixg2", "0"}, {"prixbene2", "0"}})
+        for (const auto& [key, value] : {std::pair{"codebar", "0"},
+                                         {"numbon", "0"},
+                                         {"prixg", "300"},
+                                         {"prixbene", "700"},
+                                         {"prixg2", "0"},
+                                         {"prixbene2", "0"}})
             repair = with(repair, QString::fromLatin1(key), QString::fromLatin1(value));
         QTest::newRow("a repair delivery: its cost as its average")
             << QList<ServerRow>{repair} << PeriodFigures{1000, 0, 700, 700, 300, 300, 0, 0};
@@ -173,10 +191,11 @@ private slots:
 
     void unreadableValueStopsAndNamesTheLine()
     {
-        const QList<ServerRow> lines{line("2024-03-05", "100", "1"),
-                                     with(with(with(line("2024-03-05", "12,5", "1"), "idd", "77"),
-                                               "nomproduit", "Kebab"), "prixt", "12,5"),
-                                     line("2024-03-05", "100", "1")};
+        const QList<ServerRow> lines{
+            line("2024-03-05", "100", "1"),
+            with(with(with(line("2024-03-05", "12,5", "1"), "idd", "77"), "nomproduit", "Kebab"),
+                 "prixt", "12,5"),
+            line("2024-03-05", "100", "1")};
         const PeriodResult result =
             periodSearch(lines, {credit("2024-03-05", "10", "0")}, "2024-03-05");
         QVERIFY(!result.ok());
@@ -224,15 +243,14 @@ private slots:
                  (dash::Seller{QString(), 0}));
         QCOMPARE(bestSeller(lines, {lines.at(1)}).value, (dash::Seller{"Banane", 2}));
         QCOMPARE(bestSeller({}, {}).value, (dash::Seller{QString(), 0}));
-        const dash::Partial<dash::Seller> bad =
-            bestSeller(lines, {product("Banane", "B", "x")});
+        const dash::Partial<dash::Seller> bad = bestSeller(lines, {product("Banane", "B", "x")});
         QVERIFY(!bad.ok());
         QCOMPARE(bad.value, (dash::Seller{QString(), 0})); // stopped at the B line
 
         // Lines of no product are not ranked, however many: a settled credit (no barcode, as
         // built or decoded), credit payments (" 0", size "null"), repair deliveries and manual
         // entries ("0").
-        QList<ServerRow> unmarked{product("Sans code", "", "2"), product("Abricot", "A", "3"),
+        QList<ServerRow> unmarked{product("Sans code", "", "2"),   product("Abricot", "A", "3"),
                                   product("Sans code 2", "", "0"), product("Verrsement", " 0", "0"),
                                   product("reparation", "0", "1"), product("Saisie", "0", "3")};
         unmarked.append(unmarked.first());
@@ -240,7 +258,8 @@ private slots:
         for (const QList<ServerRow>& rows : {unmarked, decoded(unmarked, 2)})
             QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{"Abricot", 3}));
         // A period of payments and repairs only sold no product.
-        const QList<ServerRow> none{product("Verrsement", " 0", "0"), product("reparation", "0", "2")};
+        const QList<ServerRow> none{product("Verrsement", " 0", "0"),
+                                    product("reparation", "0", "2")};
         for (const QList<ServerRow>& rows : {none, decoded(none, 1)})
             QCOMPARE(bestSeller(rows, rows).value, (dash::Seller{QString(), 0}));
     }
@@ -327,20 +346,23 @@ private slots:
         built[130].insert("qt", "2.5");        // a quantity that is not whole
         const QList<ServerRow> lines = decoded(built, pieceSize);
         QCOMPARE(lines, built);
-        const QList<ServerRow> credits{credit("2024-02-01", "1000", "400"), credit("2024-01-30", "70", "0")};
+        const QList<ServerRow> credits{credit("2024-02-01", "1000", "400"),
+                                       credit("2024-01-30", "70", "0")};
         const QList<ServerRow> decodedCredits = decoded(credits, pieceSize);
         if (prepared) {
             prepareSearches(lines, "nomproduit");
             QThreadPool::globalInstance()->waitForDone();
         }
 
-        for (const QString& period : QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
+        for (const QString& period :
+             QStringList{"2024-01-30", "2024-02", "2024", "2023-02-01", "2023", "1999"}) {
             const PeriodResult want = periodSearch(built, credits, period);
             const PeriodResult got = periodSearch(lines, decodedCredits, period);
             // Lines of an answer, but not all of them.
             const PeriodResult wantSome = periodSearch(built.mid(1), credits, period);
             const PeriodResult gotSome = periodSearch(lines.mid(1), decodedCredits, period);
-            for (const auto& [found, expected] : {std::pair(got, want), std::pair(gotSome, wantSome)}) {
+            for (const auto& [found, expected] :
+                 {std::pair(got, want), std::pair(gotSome, wantSome)}) {
                 QCOMPARE(found.lines, expected.lines);
                 QCOMPARE(found.figures, expected.figures);
                 QCOMPARE(found.error, expected.error);
@@ -348,10 +370,10 @@ private slots:
             }
 
             // Shown rows of the answer or built; lines of a whole answer or only some of it.
-            const QList<std::pair<dash::Partial<dash::Seller>, dash::Partial<dash::Seller>>> sellers{
-                {bestSeller(lines, got.lines), bestSeller(built, want.lines)},
-                {bestSeller(lines, want.lines), bestSeller(built, want.lines)},
-                {bestSeller(got.lines, got.lines), bestSeller(want.lines, want.lines)}};
+            const QList<std::pair<dash::Partial<dash::Seller>, dash::Partial<dash::Seller>>>
+                sellers{{bestSeller(lines, got.lines), bestSeller(built, want.lines)},
+                        {bestSeller(lines, want.lines), bestSeller(built, want.lines)},
+                        {bestSeller(got.lines, got.lines), bestSeller(want.lines, want.lines)}};
             for (const auto& [found, expected] : sellers) {
                 QCOMPARE(found.value, expected.value);
                 QCOMPARE(found.error, expected.error);
@@ -360,8 +382,10 @@ private slots:
                 // Lines of one answer, and with a line built among them.
                 const TextSearch expected = filterLines(want.lines, "nomproduit", text);
                 const TextSearch typed = filterLines(got.lines, "nomproduit", text);
-                const TextSearch expectedMixed = filterLines(want.lines + built.mid(0, 1), "nomproduit", text);
-                const TextSearch typedMixed = filterLines(got.lines + built.mid(0, 1), "nomproduit", text);
+                const TextSearch expectedMixed =
+                    filterLines(want.lines + built.mid(0, 1), "nomproduit", text);
+                const TextSearch typedMixed =
+                    filterLines(got.lines + built.mid(0, 1), "nomproduit", text);
                 for (const auto& [found, expect] :
                      {std::pair(typed, expected), std::pair(typedMixed, expectedMixed)}) {
                     QCOMPARE(found.rows, expect.rows);
@@ -394,9 +418,10 @@ private slots:
     void decodedNumbersReadAsTheStoreParses()
     {
         QFETCH(int, pieceSize);
-        const QStringList texts{"0",    "150",  "150",  "-3",     "133.5", "12,5", " 7", "",
-                                "1e3",  "2.50", "-0",   "99999999999999999999", "abc", "7",
-                                "7",    "0.1",  "100",  "100",    "3.",    "0"};
+        const QStringList texts{"0",   "150", "150", "-3",   "133.5", "12,5",
+                                " 7",  "",    "1e3", "2.50", "-0",    "99999999999999999999",
+                                "abc", "7",   "7",   "0.1",  "100",   "100",
+                                "3.",  "0"};
         QList<ServerRow> built;
         for (qsizetype i = 0; i < 400; ++i) {
             ServerRow row{{"idd", QString::number(i)}};
@@ -453,12 +478,12 @@ private slots:
         QTest::newRow("total") << base << int(Cell::Total) << "450" << none;
         QTest::newRow("total of a price that is not whole")
             << with(base, "prixt", "12.5") << int(Cell::Total) << "12.5 × 3" << none;
-        QTest::newRow("one decimal") << with(base, "prixg2", "12.34") << int(Cell::AvgWholesale)
-                                     << "12.3" << none;
+        QTest::newRow("one decimal")
+            << with(base, "prixg2", "12.34") << int(Cell::AvgWholesale) << "12.3" << none;
         QTest::newRow("unreadable real as stored")
             << with(base, "prixbene2", "") << int(Cell::AvgProfit) << "" << none;
-        QTest::newRow("credit owed") << with(base, "cridi", "200") << int(Cell::Credit)
-                                     << "    200" << orange;
+        QTest::newRow("credit owed")
+            << with(base, "cridi", "200") << int(Cell::Credit) << "    200" << orange;
         QTest::newRow("credit owed: payment")
             << with(base, "cridi", "200") << int(Cell::Payment) << "   0" << green;
         QTest::newRow("paid: credit")
@@ -466,7 +491,8 @@ private slots:
         QTest::newRow("paid: payment")
             << with(base, "verssement", "500") << int(Cell::Payment) << "   500" << amber;
         QTest::newRow("both 0") << base << int(Cell::Payment) << "   0" << green;
-        QTest::newRow("returned") << with(base, "retour", "300") << int(Cell::Return) << "300" << red;
+        QTest::newRow("returned") << with(base, "retour", "300") << int(Cell::Return) << "300"
+                                  << red;
         QTest::newRow("not returned") << base << int(Cell::Return) << "0" << green;
         QTest::newRow("bad credit has no colour")
             << with(base, "cridi", "abc") << int(Cell::Credit) << "    abc" << none;
@@ -489,9 +515,14 @@ private slots:
         QTest::addColumn<ServerRow>("row"); // the line's credit row
         QTest::addColumn<QColor>("colour");
         const QColor green(0x4CAF50), orange(0xFF5722);
-        const ServerRow owing{{"id", "9"},          {"numbon", "404"}, {"codebar", "A"},
-                              {"taille", "null"},   {"nomproduit", "Stylo"},
-                              {"prixt", "3000"},    {"cridii", "0"},   {"qt", "1"}};
+        const ServerRow owing{{"id", "9"},
+                              {"numbon", "404"},
+                              {"codebar", "A"},
+                              {"taille", "null"},
+                              {"nomproduit", "Stylo"},
+                              {"prixt", "3000"},
+                              {"cridii", "0"},
+                              {"qt", "1"}};
         QTest::newRow("owing") << owing << orange;
         QTest::newRow("paid in part") << with(owing, "cridii", "700") << orange;
         QTest::newRow("paid off") << with(owing, "cridii", "3000") << green;
@@ -507,8 +538,8 @@ private slots:
     {
         QFETCH(ServerRow, row);
         QFETCH(QColor, colour);
-        const ServerRow sold = with(with(line("2024-03-05", "3000", "1", "0", "3000"), "numbon", "404"),
-                                    "taille", "null");
+        const ServerRow sold = with(
+            with(line("2024-03-05", "3000", "1", "0", "3000"), "numbon", "404"), "taille", "null");
         QCOMPARE(cellText(sold, Cell::Credit), "    3000");
         QCOMPARE(cellColour(sold, Cell::Credit, {row}), colour);
     }
@@ -552,10 +583,14 @@ private slots:
         QTest::addColumn<int>("badField");
         QTest::newRow("whole prices") << QStringList{"1200", "1500", "0", "2"} << "300.0" << -1;
         QTest::newRow("loss") << QStringList{"1500", "1200", "300", "0"} << "-300.0" << -1;
-        QTest::newRow("real price") << QStringList{"12.5", "1500", "0", "1"} << "" << int(EditField::Purchase);
-        QTest::newRow("empty sale price") << QStringList{"1200", "", "0", "1"} << "" << int(EditField::Sale);
-        QTest::newRow("negative return") << QStringList{"1200", "1500", "-1", "1"} << "" << int(EditField::Return);
-        QTest::newRow("negative quantity") << QStringList{"1200", "1500", "0", "-1"} << "" << int(EditField::Quantity);
+        QTest::newRow("real price")
+            << QStringList{"12.5", "1500", "0", "1"} << "" << int(EditField::Purchase);
+        QTest::newRow("empty sale price")
+            << QStringList{"1200", "", "0", "1"} << "" << int(EditField::Sale);
+        QTest::newRow("negative return")
+            << QStringList{"1200", "1500", "-1", "1"} << "" << int(EditField::Return);
+        QTest::newRow("negative quantity")
+            << QStringList{"1200", "1500", "0", "-1"} << "" << int(EditField::Quantity);
     }
     void lineEditBody()
     {
@@ -570,14 +605,19 @@ private slots:
             QCOMPARE(int(bad), badField);
             return;
         }
-        QCOMPARE(*form, (FormFields{{"id", "7"}, {"prixg", texts[0]}, {"prixt", texts[1]},
-                                    {"priixbini", priixbini}, {"stock", texts[3]}, {"retour", texts[2]}}));
+        QCOMPARE(*form, (FormFields{{"id", "7"},
+                                    {"prixg", texts[0]},
+                                    {"prixt", texts[1]},
+                                    {"priixbini", priixbini},
+                                    {"stock", texts[3]},
+                                    {"retour", texts[2]}}));
     }
 
     void redateBody()
     {
         QCOMPARE(redateForm("7", "2024-03-05").value(),
-                 (FormFields{{"id", "7"}, {"yearr", "2024"}, {"mois", "2024-03"}, {"date", "2024-03-05"}}));
+                 (FormFields{
+                     {"id", "7"}, {"yearr", "2024"}, {"mois", "2024-03"}, {"date", "2024-03-05"}}));
         for (const char* bad : {"2024-3-5", "2024-02-30", "", "05-03-2024", "2024-03-05 "})
             QVERIFY2(!redateForm("7", QString::fromLatin1(bad)), bad);
     }

@@ -1,7 +1,7 @@
 #include "documents/facture.h"
-#include "settings/preferencestore.h"
 #include "fixtures.h"
 #include "pdfcheck.h"
+#include "settings/preferencestore.h"
 #include "testenv.h"
 
 #include <QPageLayout>
@@ -15,9 +15,16 @@ namespace {
 
 ServerRow saleLine(int i)
 {
-    return {{"nomproduit", QStringLiteral("article%1").arg(i)}, {"prixt", "0250"}, {"prixg", "200"},
-            {"prixbene", "120"}, {"date", "2024-03-05"}, {"cridi", "0"}, {"verssement", "0"},
-            {"retour", "0"}, {"qt", "2"}, {"user", "Samir"}};
+    return {{"nomproduit", QStringLiteral("article%1").arg(i)},
+            {"prixt", "0250"},
+            {"prixg", "200"},
+            {"prixbene", "120"},
+            {"date", "2024-03-05"},
+            {"cridi", "0"},
+            {"verssement", "0"},
+            {"retour", "0"},
+            {"qt", "2"},
+            {"user", "Samir"}};
 }
 
 } // namespace
@@ -62,9 +69,9 @@ private slots:
         QCOMPARE(facts.pageSizes.first().toSize(), QSize(595, 842));
         QCOMPARE(facts.version, QStringLiteral("1.6"));
         const QString text = pdfText(pdf);
-        for (const char* expected : {"-- FICHE DE VENTE --", "Prix G:", "Telephone: 0550123456",
-                                     "Date:2026/3/5", "Total:500.0 DA", "Retour:300.0 DA:",
-                                     "PLM_INFO : 0770000000"})
+        for (const char* expected :
+             {"-- FICHE DE VENTE --", "Prix G:", "Telephone: 0550123456", "Date:2026/3/5",
+              "Total:500.0 DA", "Retour:300.0 DA:", "PLM_INFO : 0770000000"})
             QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
         QCOMPARE(decodeOne(pdf, "QRCode"), QStringLiteral("https://example.org/nour"));
     }

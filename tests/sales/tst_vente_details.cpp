@@ -1,12 +1,12 @@
 #include "platform/questionseam.h"
+#include "recordingpeer.h"
 #include "records/clock.h"
 #include "sales/vente_details.h"
+#include "salesfixtures.h"
 #include "settings/preferencestore.h"
+#include "testenv.h"
 #include "widgets/daypicker.h"
 #include "widgets/figurecard.h"
-#include "recordingpeer.h"
-#include "salesfixtures.h"
-#include "testenv.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -32,11 +32,12 @@ namespace {
 QVariantMap sale(const QString& idd, const QString& name, const QString& date, const QString& qt,
                  const QString& prixt = QStringLiteral("100"))
 {
-    return {{"idd", idd},       {"nomproduit", name}, {"codebar", name},  {"date", date},
-            {"mois", date.left(7)}, {"yearr", date.left(4)}, {"prixt", prixt}, {"qt", qt},
-            {"prixg", "60"},    {"prixg2", "60"},     {"prixbene", "40"}, {"prixbene2", "40"},
-            {"verssement", "0"}, {"cridi", "0"},      {"retour", "0"},    {"timeid", date},
-            {"user", "Ali"}};
+    return {
+        {"idd", idd},           {"nomproduit", name},    {"codebar", name},  {"date", date},
+        {"mois", date.left(7)}, {"yearr", date.left(4)}, {"prixt", prixt},   {"qt", qt},
+        {"prixg", "60"},        {"prixg2", "60"},        {"prixbene", "40"}, {"prixbene2", "40"},
+        {"verssement", "0"},    {"cridi", "0"},          {"retour", "0"},    {"timeid", date},
+        {"user", "Ali"}};
 }
 
 QList<QVariantMap> march()
@@ -71,9 +72,11 @@ private slots:
         PreferenceStore::instance().setText("langage", "Francer");
         PreferenceStore::instance().setText("motdepass", "yes");
         m_peer.serveRead("venteh.php", {200, jsonRows(march())});
-        m_peer.serveRead("crid1.php",
-                         {200, jsonRows({{{"date", "2024-03-05"}, {"mois", "2024-03"}, {"year", "2024"},
-                                      {"prixt", "1000"}, {"cridii", "250"}}})});
+        m_peer.serveRead("crid1.php", {200, jsonRows({{{"date", "2024-03-05"},
+                                                       {"mois", "2024-03"},
+                                                       {"year", "2024"},
+                                                       {"prixt", "1000"},
+                                                       {"cridii", "250"}}})});
         QuestionSeam::clearAsked();
     }
 
@@ -139,7 +142,8 @@ private slots:
         QObject elsewhere;
         LocalServer::write("retour.php", {{"id", "3"}}, LocalServer::newWriteKey(), &elsewhere,
                            [](const WriteResult&) {});
-        QTRY_COMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab", "Kebab(R)"}));
+        QTRY_COMPARE(names(screen->shown()),
+                     (QStringList{"Abricot", "Banane", "Kebab", "Kebab(R)"}));
     }
 
     void textSearchWithinThePeriod()
@@ -178,7 +182,8 @@ private slots:
 
         // Banane hidden by a text search, then shown again: still selected.
         QTest::keyClicks(screen->textSearchField(), "ab");
-        QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+        QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(),
+                 Qt::Unchecked);
         screen->textSearchField()->clear();
         QCOMPARE(model->index(1, 0).data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
 
@@ -312,7 +317,8 @@ private slots:
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("day");
         QTest::newRow("as it opens") << QList<int>{} << QStringLiteral("2024-03-04");
-        QTest::newRow("after an arrow") << QList<int>{Qt::Key_Right} << QStringLiteral("2024-03-05");
+        QTest::newRow("after an arrow")
+            << QList<int>{Qt::Key_Right} << QStringLiteral("2024-03-05");
     }
 
     void enterInThePickerFillsTheDateField()
@@ -356,8 +362,10 @@ private slots:
         QVERIFY(field->placeholderText().endsWith(u"(1998-09-21)"));
         QStyleOptionFrame option;
         option.initFrom(field);
-        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
-        const QRect text = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+        option.lineWidth =
+            field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QRect text =
+            field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
         // The line edit keeps a margin of 2 on each side of its text.
         const int room = text.width() - 4;
         QTRY_VERIFY2(room >= field->fontMetrics().horizontalAdvance(field->placeholderText()),

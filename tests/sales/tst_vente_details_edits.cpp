@@ -1,10 +1,10 @@
 #include "platform/questionseam.h"
+#include "recordingpeer.h"
 #include "sales/vente_details.h"
 #include "settings/preferencestore.h"
+#include "testenv.h"
 #include "widgets/daypicker.h"
 #include "widgets/figurecard.h"
-#include "recordingpeer.h"
-#include "testenv.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -31,13 +31,20 @@ QByteArray lines(const QStringList& kept = {"11", "12", "13"}, const QString& pr
 {
     QJsonArray array;
     for (const QString& idd : kept) {
-        array.append(QJsonObject{{"idd", idd},           {"nomproduit", QStringLiteral("P%1").arg(idd)},
-                                 {"codebar", idd},       {"date", "2024-03-05"},
-                                 {"mois", "2024-03"},    {"yearr", "2024"},
-                                 {"prixt", price},       {"qt", quantity},
-                                 {"prixg", "60"},        {"prixg2", "60"},
-                                 {"prixbene", "40"},     {"prixbene2", "40"},
-                                 {"verssement", "0"},    {"cridi", "0"},
+        array.append(QJsonObject{{"idd", idd},
+                                 {"nomproduit", QStringLiteral("P%1").arg(idd)},
+                                 {"codebar", idd},
+                                 {"date", "2024-03-05"},
+                                 {"mois", "2024-03"},
+                                 {"yearr", "2024"},
+                                 {"prixt", price},
+                                 {"qt", quantity},
+                                 {"prixg", "60"},
+                                 {"prixg2", "60"},
+                                 {"prixbene", "40"},
+                                 {"prixbene2", "40"},
+                                 {"verssement", "0"},
+                                 {"cridi", "0"},
                                  {"retour", "0"}});
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
@@ -106,9 +113,12 @@ private slots:
         QVERIFY(done.wait());
         const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/vente.php");
         QCOMPARE(posts.size(), 2);
-        QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"}, {"prixg", "1200"},
-                                                                   {"prixt", "1500"}, {"priixbini", "300.0"},
-                                                                   {"stock", "2"}, {"retour", "0"},
+        QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"},
+                                                                   {"prixg", "1200"},
+                                                                   {"prixt", "1500"},
+                                                                   {"priixbini", "300.0"},
+                                                                   {"stock", "2"},
+                                                                   {"retour", "0"},
                                                                    {"prixg2", "1200.0"},
                                                                    {"priixbini2", "300.0"}}));
         QCOMPARE(formValue(posts.at(1), "id"), QStringLiteral("11"));
@@ -159,11 +169,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
-        QTest::newRow("real price") << "sale" << "12.5";
-        QTest::newRow("empty price") << "purchase" << "";
-        QTest::newRow("negative quantity") << "quantity" << "-1";
-        QTest::newRow("negative sale price") << "sale" << "-500";
-        QTest::newRow("negative purchase price") << "purchase" << "-1";
+        QTest::newRow("real price") << "sale"
+                                    << "12.5";
+        QTest::newRow("empty price") << "purchase"
+                                     << "";
+        QTest::newRow("negative quantity") << "quantity"
+                                           << "-1";
+        QTest::newRow("negative sale price") << "sale"
+                                             << "-500";
+        QTest::newRow("negative purchase price") << "purchase"
+                                                 << "-1";
     }
     void badEditTextsPostNothing()
     {
@@ -203,8 +218,10 @@ private slots:
         QVERIFY(done.wait());
         const QList<RecordedRequest> posts = m_peer.requestsTo("/torvane/edit_time_vente.php");
         QCOMPARE(posts.size(), 2);
-        QCOMPARE(posts.at(0).form, (QList<QPair<QString, QString>>{{"id", "12"}, {"yearr", "2024"},
-                                                                   {"mois", "2024-03"}, {"date", "2024-03-05"}}));
+        QCOMPARE(
+            posts.at(0).form,
+            (QList<QPair<QString, QString>>{
+                {"id", "12"}, {"yearr", "2024"}, {"mois", "2024-03"}, {"date", "2024-03-05"}}));
         QVERIFY(m_screen->selection().isEmpty());
     }
 
@@ -234,7 +251,8 @@ private slots:
         m_screen->deleteSelected();
         QVERIFY(done.wait());
         QCOMPARE(m_peer.requestsTo("/torvane/supvente.php").size(), 2);
-        QCOMPARE(formValue(m_peer.requestsTo("/torvane/supvente.php").at(0), "nom"), QStringLiteral("12"));
+        QCOMPARE(formValue(m_peer.requestsTo("/torvane/supvente.php").at(0), "nom"),
+                 QStringLiteral("12"));
         QCOMPARE(idds(m_screen->shown()), (QStringList{"13"}));
         QCOMPARE(idds(m_screen->periodLines()), (QStringList{"13"}));
         QVERIFY(m_screen->selection().isEmpty());
@@ -261,7 +279,8 @@ private slots:
         const QStringList texts{"60", "500", "0", "2"};
         const char* names[] = {"purchase", "sale", "return", "quantity"};
         for (int i = 0; i < 4; ++i)
-            QTest::keyClicks(dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i])), texts[i]);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i])),
+                             texts[i]);
         m_peer.serveRead("venteh.php", {200, lines({"13"}, "500", "2")});
         QSignalSpy loaded(m_screen.get(), &vente_details::linesLoaded);
         QuestionSeam::setNextAnswer(0);
@@ -309,8 +328,10 @@ private slots:
     {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("script");
-        QTest::newRow("delete confirmation") << "delete" << "/torvane/supvente.php";
-        QTest::newRow("line edit confirmation") << "edit" << "/torvane/vente.php";
+        QTest::newRow("delete confirmation") << "delete"
+                                             << "/torvane/supvente.php";
+        QTest::newRow("line edit confirmation") << "edit"
+                                                << "/torvane/vente.php";
         QTest::newRow("sales sheet") << "print" << QString();
     }
     void tapOutsideClosesWithoutPosting()
@@ -321,9 +342,9 @@ private slots:
         const auto shownDialogs = [this](const char* child) {
             QList<QDialog*> found;
             for (QDialog* d : m_screen->findChildren<QDialog*>())
-                if (d->isVisible() && (d->objectName() == QLatin1String(child) ||
-                                       d->findChild<QLabel*>(QLatin1String(child),
-                                                            Qt::FindDirectChildrenOnly)))
+                if (d->isVisible() &&
+                    (d->objectName() == QLatin1String(child) ||
+                     d->findChild<QLabel*>(QLatin1String(child), Qt::FindDirectChildrenOnly)))
                     found.append(d);
             return found;
         };

@@ -8,12 +8,12 @@
 #include "records/rowdecoder.h"
 #include "testenv.h"
 
-#include <QRandomGenerator>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -27,18 +27,18 @@ namespace {
 
 Pairs saleLine(const QString& name, const QString& codebar)
 {
-    return {{u"id"_s, u"3"_s},           {u"nomproduit"_s, name}, {u"prixg"_s, u"100"_s},
-            {u"prixt"_s, u"150"_s},      {u"priixbini"_s, u"50"_s}, {u"codebar"_s, codebar},
-            {u"time"_s, u"x"_s},         {u"numbon"_s, u"4410"_s}, {u"qt"_s, u"1"_s}};
+    return {{u"id"_s, u"3"_s},      {u"nomproduit"_s, name},   {u"prixg"_s, u"100"_s},
+            {u"prixt"_s, u"150"_s}, {u"priixbini"_s, u"50"_s}, {u"codebar"_s, codebar},
+            {u"time"_s, u"x"_s},    {u"numbon"_s, u"4410"_s},  {u"qt"_s, u"1"_s}};
 }
 
 Pairs lot(const QString& codebar, const QString& phone)
 {
-    return {{u"id"_s, u"3"_s},          {u"nomproduit"_s, u"Huile"_s}, {u"prixg"_s, u"150"_s},
-            {u"prixt"_s, u"200"_s},     {u"priixbini"_s, u"50"_s},     {u"codebar"_s, codebar},
-            {u"stock"_s, u"24"_s},      {u"time"_s, u"x"_s},           {u"exp"_s, u""_s},
-            {u"prixt2"_s, u"190"_s},    {u"fornuseur"_s, u"Atlas"_s},  {u"numfornuseur"_s, phone},
-            {u"prixg2"_s, u"133.5"_s},  {u"qtac"_s, u"20"_s},          {u"priixbini2"_s, u"66.5"_s}};
+    return {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Huile"_s}, {u"prixg"_s, u"150"_s},
+            {u"prixt"_s, u"200"_s},    {u"priixbini"_s, u"50"_s},     {u"codebar"_s, codebar},
+            {u"stock"_s, u"24"_s},     {u"time"_s, u"x"_s},           {u"exp"_s, u""_s},
+            {u"prixt2"_s, u"190"_s},   {u"fornuseur"_s, u"Atlas"_s},  {u"numfornuseur"_s, phone},
+            {u"prixg2"_s, u"133.5"_s}, {u"qtac"_s, u"20"_s},          {u"priixbini2"_s, u"66.5"_s}};
 }
 
 // The bytes the server's list histories may hold, for one test.
@@ -119,17 +119,18 @@ private slots:
         int lots = 1;
         for (int step = 0; step < 70; ++step) {
             const QJsonArray lines = f.rows(u"venteh.php"_s);
-            const QString idd = lines.isEmpty()
-                ? QString()
-                : lines.at(random.bounded(lines.size())).toObject().value(u"idd"_s).toString();
+            const QString idd =
+                lines.isEmpty()
+                    ? QString()
+                    : lines.at(random.bounded(lines.size())).toObject().value(u"idd"_s).toString();
             const int what = random.bounded(14);
             QString done;
             if (what < 6 || idd.isEmpty()) {
                 const int count = 1 + random.bounded(3);
                 done = u"%1 sales"_s.arg(count);
                 for (int n = 0; n < count; ++n)
-                    f.write(u"advente.php"_s,
-                            saleLine(u"s%1.%2"_s.arg(step).arg(n), u"B%1"_s.arg(1 + random.bounded(lots))));
+                    f.write(u"advente.php"_s, saleLine(u"s%1.%2"_s.arg(step).arg(n),
+                                                       u"B%1"_s.arg(1 + random.bounded(lots))));
             } else if (what == 6) {
                 done = u"edit of "_s + idd;
                 f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, QString::number(step)}});
@@ -153,9 +154,9 @@ private slots:
             } else if (what == 12) {
                 done = u"moved to another day"_s;
                 f.write(u"edit_time_vente.php"_s, {{u"id"_s, idd},
-                                                    {u"date"_s, u"2026-01-02"_s},
-                                                    {u"mois"_s, u"2026-01"_s},
-                                                    {u"yearr"_s, u"2026"_s}});
+                                                   {u"date"_s, u"2026-01-02"_s},
+                                                   {u"mois"_s, u"2026-01"_s},
+                                                   {u"yearr"_s, u"2026"_s}});
             } else {
                 // Another database under the same address: other lines, its own identity.
                 done = u"database replaced"_s;
@@ -218,9 +219,10 @@ private slots:
         f.write(u"addclass.php"_s, lot(u"B1"_s, u"0661"_s));
         for (int step = 0; step < 80; ++step) {
             const QJsonArray lines = f.rows(u"venteh.php"_s);
-            const QString idd = lines.isEmpty()
-                ? QString()
-                : lines.at(random.bounded(lines.size())).toObject().value(u"idd"_s).toString();
+            const QString idd =
+                lines.isEmpty()
+                    ? QString()
+                    : lines.at(random.bounded(lines.size())).toObject().value(u"idd"_s).toString();
             const int what = random.bounded(12);
             QString done;
             if (what < 4 || idd.isEmpty()) {
@@ -228,7 +230,7 @@ private slots:
                 done = u"%1 sales"_s.arg(count);
                 for (int n = 0; n < count; ++n)
                     f.write(u"advente.php"_s, saleLine(u"t%1.%2"_s.arg(step).arg(n),
-                                                      u"B%1"_s.arg(1 + random.bounded(lots))));
+                                                       u"B%1"_s.arg(1 + random.bounded(lots))));
             } else if (what == 4 || what == 5) {
                 done = u"edit of "_s + idd;
                 f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, QString::number(step)}});
@@ -241,11 +243,10 @@ private slots:
             } else if (what == 8) {
                 done = u"re-dated "_s + idd;
                 const QDate day = f.now().date().addDays(random.bounded(2) == 0 ? 0 : -3);
-                f.write(u"edit_time_vente.php"_s,
-                        {{u"id"_s, idd},
-                         {u"date"_s, day.toString(u"yyyy-MM-dd")},
-                         {u"mois"_s, day.toString(u"yyyy-MM")},
-                         {u"yearr"_s, day.toString(u"yyyy")}});
+                f.write(u"edit_time_vente.php"_s, {{u"id"_s, idd},
+                                                   {u"date"_s, day.toString(u"yyyy-MM-dd")},
+                                                   {u"mois"_s, day.toString(u"yyyy-MM")},
+                                                   {u"yearr"_s, day.toString(u"yyyy")}});
             } else if (what == 9) {
                 done = u"a lot"_s;
                 ++lots;
@@ -267,11 +268,10 @@ private slots:
                 for (const QString& script : scripts) {
                     const ReadResult read = readNow(script);
                     QVERIFY2(read.ok(), qPrintable(read.error));
-                    QVERIFY2(read.rows == wholeRead(script),
-                             qPrintable(u"step %1 (%2), till %3, %4"_s.arg(step)
-                                            .arg(done)
-                                            .arg(till)
-                                            .arg(script)));
+                    QVERIFY2(
+                        read.rows == wholeRead(script),
+                        qPrintable(u"step %1 (%2), till %3, %4"_s.arg(step).arg(done).arg(till).arg(
+                            script)));
                     QVERIFY(read.rows.isEmpty() || wholeAnswer(read.rows));
                 }
             }

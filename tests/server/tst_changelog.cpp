@@ -1,8 +1,8 @@
 // The change log that lets a kept list be patched (`row_changes`): a bulk write of thousands of
 // lines leaves only the depth the log keeps, trimmed after the write's commit on MariaDB (a trim
 // inside the row trigger cost seconds there), and the lists read after it are right.
-#include "schema.h"
 #include "database/schema_tables.h"
+#include "schema.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>
@@ -47,9 +47,9 @@ class ChangeLog : public QObject
                 columns = t.columns;
         const QString list = u"`"_s + columns.join(u"`, `"_s) + u"`"_s;
         for (qint64 have = 1; have < lines; have *= 2)
-            f.db().exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines` LIMIT %2"_s
-                            .arg(list)
-                            .arg(std::min<qint64>(have, lines - have)));
+            f.db().exec(
+                u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines` LIMIT %2"_s.arg(list)
+                    .arg(std::min<qint64>(have, lines - have)));
         QCOMPARE(scalar(u"SELECT COUNT(*) FROM `sale_lines`"_s), qint64(lines));
     }
 
@@ -143,12 +143,14 @@ private slots:
             const qint64 ms = sold.elapsed();
             QCOMPARE(r.status, 200);
             qInfo("sale of %s beside the bulk write: %lld ms", qPrintable(codebar), ms);
-            QVERIFY2(ms < 500, qPrintable(u"the sale of %1 took %2 ms beside the bulk write"_s
-                                              .arg(codebar)
-                                              .arg(ms)));
-            QVERIFY2(!bulk->isFinished(),
-                     qPrintable(u"the sale of %1 waited for the bulk write (%2 ms)"_s.arg(codebar)
-                                    .arg(ms)));
+            QVERIFY2(
+                ms < 500,
+                qPrintable(
+                    u"the sale of %1 took %2 ms beside the bulk write"_s.arg(codebar).arg(ms)));
+            QVERIFY2(
+                !bulk->isFinished(),
+                qPrintable(
+                    u"the sale of %1 waited for the bulk write (%2 ms)"_s.arg(codebar).arg(ms)));
         }
         // A line of the product the bulk write has not reached yet, edited meanwhile: it waits
         // for the bulk write, and is never refused for the two writes' locks.
@@ -216,8 +218,7 @@ private slots:
 
         const auto request = [&](const QString& name) {
             QNetworkRequest r(f.url(u"/torvane/"_s + name));
-            r.setHeader(QNetworkRequest::ContentTypeHeader,
-                        u"application/x-www-form-urlencoded"_s);
+            r.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
             return r;
         };
         // The sale leaves as soon as the bulk write is sent whole, and reaches the server
@@ -232,8 +233,8 @@ private slots:
             if (sale || sent < total)
                 return;
             sold.start();
-            sale.reset(net.post(request(u"advente.php"_s),
-                                ServerFixture::formBody(this->sale(u"613"_s))));
+            sale.reset(
+                net.post(request(u"advente.php"_s), ServerFixture::formBody(this->sale(u"613"_s))));
             connect(sale.get(), &QNetworkReply::finished, this, [&] { ms = sold.elapsed(); });
         });
         QVERIFY(QTest::qWaitFor([&] { return ms >= 0 && bulk->isFinished(); }, 60000));
@@ -248,9 +249,9 @@ private slots:
         // The lines themselves, the log's newest entries in, as many older ones out, and a few
         // rows more: no bookkeeping row by row (three rows a line).
         const qint64 written = scalar(u"SELECT total_changes()"_s) - writtenBefore;
-        QVERIFY2(written < kLines + 2 * kChangeLogDepth + 100,
-                 qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(
-                     kLines)));
+        QVERIFY2(
+            written < kLines + 2 * kChangeLogDepth + 100,
+            qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(kLines)));
 
         // The counters and the log are those the row triggers keep: one change a line, the
         // newest kChangeLogDepth logged, and the lists right.

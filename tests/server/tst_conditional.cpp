@@ -15,18 +15,24 @@ namespace {
 
 Pairs saleLine(const QString& name, const QString& codebar = u"B1"_s)
 {
-    return {{u"id"_s, u"3"_s},           {u"nomproduit"_s, name}, {u"prixg"_s, u"100"_s},
-            {u"prixt"_s, u"150"_s},      {u"priixbini"_s, u"50"_s}, {u"codebar"_s, codebar},
-            {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"numbon"_s, u"4410"_s}, {u"qt"_s, u"1"_s}};
+    return {{u"id"_s, u"3"_s},
+            {u"nomproduit"_s, name},
+            {u"prixg"_s, u"100"_s},
+            {u"prixt"_s, u"150"_s},
+            {u"priixbini"_s, u"50"_s},
+            {u"codebar"_s, codebar},
+            {u"time"_s, u"Sun, Mar 15, 2026"_s},
+            {u"numbon"_s, u"4410"_s},
+            {u"qt"_s, u"1"_s}};
 }
 
 Pairs lot(const QString& codebar, const QString& phone, const QString& name = u"Huile"_s)
 {
-    return {{u"id"_s, u"12"_s},         {u"nomproduit"_s, name},      {u"prixg"_s, u"150"_s},
-            {u"prixt"_s, u"200"_s},     {u"priixbini"_s, u"50"_s},    {u"codebar"_s, codebar},
-            {u"stock"_s, u"24"_s},      {u"time"_s, u"x"_s},          {u"exp"_s, u""_s},
-            {u"prixt2"_s, u"190"_s},    {u"fornuseur"_s, u"Atlas"_s}, {u"numfornuseur"_s, phone},
-            {u"prixg2"_s, u"133.5"_s},  {u"qtac"_s, u"20"_s},         {u"priixbini2"_s, u"66.5"_s}};
+    return {{u"id"_s, u"12"_s},        {u"nomproduit"_s, name},      {u"prixg"_s, u"150"_s},
+            {u"prixt"_s, u"200"_s},    {u"priixbini"_s, u"50"_s},    {u"codebar"_s, codebar},
+            {u"stock"_s, u"24"_s},     {u"time"_s, u"x"_s},          {u"exp"_s, u""_s},
+            {u"prixt2"_s, u"190"_s},   {u"fornuseur"_s, u"Atlas"_s}, {u"numfornuseur"_s, phone},
+            {u"prixg2"_s, u"133.5"_s}, {u"qtac"_s, u"20"_s},         {u"priixbini2"_s, u"66.5"_s}};
 }
 
 Pairs client(const QString& name)
@@ -53,7 +59,8 @@ Response call(Service& service, const QByteArray& method, const QString& endpoin
     if (!ifNoneMatch.isEmpty())
         r.headers.append({QByteArray("If-None-Match"), ifNoneMatch});
     if (!form.isEmpty()) {
-        r.headers.append({QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
+        r.headers.append(
+            {QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")});
         r.body = ServerFixture::formBody(form);
     }
     return service.handle(r);
@@ -109,10 +116,10 @@ private slots:
         QTest::addColumn<QString>("own");   // a write to a table the read reads
         QTest::addColumn<QString>("other"); // a write to a table it does not read
         QTest::newRow("sale lines") << u"venteh.php"_s << u"advente.php"_s << u"addclient.php"_s;
-        QTest::newRow("client slips") << u"getvente.php"_s << u"advente.php"_s
-                                      << u"addclient.php"_s;
-        QTest::newRow("sale lines after a lot") << u"venteh.php"_s << u"addclass.php"_s
-                                                << u"addclient.php"_s;
+        QTest::newRow("client slips")
+            << u"getvente.php"_s << u"advente.php"_s << u"addclient.php"_s;
+        QTest::newRow("sale lines after a lot")
+            << u"venteh.php"_s << u"addclass.php"_s << u"addclient.php"_s;
         QTest::newRow("catalogue") << u"vessale.php"_s << u"addclass.php"_s << u"advente.php"_s;
         QTest::newRow("every lot") << u"stock.php"_s << u"addclass.php"_s << u"advente.php"_s;
         QTest::newRow("clients") << u"client.php"_s << u"addclient.php"_s << u"advente.php"_s;
@@ -130,7 +137,8 @@ private slots:
         const ServerFixture::Reply first = f.get(path);
         QCOMPARE(first.status, 200);
         QVERIFY(!first.etag.isEmpty());
-        const ServerFixture::Reply same = f.send("GET", path, {}, {}, {{"If-None-Match", first.etag}});
+        const ServerFixture::Reply same =
+            f.send("GET", path, {}, {}, {{"If-None-Match", first.etag}});
         QCOMPARE(same.status, 304);
         QVERIFY(same.body.isEmpty());
         QCOMPARE(same.etag, first.etag);
@@ -160,9 +168,9 @@ private slots:
     {
         const ServerFixture::Reply today = f.get(u"/torvane/vent.php"_s);
         f.setNow(f.now().addDays(1));
-        QCOMPARE(f.send("GET", u"/torvane/vent.php"_s, {}, {}, {{"If-None-Match", today.etag}})
-                     .status,
-                 200);
+        QCOMPARE(
+            f.send("GET", u"/torvane/vent.php"_s, {}, {}, {{"If-None-Match", today.etag}}).status,
+            200);
     }
 
     void writersOutsideThisServer_data()
@@ -194,7 +202,8 @@ private slots:
         if (writer == u"server"_s)
             QCOMPARE(call(b, "POST", u"advente.php"_s, saleLine(u"from B"_s)).status, 200);
         else if (writer == u"update"_s)
-            dbB->exec(u"UPDATE `sale_lines` SET `nomproduit` = 'from B' WHERE `nomproduit` = 'first'"_s);
+            dbB->exec(
+                u"UPDATE `sale_lines` SET `nomproduit` = 'from B' WHERE `nomproduit` = 'first'"_s);
         else if (writer == u"insert"_s)
             insertLineBySql(*dbB, 1000, u"from B"_s);
         else
@@ -231,9 +240,9 @@ private slots:
         QTest::addColumn<QString>("endpoint");
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("expect"); // a text the final answer must hold
-        QTest::newRow("inserts appended") << u"venteh.php"_s
-                                          << QStringList{u"sale:n1"_s, u"sale:n2"_s, u"sale:n3"_s}
-                                          << u"\"n3\""_s;
+        QTest::newRow("inserts appended")
+            << u"venteh.php"_s << QStringList{u"sale:n1"_s, u"sale:n2"_s, u"sale:n3"_s}
+            << u"\"n3\""_s;
         QTest::newRow("lot of a new barcode")
             << u"venteh.php"_s << QStringList{u"lot:B2:0770"_s, u"sale:n1"_s} << u"\"n1\""_s;
         QTest::newRow("restock changes the supplier phone")
@@ -245,9 +254,8 @@ private slots:
         QTest::newRow("insert below the kept rows")
             << u"venteh.php"_s << QStringList{u"sql:900:high"_s, u"read"_s, u"sql:800:low"_s}
             << u"\"low\""_s;
-        QTest::newRow("lots appended") << u"stock.php"_s
-                                       << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s}
-                                       << u"\"B3\""_s;
+        QTest::newRow("lots appended")
+            << u"stock.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s} << u"\"B3\""_s;
         QTest::newRow("catalogue: new barcodes appended")
             << u"vessale.php"_s << QStringList{u"lot:B2:0770"_s, u"lot:B3:0770"_s} << u"\"B3\""_s;
         QTest::newRow("catalogue: a restock takes over")
@@ -267,9 +275,8 @@ private slots:
                 << dated << QStringList{u"sql:900:high"_s, u"read"_s, u"sql:800:low"_s}
                 << u"\"low\""_s;
         }
-        QTest::newRow("lot switched off") << u"vented.php"_s
-                                          << QStringList{u"lot:B2:0770"_s, u"off:B1"_s}
-                                          << u"\"false\""_s;
+        QTest::newRow("lot switched off")
+            << u"vented.php"_s << QStringList{u"lot:B2:0770"_s, u"off:B1"_s} << u"\"false\""_s;
     }
     void keptAnswerEqualsRebuilt()
     {
@@ -317,28 +324,28 @@ private slots:
         QTest::newRow("a price edited") << u"venteh.php"_s << QStringList{u"edit:2:1234567"_s};
         QTest::newRow("first and last lines edited, shorter")
             << u"venteh.php"_s << QStringList{u"edit:1:9"_s, u"edit:5:8"_s};
-        QTest::newRow("edit, then a sale") << u"venteh.php"_s
-                                          << QStringList{u"edit:3:999"_s, u"sale:n1"_s};
+        QTest::newRow("edit, then a sale")
+            << u"venteh.php"_s << QStringList{u"edit:3:999"_s, u"sale:n1"_s};
         QTest::newRow("a sale, then it and an old line edited")
             << u"venteh.php"_s << QStringList{u"sale:n1"_s, u"edit:6:77"_s, u"edit:2:77"_s};
         QTest::newRow("first line deleted") << u"venteh.php"_s << QStringList{u"del:1"_s};
         QTest::newRow("last line deleted") << u"venteh.php"_s << QStringList{u"del:5"_s};
         QTest::newRow("every line deleted, then a sale")
-            << u"venteh.php"_s
-            << QStringList{u"del:1"_s, u"del:2"_s, u"del:3"_s, u"del:4"_s, u"del:5"_s,
-                           u"sale:n1"_s};
+            << u"venteh.php"_s << QStringList{u"del:1"_s, u"del:2"_s, u"del:3"_s,
+                                              u"del:4"_s, u"del:5"_s, u"sale:n1"_s};
         QTest::newRow("a return") << u"venteh.php"_s << QStringList{u"ret:4"_s};
-        QTest::newRow("a lot's price on its lines") << u"venteh.php"_s
-                                                    << QStringList{u"lotprice:321"_s};
+        QTest::newRow("a lot's price on its lines")
+            << u"venteh.php"_s << QStringList{u"lotprice:321"_s};
         QTest::newRow("restock") << u"venteh.php"_s << QStringList{u"restock"_s};
-        QTest::newRow("day: a line moved out") << u"vent.php"_s
-                                               << QStringList{u"date:3:2026-03-14"_s};
+        QTest::newRow("day: a line moved out")
+            << u"vent.php"_s << QStringList{u"date:3:2026-03-14"_s};
         QTest::newRow("day: a line moved in")
-            << u"vent.php"_s << QStringList{u"date:3:2026-03-14"_s, u"read"_s,
-                                            u"date:3:2026-03-15"_s};
+            << u"vent.php"_s
+            << QStringList{u"date:3:2026-03-14"_s, u"read"_s, u"date:3:2026-03-15"_s};
         QTest::newRow("day: first line moved out and in, another out")
-            << u"vent.php"_s << QStringList{u"date:1:2026-03-14"_s, u"read"_s,
-                                            u"date:1:2026-03-15"_s, u"date:4:2026-03-14"_s};
+            << u"vent.php"_s
+            << QStringList{u"date:1:2026-03-14"_s, u"read"_s, u"date:1:2026-03-15"_s,
+                           u"date:4:2026-03-14"_s};
         // Dated into the list above its last kept line, with no sale after: placed like any
         // other line, in a list built without it, in an empty one (a new day, month or year),
         // or raised there by another writer. "built" forgets the kept answer and reads the list
@@ -381,17 +388,17 @@ private slots:
             if (p[0] == u"sale"_s) {
                 f.write(u"advente.php"_s, saleLine(p[1]));
             } else if (p[0] == u"edit"_s) {
-                const QString idd = p[1] == u"6"_s ? QString::number(iddOf(u"5"_s).toLongLong() + 1)
-                                                   : iddOf(p[1]);
+                const QString idd =
+                    p[1] == u"6"_s ? QString::number(iddOf(u"5"_s).toLongLong() + 1) : iddOf(p[1]);
                 f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, p[2]}});
             } else if (p[0] == u"del"_s) {
                 f.write(u"supvente.php"_s, {{u"nom"_s, iddOf(p[1])}});
             } else if (p[0] == u"date"_s) {
                 const QString day = p[2] == u"now"_s ? f.now().date().toString(Qt::ISODate) : p[2];
                 f.write(u"edit_time_vente.php"_s, {{u"id"_s, iddOf(p[1])},
-                                                    {u"date"_s, day},
-                                                    {u"mois"_s, day.left(7)},
-                                                    {u"yearr"_s, day.left(4)}});
+                                                   {u"date"_s, day},
+                                                   {u"mois"_s, day.left(7)},
+                                                   {u"yearr"_s, day.left(4)}});
             } else if (p[0] == u"ret"_s) {
                 // A line returned already is refused: the lists stay as they were.
                 f.post(u"/torvane/retour.php"_s, {{u"nom"_s, iddOf(p[1])}});
@@ -408,8 +415,7 @@ private slots:
                 // above the fifth line's.
                 const qint64 from = p[1] == u"raised"_s ? raised : iddOf(p[1]).toLongLong();
                 raised = iddOf(u"5"_s).toLongLong() + p[2].toLongLong();
-                f.db().exec(u"UPDATE `sale_lines` SET `idd` = ? WHERE `idd` = ?"_s,
-                            {raised, from});
+                f.db().exec(u"UPDATE `sale_lines` SET `idd` = ? WHERE `idd` = ?"_s, {raised, from});
             } else if (p[0] == u"read"_s) {
                 f.rows(endpoint);
             } else if (p[0] == u"built"_s || p[0] == u"next"_s) {
@@ -418,9 +424,9 @@ private slots:
                 else if (endpoint == u"vent.php"_s)
                     f.setNow(f.now().addDays(1));
                 else
-                    f.setNow(QDateTime(endpoint == u"mois.php"_s ? QDate(2026, 4, 1)
-                                                                 : QDate(2027, 1, 1),
-                                       QTime(8, 0)));
+                    f.setNow(
+                        QDateTime(endpoint == u"mois.php"_s ? QDate(2026, 4, 1) : QDate(2027, 1, 1),
+                                  QTime(8, 0)));
                 f.rows(endpoint);
                 builds = f.kept().builds();
             }
@@ -470,9 +476,9 @@ private slots:
                 const QString day = days[random.bounded(days.size())];
                 done = u"date of "_s + idd + u" to "_s + day;
                 f.write(u"edit_time_vente.php"_s, {{u"id"_s, idd},
-                                                    {u"date"_s, day},
-                                                    {u"mois"_s, day.left(7)},
-                                                    {u"yearr"_s, day.left(4)}});
+                                                   {u"date"_s, day},
+                                                   {u"mois"_s, day.left(7)},
+                                                   {u"yearr"_s, day.left(4)}});
             } else {
                 done = u"return of "_s + idd;
                 // A line returned already is refused: the lists stay as they were.
@@ -480,7 +486,8 @@ private slots:
             }
             for (const QString& e : endpoints) {
                 const QByteArray kept = f.get(u"/torvane/"_s + e).body;
-                QVERIFY2(kept == rebuilt(e), qPrintable(u"step %1 (%2), %3"_s.arg(step).arg(done, e)));
+                QVERIFY2(kept == rebuilt(e),
+                         qPrintable(u"step %1 (%2), %3"_s.arg(step).arg(done, e)));
             }
         }
         QCOMPARE(f.kept().builds(), builds);
@@ -506,8 +513,8 @@ private slots:
         QTest::newRow("the next day, the day's lines")
             << u"vent.php"_s << QStringList{u"day"_s, u"sale"_s} << 200;
         QTest::newRow("the day's lines") << u"vent.php"_s << QStringList{u"sale"_s} << 226;
-        QTest::newRow("a tag it cannot place") << u"venteh.php"_s << QStringList{u"sale"_s, u"forget"_s}
-                                               << 200;
+        QTest::newRow("a tag it cannot place")
+            << u"venteh.php"_s << QStringList{u"sale"_s, u"forget"_s} << 200;
         QTest::newRow("no offer") << u"venteh.php"_s << QStringList{u"sale"_s, u"plain"_s} << 200;
         QTest::newRow("lots") << u"stock.php"_s << QStringList{u"lot"_s} << 226;
         QTest::newRow("clients, never kept") << u"client.php"_s << QStringList{u"client"_s} << 200;
@@ -535,7 +542,8 @@ private slots:
             else if (step == u"client"_s)
                 f.write(u"addclient.php"_s, client(u"c%1"_s.arg(n)));
             else if (step == u"edit"_s || step == u"del"_s) {
-                const QString idd = f.rows(u"venteh.php"_s).first().toObject().value(u"idd"_s).toString();
+                const QString idd =
+                    f.rows(u"venteh.php"_s).first().toObject().value(u"idd"_s).toString();
                 if (step == u"edit"_s)
                     f.write(u"vente.php"_s, {{u"id"_s, idd}, {u"prixt"_s, u"999"_s}});
                 else

@@ -126,7 +126,8 @@ private slots:
                         {{u"nom"_s, id}, {u"rendu"_s, u"100"_s}, {u"cridii"_s, u"100"_s}})
                      .status,
                  409);
-        f.write(u"cridi3.php"_s, {{u"nom"_s, id}, {u"rendu"_s, u"1000"_s}, {u"cridii"_s, u"1000"_s}});
+        f.write(u"cridi3.php"_s,
+                {{u"nom"_s, id}, {u"rendu"_s, u"1000"_s}, {u"cridii"_s, u"1000"_s}});
         const QJsonObject closed = rowOf(u"Karim"_s);
         QCOMPARE(closed[u"etat"_s].toString(), u"rendu"_s);
         QCOMPARE(closed[u"prixi"_s].toString(), u"3000"_s);
@@ -150,14 +151,14 @@ private slots:
     // as posted and read back by every list of sale lines; "" when not posted.
     void saleLinesCarryTheirNames()
     {
-        const Pairs line{{u"id"_s, u"7"_s},        {u"nomproduit"_s, u"Jean"_s},
-                         {u"prixg"_s, u"2000"_s},  {u"prixt"_s, u"3000"_s},
+        const Pairs line{{u"id"_s, u"7"_s},           {u"nomproduit"_s, u"Jean"_s},
+                         {u"prixg"_s, u"2000"_s},     {u"prixt"_s, u"3000"_s},
                          {u"priixbini"_s, u"1000"_s}, {u"time"_s, u"Sun, Mar 15, 2026"_s}};
         f.write(u"advente.php"_s, line);
         f.write(u"advente.php"_s, line + Pairs{{u"rendu"_s, u"1"_s}});
         f.write(u"advente.php"_s, line + Pairs{{u"credit"_s, u"12"_s}});
-        for (const QString& list : {u"venteh.php"_s, u"vent.php"_s, u"mois.php"_s, u"year.php"_s,
-                                    u"getvente.php"_s}) {
+        for (const QString& list :
+             {u"venteh.php"_s, u"vent.php"_s, u"mois.php"_s, u"year.php"_s, u"getvente.php"_s}) {
             const QJsonArray rows = f.rows(list);
             QCOMPARE(column(rows, u"rendu"_s), QStringList({u""_s, u"1"_s, u""_s}));
             QCOMPARE(column(rows, u"credit"_s), QStringList({u""_s, u""_s, u"12"_s}));

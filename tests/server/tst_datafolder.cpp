@@ -21,7 +21,8 @@ namespace {
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -122,9 +123,8 @@ private slots:
         QString url;
         QVERIFY(QTest::qWaitFor(
             [&] {
-                const QRegularExpressionMatch m =
-                    QRegularExpression(u"listening on (\\S+)"_s)
-                        .match(QString::fromUtf8(server.peek(4096)));
+                const QRegularExpressionMatch m = QRegularExpression(u"listening on (\\S+)"_s)
+                                                      .match(QString::fromUtf8(server.peek(4096)));
                 url = m.captured(1);
                 return !url.isEmpty() || server.state() == QProcess::NotRunning;
             },

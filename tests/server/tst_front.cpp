@@ -155,9 +155,11 @@ private slots:
         QTest::newRow("own page") << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:PORT\r\n"_ba
                                   << 200;
         QTest::newRow("this machine's name")
-            << "Host: " + QHostInfo::localHostName().toUtf8() + ":PORT\r\n" << 200;
+            << "Host: " + QHostInfo::localHostName().toUtf8() + ":PORT\r\n"
+            << 200;
         QTest::newRow("this machine's name, upper case, no port")
-            << "Host: " + QHostInfo::localHostName().toUpper().toUtf8() + "\r\n" << 200;
+            << "Host: " + QHostInfo::localHostName().toUpper().toUtf8() + "\r\n"
+            << 200;
         QTest::newRow("rebound name") << "Host: shop.attacker.example:PORT\r\n"_ba << 403;
         QTest::newRow("another port") << "Host: 127.0.0.1:1\r\n"_ba << 403;
         QTest::newRow("other address") << "Host: 192.0.2.7\r\n"_ba << 403;
@@ -167,12 +169,11 @@ private slots:
         QTest::newRow("page on another port")
             << "Host: 127.0.0.1:PORT\r\nOrigin: http://127.0.0.1:8443\r\n"_ba << 403;
         QTest::newRow("foreign page in a user part")
-            << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example@127.0.0.1:PORT\r\n"_ba
-            << 403;
+            << "Host: 127.0.0.1:PORT\r\nOrigin: http://evil.example@127.0.0.1:PORT\r\n"_ba << 403;
         QTest::newRow("own page, fetch metadata")
             << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: same-origin\r\n"_ba << 200;
-        QTest::newRow("typed address") << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: none\r\n"_ba
-                                       << 200;
+        QTest::newRow("typed address")
+            << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: none\r\n"_ba << 200;
         QTest::newRow("cross-site without Origin")
             << "Host: 127.0.0.1:PORT\r\nSec-Fetch-Site: cross-site\r\n"_ba << 403;
         QTest::newRow("another port's page without Origin")
@@ -561,8 +562,8 @@ private slots:
         for (const QString& name : {u"venteh.php"_s, u"year.php"_s, u"user.php"_s}) {
             reads << net.get(QNetworkRequest(f.url(u"/torvane/"_s + name)));
             const qint64 handled = reads.size();
-            QVERIFY(QTest::qWaitFor([&] { return f.frontend().requestsHandled() == handled; },
-                                    3000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return f.frontend().requestsHandled() == handled; }, 3000));
         }
         // The second long read ends; the first still holds its worker.
         gates[u"/torvane/year.php"_s]->release();

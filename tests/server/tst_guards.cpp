@@ -14,13 +14,12 @@ namespace {
 
 Pairs saleLine(const QString& name, const Pairs& changes = {})
 {
-    Pairs p{{u"id"_s, u"7"_s},           {u"nomproduit"_s, name},
-            {u"prixg"_s, u"400"_s},      {u"prixt"_s, u"650"_s},
-            {u"priixbini"_s, u"250"_s},  {u"codebar"_s, u"6130000000017"_s},
-            {u"time"_s, u"t"_s},         {u"unm"_s, u"1111"_s},
-            {u"numbon"_s, u"4410"_s},    {u"verssement"_s, u"0"_s},
-            {u"cridi"_s, u"0"_s},        {u"retour"_s, u"0"_s},
-            {u"qt"_s, u"1"_s},           {u"nom"_s, u"client"_s}};
+    Pairs p{
+        {u"id"_s, u"7"_s},         {u"nomproduit"_s, name},    {u"prixg"_s, u"400"_s},
+        {u"prixt"_s, u"650"_s},    {u"priixbini"_s, u"250"_s}, {u"codebar"_s, u"6130000000017"_s},
+        {u"time"_s, u"t"_s},       {u"unm"_s, u"1111"_s},      {u"numbon"_s, u"4410"_s},
+        {u"verssement"_s, u"0"_s}, {u"cridi"_s, u"0"_s},       {u"retour"_s, u"0"_s},
+        {u"qt"_s, u"1"_s},         {u"nom"_s, u"client"_s}};
     for (const auto& [key, value] : changes) {
         auto it = std::find_if(p.begin(), p.end(), [&](const auto& kv) { return kv.first == key; });
         if (it != p.end())
@@ -34,26 +33,32 @@ Pairs saleLine(const QString& name, const Pairs& changes = {})
 // The return line of the sold line `idd`, as the counters record it.
 Pairs returnLine(const QString& idd)
 {
-    return saleLine(u"Jean(R)"_s, {{u"numbon"_s, u"6130000000017"_s},
-                                   {u"retour"_s, u"650"_s},
-                                   {u"rendu"_s, idd}});
+    return saleLine(
+        u"Jean(R)"_s,
+        {{u"numbon"_s, u"6130000000017"_s}, {u"retour"_s, u"650"_s}, {u"rendu"_s, idd}});
 }
 
 Pairs creditRow(const QString& paid)
 {
-    return {{u"nom"_s, u"Ali"_s},          {u"prenom"_s, u""_s},       {u"card"_s, u""_s},
-            {u"telephone"_s, u"Ali"_s},    {u"nomproduit"_s, u"Frigo"_s}, {u"prixt"_s, u"3000"_s},
-            {u"prixg"_s, u"2000"_s},       {u"priixbini"_s, u"1000"_s}, {u"cridi"_s, paid},
-            {u"numbon"_s, u"99"_s},        {u"qut"_s, u"1"_s}};
+    return {{u"nom"_s, u"Ali"_s},
+            {u"prenom"_s, u""_s},
+            {u"card"_s, u""_s},
+            {u"telephone"_s, u"Ali"_s},
+            {u"nomproduit"_s, u"Frigo"_s},
+            {u"prixt"_s, u"3000"_s},
+            {u"prixg"_s, u"2000"_s},
+            {u"priixbini"_s, u"1000"_s},
+            {u"cridi"_s, paid},
+            {u"numbon"_s, u"99"_s},
+            {u"qut"_s, u"1"_s}};
 }
 
 // A payment line of `amount` on credit row `row`, under the keys cridi2.php takes it with.
 Pairs paymentLine(const QString& row, const QString& amount)
 {
     Pairs p;
-    for (const auto& [key, value] :
-         saleLine(u"versement"_s, {{u"verssement"_s, amount}, {u"prixt"_s, u"0"_s},
-                                   {u"credit"_s, row}}))
+    for (const auto& [key, value] : saleLine(
+             u"versement"_s, {{u"verssement"_s, amount}, {u"prixt"_s, u"0"_s}, {u"credit"_s, row}}))
         p.append({u"vente_"_s + key, value});
     return p;
 }
@@ -65,10 +70,7 @@ class Guards : public QObject
     Q_OBJECT
     ServerFixture f;
 
-    QStringList lines(const QString& key)
-    {
-        return column(f.rows(u"venteh.php"_s), key);
-    }
+    QStringList lines(const QString& key) { return column(f.rows(u"venteh.php"_s), key); }
     QString iddOf(int position)
     {
         return f.rows(u"venteh.php"_s).at(position)[u"idd"_s].toString();
@@ -138,14 +140,14 @@ private slots:
         const QStringList two{u"Mouse 5000 0"_s, u"Monitor 7000 0"_s};
         QTest::newRow("by idd") << two << Pairs{{u"nom"_s, u"@Monitor"_s}, {u"par"_s, u"idd"_s}}
                                 << 200 << u"Monitor"_s;
-        QTest::newRow("by unm") << two << Pairs{{u"nom"_s, u"7000"_s}, {u"par"_s, u"unm"_s}}
-                                << 200 << u"Monitor"_s;
+        QTest::newRow("by unm") << two << Pairs{{u"nom"_s, u"7000"_s}, {u"par"_s, u"unm"_s}} << 200
+                                << u"Monitor"_s;
         QTest::newRow("unm of two lines")
             << QStringList{u"Mouse 5000 0"_s, u"Monitor 5000 0"_s}
             << Pairs{{u"nom"_s, u"5000"_s}, {u"par"_s, u"unm"_s}} << 409 << QString();
         QTest::newRow("unm of no line of today")
-            << QStringList{u"Charger 1500 1"_s} << Pairs{{u"nom"_s, u"1500"_s}, {u"par"_s, u"unm"_s}}
-            << 404 << QString();
+            << QStringList{u"Charger 1500 1"_s}
+            << Pairs{{u"nom"_s, u"1500"_s}, {u"par"_s, u"unm"_s}} << 404 << QString();
         // An old line's idd equal to the unm sent never takes the mark.
         QTest::newRow("unm equal to an old idd")
             << QStringList{u"January 9 40"_s, u"Laptop @January 0"_s}
@@ -322,12 +324,13 @@ private slots:
                 if (till.returned.contains(idd))
                     continue;
                 const bool withLine = what == 1;
-                done = u"return of %1 %2"_s.arg(idd, withLine ? u"with a line"_s : u"by its mark"_s);
-                const int first = withLine
-                                      ? status(u"advente.php"_s, returnLine(idd))
-                                      : status(u"retour.php"_s, {{u"nom"_s, idd},
-                                                                 {u"par"_s, u"idd"_s},
-                                                                 {u"ligne"_s, u"0"_s}});
+                done =
+                    u"return of %1 %2"_s.arg(idd, withLine ? u"with a line"_s : u"by its mark"_s);
+                const int first =
+                    withLine
+                        ? status(u"advente.php"_s, returnLine(idd))
+                        : status(u"retour.php"_s,
+                                 {{u"nom"_s, idd}, {u"par"_s, u"idd"_s}, {u"ligne"_s, u"0"_s}});
                 QVERIFY2(first == 200 || first == 409, qPrintable(done));
                 if (first == 200) {
                     handedBack += 650;
@@ -339,12 +342,11 @@ private slots:
             } else {
                 const qint64 amount = 100 * (1 + random.bounded(5));
                 done = u"payment of %1 on %2 read"_s.arg(amount).arg(till.paid);
-                const int answer = status(
-                    u"cridi2.php"_s,
-                    Pairs{{u"nom"_s, row},
-                          {u"cridi"_s, QString::number(till.paid + amount)},
-                          {u"cridii"_s, QString::number(till.paid)}} +
-                        paymentLine(row, QString::number(amount)));
+                const int answer =
+                    status(u"cridi2.php"_s, Pairs{{u"nom"_s, row},
+                                                  {u"cridi"_s, QString::number(till.paid + amount)},
+                                                  {u"cridii"_s, QString::number(till.paid)}} +
+                                                paymentLine(row, QString::number(amount)));
                 QVERIFY2(answer == 200 || answer == 409, qPrintable(done));
                 if (answer == 200)
                     taken += amount;

@@ -13,9 +13,9 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -36,7 +36,8 @@ namespace {
 
 int modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -44,7 +45,8 @@ int modeOf(const QString& path)
 
 bool isLink(const QString& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -82,9 +84,9 @@ void addUser(const QString& path, const QString& phone)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"SHOP_ADMIN_PASSWORD"_s, u"secret-1234"_s);
     added.setProcessEnvironment(env);
-    added.start(QStringLiteral(SHOP_SERVER_EXE), {u"add-user"_s, u"--admin"_s, u"--card"_s, phone,
-                                                  u"--nom"_s, u"N"_s, u"--prenom"_s, u"P"_s,
-                                                  u"--db"_s, path});
+    added.start(QStringLiteral(SHOP_SERVER_EXE),
+                {u"add-user"_s, u"--admin"_s, u"--card"_s, phone, u"--nom"_s, u"N"_s, u"--prenom"_s,
+                 u"P"_s, u"--db"_s, path});
     QVERIFY(added.waitForFinished(10000));
     QVERIFY2(added.exitCode() == 0, added.readAllStandardError().constData());
 }
@@ -101,8 +103,10 @@ pid_t traceeOf(pid_t tracer)
 
 bool sameInode(const QString& a, const QString& b)
 {
-    struct stat first {};
-    struct stat second {};
+    struct stat first {
+    };
+    struct stat second {
+    };
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -126,12 +130,17 @@ bool lockedNow(const QString& lock)
 class Server
 {
 public:
-    explicit Server(const QString& database) { m_process.start(QStringLiteral(SHOP_SERVER_EXE), {u"--db"_s, database, u"--port"_s, u"0"_s}); }
+    explicit Server(const QString& database)
+    {
+        m_process.start(QStringLiteral(SHOP_SERVER_EXE),
+                        {u"--db"_s, database, u"--port"_s, u"0"_s});
+    }
     // Run under `wrapper` (a tracer, say), which ends with it.
     Server(const QString& database, const QStringList& wrapper)
     {
-        m_process.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(SHOP_SERVER_EXE),
-                        u"--db"_s, database, u"--port"_s, u"0"_s});
+        m_process.start(wrapper.first(),
+                        wrapper.mid(1) + QStringList{QStringLiteral(SHOP_SERVER_EXE), u"--db"_s,
+                                                     database, u"--port"_s, u"0"_s});
     }
     ~Server()
     {
@@ -145,8 +154,9 @@ public:
     {
         (void)QTest::qWaitFor(
             [&] {
-                const QRegularExpressionMatch m = QRegularExpression(u"listening on (\\S+)"_s)
-                                                      .match(QString::fromUtf8(m_process.peek(4096)));
+                const QRegularExpressionMatch m =
+                    QRegularExpression(u"listening on (\\S+)"_s)
+                        .match(QString::fromUtf8(m_process.peek(4096)));
                 m_url = m.captured(1);
                 return !m_url.isEmpty() || m_process.state() == QProcess::NotRunning;
             },
@@ -277,7 +287,8 @@ private slots:
         QVERIFY(placed.backup.isEmpty());
         QCOMPARE(isLink(database), planted == u"live"_s);
         QCOMPARE(isLink(incoming), planted == u"incoming"_s);
-        QVERIFY(QDir(dir.path()).entryList({u"*.backup-*"_s}, QDir::Files | QDir::System).isEmpty());
+        QVERIFY(
+            QDir(dir.path()).entryList({u"*.backup-*"_s}, QDir::Files | QDir::System).isEmpty());
     }
 
     // The importer signals whoever holds the lock, at once: a SIGHUP in the first moment
@@ -295,8 +306,9 @@ private slots:
                    server.process().state() != QProcess::NotRunning)
                 QThread::usleep(50);
             QVERIFY(::kill(server.pid(), SIGHUP) == 0);
-            QVERIFY2(server.listening(), qPrintable(u"round %1: %2"_s.arg(round).arg(
-                                             QString::fromUtf8(server.process().readAllStandardError()))));
+            QVERIFY2(server.listening(),
+                     qPrintable(u"round %1: %2"_s.arg(round).arg(
+                         QString::fromUtf8(server.process().readAllStandardError()))));
             QCOMPARE(server.clients(), u"served"_s);
         }
     }
@@ -400,7 +412,8 @@ private slots:
         const QString served = again.clients();
         QVERIFY2(served == u"served"_s || served == u"imported"_s, qPrintable(served));
         QCOMPARE(sqlite(database, u"SELECT COUNT(*) FROM `users`"_s), u"1"_s);
-        const QStringList kept = QDir(dir.path()).entryList({u"shop.sqlite.backup-*"_s}, QDir::Files);
+        const QStringList kept =
+            QDir(dir.path()).entryList({u"shop.sqlite.backup-*"_s}, QDir::Files);
         for (const QString& backup : kept)
             QVERIFY2(!sameInode(dir.filePath(backup), database), qPrintable(backup));
         // The database that gave way is kept whole.

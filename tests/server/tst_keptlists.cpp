@@ -27,7 +27,7 @@ namespace {
 
 Pairs saleLine(const QString& name, const QString& codebar = u"B1"_s)
 {
-    return {{u"id"_s, u"3"_s},      {u"nomproduit"_s, name},  {u"prixg"_s, u"100"_s},
+    return {{u"id"_s, u"3"_s},      {u"nomproduit"_s, name},   {u"prixg"_s, u"100"_s},
             {u"prixt"_s, u"150"_s}, {u"priixbini"_s, u"50"_s}, {u"codebar"_s, codebar},
             {u"time"_s, u"x"_s},    {u"numbon"_s, u"4410"_s},  {u"qt"_s, u"1"_s}};
 }
@@ -75,8 +75,8 @@ QByteArray changed(const QByteArray& held, const ServerFixture::Reply& r)
         while (at >= 0) {
             qsizetype next = body.indexOf(marker, at + 1);
             const qsizetype end = next < 0 ? body.size() - 1 : next - 1; // the comma or bracket
-            rows[body.mid(at + marker.size(), body.indexOf('"', at + marker.size()) - at -
-                                                  marker.size())
+            rows[body.mid(at + marker.size(),
+                          body.indexOf('"', at + marker.size()) - at - marker.size())
                      .toLongLong()] = body.mid(at, end - at);
             at = next;
         }
@@ -237,7 +237,9 @@ private slots:
                                 u"year.php"_s,   u"stock.php"_s, u"vessale.php"_s};
         auto other = Database::open(f.databaseLocation()); // another writer
         QRandomGenerator random(seed);
-        const auto pick = [&](const QStringList& from) { return from[random.bounded(from.size())]; };
+        const auto pick = [&](const QStringList& from) {
+            return from[random.bounded(from.size())];
+        };
         const auto keys = [&](const QString& table) {
             QList<qint64> out;
             QSqlQuery q = other->exec(u"SELECT `idd` FROM `"_s + table + u"` ORDER BY `idd`"_s);
@@ -248,13 +250,10 @@ private slots:
         // A day of this day, month or year, or of none of them.
         const auto someDay = [&] {
             const QDate today = f.now().date();
-            const QList<QDate> days{today, today.addDays(-1).month() == today.month()
-                                               ? today.addDays(-1)
-                                               : today,
-                                    today.addMonths(-1).year() == today.year()
-                                        ? today.addMonths(-1)
-                                        : today,
-                                    today.addYears(-1), QDate(2000, 1, 1)};
+            const QList<QDate> days{
+                today, today.addDays(-1).month() == today.month() ? today.addDays(-1) : today,
+                today.addMonths(-1).year() == today.year() ? today.addMonths(-1) : today,
+                today.addYears(-1), QDate(2000, 1, 1)};
             return days[random.bounded(days.size())].toString(Qt::ISODate);
         };
         QStringList codebars{u"B1"_s};
@@ -284,7 +283,7 @@ private slots:
             const QList<qint64> lines = keys(u"sale_lines"_s);
             const int what = random.bounded(lines.isEmpty() ? 1 : 21);
             // The line with the greatest key half of the time: the one above every kept key.
-            const qint64 line = lines.isEmpty() ? 0
+            const qint64 line = lines.isEmpty()     ? 0
                                 : random.bounded(2) ? lines.last()
                                                     : lines[random.bounded(lines.size())];
             const QString idd = QString::number(line);
@@ -303,9 +302,9 @@ private slots:
                 const QString day = someDay();
                 done << u"date of %1 to %2"_s.arg(idd, day);
                 f.write(u"edit_time_vente.php"_s, {{u"id"_s, idd},
-                                                    {u"date"_s, day},
-                                                    {u"mois"_s, day.left(7)},
-                                                    {u"yearr"_s, day.left(4)}});
+                                                   {u"date"_s, day},
+                                                   {u"mois"_s, day.left(7)},
+                                                   {u"yearr"_s, day.left(4)}});
             } else if (what < 12) {
                 done << u"return of "_s + idd;
                 // A line returned already is refused: the lists stay as they were.
@@ -426,16 +425,15 @@ private slots:
                 QVERIFY2(nameOnce(whole.etag, whole.body), qPrintable(where));
             }
         }
-        QVERIFY2(answered.value(200) > 0 && answered.value(226) > 0 &&
-                     answered.value(304) > 0 && answered.value(-226) > 0,
+        QVERIFY2(answered.value(200) > 0 && answered.value(226) > 0 && answered.value(304) > 0 &&
+                     answered.value(-226) > 0,
                  qPrintable(u"answers by status: %1 200, %2 226 (%3 of rows changed), %4 304"_s
                                 .arg(answered.value(200))
                                 .arg(answered.value(226))
                                 .arg(answered.value(-226))
                                 .arg(answered.value(304))));
-        qInfo("answers by status: %d 200, %d 226 (%d of rows changed), %d 304",
-              answered.value(200), answered.value(226), answered.value(-226),
-              answered.value(304));
+        qInfo("answers by status: %d 200, %d 226 (%d of rows changed), %d 304", answered.value(200),
+              answered.value(226), answered.value(-226), answered.value(304));
     }
 
     // Another program empties a table at once (MariaDB's TRUNCATE fires no trigger, so the
@@ -465,11 +463,11 @@ private slots:
             plain.method = "GET";
             plain.path = u"/torvane/"_s + list;
             const QByteArray rows = fresh.service->handle(plain).body;
-            const ServerFixture::Reply r = f.send("GET", u"/torvane/"_s + list, {}, {},
-                                                  {{"If-None-Match", held[list].etag}});
+            const ServerFixture::Reply r =
+                f.send("GET", u"/torvane/"_s + list, {}, {}, {{"If-None-Match", held[list].etag}});
             const QByteArray now = r.status == 304 ? held[list].body : r.body;
-            QVERIFY2(now == rows, qPrintable(list + u" answered %1: "_s.arg(r.status) +
-                                             QString::fromUtf8(now)));
+            QVERIFY2(now == rows,
+                     qPrintable(list + u" answered %1: "_s.arg(r.status) + QString::fromUtf8(now)));
             QCOMPARE(f.get(u"/torvane/"_s + list).body, rows);
         }
     }
@@ -510,8 +508,8 @@ private slots:
         if (imported) {
             QVERIFY(QFile::copy(copy, incomingFileOf(database)));
             ::kill(pid_t(server->pid()), SIGHUP);
-            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(importResultOf(database)); },
-                                    20000));
+            QVERIFY(
+                QTest::qWaitFor([&] { return QFile::exists(importResultOf(database)); }, 20000));
             QCOMPARE(readImportResult(database).value_or(ImportResult{}).ok, true);
         } else {
             QVERIFY(server->stop());

@@ -8,11 +8,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -44,15 +44,17 @@ public:
         if (unprivileged && ::geteuid() == 0)
             m_process.setChildProcessModifier([] { ::unshare(CLONE_NEWUSER); });
         m_process.setProgram(program);
-        m_process.setArguments(program == QStringLiteral(SHOP_SERVER_EXE)
-                                   ? arguments
-                                   : QStringList{u"--pid"_s, u"--fork"_s,
-                                                 QStringLiteral(SHOP_SERVER_EXE)} + arguments);
+        m_process.setArguments(
+            program == QStringLiteral(SHOP_SERVER_EXE)
+                ? arguments
+                : QStringList{u"--pid"_s, u"--fork"_s, QStringLiteral(SHOP_SERVER_EXE)} +
+                      arguments);
         m_process.start();
         (void)QTest::qWaitFor(
             [&] {
-                const QRegularExpressionMatch m = QRegularExpression(u"listening on (\\S+)"_s)
-                                                      .match(QString::fromUtf8(m_process.peek(4096)));
+                const QRegularExpressionMatch m =
+                    QRegularExpression(u"listening on (\\S+)"_s)
+                        .match(QString::fromUtf8(m_process.peek(4096)));
                 m_url = m.captured(1);
                 return !m_url.isEmpty() || m_process.state() == QProcess::NotRunning;
             },
@@ -186,7 +188,8 @@ private slots:
         QTest::newRow("pid 1, as a container's server leaves it") << "pid1" << true << "";
         QTest::newRow("the pid of a live server of another database") << "other" << true << "";
         QTest::newRow("a symlinked name of a served file") << "symlink" << false << "in use";
-        QTest::newRow("a read-only folder") << "readonly-folder" << false << "cannot write in the folder";
+        QTest::newRow("a read-only folder")
+            << "readonly-folder" << false << "cannot write in the folder";
         QTest::newRow("a missing folder") << "missing-folder" << false << "does not exist";
         QTest::newRow("a read-only database file") << "readonly-file" << false << "read-only";
     }
@@ -367,10 +370,11 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a newer schema version")
-            << "UPDATE `schema_version` SET `version` = 999" << "schema version 999, newer";
+        QTest::newRow("a newer schema version") << "UPDATE `schema_version` SET `version` = 999"
+                                                << "schema version 999, newer";
         QTest::newRow("our table, other columns")
-            << "ALTER TABLE `clients` RENAME COLUMN `nom` TO `name`" << "the table clients";
+            << "ALTER TABLE `clients` RENAME COLUMN `nom` TO `name`"
+            << "the table clients";
         QTest::newRow("a version table of other columns")
             << "ALTER TABLE `schema_version` RENAME COLUMN `version` TO `v`"
             << "the table schema_version";
@@ -432,10 +436,11 @@ private slots:
         for (const QString& c : {u"codebar"_s, u"taille"_s, u"prixi"_s, u"rendu"_s, u"etat"_s})
             back << u"ALTER TABLE `credit_rows` DROP COLUMN `"_s + c + u'`';
         back << u"UPDATE `schema_version` SET `version` = 4"_s;
-        QString saleColumns = u"`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, `prixbene2`, "
-                              "`prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
-                              "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, "
-                              "`date`, `mois`, `yearr`, `etat`"_s;
+        QString saleColumns =
+            u"`id`, `nomproduit`, `prixg`, `prixt`, `prixbene`, `prixbene2`, "
+            "`prixg2`, `codebar`, `time`, `unm`, `user`, `taille`, `numbon`, "
+            "`verssement`, `cridi`, `retour`, `qt`, `nom`, `telephone`, `timeid`, "
+            "`date`, `mois`, `yearr`, `etat`"_s;
         QString saleValues = u"'7', 'Jean', '2000', '3000', '1000', '0', '0', '613', 't', '1', "
                              "'Amal', 'M', '55', '400', '3000', '0', '1', 'c', 'x', "
                              "'2026-03-01 10:00:00', '2026-03-01', '2026-03', '2026', 'treu'"_s;
@@ -461,14 +466,19 @@ private slots:
             QSqlQuery q(db);
             QVERIFY(q.exec(u"SELECT MAX(`version`) FROM `schema_version`"_s) && q.next());
             QCOMPARE(q.value(0).toInt(), shop::server::kSchemaVersion);
-            QVERIFY(q.exec(u"SELECT `prixt`, `verssement`, `cridi`, `rendu`, `credit` FROM `sale_lines`"_s) && q.next());
+            QVERIFY(
+                q.exec(
+                    u"SELECT `prixt`, `verssement`, `cridi`, `rendu`, `credit` FROM `sale_lines`"_s) &&
+                q.next());
             QCOMPARE(q.value(0).toString(), u"3000"_s);
             QCOMPARE(q.value(1).toString(), u"400"_s);
             QCOMPARE(q.value(2).toString(), u"3000"_s);
             QCOMPARE(q.value(3).toString(), u""_s);
             QCOMPARE(q.value(4).toString(), u""_s);
-            QVERIFY(q.exec(u"SELECT `prixt`, `cridii`, `codebar`, `taille`, `etat` FROM `credit_rows`"_s) &&
-                    q.next());
+            QVERIFY(
+                q.exec(
+                    u"SELECT `prixt`, `cridii`, `codebar`, `taille`, `etat` FROM `credit_rows`"_s) &&
+                q.next());
             QCOMPARE(q.value(0).toString(), u"3000"_s);
             QCOMPARE(q.value(1).toString(), u"1000"_s);
             for (int i = 2; i < 5; ++i)

@@ -1,8 +1,8 @@
 // The server under load: reads waiting for a list are answered in the order they came, a slow
 // client keeps its answer while the large reads behind it are held back (never the small ones),
 // no write is refused for a lock while tills read, and the write-ahead log stays bounded.
-#include "read_cache.h"
 #include "database/schema_tables.h"
+#include "read_cache.h"
 #include "server_fixture.h"
 
 #include <QElapsedTimer>
@@ -388,16 +388,22 @@ private slots:
             f.useSqliteFile(u":memory:"_s);
             f.start();
         });
-        f.write(u"advente.php"_s, {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s},
-                                   {u"prixg"_s, u"10"_s},     {u"prixt"_s, u"15"_s},
-                                   {u"qt"_s, u"1"_s},         {u"unm"_s, u"987654"_s},
-                                   {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},
-                                   {u"verssement"_s, u"0"_s}, {u"user"_s, u"Amine"_s},
-                                   {u"priixbini"_s, u"5"_s},  {u"time"_s, u"Sun, Mar 15, 2026"_s}});
-        const ServerFixture::Pairs form = endpoint == u"retour.php"_s
-                                              ? ServerFixture::Pairs{{u"nom"_s, u"987654"_s}}
-                                              : ServerFixture::Pairs{{u"nom"_s, u"Nadia"_s},
-                                                                     {u"telephone"_s, u"0"_s}};
+        f.write(u"advente.php"_s, {{u"id"_s, u"3"_s},
+                                   {u"nomproduit"_s, u"Pain"_s},
+                                   {u"prixg"_s, u"10"_s},
+                                   {u"prixt"_s, u"15"_s},
+                                   {u"qt"_s, u"1"_s},
+                                   {u"unm"_s, u"987654"_s},
+                                   {u"retour"_s, u"0"_s},
+                                   {u"cridi"_s, u"0"_s},
+                                   {u"verssement"_s, u"0"_s},
+                                   {u"user"_s, u"Amine"_s},
+                                   {u"priixbini"_s, u"5"_s},
+                                   {u"time"_s, u"Sun, Mar 15, 2026"_s}});
+        const ServerFixture::Pairs form =
+            endpoint == u"retour.php"_s
+                ? ServerFixture::Pairs{{u"nom"_s, u"987654"_s}}
+                : ServerFixture::Pairs{{u"nom"_s, u"Nadia"_s}, {u"telephone"_s, u"0"_s}};
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!key.isNull())
             headers.append({"Idempotency-Key", key});
@@ -418,12 +424,19 @@ private slots:
         ServerProcess server(dir);
         QVERIFY2(!server.url().isEmpty(), qPrintable(server.errors()));
         QNetworkAccessManager net;
-        const QByteArray sale = ServerFixture::formBody(
-            {{u"id"_s, u"3"_s},         {u"nomproduit"_s, u"Pain"_s}, {u"prixg"_s, u"10"_s},
-             {u"prixt"_s, u"15"_s},     {u"qt"_s, u"1"_s},            {u"unm"_s, u"1"_s},
-             {u"retour"_s, u"0"_s},     {u"cridi"_s, u"0"_s},         {u"verssement"_s, u"0"_s},
-             {u"user"_s, u"Amine"_s},   {u"priixbini"_s, u"5"_s},
-             {u"time"_s, u"Sun, Mar 15, 2026"_s}, {u"codebar"_s, u"613"_s}});
+        const QByteArray sale = ServerFixture::formBody({{u"id"_s, u"3"_s},
+                                                         {u"nomproduit"_s, u"Pain"_s},
+                                                         {u"prixg"_s, u"10"_s},
+                                                         {u"prixt"_s, u"15"_s},
+                                                         {u"qt"_s, u"1"_s},
+                                                         {u"unm"_s, u"1"_s},
+                                                         {u"retour"_s, u"0"_s},
+                                                         {u"cridi"_s, u"0"_s},
+                                                         {u"verssement"_s, u"0"_s},
+                                                         {u"user"_s, u"Amine"_s},
+                                                         {u"priixbini"_s, u"5"_s},
+                                                         {u"time"_s, u"Sun, Mar 15, 2026"_s},
+                                                         {u"codebar"_s, u"613"_s}});
         {
             QNetworkRequest request(QUrl(server.url() + u"/torvane/advente.php"_s));
             request.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -445,7 +458,8 @@ private slots:
             QVERIFY(filler.open());
             QSqlQuery q(filler);
             for (int i = 0; i < 14; ++i)
-                QVERIFY2(q.exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines`"_s.arg(list)),
+                QVERIFY2(q.exec(u"INSERT INTO `sale_lines` (%1) SELECT %1 FROM `sale_lines`"_s.arg(
+                             list)),
                          qPrintable(q.lastError().text()));
             q.finish();
             filler.close();
@@ -593,9 +607,8 @@ private slots:
         constexpr qsizetype kLots = 24 << 20; // below the large size, past the small share
         f.frontend().setReaders(2, [] {
             return [](const Request& request) {
-                return Response::json(request.path == u"/torvane/stock.php"_s
-                                          ? QByteArray(kLots, '7')
-                                          : "[]"_ba);
+                return Response::json(
+                    request.path == u"/torvane/stock.php"_s ? QByteArray(kLots, '7') : "[]"_ba);
             };
         });
         const int till = pausingClient(f.port());
@@ -603,8 +616,9 @@ private slots:
             int fd;
             ~Close() { ::close(fd); }
         } close{till};
-        const QByteArray request = "GET /torvane/stock.php HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                   QByteArray::number(f.port()) + "\r\n\r\n";
+        const QByteArray request =
+            "GET /torvane/stock.php HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(f.port()) +
+            "\r\n\r\n";
         ::send(till, request.constData(), size_t(request.size()), 0);
         QVERIFY(QTest::qWaitFor(
             [&] {

@@ -56,35 +56,60 @@ QJsonObject findRow(const QJsonArray& rows, const QString& key, const QString& v
     return {};
 }
 
-
 // A sale line as stored, with its own key and the texts given; every other column a plain value.
 void storeLine(const shop::server::Database& db, const QString& idd, const QString& codebar,
                const QString& id, const QString& name)
 {
-    shop::server::insertRow(
-        db, u"sale_lines"_s,
-        {{u"idd"_s, idd},           {u"id"_s, id},           {u"nomproduit"_s, name},
-         {u"prixg"_s, u"100"_s},    {u"prixt"_s, u"150"_s},  {u"prixbene"_s, u"50"_s},
-         {u"prixbene2"_s, u"0"_s},  {u"prixg2"_s, u"0"_s},   {u"codebar"_s, codebar},
-         {u"time"_s, u"t"_s},       {u"unm"_s, u"0"_s},      {u"user"_s, u"أمين"_s},
-         {u"taille"_s, u""_s},      {u"numbon"_s, u"7"_s},   {u"verssement"_s, u"0"_s},
-         {u"cridi"_s, u"0"_s},      {u"retour"_s, u"0"_s},   {u"qt"_s, u"1"_s},
-         {u"nom"_s, u""_s},         {u"telephone"_s, u""_s}, {u"timeid"_s, u"2026-03-15 10:20:30"_s},
-         {u"date"_s, u"2026-03-15"_s}, {u"mois"_s, u"2026-03"_s}, {u"yearr"_s, u"2026"_s},
-         {u"etat"_s, u"treu"_s}});
+    shop::server::insertRow(db, u"sale_lines"_s,
+                            {{u"idd"_s, idd},
+                             {u"id"_s, id},
+                             {u"nomproduit"_s, name},
+                             {u"prixg"_s, u"100"_s},
+                             {u"prixt"_s, u"150"_s},
+                             {u"prixbene"_s, u"50"_s},
+                             {u"prixbene2"_s, u"0"_s},
+                             {u"prixg2"_s, u"0"_s},
+                             {u"codebar"_s, codebar},
+                             {u"time"_s, u"t"_s},
+                             {u"unm"_s, u"0"_s},
+                             {u"user"_s, u"أمين"_s},
+                             {u"taille"_s, u""_s},
+                             {u"numbon"_s, u"7"_s},
+                             {u"verssement"_s, u"0"_s},
+                             {u"cridi"_s, u"0"_s},
+                             {u"retour"_s, u"0"_s},
+                             {u"qt"_s, u"1"_s},
+                             {u"nom"_s, u""_s},
+                             {u"telephone"_s, u""_s},
+                             {u"timeid"_s, u"2026-03-15 10:20:30"_s},
+                             {u"date"_s, u"2026-03-15"_s},
+                             {u"mois"_s, u"2026-03"_s},
+                             {u"yearr"_s, u"2026"_s},
+                             {u"etat"_s, u"treu"_s}});
 }
 
 void storeLot(const shop::server::Database& db, const QString& codebar, const QString& id,
               const QString& phone, const QString& etat)
 {
-    shop::server::insertRow(
-        db, u"stock_lots"_s,
-        {{u"id"_s, id},          {u"codebar"_s, codebar},   {u"nomproduit"_s, u"x"_s},
-         {u"prixg"_s, u"1"_s},   {u"prixt"_s, u"2"_s},      {u"prixt2"_s, u"2"_s},
-         {u"priixbini"_s, u"1"_s}, {u"prixg2"_s, u"1"_s},   {u"prixbini2"_s, u"1"_s},
-         {u"qtac"_s, u"5"_s},    {u"stock"_s, u"5"_s},      {u"exp"_s, u""_s},
-         {u"time"_s, u"t"_s},    {u"mois"_s, u"2026-03"_s}, {u"anne"_s, u"2026"_s},
-         {u"nomfornuseur"_s, u"S"_s}, {u"numfornuseur"_s, phone}, {u"etat"_s, etat}});
+    shop::server::insertRow(db, u"stock_lots"_s,
+                            {{u"id"_s, id},
+                             {u"codebar"_s, codebar},
+                             {u"nomproduit"_s, u"x"_s},
+                             {u"prixg"_s, u"1"_s},
+                             {u"prixt"_s, u"2"_s},
+                             {u"prixt2"_s, u"2"_s},
+                             {u"priixbini"_s, u"1"_s},
+                             {u"prixg2"_s, u"1"_s},
+                             {u"prixbini2"_s, u"1"_s},
+                             {u"qtac"_s, u"5"_s},
+                             {u"stock"_s, u"5"_s},
+                             {u"exp"_s, u""_s},
+                             {u"time"_s, u"t"_s},
+                             {u"mois"_s, u"2026-03"_s},
+                             {u"anne"_s, u"2026"_s},
+                             {u"nomfornuseur"_s, u"S"_s},
+                             {u"numfornuseur"_s, phone},
+                             {u"etat"_s, etat}});
 }
 
 } // namespace

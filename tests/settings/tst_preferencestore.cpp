@@ -103,11 +103,16 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("read");
-        QTest::newRow("text as whole") << "text" << "whole";
-        QTest::newRow("real with fraction as whole") << "real" << "whole";
-        QTest::newRow("whole as text") << "whole" << "text";
-        QTest::newRow("list as text") << "list" << "text";
-        QTest::newRow("text as list") << "text" << "list";
+        QTest::newRow("text as whole") << "text"
+                                       << "whole";
+        QTest::newRow("real with fraction as whole") << "real"
+                                                     << "whole";
+        QTest::newRow("whole as text") << "whole"
+                                       << "text";
+        QTest::newRow("list as text") << "list"
+                                      << "text";
+        QTest::newRow("text as list") << "text"
+                                      << "list";
     }
 
     void readingAnotherTypeAnswersNone()
@@ -116,13 +121,20 @@ private slots:
         QFETCH(QString, read);
         PreferenceStore store(path());
         const QString key = QStringLiteral("k");
-        if (stored == QLatin1String("text")) store.setText(key, QStringLiteral("12"));
-        if (stored == QLatin1String("real")) store.setReal(key, 1.5);
-        if (stored == QLatin1String("whole")) store.setWhole(key, 3);
-        if (stored == QLatin1String("list")) store.setList(key, {QStringLiteral("a")});
-        if (read == QLatin1String("whole")) QVERIFY(!store.whole(key));
-        if (read == QLatin1String("text")) QVERIFY(!store.text(key));
-        if (read == QLatin1String("list")) QVERIFY(!store.list(key));
+        if (stored == QLatin1String("text"))
+            store.setText(key, QStringLiteral("12"));
+        if (stored == QLatin1String("real"))
+            store.setReal(key, 1.5);
+        if (stored == QLatin1String("whole"))
+            store.setWhole(key, 3);
+        if (stored == QLatin1String("list"))
+            store.setList(key, {QStringLiteral("a")});
+        if (read == QLatin1String("whole"))
+            QVERIFY(!store.whole(key));
+        if (read == QLatin1String("text"))
+            QVERIFY(!store.text(key));
+        if (read == QLatin1String("list"))
+            QVERIFY(!store.list(key));
     }
 
     void corruptFileIsKeptAside()

@@ -1,8 +1,8 @@
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "widgets/addclientdialog.h"
 #include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
+#include "widgets/addclientdialog.h"
 #include "widgets/digitsfilter.h"
 
 #include "recordingpeer.h"
@@ -229,7 +229,6 @@ private slots:
         QCOMPARE(m_peer.requestsTo("/torvane/addclient.php").size(), 1);
     }
 };
-
 
 QTEST_MAIN(TestAddClient)
 #include "tst_addclient.moc"

@@ -70,11 +70,16 @@ private slots:
         QTest::addColumn<QString>("tile");
         QTest::addColumn<QStringList>("opened");
         const QStringList counter{"enter", "Chez Lina"};
-        QTest::newRow("yes historique") << "yes" << "historique" << QStringList{"historique"};
-        QTest::newRow("yes Utilisateur") << "yes" << "Utilisateur" << QStringList{"opp"};
-        QTest::newRow("no historique") << "no" << "historique" << counter;
-        QTest::newRow("no Utilisateur") << "no" << "Utilisateur" << counter;
-        QTest::newRow("Yes historique") << "Yes" << "historique" << counter;
+        QTest::newRow("yes historique") << "yes"
+                                        << "historique" << QStringList{"historique"};
+        QTest::newRow("yes Utilisateur") << "yes"
+                                         << "Utilisateur" << QStringList{"opp"};
+        QTest::newRow("no historique") << "no"
+                                       << "historique" << counter;
+        QTest::newRow("no Utilisateur") << "no"
+                                        << "Utilisateur" << counter;
+        QTest::newRow("Yes historique") << "Yes"
+                                        << "historique" << counter;
         QTest::newRow("unset historique") << QString() << "historique" << counter;
         QTest::newRow("unset Utilisateur") << QString() << "Utilisateur" << counter;
     }
@@ -89,7 +94,8 @@ private slots:
         if (!flag.isNull())
             store().setText(QLatin1String(keys::motdepass), flag);
         openMenu();
-        store().setText(QLatin1String(keys::motdepass), QString::fromLatin1(flag == QLatin1String("yes") ? "no" : "yes"));
+        store().setText(QLatin1String(keys::motdepass),
+                        QString::fromLatin1(flag == QLatin1String("yes") ? "no" : "yes"));
         press(tile);
         QCOMPARE(m_opened, opened);
         // The menu stays below what it opened, and the gate holds at the next press too.

@@ -1,24 +1,24 @@
-#include "widgets/logobutton.h"
-#include "widgets/navigator.h"
+#include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "records/clock.h"
-#include "widgets/icons.h"
 #include "shell/homeappbar.h"
 #include "shell/homepages.h"
 #include "shell/myhomepage.h"
 #include "shell/rd.h"
 #include "shell/sidemenu.h"
 #include "shell/stop.h"
+#include "widgets/icons.h"
+#include "widgets/logobutton.h"
+#include "widgets/navigator.h"
 #include "widgets/theme.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
-#include <QImage>
 #include <QTest>
 #include <QToolButton>
 
@@ -38,7 +38,11 @@ class TestHome : public QObject
     // How the menu's style sheet writes a colour.
     static QString colourText(const QColor& c)
     {
-        return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+        return QStringLiteral("rgba(%1,%2,%3,%4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
     }
 
 private slots:
@@ -85,8 +89,9 @@ private slots:
         if (!flag.isNull())
             store().setText(QLatin1String(keys::motdepass), flag);
         MyHomePage home;
-        const QStringList screens{"enter", "stock", "vente_details", "add", "cridi", "state",
-                                  "ckientachat", "paramaitre", "sortie", "userh", "fournisseur", "para"};
+        const QStringList screens{"enter",  "stock", "vente_details", "add",
+                                  "cridi",  "state", "ckientachat",   "paramaitre",
+                                  "sortie", "userh", "fournisseur",   "para"};
         const QList<int> open{0, 3, 4};
         for (int i = 0; i < kHomePageCount; ++i) {
             home.sideMenu()->select(i);
@@ -176,7 +181,8 @@ private slots:
     void everyMenuIconIsAGlyphOfTheFont()
     {
         for (int i = 0; i < kHomePageCount; ++i)
-            QVERIFY2(icons::usedNames().contains(QString::fromLatin1(homePage(i).icon)), homePage(i).icon);
+            QVERIFY2(icons::usedNames().contains(QString::fromLatin1(homePage(i).icon)),
+                     homePage(i).icon);
     }
 
     void deniedPageShowsTheDangerousSign()
@@ -208,7 +214,8 @@ private slots:
         store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
         MyHomePage home;
         QCOMPARE(home.currentPage()->objectName(), QStringLiteral("enter"));
-        QCOMPARE(m_counterArgs.value(QStringLiteral("nomboutique")).toString(), QStringLiteral("Amal"));
+        QCOMPARE(m_counterArgs.value(QStringLiteral("nomboutique")).toString(),
+                 QStringLiteral("Amal"));
         QPointer<QWidget> first = home.currentPage();
         home.sideMenu()->select(3);
         QVERIFY(home.currentPage() != first.data());
@@ -230,9 +237,8 @@ private slots:
     void aLanguageChangeReachesTheMenuAndTheBar()
     {
         store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
-        const auto restore = qScopeGuard([this] {
-            store().setText(QLatin1String(keys::langage), QStringLiteral("Francer"));
-        });
+        const auto restore = qScopeGuard(
+            [this] { store().setText(QLatin1String(keys::langage), QStringLiteral("Francer")); });
         MyHomePage home;
         home.resize(1366, 768);
         home.show();
@@ -263,7 +269,8 @@ private slots:
         int gap = 0;
         for (qsizetype i = 1; i < inked.size(); ++i)
             gap = std::max(gap, int(inked[i] - inked[i - 1]));
-        QVERIFY2(gap < 40, qPrintable(QStringLiteral("the label stands %1 px from its icon").arg(gap)));
+        QVERIFY2(gap < 40,
+                 qPrintable(QStringLiteral("the label stands %1 px from its icon").arg(gap)));
         QVERIFY2(inked.last() > item->width() - 60, "the icon is not at the item's right");
     }
 
@@ -308,7 +315,8 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 3, 3), time));
         home.tick();
         QCOMPARE(home.clockLabel()->text(), shown);
-        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("date"))->text(), QStringLiteral("Tue,3 Mar 2026"));
+        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("date"))->text(),
+                 QStringLiteral("Tue,3 Mar 2026"));
     }
 
     void menuFollowsWindowWidth()
@@ -318,7 +326,8 @@ private slots:
         home.show();
         QTRY_VERIFY(home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 50);
-        QCOMPARE(home.sideMenu()->item(0)->toolTip(), QStringLiteral("This is a tooltip for Dashboard item"));
+        QCOMPARE(home.sideMenu()->item(0)->toolTip(),
+                 QStringLiteral("This is a tooltip for Dashboard item"));
         QCOMPARE(home.sideMenu()->item(1)->toolTip(), home.sideMenu()->item(1)->text());
         home.resize(601, 500);
         QTRY_VERIFY(!home.sideMenu()->isCompact());
@@ -356,8 +365,10 @@ private slots:
         QTest::addColumn<QString>("langage");
         QTest::addColumn<QString>("label");
         QTest::newRow("unset") << QString() << "المخزون";
-        QTest::newRow("arabe") << "arabe" << "المخزون";
-        QTest::newRow("Francer") << "Francer" << "Stock";
+        QTest::newRow("arabe") << "arabe"
+                               << "المخزون";
+        QTest::newRow("Francer") << "Francer"
+                                 << "Stock";
     }
 
     void labelsFollowLanguage()

@@ -10,18 +10,18 @@
 #include "recordingpeer.h"
 #include "testenv.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QImage>
 #include <QLabel>
-#include <QPointer>
 #include <QListWidget>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
-#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -200,7 +200,8 @@ private slots:
             QTRY_VERIFY(!badge->isBusy());
             const QRect at = badge->geometry();
             QCOMPARE(at.top(), 0);
-            QCOMPARE(direction == Qt::LeftToRight ? at.left() : at.right(), direction == Qt::LeftToRight ? 0 : 59);
+            QCOMPARE(direction == Qt::LeftToRight ? at.left() : at.right(),
+                     direction == Qt::LeftToRight ? 0 : 59);
             const QImage image = host.grab().toImage().convertToFormat(QImage::Format_RGB32);
             int top = image.height(), bottom = -1;
             for (int y = 0; y < image.height(); ++y) {
@@ -211,12 +212,17 @@ private slots:
                         continue;
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
-                    QVERIFY2(at.adjusted(1, 1, -1, -1).contains(x, y),
-                             qPrintable(QString("a digit's pixel at %1,%2 outside the badge at %3..%4")
-                                            .arg(x).arg(y).arg(at.left()).arg(at.right())));
+                    QVERIFY2(
+                        at.adjusted(1, 1, -1, -1).contains(x, y),
+                        qPrintable(QString("a digit's pixel at %1,%2 outside the badge at %3..%4")
+                                       .arg(x)
+                                       .arg(y)
+                                       .arg(at.left())
+                                       .arg(at.right())));
                 }
             }
-            QVERIFY2(bottom - top + 1 >= 7, qPrintable(QString("digits %1 px high").arg(bottom - top + 1)));
+            QVERIFY2(bottom - top + 1 >= 7,
+                     qPrintable(QString("digits %1 px high").arg(bottom - top + 1)));
         }
     }
 
@@ -313,8 +319,7 @@ private slots:
         QPointer<MyHomePage> home = new MyHomePage;
         m_nav->push(home);
         const QList<std::pair<HomeAppBar::Place, QString>> pushes = {
-            {HomeAppBar::LowStock, "notifc"},
-            {HomeAppBar::Repairs, "riparatione"}};
+            {HomeAppBar::LowStock, "notifc"}, {HomeAppBar::Repairs, "riparatione"}};
         for (const auto& [place, screen] : pushes) {
             home->appBar()->place(place)->click();
             QCOMPARE(m_nav->current()->objectName(), screen);
@@ -429,9 +434,10 @@ private slots:
         }
         m_peer.serveRead("vessale.php", Fixture{200, json(catalogue)});
         const auto restore = qScopeGuard([this] {
-            m_peer.serveRead("vessale.php", Fixture{200, json({product("A", "10"), product("B", "x"),
-                                                               product("C", "2", "2026-11-05"),
-                                                               product("D", "10", "2027-01-05")})});
+            m_peer.serveRead("vessale.php",
+                             Fixture{200, json({product("A", "10"), product("B", "x"),
+                                                product("C", "2", "2026-11-05"),
+                                                product("D", "10", "2027-01-05")})});
         });
         store().setWhole(QLatin1String(keys::stock), 5);
         m_stack->resize(size);
@@ -449,12 +455,15 @@ private slots:
             // As the row is painted: the text laid out in its width takes the row's height.
             QFont font = list->font();
             const QFontMetrics metrics(font);
-            const QRect needed = metrics.boundingRect(shown.adjusted(8, 0, -8, 0), Qt::TextWordWrap | Qt::AlignCenter,
-                                                      item->text());
+            const QRect needed = metrics.boundingRect(
+                shown.adjusted(8, 0, -8, 0), Qt::TextWordWrap | Qt::AlignCenter, item->text());
             QVERIFY2(needed.width() <= shown.width() && needed.height() <= shown.height(),
-                     qPrintable(QStringLiteral("\"%1\" needs %2 x %3, has %4 x %5").arg(item->text())
-                                    .arg(needed.width()).arg(needed.height())
-                                    .arg(shown.width()).arg(shown.height())));
+                     qPrintable(QStringLiteral("\"%1\" needs %2 x %3, has %4 x %5")
+                                    .arg(item->text())
+                                    .arg(needed.width())
+                                    .arg(needed.height())
+                                    .arg(shown.width())
+                                    .arg(shown.height())));
         }
     }
 };

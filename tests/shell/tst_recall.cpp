@@ -12,11 +12,11 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace shop;
@@ -26,13 +26,14 @@ using shop::testing::RecordingPeer;
 namespace {
 
 ServerRow soldLine(const QString& numbon, const QString& prixt, const QString& qt = "1",
-               const QString& cridi = "0")
+                   const QString& cridi = "0")
 {
     return ServerRow{{"numbon", numbon}, {"nomproduit", "Gel"}, {"prixt", prixt}, {"qt", qt},
-                     {"cridi", cridi},   {"taille", "M"},     {"codebar", "61"}};
+                     {"cridi", cridi},   {"taille", "M"},       {"codebar", "61"}};
 }
 
-ServerRow credit(const QString& numbon, const QString& nom, const QString& prixt, const QString& cridii)
+ServerRow credit(const QString& numbon, const QString& nom, const QString& prixt,
+                 const QString& cridii)
 {
     return ServerRow{{"numbon", numbon}, {"nom", nom}, {"prixt", prixt}, {"cridii", cridii}};
 }
@@ -84,16 +85,19 @@ private slots:
         // A tag per list, so that the unchanged list comes back as "not modified".
         static int version = 0;
         m_peer.serveRead(QStringLiteral("venteh.php"),
-                         Fixture{200, json(lines), "application/json", "\"v" + QByteArray::number(++version) + '"'});
+                         Fixture{200, json(lines), "application/json",
+                                 "\"v" + QByteArray::number(++version) + '"'});
         m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, json(credits)});
-        auto recall = std::make_unique<BonRecall>(BonRecall::Shop{QStringLiteral("Chez Lina"), QString()}, home);
+        auto recall = std::make_unique<BonRecall>(
+            BonRecall::Shop{QStringLiteral("Chez Lina"), QString()}, home);
         QSignalSpy reloaded(recall.get(), &BonRecall::reloaded);
         // A reload of an earlier test still on its way may answer first: load until these lists
         // are held.
         for (int attempt = 0; attempt < 5; ++attempt) {
             recall->reload();
             reloaded.wait();
-            if (recall->ventelist2().size() == lines.size() && recall->cridilist().size() == credits.size())
+            if (recall->ventelist2().size() == lines.size() &&
+                recall->cridilist().size() == credits.size())
                 break;
         }
         return recall;
@@ -109,20 +113,24 @@ private slots:
         QTest::addColumn<int>("kept");
         QTest::addColumn<bool>("ticket");
         const QList<ServerRow> noCredit;
-        QTest::newRow("unknown bon") << QList<ServerRow>{soldLine("9", "100")} << noCredit << 0.0 << 0.0
-                                     << QString() << 0 << false;
+        QTest::newRow("unknown bon") << QList<ServerRow>{soldLine("9", "100")} << noCredit << 0.0
+                                     << 0.0 << QString() << 0 << false;
         QTest::newRow("credit 1000/400 on 1500")
-            << QList<ServerRow>{soldLine("42", "500", "2"), soldLine("41", "999"), soldLine("42", "500")}
+            << QList<ServerRow>{soldLine("42", "500", "2"), soldLine("41", "999"),
+                                soldLine("42", "500")}
             << QList<ServerRow>{credit("42", "Amine", "1000", "400"), credit("4", "X", "9", "1")}
             << 1500.0 << 600.0 << "Amine" << 2 << true;
-        QTest::newRow("cash bon") << QList<ServerRow>{soldLine("42", "700")} << noCredit << 700.0 << 0.0
-                                  << QString() << 1 << true;
-        QTest::newRow("all prices 0") << QList<ServerRow>{soldLine("42", "0"), soldLine("42", "0", "3")}
-                                      << noCredit << 0.0 << 0.0 << QString() << 2 << false;
-        QTest::newRow("price abc skipped") << QList<ServerRow>{soldLine("42", "abc"), soldLine("42", "250", "2")}
-                                           << noCredit << 500.0 << 0.0 << QString() << 1 << true;
-        QTest::newRow("longer bon is another bon") << QList<ServerRow>{soldLine("421", "300")} << noCredit
-                                                   << 0.0 << 0.0 << QString() << 0 << false;
+        QTest::newRow("cash bon") << QList<ServerRow>{soldLine("42", "700")} << noCredit << 700.0
+                                  << 0.0 << QString() << 1 << true;
+        QTest::newRow("all prices 0")
+            << QList<ServerRow>{soldLine("42", "0"), soldLine("42", "0", "3")} << noCredit << 0.0
+            << 0.0 << QString() << 2 << false;
+        QTest::newRow("price abc skipped")
+            << QList<ServerRow>{soldLine("42", "abc"), soldLine("42", "250", "2")} << noCredit
+            << 500.0 << 0.0 << QString() << 1 << true;
+        QTest::newRow("longer bon is another bon")
+            << QList<ServerRow>{soldLine("421", "300")} << noCredit << 0.0 << 0.0 << QString() << 0
+            << false;
     }
 
     // One lookup of bon 42: what it gathers, and whether the ticket opens.
@@ -281,9 +289,11 @@ private slots:
         QTest::addColumn<int>("credits"); // status of crid1.php
         QTest::addColumn<bool>("printed");
         QTest::addColumn<bool>("reloaded");
-        QTest::newRow("clothing shop") << "vetement" << "100" << 200 << true << true;
+        QTest::newRow("clothing shop") << "vetement"
+                                       << "100" << 200 << true << true;
         QTest::newRow("general shop") << QString() << "100" << 200 << true << false;
-        QTest::newRow("price not whole") << "vetement" << "100.5" << 200 << false << false;
+        QTest::newRow("price not whole") << "vetement"
+                                         << "100.5" << 200 << false << false;
         QTest::newRow("credit rows not read") << QString() << "100" << 500 << false << false;
     }
 
@@ -321,10 +331,11 @@ private slots:
             QTRY_VERIFY(answered);
         }
         QVERIFY(fresh);
-        const QList<ServerRow> venteau{soldLine("77", price, "2"), soldLine("78", "999"), soldLine("77", "50")};
+        const QList<ServerRow> venteau{soldLine("77", price, "2"), soldLine("78", "999"),
+                                       soldLine("77", "50")};
         reprintBon(venteau, QStringLiteral("77"),
-                   {QStringLiteral("Chez Lina"), kind, QStringLiteral("https://chez-lina.example"), QStringLiteral("0550"), logo,
-                    QStringLiteral("lina")},
+                   {QStringLiteral("Chez Lina"), kind, QStringLiteral("https://chez-lina.example"),
+                    QStringLiteral("0550"), logo, QStringLiteral("lina")},
                    &home, Language::french(), [&after] { after = true; });
         QTRY_VERIFY(service.requests().size() + QuestionSeam::asked().size() > 0);
         QCOMPARE(service.requests().size(), credits == 200 ? 1 : 0);
@@ -341,8 +352,9 @@ private slots:
             QTRY_COMPARE(QuestionSeam::asked().size(), 1);
             QCOMPARE(QuestionSeam::asked().first().title, QStringLiteral("Ticket non imprimé"));
             const QString told = QuestionSeam::asked().first().text;
-            QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("\\b(Invalid|number|the)\\b"))),
-                     qPrintable(told));
+            QVERIFY2(
+                !told.contains(QRegularExpression(QStringLiteral("\\b(Invalid|number|the)\\b"))),
+                qPrintable(told));
         }
         QCOMPARE(after, reloaded);
         QCOMPARE(QuestionSeam::asked().size(), printed ? 0 : 1);

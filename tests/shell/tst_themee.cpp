@@ -19,10 +19,7 @@ class TestThemee : public QObject
     int m_n = 0;
 
 private slots:
-    void init()
-    {
-        PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n)));
-    }
+    void init() { PreferenceStore::useFile(m_dir.filePath(QStringLiteral("p%1.json").arg(++m_n))); }
 
     // The picker starts at its own colour, not the stored one, and the app bar shows the
     // stored one.
@@ -90,7 +87,6 @@ private slots:
         ThemeSwitcher::setInstance(nullptr);
     }
 };
-
 
 QTEST_MAIN(TestThemee)
 #include "tst_themee.moc"

@@ -1,13 +1,13 @@
 #include "pdfcheck.h"
-#include "recordingpeer.h"
 #include "platform/questionseam.h"
+#include "platform/recordingprintservice.h"
+#include "recordingpeer.h"
 #include "records/checkedwrite.h"
+#include "records/clock.h"
 #include "records/filterlist.h"
 #include "records/localserver.h"
-#include "records/clock.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
-#include "platform/recordingprintservice.h"
 #include "shell/homeappbar.h"
 #include "shell/myhomepage.h"
 #include "shell/recall.h"
@@ -19,12 +19,12 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -36,11 +36,13 @@ namespace {
 
 const QByteArray kBase = "/v1/projects/shop-test/databases/(default)/documents";
 
-ServerRow line(const QString& idd, const QString& nom, const QString& prixt, const QString& numbon = "7")
+ServerRow line(const QString& idd, const QString& nom, const QString& prixt,
+               const QString& numbon = "7")
 {
-    return ServerRow{{"idd", idd},          {"nomproduit", nom}, {"prixt", prixt}, {"qt", "1"},
-                     {"verssement", "0"},   {"cridi", "0"},      {"user", "lina"}, {"numbon", numbon},
-                     {"codebar", "61" + idd}, {"date", "2026-12-14"}};
+    return ServerRow{{"idd", idd},          {"nomproduit", nom}, {"prixt", prixt},
+                     {"qt", "1"},           {"verssement", "0"}, {"cridi", "0"},
+                     {"user", "lina"},      {"numbon", numbon},  {"codebar", "61" + idd},
+                     {"date", "2026-12-14"}};
 }
 
 QStringList names(const QList<ServerRow>& rows)
@@ -107,11 +109,18 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("kept");
-        QTest::newRow("ABC on nomproduit") << "nomproduit" << "ABC" << QStringList{"abc shampoo", "Gel ABC"};
-        QTest::newRow("15 on prixt") << "prixt" << "15" << QStringList{"abc shampoo", "Savon"};
-        QTest::newRow("empty keeps all") << "prixt" << "" << QStringList{"abc shampoo", "Savon", "Gel ABC", "sans prix"};
-        QTest::newRow("no match") << "nomproduit" << "zz" << QStringList{};
-        QTest::newRow("row lacking the key") << "prixt" << "0" << QStringList{"abc shampoo", "Savon", "Gel ABC"};
+        QTest::newRow("ABC on nomproduit") << "nomproduit"
+                                           << "ABC" << QStringList{"abc shampoo", "Gel ABC"};
+        QTest::newRow("15 on prixt") << "prixt"
+                                     << "15" << QStringList{"abc shampoo", "Savon"};
+        QTest::newRow("empty keeps all")
+            << "prixt"
+            << "" << QStringList{"abc shampoo", "Savon", "Gel ABC", "sans prix"};
+        QTest::newRow("no match") << "nomproduit"
+                                  << "zz" << QStringList{};
+        QTest::newRow("row lacking the key")
+            << "prixt"
+            << "0" << QStringList{"abc shampoo", "Savon", "Gel ABC"};
     }
 
     void filterList()
@@ -120,7 +129,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, kept);
         const QList<ServerRow> rows{line("1", "abc shampoo", "150"), line("2", "Savon", "1500"),
-                                    line("3", "Gel ABC", "90"), ServerRow{{"nomproduit", "sans prix"}}};
+                                    line("3", "Gel ABC", "90"),
+                                    ServerRow{{"nomproduit", "sans prix"}}};
         QCOMPARE(names(filter_list(rows, key, text)), kept);
     }
 
@@ -179,7 +189,8 @@ private slots:
             home.tick();
             QTRY_COMPARE(m_peer.requestsTo("/torvane/vent.php").size(), 2);
             QTRY_COMPARE(m_peer.requestsTo(QByteArray(kBase + ":runQuery")).size(), 2);
-            const QByteArray query = m_peer.requestsTo(QByteArray(kBase + ":runQuery")).first().body;
+            const QByteArray query =
+                m_peer.requestsTo(QByteArray(kBase + ":runQuery")).first().body;
             QVERIFY(query.contains("\"0550\""));
             QVERIFY(query.contains("\"2026-03-05\""));
             QTest::qWait(50);
@@ -275,7 +286,11 @@ private slots:
         home.openTodayPanel();
         QTest::qWait(200); // the home's own loads
         m_peer.clearRequests();
-        home.todayPanel()->offlineList()->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("print"))->click();
+        home.todayPanel()
+            ->offlineList()
+            ->cellWidget(0, 6)
+            ->findChild<QToolButton*>(QStringLiteral("print"))
+            ->click();
         QTRY_COMPARE(printer.requests().size(), 1);
         QCOMPARE(printer.requests().first().documents.size(), 1);
         QTest::qWait(100);
@@ -293,15 +308,18 @@ private slots:
         QTest::addColumn<QStringList>("printed");
         QTest::addColumn<QStringList>("absent");
         QTest::newRow("a product taken back")
-            << "9" << "https://chez-lina.example"
-            << QStringList{"Stylo 250 1 250", "total:250.0 DA"} << QStringList{"Cahier"};
+            << "9"
+            << "https://chez-lina.example" << QStringList{"Stylo 250 1 250", "total:250.0 DA"}
+            << QStringList{"Cahier"};
         QTest::newRow("credit paid in part")
-            << "10" << "https://chez-lina.example"
+            << "10"
+            << "https://chez-lina.example"
             << QStringList{"Telephone X10 22000 2 44000", "total:44000.0 DA", "Crédit:39000.0 DA",
                            "verrsement:5000.0 DA"}
             << QStringList{};
         QTest::newRow("shop without a link")
-            << "9" << "" << QStringList{"Stylo 250 1 250", "total:250.0 DA"} << QStringList{};
+            << "9"
+            << "" << QStringList{"Stylo 250 1 250", "total:250.0 DA"} << QStringList{};
     }
 
     // The print button of the today's panel prints the purchase exactly as the home's recall
@@ -338,7 +356,8 @@ private slots:
         home.appBar()->place(HomeAppBar::Recall)->click();
         QTRY_COMPARE(home.recall()->ventelist2().size(), 3);
         QTRY_COMPARE(home.recall()->cridilist().size(), 1);
-        QTest::keyClicks(home.recall()->entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode")), bon);
+        QTest::keyClicks(
+            home.recall()->entryDialog()->findChild<QLineEdit*>(QStringLiteral("bonCode")), bon);
         QTRY_VERIFY(home.recall()->ticketDialog());
         const double total = home.recall()->last().total;
         const double owed = home.recall()->last().credit;
@@ -358,8 +377,10 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected + u" not in " + text));
         for (const QString& unexpected : absent)
             QVERIFY2(!text.contains(unexpected), qPrintable(unexpected + u" in " + text));
-        QVERIFY2(text.contains(u"total:" + QString::number(total, 'f', 1) + u" DA"), qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Cr.dit:") + QString::number(owed, 'f', 1) + u" DA")),
+        QVERIFY2(text.contains(u"total:" + QString::number(total, 'f', 1) + u" DA"),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Cr.dit:") +
+                                                  QString::number(owed, 'f', 1) + u" DA")),
                  qPrintable(text));
         printer.finish(PrintService::Outcome::Printed);
         QVERIFY(QuestionSeam::asked().isEmpty());
@@ -372,10 +393,18 @@ private slots:
         QTest::addColumn<QString>("etat");   // that row's state on the server
         QTest::addColumn<QString>("told");
         QTest::addColumn<QString>("untold");
-        QTest::newRow("open row") << "4" << "" << "chegement de Crèdit" << "rendu";
-        QTest::newRow("row closed by its line's return")
-            << "4" << "rendu" << "déjà été rendu au client" << "chegement";
-        QTest::newRow("line naming no row") << "" << "rendu" << "chegement de Crèdit" << "rendu";
+        QTest::newRow("open row") << "4"
+                                  << ""
+                                  << "chegement de Crèdit"
+                                  << "rendu";
+        QTest::newRow("row closed by its line's return") << "4"
+                                                         << "rendu"
+                                                         << "déjà été rendu au client"
+                                                         << "chegement";
+        QTest::newRow("line naming no row") << ""
+                                            << "rendu"
+                                            << "chegement de Crèdit"
+                                            << "rendu";
     }
     // A credit payment recorded from the credit screen is no product: the panel cannot take
     // it back, says so, and keeps the row. It sends the seller to the credit screen's
@@ -390,11 +419,15 @@ private slots:
         m_peer.serveRead(QStringLiteral("vent.php"), Fixture{200, QStringLiteral(R"json([
   {"idd": "5", "id": "Verrsement", "nomproduit": "Verrsement", "prixt": "0", "qt": "0", "cridi": "0", "verssement": "3000", "retour": "0", "numbon": "0012457545421", "codebar": " 0", "user": "lina", "credit": "%1"},
   {"idd": "6", "nomproduit": "Stylo", "prixt": "250", "qt": "1", "cridi": "0", "verssement": "0", "retour": "0", "numbon": "9", "codebar": "61", "user": "lina"}
-])json").arg(credit).toUtf8()});
+])json")
+                                                                      .arg(credit)
+                                                                      .toUtf8()});
         m_peer.serveRead(QStringLiteral("crid1.php"), Fixture{200, QStringLiteral(R"json([
   {"id": "3", "numbon": "8", "nom": "Sami", "telephone": "Sami", "nomproduit": "Jean", "prixt": "3000", "cridii": "0", "qt": "1", "etat": ""},
   {"id": "4", "numbon": "10", "nom": "Sami", "telephone": "Sami", "nomproduit": "Telephone X10", "prixt": "8000", "cridii": "8000", "qt": "1", "prixi": "44000", "rendu": "8000", "etat": "%1"}
-])json").arg(etat).toUtf8()});
+])json")
+                                                                       .arg(etat)
+                                                                       .toUtf8()});
         TodaySales sales{QStringLiteral("0550")};
         QWidget home;
         TodayPanel panel{sales, Language::french(), Qt::red, {}, &home};
@@ -405,7 +438,8 @@ private slots:
         m_peer.clearRequests();
         QTableWidget* list = panel.offlineList();
         QTRY_COMPARE(list->rowCount(), 2);
-        QToolButton* clear = list->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("return"));
+        QToolButton* clear =
+            list->cellWidget(0, 6)->findChild<QToolButton*>(QStringLiteral("return"));
         QVERIFY(clear->isEnabled());
         clear->click();
         QTRY_VERIFY(panel.message()->isVisibleTo(&panel));
@@ -505,7 +539,9 @@ private slots:
         QTRY_COMPARE(list->rowCount(), 3);
         QList<bool> offered;
         for (int row = 0; row < 3; ++row)
-            offered << list->cellWidget(row, 6)->findChild<QToolButton*>(QStringLiteral("return"))->isEnabled();
+            offered << list->cellWidget(row, 6)
+                           ->findChild<QToolButton*>(QStringLiteral("return"))
+                           ->isEnabled();
         QCOMPARE(offered, (QList<bool>{false, false, true}));
     }
 
@@ -570,7 +606,8 @@ private slots:
         QVERIFY(!returnButton()->isEnabled());
         QVERIFY(m_peer.waitForRequests(1));
         QTest::qWait(100);
-        const QList<shop::testing::RecordedRequest> posts = m_peer.requestsTo("/torvane/retour.php");
+        const QList<shop::testing::RecordedRequest> posts =
+            m_peer.requestsTo("/torvane/retour.php");
         QCOMPARE(posts.size(), 1);
         QCOMPARE(shop::testing::formValue(posts.first(), QStringLiteral("nom")),
                  online ? QStringLiteral("4052160") : QStringLiteral("2"));

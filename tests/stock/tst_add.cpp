@@ -18,8 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,7 +32,8 @@ using namespace shop::testing;
 namespace {
 
 // What a price or quantity field says of a point or a comma.
-const QString kWholeNumber = QStringLiteral("Un nombre entier, sans point ni virgule (pas de centimes).");
+const QString kWholeNumber =
+    QStringLiteral("Un nombre entier, sans point ni virgule (pas de centimes).");
 
 const QByteArray kStockDocs = "/v1/projects/shop-test/databases/(default)/documents/stock";
 
@@ -110,22 +111,23 @@ private slots:
         pointServerAt(m_peer.baseUrl());
         // "A": stock 50 on its active lot, bought before at 100 and 120; 45 sold on the active
         // lot, plus an old lot's line and a return that do not count.
-        m_peer.serveRead("vessale.php",
-                         Fixture{200, rowsJson({lotRow("2", "A", "120", "50"),
-                                                lotRow("3", "Q", "99.5", "5")})});
-        m_peer.serveRead("vented.php",
-                         Fixture{200, rowsJson({lotRow("1", "A", "100", "0", "false"),
-                                                lotRow("2", "A", "120", "50")})});
+        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({lotRow("2", "A", "120", "50"),
+                                                               lotRow("3", "Q", "99.5", "5")})});
+        m_peer.serveRead("vented.php", Fixture{200, rowsJson({lotRow("1", "A", "100", "0", "false"),
+                                                              lotRow("2", "A", "120", "50")})});
         m_peer.serveRead("venteh.php",
                          Fixture{200, rowsJson({saleRow("A", "45"), saleRow("A", "9", "false"),
                                                 saleRow("A", "2", "treu", "150")})});
         m_peer.serveRead("lastelment.php", Fixture{200, R"j([{"MAX(idd)": 11}])j"});
         m_peer.serveRead("get_add.php", Fixture{200, rowsJson({lotRow("2", "A", "120", "50")})});
-        for (const char* script : {"addclass.php", "modetat.php", "modvente.php", "suppro.php",
-                                   "modeprod.php"})
+        for (const char* script :
+             {"addclass.php", "modetat.php", "modvente.php", "suppro.php", "modeprod.php"})
             m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
-        m_peer.serve("POST", kStockDocs,
-                     Fixture{200, R"({"name": "projects/shop-test/databases/(default)/documents/stock/x", "fields": {}})"});
+        m_peer.serve(
+            "POST", kStockDocs,
+            Fixture{
+                200,
+                R"({"name": "projects/shop-test/databases/(default)/documents/stock/x", "fields": {}})"});
         QuestionSeam::clearAsked();
     }
 
@@ -196,10 +198,10 @@ private slots:
         QVERIFY(save(*screen));
         QCOMPARE(postedScripts(m_peer.requests()), QStringList{"addclass.php"});
         const RecordedRequest post = postsTo(m_peer.requests(), "addclass.php").first();
-        QCOMPARE(formKeys(post), (QStringList{"id", "nomproduit", "prixg", "prixt", "priixbini",
-                                              "codebar", "stock", "time", "exp", "prixt2",
-                                              "fornuseur", "numfornuseur", "prixg2", "qtac",
-                                              "priixbini2"}));
+        QCOMPARE(formKeys(post),
+                 (QStringList{"id", "nomproduit", "prixg", "prixt", "priixbini", "codebar", "stock",
+                              "time", "exp", "prixt2", "fornuseur", "numfornuseur", "prixg2",
+                              "qtac", "priixbini2"}));
         QCOMPARE(formValue(post, "id"), "12");
         QCOMPARE(formValue(post, "prixg2"), "150");
         QCOMPARE(formValue(post, "priixbini"), "50");
@@ -310,11 +312,16 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("purchase price, cents") << "prixg" << "9999999.99";
-        QTest::newRow("purchase price, comma") << "prixg" << "1500,50";
-        QTest::newRow("sale price, trailing point") << "prixt" << "1500.";
-        QTest::newRow("reduced price, thousands") << "prixt2" << "1.500";
-        QTest::newRow("quantity") << "qt" << "2,5";
+        QTest::newRow("purchase price, cents") << "prixg"
+                                               << "9999999.99";
+        QTest::newRow("purchase price, comma") << "prixg"
+                                               << "1500,50";
+        QTest::newRow("sale price, trailing point") << "prixt"
+                                                    << "1500.";
+        QTest::newRow("reduced price, thousands") << "prixt2"
+                                                  << "1.500";
+        QTest::newRow("quantity") << "qt"
+                                  << "2,5";
     }
 
     void aNumberWithAPointOrCommaIsRefusedVisibly()
@@ -324,8 +331,8 @@ private slots:
         auto screen = openScreen();
         type(screen->codebarField(), "N9");
         type(screen->nomField(), "Lait");
-        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
-                                screen->prixt2Field()})
+        for (QLineEdit* each :
+             {screen->qtField(), screen->prixgField(), screen->prixtField(), screen->prixt2Field()})
             type(each, "100");
         auto* edit = screen->findChild<QLineEdit*>(field);
         QVERIFY(edit);
@@ -375,8 +382,8 @@ private slots:
         type(screen->prixt2Field(), "600");
         QCoreApplication::processEvents();
         QList<int> before;
-        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
-                                screen->prixt2Field()})
+        for (QLineEdit* each :
+             {screen->qtField(), screen->prixgField(), screen->prixtField(), screen->prixt2Field()})
             before << each->mapTo(screen.get(), QPoint(0, 0)).y();
         QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
         QVERIFY(!screen->quantityDialog());
@@ -385,8 +392,8 @@ private slots:
         QCOMPARE(screen->fieldMessage(screen->prixt2Field()), QString());
         QTest::qWait(20);
         QList<int> after;
-        for (QLineEdit* each : {screen->qtField(), screen->prixgField(), screen->prixtField(),
-                                screen->prixt2Field()})
+        for (QLineEdit* each :
+             {screen->qtField(), screen->prixgField(), screen->prixtField(), screen->prixt2Field()})
             after << each->mapTo(screen.get(), QPoint(0, 0)).y();
         QCOMPARE(after, before);
     }
@@ -642,8 +649,8 @@ private slots:
         auto screen = openScreen();
         type(screen->codebarField(), "N9");
         type(screen->nomField(), "Lait");
-        for (QLineEdit* field : {screen->qtField(), screen->prixgField(), screen->prixtField(),
-                                 screen->prixt2Field()})
+        for (QLineEdit* field :
+             {screen->qtField(), screen->prixgField(), screen->prixtField(), screen->prixt2Field()})
             type(field, "10");
         QTest::mouseClick(screen->ajouterButton(), Qt::LeftButton);
         auto* prompt = static_cast<FormPrompt*>(screen->quantityDialog());

@@ -7,15 +7,15 @@
 #include "suggestionpick.h"
 #include "testenv.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QScopeGuard>
-#include <QRegularExpression>
-#include <QAbstractButton>
 #include <QTest>
 
 using namespace shop;
@@ -62,20 +62,20 @@ private slots:
         pointServerAt(m_peer.baseUrl());
         // Lots 7 and 9 of "A" (9 active), one of "B".
         QJsonObject old = lotRow("7", "A", "150", "10", "false");
-        m_peer.serveRead("vented.php",
-                         Fixture{200, rowsJson({old, lotRow("8", "B", "10"), lotRow("9", "A", "160")})});
+        m_peer.serveRead("vented.php", Fixture{200, rowsJson({old, lotRow("8", "B", "10"),
+                                                              lotRow("9", "A", "160")})});
         // The search offers the catalogue's suppliers: "A" of "Atlas", "B" of "Bachir".
         QJsonObject other = lotRow("8", "B", "10");
         other["nomfornuseur"] = "Bachir";
         other["numfornuseur"] = "0777";
         m_peer.serveRead("vessale.php", Fixture{200, rowsJson({other, lotRow("9", "A", "160")})});
-        m_peer.serveRead("venteh.php",
-                         Fixture{200, rowsJson({sale("7", "0661", "200", "50"),
-                                                sale("7", "0661", "200", "50"),
-                                                sale("7", "0661", "250", "100"),
-                                                sale("7", "0777", "999", "1"),
-                                                sale("7", "0661", "200", "50", "200")})});
-        for (const char* script : {"modproduit.php", "suppro.php", "modeprod.php", "supproduit.php"})
+        m_peer.serveRead(
+            "venteh.php",
+            Fixture{200, rowsJson({sale("7", "0661", "200", "50"), sale("7", "0661", "200", "50"),
+                                   sale("7", "0661", "250", "100"), sale("7", "0777", "999", "1"),
+                                   sale("7", "0661", "200", "50", "200")})});
+        for (const char* script :
+             {"modproduit.php", "suppro.php", "modeprod.php", "supproduit.php"})
             m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
     }
 
@@ -105,7 +105,8 @@ private slots:
     void anArabicShopReadsThePageInArabic()
     {
         PreferenceStore::instance().setText("langage", "arabe");
-        auto restore = qScopeGuard([] { PreferenceStore::instance().setText("langage", "Francer"); });
+        auto restore =
+            qScopeGuard([] { PreferenceStore::instance().setText("langage", "Francer"); });
         auto screen = openAndPick();
         screen->tapRow(0);
         QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
@@ -155,8 +156,7 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         QTest::mouseClick(screen->viderButton(), Qt::LeftButton);
         QTRY_COMPARE(postedScripts(m_peer.requests()), QStringList{"supproduit.php"});
-        QCOMPARE(m_peer.requests().last().form,
-                 (QList<QPair<QString, QString>>{{"nom", "A"}}));
+        QCOMPARE(m_peer.requests().last().form, (QList<QPair<QString, QString>>{{"nom", "A"}}));
     }
 
     void anEditPostsWholePricesOnly_data()

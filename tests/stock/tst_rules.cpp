@@ -21,8 +21,10 @@ ServerRow saleLine(const QString& codebar, const QString& qt, const QString& eta
 ServerRow catalogueRow(const QString& codebar, const QString& stock, const QString& prixg = "100",
                        const QString& prixt = "150")
 {
-    return ServerRow{{"codebar", codebar}, {"nomproduit", "Lait " + codebar},
-                     {"prixg", prixg},     {"prixt", prixt},
+    return ServerRow{{"codebar", codebar},
+                     {"nomproduit", "Lait " + codebar},
+                     {"prixg", prixg},
+                     {"prixt", prixt},
                      {"stock", stock}};
 }
 
@@ -57,8 +59,8 @@ private slots:
                                   << QStringList{"90"};
         QTest::newRow("unknown") << "Z" << false << qint64(0) << qint64(3) << qint64(0)
                                  << QStringList{};
-        QTest::newRow("prefix is not the barcode") << "A1" << false << qint64(0) << qint64(0)
-                                                   << qint64(0) << QStringList{};
+        QTest::newRow("prefix is not the barcode")
+            << "A1" << false << qint64(0) << qint64(0) << qint64(0) << QStringList{};
     }
     void lookupTable()
     {
@@ -106,8 +108,7 @@ private slots:
         FormTexts below = good;
         below.prixt = "90"; // sorts after "100" as text
         QTest::newRow("sale below purchase") << below << QList<int>{int(Field::Prixt)};
-        QTest::newRow("empty form")
-            << FormTexts{} << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("empty form") << FormTexts{} << QList<int>{0, 1, 2, 3, 4, 5};
         FormTexts noPurchase = good;
         noPurchase.prixg.clear();
         QTest::newRow("no purchase price")
@@ -151,8 +152,8 @@ private slots:
     void takenMadeUpBarcodeMovesOn()
     {
         // B(7) and B(8) are taken: the card writes B(9).
-        const BarcodeIndex catalogue({catalogueRow("251622126", "1"),
-                                      catalogueRow(madeUpBarcode(8).value(), "1")});
+        const BarcodeIndex catalogue(
+            {catalogueRow("251622126", "1"), catalogueRow(madeUpBarcode(8).value(), "1")});
         const MadeUp free = freeMadeUpBarcode(7, catalogue).value();
         QCOMPARE(free.n, 9);
         QCOMPARE(free.codebar, madeUpBarcode(9).value());
@@ -167,8 +168,7 @@ private slots:
         QTest::newRow("blanks and case kept") << "a B" << QStringList{"a", "a ", "a B"};
         // U+1F95B (glass of milk) is two UTF-16 code units: the first prefix is half of it.
         const QString milk = QString::fromUcs4(U"\U0001F95Bx");
-        QTest::newRow("outside the BMP")
-            << milk << QStringList{milk.left(1), milk.left(2), milk};
+        QTest::newRow("outside the BMP") << milk << QStringList{milk.left(1), milk.left(2), milk};
     }
     void caseSearchPrefixes()
     {
@@ -209,8 +209,10 @@ private slots:
         QTest::addColumn<qint64>("sold");
         QTest::addColumn<QString>("stock");
         QTest::addColumn<QString>("cloudQt");
-        QTest::newRow("5 carried") << qint64(50) << qint64(45) << "25" << "70";
-        QTest::newRow("oversold carries none") << qint64(50) << qint64(60) << "20" << "70";
+        QTest::newRow("5 carried") << qint64(50) << qint64(45) << "25"
+                                   << "70";
+        QTest::newRow("oversold carries none") << qint64(50) << qint64(60) << "20"
+                                               << "70";
     }
     void restockNumbers()
     {
@@ -258,8 +260,8 @@ private slots:
 
     void figuresAndInvoice()
     {
-        const ListFigures figures = listFigures(
-            {ServerRow{{"prixg", "100"}, {"qtac", "10"}}, ServerRow{{"prixg", "40"}, {"qtac", "5"}}});
+        const ListFigures figures = listFigures({ServerRow{{"prixg", "100"}, {"qtac", "10"}},
+                                                 ServerRow{{"prixg", "40"}, {"qtac", "5"}}});
         QCOMPARE(figures.count, 2);
         QCOMPARE(figures.total, 1200.0);
         QVERIFY(figures.error.isEmpty());
@@ -292,7 +294,10 @@ private slots:
         const ServerRow lot{{"id", "7"}, {"stock", "10"}};
         const auto line = [](const QString& id, const QString& prixt, const QString& prixbene,
                              const QString& qt = "1", const QString& retour = "0") {
-            return ServerRow{{"id", id}, {"prixt", prixt}, {"prixbene", prixbene}, {"qt", qt},
+            return ServerRow{{"id", id},
+                             {"prixt", prixt},
+                             {"prixbene", prixbene},
+                             {"qt", qt},
                              {"retour", retour}};
         };
         const QList<ServerRow> lines{line("7", "200", "50"), line("7", "200", "50"),
@@ -315,10 +320,14 @@ private slots:
         QTest::addColumn<QString>("prixg");
         QTest::addColumn<QString>("stock");
         QTest::addColumn<bool>("posted");
-        QTest::newRow("whole") << "100" << "5" << true;
-        QTest::newRow("12.5") << "12.5" << "5" << false;
-        QTest::newRow("negative stock") << "100" << "-1" << false;
-        QTest::newRow("empty stock") << "100" << "" << false;
+        QTest::newRow("whole") << "100"
+                               << "5" << true;
+        QTest::newRow("12.5") << "12.5"
+                              << "5" << false;
+        QTest::newRow("negative stock") << "100"
+                                        << "-1" << false;
+        QTest::newRow("empty stock") << "100"
+                                     << "" << false;
     }
     void supplierEdit()
     {

@@ -1,3 +1,4 @@
+#include "menupick.h"
 #include "platform/questionseam.h"
 #include "records/clock.h"
 #include "settings/preferencekeys.h"
@@ -5,7 +6,6 @@
 #include "stock/stock.h"
 #include "stock/stockwidgets.h"
 #include "stockfixtures.h"
-#include "menupick.h"
 #include "suggestionpick.h"
 #include "testenv.h"
 #include "widgets/listtable.h"
@@ -14,15 +14,15 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
-#include <QFormLayout>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -145,18 +145,16 @@ private slots:
         PreferenceStore::useFile(m_dir.filePath("p.json"));
         PreferenceStore::instance().setText(keys::langage, values::francer);
         pointServerAt(m_peer.baseUrl());
-        const QByteArray lots = rowsJson({lot("1", "613", "100", "false", "4"),
-                                          lot("5", "77", "900", "treu", "2", "2026-11-02"),
-                                          lot("2", "613", "110", "false", "6"),
-                                          lot("3", "613", "130", "treu", "5"),
-                                          unreadableLot(),
-                                          lot("11", "614", "100", "false", "3", "2025-03-01"),
-                                          lot("12", "614", "120", "treu", "4", "2025-04-01")});
+        const QByteArray lots = rowsJson(
+            {lot("1", "613", "100", "false", "4"), lot("5", "77", "900", "treu", "2", "2026-11-02"),
+             lot("2", "613", "110", "false", "6"), lot("3", "613", "130", "treu", "5"),
+             unreadableLot(), lot("11", "614", "100", "false", "3", "2025-03-01"),
+             lot("12", "614", "120", "treu", "4", "2025-04-01")});
         m_peer.serveRead("vented.php", Fixture{200, lots});
         m_peer.serveRead("stock.php", Fixture{200, lots});
-        m_peer.serveRead("venteh.php", Fixture{200, rowsJson({line("L1", "2", "0"),
-                                                              line("L1", "5", "1"),
-                                                              line("L2", "3", "0")})});
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, rowsJson({line("L1", "2", "0"), line("L1", "5", "1"),
+                                                line("L2", "3", "0")})});
         for (const char* script :
              {"modproduit.php", "edit_vente.php", "suppro.php", "modeprod.php", "modetat3.php"})
             m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
@@ -209,8 +207,9 @@ private slots:
     void aNamePickedFromTheDropDownListsItsLots()
     {
         PreferenceStore::instance().setText(keys::type_de_recherche, values::searchByName);
-        m_peer.serveRead("vessale.php", Fixture{200, rowsJson({lot("3", "613", "130", "treu", "5"),
-                                                                lot("12", "614", "120", "treu", "4")})});
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, rowsJson({lot("3", "613", "130", "treu", "5"),
+                                                lot("12", "614", "120", "treu", "4")})});
         auto screen = open();
         screen->resize(1366, 700);
         QVERIFY(testing::pickSuggestion(screen->nameField(), "lait 614", 0));
@@ -328,8 +327,8 @@ private slots:
         QVERIFY(!idds(screen->lots()).contains(idd));
         if (!turnedOn.isEmpty()) {
             QCOMPARE(formValue(m_peer.requests().first(), "id"), turnedOn);
-            QCOMPARE(screen->lots().at(int(idds(screen->lots()).indexOf(turnedOn)))
-                         .value(u"etat"), "treu");
+            QCOMPARE(screen->lots().at(int(idds(screen->lots()).indexOf(turnedOn))).value(u"etat"),
+                     "treu");
         }
     }
 
@@ -361,7 +360,8 @@ private slots:
     void theArabicEditDialogIsMirrored()
     {
         PreferenceStore::instance().setText(keys::langage, values::arabe);
-        auto french = qScopeGuard([] { PreferenceStore::instance().setText(keys::langage, values::francer); });
+        auto french = qScopeGuard(
+            [] { PreferenceStore::instance().setText(keys::langage, values::francer); });
         auto screen = openAndSearch();
         screen->resize(1366, 700);
         screen->show();
@@ -392,17 +392,16 @@ private slots:
                  QStringList({"modproduit.php", "edit_vente.php"}));
         const RecordedRequest& lotPost = m_peer.requests().at(0);
         QCOMPARE(formKeys(lotPost),
-                 QStringList({"codebar", "id", "nomproduit", "prixg", "prixt", "priixbini",
-                              "stock", "qtac", "prixt2", "prixg2", "prixbini2"}));
+                 QStringList({"codebar", "id", "nomproduit", "prixg", "prixt", "priixbini", "stock",
+                              "qtac", "prixt2", "prixg2", "prixbini2"}));
         QCOMPARE(formValue(lotPost, "id"), "L3");
         QCOMPARE(formValue(lotPost, "prixg2"), "120.0");
         QCOMPARE(formValue(lotPost, "prixbini2"), "80.0");
         QCOMPARE(formValue(lotPost, "priixbini"), "50.0");
         QCOMPARE(formValue(lotPost, "qtac"), "5");
         const RecordedRequest& salesPost = m_peer.requests().at(1);
-        QCOMPARE(formKeys(salesPost),
-                 QStringList({"codebar", "nomproduit", "id", "prixg", "prixt", "priixbini",
-                              "prixg2", "prixbini2"}));
+        QCOMPARE(formKeys(salesPost), QStringList({"codebar", "nomproduit", "id", "prixg", "prixt",
+                                                   "priixbini", "prixg2", "prixbini2"}));
         QCOMPARE(formValue(salesPost, "prixg2"), "120.0");
         QCOMPARE(QuestionSeam::asked().size(), 1);
         QCOMPARE(screen->lots().at(2).value(u"prixg2"), "120.0");
@@ -414,9 +413,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("status");
-        QTest::newRow("real price") << "prixg" << "12.5" << 200;
-        QTest::newRow("negative stock") << "stock" << "-3" << 200;
-        QTest::newRow("server refuses") << "prixg" << "150" << 500;
+        QTest::newRow("real price") << "prixg"
+                                    << "12.5" << 200;
+        QTest::newRow("negative stock") << "stock"
+                                        << "-3" << 200;
+        QTest::newRow("server refuses") << "prixg"
+                                        << "150" << 500;
     }
     // Nothing reaches the kept row unless the server stored it, and no sale is rewritten.
     void badEditPostsNothing()
@@ -495,7 +497,9 @@ private slots:
         QCOMPARE(postedScripts(m_peer.requests()), scripts);
         for (int i = 0; i < ids.size(); ++i) {
             const RecordedRequest& post = m_peer.requests().at(i);
-            QCOMPARE(formValue(post, scripts[i] == "suppro.php" ? QStringLiteral("nom") : QStringLiteral("id")), ids[i]);
+            QCOMPARE(formValue(post, scripts[i] == "suppro.php" ? QStringLiteral("nom")
+                                                                : QStringLiteral("id")),
+                     ids[i]);
         }
         if (operation == "edit") {
             QCOMPARE(formValue(m_peer.requests().at(0), "prixg2"), "125.0");
@@ -525,12 +529,13 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<qint64>("quantity");
         // The lots of 2026-12-14: 1 (100 × 4), 2 (110 × 6) and 3 (130 × 5) = 1,710.
-        QTest::newRow("day, lot 2 deleted") << "day" << "delete" << 400.0 + 650.0 << 0LL;
-        QTest::newRow("day, lot 2 bought at 150") << "day" << "edit" << 400.0 + 900.0 + 650.0
-                                                  << 0LL;
+        QTest::newRow("day, lot 2 deleted") << "day"
+                                            << "delete" << 400.0 + 650.0 << 0LL;
+        QTest::newRow("day, lot 2 bought at 150") << "day"
+                                                  << "edit" << 400.0 + 900.0 + 650.0 << 0LL;
         // The barcode 613 after that day: its lots hold 4 + 6 + 5.
-        QTest::newRow("barcode, lot 2 deleted") << "barcode" << "delete" << 400.0 + 650.0
-                                                << 9LL;
+        QTest::newRow("barcode, lot 2 deleted") << "barcode"
+                                                << "delete" << 400.0 + 650.0 << 9LL;
     }
     // "Total de Stock" and "Somme des Quantités" are the sums of lots still there, at the
     // prices they now have.
@@ -557,8 +562,9 @@ private slots:
             QTRY_COMPARE(screen->lots().at(row).value(u"prixg"), "150");
         }
         QCOMPARE(screen->stockValue(), value);
-        QVERIFY2(screen->card(1)->figure().contains("Total de Stock:" + QString::number(value, 'f', 2)),
-                 qPrintable(screen->card(1)->figure()));
+        QVERIFY2(
+            screen->card(1)->figure().contains("Total de Stock:" + QString::number(value, 'f', 2)),
+            qPrintable(screen->card(1)->figure()));
         if (listing == "barcode")
             QVERIFY2(screen->card(0)->figure().contains("Somme des Quantités : " +
                                                         QString::number(quantity)),

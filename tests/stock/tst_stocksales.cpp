@@ -144,8 +144,8 @@ class TestStockSales : public QObject
     {
         enter counter(QStringLiteral("Amal"));
         QSignalSpy loaded(&counter, &enter::salesLoaded);
-        (void)QTest::qWaitFor(
-            [&] { return !counter.catalogue().isEmpty() && !loaded.isEmpty(); }, 5000);
+        (void)QTest::qWaitFor([&] { return !counter.catalogue().isEmpty() && !loaded.isEmpty(); },
+                              5000);
         counter.show();
         return Hands(&counter).returnByBarcode(codebar);
     }
@@ -172,7 +172,8 @@ class TestStockSales : public QObject
     // Each day's takings less what was given back, through the money rule every screen reads.
     QHash<QString, qint64> days()
     {
-        const ServerFixture::Reply reply = m_shop.server().get(QStringLiteral("/torvane/venteh.php"));
+        const ServerFixture::Reply reply =
+            m_shop.server().get(QStringLiteral("/torvane/venteh.php"));
         const Result<QList<ServerRow>> rows = decodeRows(reply.body, "utf-8");
         QHash<QString, qint64> out;
         if (!rows)
@@ -219,13 +220,19 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("profit");
         const QStringList stylos{"104", "104", "104", "101"};
-        QTest::newRow("first counter") << false << false << stylos << "104" << "" << "750.00"
+        QTest::newRow("first counter") << false << false << stylos << "104"
+                                       << ""
+                                       << "750.00"
                                        << "375.00";
-        QTest::newRow("second counter, by name") << false << true << stylos << "104" << "stylo"
-                                                 << "750.00" << "375.00";
-        QTest::newRow("clothing, two sizes") << true << false
-                                             << QStringList{"107/M", "107/L", "107/M", "101/S"}
-                                             << "107" << "" << "3600.00" << "1800.00";
+        QTest::newRow("second counter, by name") << false << true << stylos << "104"
+                                                 << "stylo"
+                                                 << "750.00"
+                                                 << "375.00";
+        QTest::newRow("clothing, two sizes")
+            << true << false << QStringList{"107/M", "107/L", "107/M", "101/S"} << "107"
+            << ""
+            << "3600.00"
+            << "1800.00";
     }
     // Three pieces of a product and one of another sold at a counter. The lot's "Stock:" and
     // "Stock.T:" are the quantity bought and the units counted in at its purchase: no sale
@@ -279,7 +286,8 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::newRow("French") << "Francer"
                                 << QStringList{"Imprimer Code bar", "Modifier les paramètre",
-                                               "information sur les ventes", "Supprimer le produit"};
+                                               "information sur les ventes",
+                                               "Supprimer le produit"};
         // Right to left: the settings column is the leftmost.
         QTest::newRow("Arabic") << "arabe"
                                 << QStringList{"طباعة الكود بار", "تغير الخصائص", "تعقب المبيعات",
@@ -305,7 +313,8 @@ private slots:
         MyApp app(&window, PreferenceStore::instance());
         registerScreens(app.navigator());
         window.setGeometry(QGuiApplication::primaryScreen()->geometry());
-        auto* home = static_cast<MyHomePage*>(app.navigator().replace(QStringLiteral("MyHomePage")));
+        auto* home =
+            static_cast<MyHomePage*>(app.navigator().replace(QStringLiteral("MyHomePage")));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         home->sideMenu()->select(1);
@@ -326,16 +335,27 @@ private slots:
         QTest::addColumn<qint64>("sold");
         QTest::addColumn<qint64>("back");
         // A cost correction moves no takings.
-        QTest::newRow("cost, F3 the next day") << "F3 next day" << "100" << "250" << 750LL << -750LL;
-        QTest::newRow("cost, F3 the same day") << "F3" << "100" << "250" << 0LL << 0LL;
+        QTest::newRow("cost, F3 the next day") << "F3 next day"
+                                               << "100"
+                                               << "250" << 750LL << -750LL;
+        QTest::newRow("cost, F3 the same day") << "F3"
+                                               << "100"
+                                               << "250" << 0LL << 0LL;
         // A lot edit on a later day leaves the closed days as they closed.
-        QTest::newRow("price, F3 the next day") << "F3 next day" << "125" << "300" << 750LL << -750LL;
-        QTest::newRow("price, F3 the same day") << "F3" << "125" << "300" << 0LL << 0LL;
+        QTest::newRow("price, F3 the next day") << "F3 next day"
+                                                << "125"
+                                                << "300" << 750LL << -750LL;
+        QTest::newRow("price, F3 the same day") << "F3"
+                                                << "125"
+                                                << "300" << 0LL << 0LL;
         // The today's panel marks the line only: the mark follows the new price.
-        QTest::newRow("price, panel the same day") << "panel" << "125" << "300" << 0LL << 0LL;
+        QTest::newRow("price, panel the same day") << "panel"
+                                                   << "125"
+                                                   << "300" << 0LL << 0LL;
     }
-    // Three Stylos sold on the 14th and taken back (F3, or the today's panel's mark); on the 16th the lot edited from the
-    // stock screen's menu and its sale properties carried over to its sales.
+    // Three Stylos sold on the 14th and taken back (F3, or the today's panel's mark); on the 16th
+    // the lot edited from the stock screen's menu and its sale properties carried over to its
+    // sales.
     void salePropertiesAfterAReturn()
     {
         QFETCH(QString, how);

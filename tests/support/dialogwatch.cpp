@@ -22,8 +22,8 @@ QString describe(const QDialog* dialog)
 {
     return QString::fromLatin1(dialog->metaObject()->className()) + u" \"" + dialog->objectName() +
            u"\" (parent " +
-           QString::fromLatin1(dialog->parentWidget()->window()->metaObject()->className()) + u" \"" +
-           dialog->parentWidget()->window()->objectName() + u"\")";
+           QString::fromLatin1(dialog->parentWidget()->window()->metaObject()->className()) +
+           u" \"" + dialog->parentWidget()->window()->objectName() + u"\")";
 }
 
 class DialogWatch : public QObject

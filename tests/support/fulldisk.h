@@ -19,9 +19,8 @@ public:
     explicit FullDisk(const char* size = "256k")
     {
         const QByteArray options = QByteArray("size=") + size + QByteArray(",mode=0700");
-        m_mounted = m_dir.isValid() &&
-                    ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
-                            options.constData()) == 0;
+        m_mounted = m_dir.isValid() && ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(),
+                                               "tmpfs", 0, options.constData()) == 0;
     }
     ~FullDisk()
     {

@@ -41,9 +41,8 @@ bool blocked(QWindow* window)
 
 } // namespace
 
-void TimedKeys::send(bool press, Qt::Key key, const QString& text,
-                     Qt::KeyboardModifiers modifiers, bool repeat, quint32 scanCode,
-                     quint32 virtualKey)
+void TimedKeys::send(bool press, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers,
+                     bool repeat, quint32 scanCode, quint32 virtualKey)
 {
     // At ease, the program has handled what came before the key (a window that opened has
     // the keyboard) by the time the key comes.
@@ -54,8 +53,8 @@ void TimedKeys::send(bool press, Qt::Key key, const QString& text,
         const bool shortcut = press && qt_sendShortcutOverrideEvent(window, ulong(m_now), key,
                                                                     modifiers, text, repeat);
         if (!shortcut) {
-            QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers,
-                            scanCode, virtualKey, 0, text, repeat);
+            QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers, scanCode,
+                            virtualKey, 0, text, repeat);
             event.setTimestamp(m_now);
             QCoreApplication::sendEvent(window, &event);
         }

@@ -5,9 +5,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QLocale>
 #include <QCalendarWidget>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -46,15 +46,15 @@ private slots:
     // "OK" takes the day the calendar shows as selected, however it was marked.
     void okTakesTheMarkedDay_data()
     {
-        QTest::addColumn<bool>("given");   // a selection handed to the picker
+        QTest::addColumn<bool>("given"); // a selection handed to the picker
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QDate>("day");
         QTest::newRow("none given: today") << false << QList<int>{} << QDate(2026, 12, 14);
         QTest::newRow("given") << true << QList<int>{} << QDate(2026, 3, 5);
-        QTest::newRow("keyboard from today") << false << QList<int>{Qt::Key_Right, Qt::Key_Down}
-                                             << QDate(2026, 12, 22);
-        QTest::newRow("keyboard from given") << true << QList<int>{Qt::Key_Left}
-                                             << QDate(2026, 3, 4);
+        QTest::newRow("keyboard from today")
+            << false << QList<int>{Qt::Key_Right, Qt::Key_Down} << QDate(2026, 12, 22);
+        QTest::newRow("keyboard from given")
+            << true << QList<int>{Qt::Key_Left} << QDate(2026, 3, 4);
     }
 
     void okTakesTheMarkedDay()
@@ -128,9 +128,11 @@ private slots:
         QTest::addColumn<Qt::LayoutDirection>("direction");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QString>("cancel");
-        QTest::newRow("French") << Qt::LeftToRight << QLocale(QLocale::French).standaloneMonthName(3)
+        QTest::newRow("French") << Qt::LeftToRight
+                                << QLocale(QLocale::French).standaloneMonthName(3)
                                 << QStringLiteral("Annuler");
-        QTest::newRow("Arabic") << Qt::RightToLeft << QLocale(QLocale::Arabic, QLocale::Algeria).standaloneMonthName(3)
+        QTest::newRow("Arabic") << Qt::RightToLeft
+                                << QLocale(QLocale::Arabic, QLocale::Algeria).standaloneMonthName(3)
                                 << QStringLiteral("إلغاء");
     }
 

@@ -87,10 +87,12 @@ private slots:
         QTest::addColumn<double>("widthShare");
         QTest::addColumn<double>("heightShare");
         QTest::addColumn<QSize>("resized"); // set by the screen before opening; empty: none
-        QTest::newRow("content larger than the screen") << QSize(5000, 3000) << 0.0 << 0.0 << QSize();
+        QTest::newRow("content larger than the screen")
+            << QSize(5000, 3000) << 0.0 << 0.0 << QSize();
         QTest::newRow("shares") << QSize(10, 10) << 0.5 << 0.4 << QSize();
         QTest::newRow("shares above one") << QSize(10, 10) << 1.5 << 1.2 << QSize();
-        QTest::newRow("resized beyond the screen") << QSize(10, 10) << 0.0 << 0.0 << QSize(4000, 4000);
+        QTest::newRow("resized beyond the screen")
+            << QSize(10, 10) << 0.0 << 0.0 << QSize(4000, 4000);
     }
 
     void opensOnTheScreen()

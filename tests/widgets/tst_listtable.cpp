@@ -3,8 +3,8 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
-#include <QSignalSpy>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace shop;
@@ -14,7 +14,8 @@ namespace {
 
 QList<ListColumn> columns(int* calls = nullptr)
 {
-    return {{u"N"_s, [](const ServerRow& row, int) -> QString { return row.value(u"nomproduit").mid(1); }},
+    return {{u"N"_s,
+             [](const ServerRow& row, int) -> QString { return row.value(u"nomproduit").mid(1); }},
             {u"Produit"_s,
              [calls](const ServerRow& row, int) -> QString {
                  if (calls)
@@ -118,8 +119,9 @@ private slots:
     // columns are measured again, so a whole column holds its new widest value.
     void changedRowsAreMeasuredAgain()
     {
-        QList<ListColumn> cols{{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 2},
-                               {u"D"_s, [](const ServerRow& row, int) { return row.value(u"date"); }, 1, {}, true}};
+        QList<ListColumn> cols{
+            {u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }, 2},
+            {u"D"_s, [](const ServerRow& row, int) { return row.value(u"date"); }, 1, {}, true}};
         ListModel model(cols, false);
         model.setRows({ServerRow{{u"nomproduit"_s, u"Jean"_s}, {u"date"_s, u"null"_s}},
                        ServerRow{{u"nomproduit"_s, u"Pull"_s}, {u"date"_s, u"1"_s}}});
@@ -153,12 +155,19 @@ private slots:
     void cutNameKeepsItsStartAndItsEnd()
     {
         QFETCH(int, width);
-        ListColumn name{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }};
+        ListColumn name{u"Produit"_s,
+                        [](const ServerRow& row, int) { return row.value(u"nomproduit"); }};
         name.lead = true;
         name.keptEnd = u"(R)"_s;
-        ListModel model({name, {u"Prix"_s, [](const ServerRow& row, int) { return row.value(u"prixt"); }, 1, {}, true}},
+        ListModel model({name,
+                         {u"Prix"_s,
+                          [](const ServerRow& row, int) { return row.value(u"prixt"); },
+                          1,
+                          {},
+                          true}},
                         false);
-        const QString tv = u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural et telecommande"_s;
+        const QString tv =
+            u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural et telecommande"_s;
         model.setRows({ServerRow{{u"nomproduit"_s, tv + u"(R)"_s}, {u"prixt"_s, u"1250000"_s}},
                        ServerRow{{u"nomproduit"_s, tv}, {u"prixt"_s, u"1250000"_s}},
                        ServerRow{{u"nomproduit"_s, u"Jean(R)"_s}, {u"prixt"_s, u"4500"_s}}});
@@ -168,10 +177,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         const QString ellipsis(QChar(0x2026));
         const QString returned = table.shownText(model.index(0, 0));
-        QVERIFY2(returned.startsWith(tv.left(kUsualNameLength)) && returned.endsWith(ellipsis + u"(R)"_s),
+        QVERIFY2(returned.startsWith(tv.left(kUsualNameLength)) &&
+                     returned.endsWith(ellipsis + u"(R)"_s),
                  qPrintable(returned));
         const QString sold = table.shownText(model.index(1, 0));
-        QVERIFY2(sold.startsWith(tv.left(kUsualNameLength)) && sold.endsWith(ellipsis) && !sold.contains(u"(R)"_s),
+        QVERIFY2(sold.startsWith(tv.left(kUsualNameLength)) && sold.endsWith(ellipsis) &&
+                     !sold.contains(u"(R)"_s),
                  qPrintable(sold));
         QCOMPARE(table.shownText(model.index(2, 0)), u"Jean(R)"_s);
         // The price beside it reads whole.
@@ -202,24 +213,34 @@ private slots:
         mark.narrow = true;
         ListColumn late{u"crédit:"_s, key(u"cridi"_s)};
         late.narrow = true;
-        ListModel model({name, count, {u"D/V:"_s, key(u"timeid"_s), 1, {}, true}, late, mark}, false);
+        ListModel model({name, count, {u"D/V:"_s, key(u"timeid"_s), 1, {}, true}, late, mark},
+                        false);
         const QString tv = u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support"_s;
-        model.setRows({ServerRow{{u"nomproduit"_s, tv}, {u"retour"_s, u"0"_s},
-                                 {u"timeid"_s, u"2026-03-15 10:20:30"_s}, {u"cridi"_s, u"    1250000"_s}},
-                       ServerRow{{u"nomproduit"_s, u"Jean"_s}, {u"retour"_s, u"1"_s},
-                                 {u"timeid"_s, u"2026-03-15 10:21:30"_s}, {u"cridi"_s, u"    0"_s}}});
+        model.setRows({ServerRow{{u"nomproduit"_s, tv},
+                                 {u"retour"_s, u"0"_s},
+                                 {u"timeid"_s, u"2026-03-15 10:20:30"_s},
+                                 {u"cridi"_s, u"    1250000"_s}},
+                       ServerRow{{u"nomproduit"_s, u"Jean"_s},
+                                 {u"retour"_s, u"1"_s},
+                                 {u"timeid"_s, u"2026-03-15 10:21:30"_s},
+                                 {u"cridi"_s, u"    0"_s}}});
         ListTable table(&model);
         table.resize(width, 200);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
         QHeaderView* header = table.horizontalHeader();
-        const int margins = 2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 8;
+        const int margins =
+            2 * table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 8;
         const QFontMetrics metrics(table.font());
-        const QList<std::pair<int, QString>> narrow{{1, u"0"_s}, {3, u"    1250000"_s}, {4, u"$"_s}};
+        const QList<std::pair<int, QString>> narrow{
+            {1, u"0"_s}, {3, u"    1250000"_s}, {4, u"$"_s}};
         for (const auto& [column, widest] : narrow) {
-            const int need = std::max(header->sectionSizeHint(column), metrics.horizontalAdvance(widest) + margins);
+            const int need = std::max(header->sectionSizeHint(column),
+                                      metrics.horizontalAdvance(widest) + margins);
             QVERIFY2(table.columnWidth(column) == need,
-                     qPrintable(u"column %1 is %2 wide, needs %3"_s.arg(column).arg(table.columnWidth(column)).arg(need)));
+                     qPrintable(u"column %1 is %2 wide, needs %3"_s.arg(column)
+                                    .arg(table.columnWidth(column))
+                                    .arg(need)));
         }
         // Where the list has room, the name reads whole.
         if (width >= 1100)
@@ -237,10 +258,12 @@ private slots:
     void cutLatinNameEndsWithItsEllipsis()
     {
         QFETCH(Qt::LayoutDirection, direction);
-        ListModel model({{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }}},
-                        false);
-        model.setRows({ServerRow{{u"nomproduit"_s,
-                                  u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural"_s}}});
+        ListModel model(
+            {{u"Produit"_s, [](const ServerRow& row, int) { return row.value(u"nomproduit"); }}},
+            false);
+        model.setRows({ServerRow{
+            {u"nomproduit"_s,
+             u"Televiseur Samsung 55 pouces 4K Ultra HD QLED noir avec support mural"_s}}});
         ListTable table(&model);
         table.setLayoutDirection(direction);
         table.resize(260, 120);
@@ -251,7 +274,8 @@ private slots:
         const QRect cell = table.visualRect(model.index(0, 0)).adjusted(1, 1, -1, -1);
         const QColor ground = painted.pixelColor(QPoint(cell.left() + 1, cell.top() + 1) * ratio);
         const auto inked = [&](int x, int y) {
-            return std::abs(painted.pixelColor(QPoint(x, y) * ratio).lightness() - ground.lightness()) > 80;
+            return std::abs(painted.pixelColor(QPoint(x, y) * ratio).lightness() -
+                            ground.lightness()) > 80;
         };
         int first = -1, last = -1;
         for (int x = cell.left(); x <= cell.right(); ++x)
@@ -275,7 +299,8 @@ private slots:
         };
         QVERIFY2(height(last - 5) * 2 < height(first),
                  qPrintable(QStringLiteral("ink %1 high at the right end, %2 at the left")
-                                .arg(height(last - 5)).arg(height(first))));
+                                .arg(height(last - 5))
+                                .arg(height(first))));
     }
 };
 

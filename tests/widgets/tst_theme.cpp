@@ -1,6 +1,6 @@
-#include "widgets/language.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
+#include "widgets/language.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
 
@@ -29,7 +29,8 @@ class TestTheme : public QObject
 
     static QJsonObject storedState(const PreferenceStore& store)
     {
-        return QJsonDocument::fromJson(store.text(QLatin1String(keys::themeMode))->toUtf8()).object();
+        return QJsonDocument::fromJson(store.text(QLatin1String(keys::themeMode))->toUtf8())
+            .object();
     }
 
 private slots:
@@ -69,7 +70,8 @@ private slots:
     void threeTogglesComeBack()
     {
         auto store = freshStore();
-        store->setText(QLatin1String(keys::themeMode), QStringLiteral(R"({"theme_mode":1,"default_theme_mode":1})"));
+        store->setText(QLatin1String(keys::themeMode),
+                       QStringLiteral(R"({"theme_mode":1,"default_theme_mode":1})"));
         bool systemDark = false;
         ThemeSwitcher switcher(*store, ThemeMode::Light, [&] { return systemDark; });
         QVERIFY(switcher.isDark());
@@ -109,15 +111,18 @@ private slots:
         const QColor platformWindow = QGuiApplication::palette().color(QPalette::Window);
         QVERIFY(platformWindow != darkPalette().color(QPalette::Window));
         applyTheme(true);
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window),
+                 darkPalette().color(QPalette::Window));
         QVERIFY(paletteIsDark(QGuiApplication::palette()));
 
         const QPalette platform = platformPalette();
         QCOMPARE(platform.color(QPalette::Window), platformWindow);
         QVERIFY(!paletteIsDark(platform));
         // Ours is back, set as before.
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Window), darkPalette().color(QPalette::Window));
-        QCOMPARE(QGuiApplication::palette().color(QPalette::Highlight), darkPalette().color(QPalette::Highlight));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Window),
+                 darkPalette().color(QPalette::Window));
+        QCOMPARE(QGuiApplication::palette().color(QPalette::Highlight),
+                 darkPalette().color(QPalette::Highlight));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_SetPalette));
     }
 
@@ -137,16 +142,16 @@ private slots:
         QTest::addColumn<QColor>("fill");
         QTest::addColumn<QColor>("expected");
         const QColor accent = QColor::fromRgb(240, 142, 12, shop::alphaByte(100));
-        QTest::newRow("white on deep purple") << false << QColor(Qt::white) << QColor(0x673ab7)
-                                              << QColor(Qt::white);
-        QTest::newRow("white on green") << false << QColor(Qt::white) << QColor(0x4caf50)
-                                        << QColor(Qt::black);
-        QTest::newRow("white on see-through accent, light") << false << QColor(Qt::white)
-                                                            << accent << QColor(Qt::black);
-        QTest::newRow("white on see-through accent, dark") << true << QColor(Qt::white) << accent
-                                                           << QColor(Qt::white);
-        QTest::newRow("no colour on amber") << true << QColor() << QColor(0xffc107)
-                                            << QColor(Qt::black);
+        QTest::newRow("white on deep purple")
+            << false << QColor(Qt::white) << QColor(0x673ab7) << QColor(Qt::white);
+        QTest::newRow("white on green")
+            << false << QColor(Qt::white) << QColor(0x4caf50) << QColor(Qt::black);
+        QTest::newRow("white on see-through accent, light")
+            << false << QColor(Qt::white) << accent << QColor(Qt::black);
+        QTest::newRow("white on see-through accent, dark")
+            << true << QColor(Qt::white) << accent << QColor(Qt::white);
+        QTest::newRow("no colour on amber")
+            << true << QColor() << QColor(0xffc107) << QColor(Qt::black);
     }
 
     void keptOrInk()
