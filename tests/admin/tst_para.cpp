@@ -266,9 +266,9 @@ void TestPara::qrCardOpensWhole()
         const QLabel* card = shown();
         if (!card)
             return false;
-        const QSizeF page = card->pixmap().deviceIndependentSize();
+        const QSizeF drawn = card->pixmap().deviceIndependentSize();
         const QSize view = scroll->viewport()->size();
-        return page.width() >= view.width() * 0.8 || page.height() >= view.height() * 0.8;
+        return drawn.width() >= view.width() * 0.8 || drawn.height() >= view.height() * 0.8;
     };
     QTRY_VERIFY(fitted());
     const QSize card = shown()->size();

@@ -318,7 +318,7 @@ class TestDialogsOnScreen : public QObject
                                     .arg(dialog->width())
                                     .arg(dialog->height()));
             if (!checkOnScreen(dialog))
-                m_faults.last().prepend(where + u" with a long message: ");
+                m_faults.last().prepend(where + u" with a long message: "_s);
             label->clear();
             label->setVisible(shown);
         }
