@@ -656,11 +656,11 @@ private slots:
                     while (panel && panel->objectName() != u"card")
                         panel = panel->parentWidget();
                     QVERIFY2(panel, qPrintable(name));
-                    QWidget* page = panel->parentWidget();
+                    QWidget* panelGround = panel->parentWidget();
                     const QImage around =
-                        page->grab().toImage().convertToFormat(QImage::Format_RGB32);
-                    const QPoint edge = panel->mapTo(page, QPoint(0, panel->height() / 2));
-                    const QColor pageColour = page->palette().color(QPalette::Window);
+                        panelGround->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    const QPoint edge = panel->mapTo(panelGround, QPoint(0, panel->height() / 2));
+                    const QColor pageColour = panelGround->palette().color(QPalette::Window);
                     double best = 1;
                     for (int x = std::max(0, edge.x() - 1); x <= edge.x() + 4 && x < around.width();
                          ++x)

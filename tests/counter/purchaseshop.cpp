@@ -369,14 +369,17 @@ QString Hands::returnByBarcode(const QString& codebar)
     QTest::keyClicks(field, codebar);
     // Open lines of the code that differ are listed: the seller takes the first, the newest.
     QListWidget* choices = nullptr;
-    QTest::qWaitFor(
-        [&] {
-            choices = desk->dialog()
-                          ? desk->dialog()->findChild<QListWidget*>(QStringLiteral("returnChoices"))
-                          : nullptr;
-            return !returned.isEmpty() || choices;
-        },
-        5000);
+    if (!QTest::qWaitFor(
+            [&] {
+                choices =
+                    desk->dialog()
+                        ? desk->dialog()->findChild<QListWidget*>(QStringLiteral("returnChoices"))
+                        : nullptr;
+                return !returned.isEmpty() || choices;
+            },
+            5000)) {
+        qWarning("F3 neither returned %s nor listed its lines", qPrintable(codebar));
+    }
     if (choices && returned.isEmpty())
         QTest::keyClick(choices, Qt::Key_Return);
     if (returned.isEmpty())

@@ -149,7 +149,7 @@ private slots:
         QSignalSpy returned(made.get(), &ReturnDesk::lineReturned);
         QLineEdit* field = fieldOf(*made);
         // Typed with no pause: the second waits while the first is posted.
-        for (const QString code : {QStringLiteral("222"), QStringLiteral("111")}) {
+        for (const QString& code : {QStringLiteral("222"), QStringLiteral("111")}) {
             QTest::keyClicks(field, code);
             QTest::keyClick(field, Qt::Key_Return);
         }

@@ -219,9 +219,9 @@ private slots:
                                   QFileDevice::WriteOther | QFileDevice::ExeOther;
         for (const QString& suffix : {u""_s, u"-wal"_s, u"-shm"_s}) {
             QVERIFY2(QFileInfo::exists(path + suffix), qPrintable(suffix));
-            const QFileDevice::Permissions mode = QFileInfo(path + suffix).permissions();
-            QVERIFY(mode.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-            QVERIFY2(!(mode & groupOrOther), qPrintable(suffix));
+            const QFileDevice::Permissions rights = QFileInfo(path + suffix).permissions();
+            QVERIFY(rights.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QVERIFY2(!(rights & groupOrOther), qPrintable(suffix));
         }
     }
 
