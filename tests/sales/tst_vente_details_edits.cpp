@@ -286,7 +286,9 @@ private slots:
         QuestionSeam::setNextAnswer(0);
         QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
         QVERIFY(loaded.wait());
-        QCOMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("1000.00DA"));
+        // The page also reads again after every stored write, so an earlier read may land
+        // first: the cards end on the edited line.
+        QTRY_COMPARE(m_screen->cards().at(0)->figure(), QStringLiteral("1000.00DA"));
         QCOMPARE(m_screen->shown().first().value(u"qt"), QStringLiteral("2"));
     }
 
