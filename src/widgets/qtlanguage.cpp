@@ -28,9 +28,11 @@ QtLanguage::~QtLanguage()
 
 void QtLanguage::apply()
 {
-    const Language language = Language::read(m_store);
-    const QLocale locale(language.isFrench() ? QLocale::French : QLocale::Arabic,
-                         language.isFrench() ? QLocale::France : QLocale::Algeria);
+    // Before a language is chosen the shop's first screens speak French, left to right.
+    const std::optional<QString> chosen = m_store.text(QLatin1String(keys::langage));
+    const bool french = !chosen || chosen->isEmpty() || Language::read(m_store).isFrench();
+    const QLocale locale(french ? QLocale::French : QLocale::Arabic,
+                         french ? QLocale::France : QLocale::Algeria);
     QLocale::setDefault(locale);
     QCoreApplication::removeTranslator(m_translator);
     m_loaded = m_translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -38,7 +40,7 @@ void QtLanguage::apply()
     if (m_loaded)
         QCoreApplication::installTranslator(m_translator);
     // Screens set their own direction; this one reaches what Qt opens on its own.
-    QGuiApplication::setLayoutDirection(language.direction());
+    QGuiApplication::setLayoutDirection(french ? Qt::LeftToRight : Qt::RightToLeft);
 }
 
 } // namespace shop

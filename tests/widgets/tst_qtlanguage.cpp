@@ -42,6 +42,16 @@ private slots:
         QCOMPARE(QLocale().language(), QLocale::Arabic);
         QCOMPARE(QGuiApplication::layoutDirection(), Qt::RightToLeft);
     }
+
+    // A shop's first start, before its language is chosen: its French forms stay left to right.
+    void nothingChosenStaysFrench()
+    {
+        PreferenceStore& store = PreferenceStore::instance();
+        store.setText(QLatin1String(keys::langage), QString());
+        QtLanguage language(store);
+        QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
+        QCOMPARE(QLocale().language(), QLocale::French);
+    }
 };
 
 QTEST_MAIN(TestQtLanguage)
