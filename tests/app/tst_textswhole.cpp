@@ -415,6 +415,17 @@ class TestTextsWhole : public QObject
         QTest::newRow("Arabic") << false;
     }
 
+    static void bothLanguagesDayAndNight()
+    {
+        QTest::addColumn<bool>("french");
+        QTest::addColumn<bool>("night");
+        for (const bool french : {true, false})
+            for (const bool night : {false, true})
+                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
+                                                         night ? u"night"_s : u"day"_s)))
+                    << french << night;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -1388,16 +1399,7 @@ private slots:
         edit->close();
     }
 
-    void pickingACreditClientKeepsTheWindow_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::addColumn<bool>("night");
-        for (const bool french : {true, false})
-            for (const bool night : {false, true})
-                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
-                                                         night ? u"night"_s : u"day"_s)))
-                    << french << night;
-    }
+    void pickingACreditClientKeepsTheWindow_data() { bothLanguagesDayAndNight(); }
 
     // A client of a long name, owing on sixty-character products, picked from the credit
     // page's search as a seller does: the window stays the screen's size, the page's buttons
@@ -1995,16 +1997,7 @@ private slots:
         details->close();
     }
 
-    void dashboardReadsAtAGlance_data()
-    {
-        QTest::addColumn<bool>("french");
-        QTest::addColumn<bool>("night");
-        for (const bool french : {true, false})
-            for (const bool night : {false, true})
-                QTest::newRow(qPrintable(u"%1, %2"_s.arg(french ? u"French"_s : u"Arabic"_s,
-                                                         night ? u"night"_s : u"day"_s)))
-                    << french << night;
-    }
+    void dashboardReadsAtAGlance_data() { bothLanguagesDayAndNight(); }
 
     // The dashboard beside the menu: every money figure and count at least as large as the
     // captions of its card (and never below the figures' smallest size); the best and least
