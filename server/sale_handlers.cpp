@@ -443,8 +443,26 @@ void addSaleEndpoints(Endpoints& e)
     e.addWrite(u"retour.php"_s, {u"nom"_s}, markReturned);
     // The history's line edit; the program also posts the line's average cost and profit
     // (`prixg2`, `priixbini2`) moved with its cost, which a body without them leaves as stored.
+    // With `retour_lu`, the return price the edit was made from, as read: refused (409) when
+    // the line no longer holds it, so that a screen read before another till took the line
+    // back (or undid its return) never posts its old return price over the new one. Without
+    // it (older programs) the edit is stored as before.
     e.addWrite(u"vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
         const qint64 idd = f.rowId(u"id"_s);
+        QString where = u"`idd` = ?"_s;
+        QVariantList values{idd};
+        if (const std::optional<QString> read = f.get(u"retour_lu"_s)) {
+            QSqlQuery q = c.db.exec(u"SELECT `retour` FROM `sale_lines` WHERE `idd` = ?"_s, {idd});
+            if (!q.next())
+                throw HttpError::notFound(u"no sale line %1"_s.arg(idd));
+            if (q.value(0).toString() != *read)
+                throw HttpError(
+                    409, u"sale line %1 has the return price %2 meanwhile, not %3"_s.arg(idd).arg(
+                             q.value(0).toString(), *read));
+            // The same statement decides again, for two servers on one database.
+            where += u" AND `retour` = ?"_s;
+            values << *read;
+        }
         updatePosted(c.db, u"sale_lines"_s, f,
                      {{u"prixg"_s, u"prixg"_s},
                       {u"prixt"_s, u"prixt"_s},
@@ -453,7 +471,7 @@ void addSaleEndpoints(Endpoints& e)
                       {u"retour"_s, u"retour"_s},
                       {u"prixg2"_s, u"prixg2"_s},
                       {u"priixbini2"_s, u"prixbene2"_s}},
-                     u"`idd` = ?"_s, {idd});
+                     where, values);
     });
     e.addWrite(u"edit_time_vente.php"_s, {u"id"_s}, [](Context& c, const Form& f) {
         const qint64 idd = f.rowId(u"id"_s);

@@ -107,6 +107,8 @@ void followAverage(FormFields& form, const ServerRow& line)
 FormFields forLine(FormFields form, const ServerRow& line)
 {
     followAverage(form, line);
+    if (line.contains(u"retour"))
+        form.append({QStringLiteral("retour_lu"), line.value(u"retour")});
     const Result<sale::LineKind> kind = sale::lineKind(line);
     const bool returnLine = kind && *kind == sale::LineKind::ReturnLine;
     const bool givenBack = givenBackAlready(line);
@@ -139,31 +141,34 @@ FormFields deleteForm(const QString& idd)
 }
 
 void postEach(const QString& script, const QList<LinePost>& posts, QObject* context,
-              std::function<void(const QStringList& failed)> done)
+              std::function<void(const QStringList& failed, const QStringList& changed)> done)
 {
     if (posts.isEmpty()) {
-        done({});
+        done({}, {});
         return;
     }
     struct Batch {
         qsizetype waiting = 0;
-        QList<bool> failed;
+        QList<WriteResult> results;
     };
     auto batch = std::make_shared<Batch>();
     batch->waiting = posts.size();
-    batch->failed.fill(false, posts.size());
+    batch->results.resize(posts.size());
     for (qsizetype i = 0; i < posts.size(); ++i) {
         LocalServer::write(script, posts[i].fields, LocalServer::newWriteKey(), context,
                            [batch, i, posts, done](const WriteResult& result) {
-                               batch->failed[i] = !result.ok;
+                               batch->results[i] = result;
                                if (--batch->waiting > 0)
                                    return;
-                               QStringList failed;
+                               QStringList failed, changed;
                                for (qsizetype k = 0; k < posts.size(); ++k) {
-                                   if (batch->failed[k])
-                                       failed.append(posts[k].idd);
+                                   if (batch->results[k].ok)
+                                       continue;
+                                   failed.append(posts[k].idd);
+                                   if (batch->results[k].status == 409)
+                                       changed.append(posts[k].idd);
                                }
-                               done(failed);
+                               done(failed, changed);
                            });
     }
 }

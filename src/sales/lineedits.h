@@ -36,6 +36,8 @@ Result<FormFields> lineEditForm(const QString& idd, const EditTexts& texts,
 // edit turns it into a sale.
 // A line already given back (marked returned at its whole price) stays so: its `retour`
 // follows the sale price typed, the whole price, never a lower one.
+// The body also carries `retour_lu`, the line's `retour` as read: the server refuses the edit
+// when another till took the line back (or undid its return) since.
 FormFields forLine(FormFields form, const ServerRow& line);
 // A typed return price is stored as typed or refused, never replaced. Refused: above the sale
 // price (it would give back more than was paid); above 0 on a line already given back, other
@@ -55,12 +57,13 @@ Result<FormFields> redateForm(const QString& idd, const QString& day);
 FormFields deleteForm(const QString& idd);
 
 // Posts one body per line to `script`, all started at once, and calls `done` once every post
-// has answered, with the idds whose post failed (in the order given).
+// has answered, with the idds whose post failed (in the order given), and among them those the
+// server refused because the line changed meanwhile (409).
 struct LinePost {
     QString idd;
     FormFields fields;
 };
 void postEach(const QString& script, const QList<LinePost>& posts, QObject* context,
-              std::function<void(const QStringList& failed)> done);
+              std::function<void(const QStringList& failed, const QStringList& changed)> done);
 
 } // namespace shop::history

@@ -130,7 +130,8 @@ private:
     bool isSelected(const ServerRow& line) const;
     // After a line action's posts: the lines posted leave the selection, those that failed
     // stay and are counted in a message; true when none failed.
-    bool settle(const QList<history::LinePost>& posts, const QStringList& failed);
+    bool settle(const QList<history::LinePost>& posts, const QStringList& failed,
+                const QStringList& changed);
     QList<history::LinePost> postsFor(const std::function<FormFields(const QString&)>& body) const;
     void removeLine(const QString& idd);
 

@@ -57,7 +57,8 @@ vente_details::postsFor(const std::function<FormFields(const QString&)>& body) c
     return posts;
 }
 
-bool vente_details::settle(const QList<history::LinePost>& posts, const QStringList& failed)
+bool vente_details::settle(const QList<history::LinePost>& posts, const QStringList& failed,
+                           const QStringList& changed)
 {
     for (const history::LinePost& post : posts) {
         if (!failed.contains(post.idd))
@@ -67,11 +68,19 @@ bool vente_details::settle(const QList<history::LinePost>& posts, const QStringL
     emit actionDone();
     if (failed.isEmpty())
         return true;
-    const QString message =
-        m_language
-            .pick(u"%1 ligne(s) non enregistrée(s) : elles restent sélectionnées.",
-                  u"لم يتم حفظ %1 سطر(أسطر)، وتبقى محددة.")
-            .arg(failed.size());
+    QString message = m_language
+                          .pick(u"%1 ligne(s) non enregistrée(s) : elles restent sélectionnées.",
+                                u"لم يتم حفظ %1 سطر(أسطر)، وتبقى محددة.")
+                          .arg(failed.size());
+    // Another till took a line back (or undid its return) since this screen read it: the
+    // lines are read again, and the seller edits them as they are now.
+    if (!changed.isEmpty())
+        message += u' ' + m_language
+                              .pick(u"Une autre caisse a changé %1 ligne(s) entre-temps (un "
+                                    u"retour) : la liste est relue, modifiez-la(les) de nouveau.",
+                                    u"غيّر صندوق آخر %1 سطر(أسطر) في هذه الأثناء (إرجاع): "
+                                    u"أعيدت قراءة القائمة، عدّلها من جديد.")
+                              .arg(changed.size());
     QuestionSeam::ask(this, Question{QString(), message, {QStringLiteral("OK")}}, [](int) {});
     return false;
 }
@@ -175,23 +184,23 @@ QDialog* vente_details::openLineEdit()
                 }
                 return form;
             });
-            history::postEach(
-                QStringLiteral("vente.php"), posts, this,
-                [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
-                    // The dialog closes on an edited line the table shows; one
-                    // hidden by the text search leaves it open for the next.
-                    bool shown = false;
-                    for (const history::LinePost& post : posts) {
-                        for (const ServerRow& line : std::as_const(fil))
-                            shown = shown || (!failed.contains(post.idd) &&
-                                              sameIdd(line.value(u"idd"), post.idd));
-                    }
-                    if (!settle(posts, failed) || !shown)
-                        return;
-                    m_editTexts = {};
-                    if (dialog)
-                        dialog->close();
-                });
+            history::postEach(QStringLiteral("vente.php"), posts, this,
+                              [this, posts, dialog = QPointer<QDialog>(dialog)](
+                                  const QStringList& failed, const QStringList& changed) {
+                                  // The dialog closes on an edited line the table shows; one
+                                  // hidden by the text search leaves it open for the next.
+                                  bool shown = false;
+                                  for (const history::LinePost& post : posts) {
+                                      for (const ServerRow& line : std::as_const(fil))
+                                          shown = shown || (!failed.contains(post.idd) &&
+                                                            sameIdd(line.value(u"idd"), post.idd));
+                                  }
+                                  if (!settle(posts, failed, changed) || !shown)
+                                      return;
+                                  m_editTexts = {};
+                                  if (dialog)
+                                      dialog->close();
+                              });
         });
     });
     openDialog(dialog, {}, DialogOpening::Modeless);
@@ -258,15 +267,15 @@ QDialog* vente_details::openRedate()
         message->clear();
         const QList<history::LinePost> posts = postsFor(
             [picked](const QString& idd) { return history::redateForm(idd, picked).value(); });
-        history::postEach(
-            QStringLiteral("edit_time_vente.php"), posts, this,
-            [this, posts, dialog = QPointer<QDialog>(dialog)](const QStringList& failed) {
-                if (!settle(posts, failed))
-                    return;
-                m_redateDay.clear();
-                if (dialog)
-                    dialog->close();
-            });
+        history::postEach(QStringLiteral("edit_time_vente.php"), posts, this,
+                          [this, posts, dialog = QPointer<QDialog>(dialog)](
+                              const QStringList& failed, const QStringList& changed) {
+                              if (!settle(posts, failed, changed))
+                                  return;
+                              m_redateDay.clear();
+                              if (dialog)
+                                  dialog->close();
+                          });
     });
     openDialog(dialog, {}, DialogOpening::Modeless);
     return dialog;
@@ -283,7 +292,7 @@ void vente_details::deleteSelected()
             return;
         const QList<history::LinePost> posts = postsFor(&history::deleteForm);
         history::postEach(QStringLiteral("supvente.php"), posts, this,
-                          [this, posts](const QStringList& failed) {
+                          [this, posts](const QStringList& failed, const QStringList& changed) {
                               for (const history::LinePost& post : posts) {
                                   if (!failed.contains(post.idd))
                                       removeLine(post.idd);
@@ -294,7 +303,7 @@ void vente_details::deleteSelected()
                                   refreshPeriod();
                               else
                                   showRows(fil);
-                              settle(posts, failed);
+                              settle(posts, failed, changed);
                           });
     });
 }

@@ -39,6 +39,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1652,6 +1653,80 @@ private slots:
             const ServerRow row = creditRowOf(line.bon);
             QCOMPARE(row.value(u"prixt").toLongLong() - row.value(u"cridii").toLongLong(), owed);
         }
+        at(QDate(2026, 3, 15), 10);
+    }
+
+    // The sales history opened at one till, the line taken back at another, then edited on
+    // the history as it was read: the return stands (its refund is not undone, the line
+    // cannot be given back twice) and the seller is told, in the screen's language.
+    void staleLineEditKeepsAnotherTillsReturn_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("bon");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("French") << u"Francer"_s << u"8801"_s
+                                << u"Une autre caisse a changé 1 ligne(s) entre-temps"_s;
+        QTest::newRow("Arabic") << u"arabe"_s << u"8802"_s
+                                << u"غيّر صندوق آخر 1 سطر(أسطر) في هذه الأثناء"_s;
+    }
+    void staleLineEditKeepsAnotherTillsReturn()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, bon);
+        QFETCH(QString, told);
+        at(QDate(2026, 10, 5));
+        sell(cartLine("Gant", "8800", "800", "1"), bon, 1);
+        PreferenceStore::instance().setText("langage", language);
+        const auto french =
+            qScopeGuard([] { PreferenceStore::instance().setText("langage", "Francer"); });
+        vente_details screen;
+        QSignalSpy loaded(&screen, &vente_details::linesLoaded);
+        QSignalSpy credits(&screen, &vente_details::creditsLoaded);
+        screen.show();
+        QVERIFY(loaded.count() > 0 || loaded.wait());
+        QVERIFY(credits.count() > 0 || credits.wait());
+        QTest::keyClicks(screen.dateSearchField(), u"2026-10-05"_s);
+        QTest::mouseClick(screen.searchButton(), Qt::LeftButton);
+        const QString idd = sold(bon).first.value(u"idd");
+        screen.onSelectedRow(true, idd);
+        // The other till (another program: this one hears nothing of it): the line taken
+        // back from its today's panel, 800 out of its drawer.
+        m_server.write(QStringLiteral("retour.php"), {{"nom", idd}, {"par", "idd"}});
+        QCOMPARE(sold(bon).first.value(u"retour"), u"800"_s);
+        // This till corrects the line's cost, from the line as its screen read it.
+        QuestionSeam::clearAsked();
+        QDialog* dialog = screen.openLineEdit();
+        const QStringList texts{"300", "800", "0", "1"};
+        const char* names[] = {"purchase", "sale", "return", "quantity"};
+        for (int i = 0; i < 4; ++i) {
+            auto* field = dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]));
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::keyClicks(field, texts[i]);
+        }
+        QSignalSpy done(&screen, &vente_details::actionDone);
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        QVERIFY(done.wait() || !done.isEmpty());
+        QCOMPARE(sold(bon).first.value(u"retour"), u"800"_s);
+        QCOMPARE(sold(bon).first.value(u"prixg"), u"100"_s);
+        QVERIFY(!QuestionSeam::asked().isEmpty());
+        QVERIFY2(QuestionSeam::asked().last().text.contains(told),
+                 qPrintable(QuestionSeam::asked().last().text));
+        // Read again, the same edit lands and the line stays returned.
+        QVERIFY(QTest::qWaitFor([&] { return loaded.count() >= 2; }, 5000));
+        done.clear();
+        if (dialog && dialog->isVisible())
+            dialog->close();
+        screen.onSelectedRow(true, idd);
+        dialog = screen.openLineEdit();
+        for (int i = 0; i < 4; ++i)
+            dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))->setText(texts[i]);
+        QuestionSeam::setNextAnswer(0);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
+        QVERIFY(done.wait() || !done.isEmpty());
+        QCOMPARE(sold(bon).first.value(u"prixg"), u"300"_s);
+        QCOMPARE(sold(bon).first.value(u"retour"), u"800"_s);
         at(QDate(2026, 3, 15), 10);
     }
 

@@ -120,7 +120,8 @@ private slots:
                                                                    {"stock", "2"},
                                                                    {"retour", "0"},
                                                                    {"prixg2", "1200.0"},
-                                                                   {"priixbini2", "300.0"}}));
+                                                                   {"priixbini2", "300.0"},
+                                                                   {"retour_lu", "0"}}));
         QCOMPARE(formValue(posts.at(1), "id"), QStringLiteral("11"));
         QVERIFY(m_screen->selection().isEmpty());
         QTRY_VERIFY(!alive);

@@ -230,6 +230,40 @@ private slots:
         QCOMPARE(creditOf(row)[u"cridii"_s].toString(), u"1300"_s);
     }
 
+    // The history's line edit of a screen read before another till took the line back: its
+    // old return price would undo the return, and the line could be given back twice.
+    void lineEditFromAStaleReturnPrice()
+    {
+        f.write(u"advente.php"_s, saleLine(u"Jean"_s));
+        const QString sold = iddOf(0);
+        const auto edit = [&](const QString& retour, const QString& read) {
+            Pairs form{{u"id"_s, sold},        {u"prixg"_s, u"450"_s},
+                       {u"prixt"_s, u"650"_s}, {u"priixbini"_s, u"200.0"_s},
+                       {u"stock"_s, u"1"_s},   {u"retour"_s, retour}};
+            if (!read.isNull())
+                form.append({u"retour_lu"_s, read});
+            return status(u"vente.php"_s, form);
+        };
+        // Till A reads the line (no return price), till B takes it back by its mark.
+        f.write(u"retour.php"_s, {{u"nom"_s, sold}, {u"par"_s, u"idd"_s}, {u"ligne"_s, u"0"_s}});
+        QCOMPARE(edit(u"0"_s, u"0"_s), 409);
+        QCOMPARE(lines(u"retour"_s), QStringList{u"650"_s});
+        QCOMPARE(lines(u"prixg"_s), QStringList{u"400"_s});
+        // It is still returned once: a second return is refused.
+        QCOMPARE(status(u"retour.php"_s, {{u"nom"_s, sold}, {u"par"_s, u"idd"_s}}), 409);
+        // Read again, A's edit lands, the return kept.
+        QCOMPARE(edit(u"650"_s, u"650"_s), 200);
+        QCOMPARE(lines(u"prixg"_s), QStringList{u"450"_s});
+        QCOMPARE(lines(u"retour"_s), QStringList{u"650"_s});
+        // A line no longer there is not found; an older program's body is stored as before.
+        QCOMPARE(
+            status(u"vente.php"_s,
+                   {{u"id"_s, u"987654"_s}, {u"retour"_s, u"0"_s}, {u"retour_lu"_s, u"650"_s}}),
+            404);
+        f.write(u"vente.php"_s, {{u"id"_s, sold}, {u"retour"_s, u"0"_s}});
+        QCOMPARE(lines(u"retour"_s), QStringList{u"0"_s});
+    }
+
     // Deleting the record of a return undoes the return: the sold line is a sale again on
     // its own day, never a return moved onto it.
     void deletingAReturnLineUndoesItsMark()
