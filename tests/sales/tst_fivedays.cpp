@@ -212,7 +212,7 @@ class TestFiveDays : public QObject
         // The ticket goes to the printer once the purchase is stored; the printer prints it.
         if (QTest::qWaitFor([&] { return m_printer->requests().size() > jobs; }, 8000))
             m_printer->finish(PrintService::Outcome::Printed);
-        if (!(finished.wait(8000) || !finished.isEmpty()) ||
+        if (!(!finished.isEmpty() || finished.wait(8000)) ||
             !QTest::qWaitFor([&] { return m_a->cart().isEmpty(); }, 5000))
             return QTest::qFail("the client's purchase was not recorded", __FILE__, __LINE__),
                    QString();
@@ -260,7 +260,7 @@ class TestFiveDays : public QObject
         QCOMPARE(icons.size(), 1);
         QSignalSpy taken(desk, &ReturnDesk::lineReturned);
         QTest::mouseClick(icons.first(), Qt::LeftButton);
-        QVERIFY2(taken.wait(5000) || !taken.isEmpty(), qPrintable(desk->message()));
+        QVERIFY2(!taken.isEmpty() || taken.wait(5000), qPrintable(desk->message()));
         QCOMPARE(taken.first().first().toString(), idd);
         if (desk->dialog())
             desk->dialog()->close();
@@ -325,7 +325,7 @@ class TestFiveDays : public QObject
             3000));
         QTest::keyClicks(dialog->findChild<QLineEdit*>(u"paymentField"_s), QString::number(amount));
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"ok"_s), Qt::LeftButton);
-        QVERIFY(written.wait(8000) || !written.isEmpty());
+        QVERIFY(!written.isEmpty() || written.wait(8000));
         m_owed[bon] -= amount;
         m_drawer[today()] += amount;
     }
@@ -391,7 +391,7 @@ class TestFiveDays : public QObject
         QSignalSpy done(&screen, &vente_details::actionDone);
         QuestionSeam::setNextAnswer(0);
         QTest::mouseClick(dialog->findChild<QPushButton*>(u"modifier"_s), Qt::LeftButton);
-        QVERIFY(done.wait() || !done.isEmpty());
+        QVERIFY(!done.isEmpty() || done.wait());
     }
 
     // --- what the screens show ----------------------------------------------------------------
@@ -478,8 +478,8 @@ class TestFiveDays : public QObject
             if (m_closed.contains(it.key()))
                 QVERIFY2(shown == m_closed.value(it.key()),
                          qPrintable(u"%1 shows %2, it showed %3"_s.arg(
-                             what, QString::fromLatin1(toString(shown)),
-                             QString::fromLatin1(toString(m_closed.value(it.key()))))));
+                             what, QString::fromUtf8(toString(shown)),
+                             QString::fromUtf8(toString(m_closed.value(it.key()))))));
             else
                 m_closed.insert(it.key(), shown);
         }

@@ -1707,7 +1707,7 @@ private slots:
         QSignalSpy done(&screen, &vente_details::actionDone);
         QuestionSeam::setNextAnswer(0);
         QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
-        QVERIFY(done.wait() || !done.isEmpty());
+        QVERIFY(!done.isEmpty() || done.wait());
         QCOMPARE(sold(bon).first.value(u"retour"), u"800"_s);
         QCOMPARE(sold(bon).first.value(u"prixg"), u"100"_s);
         QVERIFY(!QuestionSeam::asked().isEmpty());
@@ -1724,7 +1724,7 @@ private slots:
             dialog->findChild<QLineEdit*>(QString::fromLatin1(names[i]))->setText(texts[i]);
         QuestionSeam::setNextAnswer(0);
         QTest::mouseClick(dialog->findChild<QPushButton*>("modifier"), Qt::LeftButton);
-        QVERIFY(done.wait() || !done.isEmpty());
+        QVERIFY(!done.isEmpty() || done.wait());
         QCOMPARE(sold(bon).first.value(u"prixg"), u"300"_s);
         QCOMPARE(sold(bon).first.value(u"retour"), u"800"_s);
         at(QDate(2026, 3, 15), 10);
