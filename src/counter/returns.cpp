@@ -605,6 +605,10 @@ void ReturnDesk::takeBack(const ServerRow& sold, qsizetype position, bool record
                               u"Vérifiez les ventes avant de le refaire.",
                               u"الخادم لا يستجيب: الإرجاع غير مؤكد. تحقق من المبيعات قبل إعادته.")
                         : m_host.language.pick(french, arabic));
+                // Another till took it back: the held lines learn it, so that neither F3 nor
+                // a bon offers it again.
+                if (taken.fault == sale::TakeBack::Fault::AlreadyReturned && !taken.unanswered)
+                    m_host.reloadSales();
                 done(taken);
                 return;
             }
@@ -1057,9 +1061,13 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
                                  shown->done.handBack += taken.handBack;
                                  shown->say();
                                  m_host.reloadCatalogue();
+                             }
+                             // Taken back here, or by another till (the seller is told so):
+                             // either way the line is no longer offered.
+                             if (ok || (taken.fault == sale::TakeBack::Fault::AlreadyReturned &&
+                                        !taken.unanswered))
                                  shown->lines.removeIf(
                                      [&idd](const ServerRow& l) { return l.value(u"idd") == idd; });
-                             }
                              shown->redraw();
                          });
             });

@@ -213,6 +213,12 @@ void TodaySales::returnChecked(const ServerRow& row, const QString& idd, int tri
                 emit returnUnchecked();
             else
                 emit returnFailed(taken.fault);
+            // Another till took it back: the server holds it returned, so it is offered no
+            // more.
+            if (!taken.unanswered && taken.fault == sale::TakeBack::Fault::AlreadyReturned) {
+                m_fil.removeOne(row);
+                m_venteau.removeOne(row);
+            }
             emit changed();
             return;
         }

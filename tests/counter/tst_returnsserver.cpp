@@ -85,6 +85,49 @@ private slots:
         QCOMPARE(lines.at(1).value(u"retour"), "0");
     }
 
+    // Two counters show the same bon in their return-by-bon lists; the first takes its first
+    // line back, then the second presses that line's icon: refused and told, and the line is
+    // no longer offered there, so that a second press cannot ask the server again.
+    void bonListDropsALineTakenBackElsewhere()
+    {
+        auto first = m_shop.counterWithCart(m_shop.server().baseUrl());
+        QVERIFY(CounterOnServer::record(*first, CounterCommand::RecordAndClear));
+        const QString bon = stored(first.get()).value(0).value(u"numbon");
+        QVERIFY(!bon.isEmpty());
+        auto second = m_shop.counterWithCart(m_shop.server().baseUrl());
+        const auto icons = [](ReturnDesk* desk) {
+            QList<QToolButton*> shown;
+            if (QDialog* dialog = desk->dialog(); dialog && dialog->objectName() == u"bonDialog")
+                for (QToolButton* icon : dialog->findChildren<QToolButton*>("returnLine"))
+                    if (icon->isVisible() && icon->isEnabled())
+                        shown << icon;
+            return shown;
+        };
+        for (enter* counter : {first.get(), second.get()}) {
+            ReturnDesk* desk = counter->returnDesk();
+            QTest::mouseClick(counter->findChild<QToolButton*>("retourDate"), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([&] { return desk->dialog(); }, 3000));
+            auto* field = desk->dialog()->findChild<QLineEdit*>("returnField");
+            QTest::keyClicks(field, bon);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(QTest::qWaitFor([&] { return icons(desk).size() == 2; }, 5000));
+        }
+        QSignalSpy returned(first->returnDesk(), &ReturnDesk::lineReturned);
+        QTest::mouseClick(icons(first->returnDesk()).first(), Qt::LeftButton);
+        QVERIFY(!returned.isEmpty() || returned.wait(5000));
+
+        ReturnDesk* stale = second->returnDesk();
+        QSignalSpy refused(stale, &ReturnDesk::lineReturned);
+        QTest::mouseClick(icons(stale).first(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return stale->message().contains(u"Déjà retourné"); }, 5000));
+        QVERIFY(refused.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return icons(stale).size() == 1; }, 3000));
+        int returnLines = 0;
+        for (const ServerRow& line : stored(first.get()))
+            returnLines += line.value(u"nomproduit").endsWith(u"(R)");
+        QCOMPARE(returnLines, 0); // both lines were sold today: the mark alone
+    }
+
     // Two counters hold the same bon's lines in their return dialogs; the first takes "111"
     // back, then the second tries: the server refuses it, and the second seller is told the
     // line was taken back already, with nothing to hand back. One return line, one mark.

@@ -573,6 +573,25 @@ private slots:
         setWriteCheckPace(1000ms, 6);
     }
 
+    // Another till took the line back since the panel read the day: the server refuses the
+    // mark, the seller is told so in the panel's language, and the line is no longer offered.
+    void aLineTakenBackElsewhereLeavesTheLists()
+    {
+        m_peer.serveWrite(QStringLiteral("retour.php"), Fixture{409, {}});
+        m_peer.serveRead(QStringLiteral("venteh.php"), Fixture{200, R"json([
+  {"idd": "2", "nomproduit": "Savon", "prixt": "1500", "qt": "1", "retour": "1500", "numbon": "7", "codebar": "612"}
+])json"});
+        Day day;
+        load(day);
+        day.panel.searchField()->setText(QStringLiteral("a"));
+        day.panel.offlineList()->cellWidget(1, 6)->findChild<QToolButton*>("return")->click();
+        QTRY_VERIFY2(day.panel.message()->text().contains(u"Déjà retourné"),
+                     qPrintable(day.panel.message()->text()));
+        QTRY_COMPARE(names(day.sales.fil()), (QStringList{"abc shampoo", "Gel ABC"}));
+        QCOMPARE(names(day.sales.venteau()), (QStringList{"abc shampoo", "Gel ABC"}));
+        QCOMPARE(m_peer.requestsTo("/torvane/retour.php").size(), 1);
+    }
+
     void returns_data()
     {
         QTest::addColumn<bool>("online");
