@@ -2,7 +2,6 @@
 
 #include "admin/updatecheck.h"
 #include "records/clock.h"
-#include "records/datepatterns.h"
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -22,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -134,6 +134,7 @@ void MyHomePage::followLanguage()
     m_langage = PreferenceStore::instance().text(QLatin1String(keys::langage)).value_or(QString());
     setLayoutDirection(language.direction());
     m_menu->setLanguage(language);
+    showClock();
     delete m_appBar;
     buildAppBar(language);
     delete m_todayPanel;
@@ -246,7 +247,11 @@ void MyHomePage::openProfile()
 void MyHomePage::showClock()
 {
     m_clock->setText(clockText(m_clockValue));
-    m_dateLabel->setText(formatDate(Clock::today(), DatePattern::WeekdayDayMonth));
+    // Day and month names in the menu's language: the English ones read as foreign words.
+    const bool french = Language::read(PreferenceStore::instance()).isFrench();
+    const QLocale locale(french ? QLocale::French : QLocale::Arabic,
+                         french ? QLocale::France : QLocale::Algeria);
+    m_dateLabel->setText(locale.toString(Clock::today(), QStringLiteral("ddd d MMM yyyy")));
 }
 
 void MyHomePage::tick()

@@ -90,9 +90,10 @@ private slots:
         screen.resize(1280, 800);
         screen.show();
         QCOMPARE(textOf(screen, "grosstockanne"), QStringLiteral("Total: 0.00DA"));
-        QCOMPARE(textOf(screen, "moinsmois"), QStringLiteral("No"));
-        QCOMPARE(textOf(screen, "plusmois"), QStringLiteral("No"));
-        QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("fff"));
+        // No seller yet: said in the screen's words, never a placeholder.
+        QCOMPARE(textOf(screen, "moinsmois"), QStringLiteral("aucun"));
+        QCOMPARE(textOf(screen, "plusmois"), QStringLiteral("aucun"));
+        QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("aucun"));
         QCOMPARE(textOf(screen, "users"), QStringLiteral("0"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0DA"));
         for (const char* name :

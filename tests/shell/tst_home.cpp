@@ -315,8 +315,21 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 3, 3), time));
         home.tick();
         QCOMPARE(home.clockLabel()->text(), shown);
-        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("date"))->text(),
-                 QStringLiteral("Tue,3 Mar 2026"));
+    }
+
+    // The date under the clock names the day and month in the menu's words, never English ones,
+    // and follows a change of language at once.
+    void dateInTheMenusLanguage()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        MyHomePage home;
+        const auto date = [&home] {
+            return home.findChild<QLabel*>(QStringLiteral("date"))->text();
+        };
+        QCOMPARE(date(), QStringLiteral("mar. 3 mars 2026"));
+        PreferenceStore::instance().setText("langage", "arabe");
+        QTRY_COMPARE(date(), QStringLiteral("الثلاثاء 3 مارس 2026"));
     }
 
     void menuFollowsWindowWidth()
@@ -326,9 +339,12 @@ private slots:
         home.show();
         QTRY_VERIFY(home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 50);
-        QCOMPARE(home.sideMenu()->item(0)->toolTip(),
-                 QStringLiteral("This is a tooltip for Dashboard item"));
-        QCOMPARE(home.sideMenu()->item(1)->toolTip(), home.sideMenu()->item(1)->text());
+        // Each icon is explained by its own label, the first one too.
+        for (int i = 0; i < 12; ++i) {
+            QToolButton* item = home.sideMenu()->item(i);
+            QVERIFY2(!item->text().isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(item->toolTip(), item->text());
+        }
         home.resize(601, 500);
         QTRY_VERIFY(!home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 300);
