@@ -12,6 +12,7 @@
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
 #include "widgets/clientdraft.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/language.h"
 #include "widgets/logobutton.h"
 #include "widgets/navigator.h"
@@ -30,9 +31,8 @@
 namespace shop {
 namespace {
 
-QLabel* spacedLabel(int pixelSize)
+QLabel* spacedLabel(int pixelSize, QLabel* label = new QLabel)
 {
-    auto* label = new QLabel;
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
@@ -208,9 +208,12 @@ QWidget* MyHomePage::buildHeader()
     m_logo->setPicture(m_logoPath);
     connect(m_logo, &LogoButton::clicked, this, &MyHomePage::openProfile);
     row->addWidget(m_logo);
-    m_userLabel = spacedLabel(20);
+    // A long name is cut where the menu ends, never widening the header past it (which put
+    // the clock out of sight in Arabic).
+    m_userLabel = spacedLabel(20, new ElidedLabel);
     m_userLabel->setObjectName(QStringLiteral("user"));
     m_userLabel->setText(m_user);
+    m_userLabel->setToolTip(m_user);
     row->addWidget(m_userLabel, 1);
     layout->addLayout(row);
 
