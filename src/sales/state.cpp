@@ -354,7 +354,7 @@ void state::build()
                           {figure("benestockmois", 0.015,
                                   money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
                            figure("grosstockmois", 0.015,
-                                  money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
+                                  money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockmois))},
                           kSmallCard, 0.2),
                 smallCard(u"Stock actuellement", u"المخزون حاليا", 0.015,
                           {{"attach_money", "green"}, {"storage", "red"}},

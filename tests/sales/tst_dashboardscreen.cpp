@@ -178,6 +178,10 @@ private slots:
         QVERIFY(textOf(screen, "venteanne").endsWith(QStringLiteral("دج ")));
         QCOMPARE(textOf(screen, "ventemois"), QStringLiteral("المبلغ الإجمالي:0.00دج"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
+        // Each caption ends on its colon, the month lots' as its neighbours' (no colon loose at
+        // the line's far end).
+        for (const char* total : {"grosstockanne", "grosstockmois"})
+            QCOMPARE(textOf(screen, total), QStringLiteral("المبلغ الإجمالي:0.00دج"));
     }
 
     // A day whose returns exceed its takings (-1,000) has its bar below the axis, from 0 down
