@@ -213,7 +213,7 @@ cridi::cridi(QWidget* parent)
             " border: none; border-radius: 4px; padding: 6px; }"_s.arg(ink.name(), fill.name()));
         return button;
     };
-    auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
+    auto* print = printButton(t(u" Imprimer"_s, u"طباعة"_s), "print");
     connect(print, &QPushButton::clicked, this, &cridi::printClient);
     top->addWidget(print);
     auto* printEvery = printButton(t(u" imprimer tout"_s, u"طباعة الكل"_s), "printAll");

@@ -1525,6 +1525,55 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
+    void everyPageSpeaksTheShopsLanguage_data() { bothLanguages(); }
+
+    // A seller reads every page of the menu, and the compact menu's tooltips: no placeholder or
+    // English word the program wrote itself ("Print", a seller card's "No" or "fff", the
+    // compact menu's "This is a tooltip ..."), and no title with a stray comma or apostrophe
+    // at its end.
+    void everyPageSpeaksTheShopsLanguage()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        m_window->resize(screenSize());
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        static const QRegularExpression english(u"\\b(Print|tooltip|Dashboard)\\b"_s);
+        static const QRegularExpression placeholder(u"^(No|fff)$"_s);
+        static const QRegularExpression strayEnd(u"[,']$"_s);
+        QStringList wrong;
+        const auto read = [&](const QString& page, const QString& text) {
+            const QString shown = text.trimmed();
+            if (english.match(shown).hasMatch() || placeholder.match(shown).hasMatch() ||
+                strayEnd.match(shown).hasMatch())
+                wrong << u"%1: \"%2\""_s.arg(page, shown);
+        };
+        const auto readAll = [&](const QString& page) {
+            for (QWidget* widget : m_window->findChildren<QWidget*>()) {
+                if (!widget->isVisible())
+                    continue;
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    read(page, label->text());
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    read(page, button->text());
+                read(page, widget->toolTip());
+            }
+        };
+        for (int i = 0; home->sideMenu()->item(i); ++i) {
+            QTest::mouseClick(home->sideMenu()->item(i), Qt::LeftButton);
+            settle();
+            readAll(home->sideMenu()->item(i)->text().trimmed());
+        }
+        // The narrow window's menu explains its icons.
+        m_window->resize(600, screenSize().height());
+        QTRY_VERIFY(home->sideMenu()->isCompact());
+        readAll(u"compact menu"_s);
+        m_window->resize(screenSize());
+        QTRY_VERIFY(!home->sideMenu()->isCompact());
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     void creditClientTotalsStayOnTheScreen_data() { pickingACreditClientKeepsTheWindow_data(); }
 
     // A client of thirty letters with seven-figure credits, some paid, picked from the credit
