@@ -184,7 +184,7 @@ cridi::cridi(QWidget* parent)
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
     // Room for its placeholder and a name being typed; beside the menu on a 1280 screen the
     // client's name keeps its usual letters beside it.
-    m_search->setMinimumWidth(180);
+    m_search->setMinimumWidth(150);
     m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
         numiro::userDatasa::getuser(text, context,
                                     [answer](const numiro::userDatasa::Answer& found) {

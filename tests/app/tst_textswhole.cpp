@@ -1538,14 +1538,16 @@ private slots:
         m_window->resize(screenSize());
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        static const QRegularExpression english(u"\\b(Print|tooltip|Dashboard)\\b"_s);
+        static const QRegularExpression english(u"\\b(Print|tooltip|Dashboard|Problem)\\b"_s);
+        // A stored key's name where a heading belongs.
+        static const QRegularExpression key(u"[a-z]_[a-z]"_s);
         static const QRegularExpression placeholder(u"^(No|fff)$"_s);
         static const QRegularExpression strayEnd(u"[,']$"_s);
         QStringList wrong;
         const auto read = [&](const QString& page, const QString& text) {
             const QString shown = text.trimmed();
             if (english.match(shown).hasMatch() || placeholder.match(shown).hasMatch() ||
-                strayEnd.match(shown).hasMatch())
+                strayEnd.match(shown).hasMatch() || key.match(shown).hasMatch())
                 wrong << u"%1: \"%2\""_s.arg(page, shown);
         };
         const auto readAll = [&](const QString& page) {
@@ -1557,6 +1559,10 @@ private slots:
                 else if (auto* button = qobject_cast<QAbstractButton*>(widget))
                     read(page, button->text());
                 read(page, widget->toolTip());
+                if (auto* table = qobject_cast<QTableView*>(widget))
+                    for (int c = 0; c < table->model()->columnCount(); ++c)
+                        if (!table->isColumnHidden(c))
+                            read(page, table->model()->headerData(c, Qt::Horizontal).toString());
             }
         };
         for (int i = 0; home->sideMenu()->item(i); ++i) {
@@ -1564,6 +1570,11 @@ private slots:
             settle();
             readAll(home->sideMenu()->item(i)->text().trimmed());
         }
+        // The repair list the phone shop's app bar opens.
+        QVERIFY(open(u"riparatione"_s));
+        readAll(u"repair list"_s);
+        home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
         // The narrow window's menu explains its icons.
         m_window->resize(600, screenSize().height());
         QTRY_VERIFY(home->sideMenu()->isCompact());
