@@ -254,6 +254,11 @@ void MyHomePage::showClock()
     const bool french = Language::read(PreferenceStore::instance()).isFrench();
     const QLocale locale(french ? QLocale::French : QLocale::Arabic,
                          french ? QLocale::France : QLocale::Algeria);
+    // Arabic letters join: spaced apart they would break, and the date would push the menu
+    // wider than its 300 px.
+    QFont font = m_dateLabel->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, french ? 3 : 0);
+    m_dateLabel->setFont(font);
     m_dateLabel->setText(locale.toString(Clock::today(), QStringLiteral("ddd d MMM yyyy")));
 }
 
