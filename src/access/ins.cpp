@@ -17,6 +17,8 @@ namespace shop {
 ins::ins(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ins"));
+    // Its texts are French in every shop: it reads left to right in an Arabic one too.
+    setLayoutDirection(Qt::LeftToRight);
     PreferenceStore& store = PreferenceStore::instance();
     m_vir = store.text(QLatin1String(keys::vir)).value_or(QString());
 

@@ -63,6 +63,8 @@ void inscription::setNoticeStarter(NoticeStarter starter)
 inscription::inscription(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("inscription"));
+    // Its texts are French in every shop: it reads left to right in an Arabic one too.
+    setLayoutDirection(Qt::LeftToRight);
     auto* backdrop = new Backdrop(QStringLiteral(":/image/unnamed.jpg"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

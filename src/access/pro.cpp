@@ -19,6 +19,8 @@ namespace shop {
 pro::pro(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pro"));
+    // Its texts are French in every shop: it reads left to right in an Arabic one too.
+    setLayoutDirection(Qt::LeftToRight);
     PreferenceStore& store = PreferenceStore::instance();
 
     auto* layout = new QVBoxLayout(this);

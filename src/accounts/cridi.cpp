@@ -184,7 +184,7 @@ cridi::cridi(QWidget* parent)
     m_search->addAction(icons::icon(u"search"_s), QLineEdit::LeadingPosition);
     // Room for its placeholder and a name being typed; beside the menu on a 1280 screen the
     // client's name keeps its usual letters beside it.
-    m_search->setMinimumWidth(180);
+    m_search->setMinimumWidth(150);
     m_search->setSource([](const QString& text, QObject* context, SuggestionField::Answer answer) {
         numiro::userDatasa::getuser(text, context,
                                     [answer](const numiro::userDatasa::Answer& found) {
@@ -213,7 +213,7 @@ cridi::cridi(QWidget* parent)
             " border: none; border-radius: 4px; padding: 6px; }"_s.arg(ink.name(), fill.name()));
         return button;
     };
-    auto* print = printButton(t(u" Print"_s, u"طباعة"_s), "print");
+    auto* print = printButton(t(u" Imprimer"_s, u"طباعة"_s), "print");
     connect(print, &QPushButton::clicked, this, &cridi::printClient);
     top->addWidget(print);
     auto* printEvery = printButton(t(u" imprimer tout"_s, u"طباعة الكل"_s), "printAll");

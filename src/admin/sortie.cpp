@@ -28,6 +28,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// A user's whole name and phone read within the list, on more lines where the names are long:
+// never cut at the list's edge (at their start, in an Arabic screen) behind a sideways scroll.
+void wrapLines(QListWidget* list)
+{
+    list->setWordWrap(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setResizeMode(QListView::Adjust);
+}
+
 constexpr auto kMissing = u"actve votre exmp ou wapserveur";
 constexpr auto kMasked = u"benefices:00DA";
 
@@ -80,6 +90,7 @@ sortie::sortie(QWidget* parent) : QWidget(parent)
     fullLayout->addWidget(heading);
     m_full = new QListWidget;
     m_full->setObjectName(u"full"_s);
+    wrapLines(m_full);
     fullLayout->addWidget(m_full);
     layout->addWidget(fullCard, 0, 0);
 
@@ -103,6 +114,7 @@ sortie::sortie(QWidget* parent) : QWidget(parent)
     searchLayout->addLayout(searchRow);
     m_results = new QListWidget;
     m_results->setObjectName(u"results"_s);
+    wrapLines(m_results);
     searchLayout->addWidget(m_results);
     layout->addWidget(searchCard, 0, 1);
 

@@ -1077,7 +1077,7 @@ void ReturnDesk::showBon(const QString& bon, const QList<ServerRow>& lines)
 
     auto* buttons = new QHBoxLayout;
     auto* printButton = new QPushButton(icons::icon(QStringLiteral("print"), Qt::white),
-                                        language.pick(u"Print", u"طباعة"));
+                                        language.pick(u"Imprimer", u"طباعة"));
     printButton->setObjectName(QStringLiteral("print"));
     printButton->setLayoutDirection(Qt::RightToLeft); // the icon follows the text
     printButton->setStyleSheet(

@@ -2,7 +2,9 @@
 
 #include "records/clock.h"
 #include "records/localserver.h"
+#include "settings/preferencestore.h"
 #include "widgets/fonts.h"
+#include "widgets/language.h"
 #include "widgets/theme.h"
 
 #include <QBarSeries>
@@ -51,10 +53,15 @@ SalesChart::SalesChart(const char* script, BarRule rule, QList<dash::salery>& sa
         m_set->setColor(colour);
     m_series->append(m_set);
 
+    // Time runs the way the screen reads: in Arabic the first month or day stands at the
+    // right, under the amounts' axis, as every row of the right-to-left dashboard does.
+    const bool rightToLeft =
+        Language::read(PreferenceStore::instance()).direction() == Qt::RightToLeft;
     auto* chart = new QChart;
     chart->addSeries(m_series);
     chart->addAxis(m_categories, Qt::AlignBottom);
-    chart->addAxis(m_values, Qt::AlignLeft);
+    chart->addAxis(m_values, rightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+    m_categories->setReverse(rightToLeft);
     m_series->attachAxis(m_categories);
     m_series->attachAxis(m_values);
     m_values->setLabelFormat(QStringLiteral("%.0f"));

@@ -48,6 +48,9 @@ ListColumn keyColumn(const QString& title, const char* key)
 ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ckientachat"));
+    // Its texts are French in every shop: it reads left to right in an Arabic one too (its
+    // "Nom:" before "Telephone:", each heading's colon after its word).
+    setLayoutDirection(Qt::LeftToRight);
     auto* layout = new QVBoxLayout(this);
     auto* search = new QHBoxLayout;
     m_field = new SuggestionField;
@@ -92,6 +95,8 @@ ckientachat::ckientachat(QWidget* parent) : QWidget(parent)
     large.setPixelSize(24);
     m_name = new QLabel(QStringLiteral("Nom:"));
     m_phone = new QLabel(QStringLiteral("Telephone:"));
+    m_name->setObjectName(QStringLiteral("clientName"));
+    m_phone->setObjectName(QStringLiteral("clientPhone"));
     for (QLabel* label : {m_name, m_phone}) {
         label->setFont(large);
         client->addWidget(label);

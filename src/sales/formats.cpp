@@ -7,6 +7,16 @@
 
 namespace shop::dash {
 
+QString noSellerText(const Language& language)
+{
+    return language.pick(u"aucun", u"لا يوجد");
+}
+
+QString sellerText(const QString& name, const QString& start, const Language& language)
+{
+    return name.isEmpty() || name == start ? noSellerText(language) : name;
+}
+
 QString moneyFigure(double value, const Language& language)
 {
     return formatMoney(value) + language.pick(QStringLiteral("DA"), QStringLiteral("دج"));

@@ -13,6 +13,13 @@ namespace shop::dash {
 // 150 -> "150.00DA", -12.5 -> "-12.50DA".
 QString moneyFigure(double value, const Language& language);
 
+// What a seller card reads when no product sold (or none was found yet): "aucun" / "لا يوجد".
+QString noSellerText(const Language& language);
+
+// A seller's name as a card shows it: `start`, the name a card holds before its figures come,
+// and an empty name read as no seller.
+QString sellerText(const QString& name, const QString& start, const Language& language);
+
 // How full a percent bar is: part / whole, with a quotient that is not a number (0 / 0) or
 // that is 1 or more shown full, and a negative one empty.
 double barFraction(double part, double whole);

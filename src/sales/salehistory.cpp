@@ -3,6 +3,7 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 #include "records/salerecord.h"
+#include "sales/formats.h"
 #include "widgets/language.h"
 
 namespace shop::history {
@@ -143,8 +144,8 @@ QColor cellColour(const ServerRow& line, Cell cell, const QList<ServerRow>& cred
 
 QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Language& l)
 {
-    // A period that sold nothing names no seller, as the dashboard's month cards say it.
-    static constexpr QStringView kNoSeller = u"No";
+    // A period that sold nothing names no seller, in the screen's language.
+    const QString noSeller = dash::noSellerText(l);
     const auto money = [&l](double value) -> QString {
         return formatMoney(value) + l.pick(QStringLiteral("DA"), QString());
     };
@@ -162,7 +163,7 @@ QList<CardText> cardTexts(const CardFigures& f, bool administrator, const Langua
         {l.pick(u"Versement:", u"الأقساط"), money(p.payments)},
         {l.pick(u"Retour: ", u"الإرجاع:"), moneyBoth(p.returns)},
         {l.pick(u"Produit plus vendu:", u"المنتج الأكثر مبيعًا"),
-         f.bestSeller.name.isEmpty() ? kNoSeller.toString() : f.bestSeller.name},
+         f.bestSeller.name.isEmpty() ? noSeller : f.bestSeller.name},
         {l.pick(u"Nembre Produit plus vendu:", u"عدد المنتج الأكثر مبيعًا"),
          formatWhole(f.bestSeller.units)},
         {l.pick(u"Totale de recherche:", u"مجموع البحث"), formatReal(f.searchTotal)},

@@ -43,9 +43,13 @@ Write stockLeft(const char16_t* french, const char16_t* arabic, Figure stock, Fi
     };
 }
 
+// The figures keep their starting names ("No", "fff") until a period's sellers are found; a
+// card reads them as no seller, in the screen's language.
 Write sellerName(dash::Seller DashboardFigures::*seller)
 {
-    return [=](const DashboardFigures& f, const Language&) -> QString { return (f.*seller).name; };
+    return [=](const DashboardFigures& f, const Language& l) -> QString {
+        return dash::sellerText((f.*seller).name, (DashboardFigures{}.*seller).name, l);
+    };
 }
 
 Write count(qint64 DashboardFigures::*figure)
@@ -350,7 +354,7 @@ void state::build()
                           {figure("benestockmois", 0.015,
                                   money(u"Benefices: ", u"الفائدة: ", &F::benestockmois)),
                            figure("grosstockmois", 0.015,
-                                  money(u"Total: ", u" :المبلغ الإجمالي", &F::grosstockmois))},
+                                  money(u"Total: ", u"المبلغ الإجمالي:", &F::grosstockmois))},
                           kSmallCard, 0.2),
                 smallCard(u"Stock actuellement", u"المخزون حاليا", 0.015,
                           {{"attach_money", "green"}, {"storage", "red"}},

@@ -249,7 +249,7 @@ QWidget* vente_details::titleRow()
 {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
-    m_title = new QLabel(m_language.pick(u"Vente", u"المبيعات,"));
+    m_title = new QLabel(m_language.pick(u"Vente", u"المبيعات"));
     m_title->setObjectName(QStringLiteral("title"));
     QFont font(QStringLiteral("Oswald"));
     font.setPixelSize(26);

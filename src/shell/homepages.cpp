@@ -7,8 +7,8 @@ namespace {
 constexpr HomePage kPages[kHomePageCount] = {
     {"point de vente", "نقطة البيع", "enter", "point_of_sale", false},
     {"Stock", "المخزون", "stock", "inventory", true},
-    {"Vente", "المبيعات,", "vente_details", "credit_card", true},
-    {"Ajouter produit", "إضافة منتجات'", "add", "add_shopping_cart", false},
+    {"Vente", "المبيعات", "vente_details", "credit_card", true},
+    {"Ajouter produit", "إضافة منتجات", "add", "add_shopping_cart", false},
     {"Crédit", "الديون", "cridi", "account_balance_wallet", false},
     {"tableau de bord", "لوحة التحكم", "state", "dashboard", true},
     {"Client", "الزبائن", "ckientachat", "people", true},

@@ -2,7 +2,6 @@
 
 #include "admin/updatecheck.h"
 #include "records/clock.h"
-#include "records/datepatterns.h"
 #include "settings/outsidesettings.h"
 #include "settings/preferencekeys.h"
 #include "settings/preferencestore.h"
@@ -13,6 +12,7 @@
 #include "shell/todaypanel.h"
 #include "shell/vent.h"
 #include "widgets/clientdraft.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/language.h"
 #include "widgets/logobutton.h"
 #include "widgets/navigator.h"
@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -30,9 +31,8 @@
 namespace shop {
 namespace {
 
-QLabel* spacedLabel(int pixelSize)
+QLabel* spacedLabel(int pixelSize, QLabel* label = new QLabel)
 {
-    auto* label = new QLabel;
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 3);
@@ -134,6 +134,7 @@ void MyHomePage::followLanguage()
     m_langage = PreferenceStore::instance().text(QLatin1String(keys::langage)).value_or(QString());
     setLayoutDirection(language.direction());
     m_menu->setLanguage(language);
+    showClock();
     delete m_appBar;
     buildAppBar(language);
     delete m_todayPanel;
@@ -207,9 +208,12 @@ QWidget* MyHomePage::buildHeader()
     m_logo->setPicture(m_logoPath);
     connect(m_logo, &LogoButton::clicked, this, &MyHomePage::openProfile);
     row->addWidget(m_logo);
-    m_userLabel = spacedLabel(20);
+    // A long name is cut where the menu ends, never widening the header past it (which put
+    // the clock out of sight in Arabic).
+    m_userLabel = spacedLabel(20, new ElidedLabel);
     m_userLabel->setObjectName(QStringLiteral("user"));
     m_userLabel->setText(m_user);
+    m_userLabel->setToolTip(m_user);
     row->addWidget(m_userLabel, 1);
     layout->addLayout(row);
 
@@ -246,7 +250,16 @@ void MyHomePage::openProfile()
 void MyHomePage::showClock()
 {
     m_clock->setText(clockText(m_clockValue));
-    m_dateLabel->setText(formatDate(Clock::today(), DatePattern::WeekdayDayMonth));
+    // Day and month names in the menu's language: the English ones read as foreign words.
+    const bool french = Language::read(PreferenceStore::instance()).isFrench();
+    const QLocale locale(french ? QLocale::French : QLocale::Arabic,
+                         french ? QLocale::France : QLocale::Algeria);
+    // Arabic letters join: spaced apart they would break, and the date would push the menu
+    // wider than its 300 px.
+    QFont font = m_dateLabel->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, french ? 3 : 0);
+    m_dateLabel->setFont(font);
+    m_dateLabel->setText(locale.toString(Clock::today(), QStringLiteral("ddd d MMM yyyy")));
 }
 
 void MyHomePage::tick()

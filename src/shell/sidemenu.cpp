@@ -219,10 +219,9 @@ void SideMenu::setCompact(bool compact)
     for (int i = 0; i < m_items.size(); ++i) {
         QToolButton* item = m_items[i];
         item->setToolButtonStyle(compact ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
-        // Only the compact menu explains its icons.
-        item->setToolTip(!compact ? QString()
-                         : i == 0 ? QStringLiteral("This is a tooltip for Dashboard item")
-                                  : item->text());
+        // Only the compact menu explains its icons, each by its own label in the menu's
+        // language (the first item too: a placeholder sentence in English told a seller nothing).
+        item->setToolTip(compact ? item->text() : QString());
     }
     if (m_header)
         m_header->setVisible(!compact);

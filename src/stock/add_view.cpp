@@ -77,7 +77,7 @@ void add::build()
 
     // 1. Title row: title, made-up barcode card, web banner.
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(t(u"Ajouter produit"_s, u"إضافة منتجات'"_s));
+    auto* title = new QLabel(t(u"Ajouter produit"_s, u"إضافة منتجات"_s));
     title->setObjectName(u"title"_s);
     QFont titleFont(u"Oswald"_s);
     titleFont.setPointSize(24);

@@ -218,7 +218,7 @@ stock::stock(QWidget* parent)
     connect(dateButton, &QPushButton::clicked, this, &stock::openDateFilter);
     searchRow->addWidget(dateButton);
     auto* addButton = new QPushButton(icons::icon(u"add_shopping_cart"_s),
-                                      t(u"Ajouter produit"_s, u"إضافة منتجات'"_s));
+                                      t(u"Ajouter produit"_s, u"إضافة منتجات"_s));
     addButton->setObjectName(u"addProduct"_s);
     connect(addButton, &QPushButton::clicked, this, [this] {
         auto* entry = new add;

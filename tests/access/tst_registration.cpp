@@ -1,4 +1,5 @@
 #include "access/ins.h"
+#include "access/inscription.h"
 #include "access/pro.h"
 #include "access/shopprofileform.h"
 #include "platform/filedialogs.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include <QToolButton>
 
 using namespace shop;
+using namespace Qt::StringLiterals;
 
 class TestRegistration : public QObject
 {
@@ -77,6 +80,36 @@ private slots:
         for (const QChar c : QStringLiteral("Amal"))
             QTest::keyClick(QGuiApplication::focusWindow(), c.toLatin1());
         QCOMPARE(first->text(), QStringLiteral("Amal"));
+    }
+
+    void frenchFormsReadLeftToRightInAnArabicShop_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::newRow("registration") << QStringLiteral("ins");
+        QTest::newRow("profile editor") << QStringLiteral("pro");
+        QTest::newRow("login") << QStringLiteral("inscription");
+    }
+
+    // The shop's first forms have French texts only: in an Arabic shop, whose windows run right
+    // to left, their fields keep the icon before the text and the labels at the fields' start.
+    void frenchFormsReadLeftToRightInAnArabicShop()
+    {
+        QFETCH(QString, screen);
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        QWidget* form = screen == u"ins"_s   ? static_cast<QWidget*>(new ins)
+                        : screen == u"pro"_s ? static_cast<QWidget*>(new pro)
+                                             : static_cast<QWidget*>(new inscription);
+        m_nav->push(form);
+        m_stack->resize(1280, 800);
+        m_stack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_stack.get()));
+        const QList<QLineEdit*> fields = form->findChildren<QLineEdit*>();
+        QVERIFY(!fields.isEmpty());
+        for (QLineEdit* field : fields)
+            QCOMPARE(field->layoutDirection(), Qt::LeftToRight);
+        for (QLabel* label : form->findChildren<QLabel*>())
+            QCOMPARE(label->layoutDirection(), Qt::LeftToRight);
     }
 
     void submitStoresProfileInOrder()

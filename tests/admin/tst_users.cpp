@@ -89,6 +89,14 @@ class TestUsers : public QObject
     Q_OBJECT
     RecordingPeer m_peer;
 
+    void serveLoginLog()
+    {
+        m_peer.serveRead(
+            "show.php",
+            Fixture{200, json({login("0550", "2026-12-01"), login("0550", "2026-12-01"),
+                               login("0660", "2026-12-02"), login("0550", "2026-12-03")})});
+    }
+
 private slots:
     void initTestCase()
     {
@@ -103,10 +111,7 @@ private slots:
                                                         {"card", "0550123"},
                                                         {"mot_de_pass", "a-very-long-password"},
                                                         {"role", "plm"}}})});
-        m_peer.serveRead(
-            "show.php",
-            Fixture{200, json({login("0550", "2026-12-01"), login("0550", "2026-12-01"),
-                               login("0660", "2026-12-02"), login("0550", "2026-12-03")})});
+        serveLoginLog();
         for (const char* script : {"utulisateur.php", "modefie_user.php", "supuser.php"})
             m_peer.serveWrite(QString::fromLatin1(script), Fixture{200, "ok"});
     }
@@ -429,6 +434,52 @@ private slots:
         QVERIFY(screen.found().results.isEmpty());
         QVERIFY(screen.searchField()->text().isEmpty());
         QTRY_COMPARE(screen.fullList()->count(), 4);
+    }
+
+    void loginLogShowsLongNamesWhole_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::newRow("French") << QStringLiteral("Francer");
+        QTest::newRow("Arabic") << QStringLiteral("arabe");
+    }
+
+    // A long name and its phone read whole in the home's page at 1280 x 800, on as many lines as
+    // they take, from their start: no sideways scroll, nothing past the list's edge.
+    void loginLogShowsLongNamesWhole()
+    {
+        QFETCH(QString, langage);
+        PreferenceStore::instance().setText(QLatin1String(keys::langage), langage);
+        m_peer.serveRead("show.php",
+                         Fixture{200, json({login("0550123456", "2026-12-01",
+                                                  "Benmoussa Ould Sidi Mohammed El Hadj "
+                                                  "Abdelkader Mohamed Amine")})});
+        auto restore = qScopeGuard([this] {
+            PreferenceStore::instance().setText(QLatin1String(keys::langage), "Francer");
+            serveLoginLog();
+        });
+        sortie screen;
+        QSignalSpy read(&screen, &sortie::fullListRead);
+        screen.resize(980, 728);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(read.wait(10000));
+        QListWidget* list = screen.fullList();
+        QCOMPARE(list->count(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        const QRect item = list->visualItemRect(list->item(0));
+        QVERIFY2(item.left() >= 0 && item.right() < list->viewport()->width(),
+                 qPrintable(u"item %1..%2 in a list %3 wide"_s.arg(item.left())
+                                .arg(item.right())
+                                .arg(list->viewport()->width())));
+        // Every word of the text within the item, its lines as many as it needs.
+        const QString text = list->item(0)->text();
+        const QRect needs = list->fontMetrics().boundingRect(
+            QRect(0, 0, item.width() - list->iconSize().width() - 12, 10000), Qt::TextWordWrap,
+            text);
+        QVERIFY2(needs.height() <= item.height(),
+                 qPrintable(u"the text needs %1 px high, its row has %2"_s.arg(needs.height())
+                                .arg(item.height())));
     }
 
     void loginLogFiguresAreMaskedForOthers()

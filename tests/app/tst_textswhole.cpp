@@ -1525,6 +1525,66 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
     }
 
+    void everyPageSpeaksTheShopsLanguage_data() { bothLanguages(); }
+
+    // A seller reads every page of the menu, and the compact menu's tooltips: no placeholder or
+    // English word the program wrote itself ("Print", a seller card's "No" or "fff", the
+    // compact menu's "This is a tooltip ..."), and no title with a stray comma or apostrophe
+    // at its end.
+    void everyPageSpeaksTheShopsLanguage()
+    {
+        QFETCH(bool, french);
+        useLanguage(french);
+        m_window->resize(screenSize());
+        auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        static const QRegularExpression english(u"\\b(Print|tooltip|Dashboard|Problem)\\b"_s);
+        // A stored key's name where a heading belongs.
+        static const QRegularExpression key(u"[a-z]_[a-z]"_s);
+        static const QRegularExpression placeholder(u"^(No|fff)$"_s);
+        static const QRegularExpression strayEnd(u"[,']$"_s);
+        QStringList wrong;
+        const auto read = [&](const QString& page, const QString& text) {
+            const QString shown = text.trimmed();
+            if (english.match(shown).hasMatch() || placeholder.match(shown).hasMatch() ||
+                strayEnd.match(shown).hasMatch() || key.match(shown).hasMatch())
+                wrong << u"%1: \"%2\""_s.arg(page, shown);
+        };
+        const auto readAll = [&](const QString& page) {
+            for (QWidget* widget : m_window->findChildren<QWidget*>()) {
+                if (!widget->isVisible())
+                    continue;
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    read(page, label->text());
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    read(page, button->text());
+                read(page, widget->toolTip());
+                if (auto* table = qobject_cast<QTableView*>(widget))
+                    for (int c = 0; c < table->model()->columnCount(); ++c)
+                        if (!table->isColumnHidden(c))
+                            read(page, table->model()->headerData(c, Qt::Horizontal).toString());
+            }
+        };
+        for (int i = 0; home->sideMenu()->item(i); ++i) {
+            QTest::mouseClick(home->sideMenu()->item(i), Qt::LeftButton);
+            settle();
+            readAll(home->sideMenu()->item(i)->text().trimmed());
+        }
+        // The repair list the phone shop's app bar opens.
+        QVERIFY(open(u"riparatione"_s));
+        readAll(u"repair list"_s);
+        home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
+        QVERIFY(home);
+        // The narrow window's menu explains its icons.
+        m_window->resize(600, screenSize().height());
+        QTRY_VERIFY(home->sideMenu()->isCompact());
+        readAll(u"compact menu"_s);
+        m_window->resize(screenSize());
+        QTRY_VERIFY(!home->sideMenu()->isCompact());
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(u"\n"_s + wrong.join(u'\n')));
+    }
+
     void creditClientTotalsStayOnTheScreen_data() { pickingACreditClientKeepsTheWindow_data(); }
 
     // A client of thirty letters with seven-figure credits, some paid, picked from the credit

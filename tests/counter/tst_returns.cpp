@@ -1088,6 +1088,9 @@ private slots:
         m_peer.serveRead("venteh.php",
                          Fixture{200, jsonArray(atOpen + QList{sold("9", "999", "1", "7000")})});
         QVERIFY(QTest::qWaitFor([&] { return recallBon(*screen, bon); }, 3000));
+        // Its print button is named in the screen's language, never in English.
+        QVERIFY(QStringList({u"Imprimer"_s, u"طباعة"_s})
+                    .contains(desk->dialog()->findChild<QPushButton*>("print")->text()));
         desk->dialog()->findChild<QPushButton*>("print")->click();
         QTRY_VERIFY(screen->findChild<QDialog*>("reprint"));
         const code* ticket = screen->findChild<QDialog*>("reprint")->findChild<code*>();

@@ -10,6 +10,7 @@
 
 #include <QCalendarWidget>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -156,6 +157,24 @@ private slots:
         QVERIFY(loaded.wait());
         screen.chooseClient("Karim", "0550");
         QCOMPARE(screen.listed().first(), (ClientBon{"B1", 800, 650, "2024-03-05"}));
+    }
+
+    // A French-only screen in an Arabic shop, whose windows run right to left, still reads left
+    // to right: the name before the phone, each heading's colon after its word.
+    void frenchTextsReadLeftToRightInAnArabicShop()
+    {
+        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        ckientachat screen;
+        screen.resize(980, 728);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto* name = screen.findChild<QLabel*>(QStringLiteral("clientName"));
+        const auto* phone = screen.findChild<QLabel*>(QStringLiteral("clientPhone"));
+        QVERIFY(name && phone);
+        QVERIFY(name->mapTo(&screen, QPoint()).x() < phone->mapTo(&screen, QPoint()).x());
+        for (const QWidget* widget : screen.findChildren<QWidget*>())
+            QCOMPARE(widget->layoutDirection(), Qt::LeftToRight);
     }
 
     void bonLinesAndSharedNumbers()

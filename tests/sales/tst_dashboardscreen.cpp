@@ -90,9 +90,10 @@ private slots:
         screen.resize(1280, 800);
         screen.show();
         QCOMPARE(textOf(screen, "grosstockanne"), QStringLiteral("Total: 0.00DA"));
-        QCOMPARE(textOf(screen, "moinsmois"), QStringLiteral("No"));
-        QCOMPARE(textOf(screen, "plusmois"), QStringLiteral("No"));
-        QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("fff"));
+        // No seller yet: said in the screen's words, never a placeholder.
+        QCOMPARE(textOf(screen, "moinsmois"), QStringLiteral("aucun"));
+        QCOMPARE(textOf(screen, "plusmois"), QStringLiteral("aucun"));
+        QCOMPARE(textOf(screen, "plusanne"), QStringLiteral("aucun"));
         QCOMPARE(textOf(screen, "users"), QStringLiteral("0"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0DA"));
         for (const char* name :
@@ -177,6 +178,10 @@ private slots:
         QVERIFY(textOf(screen, "venteanne").endsWith(QStringLiteral("دج ")));
         QCOMPARE(textOf(screen, "ventemois"), QStringLiteral("المبلغ الإجمالي:0.00دج"));
         QCOMPARE(textOf(screen, "cridiclient"), QStringLiteral("0دج"));
+        // Each caption ends on its colon, the month lots' as its neighbours' (no colon loose at
+        // the line's far end).
+        for (const char* total : {"grosstockanne", "grosstockmois"})
+            QCOMPARE(textOf(screen, total), QStringLiteral("المبلغ الإجمالي:0.00دج"));
     }
 
     // A day whose returns exceed its takings (-1,000) has its bar below the axis, from 0 down
@@ -218,6 +223,83 @@ private slots:
         QTRY_VERIFY(barAt(4, -500) && barAt(2, 1500));
         QVERIFY(!barAt(4, 500));
         QVERIFY(!barAt(4, -1800) && !barAt(2, -500));
+    }
+
+    void chartsRunTheWayTheScreenReads_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("French: first day at the left") << "Francer";
+        QTest::newRow("Arabic: first day at the right") << "arabe";
+    }
+
+    // Both charts' time axis follows the screen's direction: captions, bars and the amounts'
+    // axis, which stands before the first period.
+    void chartsRunTheWayTheScreenReads()
+    {
+        QFETCH(QString, language);
+        const bool arabic = language == u"arabe"_s;
+        PreferenceStore::instance().setText("langage", language);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 15), QTime(10, 0)));
+        pointServerAt(m_peer.baseUrl());
+        // One sale, on the third day of the last month: near the month chart's first day, at
+        // the year chart's last month.
+        m_peer.serveRead("venteh.php",
+                         Fixture{200, json({saleOn("2026-12-03", "5000", "1", "1")})});
+        moischarts::saldata().clear();
+        yearcharts::saldata().clear();
+        auto screen = std::make_unique<state>();
+        screen->resize(1066, 728);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        for (SalesChart* chart : std::initializer_list<SalesChart*>{
+                 screen->findChild<moischarts*>(), screen->findChild<yearcharts*>()}) {
+            QSignalSpy computed(chart, &SalesChart::computed);
+            QVERIFY(!chart->amounts().isEmpty() || computed.wait());
+            auto* view = chart->findChild<QChartView*>();
+            const QString last = chart->amounts().size() == 31 ? u"31"_s : u"12"_s;
+            const auto captionX = [&](const QString& caption) {
+                const QRectF plot = view->chart()->plotArea();
+                for (QGraphicsItem* item : view->scene()->items())
+                    if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                        text && text->isVisible() && text->toPlainText() == caption &&
+                        text->sceneBoundingRect().center().y() > plot.bottom())
+                        return text->sceneBoundingRect().center().x();
+                return -1.0;
+            };
+            const auto valueLabelsSide = [&] {
+                const QRectF plot = view->chart()->plotArea();
+                int before = 0, after = 0;
+                for (QGraphicsItem* item : view->scene()->items())
+                    if (const auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                        text && text->isVisible() && !text->toPlainText().isEmpty() &&
+                        text->sceneBoundingRect().top() < plot.bottom()) {
+                        before += text->sceneBoundingRect().right() <= plot.left();
+                        after += text->sceneBoundingRect().left() >= plot.right();
+                    }
+                return arabic ? after > 0 && before == 0 : before > 0 && after == 0;
+            };
+            QTRY_VERIFY(captionX(u"1"_s) >= 0 && captionX(last) >= 0);
+            QCOMPARE(captionX(u"1"_s) > captionX(last), arabic);
+            QVERIFY(valueLabelsSide());
+            // The one bar stands on its period's side: the third day on the first day's, the
+            // twelfth month on the last month's.
+            const bool nearFirst = last == u"31"_s;
+            const auto barOnItsSide = [&] {
+                const QImage image = view->grab().toImage();
+                const QRectF plot = view->chart()->plotArea();
+                const int y = int(plot.bottom()) - 4;
+                int left = -1;
+                for (int x = int(plot.left()); x < int(plot.right()); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.saturation() > 100) {
+                        left = x;
+                        break;
+                    }
+                }
+                return left >= 0 && (left < plot.center().x()) == (nearFirst != arabic);
+            };
+            QTRY_VERIFY(barOnItsSide());
+        }
     }
 
     // The month chart as the home shows it: beside the side menu (300 px), under the app bar,
@@ -271,8 +353,10 @@ private slots:
                 if (!text || !text->isVisible() || text->toPlainText().isEmpty())
                     continue;
                 const QPointF at = text->sceneBoundingRect().center();
-                if (captions ? at.x() > plot.left() && at.y() > plot.bottom()
-                             : at.x() < plot.left())
+                if (captions
+                        ? at.x() > plot.left() && at.x() < plot.right() && at.y() > plot.bottom()
+                    : language == u"arabe"_s ? at.x() > plot.right()
+                                             : at.x() < plot.left())
                     texts << (captions && text->font().pixelSize() < kSmallestText
                                   ? u"%1 at %2 px"_s.arg(text->toPlainText())
                                         .arg(text->font().pixelSize())

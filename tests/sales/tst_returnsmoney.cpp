@@ -742,20 +742,20 @@ private slots:
                                          << "Stylo"
                                          << "1" << 0.0 << "0" << qint64(-500);
         // Day 3: the payment of 400 in, the Stylo and the 5,000 paid for the screens out; no
-        // product sold: no best seller, said "No".
+        // product sold: no best seller, said "aucun".
         QTest::newRow("february, day 3") << "2026-02-04"
                                          << ""
                                          << "-4850.00DA"
                                          << "5250.00DA"
                                          << "0.00DA"
-                                         << "No"
+                                         << "aucun"
                                          << "0" << 0.0 << "0" << qint64(-4850);
         QTest::newRow("february, day 3: the screens") << "2026-02-04"
                                                       << "ecran"
                                                       << "-4850.00DA"
                                                       << "5250.00DA"
                                                       << "0.00DA"
-                                                      << "No"
+                                                      << "aucun"
                                                       << "0" << -5000.0 << "-2" << qint64(-1);
         // Day 4: the chargers' 900 in; the Sac's 400 and 100 of each charger out.
         QTest::newRow("february, day 4") << "2026-02-05"

@@ -555,8 +555,8 @@ private slots:
         QCOMPARE(french.at(0).value, QStringLiteral("7.00DA"));
         QCOMPARE(french.at(2).caption, QStringLiteral("Bénéfices"));
         QCOMPARE(french.at(2).value, QStringLiteral("7.00DA"));
-        QCOMPARE(french.at(8).value, QStringLiteral("No"));
-        QCOMPARE(cardTexts(f, true, Language::arabic()).at(8).value, QStringLiteral("No"));
+        QCOMPARE(french.at(8).value, QStringLiteral("aucun"));
+        QCOMPARE(cardTexts(f, true, Language::arabic()).at(8).value, QStringLiteral("لا يوجد"));
         QCOMPARE(french.at(10).value, QStringLiteral("7.0"));
         const QList<CardText> arabic = cardTexts(f, true, Language::arabic());
         QCOMPARE(arabic.at(0).value, QStringLiteral("7.00DA"));

@@ -103,7 +103,7 @@ private slots:
     void periodSearchFillsTableAndCards()
     {
         auto screen = open();
-        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("No"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("aucun"));
         QCOMPARE(screen->table()->model()->rowCount(), 0);
         search(*screen, "2024-03-05");
         QCOMPARE(names(screen->shown()), (QStringList{"Abricot", "Banane", "Kebab"}));
@@ -120,7 +120,7 @@ private slots:
         QTest::mouseClick(screen->dateSearchField(), Qt::LeftButton);
         QCOMPARE(screen->table()->model()->rowCount(), 0);
         QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("0.00DA"));
-        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("No"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("aucun"));
         QCOMPARE(screen->cards().at(9)->figure(), QStringLiteral("0"));
         QCOMPARE(screen->dateSearchField()->text(), QStringLiteral("2024-03-05"));
     }
@@ -292,7 +292,7 @@ private slots:
         QTest::mouseClick(again->ok(), Qt::LeftButton);
         QCOMPARE(screen->table()->model()->rowCount(), 0);
         QCOMPARE(screen->cards().at(0)->figure(), QStringLiteral("0.00DA"));
-        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("No"));
+        QCOMPARE(screen->cards().at(8)->figure(), QStringLiteral("aucun"));
     }
 
     // "OK" takes the day marked with the keyboard: it goes into the search text.

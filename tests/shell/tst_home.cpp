@@ -7,6 +7,7 @@
 #include "shell/rd.h"
 #include "shell/sidemenu.h"
 #include "shell/stop.h"
+#include "widgets/elidedlabel.h"
 #include "widgets/icons.h"
 #include "widgets/logobutton.h"
 #include "widgets/navigator.h"
@@ -23,6 +24,7 @@
 #include <QToolButton>
 
 using namespace shop;
+using namespace Qt::StringLiterals;
 
 class TestHome : public QObject
 {
@@ -315,8 +317,21 @@ private slots:
         Clock::setFixed(QDateTime(QDate(2026, 3, 3), time));
         home.tick();
         QCOMPARE(home.clockLabel()->text(), shown);
-        QCOMPARE(home.findChild<QLabel*>(QStringLiteral("date"))->text(),
-                 QStringLiteral("Tue,3 Mar 2026"));
+    }
+
+    // The date under the clock names the day and month in the menu's words, never English ones,
+    // and follows a change of language at once.
+    void dateInTheMenusLanguage()
+    {
+        Clock::setFixed(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+        PreferenceStore::instance().setText("langage", "Francer");
+        MyHomePage home;
+        const auto date = [&home] {
+            return home.findChild<QLabel*>(QStringLiteral("date"))->text();
+        };
+        QCOMPARE(date(), QStringLiteral("mar. 3 mars 2026"));
+        PreferenceStore::instance().setText("langage", "arabe");
+        QTRY_COMPARE(date(), QStringLiteral("الثلاثاء 3 مارس 2026"));
     }
 
     void menuFollowsWindowWidth()
@@ -326,9 +341,12 @@ private slots:
         home.show();
         QTRY_VERIFY(home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 50);
-        QCOMPARE(home.sideMenu()->item(0)->toolTip(),
-                 QStringLiteral("This is a tooltip for Dashboard item"));
-        QCOMPARE(home.sideMenu()->item(1)->toolTip(), home.sideMenu()->item(1)->text());
+        // Each icon is explained by its own label, the first one too.
+        for (int i = 0; i < 12; ++i) {
+            QToolButton* item = home.sideMenu()->item(i);
+            QVERIFY2(!item->text().isEmpty(), qPrintable(QString::number(i)));
+            QCOMPARE(item->toolTip(), item->text());
+        }
         home.resize(601, 500);
         QTRY_VERIFY(!home.sideMenu()->isCompact());
         QCOMPARE(home.sideMenu()->width(), 300);
@@ -396,6 +414,48 @@ private slots:
         home->logoButton()->click();
         QCOMPARE(m_nav->current()->objectName(), QStringLiteral("pro"));
         QCOMPARE(m_nav->depth(), 2); // the home screen stays beneath
+    }
+
+    void headerReadsWhole_data()
+    {
+        QTest::addColumn<QString>("langage");
+        QTest::newRow("French") << QStringLiteral("Francer");
+        QTest::newRow("Arabic") << QStringLiteral("arabe");
+    }
+
+    // At the shop's screen size the header shows a long user name, the clock and the date, each
+    // inside the menu, from its first letter.
+    void headerReadsWhole()
+    {
+        QFETCH(QString, langage);
+        store().setText(QLatin1String(keys::langage), langage);
+        store().setText(QLatin1String(keys::user),
+                        QStringLiteral("Benmoussa Ould Sidi Mohammed El Hadj"));
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(12, 4)));
+        auto* home = new MyHomePage;
+        m_nav->push(home);
+        m_stack->resize(1366, 768);
+        m_stack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_stack.get()));
+        QWidget* menu = home->sideMenu();
+        for (const char* name : {"user", "clock", "date"}) {
+            auto* label = home->findChild<QLabel*>(QLatin1String(name));
+            QVERIFY2(label && label->isVisible(), name);
+            // The label lies inside the menu, and its text inside the label.
+            const QRect inMenu(label->mapTo(menu, QPoint()), label->size());
+            QVERIFY2(menu->rect().contains(inMenu),
+                     qPrintable(u"%1 at %2,%3 %4 wide in a menu %5 wide"_s.arg(QLatin1String(name))
+                                    .arg(inMenu.x())
+                                    .arg(inMenu.y())
+                                    .arg(inMenu.width())
+                                    .arg(menu->width())));
+            if (auto* elided = qobject_cast<ElidedLabel*>(label)) {
+                QVERIFY(elided->shownText().startsWith(u"Benmoussa "_s));
+                continue;
+            }
+            const int wide = label->fontMetrics().horizontalAdvance(label->text());
+            QVERIFY2(wide <= label->contentsRect().width(), name);
+        }
     }
 
     void languageChoice_data()
