@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shop::archive {
 
@@ -276,6 +277,18 @@ QString copyBytes(const QString& source, const QString& target)
             return u"%1: %2"_s.arg(target, to.errorString());
     }
     to.setPermissions(kOwnerOnly);
+    // A full disk shows at the flush (a write that only filled a buffer says nothing yet);
+    // committed unchecked, a short or empty file would take the target's name.
+    if (!to.flush()) {
+        const QString why = to.errorString();
+        to.cancelWriting();
+        return u"%1: %2"_s.arg(target, why);
+    }
+    if (::fsync(to.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        to.cancelWriting();
+        return u"%1: %2"_s.arg(target, why);
+    }
     if (!to.commit())
         return u"%1: %2"_s.arg(target, to.errorString());
     return {};

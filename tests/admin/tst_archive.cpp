@@ -453,6 +453,48 @@ private slots:
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
     }
 
+    // A plain file copied to a full disk leaves the one of that name there as it was (never a
+    // short or empty file under its name), and says so in the screen's language.
+    void aPlainFileToAFullDiskLeavesTheOneThere_data()
+    {
+        aCopyToAFullDiskIsSaidInTheScreensLanguage_data();
+    }
+    void aPlainFileToAFullDiskLeavesTheOneThere()
+    {
+        QFETCH(bool, arabic);
+        QFETCH(QString, said);
+        testing::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString source = m_database.filePath("notes.txt");
+        {
+            QFile notes(source);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            QVERIFY(notes.write(QByteArray(1000, 'n')) == 1000);
+        }
+        const QString target = disk.filePath(u"notes.txt"_s);
+        const QByteArray before("the notes copied yesterday");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.write(before) == before.size());
+        }
+        disk.fill();
+        archive::Copier::Options options;
+        options.arabic = arabic;
+        archive::Copier copier({{source, target}}, options);
+        QSignalSpy ended(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        const QString text = ended.at(0).at(2).toString();
+        QVERIFY2(text.contains(said) && text.contains(source), qPrintable(text));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{u"notes.txt"_s});
+    }
+
     // A credit payment not stored whole was reckoned on the database in service: the import is
     // refused, naming it and what to do, and nothing is replaced.
     void aPaymentInDoubtRefusesTheImport_data()
