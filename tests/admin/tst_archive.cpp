@@ -453,6 +453,50 @@ private slots:
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
     }
 
+    // An import into a folder whose disk is full says so in the screen's language, naming
+    // the file, the folder and what to do; the database in service keeps its rows.
+    void anImportOntoAFullDiskSaysWhatToDo_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("toDo");
+        QTest::newRow("French") << false << u"le disque est plein"_s << u"libérez de la place"_s;
+        QTest::newRow("Arabic") << true << u"القرص ممتلئ"_s << u"وفر مساحة"_s;
+    }
+    void anImportOntoAFullDiskSaysWhatToDo()
+    {
+        QFETCH(bool, arabic);
+        QFETCH(QString, said);
+        QFETCH(QString, toDo);
+        testing::FullDisk disk("1m");
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString live = disk.filePath(u"shop.sqlite"_s);
+        makeShop(live, {"live"});
+        const QString incoming = m_picked.filePath("export.sqlite");
+        makeShop(incoming, {"restored"});
+        for (int i = 0; i < 200; ++i)
+            sqlite(incoming, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, "
+                             "`RCN`, `adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
+                                 QString(400, QChar(u'a' + i % 26))));
+        disk.fill();
+        archive::Copier::Options options;
+        options.shopDatabasesOnly = true;
+        options.freshIdentity = true;
+        options.arabic = arabic;
+        archive::Copier copier({{incoming, live}}, options);
+        QSignalSpy ended(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        const QString text = ended.at(0).at(2).toString();
+        QVERIFY2(text.contains(said) && text.contains(toDo) && text.contains(incoming) &&
+                     text.contains(disk.path()),
+                 qPrintable(text));
+        disk.empty();
+        QCOMPARE(clientsIn(live), QStringList{"live"});
+    }
+
     // A plain file copied to a full disk leaves the one of that name there as it was (never a
     // short or empty file under its name), and says so in the screen's language.
     void aPlainFileToAFullDiskLeavesTheOneThere_data()
