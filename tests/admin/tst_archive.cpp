@@ -240,6 +240,16 @@ class TestArchive : public QObject
                 QString());
     }
 
+    // Two hundred clients of long names more in the shop database at `path` (some 80 kB):
+    // more than a nearly full disk takes.
+    void growShop(const QString& path)
+    {
+        for (int i = 0; i < 200; ++i)
+            sqlite(path, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
+                         "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
+                             QString(400, QChar(u'a' + i % 26))));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -426,10 +436,7 @@ private slots:
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"A"});
-        for (int i = 0; i < 200; ++i)
-            sqlite(served, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
-                           "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
-                               QString(400, QChar(u'a' + i % 26))));
+        growShop(served);
         disk.fill();
         disk.empty();
         // Room for a part of the database only.
@@ -475,10 +482,7 @@ private slots:
         makeShop(live, {"live"});
         const QString incoming = m_picked.filePath("export.sqlite");
         makeShop(incoming, {"restored"});
-        for (int i = 0; i < 200; ++i)
-            sqlite(incoming, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, "
-                             "`RCN`, `adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
-                                 QString(400, QChar(u'a' + i % 26))));
+        growShop(incoming);
         disk.fill();
         archive::Copier::Options options;
         options.shopDatabasesOnly = true;
