@@ -13,11 +13,8 @@
 //   build/bench/server_load_bench --lines 20000 --writes 50 --db /tmp/load.sqlite
 //   build/bench/server_load_bench --writes 5000 --write-pause 0   # writes back to back
 #include "benchfigures.h"
-#include "database.h"
-#include "http_frontend.h"
+#include "benchserver.h"
 #include "read_pool.h"
-#include "running_server.h"
-#include "service.h"
 #include "shopfill.h"
 
 #include <QCommandLineParser>
@@ -29,10 +26,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -41,73 +34,10 @@
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
-
-namespace {
-
-// A blocking keep-alive HTTP client on its own thread; answers are read and thrown away.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-            qFatal("cannot connect");
-    }
-    ~Client() { ::close(m_fd); }
-
-    // Sends one request and reads its whole answer; returns the status (0 on a broken link).
-    int roundTrip(const QByteArray& request)
-    {
-        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
-            return 0;
-        QByteArray in;
-        qsizetype end = -1;
-        while ((end = in.indexOf("\r\n\r\n")) < 0)
-            if (!receive(in))
-                return 0;
-        const QByteArray head = in.left(end).toLower();
-        const qsizetype at = head.indexOf("content-length:");
-        const qsizetype length =
-            head.mid(at + 15, head.indexOf('\r', at) - at - 15).trimmed().toLongLong();
-        qsizetype have = in.size() - end - 4;
-        char buffer[1 << 16];
-        while (have < length) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return 0;
-            have += n;
-        }
-        return in.mid(9, 3).toInt();
-    }
-
-private:
-    bool receive(QByteArray& in)
-    {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-        if (n <= 0)
-            return false;
-        in.append(buffer, n);
-        return true;
-    }
-    int m_fd = -1;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
-
-} // namespace
+using shop::bench::Client;
+using shop::bench::countRows;
+using shop::bench::percentile;
+using shop::bench::ServedShop;
 
 int main(int argc, char** argv)
 {
@@ -133,26 +63,14 @@ int main(int argc, char** argv)
         parser.isSet(dbOption) ? parser.value(dbOption) : dir.filePath(u"load.sqlite"_s);
     const bool existing = QFile::exists(path);
     auto db = Database::open(path);
-    QSqlQuery counted = db->exec(u"SELECT COUNT(*) FROM `sale_lines`"_s);
-    const qint64 lines = counted.next() ? counted.value(0).toLongLong() : 0;
-    if (!existing || lines == 0)
+    if (!existing || countRows(*db, u"sale_lines"_s) == 0)
         shop::bench::fillShop(*db, 2000, 2, parser.value(linesOption).toInt());
-    QSqlQuery total = db->exec(u"SELECT COUNT(*) FROM `sale_lines`"_s);
-    const qint64 saleLines = total.next() ? total.value(0).toLongLong() : 0;
-    counted.finish();
-    total.finish();
+    const qint64 saleLines = countRows(*db, u"sale_lines"_s);
     // The log starts empty: its peak is what the load grows it to, not what the fill left.
     db->exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s);
 
-    Service::Options options;
-    options.kept = std::make_shared<KeptAnswers>();
-    Service service(*db, options);
-    HttpFrontend front(service);
-    RunningServer running(path, *db, front, options, parser.value(threadsOption).toInt());
-    running.start();
-    const quint16 port = front.listen(QHostAddress::LocalHost, 0);
-    if (port == 0)
-        qFatal("cannot listen");
+    const ServedShop served(path, *db, parser.value(threadsOption).toInt());
+    const quint16 port = served.port();
 
     const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
     const QByteArray read = "GET /torvane/venteh.php HTTP/1.1\r\n" + host + "\r\n";
@@ -181,7 +99,7 @@ int main(int argc, char** argv)
                 Client client(port);
                 QElapsedTimer timer;
                 timer.start();
-                while (!stop && client.roundTrip(read) == 200) {
+                while (!stop && client.roundTrip(read).status == 200) {
                     times.push_back(double(timer.nsecsElapsed()) / 1e6);
                     timer.start();
                     ++readsDone;
@@ -199,7 +117,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < parser.value(writesOption).toInt(); ++i) {
             QElapsedTimer timer;
             timer.start();
-            if (client.roundTrip(write(i)) != 200)
+            if (client.roundTrip(write(i)).status != 200)
                 ++failed;
             latencies.push_back(double(timer.nsecsElapsed()) / 1e6);
             logPeak = std::max(logPeak.load(), QFileInfo(log).size());

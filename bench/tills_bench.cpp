@@ -14,10 +14,7 @@
 //   build/bench/tills_bench --lines 20000 --seconds 6 --edit-every 500 --idle 2000
 //   SHOP_DB_PASSWORD= build/bench/tills_bench --db mysql://shop@127.0.0.1:PORT/shop_test
 #include "benchfigures.h"
-#include "database.h"
-#include "http_frontend.h"
-#include "running_server.h"
-#include "service.h"
+#include "benchserver.h"
 #include "shopfill.h"
 
 #include <QCommandLineParser>
@@ -27,10 +24,6 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,88 +35,14 @@
 
 using namespace Qt::StringLiterals;
 using namespace shop::server;
+using shop::bench::Client;
+using shop::bench::countRows;
+using shop::bench::percentile;
+using shop::bench::ServedShop;
 
 namespace {
 
 const QByteArray kRestockBarcode = "bench-restock";
-
-// A blocking keep-alive HTTP client on its own thread.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-            qFatal("cannot connect");
-    }
-    ~Client() { ::close(m_fd); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    struct Answer {
-        int status = 0; // 0 on a broken link
-        QByteArray etag;
-        qint64 bytes = 0;
-    };
-    // Sends one request and reads its whole answer (the body is counted, not kept).
-    Answer roundTrip(const QByteArray& request)
-    {
-        Answer a;
-        if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
-            return a;
-        QByteArray in;
-        qsizetype end = -1;
-        char buffer[1 << 16];
-        while ((end = in.indexOf("\r\n\r\n")) < 0) {
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                return a;
-            in.append(buffer, n);
-        }
-        const QByteArray head = in.left(end);
-        const QByteArray lower = head.toLower();
-        const auto header = [&](QByteArrayView name) -> QByteArray {
-            const qsizetype at = lower.indexOf(QByteArray("\r\n" + name.toByteArray() + ':'));
-            if (at < 0)
-                return {};
-            const qsizetype from = at + 3 + name.size();
-            qsizetype to = head.indexOf('\r', from);
-            if (to < 0)
-                to = head.size();
-            return head.mid(from, to - from).trimmed();
-        };
-        const qint64 length = header("content-length").toLongLong();
-        qint64 have = in.size() - end - 4;
-        while (have < length) {
-            const ssize_t n =
-                ::recv(m_fd, buffer, size_t(std::min<qint64>(sizeof buffer, length - have)), 0);
-            if (n <= 0)
-                return a;
-            have += n;
-        }
-        a.status = in.mid(9, 3).toInt();
-        a.etag = header("etag");
-        a.bytes = length;
-        return a;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t at = std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5));
-    return values[at];
-}
 
 // Figures gathered by several threads.
 struct Times {
@@ -139,12 +58,6 @@ struct Times {
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-qint64 count(const Database& db, const QString& table)
-{
-    QSqlQuery q = db.exec(u"SELECT COUNT(*) FROM `%1`"_s.arg(table));
-    return q.next() ? q.value(0).toLongLong() : 0;
 }
 
 // The requests of one server.
@@ -211,7 +124,7 @@ int main(int argc, char** argv)
     const bool mysql = location.startsWith(u"mysql:"_s);
     const QString label = mysql ? u"MariaDB"_s : u"SQLite"_s;
     auto db = Database::open(location);
-    const qint64 have = count(*db, u"sale_lines"_s);
+    const qint64 have = countRows(*db, u"sale_lines"_s);
     if (have < wantLines || have > wantLines + wantLines / 10 + 1000) {
         db->exec(u"DELETE FROM `sale_lines`"_s);
         db->exec(u"DELETE FROM `stock_lots`"_s);
@@ -227,20 +140,13 @@ int main(int argc, char** argv)
         while (q.next())
             keys << q.value(0).toLongLong();
     }
-    const qint64 saleLines = count(*db, u"sale_lines"_s);
+    const qint64 saleLines = countRows(*db, u"sale_lines"_s);
     std::printf("%s: %lld sale lines, %d tills for %d s, an edit every %d ms, a till idle %d ms\n",
                 qPrintable(label), saleLines, tills, seconds, editEvery, idleMs);
     std::fflush(stdout);
 
-    Service::Options options;
-    options.kept = std::make_shared<KeptAnswers>();
-    Service service(*db, options);
-    HttpFrontend front(service);
-    RunningServer running(location, *db, front, options, 4);
-    running.start();
-    const quint16 port = front.listen(QHostAddress::LocalHost, 0);
-    if (port == 0)
-        qFatal("cannot listen");
+    const ServedShop served(location, *db, 4);
+    const quint16 port = served.port();
     const Requests requests{"Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n"};
 
     // Work on threads of their own while this one serves; quits the loop when done.

@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace shop::archive {
 
@@ -276,6 +277,18 @@ QString copyBytes(const QString& source, const QString& target)
             return u"%1: %2"_s.arg(target, to.errorString());
     }
     to.setPermissions(kOwnerOnly);
+    // A full disk shows at the flush (a write that only filled a buffer says nothing yet);
+    // committed unchecked, a short or empty file would take the target's name.
+    if (!to.flush()) {
+        const QString why = to.errorString();
+        to.cancelWriting();
+        return u"%1: %2"_s.arg(target, why);
+    }
+    if (::fsync(to.handle()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        to.cancelWriting();
+        return u"%1: %2"_s.arg(target, why);
+    }
     if (!to.commit())
         return u"%1: %2"_s.arg(target, to.errorString());
     return {};
@@ -603,6 +616,14 @@ QString handToServer(const QString& part, const QString& target, pid_t holder,
     return result->text;
 }
 
+// Whether a copy's failure (SQLite's words or the system's) is a full disk.
+bool isDiskFull(const QString& why)
+{
+    return why.contains(u"disk is full"_s, Qt::CaseInsensitive) ||
+           why.contains(u"No space left"_s, Qt::CaseInsensitive) ||
+           why.contains(QString::fromLocal8Bit(std::strerror(ENOSPC)), Qt::CaseInsensitive);
+}
+
 // Imports `copy` into the database folder: checked, copied beside its target, checked again,
 // then put in place here or by the server that holds it.
 QString importOne(const Copy& copy, const Copier::Options& options, Outcome& outcome)
@@ -647,6 +668,14 @@ QString importOne(const Copy& copy, const Copier::Options& options, Outcome& out
     const QString part = snapshotBeside(copy.first, target, true, &error, &identity);
     if (part.isEmpty()) {
         qWarning().noquote() << "import of" << copy.first << "not copied:" << error;
+        if (isDiskFull(error))
+            return say(options.arabic,
+                       u"Importation impossible : %1 n'a pas pu être copiée dans %2, le disque "
+                       u"est plein. La base en service n'a pas changé ; libérez de la place, "
+                       u"puis recommencez.",
+                       u"الاستيراد غير ممكن: تعذر نسخ %1 إلى %2، القرص ممتلئ. لم تتغير "
+                       u"القاعدة المستعملة؛ وفر مساحة ثم أعد المحاولة.")
+                .arg(shownPaths({copy.first}), shownPaths({QFileInfo(target).absolutePath()}));
         return say(options.arabic,
                    u"Importation impossible : %1 n'a pas pu être copiée (base de données "
                    u"endommagée, ou disque plein ; la raison est dans le journal du programme)",
@@ -704,8 +733,7 @@ QString copyFailure(const Copy& copy, const QString& why, bool arabic)
     qWarning().noquote() << "copy of" << copy.first << "to" << copy.second << "failed:" << why;
     const QString file = shownPaths({copy.first});
     const QString folder = shownPaths({QFileInfo(copy.second).absolutePath()});
-    if (why.contains(u"disk is full"_s, Qt::CaseInsensitive) ||
-        why.contains(u"No space left"_s, Qt::CaseInsensitive))
+    if (isDiskFull(why))
         return say(arabic,
                    u"%1 n'a pas pu être copiée dans %2 : le disque est plein. Rien n'y est "
                    u"remplacé ; libérez de la place, puis recommencez.",

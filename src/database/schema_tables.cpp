@@ -129,8 +129,11 @@ int storedSchemaVersion(const QSqlDatabase& db)
 
 std::optional<QString> schemaProblem(const QSqlDatabase& db)
 {
+    // The connection keeps its last error until another replaces it (a rollback that SQLite
+    // had already done after a full disk, say): only an error the listing itself left counts.
+    const QSqlError before = db.lastError();
     const QStringList tables = db.tables(QSql::Tables);
-    if (db.lastError().isValid())
+    if (db.lastError().isValid() && db.lastError() != before)
         return u"cannot read the database's tables: "_s + db.lastError().text();
     const QHash<QString, QStringList>& expected = expectedColumns();
     // The version first: a newer program's tables may well differ from ours.

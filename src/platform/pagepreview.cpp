@@ -1,5 +1,6 @@
 #include "platform/pagepreview.h"
 
+#include "platform/questionseam.h"
 #include "settings/preferencestore.h"
 #include "widgets/language.h"
 
@@ -39,6 +40,38 @@ QPageSize::PageSizeId localFormat()
 double standardMargin(QPageSize::PageSizeId format)
 {
     return format == QPageSize::Letter ? 72 : 56.69;
+}
+
+// Tells, in the program's language, a print or a saved PDF that did not end well: what was
+// not done and what to do (why is in the log).
+void tellFailure(QWidget* parent, const PrintService::Ended& ended)
+{
+    if (ended.outcome != PrintService::Outcome::Failed)
+        return;
+    const Language language = Language::read(PreferenceStore::instance());
+    Question question;
+    question.buttons = {language.pick(u"OK", u"حسنا")};
+    if (!ended.file.isEmpty()) {
+        question.title = language.pick(u"PDF non enregistré", u"لم يحفظ ملف PDF");
+        question.text =
+            language
+                .pick(u"Le PDF n'a pas pu être enregistré dans %1 (disque plein, dossier en "
+                      u"lecture seule ou appareil qui refuse l'écriture) ; un fichier de ce nom "
+                      u"reste tel qu'il était. Libérez de la place ou choisissez un autre "
+                      u"dossier, puis recommencez.",
+                      u"تعذر حفظ ملف PDF في %1 (القرص ممتلئ أو المجلد للقراءة فقط أو جهاز يرفض "
+                      u"الكتابة)؛ الملف الذي يحمل هذا الاسم بقي كما كان. وفر مساحة أو اختر "
+                      u"مجلدا آخر ثم أعد المحاولة.")
+                .arg(QChar(0x2066) + ended.file + QChar(0x2069));
+    } else {
+        question.title = language.pick(u"Document non imprimé", u"لم تتم طباعة الوثيقة");
+        question.text = language.pick(
+            u"Le document n'a pas pu être imprimé. Vérifiez que l'imprimante est allumée, "
+            u"branchée et qu'elle a du papier, puis « Imprimer » à nouveau.",
+            u"تعذرت طباعة الوثيقة. تأكد أن الطابعة مشغلة وموصولة وفيها ورق، ثم اضغط «طباعة» "
+            u"مرة أخرى.");
+    }
+    QuestionSeam::ask(parent, question, [](int) {});
 }
 
 } // namespace
@@ -334,7 +367,8 @@ void PagePreview::print()
     job.name = jobName();
     job.format = printFormat();
     job.layout = m_build;
-    PrintService::instance().print(job, this, [](const PrintService::Ended&) {});
+    PrintService::instance().print(
+        job, this, [this](const PrintService::Ended& ended) { tellFailure(this, ended); });
 }
 
 void PagePreview::share()
@@ -346,7 +380,9 @@ void PagePreview::share()
         qWarning().noquote() << "share:" << bytes.error();
         return;
     }
-    PrintService::instance().share(*bytes, fileName(), this, [](const PrintService::Ended&) {});
+    PrintService::instance().share(
+        *bytes, fileName(), this,
+        [this](const PrintService::Ended& ended) { tellFailure(this, ended); });
 }
 
 } // namespace shop

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 namespace shop {
 
@@ -35,8 +36,14 @@ public:
         Failed,    // the document could not be built, or the device refused it
     };
     struct Ended {
+        Ended() = default;
+        Ended(Outcome ended, QString why = {}, QString notWritten = {})
+            : outcome(ended), error(std::move(why)), file(std::move(notWritten))
+        {
+        }
         Outcome outcome = Outcome::Abandoned;
         QString error; // Failed only
+        QString file;  // Failed while writing a file the user named: that file
     };
     using Done = std::function<void(const Ended&)>;
 

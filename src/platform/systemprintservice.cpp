@@ -1,13 +1,14 @@
 #include "platform/printservice.h"
+#include "settings/wholefile.h"
 #include "widgets/dialogplacement.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <memory>
@@ -32,24 +33,32 @@ bool printsToFile(const QPrinter& printer)
     return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
 }
 
-// Writes the document to that file; the reason it could not, or empty. Qt's own PDF output
-// does not report a write that fails (a full disk, a device that takes nothing), so the bytes
-// are made first and every write checked. A plain file, as Qt's output would be: a device
-// named by the user is written in place, never replaced.
-QString writeFile(const pdf::Document& document, const QString& fileName)
+// Writes the bytes to the file the user named; the reason it could not, or empty. A file is
+// written whole or not at all: a full disk leaves the one that was there as it was, never a
+// short PDF under its name. A device named by the user (not a plain file) is written in place,
+// as Qt's own output would write it, and every write is checked there too.
+QString writeFile(const QByteArray& bytes, const QString& fileName)
 {
-    const Result<QByteArray> bytes = pdf::toPdf(document);
-    if (!bytes)
-        return bytes.error();
+    const QFileInfo info(fileName);
+    if (!info.exists() || info.isFile())
+        return writeWholeFile(fileName, bytes);
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly))
         return fileName + QStringLiteral(": ") + file.errorString();
-    if (file.write(*bytes) != bytes->size() || !file.flush())
+    if (file.write(bytes) != bytes.size() || !file.flush())
         return fileName + QStringLiteral(": ") + file.errorString();
     file.close();
     if (file.error() != QFileDevice::NoError)
         return fileName + QStringLiteral(": ") + file.errorString();
     return {};
+}
+
+// Ends a request that wrote `fileName`: printed, or failed naming the file.
+PrintService::Ended written(const QString& error, const QString& fileName)
+{
+    if (error.isEmpty())
+        return {PrintService::Outcome::Printed, {}};
+    return {PrintService::Outcome::Failed, error, fileName};
 }
 
 // The system's print dialog and save dialog.
@@ -80,11 +89,13 @@ public:
                 if (!document)
                     return finish(guard, done, {Outcome::Failed, document.error()});
                 if (printsToFile(*printer)) {
-                    const QString written = writeFile(*document, printer->outputFileName());
-                    return finish(guard, done,
-                                  written.isEmpty()
-                                      ? PrintService::Ended{Outcome::Printed, {}}
-                                      : PrintService::Ended{Outcome::Failed, written});
+                    // Qt's own PDF output does not report a write that fails (a full disk,
+                    // a device that takes nothing), so the bytes are made first.
+                    const Result<QByteArray> bytes = pdf::toPdf(*document);
+                    if (!bytes)
+                        return finish(guard, done, {Outcome::Failed, bytes.error()});
+                    const QString file = printer->outputFileName();
+                    return finish(guard, done, written(writeFile(*bytes, file), file));
                 }
                 const auto pages = pdf::layout(*document);
                 if (!pages)
@@ -112,11 +123,8 @@ public:
                              const QStringList files = dialog->selectedFiles();
                              if (result != QDialog::Accepted || files.isEmpty())
                                  return finish(guard, done, {Outcome::Abandoned, {}});
-                             QSaveFile file(files.first());
-                             if (!file.open(QIODevice::WriteOnly) ||
-                                 file.write(pdf) != pdf.size() || !file.commit())
-                                 return finish(guard, done, {Outcome::Failed, file.errorString()});
-                             finish(guard, done, {Outcome::Printed, {}});
+                             const QString file = files.first();
+                             finish(guard, done, written(writeFile(pdf, file), file));
                          });
         openDialog(dialog);
     }

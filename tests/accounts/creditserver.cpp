@@ -95,6 +95,33 @@ QDialog* CreditServerCase::paymentDialog(const QString& product)
     return menuDialog(product, QStringLiteral("Peimont"), QStringLiteral("payment"));
 }
 
+QDialog* CreditServerCase::pay(const QString& product, const QString& amount)
+{
+    QDialog* dialog = paymentDialog(product);
+    if (!dialog)
+        return nullptr;
+    QTest::keyClicks(dialog->findChild<QLineEdit*>(QStringLiteral("paymentField")), amount);
+    click(dialog, "ok");
+    return dialog;
+}
+
+bool CreditServerCase::postKarimasCredit(const QString& product, const QString& price,
+                                         const QString& paid)
+{
+    return post(QStringLiteral("cridi.php"),
+                {{QStringLiteral("nom"), QStringLiteral("Karima")},
+                 {QStringLiteral("prenom"), QString()},
+                 {QStringLiteral("card"), QString()},
+                 {QStringLiteral("telephone"), QStringLiteral("Karima")},
+                 {QStringLiteral("nomproduit"), product},
+                 {QStringLiteral("prixt"), price},
+                 {QStringLiteral("prixg"), QStringLiteral("300")},
+                 {QStringLiteral("priixbini"), QStringLiteral("100")},
+                 {QStringLiteral("cridi"), paid},
+                 {QStringLiteral("numbon"), QStringLiteral("77")},
+                 {QStringLiteral("qut"), QStringLiteral("1")}});
+}
+
 QDialog* CreditServerCase::paidTotalDialog(const QString& product)
 {
     return menuDialog(product, QStringLiteral("chegement"), QStringLiteral("paidTotal"));

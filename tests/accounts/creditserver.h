@@ -40,6 +40,8 @@ protected:
     void startProgram();
 
     bool post(const QString& script, const FormFields& fields);
+    // A credit row of Karima's: `product` at `price` with `paid` paid (bon 77, one piece).
+    bool postKarimasCredit(const QString& product, const QString& price, const QString& paid);
     QList<ServerRow> rows(const QString& script);
     std::optional<ServerRow> creditRow(const QString& product);
 
@@ -49,6 +51,9 @@ protected:
     cridi& openKarima();
     // "Peimont de Crèdit:" from the menu of her row of that product, as a person opens it.
     QDialog* paymentDialog(const QString& product);
+    // That dialog with `amount` typed and "ok" pressed, as a person pays; null when it did
+    // not open.
+    QDialog* pay(const QString& product, const QString& amount);
     // "chegement de Crèdit:" the same way.
     QDialog* paidTotalDialog(const QString& product);
     QDialog* menuDialog(const QString& product, const QString& entry, const QString& name);

@@ -133,20 +133,8 @@ private slots:
     {
         QVERIFY(startCase());
         // Her "Tapis" of 500 with 100 paid, and her "Lampe" of 400 with nothing paid.
-        for (const auto& [product, price, paid] :
-             {std::tuple{"Tapis", "500", "100"}, std::tuple{"Lampe", "400", "0"}}) {
-            QVERIFY(post("cridi.php", {{"nom", "Karima"},
-                                       {"prenom", ""},
-                                       {"card", ""},
-                                       {"telephone", "Karima"},
-                                       {"nomproduit", QString::fromLatin1(product)},
-                                       {"prixt", QString::fromLatin1(price)},
-                                       {"prixg", "300"},
-                                       {"priixbini", "100"},
-                                       {"cridi", QString::fromLatin1(paid)},
-                                       {"numbon", "77"},
-                                       {"qut", "1"}}));
-        }
+        QVERIFY(postKarimasCredit("Tapis", "500", "100"));
+        QVERIFY(postKarimasCredit("Lampe", "400", "0"));
     }
 
     void cleanup()
@@ -216,10 +204,8 @@ private slots:
         });
 
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog(product);
+        QPointer<QDialog> dialog = pay(product, amount);
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), amount);
-        click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(spoiled > 0, 10000);
 
         if (restart) {
@@ -298,10 +284,8 @@ private slots:
             return Fate::Forward;
         });
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QPointer<QDialog> dialog = pay("Tapis", "150");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
         QTRY_VERIFY(paused);
         // No answer: the dialog says the post is tried again.
         QTRY_VERIFY_WITH_TIMEOUT(errorOf(dialog).contains("nouvel essai"), 5000);
@@ -398,10 +382,8 @@ private slots:
             return Fate::LoseAnswer;
         });
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Manteau");
+        QPointer<QDialog> dialog = pay("Manteau", "700");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "700");
-        click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(held > 0, 10000);
 
         QSignalSpy returned(&desk(), &ReturnDesk::lineReturned);
@@ -494,10 +476,8 @@ private slots:
                            : Fate::Forward;
             });
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Manteau");
+        QPointer<QDialog> dialog = pay("Manteau", "700");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "700");
-        click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
@@ -534,10 +514,8 @@ private slots:
             });
         openKarima();
         QVERIFY(!LocalServer::databaseIdentity().isEmpty());
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QPointer<QDialog> dialog = pay("Tapis", "150");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
@@ -547,17 +525,7 @@ private slots:
         ServerProcess other(m_data + "/other.sqlite");
         QVERIFY(other.start());
         m_between.setUpstream(other.baseUrl());
-        QVERIFY(post("cridi.php", {{"nom", "Karima"},
-                                   {"prenom", ""},
-                                   {"card", ""},
-                                   {"telephone", "Karima"},
-                                   {"nomproduit", "Tapis"},
-                                   {"prixt", "500"},
-                                   {"prixg", "300"},
-                                   {"priixbini", "100"},
-                                   {"cridi", "100"},
-                                   {"numbon", "77"},
-                                   {"qut", "1"}}));
+        QVERIFY(postKarimasCredit("Tapis", "500", "100"));
         startProgram();
         openKarima();
         QVERIFY(m_screen->message()->text().isEmpty());

@@ -39,22 +39,26 @@ class TestCreditKept : public QObject, public CreditServerCase
 
     QString kept() const { return m_data + "/credit-payments.json"; }
 
-    // 150 paid on her "Tapis" while a folder stands where the kept file goes: the dialog,
-    // still open, says that nothing was sent. Every post counts in m_posts from here.
-    void payIntoAnUnwritableFolder(QPointer<QDialog>& dialog)
+    // Every post that reaches the go-between counts in m_posts from here.
+    void countPosts()
     {
-        QVERIFY(QDir().mkdir(kept()));
         m_posts = 0;
         m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
             if (method == "POST")
                 ++m_posts;
             return Fate::Forward;
         });
+    }
+
+    // 150 paid on her "Tapis" while a folder stands where the kept file goes: the dialog,
+    // still open, says that nothing was sent. Every post counts in m_posts from here.
+    void payIntoAnUnwritableFolder(QPointer<QDialog>& dialog)
+    {
+        QVERIFY(QDir().mkdir(kept()));
+        countPosts();
         openKarima();
-        dialog = paymentDialog("Tapis");
+        dialog = pay("Tapis", "150");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
         QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
     }
 
@@ -70,10 +74,8 @@ class TestCreditKept : public QObject, public CreditServerCase
                 return Fate::Forward;
             });
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QPointer<QDialog> dialog = pay("Tapis", "150");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
@@ -88,17 +90,7 @@ private slots:
     {
         QVERIFY(startCase());
         // Her "Tapis" of 500 with 100 paid.
-        QVERIFY(post("cridi.php", {{"nom", "Karima"},
-                                   {"prenom", ""},
-                                   {"card", ""},
-                                   {"telephone", "Karima"},
-                                   {"nomproduit", "Tapis"},
-                                   {"prixt", "500"},
-                                   {"prixg", "300"},
-                                   {"priixbini", "100"},
-                                   {"cridi", "100"},
-                                   {"numbon", "77"},
-                                   {"qut", "1"}}));
+        QVERIFY(postKarimasCredit("Tapis", "500", "100"));
     }
 
     void cleanup()
@@ -182,17 +174,10 @@ private slots:
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         CreditPayment::useFolder(disk.path());
         disk.fill();
-        m_posts = 0;
-        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
-            if (method == "POST")
-                ++m_posts;
-            return Fate::Forward;
-        });
+        countPosts();
         openKarima();
-        QPointer<QDialog> dialog = paymentDialog("Tapis");
+        QPointer<QDialog> dialog = pay("Tapis", "150");
         QVERIFY(dialog);
-        QTest::keyClicks(dialog->findChild<QLineEdit*>("paymentField"), "150");
-        click(dialog, "ok");
         QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
         QVERIFY(dialog);
         QVERIFY2(errorOf(dialog).contains(u"disque plein"_s), qPrintable(errorOf(dialog)));
@@ -312,12 +297,7 @@ private slots:
         file.close();
 
         startProgram();
-        m_posts = 0;
-        m_between.setRule([this](const QByteArray& method, const QByteArray&, const QByteArray&) {
-            if (method == "POST")
-                ++m_posts;
-            return Fate::Forward;
-        });
+        countPosts();
         openScreen();
         const QString said = m_screen->message()->text();
         for (const QString& part :

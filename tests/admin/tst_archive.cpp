@@ -240,6 +240,16 @@ class TestArchive : public QObject
                 QString());
     }
 
+    // Two hundred clients of long names more in the shop database at `path` (some 80 kB):
+    // more than a nearly full disk takes.
+    void growShop(const QString& path)
+    {
+        for (int i = 0; i < 200; ++i)
+            sqlite(path, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
+                         "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
+                             QString(400, QChar(u'a' + i % 26))));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -426,10 +436,7 @@ private slots:
             QSKIP("a small tmpfs cannot be mounted here (needs root)");
         const QString served = m_database.filePath("shop.sqlite");
         makeShop(served, {"A"});
-        for (int i = 0; i < 200; ++i)
-            sqlite(served, u"INSERT INTO `clients` (`nom`, `numtelephone`, `NIF`, `NIS`, `RCN`, "
-                           "`adrasse`) VALUES ('%1', '0', '', '', '', '')"_s.arg(
-                               QString(400, QChar(u'a' + i % 26))));
+        growShop(served);
         disk.fill();
         disk.empty();
         // Room for a part of the database only.
@@ -451,6 +458,89 @@ private slots:
         QVERIFY2(!text.contains(u"disk is full"_s) && !text.contains(u"Unable"_s),
                  qPrintable(text));
         QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // An import into a folder whose disk is full says so in the screen's language, naming
+    // the file, the folder and what to do; the database in service keeps its rows.
+    void anImportOntoAFullDiskSaysWhatToDo_data()
+    {
+        QTest::addColumn<bool>("arabic");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("toDo");
+        QTest::newRow("French") << false << u"le disque est plein"_s << u"libérez de la place"_s;
+        QTest::newRow("Arabic") << true << u"القرص ممتلئ"_s << u"وفر مساحة"_s;
+    }
+    void anImportOntoAFullDiskSaysWhatToDo()
+    {
+        QFETCH(bool, arabic);
+        QFETCH(QString, said);
+        QFETCH(QString, toDo);
+        testing::FullDisk disk("1m");
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString live = disk.filePath(u"shop.sqlite"_s);
+        makeShop(live, {"live"});
+        const QString incoming = m_picked.filePath("export.sqlite");
+        makeShop(incoming, {"restored"});
+        growShop(incoming);
+        disk.fill();
+        archive::Copier::Options options;
+        options.shopDatabasesOnly = true;
+        options.freshIdentity = true;
+        options.arabic = arabic;
+        archive::Copier copier({{incoming, live}}, options);
+        QSignalSpy ended(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        const QString text = ended.at(0).at(2).toString();
+        QVERIFY2(text.contains(said) && text.contains(toDo) && text.contains(incoming) &&
+                     text.contains(disk.path()),
+                 qPrintable(text));
+        disk.empty();
+        QCOMPARE(clientsIn(live), QStringList{"live"});
+    }
+
+    // A plain file copied to a full disk leaves the one of that name there as it was (never a
+    // short or empty file under its name), and says so in the screen's language.
+    void aPlainFileToAFullDiskLeavesTheOneThere_data()
+    {
+        aCopyToAFullDiskIsSaidInTheScreensLanguage_data();
+    }
+    void aPlainFileToAFullDiskLeavesTheOneThere()
+    {
+        QFETCH(bool, arabic);
+        QFETCH(QString, said);
+        testing::FullDisk disk;
+        if (!disk.mounted())
+            QSKIP("a small tmpfs cannot be mounted here (needs root)");
+        const QString source = m_database.filePath("notes.txt");
+        {
+            QFile notes(source);
+            QVERIFY(notes.open(QIODevice::WriteOnly));
+            QVERIFY(notes.write(QByteArray(1000, 'n')) == 1000);
+        }
+        const QString target = disk.filePath(u"notes.txt"_s);
+        const QByteArray before("the notes copied yesterday");
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(old.write(before) == before.size());
+        }
+        disk.fill();
+        archive::Copier::Options options;
+        options.arabic = arabic;
+        archive::Copier copier({{source, target}}, options);
+        QSignalSpy ended(&copier, &archive::Copier::finished);
+        copier.start();
+        QVERIFY(ended.wait(20000));
+        QVERIFY(!ended.at(0).at(0).toBool());
+        const QString text = ended.at(0).at(2).toString();
+        QVERIFY2(text.contains(said) && text.contains(source), qPrintable(text));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files), QStringList{u"notes.txt"_s});
     }
 
     // A credit payment not stored whole was reckoned on the database in service: the import is

@@ -11,6 +11,7 @@
 #include "counter/carttable.h"
 #include "counter/enter.h"
 #include "counter/salebanner.h"
+#include "menupage.h"
 #include "records/clock.h"
 #include "records/localserver.h"
 #include "sales/vente_details.h"
@@ -363,6 +364,15 @@ class TestTextsWhole : public QObject
             QLatin1String(keys::langage), QLatin1String(french ? values::francer : values::arabe));
     }
 
+    // The screens in that language, by day or by night; by day again once the guard it gives
+    // goes.
+    [[nodiscard]] auto dress(bool french, bool night)
+    {
+        useLanguage(french);
+        applyTheme(night);
+        return qScopeGuard([] { applyTheme(false); });
+    }
+
     // A screen as the navigator opens it, in the whole window, its loads answered.
     QWidget* open(const QString& name, const QVariantMap& args = {})
     {
@@ -398,10 +408,8 @@ class TestTextsWhole : public QObject
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         if (!home)
             return nullptr;
-        home->sideMenu()->select(0);
-        enter* screen = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return (screen = home->findChild<enter*>()) && screen->isVisible(); }))
+        auto* screen = testing::pageFromMenu<enter>(home, 0);
+        if (!screen)
             return nullptr;
         settle();
         return screen;
@@ -771,9 +779,7 @@ private slots:
         QFETCH(QString, list);
         QFETCH(bool, french);
         QFETCH(bool, night);
-        useLanguage(french);
-        applyTheme(night);
-        const auto restore = qScopeGuard([] { applyTheme(false); });
+        const auto restore = dress(french, night);
         QTableView* table = nullptr;
         if (list == u"repairs") {
             QWidget* screen = open(u"riparatione"_s);
@@ -1408,14 +1414,11 @@ private slots:
     {
         QFETCH(bool, french);
         QFETCH(bool, night);
-        useLanguage(french);
-        applyTheme(night);
-        const auto restore = qScopeGuard([] { applyTheme(false); });
+        const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(4);
-        cridi* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        QVERIFY(screen);
         settle();
         QVERIFY(testing::pickSuggestion(screen->searchField(), kLongClientPhone, 0));
         QTRY_COMPARE(screen->clientRows().size(), 2);
@@ -1594,14 +1597,11 @@ private slots:
     {
         QFETCH(bool, french);
         QFETCH(bool, night);
-        useLanguage(french);
-        applyTheme(night);
-        const auto restore = qScopeGuard([] { applyTheme(false); });
+        const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(4);
-        cridi* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        QVERIFY(screen);
         settle();
         QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
         QTRY_COMPARE(screen->clientRows().size(), 5);
@@ -1912,10 +1912,8 @@ private slots:
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         if (!home)
             return nullptr;
-        home->sideMenu()->select(1);
-        stock* screen = nullptr;
-        if (!QTest::qWaitFor(
-                [&] { return (screen = home->findChild<stock*>()) && screen->isVisible(); }))
+        auto* screen = testing::pageFromMenu<stock>(home, 1);
+        if (!screen)
             return nullptr;
         settle();
         auto* barcode = screen->findChild<QLineEdit*>(u"barcode"_s);
@@ -2027,9 +2025,8 @@ private slots:
         });
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(9);
-        userh* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<userh*>()) && screen->isVisible());
+        userh* screen = testing::pageFromMenu<userh>(home, 9);
+        QVERIFY(screen);
         ListTable* list = screen->list();
         QTRY_VERIFY(list->isVisible() && list->model()->rowCount() > 0);
         settle();
@@ -2067,14 +2064,11 @@ private slots:
     {
         QFETCH(bool, french);
         QFETCH(bool, night);
-        useLanguage(french);
-        applyTheme(night);
-        const auto restore = qScopeGuard([] { applyTheme(false); });
+        const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(5);
-        QWidget* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<QWidget*>(u"state"_s)) && screen->isVisible());
+        QWidget* screen = testing::pageFromMenu<QWidget>(home, 5, u"state"_s);
+        QVERIFY(screen);
         settle();
         QStringList wrong;
         const QStringList figures{u"benestockanne"_s, u"grosstockanne"_s, u"benestockmois"_s,
@@ -2147,14 +2141,11 @@ private slots:
     {
         QFETCH(bool, french);
         QFETCH(bool, night);
-        useLanguage(french);
-        applyTheme(night);
-        const auto restore = qScopeGuard([] { applyTheme(false); });
+        const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(4);
-        cridi* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<cridi*>()) && screen->isVisible());
+        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        QVERIFY(screen);
         settle();
         QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
         QTRY_COMPARE(screen->clientRows().size(), 5);
@@ -2184,9 +2175,8 @@ private slots:
         useLanguage(french);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        home->sideMenu()->select(2);
-        vente_details* screen = nullptr;
-        QTRY_VERIFY((screen = home->findChild<vente_details*>()) && screen->isVisible());
+        vente_details* screen = testing::pageFromMenu<vente_details>(home, 2);
+        QVERIFY(screen);
         settle();
         auto* table = screen->findChild<QTableView*>(u"salesTable"_s);
         QVERIFY(table);

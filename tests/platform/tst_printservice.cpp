@@ -1,10 +1,13 @@
 #include "dialogwatch.h"
+#include "fulldisk.h"
 #include "pdfcheck.h"
 #include "platform/pagepreview.h"
+#include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
 #include "settings/preferencestore.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -26,6 +29,8 @@ private slots:
     void printToFile();
     void previewToolsInTheProgramsLanguage_data();
     void previewToolsInTheProgramsLanguage();
+    void aPdfOnAFullDiskIsWholeOrNotAtAll_data();
+    void aPdfOnAFullDiskIsWholeOrNotAtAll();
 };
 
 void TestPrintService::directPrintAsksA4AndWaitsForTheJob()
@@ -221,6 +226,152 @@ void TestPrintService::printToFile()
     } else {
         QVERIFY(!ended.first().error.isEmpty());
     }
+}
+
+namespace {
+
+// Presses Qt's own "replace it?" question of a dialog whenever it shows, while alive.
+class ReplaceAnswer
+{
+public:
+    explicit ReplaceAnswer(QWidget* dialog) : m_strict(testing::dialogFaultHandler())
+    {
+        testing::dialogFaultHandler() = [strict = m_strict](const QString& fault) {
+            if (!fault.startsWith(QStringLiteral("QMessageBox")))
+                strict(fault);
+        };
+        QObject::connect(&m_timer, &QTimer::timeout, dialog, [dialog] {
+            for (QMessageBox* question : dialog->findChildren<QMessageBox*>()) {
+                if (question->isVisible())
+                    question->button(QMessageBox::Yes)->click();
+            }
+        });
+        m_timer.start(20);
+    }
+    ~ReplaceAnswer() { testing::dialogFaultHandler() = m_strict; }
+    ReplaceAnswer(const ReplaceAnswer&) = delete;
+    ReplaceAnswer& operator=(const ReplaceAnswer&) = delete;
+
+private:
+    std::function<void(const QString&)> m_strict;
+    QTimer m_timer;
+};
+
+// Names `file` in the preview's open print or save dialog and presses its button, as a person
+// does; the dialog is gone once it returns.
+bool finishDialog(PagePreview& preview, bool print, const QString& file)
+{
+    QDialog* dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = print ? static_cast<QDialog*>(preview.findChild<QPrintDialog*>())
+                           : static_cast<QDialog*>(preview.findChild<QFileDialog*>());
+            return dialog && dialog->isVisible();
+        }))
+        return false;
+    QAbstractButton* press = nullptr;
+    if (print) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!name)
+            return false;
+        name->selectAll();
+        QTest::keyClicks(name, file);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("&Print"))
+                press = button;
+        }
+    } else {
+        // Picked in the folder view; the name typed would meet the field's completion.
+        static_cast<QFileDialog*>(dialog)->selectFile(file);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        for (QAbstractButton* button : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+            if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole)
+                press = button;
+        }
+    }
+    if (!press)
+        return false;
+    QPointer<QDialog> open(dialog);
+    ReplaceAnswer answer(dialog);
+    QTest::mouseClick(press, Qt::LeftButton);
+    return QTest::qWaitFor([&] { return !open || !open->isVisible(); });
+}
+
+} // namespace
+
+void TestPrintService::aPdfOnAFullDiskIsWholeOrNotAtAll_data()
+{
+    QTest::addColumn<bool>("print"); // the print dialog's "print to file"; else "Partager"
+    QTest::addColumn<QString>("langage");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("shared, French")
+        << false << QStringLiteral("Francer") << QStringLiteral("Libérez de la place");
+    QTest::newRow("shared, Arabic")
+        << false << QStringLiteral("arabe") << QStringLiteral("وفر مساحة");
+    QTest::newRow("printed to a file, French")
+        << true << QStringLiteral("Francer") << QStringLiteral("Libérez de la place");
+    QTest::newRow("printed to a file, Arabic")
+        << true << QStringLiteral("arabe") << QStringLiteral("وفر مساحة");
+}
+
+// A PDF saved to a full disk leaves the file of that name as it was (never a short or empty
+// PDF), and the preview tells, in the program's language, which file and what to do; with
+// room again the same steps write it whole.
+void TestPrintService::aPdfOnAFullDiskIsWholeOrNotAtAll()
+{
+    QFETCH(bool, print);
+    QFETCH(QString, langage);
+    QFETCH(QString, told);
+    testing::FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("a small tmpfs cannot be mounted here (needs root)");
+    QTemporaryDir folder;
+    PreferenceStore::useFile(folder.filePath(QStringLiteral("prefs.json")));
+    PreferenceStore::instance().setText(QStringLiteral("langage"), langage);
+    const QString file = disk.filePath(QStringLiteral("fiche.pdf"));
+    const QByteArray before("%PDF-1.4 the sheet saved yesterday");
+    {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(before), before.size());
+    }
+    PagePreview preview(
+        [](const QPageLayout&) -> Result<pdf::Document> {
+            pdf::Document document;
+            pdf::Page page;
+            page.content = pdf::column({pdf::text(QStringLiteral("fiche du jour"))});
+            document.pages.push_back(page);
+            return document;
+        },
+        PreviewSettings{});
+    QTRY_VERIFY(!preview.isBuilding());
+    const auto save = [&] {
+        if (print)
+            preview.print();
+        else
+            preview.share();
+        return finishDialog(preview, print, file);
+    };
+
+    disk.fill();
+    QuestionSeam::clearAsked();
+    QuestionSeam::setNextAnswer(0);
+    QVERIFY(save());
+    QTRY_COMPARE(QuestionSeam::asked().size(), 1);
+    const QString text = QuestionSeam::asked().first().text;
+    QVERIFY2(text.contains(file) && text.contains(told), qPrintable(text));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), before);
+    kept.close();
+
+    disk.empty();
+    QuestionSeam::clearAsked();
+    QVERIFY(save());
+    QFile whole(file);
+    QTRY_VERIFY(whole.size() > before.size());
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    QVERIFY(testing::pdfText(whole.readAll()).contains(QStringLiteral("fiche du jour")));
+    QVERIFY(QuestionSeam::asked().isEmpty());
 }
 
 QTEST_MAIN(TestPrintService)

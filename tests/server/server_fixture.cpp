@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace shop::server;
 
@@ -202,4 +204,25 @@ QStringList column(const QJsonArray& rows, const QString& key)
     for (const QJsonValue& row : rows)
         out << row.toObject().value(key).toString();
     return out;
+}
+
+QJsonObject rowWhere(const QJsonArray& rows, const QString& key, const QString& value)
+{
+    for (const QJsonValue& row : rows)
+        if (row.toObject().value(key).toString() == value)
+            return row.toObject();
+    return {};
+}
+
+ServerFixture::Pairs withChanges(ServerFixture::Pairs form, const ServerFixture::Pairs& changes)
+{
+    for (const auto& [key, value] : changes) {
+        auto it = std::find_if(form.begin(), form.end(),
+                               [&](const auto& pair) { return pair.first == key; });
+        if (it != form.end())
+            it->second = value;
+        else
+            form.append({key, value});
+    }
+    return form;
 }

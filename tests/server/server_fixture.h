@@ -100,3 +100,7 @@ private:
 
 // The values of `key` over `rows`, in order.
 QStringList column(const QJsonArray& rows, const QString& key);
+// The first of `rows` whose `key` is `value`; empty when none is.
+QJsonObject rowWhere(const QJsonArray& rows, const QString& key, const QString& value);
+// `form` with each of `changes` in place of the value of its key, or added after the others.
+ServerFixture::Pairs withChanges(ServerFixture::Pairs form, const ServerFixture::Pairs& changes);

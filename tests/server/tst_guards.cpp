@@ -14,20 +14,13 @@ namespace {
 
 Pairs saleLine(const QString& name, const Pairs& changes = {})
 {
-    Pairs p{
+    const Pairs p{
         {u"id"_s, u"7"_s},         {u"nomproduit"_s, name},    {u"prixg"_s, u"400"_s},
         {u"prixt"_s, u"650"_s},    {u"priixbini"_s, u"250"_s}, {u"codebar"_s, u"6130000000017"_s},
         {u"time"_s, u"t"_s},       {u"unm"_s, u"1111"_s},      {u"numbon"_s, u"4410"_s},
         {u"verssement"_s, u"0"_s}, {u"cridi"_s, u"0"_s},       {u"retour"_s, u"0"_s},
         {u"qt"_s, u"1"_s},         {u"nom"_s, u"client"_s}};
-    for (const auto& [key, value] : changes) {
-        auto it = std::find_if(p.begin(), p.end(), [&](const auto& kv) { return kv.first == key; });
-        if (it != p.end())
-            it->second = value;
-        else
-            p.append({key, value});
-    }
-    return p;
+    return withChanges(p, changes);
 }
 
 // The return line of the sold line `idd`, as the counters record it.
@@ -77,10 +70,7 @@ class Guards : public QObject
     }
     QJsonObject creditOf(const QString& id)
     {
-        for (const QJsonValue& r : f.rows(u"crid1.php"_s))
-            if (r[u"id"_s].toString() == id)
-                return r.toObject();
-        return {};
+        return rowWhere(f.rows(u"crid1.php"_s), u"id"_s, id);
     }
     int status(const QString& endpoint, const Pairs& form)
     {

@@ -3,6 +3,7 @@
 // taken, a SIGTERM with the import's SIGHUP, a second lock in the same process.
 #include "database/database_lock.h"
 #include "database/database_place.h"
+#include "database/schema_tables.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -437,6 +439,27 @@ private slots:
         QCOMPARE(server.clients(), u"newest"_s);
         QVERIFY(QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260101-100000"_s)));
         QVERIFY(!QFileInfo::exists(dir.filePath(u"shop.sqlite.backup-20260301-100000"_s)));
+    }
+
+    // A connection that once failed (a rollback SQLite had already done after a full disk)
+    // keeps that error: its tables are still read and checked, never refused for it. A server
+    // that had met a full disk refused every import after it, and would not reopen.
+    void anOldErrorOfTheConnectionIsNoSchemaProblem()
+    {
+        QTemporaryDir dir;
+        const QString database = dir.filePath(u"shop.sqlite"_s);
+        makeShop(database, u"A"_s);
+        std::optional<QString> problem = u"<not checked>"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"stale"_s);
+            db.setDatabaseName(database);
+            QVERIFY(db.open());
+            QVERIFY(!db.rollback());
+            QVERIFY(db.lastError().isValid());
+            problem = schemaProblem(db);
+        }
+        QSqlDatabase::removeDatabase(u"stale"_s);
+        QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
     }
 
     // Each lock is a holder of its own, in one process as in two: a second is refused, and

@@ -19,41 +19,26 @@ const QStringList kSaleKeys{u"idd"_s,        u"id"_s,        u"codebar"_s,   u"n
 // The body the counters send, in their key order.
 Pairs counterLine(const QString& name, const Pairs& changes = {})
 {
-    Pairs p{{u"id"_s, u"3"_s},
-            {u"nomproduit"_s, name},
-            {u"prixg"_s, u"100"_s},
-            {u"prixt"_s, u"150"_s},
-            {u"priixbini"_s, u"50"_s},
-            {u"priixbini2"_s, u"45.5"_s},
-            {u"codebar"_s, u"6130000000017"_s},
-            {u"time"_s, u"Sun, Mar 15, 2026"_s},
-            {u"unm"_s, u"123456"_s},
-            {u"user"_s, u"Amine"_s},
-            {u"taille"_s, u"null"_s},
-            {u"numbon"_s, u"4410"_s},
-            {u"verssement"_s, u"0"_s},
-            {u"cridi"_s, u"0"_s},
-            {u"retour"_s, u"0"_s},
-            {u"qt"_s, u"2"_s},
-            {u"nom"_s, u"client"_s},
-            {u"telephone"_s, u"0550000000"_s},
-            {u"prixg2"_s, u"104.5"_s}};
-    for (const auto& [key, value] : changes) {
-        auto it = std::find_if(p.begin(), p.end(), [&](const auto& kv) { return kv.first == key; });
-        if (it != p.end())
-            it->second = value;
-        else
-            p.append({key, value});
-    }
-    return p;
-}
-
-QJsonObject findRow(const QJsonArray& rows, const QString& key, const QString& value)
-{
-    for (const QJsonValue& r : rows)
-        if (r.toObject().value(key).toString() == value)
-            return r.toObject();
-    return {};
+    const Pairs p{{u"id"_s, u"3"_s},
+                  {u"nomproduit"_s, name},
+                  {u"prixg"_s, u"100"_s},
+                  {u"prixt"_s, u"150"_s},
+                  {u"priixbini"_s, u"50"_s},
+                  {u"priixbini2"_s, u"45.5"_s},
+                  {u"codebar"_s, u"6130000000017"_s},
+                  {u"time"_s, u"Sun, Mar 15, 2026"_s},
+                  {u"unm"_s, u"123456"_s},
+                  {u"user"_s, u"Amine"_s},
+                  {u"taille"_s, u"null"_s},
+                  {u"numbon"_s, u"4410"_s},
+                  {u"verssement"_s, u"0"_s},
+                  {u"cridi"_s, u"0"_s},
+                  {u"retour"_s, u"0"_s},
+                  {u"qt"_s, u"2"_s},
+                  {u"nom"_s, u"client"_s},
+                  {u"telephone"_s, u"0550000000"_s},
+                  {u"prixg2"_s, u"104.5"_s}};
+    return withChanges(p, changes);
 }
 
 // A sale line as stored, with its own key and the texts given; every other column a plain value.
@@ -121,7 +106,7 @@ class SaleLines : public QObject
 
     QString iddOf(const QString& name)
     {
-        return findRow(f.rows(u"venteh.php"_s), u"nomproduit"_s, name).value(u"idd"_s).toString();
+        return rowWhere(f.rows(u"venteh.php"_s), u"nomproduit"_s, name).value(u"idd"_s).toString();
     }
 
 private slots:
@@ -318,7 +303,7 @@ private slots:
                                  {u"stock"_s, u"5"_s},
                                  {u"retour"_s, u"180"_s}});
         const QJsonArray rows = f.rows(u"venteh.php"_s);
-        const QJsonObject a = findRow(rows, u"nomproduit"_s, u"a"_s);
+        const QJsonObject a = rowWhere(rows, u"nomproduit"_s, u"a"_s);
         QCOMPARE(a[u"prixg"_s].toString(), u""_s);
         QCOMPARE(a[u"prixt"_s].toString(), u"180"_s);
         QCOMPARE(a[u"prixbene"_s].toString(), u"80.0"_s);
@@ -326,7 +311,7 @@ private slots:
         QCOMPARE(a[u"retour"_s].toString(), u"180"_s);
         QCOMPARE(a[u"prixg2"_s].toString(), u"104.5"_s);
         QCOMPARE(a[u"prixbene2"_s].toString(), u"45.5"_s);
-        const QJsonObject b = findRow(rows, u"nomproduit"_s, u"b"_s);
+        const QJsonObject b = rowWhere(rows, u"nomproduit"_s, u"b"_s);
         QCOMPARE(b[u"prixt"_s].toString(), u"150"_s);
         QCOMPARE(b[u"qt"_s].toString(), u"2"_s);
     }
