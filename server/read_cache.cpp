@@ -276,15 +276,17 @@ void build(Context& c, const KeptList& list, KeptAnswer& k)
     k.lastKey = last;
 }
 
-// More rows changed than this since an answer was kept: rebuilding it is as quick.
+// Rows changed since an answer was kept that are always patched rather than rebuilt, however
+// short the list.
 constexpr qint64 kMostPatched = 2000;
 
 // The keys of the rows of `table` updated or deleted between its change counts `from` and `to`,
-// in order, each once; none when the change log no longer reaches back that far.
+// in order, each once; none when more than `most` changes were made or the change log no
+// longer reaches back that far.
 std::optional<QList<qint64>> changedKeys(const Database& db, const QString& table, qint64 from,
-                                         qint64 to)
+                                         qint64 to, qint64 most)
 {
-    if (to - from > kMostPatched)
+    if (to - from > most)
         return std::nullopt;
     QSqlQuery q = db.select(u"SELECT `old_key`, `new_key` FROM `row_changes` WHERE `name` = ? "
                             "AND `change_no` > ? AND `change_no` <= ?"_s,
@@ -379,29 +381,46 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 {
     struct Edit {
         qsizetype from, to; // the kept row's text, or an empty place where a row goes
-        QByteArray row;     // its new text, empty when the row goes
+        QByteArrayView row; // its new text, empty when the row goes
     };
-    QList<Edit> edits;
+    // The rows of the keys the list holds now, read together: a restock rewrites thousands.
+    QByteArray fresh = "[";
+    list.writeKeys(fresh, keys, k.extra);
+    fresh += ']';
     QByteArray marker = KeptRows::markerOf(k.body);
+    if (marker.isEmpty())
+        marker = KeptRows::markerOf(fresh);
+    if (marker.isEmpty())
+        return true; // nothing kept and nothing to add
+    const KeptRows now(fresh, marker);
+    const KeptRows rows(k.body, marker);
+    QList<Edit> edits;
+    qsizetype next = now.rowFrom(1);
+    qsizetype from = 1;
     for (const qint64 key : keys) {
-        QByteArray row;
-        const bool listed = list.writeKey(row, key, k.extra);
-        if (marker.isEmpty() && listed)
-            marker = KeptRows::markerOf(row);
-        if (marker.isEmpty())
-            continue; // nothing kept and nothing to add
-        const KeptRows rows(k.body, marker);
-        const qsizetype at = rows.rowAtOrAbove(key);
+        if (next != now.end() && now.keyAt(next) < key)
+            return false; // a row that was not asked for, or out of key order
+        const bool listed = next != now.end() && now.keyAt(next) == key;
+        QByteArrayView row;
+        if (listed) {
+            const qsizetype end = now.rowEnd(next);
+            row = QByteArrayView(fresh).sliced(next, end - next);
+            next = end == now.end() ? end : end + 1;
+        }
+        const qsizetype at = rows.rowAtOrAbove(key, from);
+        from = at;
         const bool kept = at != rows.end() && rows.keyAt(at) == key;
         if (!kept && !listed)
             continue;
         if (!edits.isEmpty() && at < edits.last().to)
             return false; // the kept rows are not in key order
-        edits.append({at, kept ? rows.rowEnd(at) : at, listed ? row : QByteArray()});
+        edits.append({at, kept ? rows.rowEnd(at) : at, row});
         k.rows += int(listed) - int(kept);
         if (listed)
             k.lastKey = std::max(k.lastKey, key);
     }
+    if (next != now.end())
+        return false;
     if (edits.isEmpty())
         return true;
     // One row written anew in its place; otherwise the answer is written again from its pieces:
@@ -458,9 +477,12 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
         return false;
     std::optional<QList<qint64>> changed;
     if (k.own.changes != own.changes) {
-        if (!list.writeKey)
+        if (!list.writeKeys)
             return false;
-        changed = changedKeys(c.db, list.table, k.own.changes, own.changes);
+        // Up to a quarter of the rows changed, bringing them up to date is quicker than a
+        // rebuild (a restock rewrites thousands of a product's lines).
+        changed = changedKeys(c.db, list.table, k.own.changes, own.changes,
+                              std::max(kMostPatched, k.rows / 4));
         if (!changed)
             return false;
         touched = *changed;

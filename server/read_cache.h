@@ -200,11 +200,13 @@ struct KeptList {
     // For rows selected by date: the day, month or year they are selected for. A kept answer
     // for another one is rebuilt.
     QString scope;
-    // Writes the row of key `key` as `write` writes it, when the list holds it now (it exists
-    // and is selected); returns whether it did. With it, rows updated or deleted since an
-    // answer was kept are patched in that answer; without it, any such change rebuilds it.
-    std::function<bool(QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra)>
-        writeKey;
+    // Writes the rows of `keys` (ascending) that the list holds now (they exist and are
+    // selected) as `write` writes them, in key order, each after a comma unless it is the first.
+    // With it, rows updated or deleted since an answer was kept are patched in that answer;
+    // without it, any such change rebuilds it.
+    std::function<void(QByteArray& out, const QList<qint64>& keys,
+                       const std::shared_ptr<const void>& extra)>
+        writeKeys;
 };
 QByteArray serveKeptList(Context& c, const KeptList& list);
 
