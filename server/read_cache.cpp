@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +133,8 @@ void KeptAnswers::setTicket(qint64 ticket)
 
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
+    if (m_beforeTake)
+        m_beforeTake();
     QMutexLocker lock(&m_mutex);
     if (t_waitsForLists) {
         // A thread that waits is never a read in line (the writes' thread, a read ahead).
@@ -374,6 +377,68 @@ private:
     QByteArray m_marker;
 };
 
+// Makes `body` the JSON array of `pieces` (runs of rows, each a view into `body` itself or into
+// other text) joined by commas. In place when no answer under way shares the body: a list of
+// hundreds of megabytes copied into fresh memory takes a page fault every few KiB, seconds on a
+// busy machine, where moving its runs within the memory it holds takes milliseconds.
+void writePieces(QByteArray& body, const QList<QByteArrayView>& pieces)
+{
+    qsizetype size = 2 + std::max<qsizetype>(0, pieces.size() - 1);
+    for (const QByteArrayView& piece : pieces)
+        size += piece.size();
+    if (!body.isDetached()) {
+        QByteArray out;
+        out.reserve(size);
+        out += '[';
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += pieces[i];
+        }
+        out += ']';
+        body = std::move(out);
+        return;
+    }
+    // Where each piece goes, and where it is now when it is a run of the body's own rows
+    // (`from` -1 otherwise).
+    struct Place {
+        qsizetype to, from;
+    };
+    const char* const old = body.constData();
+    const qsizetype oldSize = body.size();
+    QList<Place> places;
+    places.reserve(pieces.size());
+    qsizetype at = 1;
+    for (const QByteArrayView& piece : pieces) {
+        if (!places.isEmpty())
+            ++at; // the comma before it
+        const bool own = piece.data() >= old && piece.data() < old + oldSize;
+        places.append({at, own ? qsizetype(piece.data() - old) : -1});
+        at += piece.size();
+    }
+    if (size > oldSize)
+        body.resize(size);
+    char* const data = body.data();
+    // The runs moving towards the start in order, then those moving towards the end in
+    // reverse order: as their places keep their order, none overwrites a run still to move.
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        if (places[i].from >= 0 && places[i].to < places[i].from)
+            std::memmove(data + places[i].to, data + places[i].from, size_t(pieces[i].size()));
+    for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+        if (places[i].from >= 0 && places[i].to > places[i].from)
+            std::memmove(data + places[i].to, data + places[i].from, size_t(pieces[i].size()));
+    // Then the new rows, the commas and the brackets, where no run goes.
+    data[0] = '[';
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            data[places[i].to - 1] = ',';
+        if (places[i].from < 0)
+            std::memcpy(data + places[i].to, pieces[i].data(), size_t(pieces[i].size()));
+    }
+    data[size - 1] = ']';
+    body.truncate(size);
+}
+
 // Brings the rows of `keys` (in order) in a kept answer up to date: each one written anew,
 // taken out when the list no longer holds it, put in its place when it newly does, after the
 // last kept row too. False when a row's text cannot be placed (a rebuild is needed).
@@ -439,29 +504,18 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
         return run;
     };
     QList<QByteArrayView> pieces;
-    qsizetype size = 2, cursor = 1;
     const auto add = [&](QByteArrayView piece) {
-        if (piece.isEmpty())
-            return;
-        pieces.append(piece);
-        size += piece.size() + 1;
+        if (!piece.isEmpty())
+            pieces.append(piece);
     };
+    qsizetype cursor = 1;
     for (const Edit& e : edits) {
         add(trimmed(QByteArrayView(k.body).sliced(cursor, e.from - cursor)));
         add(e.row);
         cursor = e.to;
     }
     add(trimmed(QByteArrayView(k.body).sliced(cursor, k.body.size() - 1 - cursor)));
-    QByteArray body;
-    body.reserve(size);
-    body += '[';
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            body += ',';
-        body += pieces[i];
-    }
-    body += ']';
-    k.body = std::move(body);
+    writePieces(k.body, pieces);
     return true;
 }
 
@@ -699,6 +753,16 @@ void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& bo
 
 } // namespace
 
+namespace {
+// Reads that may be run again from a newer snapshot when the kept answer is ahead of theirs.
+thread_local bool t_mayReadAgain = false;
+// Thrown by serveKeptList() when another read brought the kept answer past this read's
+// snapshot; answerRead() runs it again from a newer one. No std::exception, so that no error
+// handler takes it.
+struct SnapshotBehind {
+};
+} // namespace
+
 QByteArray serveKeptList(Context& c, const KeptList& list)
 {
     const std::optional<TableVersion> own = c.state ? c.state->version(list.table) : std::nullopt;
@@ -712,6 +776,16 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
     auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
+    // A read whose snapshot was taken before another read brought the answer further (a
+    // thread held up between the two) finds rows the answer holds missing: built again at
+    // that older state, the list was lost for every till for seconds. Such a read is run
+    // again from a newer snapshot; the answer stays as it is.
+    if (kept && t_mayReadAgain && kept->databaseId == c.state->databaseId() &&
+        (kept->own.inserts > own->inserts || kept->own.changes > own->changes)) {
+        giveBack.dismiss();
+        c.kept->keep(list.name, std::move(*kept));
+        throw SnapshotBehind{};
+    }
     ListHistory history;
     const bool sameDatabase = kept && kept->databaseId == c.state->databaseId();
     if (sameDatabase)
@@ -750,7 +824,26 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     return body;
 }
 
+namespace {
+Response answerReadOnce(Context& c, const Endpoints::Endpoint& endpoint, const Request& request);
+} // namespace
+
 Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Request& request)
+{
+    // A few times at most: should the counters ever run backwards, the list is built anew.
+    constexpr int kAttempts = 4;
+    const auto restore = qScopeGuard([was = t_mayReadAgain] { t_mayReadAgain = was; });
+    for (int attempt = 1;; ++attempt) {
+        t_mayReadAgain = attempt < kAttempts;
+        try {
+            return answerReadOnce(c, endpoint, request);
+        } catch (const SnapshotBehind&) {
+        }
+    }
+}
+
+namespace {
+Response answerReadOnce(Context& c, const Endpoints::Endpoint& endpoint, const Request& request)
 {
     // The counters and the rows come from one snapshot; nothing is written, so the transaction
     // is simply dropped at the end.
@@ -805,5 +898,7 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         r.headers.append({"Shop-Database", state.databaseId().toLatin1()});
     return r;
 }
+
+} // namespace
 
 } // namespace shop::server

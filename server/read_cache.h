@@ -159,6 +159,9 @@ public:
     // for tests.
     qint64 builds() const { return m_builds.loadRelaxed(); }
     void countBuild() { m_builds.fetchAndAddRelaxed(1); }
+    // Runs `hook` as every take() starts (none when null), before any read takes; set while no
+    // read runs: a seam for tests, standing for a read held up after its snapshot was taken.
+    void setBeforeTake(std::function<void()> hook) { m_beforeTake = std::move(hook); }
 
 private:
     void putBack(const QString& name, std::optional<KeptAnswer> answer);
@@ -178,6 +181,7 @@ private:
     QHash<QString, qint64> m_turns;
     qint64 m_unnumbered = 0;
     QAtomicInteger<qint64> m_builds = 0;
+    std::function<void()> m_beforeTake;
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing

@@ -201,7 +201,7 @@ private slots:
     // years of lines held every till's list for seconds.
     void aBulkWriteIsPatchedIntoTheKeptLists_data()
     {
-        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("endpoint"); // or statements typed by hand
         QTest::addColumn<ServerFixture::Pairs>("form");
         QTest::newRow("restock") << u"modvente.php"_s << ServerFixture::Pairs{{u"id"_s, u"613"_s}};
         QTest::newRow("product deleted")
@@ -212,6 +212,13 @@ private slots:
                                     {u"codebar"_s, u"613"_s},
                                     {u"prixt"_s, u"17"_s},
                                     {u"nomproduit"_s, u"Pain \"bis\""_s}};
+        // Rows growing and shrinking in turn, and some taken out: the kept rows between them
+        // move both ways.
+        QTest::newRow("by hand, longer, shorter and gone")
+            << u"UPDATE `sale_lines` SET `nomproduit` = CASE WHEN `idd` % 10 = 0 THEN 'P' ELSE "
+               "'Pain complet aux cereales' END WHERE `codebar` = '613'; DELETE FROM `sale_lines` "
+               "WHERE `idd` % 35 = 0"_s
+            << ServerFixture::Pairs{};
     }
     void aBulkWriteIsPatchedIntoTheKeptLists()
     {
@@ -227,7 +234,12 @@ private slots:
             QCOMPARE(f.rows(list).size(), kLines);
         const qint64 builds = f.kept().builds();
 
-        QCOMPARE(f.post(u"/torvane/"_s + endpoint, form).status, 200);
+        if (endpoint.endsWith(u".php"_s)) {
+            QCOMPARE(f.post(u"/torvane/"_s + endpoint, form).status, 200);
+        } else {
+            for (const QString& statement : endpoint.split(u"; "_s))
+                f.db().exec(statement);
+        }
         for (const QString& list : lists) {
             Service::Options options;
             options.now = [now = f.now()] { return now; };
