@@ -675,14 +675,29 @@ std::shared_ptr<const ChangedRows> changedRows(const KeptAnswer& k, const QList<
     return changed;
 }
 
-// What changed in a kept body since an answer whose holder is told `since`, as the body and
-// the Rows-Gone of a kRowChanges answer; none when the change is as large as the list itself.
-// Whether only rows were appended.
+// What changed in a kept body since an answer whose holder is told `since`: the rows of a
+// kRowChanges answer and its Rows-Gone, or the rows appended alone.
 struct Change {
-    QByteArray body;
+    std::shared_ptr<const ChangedRows> changed; // null when rows were only appended
+    QByteArray appended; // a copy: the kept body may be patched in place once handed back
     QByteArray gone;
-    bool appendOnly = false;
+    // The answer's body, written once the kept answer is handed back: the reads of ten tills
+    // after a restock each write megabytes, side by side rather than one after the other.
+    QByteArray body() const
+    {
+        const QByteArray& rows = changed ? changed->rows : QByteArray();
+        QByteArray out;
+        out.reserve(rows.size() + appended.size() + 3);
+        out += '[';
+        out += rows;
+        if (!rows.isEmpty() && !appended.isEmpty())
+            out += ',';
+        out += appended;
+        out += ']';
+        return out;
+    }
 };
+// None when the change is as large as the list itself.
 std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
 {
     std::shared_ptr<const ChangedRows> changed;
@@ -707,28 +722,21 @@ std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
         appended = QByteArrayView(k.body).sliced(at, rows.end() - at);
     }
     Change change;
-    change.appendOnly = !changed;
+    change.changed = changed;
     change.gone = changed ? goneText(changed->gone) : QByteArray();
-    const QByteArray& rows = changed ? changed->rows : QByteArray();
-    const qsizetype size = rows.size() + appended.size() + 3 + change.gone.size();
+    const qsizetype rows = changed ? changed->rows.size() : 0;
+    const qsizetype size = rows + appended.size() + 3 + change.gone.size();
     // A header that long is refused by some clients: so many rows gone are read whole.
     constexpr qsizetype kMostGoneBytes = 32 * 1024;
     if (change.gone.size() > kMostGoneBytes || size >= k.body.size())
         return std::nullopt;
-    change.body.reserve(size);
-    change.body += '[';
-    change.body += rows;
-    if (!rows.isEmpty() && !appended.isEmpty())
-        change.body += ',';
-    change.body += appended;
-    change.body += ']';
+    change.appended = appended.toByteArray();
     return change;
 }
 
-// Makes `body` what changed since an answer whose tag the client holds, when that is
-// remembered, the client takes such a change and it is smaller than the list; leaves it
-// whole otherwise.
-void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& body)
+// What changed since an answer whose tag the client holds, when that is remembered, the client
+// takes such a change and it is smaller than the list; none when the list goes whole.
+std::optional<Change> changeSince(Context& c, const KeptList& list, KeptAnswer& k)
 {
     for (const QByteArray& held : heldTags(c.appendedSince)) {
         const std::optional<ListHistory::Since> since = k.history.since(held);
@@ -738,17 +746,17 @@ void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& bo
         std::optional<Change> change = changeOf(k, *since);
         if (!change)
             continue; // as large as the list
-        if (change->appendOnly && c.takesAppendedRows) {
+        if (!change->changed && c.takesAppendedRows) {
             c.deltaIm = kAppendedRows.toByteArray();
         } else {
             c.deltaIm = kRowChanges.toByteArray();
             c.rowsGone = change->gone;
             c.rowKey = keyOf(list.table).toLatin1();
         }
-        body = std::move(change->body);
         c.appendedTo = held;
-        return;
+        return change;
     }
+    return std::nullopt;
 }
 
 } // namespace
@@ -816,12 +824,15 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         kept->changed.clear();
     if (!c.etag.isEmpty())
         kept->history.remember(c.etag, kept->lastKey);
-    QByteArray body = kept->body;
+    std::optional<Change> change;
     if (!c.appendedSince.isEmpty() && !c.etag.isEmpty())
-        changeSince(c, list, *kept, body);
+        change = changeSince(c, list, *kept);
+    // The whole list shares the kept body; a change shares nothing of it, so that the next
+    // read patches it in place.
+    const QByteArray body = change ? QByteArray() : kept->body;
     giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
-    return body;
+    return change ? change->body() : body;
 }
 
 namespace {
