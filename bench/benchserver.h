@@ -24,31 +24,48 @@
 
 namespace shop::bench {
 
-// A blocking keep-alive HTTP client of 127.0.0.1, on its own thread.
+// A blocking keep-alive HTTP client on its own thread.
 class Client
 {
 public:
-    explicit Client(quint16 port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(port);
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
-            qFatal("cannot connect");
-    }
+    explicit Client(quint16 port) : m_port(port) { connectTo(); }
     ~Client() { ::close(m_fd); }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     struct Answer {
-        int status = 0; // 0 on a broken link
+        int status = 0;        // 0 on a broken link
+        bool answered = false; // some of the answer came
         QByteArray etag;
         qint64 bytes = 0;
     };
-    // Sends one request and reads its whole answer (the body is counted, not kept).
+    // Sends one request and reads its whole answer (the body is counted, not kept). A link the
+    // server closed while it stood idle (its idle timeout) is opened again and the request sent
+    // once more: nothing of it was read.
     Answer roundTrip(const QByteArray& request)
+    {
+        Answer a = send(request);
+        if (a.status == 0 && !a.answered) {
+            ::close(m_fd);
+            connectTo();
+            a = send(request);
+        }
+        return a;
+    }
+
+private:
+    void connectTo()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+            qFatal("cannot connect");
+    }
+
+    Answer send(const QByteArray& request)
     {
         Answer a;
         if (::send(m_fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0)
@@ -60,6 +77,7 @@ public:
             const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
             if (n <= 0)
                 return a;
+            a.answered = true;
             in.append(buffer, n);
         }
         const QByteArray head = in.left(end);
@@ -89,7 +107,7 @@ public:
         return a;
     }
 
-private:
+    quint16 m_port = 0;
     int m_fd = -1;
 };
 

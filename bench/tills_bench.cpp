@@ -271,9 +271,13 @@ int main(int argc, char** argv)
                 std::thread restock([&] {
                     Client bulk(port);
                     restockFrom = std::max<qint64>(1, run.nsecsElapsed());
-                    if (bulk.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode))
-                            .status != 200)
+                    if (const int status =
+                            bulk.roundTrip(requests.post("modvente.php", "id=" + kRestockBarcode))
+                                .status;
+                        status != 200) {
                         ++failures;
+                        std::fprintf(stderr, "the restock answered %d\n", status);
+                    }
                     restockTo = run.nsecsElapsed();
                 });
                 restock.detach();
@@ -281,12 +285,16 @@ int main(int argc, char** argv)
             if (run.elapsed() >= nextEdit) {
                 nextEdit += editEvery;
                 const qint64 key = keys.value(random.bounded(int(keys.size())));
-                if (manager
-                        .roundTrip(requests.post(
-                            "vente.php", "id=" + QByteArray::number(key) +
-                                             "&prixt=" + QByteArray::number(random.bounded(900))))
-                        .status != 200)
+                if (const int status =
+                        manager
+                            .roundTrip(requests.post("vente.php",
+                                                     "id=" + QByteArray::number(key) + "&prixt=" +
+                                                         QByteArray::number(random.bounded(900))))
+                            .status;
+                    status != 200) {
                     ++failures;
+                    std::fprintf(stderr, "an edit answered %d\n", status);
+                }
                 lastEdit = run.nsecsElapsed();
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

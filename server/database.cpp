@@ -24,6 +24,8 @@ constexpr qint64 kLogSizeLimit = qint64(4) << 20;
 
 // Log entries dropped at a time: a few milliseconds, so a request waits at most that long.
 constexpr int kTrimStep = 500;
+// How often at most the writer looks whether the change log needs a trim.
+constexpr qint64 kTrimLookEveryMs = 1000;
 
 QString nextConnectionName()
 {
@@ -389,11 +391,17 @@ void Database::changesCommitted()
         }
         QTimer::singleShot(0, m_trimContext.get(), [self] { self(self); });
     };
-    QTimer::singleShot(0, m_trimContext.get(), [step] { step(step); });
+    // A look at the log a second at most: one after every commit was a statement more for
+    // every sale on the writers' thread, and the log outgrows its depth only by thousands of
+    // changes.
+    const qint64 since = m_sinceTrimLook.isValid() ? m_sinceTrimLook.elapsed() : kTrimLookEveryMs;
+    QTimer::singleShot(int(std::max<qint64>(0, kTrimLookEveryMs - since)), m_trimContext.get(),
+                       [step] { step(step); });
 }
 
 bool Database::trimChangeLogStep()
 {
+    m_sinceTrimLook.start();
     // The tables whose log reaches further back than it needs: one look at each table's oldest
     // entry.
     QSqlQuery due = select(

@@ -2,6 +2,7 @@
 
 #include "http_error.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -116,6 +117,7 @@ private:
     mutable bool m_lost = false;
     bool m_trimPending = false;
     std::unique_ptr<QObject> m_trimContext; // the trim's steps are queued to it
+    QElapsedTimer m_sinceTrimLook;          // since the last look at the log's depth
 };
 
 // The one transaction of a write: committed by commit(), rolled back if it goes out of scope

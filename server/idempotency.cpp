@@ -25,22 +25,25 @@ std::optional<IdempotencyKey> IdempotencyKey::of(const Request& request, const Q
     return k;
 }
 
-bool IdempotencyKey::seen(const Database& db) const
+bool IdempotencyKey::claim(const Database& db, const QString& when) const
 {
+    // Only a key already stored is passed over: every value fits its column (255 printable
+    // characters at most, see of()).
+    const QString insert =
+        db.dialect() == Dialect::MySql ? u"INSERT IGNORE"_s : u"INSERT OR IGNORE"_s;
+    QSqlQuery stored = db.exec(insert + u" INTO `idempotency_keys` (`idem_key`, `endpoint`, "
+                                        "`created`) VALUES (?, ?, ?)"_s,
+                               {m_key, m_endpoint, when});
+    if (stored.numRowsAffected() > 0)
+        return true;
+    stored.finish();
     QSqlQuery q =
         db.exec(u"SELECT `endpoint` FROM `idempotency_keys` WHERE `idem_key` = ?"_s, {m_key});
     if (!q.next())
-        return false;
+        throw HttpError::database(u"the Idempotency-Key was neither stored nor found"_s);
     if (q.value(0).toString() != m_endpoint)
         throw HttpError(422, u"this Idempotency-Key was used for another endpoint"_s);
-    return true;
-}
-
-void IdempotencyKey::remember(const Database& db, const QString& when) const
-{
-    db.exec(
-        u"INSERT INTO `idempotency_keys` (`idem_key`, `endpoint`, `created`) VALUES (?, ?, ?)"_s,
-        {m_key, m_endpoint, when});
+    return false;
 }
 
 bool IdempotencyKey::forgetOlder(const Database& db, const QString& before, int most)

@@ -21,11 +21,12 @@ public:
     // HttpError 400 for a key that is too long or not printable ASCII.
     static std::optional<IdempotencyKey> of(const Request& request, const QString& endpoint);
 
-    // Inside the write's transaction: whether this key was already stored. Throws HttpError 422
-    // when it was stored for another endpoint.
-    bool seen(const Database& db) const;
-    // Inside the write's transaction, after the write.
-    void remember(const Database& db, const QString& when) const;
+    // Inside the write's transaction, before the write: stores the key, at `when`; false when
+    // it was stored already (the write is done). Throws HttpError 422 when it was stored for
+    // another endpoint. One statement for a new key, where a look then an insert took two on
+    // every write; a second server writing with the same key at once waits for the first
+    // one's commit, then finds the key.
+    bool claim(const Database& db, const QString& when) const;
 
     // How long a key is kept: a client repeats a write within seconds or minutes of its first
     // try, or at worst once the shop reopens next day.

@@ -415,4 +415,32 @@ std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql
     }
 }
 
+std::pair<qint64, qint64> appendRowsOfKeys(const Database& db, const QString& sql,
+                                           const QVariantList& values, const QList<qint64>& keys,
+                                           QByteArray& out, bool first,
+                                           const ComputedColumn* computed)
+{
+    // Below the 999 placeholders older SQLite libraries take in one statement.
+    constexpr qsizetype kKeysPerStatement = 900;
+    qint64 rows = 0;
+    qint64 lastKey = 0;
+    for (qsizetype from = 0; from < keys.size(); from += kKeysPerStatement) {
+        const qsizetype n = std::min(kKeysPerStatement, keys.size() - from);
+        QString marks;
+        marks.reserve(n * 2);
+        QVariantList bound = values;
+        bound.reserve(values.size() + n);
+        for (qsizetype i = 0; i < n; ++i) {
+            marks += i == 0 ? u"?"_s : u",?"_s;
+            bound << keys[from + i];
+        }
+        const auto [got, last] =
+            appendSelect(db, sql.arg(marks), bound, out, first && rows == 0, computed);
+        rows += got;
+        if (got > 0)
+            lastKey = last;
+    }
+    return {rows, lastKey};
+}
+
 } // namespace shop::server

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <QVariantList>
@@ -51,6 +52,14 @@ std::pair<qint64, qint64> appendRowsAfter(const Database& db, const QString& sql
                                           QByteArray& out, bool first,
                                           const ComputedColumn* computed = nullptr,
                                           const QVariantList& values = {});
+
+// Same, for the rows of `keys` (ascending): `sql` selects by its key column `IN (%1)` and in key
+// order, `values` bound before the keys. The keys go a few hundred to a statement, so that a
+// change of thousands of rows is read in a few statements rather than one per row.
+std::pair<qint64, qint64> appendRowsOfKeys(const Database& db, const QString& sql,
+                                           const QVariantList& values, const QList<qint64>& keys,
+                                           QByteArray& out, bool first,
+                                           const ComputedColumn* computed = nullptr);
 
 // Appends `text` as a JSON string literal, quotes included.
 void appendJsonString(QByteArray& out, QStringView text);

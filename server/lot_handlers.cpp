@@ -42,12 +42,11 @@ QByteArray readAllLots(Context& c)
             {},
             {},
             {},
-            [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>&) {
-                return appendSelect(c.db,
-                                    u"SELECT "_s + kLotColumns +
-                                        u" FROM `stock_lots` WHERE `idd` = ?"_s,
-                                    {key}, out, true)
-                           .first > 0;
+            [&c](QByteArray& out, const QList<qint64>& keys, const std::shared_ptr<const void>&) {
+                appendRowsOfKeys(c.db,
+                                 u"SELECT "_s + kLotColumns +
+                                     u" FROM `stock_lots` WHERE `idd` IN (%1) ORDER BY `idd`"_s,
+                                 {}, keys, out, true);
             }});
 }
 

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -132,6 +133,8 @@ void KeptAnswers::setTicket(qint64 ticket)
 
 std::optional<KeptAnswer> KeptAnswers::take(const QString& name)
 {
+    if (m_beforeTake)
+        m_beforeTake();
     QMutexLocker lock(&m_mutex);
     if (t_waitsForLists) {
         // A thread that waits is never a read in line (the writes' thread, a read ahead).
@@ -276,15 +279,17 @@ void build(Context& c, const KeptList& list, KeptAnswer& k)
     k.lastKey = last;
 }
 
-// More rows changed than this since an answer was kept: rebuilding it is as quick.
+// Rows changed since an answer was kept that are always patched rather than rebuilt, however
+// short the list.
 constexpr qint64 kMostPatched = 2000;
 
 // The keys of the rows of `table` updated or deleted between its change counts `from` and `to`,
-// in order, each once; none when the change log no longer reaches back that far.
+// in order, each once; none when more than `most` changes were made or the change log no
+// longer reaches back that far.
 std::optional<QList<qint64>> changedKeys(const Database& db, const QString& table, qint64 from,
-                                         qint64 to)
+                                         qint64 to, qint64 most)
 {
-    if (to - from > kMostPatched)
+    if (to - from > most)
         return std::nullopt;
     QSqlQuery q = db.select(u"SELECT `old_key`, `new_key` FROM `row_changes` WHERE `name` = ? "
                             "AND `change_no` > ? AND `change_no` <= ?"_s,
@@ -372,6 +377,68 @@ private:
     QByteArray m_marker;
 };
 
+// Makes `body` the JSON array of `pieces` (runs of rows, each a view into `body` itself or into
+// other text) joined by commas. In place when no answer under way shares the body: a list of
+// hundreds of megabytes copied into fresh memory takes a page fault every few KiB, seconds on a
+// busy machine, where moving its runs within the memory it holds takes milliseconds.
+void writePieces(QByteArray& body, const QList<QByteArrayView>& pieces)
+{
+    qsizetype size = 2 + std::max<qsizetype>(0, pieces.size() - 1);
+    for (const QByteArrayView& piece : pieces)
+        size += piece.size();
+    if (!body.isDetached()) {
+        QByteArray out;
+        out.reserve(size);
+        out += '[';
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += pieces[i];
+        }
+        out += ']';
+        body = std::move(out);
+        return;
+    }
+    // Where each piece goes, and where it is now when it is a run of the body's own rows
+    // (`from` -1 otherwise).
+    struct Place {
+        qsizetype to, from;
+    };
+    const char* const old = body.constData();
+    const qsizetype oldSize = body.size();
+    QList<Place> places;
+    places.reserve(pieces.size());
+    qsizetype at = 1;
+    for (const QByteArrayView& piece : pieces) {
+        if (!places.isEmpty())
+            ++at; // the comma before it
+        const bool own = piece.data() >= old && piece.data() < old + oldSize;
+        places.append({at, own ? qsizetype(piece.data() - old) : -1});
+        at += piece.size();
+    }
+    if (size > oldSize)
+        body.resize(size);
+    char* const data = body.data();
+    // The runs moving towards the start in order, then those moving towards the end in
+    // reverse order: as their places keep their order, none overwrites a run still to move.
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        if (places[i].from >= 0 && places[i].to < places[i].from)
+            std::memmove(data + places[i].to, data + places[i].from, size_t(pieces[i].size()));
+    for (qsizetype i = pieces.size() - 1; i >= 0; --i)
+        if (places[i].from >= 0 && places[i].to > places[i].from)
+            std::memmove(data + places[i].to, data + places[i].from, size_t(pieces[i].size()));
+    // Then the new rows, the commas and the brackets, where no run goes.
+    data[0] = '[';
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            data[places[i].to - 1] = ',';
+        if (places[i].from < 0)
+            std::memcpy(data + places[i].to, pieces[i].data(), size_t(pieces[i].size()));
+    }
+    data[size - 1] = ']';
+    body.truncate(size);
+}
+
 // Brings the rows of `keys` (in order) in a kept answer up to date: each one written anew,
 // taken out when the list no longer holds it, put in its place when it newly does, after the
 // last kept row too. False when a row's text cannot be placed (a rebuild is needed).
@@ -379,29 +446,46 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
 {
     struct Edit {
         qsizetype from, to; // the kept row's text, or an empty place where a row goes
-        QByteArray row;     // its new text, empty when the row goes
+        QByteArrayView row; // its new text, empty when the row goes
     };
-    QList<Edit> edits;
+    // The rows of the keys the list holds now, read together: a restock rewrites thousands.
+    QByteArray fresh = "[";
+    list.writeKeys(fresh, keys, k.extra);
+    fresh += ']';
     QByteArray marker = KeptRows::markerOf(k.body);
+    if (marker.isEmpty())
+        marker = KeptRows::markerOf(fresh);
+    if (marker.isEmpty())
+        return true; // nothing kept and nothing to add
+    const KeptRows now(fresh, marker);
+    const KeptRows rows(k.body, marker);
+    QList<Edit> edits;
+    qsizetype next = now.rowFrom(1);
+    qsizetype from = 1;
     for (const qint64 key : keys) {
-        QByteArray row;
-        const bool listed = list.writeKey(row, key, k.extra);
-        if (marker.isEmpty() && listed)
-            marker = KeptRows::markerOf(row);
-        if (marker.isEmpty())
-            continue; // nothing kept and nothing to add
-        const KeptRows rows(k.body, marker);
-        const qsizetype at = rows.rowAtOrAbove(key);
+        if (next != now.end() && now.keyAt(next) < key)
+            return false; // a row that was not asked for, or out of key order
+        const bool listed = next != now.end() && now.keyAt(next) == key;
+        QByteArrayView row;
+        if (listed) {
+            const qsizetype end = now.rowEnd(next);
+            row = QByteArrayView(fresh).sliced(next, end - next);
+            next = end == now.end() ? end : end + 1;
+        }
+        const qsizetype at = rows.rowAtOrAbove(key, from);
+        from = at;
         const bool kept = at != rows.end() && rows.keyAt(at) == key;
         if (!kept && !listed)
             continue;
         if (!edits.isEmpty() && at < edits.last().to)
             return false; // the kept rows are not in key order
-        edits.append({at, kept ? rows.rowEnd(at) : at, listed ? row : QByteArray()});
+        edits.append({at, kept ? rows.rowEnd(at) : at, row});
         k.rows += int(listed) - int(kept);
         if (listed)
             k.lastKey = std::max(k.lastKey, key);
     }
+    if (next != now.end())
+        return false;
     if (edits.isEmpty())
         return true;
     // One row written anew in its place; otherwise the answer is written again from its pieces:
@@ -420,29 +504,18 @@ bool patchRows(const KeptList& list, KeptAnswer& k, const QList<qint64>& keys)
         return run;
     };
     QList<QByteArrayView> pieces;
-    qsizetype size = 2, cursor = 1;
     const auto add = [&](QByteArrayView piece) {
-        if (piece.isEmpty())
-            return;
-        pieces.append(piece);
-        size += piece.size() + 1;
+        if (!piece.isEmpty())
+            pieces.append(piece);
     };
+    qsizetype cursor = 1;
     for (const Edit& e : edits) {
         add(trimmed(QByteArrayView(k.body).sliced(cursor, e.from - cursor)));
         add(e.row);
         cursor = e.to;
     }
     add(trimmed(QByteArrayView(k.body).sliced(cursor, k.body.size() - 1 - cursor)));
-    QByteArray body;
-    body.reserve(size);
-    body += '[';
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (i > 0)
-            body += ',';
-        body += pieces[i];
-    }
-    body += ']';
-    k.body = std::move(body);
+    writePieces(k.body, pieces);
     return true;
 }
 
@@ -458,9 +531,12 @@ bool bringUpToDate(Context& c, const KeptList& list, KeptAnswer& k, const TableV
         return false;
     std::optional<QList<qint64>> changed;
     if (k.own.changes != own.changes) {
-        if (!list.writeKey)
+        if (!list.writeKeys)
             return false;
-        changed = changedKeys(c.db, list.table, k.own.changes, own.changes);
+        // Up to a quarter of the rows changed, bringing them up to date is quicker than a
+        // rebuild (a restock rewrites thousands of a product's lines).
+        changed = changedKeys(c.db, list.table, k.own.changes, own.changes,
+                              std::max(kMostPatched, k.rows / 4));
         if (!changed)
             return false;
         touched = *changed;
@@ -599,14 +675,29 @@ std::shared_ptr<const ChangedRows> changedRows(const KeptAnswer& k, const QList<
     return changed;
 }
 
-// What changed in a kept body since an answer whose holder is told `since`, as the body and
-// the Rows-Gone of a kRowChanges answer; none when the change is as large as the list itself.
-// Whether only rows were appended.
+// What changed in a kept body since an answer whose holder is told `since`: the rows of a
+// kRowChanges answer and its Rows-Gone, or the rows appended alone.
 struct Change {
-    QByteArray body;
+    std::shared_ptr<const ChangedRows> changed; // null when rows were only appended
+    QByteArray appended; // a copy: the kept body may be patched in place once handed back
     QByteArray gone;
-    bool appendOnly = false;
+    // The answer's body, written once the kept answer is handed back: the reads of ten tills
+    // after a restock each write megabytes, side by side rather than one after the other.
+    QByteArray body() const
+    {
+        const QByteArray& rows = changed ? changed->rows : QByteArray();
+        QByteArray out;
+        out.reserve(rows.size() + appended.size() + 3);
+        out += '[';
+        out += rows;
+        if (!rows.isEmpty() && !appended.isEmpty())
+            out += ',';
+        out += appended;
+        out += ']';
+        return out;
+    }
 };
+// None when the change is as large as the list itself.
 std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
 {
     std::shared_ptr<const ChangedRows> changed;
@@ -631,28 +722,21 @@ std::optional<Change> changeOf(KeptAnswer& k, const ListHistory::Since& since)
         appended = QByteArrayView(k.body).sliced(at, rows.end() - at);
     }
     Change change;
-    change.appendOnly = !changed;
+    change.changed = changed;
     change.gone = changed ? goneText(changed->gone) : QByteArray();
-    const QByteArray& rows = changed ? changed->rows : QByteArray();
-    const qsizetype size = rows.size() + appended.size() + 3 + change.gone.size();
+    const qsizetype rows = changed ? changed->rows.size() : 0;
+    const qsizetype size = rows + appended.size() + 3 + change.gone.size();
     // A header that long is refused by some clients: so many rows gone are read whole.
     constexpr qsizetype kMostGoneBytes = 32 * 1024;
     if (change.gone.size() > kMostGoneBytes || size >= k.body.size())
         return std::nullopt;
-    change.body.reserve(size);
-    change.body += '[';
-    change.body += rows;
-    if (!rows.isEmpty() && !appended.isEmpty())
-        change.body += ',';
-    change.body += appended;
-    change.body += ']';
+    change.appended = appended.toByteArray();
     return change;
 }
 
-// Makes `body` what changed since an answer whose tag the client holds, when that is
-// remembered, the client takes such a change and it is smaller than the list; leaves it
-// whole otherwise.
-void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& body)
+// What changed since an answer whose tag the client holds, when that is remembered, the client
+// takes such a change and it is smaller than the list; none when the list goes whole.
+std::optional<Change> changeSince(Context& c, const KeptList& list, KeptAnswer& k)
 {
     for (const QByteArray& held : heldTags(c.appendedSince)) {
         const std::optional<ListHistory::Since> since = k.history.since(held);
@@ -662,19 +746,29 @@ void changeSince(Context& c, const KeptList& list, KeptAnswer& k, QByteArray& bo
         std::optional<Change> change = changeOf(k, *since);
         if (!change)
             continue; // as large as the list
-        if (change->appendOnly && c.takesAppendedRows) {
+        if (!change->changed && c.takesAppendedRows) {
             c.deltaIm = kAppendedRows.toByteArray();
         } else {
             c.deltaIm = kRowChanges.toByteArray();
             c.rowsGone = change->gone;
             c.rowKey = keyOf(list.table).toLatin1();
         }
-        body = std::move(change->body);
         c.appendedTo = held;
-        return;
+        return change;
     }
+    return std::nullopt;
 }
 
+} // namespace
+
+namespace {
+// Reads that may be run again from a newer snapshot when the kept answer is ahead of theirs.
+thread_local bool t_mayReadAgain = false;
+// Thrown by serveKeptList() when another read brought the kept answer past this read's
+// snapshot; answerRead() runs it again from a newer one. No std::exception, so that no error
+// handler takes it.
+struct SnapshotBehind {
+};
 } // namespace
 
 QByteArray serveKeptList(Context& c, const KeptList& list)
@@ -690,6 +784,16 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
     }
     std::optional<KeptAnswer> kept = c.kept->take(list.name);
     auto giveBack = qScopeGuard([&] { c.kept->giveBack(list.name); }); // when building fails
+    // A read whose snapshot was taken before another read brought the answer further (a
+    // thread held up between the two) finds rows the answer holds missing: built again at
+    // that older state, the list was lost for every till for seconds. Such a read is run
+    // again from a newer snapshot; the answer stays as it is.
+    if (kept && t_mayReadAgain && kept->databaseId == c.state->databaseId() &&
+        (kept->own.inserts > own->inserts || kept->own.changes > own->changes)) {
+        giveBack.dismiss();
+        c.kept->keep(list.name, std::move(*kept));
+        throw SnapshotBehind{};
+    }
     ListHistory history;
     const bool sameDatabase = kept && kept->databaseId == c.state->databaseId();
     if (sameDatabase)
@@ -720,15 +824,37 @@ QByteArray serveKeptList(Context& c, const KeptList& list)
         kept->changed.clear();
     if (!c.etag.isEmpty())
         kept->history.remember(c.etag, kept->lastKey);
-    QByteArray body = kept->body;
+    std::optional<Change> change;
     if (!c.appendedSince.isEmpty() && !c.etag.isEmpty())
-        changeSince(c, list, *kept, body);
+        change = changeSince(c, list, *kept);
+    // The whole list shares the kept body; a change shares nothing of it, so that the next
+    // read patches it in place.
+    const QByteArray body = change ? QByteArray() : kept->body;
     giveBack.dismiss();
     c.kept->keep(list.name, std::move(*kept));
-    return body;
+    return change ? change->body() : body;
 }
 
+namespace {
+Response answerReadOnce(Context& c, const Endpoints::Endpoint& endpoint, const Request& request);
+} // namespace
+
 Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Request& request)
+{
+    // A few times at most: should the counters ever run backwards, the list is built anew.
+    constexpr int kAttempts = 4;
+    const auto restore = qScopeGuard([was = t_mayReadAgain] { t_mayReadAgain = was; });
+    for (int attempt = 1;; ++attempt) {
+        t_mayReadAgain = attempt < kAttempts;
+        try {
+            return answerReadOnce(c, endpoint, request);
+        } catch (const SnapshotBehind&) {
+        }
+    }
+}
+
+namespace {
+Response answerReadOnce(Context& c, const Endpoints::Endpoint& endpoint, const Request& request)
 {
     // The counters and the rows come from one snapshot; nothing is written, so the transaction
     // is simply dropped at the end.
@@ -783,5 +909,7 @@ Response answerRead(Context& c, const Endpoints::Endpoint& endpoint, const Reque
         r.headers.append({"Shop-Database", state.databaseId().toLatin1()});
     return r;
 }
+
+} // namespace
 
 } // namespace shop::server

@@ -159,6 +159,9 @@ public:
     // for tests.
     qint64 builds() const { return m_builds.loadRelaxed(); }
     void countBuild() { m_builds.fetchAndAddRelaxed(1); }
+    // Runs `hook` as every take() starts (none when null), before any read takes; set while no
+    // read runs: a seam for tests, standing for a read held up after its snapshot was taken.
+    void setBeforeTake(std::function<void()> hook) { m_beforeTake = std::move(hook); }
 
 private:
     void putBack(const QString& name, std::optional<KeptAnswer> answer);
@@ -178,6 +181,7 @@ private:
     QHash<QString, qint64> m_turns;
     qint64 m_unnumbered = 0;
     QAtomicInteger<qint64> m_builds = 0;
+    std::function<void()> m_beforeTake;
 };
 
 // A whole-table list served from a kept answer when it still holds: as kept when nothing
@@ -200,11 +204,13 @@ struct KeptList {
     // For rows selected by date: the day, month or year they are selected for. A kept answer
     // for another one is rebuilt.
     QString scope;
-    // Writes the row of key `key` as `write` writes it, when the list holds it now (it exists
-    // and is selected); returns whether it did. With it, rows updated or deleted since an
-    // answer was kept are patched in that answer; without it, any such change rebuilds it.
-    std::function<bool(QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra)>
-        writeKey;
+    // Writes the rows of `keys` (ascending) that the list holds now (they exist and are
+    // selected) as `write` writes them, in key order, each after a comma unless it is the first.
+    // With it, rows updated or deleted since an answer was kept are patched in that answer;
+    // without it, any such change rebuilds it.
+    std::function<void(QByteArray& out, const QList<qint64>& keys,
+                       const std::shared_ptr<const void>& extra)>
+        writeKeys;
 };
 QByteArray serveKeptList(Context& c, const KeptList& list);
 

@@ -216,16 +216,16 @@ bool phonesStillHold(Context& c, KeptAnswer& kept, bool fresh)
     return true;
 }
 
-// Writes the sale line of key `key` when `where` (bound to `values`) selects it: a kept list's
-// row brought up to date after an edit.
-bool writeSaleLine(Context& c, const QString& where, const QVariantList& values, QByteArray& out,
-                   qint64 key, const std::shared_ptr<const void>& extra)
+// Writes the sale lines of `keys` that `where` (bound to `values`) selects: a kept list's rows
+// brought up to date after an edit.
+void writeSaleLines(Context& c, const QString& where, const QVariantList& values, QByteArray& out,
+                    const QList<qint64>& keys, const std::shared_ptr<const void>& extra)
 {
     const ComputedColumn numfornuseur =
         supplierPhoneColumn(*std::static_pointer_cast<const SupplierPhones>(extra));
-    return appendSelect(c.db, kSaleSelect + u"WHERE "_s + where + u"s.`idd` = ?"_s,
-                        values + QVariantList{key}, out, true, &numfornuseur)
-               .first > 0;
+    appendRowsOfKeys(c.db,
+                     kSaleSelect + u"WHERE "_s + where + u"s.`idd` IN (%1) ORDER BY s.`idd`"_s,
+                     values, keys, out, true, &numfornuseur);
 }
 
 // Every sale line: the list every screen loads and reloads after each sale.
@@ -244,8 +244,9 @@ QByteArray readAllSales(Context& c)
          u"stock_lots"_s,
          phonesStillHold,
          {},
-         [&c](QByteArray& out, qint64 key, const std::shared_ptr<const void>& extra) {
-             return writeSaleLine(c, {}, {}, out, key, extra);
+         [&c](QByteArray& out, const QList<qint64>& keys,
+              const std::shared_ptr<const void>& extra) {
+             writeSaleLines(c, {}, {}, out, keys, extra);
          }});
 }
 
@@ -264,10 +265,9 @@ QByteArray readSalesOf(Context& c, const QString& name, const QString& column, c
                 return appendRowsAfter(c.db, select, after, out, first, &numfornuseur, {scope});
             },
             u"stock_lots"_s, phonesStillHold, scope,
-            [&c, &column, &scope](QByteArray& out, qint64 key,
+            [&c, &column, &scope](QByteArray& out, const QList<qint64>& keys,
                                   const std::shared_ptr<const void>& extra) {
-                return writeSaleLine(c, u"s.`"_s + column + u"` = ? AND "_s, {scope}, out, key,
-                                     extra);
+                writeSaleLines(c, u"s.`"_s + column + u"` = ? AND "_s, {scope}, out, keys, extra);
             }});
 }
 

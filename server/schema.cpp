@@ -254,6 +254,8 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         namedRecordStatements,
         insertCountersApart,
         bulkStatementsApart,
+        // The ninth: SQLite's triggers trim the change log to its new depth (kChangeLogDepth).
+        bulkStatementsApart,
     };
     return all;
 }

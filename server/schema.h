@@ -15,7 +15,8 @@ int schemaVersion();
 void migrate(Database& db);
 
 // The changes of a table its change log keeps at least (`row_changes`): a kept answer older
-// than that is rebuilt.
-constexpr int kChangeLogDepth = 4096;
+// than that is rebuilt. Deep enough for a restock of a product's tens of thousands of lines
+// (a few MiB of log), so that every till's list is brought up to date rather than rebuilt.
+constexpr int kChangeLogDepth = 65536;
 
 } // namespace shop::server

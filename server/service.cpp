@@ -138,11 +138,9 @@ Response Service::torvane(const Request& request)
     form.require(endpoint->required);
     const auto key = IdempotencyKey::of(request, name);
     Transaction tx(m_context.db);
-    if (key && key->seen(m_context.db))
+    if (key && !key->claim(m_context.db, m_context.now().toString(u"yyyy-MM-dd HH:mm:ss")))
         return Response::json("{}"); // already stored: answered as the first time
     endpoint->write(m_context, form);
-    if (key)
-        key->remember(m_context.db, m_context.now().toString(u"yyyy-MM-dd HH:mm:ss"));
     tx.commit();
     if (key)
         forgetOldKeys();

@@ -4,6 +4,7 @@
 #include "database/schema_tables.h"
 #include "schema.h"
 #include "server_fixture.h"
+#include "service.h"
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -74,10 +75,11 @@ private slots:
 
     void aBulkWriteLeavesTheLogItsDepth()
     {
-        fillLines(u"613"_s, 8192);
+        constexpr int kLines = 2 * kChangeLogDepth;
+        fillLines(u"613"_s, kLines);
         f.rows(u"venteh.php"_s); // kept
 
-        // The restock marks every line: 8,192 changes in one write.
+        // The restock marks every line: twice the log's depth of changes in one write.
         f.write(u"modvente.php"_s, {{u"id"_s, u"613"_s}});
         const QString logged = u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines'"_s;
         QVERIFY2(QTest::qWaitFor([&] { return scalar(logged) <= kChangeLogDepth; }, 10000),
@@ -87,7 +89,7 @@ private slots:
                         "WHERE `name` = 'sale_lines'"_s),
                  qint64(kChangeLogDepth));
         const QJsonArray rows = f.rows(u"venteh.php"_s);
-        QCOMPARE(rows.size(), 8192);
+        QCOMPARE(rows.size(), kLines);
         for (const QJsonValue& r : rows)
             QCOMPARE(r[u"etat"_s].toString(), u"false"_s);
 
@@ -194,6 +196,63 @@ private slots:
         }
     }
 
+    // A bulk write of thousands of a product's lines, scattered among other products' lines,
+    // is brought into every kept list from the change log, none rebuilt: a rebuild of a shop's
+    // years of lines held every till's list for seconds.
+    void aBulkWriteIsPatchedIntoTheKeptLists_data()
+    {
+        QTest::addColumn<QString>("endpoint"); // or statements typed by hand
+        QTest::addColumn<ServerFixture::Pairs>("form");
+        QTest::newRow("restock") << u"modvente.php"_s << ServerFixture::Pairs{{u"id"_s, u"613"_s}};
+        QTest::newRow("product deleted")
+            << u"supproduit.php"_s << ServerFixture::Pairs{{u"nom"_s, u"613"_s}};
+        QTest::newRow("lot edit carried to its lines")
+            << u"edit_vente.php"_s
+            << ServerFixture::Pairs{{u"id"_s, u"3"_s},
+                                    {u"codebar"_s, u"613"_s},
+                                    {u"prixt"_s, u"17"_s},
+                                    {u"nomproduit"_s, u"Pain \"bis\""_s}};
+        // Rows growing and shrinking in turn, and some taken out: the kept rows between them
+        // move both ways.
+        QTest::newRow("by hand, longer, shorter and gone")
+            << u"UPDATE `sale_lines` SET `nomproduit` = CASE WHEN `idd` % 10 = 0 THEN 'P' ELSE "
+               "'Pain complet aux cereales' END WHERE `codebar` = '613'; DELETE FROM `sale_lines` "
+               "WHERE `idd` % 35 = 0"_s
+            << ServerFixture::Pairs{};
+    }
+    void aBulkWriteIsPatchedIntoTheKeptLists()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(ServerFixture::Pairs, form);
+        // 4,800 lines of the product, one in five: past both the rows a kept list once
+        // patched at most (2,000) and the log's former depth (4,096), a small part of the list.
+        constexpr int kLines = 24000;
+        fillLines(u"613"_s, kLines);
+        f.db().exec(u"UPDATE `sale_lines` SET `codebar` = '7up' WHERE `idd` % 5 <> 0"_s);
+        const QStringList lists{u"venteh.php"_s, u"vent.php"_s, u"mois.php"_s, u"year.php"_s};
+        for (const QString& list : lists)
+            QCOMPARE(f.rows(list).size(), kLines);
+        const qint64 builds = f.kept().builds();
+
+        if (endpoint.endsWith(u".php"_s)) {
+            QCOMPARE(f.post(u"/torvane/"_s + endpoint, form).status, 200);
+        } else {
+            for (const QString& statement : endpoint.split(u"; "_s))
+                f.db().exec(statement);
+        }
+        for (const QString& list : lists) {
+            Service::Options options;
+            options.now = [now = f.now()] { return now; };
+            Service fresh(f.db(), options);
+            Request whole;
+            whole.method = "GET";
+            whole.path = u"/torvane/"_s + list;
+            const QByteArray rebuilt = fresh.handle(whole).body;
+            QVERIFY2(f.get(u"/torvane/"_s + list).body == rebuilt, qPrintable(list));
+        }
+        QCOMPARE(f.kept().builds(), builds);
+    }
+
     // SQLite lets one writer in at a time: a sale posted while a restock or a delete of a
     // product's 20,000 lines runs waits for its commit, so the bulk write must be quick. Its
     // change bookkeeping, written row by row, took a third of it at 500,000 lines (the server
@@ -215,6 +274,8 @@ private slots:
             scalar(u"SELECT `changes` FROM `table_versions` WHERE `name` = 'sale_lines'"_s);
         // The rows the server's own connection writes, its triggers' included.
         const qint64 writtenBefore = scalar(u"SELECT total_changes()"_s);
+        const qint64 loggedBefore =
+            scalar(u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines'"_s);
 
         const auto request = [&](const QString& name) {
             QNetworkRequest r(f.url(u"/torvane/"_s + name));
@@ -246,20 +307,23 @@ private slots:
                  qint64(1));
         qInfo("a sale behind the bulk write: %lld ms", ms);
         QVERIFY2(ms < 2000, qPrintable(u"the sale waited %1 ms for the bulk write"_s.arg(ms)));
-        // The lines themselves, the log's newest entries in, as many older ones out, and a few
-        // rows more: no bookkeeping row by row (three rows a line).
+        // The lines themselves, the log's newest entries in, the older ones past its depth
+        // out, and a few rows more: no bookkeeping row by row (three rows a line).
+        const qint64 logged = std::min<qint64>(kLines, kChangeLogDepth);
+        const qint64 trimmed = std::max<qint64>(0, loggedBefore + logged - kChangeLogDepth);
         const qint64 written = scalar(u"SELECT total_changes()"_s) - writtenBefore;
         QVERIFY2(
-            written < kLines + 2 * kChangeLogDepth + 100,
+            written < kLines + logged + trimmed + 100,
             qPrintable(u"%1 rows written for a bulk write of %2 lines"_s.arg(written).arg(kLines)));
 
         // The counters and the log are those the row triggers keep: one change a line, the
         // newest kChangeLogDepth logged, and the lists right.
         QCOMPARE(scalar(u"SELECT `changes` FROM `table_versions` WHERE `name` = 'sale_lines'"_s),
                  changesBefore + kLines);
+        const qint64 changes = changesBefore + kLines;
         QCOMPARE(scalar(u"SELECT COUNT(*) FROM `row_changes` WHERE `name` = 'sale_lines' AND "
-                        "`change_no` > %1"_s.arg(changesBefore + kLines - kChangeLogDepth)),
-                 qint64(kChangeLogDepth));
+                        "`change_no` > %1"_s.arg(changes - kChangeLogDepth)),
+                 std::min<qint64>(changes, kChangeLogDepth));
         const QJsonArray after = f.rows(u"venteh.php"_s);
         QCOMPARE(after.size(),
                  endpoint == u"supproduit.php"_s ? kOthers + 1 : kLines + kOthers + 1);

@@ -1,8 +1,10 @@
 // Conditional reads (ETag / If-None-Match) and the whole-list answers kept between reads.
+#include "database.h"
 #include "server_fixture.h"
 
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -435,6 +437,47 @@ private slots:
         QCOMPARE(kept.status, 200);
         QCOMPARE(kept.body, rebuilt(endpoint));
         QCOMPARE(f.kept().builds(), builds);
+    }
+
+    // Two read workers share the kept list. One is held up after its snapshot was taken while
+    // the other, from a newer snapshot, brings the list further: the first reads again from a
+    // newer snapshot too, and the list is neither built anew nor taken back to the older state.
+    void aReadBehindTheKeptListReadsAgain()
+    {
+        QTemporaryDir dir;
+        const auto inMemoryAgain = qScopeGuard([this] { f.useSqliteFile(u":memory:"_s); });
+        if (!f.mariadb()) {
+            f.stop();
+            f.useSqliteFile(dir.filePath(u"shop.sqlite"_s));
+            f.start();
+        }
+        for (int n = 0; n < 3; ++n)
+            f.write(u"advente.php"_s, saleLine(u"before%1"_s.arg(n)));
+        auto kept = std::make_shared<KeptAnswers>();
+        Service::Options options;
+        options.now = [now = f.now()] { return now; };
+        options.kept = kept;
+        const std::unique_ptr<Database> behindDb = Database::openReader(f.databaseLocation());
+        const std::unique_ptr<Database> aheadDb = Database::openReader(f.databaseLocation());
+        Service behind(*behindDb, options);
+        Service ahead(*aheadDb, options);
+        QCOMPARE(call(behind, "GET", u"venteh.php"_s).status, 200);
+        const qint64 builds = kept->builds();
+
+        bool held = false;
+        kept->setBeforeTake([&] {
+            if (std::exchange(held, true))
+                return;
+            f.write(u"advente.php"_s, saleLine(u"meanwhile"_s));
+            QVERIFY(call(ahead, "GET", u"venteh.php"_s).body.contains("\"meanwhile\""));
+        });
+        const Response late = call(behind, "GET", u"venteh.php"_s);
+        kept->setBeforeTake({});
+        QVERIFY(held);
+        QCOMPARE(late.status, 200);
+        QVERIFY(late.body.contains("\"meanwhile\""));
+        QCOMPARE(kept->builds(), builds);
+        QVERIFY(call(ahead, "GET", u"venteh.php"_s).body.contains("\"meanwhile\""));
     }
 
     // Any order of sales, edits, deletes, returns and moved dates: after every step each kept
