@@ -375,9 +375,9 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
 CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
 {
     // A code of the catalogue typed into a quantity goes to the cart as the scan it is.
-    return scanIntoCart([this](const QString& text) { return m_loads.productOf(text); },
-                        nom_de_produit,
-                        [this](const QString& code) { enterBarcode(code, false, true); }, answer);
+    return scanIntoCart(
+        m_loads, nom_de_produit, [this](const QString& code) { enterBarcode(code, false, true); },
+        answer);
 }
 
 bool reparation2::refuseTotalScan()

@@ -126,12 +126,18 @@ public:
     // refuse it: the field is emptied, the code goes to `handOver`, which gives it to the cart
     // as a scan with no prompt open would, and the prompt stays open and says plainly whether
     // the product went to the cart or was not added.
+    //
+    // What became of a code handed over: whether its product went to the cart (false when it
+    // would need a prompt of its own, or the catalogue has no such code), and its product's
+    // name in the catalogue as the server has it then; empty when it has none.
+    using Told = std::function<void(bool added, const QString& product)>;
     struct ScanGuard {
         // The name of the catalogue's product of that barcode; nothing when it is none.
         std::function<std::optional<QString>(const QString& text)> product;
-        // True when the code's product goes to the cart; false when it was not added (it
-        // would need a prompt of its own, or the catalogue has no such code).
-        std::function<bool(const QString& code)> handOver;
+        // Gives the code to the cart, then runs `told` (when given), at once or once the
+        // catalogue the code waits for is in: a product added since the screen opened is
+        // known only then.
+        std::function<void(const QString& code, Told told)> handOver;
         QString answer; // what the field asks for, with its article: "une quantité", "un prix"
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
@@ -179,18 +185,20 @@ private:
     // The guard and what it knows of how the guarded field's text was typed.
     int m_guarded = -1;
     ScanGuard m_guard;
-    // The refusals, %1 for the code's product or text: its product went to the cart, or not.
-    QString m_added, m_notAdded;
+    // The refusals, %1 for the code's product or text: before the cart has told what became
+    // of it; its product went to the cart, or not.
+    QString m_refusal, m_added, m_notAdded;
     ScanWatch* m_watch = nullptr;
 };
 
+class CatalogueLoads;
 class ServerRow;
 
 // The guard of a screen whose prompts hand a code over as a scan made from the prompt (the
-// second counter and the repair intake): `product` names a code, `enter` takes it as that
-// scan, and it went to the cart when `cart` gained a line (a scan into a prompt only ever adds
-// a line of its own).
-CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<ServerRow>& cart,
+// second counter and the repair intake): `loads` names a code and, once the catalogue as the
+// server has it now is in, `enter` takes it as that scan; it went to the cart when `cart`
+// gained a line (a scan into a prompt only ever adds a line of its own).
+CounterPrompt::ScanGuard scanIntoCart(CatalogueLoads& loads, const QList<ServerRow>& cart,
                                       std::function<void(const QString& code)> enter,
                                       const QString& answer);
 
