@@ -82,7 +82,7 @@ QByteArray catalogue()
 // The keys, each stamped with its own time as the window system stamps it: what tells a hand
 // from a scanner never hangs on how fast the machine runs the test. They go to the window
 // that has the keyboard, or else to the one the pointer rests on (the program's).
-shop::testing::TimedKeys& keys()
+shop::testing::TimedKeys& timedKeys()
 {
     static shop::testing::TimedKeys timed;
     return timed;
@@ -90,13 +90,13 @@ shop::testing::TimedKeys& keys()
 
 void press(Qt::Key key)
 {
-    keys().click(key);
+    timedKeys().click(key);
 }
 
 // The scanner: the code's characters, then Enter, a few milliseconds apart.
 void scanCode(const QString& code)
 {
-    keys().scan(code);
+    timedKeys().scan(code);
 }
 
 // The pieces of a product in a cart.
@@ -161,7 +161,7 @@ class TestKeyboardWalk : public QObject
         home->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&home->window))
             QTest::qFail("the home's window is not active", __FILE__, __LINE__);
-        keys().setFallback(home->window.windowHandle());
+        timedKeys().setFallback(home->window.windowHandle());
         home->counter = home->home ? qobject_cast<enter*>(home->home->currentPage()) : nullptr;
         if (home->counter &&
             !QTest::qWaitFor([&] { return home->counter->catalogue().size() == 2; }, 5000))
@@ -395,7 +395,7 @@ private slots:
         QTRY_COMPARE(pieces(cart(), kOther), 1);
         // Left Ctrl, tapped: records the cart and keeps it.
         QSignalSpy recorded(counter, SIGNAL(recordingFinished()));
-        keys().tapControl(true);
+        timedKeys().tapControl(true);
         QVERIFY(recorded.wait(5000));
         QTRY_VERIFY(second ? !other->busy() : !first->busy());
 
