@@ -603,27 +603,33 @@ private slots:
 
         // One part in the cart, then one not in it.
         sellerReads();
+        // Each code waits for the catalogue as the server has it now: the prompt says where
+        // it went once the cart has it.
         scanAtFocus(parts.at(1), window.windowHandle());
-        QTest::qWait(50);
+        QTRY_VERIFY2(prompt->message().contains(names.at(1)) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
         QCOMPARE(visiblePrompts(), 1);
         QCOMPARE(QApplication::activeWindow(), prompt);
-        QVERIFY2(prompt->message().contains(names.at(1)), qPrintable(prompt->message()));
         scanAtFocus(parts.at(2), window.windowHandle());
-        QTest::qWait(50);
+        QTRY_VERIFY2(prompt->message().contains(names.at(2)) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
         QCOMPARE(visiblePrompts(), 1);
-        QVERIFY2(prompt->message().contains(names.at(2)), qPrintable(prompt->message()));
         // A burst of forty.
         for (int i = 0; i < 40; ++i)
             scanAtFocus(parts.at(i % parts.size()), window.windowHandle());
-        QTest::qWait(100);
-        QCOMPARE(visiblePrompts(), 1);
-        QCOMPARE(QApplication::activeWindow(), prompt);
         QStringList expected;
         for (int i : {0, 1, 2})
             expected << parts.at(i) + ":1";
         for (int i = 3; i < parts.size(); ++i)
             expected << parts.at(i) + ":1";
-        QCOMPARE(cartCodes(screen->cart()), expected);
+        QTRY_COMPARE(cartCodes(screen->cart()), expected);
+        QTRY_VERIFY2(prompt->message().contains(names.last()) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
+        QCOMPARE(visiblePrompts(), 1);
+        QCOMPARE(QApplication::activeWindow(), prompt);
         QCOMPARE(screen->cart().at(0).value(u"prixt"), price);
         // The price it offered is back, selected: the seller's first key replaces it.
         QCOMPARE(prompt->text(), offered);
