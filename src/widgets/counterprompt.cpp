@@ -257,7 +257,7 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
             if (afresh || gap < 0 || gap > CounterPrompt::kScannerGapMs) {
                 // A run parted from the one before by one late key only is kept aside.
                 m_resumed =
-                    !afresh && gap >= 0 && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
+                    !afresh && gap >= 0 && gap <= CounterPrompt::kScanStallMs ? m_quickRun : 0;
                 m_quickRun = 0;
                 // Read before the key reaches the field: what a refused code gives back.
                 m_beforeResumed = m_beforeRun;

@@ -65,7 +65,8 @@ private:
     bool m_fresh = true; // the next key starts afresh, whatever the field holds
     int m_quickRun = 0;  // the last characters typed, each at scanner speed after the one before
     // The quick run before the present one when a single late key parted them: a busy machine
-    // can hold one key of a scan back; the two runs together may still be a catalogue code.
+    // (or a stalled sender) can hold one key of a scan back, up to kScanStallMs; the two runs
+    // together may still be a catalogue code.
     int m_resumed = 0;
     // The field before the first key of the present run, and of the run before it: a scan's
     // first key may replace a selected text, which the code's refusal gives back.
@@ -154,6 +155,10 @@ public:
     // A key this late within a scan is a busy machine's, not a hand's pause: the runs on both
     // sides of it are read together when together they are a barcode of the catalogue.
     static constexpr int kScanHiccupMs = 75;
+    // A run of quick keys after one this late (a sender or machine stalled for that long) is
+    // still read together with the run before it, when together they are a barcode of the
+    // catalogue and the late run alone is none: no hand types a catalogue code that way.
+    static constexpr int kScanStallMs = 1000;
     // An Enter this soon after the prompt showed, before any other key reached it, ends the
     // scan that opened it: no seller reads a prompt and answers it faster.
     static constexpr int kOpeningScanEndMs = 150;

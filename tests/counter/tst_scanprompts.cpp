@@ -621,6 +621,8 @@ private slots:
                 << where << kShort << 60 << false << 0 << false;
             QTest::addRow("%s: catalogue code at 5 ms, one key late", where)
                 << where << kJean << 5 << false << 60 << false;
+            QTest::addRow("%s: catalogue code at 5 ms, stalled after its first key", where)
+                << where << kJean << 5 << false << 400 << false;
         }
     }
 
