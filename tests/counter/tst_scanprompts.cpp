@@ -220,6 +220,23 @@ class TestScanPrompts : public QObject
 
     void clothingShop() { PreferenceStore::instance().setText("typedeboutique", "vetement"); }
 
+    // The prompt asked for the T-shirt: its size, or, for a T-shirt in the cart already, how
+    // many more (the first counter asks that of a product picked by name). The cart then holds
+    // one T-shirt, or none for a size.
+    static void askForTheShirt(Counter& counter, bool size)
+    {
+        if (size) {
+            scanKeys(kShirt);
+        } else if (counter.first) {
+            counter.pick(kShirt);
+            counter.pick(kShirt);
+        } else {
+            scanKeys(kShirt);
+            QTRY_COMPARE(lines(counter.cart()), QStringList{"T-shirt:1"});
+            scanKeys(kShirt);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -443,16 +460,9 @@ private slots:
             clothingShop();
         auto counter = open(first);
         QVERIFY(counter);
-        if (size) {
-            scanKeys(kShirt);
-        } else if (first) {
-            counter->pick(kShirt);
-            counter->pick(kShirt);
-        } else {
-            scanKeys(kShirt);
-            QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
-            scanKeys(kShirt);
-        }
+        askForTheShirt(*counter, size);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(shownPrompt(prompt));
         QPointer<CounterPrompt> dialog = shownPrompt(prompt);
         const QStringList before = lines(counter->cart());
