@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -375,9 +376,9 @@ void reparation2::quantityPrompt(const QString& codebar, bool picked)
 CounterPrompt::ScanGuard reparation2::scanGuard(const QString& answer)
 {
     // A code of the catalogue typed into a quantity goes to the cart as the scan it is.
-    return scanIntoCart([this](const QString& text) { return m_loads.productOf(text); },
-                        nom_de_produit,
-                        [this](const QString& code) { enterBarcode(code, false, true); }, answer);
+    return scanIntoCart(
+        m_loads, nom_de_produit, [this](const QString& code) { enterBarcode(code, false, true); },
+        answer);
 }
 
 bool reparation2::refuseTotalScan()
@@ -386,18 +387,31 @@ bool reparation2::refuseTotalScan()
     if (!scan)
         return false;
     m_totalWatch->putBack(*scan);
-    const QString named = scan->product.isEmpty() ? scan->code : scan->product;
-    QString why =
-        m_language.pick(u"« %1 » est un code-barres, pas un total", u"«%1» رمز شريطي وليس المجموع")
-            .arg(named);
-    // The cart takes it as a scan; a save under way holds the cart, and then it is named.
-    if (!scan->product.isEmpty() && locked())
-        why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);
-    QLabel* error = m_fieldErrors.value(m_total);
-    error->setText(why);
-    error->show();
-    enterBarcode(scan->code, false);
+    partFromField(m_total, *scan,
+                  m_language.pick(u"« %1 » est un code-barres, pas un total",
+                                  u"«%1» رمز شريطي وليس المجموع"));
     return true;
+}
+
+void reparation2::partFromField(QLineEdit* field, const ScanWatch::Scan& scan,
+                                const QString& refusal)
+{
+    QPointer<QLabel> error = m_fieldErrors.value(field);
+    error->setText(refusal.arg(scan.product.isEmpty() ? scan.code : scan.product));
+    error->show();
+    m_loads.loadCatalogue([this, error, refusal, code = scan.code](bool) {
+        const std::optional<QString> product = m_loads.productOf(code);
+        const bool held = locked();
+        enterBarcode(code, false);
+        if (!error)
+            return;
+        const QString named = product.value_or(code);
+        QString why = refusal.arg(named);
+        if (!product || held)
+            why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);
+        error->setText(why);
+        error->show();
+    });
 }
 
 void reparation2::guardTextFields()
@@ -424,16 +438,9 @@ void reparation2::refuseTextScan(QLineEdit* field, ScanWatch* watch, const QStri
         return;
     field->setText(scan->kept);
     watch->forget();
-    const QString named = scan->product.isEmpty() ? scan->code : scan->product;
-    QString why = m_language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
-                      .arg(named, answer);
-    // The parts take it as a scan; one the catalogue has not, or a save under way, leaves it out.
-    if (scan->product.isEmpty() || locked())
-        why += m_language.pick(u". ", u". ") + notAddedMessage({named}, m_language);
-    QLabel* error = m_fieldErrors.value(field);
-    error->setText(why);
-    error->show();
-    enterBarcode(scan->code, false);
+    partFromField(field, *scan,
+                  m_language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
+                      .arg(QStringLiteral("%1"), answer));
 }
 
 void reparation2::openLinePrompt(CounterPrompt* dialog, const QString& codebar,

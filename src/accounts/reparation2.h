@@ -104,6 +104,11 @@ private:
     // The name, model and return date refuse a code scanned into them as the total does.
     void guardTextFields();
     void refuseTextScan(QLineEdit* field, ScanWatch* watch, const QString& answer);
+    // The code refused by `field` goes to the parts as a scan once the catalogue as the server
+    // has it now is in (a product added since the intake opened is known); the line under the
+    // field says `refusal` (%1: the product, or the code) at once, then that it was not added
+    // when the catalogue has no such product or a save holds the parts.
+    void partFromField(QLineEdit* field, const ScanWatch::Scan& scan, const QString& refusal);
     // Opens a prompt about the cart line of codebar: `change` answers why it refuses the typed
     // text (empty: no message), or nothing once the line changed.
     void openLinePrompt(CounterPrompt* dialog, const QString& codebar,

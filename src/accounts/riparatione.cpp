@@ -11,9 +11,9 @@
 #include "widgets/counterprompt.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
-#include "widgets/keypace.h"
 #include "widgets/listtable.h"
 #include "widgets/navigator.h"
+#include "widgets/questionscans.h"
 #include "widgets/suggestionfield.h"
 #include "widgets/theme.h"
 #include "widgets/themecolour.h"
@@ -22,7 +22,6 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPointer>
@@ -33,7 +32,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcRepairs)
 
@@ -67,41 +65,6 @@ public:
             return icons::font(27);
         return ListModel::data(index, role);
     }
-};
-
-// The delivery question takes no key of a scanner: a code scanned while it is open would
-// otherwise end on an Enter that answers "oui" for the seller. "oui" is a click (or the space
-// bar on it); the keys of a run at scanner pace are kept to name what was scanned, and every
-// Enter is swallowed.
-class ScanKeysAnswerNothing : public QObject
-{
-public:
-    ScanKeysAnswerNothing(QObject* parent, std::function<void(const QString& code)> scanned)
-        : QObject(parent), m_scanned(std::move(scanned))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto* key = static_cast<const QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            const QString run = m_run.take();
-            if (!key->isAutoRepeat() && run.size() >= CounterPrompt::kShortestScan)
-                m_scanned(run);
-            return true;
-        }
-        if (key->key() == Qt::Key_Space || !m_run.add(*key))
-            return QObject::eventFilter(watched, event);
-        return true;
-    }
-
-private:
-    std::function<void(const QString& code)> m_scanned;
-    // A late key within a scan (a busy machine's) keeps the run whole.
-    KeyRun m_run{CounterPrompt::kScanHiccupMs};
 };
 
 QColor stateColour(const ServerRow& row)
@@ -388,44 +351,15 @@ QDialog* riparatione::markDone(int row)
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::close);
     connect(yes, &QPushButton::clicked, this,
             [this, dialog, message, repairRow] { confirm(dialog, message, repairRow); });
-    refuseScans(dialog, message);
+    // A code scanned while it is open would otherwise end on an Enter that answers "oui" for
+    // the seller: "oui" is a click (or the space bar on it), and the codes are named.
+    guardQuestionFromScans(dialog, message, m_language, false);
     // "oui" waits while this repair's posts are out, whichever dialog sent them.
     const auto follow = [this, yes, id] { yes->setEnabled(!m_inFlight.contains(id)); };
     follow();
     connect(this, &riparatione::sendingChanged, yes, follow);
     openDialog(dialog);
     return dialog;
-}
-
-void riparatione::refuseScans(QDialog* dialog, QLabel* message)
-{
-    // Every code of a burst is named, in the order scanned: each read of the catalogue names
-    // those whose answer is in, the others by their code until theirs comes.
-    auto codes = std::make_shared<QStringList>();
-    auto names = std::make_shared<QHash<QString, QString>>();
-    auto* filter = new ScanKeysAnswerNothing(dialog, [this, dialog = QPointer(dialog),
-                                                      message = QPointer(message), codes,
-                                                      names](const QString& code) {
-        codes->append(code);
-        // Named from the catalogue when it knows the code: the piece is scanned again
-        // once the question is answered.
-        LocalServer::read(
-            QStringLiteral("vessale.php"), this,
-            [this, dialog, message, code, codes, names](const ReadResult& answer) {
-                if (!dialog || !message)
-                    return;
-                const qsizetype at = answer.ok() ? cart::findProduct(answer.rows, code) : -1;
-                names->insert(code, at < 0 ? code : answer.rows.at(at).value(u"nomproduit"));
-                QStringList named;
-                for (const QString& each : std::as_const(*codes))
-                    named << names->value(each, each);
-                message->setText(notAddedMessage(named, m_language));
-                message->show();
-            });
-    });
-    dialog->installEventFilter(filter);
-    for (QWidget* child : dialog->findChildren<QWidget*>())
-        child->installEventFilter(filter);
 }
 
 void riparatione::markDelivered(const QString& id)

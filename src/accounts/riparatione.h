@@ -89,8 +89,6 @@ private:
                           const FormFields& line, const QList<ServerRow>& repairs);
     void postLine(QPointer<QDialog> dialog, QPointer<QLabel> message, const QString& id);
     void setSending(const QString& id, bool sending);
-    // No key of a scan answers the delivery question; a code scanned into it is named there.
-    void refuseScans(QDialog* dialog, QLabel* message);
     // The repair `id` shown delivered in the list.
     void markDelivered(const QString& id);
     // Shows the message in the dialog, if it is still open, and ends the press.

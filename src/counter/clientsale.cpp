@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QVBoxLayout>
 
 Q_DECLARE_LOGGING_CATEGORY(lcCounter)
@@ -66,19 +67,24 @@ void refuseScans(QLineEdit* field, QBoxLayout* layout, const Language& language,
     const QString refusal =
         language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
             .arg(QStringLiteral("%1"), guard.answer);
-    QObject::connect(field, &QLineEdit::returnPressed, field,
-                     [field, message, watch, refusal, handOver = std::move(guard.handOver)] {
-                         const std::optional<ScanWatch::Scan> scan = watch->scanned();
-                         if (!scan)
-                             return;
-                         field->setText(scan->kept);
-                         watch->forget();
-                         message->setText(
-                             refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
-                         message->show();
-                         if (handOver)
-                             handOver(scan->code);
-                     });
+    QObject::connect(
+        field, &QLineEdit::returnPressed, field,
+        [field, message, watch, refusal, handOver = std::move(guard.handOver)] {
+            const std::optional<ScanWatch::Scan> scan = watch->scanned();
+            if (!scan)
+                return;
+            field->setText(scan->kept);
+            watch->forget();
+            message->setText(refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
+            message->show();
+            // Named again once the server's catalogue has told its product.
+            if (handOver)
+                handOver(scan->code,
+                         [message = QPointer(message), refusal](bool, const QString& product) {
+                             if (message && !product.isEmpty())
+                                 message->setText(refusal.arg(product));
+                         });
+        });
 }
 
 } // namespace

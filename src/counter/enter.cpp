@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcCounter, "shop.counter")
 
 namespace shop {
@@ -308,16 +310,39 @@ void enter::nextScan()
     // nothing. The scans entered while one catalogue was on its way share the next one.
     gedata([this, barcodes = std::exchange(m_pendingScans, {})](bool loaded) {
         for (const QString& barcode : barcodes) {
-            scanLoaded(barcode, loaded);
+            const auto handed =
+                std::find_if(m_promptScans.begin(), m_promptScans.end(),
+                             [&barcode](const auto& scan) { return scan.first == barcode; });
+            if (handed == m_promptScans.end()) {
+                scanLoaded(barcode, loaded, false);
+            } else {
+                // The prompt is told what the cart did with it, by the catalogue just read.
+                const CounterPrompt::Told told = std::move(handed->second);
+                m_promptScans.erase(handed);
+                const QStringList before = cartPieces();
+                scanLoaded(barcode, loaded, true);
+                if (told) {
+                    const qsizetype at = cart::findProduct(test, barcode);
+                    told(cartPieces() != before,
+                         at < 0 ? QString() : test.at(at).value(u"nomproduit"));
+                }
+            }
             emit scanFinished();
         }
         nextScan();
     });
 }
 
-void enter::scanLoaded(const QString& barcode, bool loaded)
+QStringList enter::cartPieces() const
 {
-    const bool fromPrompt = m_promptScans.removeOne(barcode);
+    QStringList pieces;
+    for (const ServerRow& line : nom_de_produit)
+        pieces << line.value(u"codebar") + u' ' + line.value(u"qt");
+    return pieces;
+}
+
+void enter::scanLoaded(const QString& barcode, bool loaded, bool fromPrompt)
+{
     if (!loaded) {
         serverSilent(barcode);
         return;
@@ -378,21 +403,14 @@ CounterPrompt::ScanGuard enter::scanGuard(const QString& answer)
                     return std::nullopt;
                 return test.at(at).value(u"nomproduit");
             },
-            [this](const QString& code) {
+            [this](const QString& code, CounterPrompt::Told told) {
                 // In the queue of the scans, as if typed into the scan field. It is taken
-                // once the catalogue has answered: what the cart will do with it is told now
-                // from the catalogue and cart as held. A clothing piece would need its size.
-                const bool joins = [this, &code] {
-                    if (clothing() || cart::findProduct(test, code) < 0)
-                        return false;
-                    const qsizetype line = lineOf(code);
-                    return line < 0 || cart::piecesLeft(nom_de_produit.at(line)) >= 1;
-                }();
-                m_promptScans.append(code);
+                // once the catalogue has answered, which knows a product added since the
+                // counter opened; the prompt is told then what the cart did with it.
+                m_promptScans.append({code, std::move(told)});
                 m_pendingScans.append(code);
                 if (!m_scanning)
                     nextScan();
-                return joins;
             },
             answer};
 }

@@ -191,7 +191,9 @@ private:
     void focusScan();
 
     void nextScan();
-    void scanLoaded(const QString& barcode, bool loaded);
+    void scanLoaded(const QString& barcode, bool loaded, bool fromPrompt);
+    // Each line's barcode and quantity: what a scan changed.
+    QStringList cartPieces() const;
     void keepScanText(const QString& barcode);
     // A scan the server's catalogue did not answer for: nothing added, the code named.
     void serverSilent(const QString& barcode);
@@ -263,8 +265,9 @@ private:
 
     // Scans wait for their catalogue in the order of the Enter presses.
     QStringList m_pendingScans;
-    QStringList m_promptScans; // those of them that a prompt handed on
-    QStringList m_unanswered;  // codes not added since the server last answered
+    // Those of them that a prompt handed on, each with what tells the prompt where it went.
+    QList<std::pair<QString, CounterPrompt::Told>> m_promptScans;
+    QStringList m_unanswered; // codes not added since the server last answered
     bool m_scanning = false;
     bool m_printing = false;
     CatalogueLoads m_loads{this, {&test, nullptr, &datavente, &m_sold}};

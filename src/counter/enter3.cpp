@@ -318,13 +318,13 @@ void enter3::addProduct(const QString& codebar, bool picked, bool fromPrompt)
 
 CounterPrompt::ScanGuard enter3::scanGuard(const QString& answer)
 {
-    return scanIntoCart([this](const QString& text) { return m_loads.productOf(text); },
-                        nom_de_produit,
-                        [this](const QString& code) {
-                            numbre();
-                            addProduct(code, false, true);
-                        },
-                        answer);
+    return scanIntoCart(
+        m_loads, nom_de_produit,
+        [this](const QString& code) {
+            numbre();
+            addProduct(code, false, true);
+        },
+        answer);
 }
 
 void enter3::addPiece(const ServerRow& product, std::optional<QString> size)

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
@@ -145,11 +146,16 @@ bool ManualEntry::refuseScans()
         // Nothing of the code stays; what the hand typed before it does.
         field->setText(scan->kept);
         watch->forget();
-        m_message->setText(
-            m_language.pick(u"« %1 » est un code-barres, pas un prix", u"«%1» رمز شريطي وليس سعرا")
-                .arg(scan->product.isEmpty() ? scan->code : scan->product));
+        const QString refusal =
+            m_language.pick(u"« %1 » est un code-barres, pas un prix", u"«%1» رمز شريطي وليس سعرا");
+        m_message->setText(refusal.arg(scan->product.isEmpty() ? scan->code : scan->product));
+        // Named again once the server's catalogue has told its product.
         if (m_guard->handOver)
-            m_guard->handOver(scan->code);
+            m_guard->handOver(scan->code,
+                              [entry = QPointer(this), refusal](bool, const QString& product) {
+                                  if (entry && !product.isEmpty())
+                                      entry->m_message->setText(refusal.arg(product));
+                              });
         return true;
     }
     return false;

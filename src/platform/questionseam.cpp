@@ -1,5 +1,8 @@
 #include "platform/questionseam.h"
+#include "settings/preferencestore.h"
 #include "widgets/dialogplacement.h"
+#include "widgets/language.h"
+#include "widgets/questionscans.h"
 #include "widgets/tapoutside.h"
 
 #include <QDialog>
@@ -74,6 +77,13 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
                           qRound(free.height() * question.textBox.height()));
         layout->addWidget(box, 0, Qt::AlignHCenter);
     }
+    // Names what a scanner typed while the question was open: no code answers it.
+    auto* scans = new QLabel(dialog);
+    scans->setObjectName(QStringLiteral("questionScans"));
+    scans->setWordWrap(true);
+    scans->setStyleSheet(QStringLiteral("color: #d32f2f;"));
+    scans->hide();
+    layout->addWidget(scans);
     auto* buttons = new QDialogButtonBox(dialog);
     for (qsizetype i = 0; i < question.buttons.size(); ++i) {
         QPushButton* button = buttons->addButton(question.buttons[i], QDialogButtonBox::ActionRole);
@@ -81,6 +91,7 @@ void QuestionSeam::ask(QWidget* parent, const Question& question, std::function<
                          [dialog, i] { dialog->done(kFirstButton + int(i)); });
     }
     layout->addWidget(buttons);
+    guardQuestionFromScans(dialog, scans, Language::read(PreferenceStore::instance()));
     QObject::connect(dialog, &QDialog::finished, parent,
                      [answered = std::move(answered)](int result) {
                          answered(result >= kFirstButton ? result - kFirstButton : -1);

@@ -1,6 +1,7 @@
 #include "widgets/counterprompt.h"
 
 #include "records/cartrules.h"
+#include "records/rowloads.h"
 #include "records/serverrow.h"
 #include "widgets/dialogplacement.h"
 #include "widgets/icons.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -189,6 +191,7 @@ void CounterPrompt::guardScans(int i, const Language& language, ScanGuard guard)
     const QString refusal =
         language.pick(u"« %1 » est un code-barres, pas %2", u"«%1» رمز شريطي وليس %2")
             .arg(QStringLiteral("%1"), m_guard.answer);
+    m_refusal = refusal + QLatin1Char('.');
     m_added = refusal + language.pick(u" : le produit a été ajouté au panier.",
                                       u": تمت إضافة المنتج إلى السلة.");
     m_notAdded =
@@ -211,11 +214,22 @@ void CounterPrompt::answer()
     }
     // Nothing of the code stays in the prompt, and nothing the seller typed before it goes.
     m_watch->putBack(*scan);
-    // Said once the cart has taken the code or left it out, in the seller's plain words:
-    // a size prompt and a quantity prompt refuse alike, but only one of them adds the piece.
-    const bool added = m_guard.handOver && m_guard.handOver(scan->code);
     const QString named = scan->product.isEmpty() ? scan->code : scan->product;
-    showMessage(m_guarded, (added ? m_added : m_notAdded).arg(named));
+    if (!m_guard.handOver) {
+        showMessage(m_guarded, m_notAdded.arg(named));
+        return;
+    }
+    // Refused at once; where the code went is said once the cart has taken it or left it out,
+    // in the seller's plain words: a size prompt and a quantity prompt refuse alike, but only
+    // one of them adds the piece.
+    showMessage(m_guarded, m_refusal.arg(named));
+    m_guard.handOver(
+        scan->code, [prompt = QPointer(this), named](bool added, const QString& product) {
+            if (!prompt)
+                return;
+            prompt->showMessage(prompt->m_guarded, (added ? prompt->m_added : prompt->m_notAdded)
+                                                       .arg(product.isEmpty() ? named : product));
+        });
 }
 
 ScanWatch::ScanWatch(QLineEdit* field, ProductOf product)
@@ -243,7 +257,7 @@ bool ScanWatch::eventFilter(QObject* watched, QEvent* event)
             if (afresh || gap < 0 || gap > CounterPrompt::kScannerGapMs) {
                 // A run parted from the one before by one late key only is kept aside.
                 m_resumed =
-                    !afresh && gap >= 0 && gap <= CounterPrompt::kScanHiccupMs ? m_quickRun : 0;
+                    !afresh && gap >= 0 && gap <= CounterPrompt::kScanStallMs ? m_quickRun : 0;
                 m_quickRun = 0;
                 // Read before the key reaches the field: what a refused code gives back.
                 m_beforeResumed = m_beforeRun;
@@ -315,17 +329,24 @@ void ScanWatch::putBack(const Scan& scan)
     forget();
 }
 
-CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<ServerRow>& cart,
+CounterPrompt::ScanGuard scanIntoCart(CatalogueLoads& loads, const QList<ServerRow>& cart,
                                       std::function<void(const QString& code)> enter,
                                       const QString& answer)
 {
-    return {std::move(product),
-            [&cart, enter = std::move(enter)](const QString& code) {
+    return {
+        [&loads](const QString& text) { return loads.productOf(text); },
+        [&loads, &cart, enter = std::move(enter)](const QString& code, CounterPrompt::Told told) {
+            // The screen's catalogue may be older than the product: the code waits for the
+            // catalogue as the server has it now (a short "not modified" when unchanged).
+            // Codes handed over meanwhile are taken in the order they came.
+            loads.loadCatalogue([&loads, &cart, enter, code, told = std::move(told)](bool) {
                 const qsizetype lines = cart.size();
                 enter(code);
-                return cart.size() > lines;
-            },
-            answer};
+                if (told)
+                    told(cart.size() > lines, loads.productOf(code).value_or(QString()));
+            });
+        },
+        answer};
 }
 
 QString priceRefusalMessage(const ServerRow& line, QStringView typed, const Language& language)

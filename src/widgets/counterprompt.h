@@ -65,7 +65,8 @@ private:
     bool m_fresh = true; // the next key starts afresh, whatever the field holds
     int m_quickRun = 0;  // the last characters typed, each at scanner speed after the one before
     // The quick run before the present one when a single late key parted them: a busy machine
-    // can hold one key of a scan back; the two runs together may still be a catalogue code.
+    // (or a stalled sender) can hold one key of a scan back, up to kScanStallMs; the two runs
+    // together may still be a catalogue code.
     int m_resumed = 0;
     // The field before the first key of the present run, and of the run before it: a scan's
     // first key may replace a selected text, which the code's refusal gives back.
@@ -126,12 +127,18 @@ public:
     // refuse it: the field is emptied, the code goes to `handOver`, which gives it to the cart
     // as a scan with no prompt open would, and the prompt stays open and says plainly whether
     // the product went to the cart or was not added.
+    //
+    // What became of a code handed over: whether its product went to the cart (false when it
+    // would need a prompt of its own, or the catalogue has no such code), and its product's
+    // name in the catalogue as the server has it then; empty when it has none.
+    using Told = std::function<void(bool added, const QString& product)>;
     struct ScanGuard {
         // The name of the catalogue's product of that barcode; nothing when it is none.
         std::function<std::optional<QString>(const QString& text)> product;
-        // True when the code's product goes to the cart; false when it was not added (it
-        // would need a prompt of its own, or the catalogue has no such code).
-        std::function<bool(const QString& code)> handOver;
+        // Gives the code to the cart, then runs `told` (when given), at once or once the
+        // catalogue the code waits for is in: a product added since the screen opened is
+        // known only then.
+        std::function<void(const QString& code, Told told)> handOver;
         QString answer; // what the field asks for, with its article: "une quantité", "un prix"
     };
     void guardScans(int i, const Language& language, ScanGuard guard);
@@ -148,6 +155,10 @@ public:
     // A key this late within a scan is a busy machine's, not a hand's pause: the runs on both
     // sides of it are read together when together they are a barcode of the catalogue.
     static constexpr int kScanHiccupMs = 75;
+    // A run of quick keys after one this late (a sender or machine stalled for that long) is
+    // still read together with the run before it, when together they are a barcode of the
+    // catalogue and the late run alone is none: no hand types a catalogue code that way.
+    static constexpr int kScanStallMs = 1000;
     // An Enter this soon after the prompt showed, before any other key reached it, ends the
     // scan that opened it: no seller reads a prompt and answers it faster.
     static constexpr int kOpeningScanEndMs = 150;
@@ -179,18 +190,20 @@ private:
     // The guard and what it knows of how the guarded field's text was typed.
     int m_guarded = -1;
     ScanGuard m_guard;
-    // The refusals, %1 for the code's product or text: its product went to the cart, or not.
-    QString m_added, m_notAdded;
+    // The refusals, %1 for the code's product or text: before the cart has told what became
+    // of it; its product went to the cart, or not.
+    QString m_refusal, m_added, m_notAdded;
     ScanWatch* m_watch = nullptr;
 };
 
+class CatalogueLoads;
 class ServerRow;
 
 // The guard of a screen whose prompts hand a code over as a scan made from the prompt (the
-// second counter and the repair intake): `product` names a code, `enter` takes it as that
-// scan, and it went to the cart when `cart` gained a line (a scan into a prompt only ever adds
-// a line of its own).
-CounterPrompt::ScanGuard scanIntoCart(ScanWatch::ProductOf product, const QList<ServerRow>& cart,
+// second counter and the repair intake): `loads` names a code and, once the catalogue as the
+// server has it now is in, `enter` takes it as that scan; it went to the cart when `cart`
+// gained a line (a scan into a prompt only ever adds a line of its own).
+CounterPrompt::ScanGuard scanIntoCart(CatalogueLoads& loads, const QList<ServerRow>& cart,
                                       std::function<void(const QString& code)> enter,
                                       const QString& answer);
 

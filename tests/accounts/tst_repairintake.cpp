@@ -58,6 +58,7 @@ QStringList rows(const QList<RecordedRequest>& posts)
 // milliseconds apart, each to the window that has the keyboard when it comes (a prompt that
 // opened takes the next ones), the code ended by its Enter.
 constexpr int kSellerReadsMs = 400; // a seller reads a prompt that opened before answering it
+const QString kAddedSince = QStringLiteral("5500613613000"); // a part added on another till
 
 TimedKeys& keys()
 {
@@ -189,6 +190,27 @@ class TestRepairIntake : public QObject
 
 private slots:
     void initTestCase() { QVERIFY(m_peer.listen()); }
+
+    // A part added to the catalogue through the server once the intake is open.
+    void addedSince()
+    {
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot("A", "Ecran", "100", "150"),
+                                                 lot("1234", "Batterie", "50", "90"),
+                                                 lot(kAddedSince, "Chargeur", "9", "20")})});
+    }
+
+    // A visible line of the screen names `named` as a barcode, and as not added when no part
+    // of the catalogue has it.
+    static bool namedUnder(const QWidget* screen, const QString& named)
+    {
+        for (const QLabel* label : screen->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(named) &&
+                label->text().contains(u"code-barres") &&
+                (named.front().isLetter() || label->text().contains(u"non ajouté")))
+                return true;
+        return false;
+    }
 
     void init()
     {
@@ -430,7 +452,8 @@ private slots:
             prompt->close();
             QTRY_VERIFY(!screen->findChild<CounterPrompt*>(name));
         }
-        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:5", "1234:1"}));
+        // Each code waits for the catalogue as the server has it now.
+        QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"A:5", "1234:1"}));
     }
 
     // The total is money: a code the scanner types into it (after what the hand typed) is
@@ -445,6 +468,8 @@ private slots:
                                        << "Batterie" << QStringList{"1234:1"};
         QTest::newRow("an unknown code") << "6130000000081"
                                          << "6130000000081" << QStringList{};
+        QTest::newRow("a part added since")
+            << kAddedSince << "Chargeur" << QStringList{kAddedSince + ":1"};
     }
 
     void totalTakesNoScan()
@@ -455,6 +480,7 @@ private slots:
         QDialog window;
         reparation2* screen = intakeInWindow(window);
         QVERIFY(screen);
+        addedSince();
         fill(*screen, QString());
         QTest::mouseClick(screen->totalField(), Qt::LeftButton);
         keys().setFallback(window.windowHandle());
@@ -467,9 +493,11 @@ private slots:
         const QList<QLabel*> why = screen->findChildren<QLabel*>();
         bool said = false;
         for (const QLabel* label : why)
-            said = said || (label->isVisible() && label->text().contains(named));
+            said = said || (label->isVisible() &&
+                            (label->text().contains(named) || label->text().contains(code)));
         QVERIFY2(said, "nothing names the code refused");
-        QCOMPARE(cartCodes(screen->cart()), cart);
+        QTRY_COMPARE(cartCodes(screen->cart()), cart);
+        QTRY_VERIFY2(namedUnder(screen, named), "nothing names the code refused");
         // A click saves the total the hand typed.
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(screen->findChild<QDialog*>("repairSheet"));
@@ -492,6 +520,8 @@ private slots:
                                                       << "Batterie" << QStringList{"1234:1"};
             QTest::addRow("%s, an unknown code", field) << field << "6130000000039"
                                                         << "6130000000039" << QStringList{};
+            QTest::addRow("%s, a part added since", field)
+                << field << kAddedSince << "Chargeur" << QStringList{kAddedSince + ":1"};
         }
     }
 
@@ -504,6 +534,7 @@ private slots:
         QDialog window;
         reparation2* screen = intakeInWindow(window);
         QVERIFY(screen);
+        addedSince();
         auto* edit = screen->findChild<QLineEdit*>(field);
         QVERIFY(edit);
         QTest::mouseClick(edit, Qt::LeftButton);
@@ -518,10 +549,12 @@ private slots:
         QCOMPARE(edit->text(), QString("Ka"));
         bool said = false;
         for (const QLabel* label : screen->findChildren<QLabel*>())
-            said = said || (label->isVisible() && label->text().contains(named) &&
+            said = said || (label->isVisible() &&
+                            (label->text().contains(named) || label->text().contains(code)) &&
                             label->text().contains(u"code-barres"));
         QVERIFY2(said, "nothing names the code refused");
-        QCOMPARE(cartCodes(screen->cart()), cart);
+        QTRY_COMPARE(cartCodes(screen->cart()), cart);
+        QTRY_VERIFY2(namedUnder(screen, named), "nothing names the code refused");
         QVERIFY(m_peer.requestsTo("/torvane/rip.php").isEmpty());
     }
 
@@ -539,7 +572,7 @@ private slots:
         QTest::keyClick(prompt->field(), Qt::Key_Return);
         QVERIFY(prompt->isVisible());
         QVERIFY2(prompt->message().contains("Batterie"), qPrintable(prompt->message()));
-        QCOMPARE(cartCodes(screen->cart()), QStringList({"A:1", "1234:1"}));
+        QTRY_COMPARE(cartCodes(screen->cart()), QStringList({"A:1", "1234:1"}));
         QCOMPARE(screen->cart().at(0).value(u"prixt"), QString("150"));
         prompt->close();
     }
@@ -570,27 +603,33 @@ private slots:
 
         // One part in the cart, then one not in it.
         sellerReads();
+        // Each code waits for the catalogue as the server has it now: the prompt says where
+        // it went once the cart has it.
         scanAtFocus(parts.at(1), window.windowHandle());
-        QTest::qWait(50);
+        QTRY_VERIFY2(prompt->message().contains(names.at(1)) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
         QCOMPARE(visiblePrompts(), 1);
         QCOMPARE(QApplication::activeWindow(), prompt);
-        QVERIFY2(prompt->message().contains(names.at(1)), qPrintable(prompt->message()));
         scanAtFocus(parts.at(2), window.windowHandle());
-        QTest::qWait(50);
+        QTRY_VERIFY2(prompt->message().contains(names.at(2)) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
         QCOMPARE(visiblePrompts(), 1);
-        QVERIFY2(prompt->message().contains(names.at(2)), qPrintable(prompt->message()));
         // A burst of forty.
         for (int i = 0; i < 40; ++i)
             scanAtFocus(parts.at(i % parts.size()), window.windowHandle());
-        QTest::qWait(100);
-        QCOMPARE(visiblePrompts(), 1);
-        QCOMPARE(QApplication::activeWindow(), prompt);
         QStringList expected;
         for (int i : {0, 1, 2})
             expected << parts.at(i) + ":1";
         for (int i = 3; i < parts.size(); ++i)
             expected << parts.at(i) + ":1";
-        QCOMPARE(cartCodes(screen->cart()), expected);
+        QTRY_COMPARE(cartCodes(screen->cart()), expected);
+        QTRY_VERIFY2(prompt->message().contains(names.last()) &&
+                         prompt->message().contains(u"ajouté"),
+                     qPrintable(prompt->message()));
+        QCOMPARE(visiblePrompts(), 1);
+        QCOMPARE(QApplication::activeWindow(), prompt);
         QCOMPARE(screen->cart().at(0).value(u"prixt"), price);
         // The price it offered is back, selected: the seller's first key replaces it.
         QCOMPARE(prompt->text(), offered);

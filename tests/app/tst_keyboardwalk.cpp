@@ -17,6 +17,7 @@
 #include "shell/myhomepage.h"
 #include "shell/todaypanel.h"
 #include "testenv.h"
+#include "timedkeys.h"
 #include "widgets/focusclearer.h"
 #include "widgets/navigator.h"
 #include "widgets/suggestionfield.h"
@@ -27,7 +28,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -79,31 +79,24 @@ QByteArray catalogue()
         .toJson(QJsonDocument::Compact);
 }
 
-// The window the pointer rests on (the program's): keys go there when no window has them.
-QWindow*& pointerWindow()
+// The keys, each stamped with its own time as the window system stamps it: what tells a hand
+// from a scanner never hangs on how fast the machine runs the test. They go to the window
+// that has the keyboard, or else to the one the pointer rests on (the program's).
+shop::testing::TimedKeys& timedKeys()
 {
-    static QWindow* window = nullptr;
-    return window;
-}
-
-QWindow* keyWindow()
-{
-    return QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : pointerWindow();
+    static shop::testing::TimedKeys timed;
+    return timed;
 }
 
 void press(Qt::Key key)
 {
-    if (QWindow* to = keyWindow())
-        QTest::keyClick(to, key);
+    timedKeys().click(key);
 }
 
-// The scanner: the code's characters, then Enter.
+// The scanner: the code's characters, then Enter, a few milliseconds apart.
 void scanCode(const QString& code)
 {
-    for (const QChar c : code)
-        if (QWindow* to = keyWindow())
-            QTest::keyClick(to, c.toLatin1());
-    press(Qt::Key_Return);
+    timedKeys().scan(code);
 }
 
 // The pieces of a product in a cart.
@@ -167,8 +160,8 @@ class TestKeyboardWalk : public QObject
         home->window.show();
         home->window.activateWindow();
         if (!QTest::qWaitForWindowActive(&home->window))
-            qWarning("the home's window is not active");
-        pointerWindow() = home->window.windowHandle();
+            QTest::qFail("the home's window is not active", __FILE__, __LINE__);
+        timedKeys().setFallback(home->window.windowHandle());
         home->counter = home->home ? qobject_cast<enter*>(home->home->currentPage()) : nullptr;
         if (home->counter &&
             !QTest::qWaitFor([&] { return home->counter->catalogue().size() == 2; }, 5000))
@@ -402,13 +395,7 @@ private slots:
         QTRY_COMPARE(pieces(cart(), kOther), 1);
         // Left Ctrl, tapped: records the cart and keeps it.
         QSignalSpy recorded(counter, SIGNAL(recordingFinished()));
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent key(type, Qt::Key_Control,
-                          type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier, 37,
-                          0xffe3, 0);
-            QApplication::sendEvent(
-                QApplication::focusWidget() ? QApplication::focusWidget() : &home->window, &key);
-        }
+        timedKeys().tapControl(true);
         QVERIFY(recorded.wait(5000));
         QTRY_VERIFY(second ? !other->busy() : !first->busy());
 

@@ -2,9 +2,11 @@
 
 #include "counter/enter.h"
 #include "noticecheck.h"
+#include "timedkeys.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 namespace shop::testing {
 
@@ -74,35 +77,34 @@ std::unique_ptr<enter> counterWithScans(const QString& shopName, const QStringLi
 
 void typeAtFocus(const QString& text, bool withEnter, int paceMs)
 {
-    // A scanner's keys come a few milliseconds apart: the program handles what is waiting
-    // between two of them (a dialog that opened takes the keys). Between a window closing and
-    // the next one taking the keys the system holds a key back until a window has them.
-    const auto focus = [] {
-        QCoreApplication::processEvents();
-        QWidget* widget = nullptr;
-        if (!QTest::qWaitFor([&widget] {
-                widget = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                     : QApplication::activeWindow();
-                return widget != nullptr;
-            }))
+    // Each key stamped with its own time, as the window system stamps it: what tells a hand
+    // from a scanner never hangs on how fast the machine runs the test. The program handles
+    // what is waiting between two keys (a dialog that opened takes the keys); between a window
+    // closing and the next one taking the keys the system holds a key back until a window has
+    // them.
+    static TimedKeys keys;
+    const int gapMs = paceMs > 0 ? paceMs : TimedKeys::kScanKeyMs;
+    const auto windowTakes = [] {
+        QWindow* window = nullptr;
+        const bool found = QTest::qWaitFor([&window] {
+            window = QGuiApplication::focusWindow();
+            if (!window && QApplication::activeWindow())
+                window = QApplication::activeWindow()->windowHandle();
+            return window != nullptr;
+        });
+        if (!found)
             QTest::qFail("no window takes the keys", __FILE__, __LINE__);
-        return widget;
+        keys.setFallback(window);
+        return found;
     };
     // A key with nowhere to go fails the test (above) and ends the typing.
     for (const QChar c : text) {
-        if (paceMs > 0)
-            QTest::qWait(paceMs);
-        QWidget* const target = focus();
-        if (!target)
+        if (!windowTakes())
             return;
-        QTest::keyClick(target, c.toLatin1());
+        keys.click(Qt::Key(QTest::asciiToKey(c.toLatin1())), QString(c), gapMs);
     }
-    if (paceMs > 0)
-        QTest::qWait(paceMs);
-    if (withEnter) {
-        if (QWidget* const target = focus())
-            QTest::keyClick(target, Qt::Key_Return);
-    }
+    if (withEnter && windowTakes())
+        keys.click(Qt::Key_Return, {}, gapMs);
 }
 
 QString bonNoticeInSight(const QDialog* list)

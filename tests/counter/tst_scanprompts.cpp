@@ -220,6 +220,23 @@ class TestScanPrompts : public QObject
 
     void clothingShop() { PreferenceStore::instance().setText("typedeboutique", "vetement"); }
 
+    // The prompt asked for the T-shirt: its size, or, for a T-shirt in the cart already, how
+    // many more (the first counter asks that of a product picked by name). The cart then holds
+    // one T-shirt, or none for a size.
+    static void askForTheShirt(Counter& counter, bool size)
+    {
+        if (size) {
+            scanKeys(kShirt);
+        } else if (counter.first) {
+            counter.pick(kShirt);
+            counter.pick(kShirt);
+        } else {
+            scanKeys(kShirt);
+            QTRY_COMPARE(lines(counter.cart()), QStringList{"T-shirt:1"});
+            scanKeys(kShirt);
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -405,18 +422,67 @@ private slots:
         QPointer<CounterPrompt> dialog = shownPrompt(prompt);
         keys().pass(kSellerReadsMs);
         scanAtPace(kJean, "return");
-        QTRY_VERIFY(dialog && !dialog->message().isEmpty());
-        const QString said = dialog->message();
         const QString added = arabic ? QStringLiteral("تمت إضافة المنتج إلى السلة")
                                      : QStringLiteral("le produit a été ajouté au panier");
         const QString notAdded = arabic ? QStringLiteral("لم تتم إضافة المنتج")
                                         : QStringLiteral("le produit n'a pas été ajouté");
+        // Refused at once; where the code went is said once the cart has it or left it out.
+        QTRY_VERIFY(dialog &&
+                    (dialog->message().contains(added) || dialog->message().contains(notAdded)));
+        const QString said = dialog->message();
         QVERIFY2(said.contains(u"Jean"), qPrintable(said));
         QVERIFY2(said.contains(size ? notAdded : added), qPrintable(said));
         QVERIFY2(!said.contains(size ? added : notAdded), qPrintable(said));
         QTRY_COMPARE(lines(counter->cart()).contains(QStringLiteral("Jean:1")), !size);
         QTest::qWait(100);
         QCOMPARE(lines(counter->cart()).contains(QStringLiteral("Jean:1")), !size);
+    }
+
+    // A product added to the catalogue through the server after the counter opened, scanned
+    // into an open prompt: the cart takes it as a scan with no prompt open would (a size prompt
+    // leaves it out: it would need a size of its own), and the prompt names its product.
+    void promptKnowsAProductAddedSince_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("prompt");
+        for (bool first : {true, false})
+            for (const char* prompt : {"quantityPrompt", "sizePrompt"})
+                QTest::addRow("%s %s", first ? "first" : "second", prompt)
+                    << first << QString::fromLatin1(prompt);
+    }
+
+    void promptKnowsAProductAddedSince()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, prompt);
+        const bool size = prompt == "sizePrompt";
+        if (size)
+            clothingShop();
+        auto counter = open(first);
+        QVERIFY(counter);
+        askForTheShirt(*counter, size);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(shownPrompt(prompt));
+        QPointer<CounterPrompt> dialog = shownPrompt(prompt);
+        const QStringList before = lines(counter->cart());
+        // Added on another till while the prompt is open.
+        const QString added = QStringLiteral("5500613613000");
+        m_peer.serveRead("vessale.php",
+                         Fixture{200, jsonArray({lot(kShirt, "T-shirt", "1500", "50"),
+                                                 lot(kJean, "Jean", "3000", "50"),
+                                                 lot(added, "Chargeur", "900", "10")})});
+        keys().pass(kSellerReadsMs);
+        scanKeys(added);
+        const QString said = size ? QStringLiteral("le produit n'a pas été ajouté")
+                                  : QStringLiteral("le produit a été ajouté au panier");
+        QTRY_VERIFY2(dialog && dialog->message().contains(said) &&
+                         dialog->message().contains("Chargeur"),
+                     qPrintable(dialog ? dialog->message() : QString()));
+        QCOMPARE(dialog->field()->text(), QString());
+        QTRY_COMPARE(lines(counter->cart()), size ? before : before + QStringList{"Chargeur:1"});
+        if (size)
+            QTRY_VERIFY(noticeText(counter->screen()).contains("Chargeur"));
     }
 
     // A prompt that a scan opened is empty and quiet when it shows: nothing of the scan, its
@@ -565,6 +631,8 @@ private slots:
                 << where << kShort << 60 << false << 0 << false;
             QTest::addRow("%s: catalogue code at 5 ms, one key late", where)
                 << where << kJean << 5 << false << 60 << false;
+            QTest::addRow("%s: catalogue code at 5 ms, stalled after its first key", where)
+                << where << kJean << 5 << false << 400 << false;
         }
     }
 
@@ -594,9 +662,9 @@ private slots:
                                         return QStringLiteral("Jean");
                                     return std::nullopt;
                                 },
-                                [&handedOver](const QString& code) {
+                                [&handedOver](const QString& code, CounterPrompt::Told told) {
                                     handedOver << code;
-                                    return true;
+                                    told(true, {});
                                 },
                                 QStringLiteral("une quantité")});
             prompt->show();
@@ -898,6 +966,74 @@ private slots:
             QVERIFY(dialog && dialog->isVisible());
             QVERIFY(!dialog->message().isEmpty());
         }
+    }
+
+    // A question asked over a counter (a message with its buttons) takes no scan: no key of a
+    // burst answers it, whatever the machine's pace and however the scanner ends its codes,
+    // and it names every product scanned, a product added since the counter opened too. A
+    // hand's Enter alone still answers it.
+    void questionTakesNoScan_data()
+    {
+        QTest::addColumn<bool>("first");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("stalled");
+        for (bool first : {true, false})
+            for (const char* end : {"return", "crlf", "held"})
+                for (bool stalled : {false, true})
+                    QTest::addRow("%s %s%s", first ? "first" : "second", end,
+                                  stalled ? ", busy" : "")
+                        << first << QString::fromLatin1(end) << stalled;
+    }
+
+    void questionTakesNoScan()
+    {
+        QFETCH(bool, first);
+        QFETCH(QString, end);
+        QFETCH(bool, stalled);
+        auto counter = open(first);
+        QVERIFY(counter);
+        scanKeys(kShirt);
+        QTRY_COMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        const QString added = QStringLiteral("5500613613000");
+        QList<QJsonObject> rows{lot(kShirt, "T-shirt", "1500", "50"),
+                                lot(added, "Chargeur", "900", "10")};
+        for (int i = 0; i < kBurst; ++i)
+            rows << lot(articleCode(i), QStringLiteral("Article %1").arg(i), "100");
+        m_peer.serveRead("vessale.php", Fixture{200, jsonArray(rows)});
+        QList<int> answers;
+        QuestionSeam::ask(counter->screen(),
+                          {QStringLiteral("Ticket non imprimé"),
+                           QStringLiteral("Rien n'a été imprimé."),
+                           {QStringLiteral("imprimer"), QStringLiteral("oki")}},
+                          [&answers](int button) { answers << button; });
+        QDialog* question = nullptr;
+        QTRY_VERIFY((question = qobject_cast<QDialog*>(QApplication::activeModalWidget())) &&
+                    question->isVisible() && QApplication::activeWindow() == question);
+        QPointer<QDialog> shown = question;
+        keys().pass(kSellerReadsMs);
+        QStringList named;
+        keys().setStalled(stalled);
+        for (int i = 0; i < kBurst; ++i) {
+            const QString code = i == kBurst / 2 ? added : articleCode(i);
+            named << (i == kBurst / 2 ? QStringLiteral("Chargeur")
+                                      : QStringLiteral("Article %1").arg(i));
+            scanAtPace(code, end);
+        }
+        keys().setStalled(false);
+        const auto said = [&] {
+            const auto* label = shown ? shown->findChild<QLabel*>("questionScans") : nullptr;
+            return label && label->isVisible() ? label->text() : QString();
+        };
+        QVERIFY2(answers.isEmpty(), "a code answered the question");
+        QTRY_VERIFY2(namesEach(said(), named), qPrintable(said()));
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(lines(counter->cart()), QStringList{"T-shirt:1"});
+        // The seller, having read it, answers with Enter alone.
+        keys().pass(kSellerReadsMs);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(answers.size(), qsizetype(1));
+        QVERIFY(answers.first() >= 0);
+        QTRY_VERIFY(!shown);
     }
 
     // The second counter records on a tap of Left Ctrl after any prompt closes, however it
@@ -1229,7 +1365,7 @@ private slots:
                               label->text().contains("40"));
         keys().pass(kSellerReadsMs);
         scanAtPace(kShirt, "return");
-        QTRY_VERIFY(dialog && !dialog->message().isEmpty());
+        QTRY_VERIFY(dialog && dialog->message().contains("ajouté"));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->field()->text(), QString());
         QVERIFY2(dialog->message().contains("T-shirt") &&
