@@ -67,7 +67,7 @@ class TestCreditChain : public QObject, public CreditServerCase
     // The second counter's return desk, as F3 opens it, over the server's sale lines.
     QWidget m_counter;
     QList<ServerRow> m_held;
-    const QList<ServerRow> m_noRows;
+    const QList<ServerRow> m_noRows{};
     std::unique_ptr<ReturnDesk> m_desk;
 
     ReturnDesk& desk()

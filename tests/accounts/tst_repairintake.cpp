@@ -594,9 +594,9 @@ private slots:
         QCOMPARE(cartCodes(screen->cart()), QStringList({parts.at(0) + ":1", parts.at(1) + ":1"}));
         const QString price = screen->cart().at(0).value(u"prixt");
         const QString offered = prompt->text();
-        const auto visiblePrompts = [&screen] {
+        const auto visiblePrompts = [s = screen] {
             int shown = 0;
-            for (const CounterPrompt* open : screen->findChildren<CounterPrompt*>())
+            for (const CounterPrompt* open : s->findChildren<CounterPrompt*>())
                 shown += open->isVisible() ? 1 : 0;
             return shown;
         };

@@ -173,11 +173,11 @@ class TestScanPrompts : public QObject
                 first->creditLine(0);
             else
                 second->creditLine(0);
-            CreditDialog* dialog = nullptr;
+            CreditDialog* credit = nullptr;
             (void)QTest::qWaitFor([&] {
-                return (dialog = screen()->findChild<CreditDialog*>()) && dialog->isVisible();
+                return (credit = screen()->findChild<CreditDialog*>()) && credit->isVisible();
             });
-            return dialog;
+            return credit;
         }
     };
 

@@ -150,7 +150,7 @@ class TestReturnsMoney : public QObject
     // The counters' return desk, driven as the seller drives it.
     QWidget m_counter;
     QList<ServerRow> m_held; // the sale lines the counter holds
-    const QList<ServerRow> m_noRows;
+    const QList<ServerRow> m_noRows{};
     std::unique_ptr<ReturnDesk> m_desk;
     bool m_clothing = false; // the desk's shop kind
 

@@ -216,13 +216,13 @@ QJsonObject rowWhere(const QJsonArray& rows, const QString& key, const QString& 
 
 ServerFixture::Pairs withChanges(ServerFixture::Pairs form, const ServerFixture::Pairs& changes)
 {
-    for (const auto& [key, value] : changes) {
+    for (const auto& change : changes) {
         auto it = std::find_if(form.begin(), form.end(),
-                               [&](const auto& pair) { return pair.first == key; });
+                               [&](const auto& pair) { return pair.first == change.first; });
         if (it != form.end())
-            it->second = value;
+            it->second = change.second;
         else
-            form.append({key, value});
+            form.append(change);
     }
     return form;
 }
