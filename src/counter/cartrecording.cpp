@@ -270,11 +270,18 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
         return;
     }
     // Every post of the purchase carries the bon number of its first recording, which no
-    // other till may hold.
+    // other till may hold. The cart posted is the one of the command: a product picked while
+    // the bon is claimed is the next sale's, as one picked while the posts are on their way.
     if (m_numbon.isEmpty()) {
-        claim(post.seller.bonNumber, [this, post, unset, after] { record(post, unset, after); });
+        claim(post.seller.bonNumber, [this, cart, post, after] { send(cart, post, after); });
         return;
     }
+    send(cart, post, after);
+}
+
+void CartRecorder::send(const QList<ServerRow>& cart, const CartPost& post,
+                        std::function<void(const RecordedSale&)> after)
+{
     sale::Seller seller = post.seller;
     seller.bonNumber = m_numbon;
 

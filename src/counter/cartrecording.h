@@ -173,6 +173,9 @@ private:
         bool checking = false; // the seller was told the sale is being checked
     };
     void finish(const Round& round, const std::function<void(const RecordedSale&)>& after);
+    // Posts what each line of `cart` gained since the server last took it.
+    void send(const QList<ServerRow>& cart, const CartPost& post,
+              std::function<void(const RecordedSale&)> after);
     // The purchase's first write waits for its bon, `drawn`, to be claimed on the server (or
     // the next one another till does not hold); `then` runs once the purchase holds it.
     void claim(const QString& drawn, std::function<void()> then);
