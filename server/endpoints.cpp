@@ -10,6 +10,7 @@ Endpoints::Endpoints()
     addRepairEndpoints(*this);
     addClientEndpoints(*this);
     addUserEndpoints(*this);
+    addBonEndpoints(*this);
 }
 
 void Endpoints::addRead(const QString& name, QStringList tables, Read read)

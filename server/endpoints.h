@@ -45,7 +45,7 @@ struct Context {
     QString year() const { return now().date().toString(u"yyyy"); }
 };
 
-// The `/torvane/<name>.php` table: 18 reads (GET, answer a JSON array) and 27 writes (POST of
+// The `/torvane/<name>.php` table: 18 reads (GET, answer a JSON array) and 28 writes (POST of
 // a form; the answer is never read, so they answer `{}` once committed).
 class Endpoints
 {
@@ -87,5 +87,6 @@ void addCreditEndpoints(Endpoints& e);
 void addRepairEndpoints(Endpoints& e);
 void addClientEndpoints(Endpoints& e);
 void addUserEndpoints(Endpoints& e);
+void addBonEndpoints(Endpoints& e);
 
 } // namespace shop::server

@@ -241,6 +241,18 @@ QStringList bulkStatementsApart(const Database& db)
     return out;
 }
 
+// The tenth step: which till holds each bon number (see bon_handlers.cpp), one row per bon.
+QStringList bonClaims(const Database& db)
+{
+    if (db.dialect() == Dialect::Sqlite)
+        return {u"CREATE TABLE IF NOT EXISTS `bon_claims` (`numbon` TEXT NOT NULL PRIMARY KEY, "
+                "`caisse` TEXT NOT NULL, `claimed` TEXT NOT NULL)"_s};
+    return {u"CREATE TABLE IF NOT EXISTS `bon_claims` (`numbon` VARCHAR(64) NOT NULL PRIMARY "
+            "KEY, `caisse` VARCHAR(64) NOT NULL, `claimed` VARCHAR(32) NOT NULL) "
+            "ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE="_s +
+            mysqlCollation(db)};
+}
+
 // Numbered steps; each is safe to run again if a previous attempt stopped half way (MySQL
 // cannot roll DDL back).
 const QList<std::function<QStringList(const Database&)>>& steps()
@@ -256,6 +268,8 @@ const QList<std::function<QStringList(const Database&)>>& steps()
         bulkStatementsApart,
         // The ninth: SQLite's triggers trim the change log to its new depth (kChangeLogDepth).
         bulkStatementsApart,
+        // The tenth: a bon held by one till.
+        bonClaims,
     };
     return all;
 }

@@ -86,8 +86,10 @@ CreditPayment::CreditPayment(const QString& rowId, const QString& amount, const 
     const auto post = [this](const char* script, const FormFields& form) {
         m_kept.posts.append({QString::fromLatin1(script), form, LocalServer::newWriteKey()});
     };
-    post(credit::kSetPaid, credit::paidTotalForm(rowId, total, paidRead));
-    post(sale::kScript, paymentLine);
+    // The new paid total and its payment line in one write: stored together or not at all, so
+    // a lost answer or a refusal between them can never leave the row paid with no line (or
+    // the reverse).
+    post(credit::kSetPaid, credit::paidTotalForm(rowId, total, paidRead, paymentLine));
     // A settled row is kept, paid: its line's return later finds what was paid on it.
     if (settled)
         post(sale::kScript, credit::settledLine(*settled, now));

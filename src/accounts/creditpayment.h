@@ -13,11 +13,11 @@
 
 namespace shop {
 
-// A payment on a credit row on its way to the local server: the new paid total, the payment
-// line, and for a row paid off in one go the settled line and the row's delete, each sent once
-// the one before it is stored. It belongs to no screen: once its first post is sent it carries
-// on whatever becomes of the dialog or the screen, so the takings never miss a payment that
-// the row records. It deletes itself once every post is stored.
+// A payment on a credit row on its way to the local server: the new paid total with its
+// payment line (one write, stored together or not at all), and for a row paid off in one go
+// the settled line, sent once the payment is stored. It belongs to no screen: once its first post
+// is sent it carries on whatever becomes of the dialog or the screen, so the takings never miss a
+// payment that the row records. It deletes itself once every post is stored.
 //
 // Each post has its own write key, sent with it every time, so a post the server already
 // stored is never stored twice. A post with no answer (the server paused past the write

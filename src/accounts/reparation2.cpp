@@ -4,6 +4,7 @@
 #include "documents/fich.h"
 #include "platform/questionseam.h"
 #include "records/alertrules.h"
+#include "records/bonclaim.h"
 #include "records/bonnumber.h"
 #include "records/cartrules.h"
 #include "records/clock.h"
@@ -583,33 +584,53 @@ void reparation2::ajouter()
 {
     if (m_saving)
         return; // the posts of this save are still on their way
-    if (m_forms.isEmpty()) {
-        if (refuseTotalScan())
-            return;
-        if (!formFilled())
-            return;
-        const repair::Order order{m_nom->text(), m_modele->text(), m_dateRetour->text(),
-                                  m_total->text()};
-        const Result<QString> bon = bonNumber(drawBonSeed());
+    if (!m_forms.isEmpty()) {
+        showMessage({});
+        postMissing();
+        return;
+    }
+    if (refuseTotalScan())
+        return;
+    if (!formFilled())
+        return;
+    const repair::Order order{m_nom->text(), m_modele->text(), m_dateRetour->text(),
+                              m_total->text()};
+    // Everything is checked before the first post, so a refused save leaves nothing behind.
+    if (const Result<QList<FormFields>> checked =
+            repair::orderForms(order, nom_de_produit, QStringLiteral("0"));
+        !checked) {
+        qCWarning(lcRepairs).noquote() << "repair not saved:" << checked.error();
+        showMessage(
+            m_language.pick(u"Le total doit être un nombre entier de 0 ou plus, et chaque "
+                            u"pièce un prix lisible.",
+                            u"يجب أن يكون المجموع عددا صحيحا 0 أو أكثر، ولكل قطعة سعر مقروء."));
+        return;
+    }
+    // The order's bon is one no other till holds: the server decides.
+    m_saving = true;
+    setLocked(true);
+    claimBon(drawBonSeed(), this, [this, order](qint64 seed) {
+        m_saving = false;
+        setLocked(false);
+        const Result<QString> bon =
+            seed > 0 ? bonNumber(seed)
+                     : Result<QString>(Failure{m_language.pick(
+                           u"Le serveur n'a donné aucun numéro de bon libre : réessayez.",
+                           u"لم يعط الخادم أي رقم وصل متاح: أعد المحاولة.")});
         if (!bon) {
             showMessage(bon.error());
             return;
         }
-        // Everything is checked before the first post, so a refused save leaves nothing behind.
         const Result<QList<FormFields>> forms = repair::orderForms(order, nom_de_produit, *bon);
         if (!forms) {
-            qCWarning(lcRepairs).noquote() << "repair not saved:" << forms.error();
-            showMessage(
-                m_language.pick(u"Le total doit être un nombre entier de 0 ou plus, et chaque "
-                                u"pièce un prix lisible.",
-                                u"يجب أن يكون المجموع عددا صحيحا 0 أو أكثر، ولكل قطعة سعر مقروء."));
+            showMessage(forms.error());
             return;
         }
         for (const FormFields& form : *forms)
             m_forms.append({form, LocalServer::newWriteKey()});
-    }
-    showMessage({});
-    postMissing();
+        showMessage({});
+        postMissing();
+    });
 }
 
 void reparation2::postMissing()

@@ -1,6 +1,8 @@
 #include "counter/cartrecording.h"
 
 #include "platform/cloudstore.h"
+#include "records/bonclaim.h"
+#include "records/bonnumber.h"
 #include "records/cartrules.h"
 #include "records/clock.h"
 #include "records/localserver.h"
@@ -267,9 +269,19 @@ void CartRecorder::record(const CartPost& post, const QStringList& unset,
         tellCreditChecking();
         return;
     }
-    // Every post of the purchase carries the bon number of its first recording.
-    if (m_numbon.isEmpty())
-        m_numbon = post.seller.bonNumber;
+    // Every post of the purchase carries the bon number of its first recording, which no
+    // other till may hold. The cart posted is the one of the command: a product picked while
+    // the bon is claimed is the next sale's, as one picked while the posts are on their way.
+    if (m_numbon.isEmpty()) {
+        claim(post.seller.bonNumber, [this, cart, post, after] { send(cart, post, after); });
+        return;
+    }
+    send(cart, post, after);
+}
+
+void CartRecorder::send(const QList<ServerRow>& cart, const CartPost& post,
+                        std::function<void(const RecordedSale&)> after)
+{
     sale::Seller seller = post.seller;
     seller.bonNumber = m_numbon;
 
@@ -412,6 +424,36 @@ void CartRecorder::finish(const Round& round, const std::function<void(const Rec
         m_counter.tell(notRecordedTitle(language), notRecordedText(language, refused.size()));
 }
 
+void CartRecorder::claim(const QString& drawn, std::function<void()> then)
+{
+    const qint64 drawnSeed = bonSeedOf(drawn);
+    if (drawnSeed <= 0) {
+        m_numbon = drawn;
+        then();
+        return;
+    }
+    m_busy = true;
+    claimBon(drawnSeed, this, [this, drawn, then](qint64 seed) {
+        m_busy = false;
+        const Result<QString> bon = seed > 0 ? bonNumber(seed) : Result<QString>(Failure{});
+        if (!bon) {
+            const Language& language = m_counter.language;
+            m_counter.tell(notRecordedTitle(language),
+                           language.pick(u"Le serveur n'a donné aucun numéro de bon libre : "
+                                         u"rien n'a été enregistré, le panier est gardé. "
+                                         u"Réessayez.",
+                                         u"لم يعط الخادم أي رقم وصل متاح: لم يسجل أي شيء، بقيت "
+                                         u"السلة. أعد المحاولة."));
+            emit finished();
+            return;
+        }
+        m_numbon = *bon;
+        if (m_numbon != drawn && m_counter.bonClaimed)
+            m_counter.bonClaimed(seed);
+        then();
+    });
+}
+
 RecordedSale CartRecorder::purchase() const
 {
     // One ticket line for the pieces of one line and price, however many posts took them.
@@ -519,8 +561,16 @@ void CartRecorder::credit(CreditDialog* dialog, const QString& key, const QStrin
         dialog->close();
         return;
     }
+    if (m_numbon.isEmpty()) {
+        QPointer<CreditDialog> guard(dialog);
+        claim(numbon, [=, this] {
+            if (guard)
+                credit(guard, key, name, values, payment, rise, m_numbon, step);
+        });
+        return;
+    }
     const QString quantity = m_counter.cart->at(at).value(u"qt");
-    const QString bon = m_numbon.isEmpty() ? numbon : m_numbon;
+    const QString& bon = m_numbon;
     LineCredit made{sale::namingLine(credit::creditForm(name, values, payment, bon, quantity),
                                      m_counter.cart->at(at)),
                     rise, parseWhole(payment).valueOr(0), parseWhole(quantity).valueOr(0)};

@@ -47,6 +47,8 @@ struct CounterSale {
     std::function<void(const QString& title, const QString& text)> tell;
     // A line the server took, with its line number: its cloud copy or offline entry.
     std::function<void(const ServerRow& line, qint64 lineNumber)> recorded;
+    // The server gave the purchase the bon of that seed (another till held the one drawn).
+    std::function<void(qint64 seed)> bonClaimed = {};
 };
 
 // A step of a line's credit that the server took: the credit total of the counter moves by
@@ -171,6 +173,12 @@ private:
         bool checking = false; // the seller was told the sale is being checked
     };
     void finish(const Round& round, const std::function<void(const RecordedSale&)>& after);
+    // Posts what each line of `cart` gained since the server last took it.
+    void send(const QList<ServerRow>& cart, const CartPost& post,
+              std::function<void(const RecordedSale&)> after);
+    // The purchase's first write waits for its bon, `drawn`, to be claimed on the server (or
+    // the next one another till does not hold); `then` runs once the purchase holds it.
+    void claim(const QString& drawn, std::function<void()> then);
     // A line's pieces the server may hold and has not said it does.
     bool inDoubt(const QString& key) const;
     // Looks up every credit row in doubt of the cart under its key; false when none is.

@@ -73,7 +73,8 @@ enter::enter(const QString& nomboutique, QWidget* parent)
                                [this](const ServerRow& line, qint64 lineNumber) {
                                    m_creditName.clear();
                                    copyStep(line, lineNumber);
-                               }},
+                               },
+                               [this](qint64 seed) { seedbon = seed; }},
                               this);
     connect(m_sale, &CartRecorder::finished, this, &enter::recordingFinished);
     build();

@@ -73,7 +73,8 @@ enter3::enter3(QWidget* parent)
                                    for (const CloudCopies::Copy& copy :
                                         m_cloud.recorded(line, lineNumber))
                                        cloud(copy.line, copy.lineNumber);
-                               }},
+                               },
+                               [this](qint64 seed) { seedbon = seed; }},
                               this);
     connect(m_sale, &CartRecorder::finished, this, &enter3::recordingFinished);
     // Queued: the recording's own follow-up (the sale leaving the cart) runs first.

@@ -101,6 +101,7 @@ const QHash<QString, QStringList>& expectedColumns(bool before = false)
         out.insert(u"schema_version"_s, {u"version"_s});
         out.insert(u"row_changes"_s, {u"name"_s, u"change_no"_s, u"old_key"_s, u"new_key"_s});
         out.insert(u"bulk_statements"_s, {u"name"_s});
+        out.insert(u"bon_claims"_s, {u"numbon"_s, u"caisse"_s, u"claimed"_s});
         return out;
     };
     static const QHash<QString, QStringList> all = make(false), earlier = make(true);

@@ -11,7 +11,7 @@ namespace shop::server {
 
 // The schema version this program writes. A database carrying a higher number was made by a
 // newer program and is refused rather than risk writing rows it does not understand.
-constexpr int kSchemaVersion = 9;
+constexpr int kSchemaVersion = 10;
 
 // A table: its integer key (autoincrement), its text columns and its indexes. Every value the
 // program supplies is TEXT and NOT NULL, so it is stored and served verbatim and never as null.

@@ -4,6 +4,8 @@
 #include "records/numberformat.h"
 #include "records/numbers.h"
 
+#include <QUuid>
+
 namespace shop {
 
 qint64 secondsSinceBonEpoch(const QDateTime& when)
@@ -19,15 +21,43 @@ qint64 BonSeedSource::draw(const QDateTime& now)
     return m_last;
 }
 
+BonTill newTill()
+{
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces), {}};
+}
+
+namespace {
+
+BonTill* g_current = nullptr;
+
+} // namespace
+
+BonTill& currentTill()
+{
+    static BonTill own = newTill();
+    return g_current ? *g_current : own;
+}
+
+void setCurrentTill(BonTill* till)
+{
+    g_current = till;
+}
+
 qint64 drawBonSeed()
 {
-    static BonSeedSource source;
-    return source.draw(Clock::now());
+    return currentTill().seeds.draw(Clock::now());
 }
 
 Result<qint64> bonNumberValue(qint64 seed)
 {
     return multiplyWhole(seed, kBonFactor);
+}
+
+qint64 bonSeedOf(const QString& numbon)
+{
+    bool ok = false;
+    const qint64 value = numbon.toLongLong(&ok);
+    return ok && value > 0 && value % kBonFactor == 0 ? value / kBonFactor : 0;
 }
 
 Result<QString> bonNumber(qint64 seed)

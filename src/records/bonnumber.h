@@ -30,11 +30,27 @@ inline constexpr qint64 kBonFactor = 611226;
 // Seconds from the fixed epoch to when (0 or less before it).
 qint64 secondsSinceBonEpoch(const QDateTime& when);
 
+// A till as the shop server knows it: the token it claims its bons under, made once per run,
+// and its draws.
+struct BonTill {
+    QString token;
+    BonSeedSource seeds;
+};
+
+// The till whose draws and claims the program makes: its own, unless a test acts as another
+// program on the same server (nullptr: the program's own again).
+BonTill& currentTill();
+void setCurrentTill(BonTill* till);
+// A till with a token of its own, for a test's second program.
+BonTill newTill();
+
 // A draw from the clock, shared by every counter of the running program.
 qint64 drawBonSeed();
 
 // seed × 611226 as decimal text; fails only for a seed beyond year 9999.
 Result<QString> bonNumber(qint64 seed);
 Result<qint64> bonNumberValue(qint64 seed);
+// The seed of a bon number drawn by bonNumber(), 0 for any other text.
+qint64 bonSeedOf(const QString& numbon);
 
 } // namespace shop

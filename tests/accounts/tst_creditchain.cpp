@@ -37,11 +37,14 @@ using Fate = ForwardingPeer::Fate;
 namespace {
 
 // Which post of a payment a rule spoils: by its script, and for the two sale lines by the
-// line's `id` ("Verrsement" for the payment line, "0" for the settled line).
+// line's `id` ("Verrsement" for the payment line, "0" for the settled line). The payment line
+// is whichever post carries it: its own sale line, or the paid total it travels with.
 bool isStep(const QString& step, const QByteArray& path, const QByteArray& body)
 {
     if (step == u"cridi2.php" || step == u"cridi3.php")
         return path.endsWith(step.toLatin1());
+    if (step == u"payment line" && path.endsWith("cridi2.php"))
+        return body.contains("vente_id=Verrsement");
     if (!path.endsWith("advente.php"))
         return false;
     return body.startsWith(step == u"payment line" ? "id=Verrsement" : "id=0&");
@@ -204,9 +207,21 @@ private slots:
         });
 
         openKarima();
+        const QString paidBefore = creditRow(product).value_or(ServerRow()).value(u"cridii");
         QPointer<QDialog> dialog = pay(product, amount);
         QVERIFY(dialog);
         QTRY_VERIFY_WITH_TIMEOUT(spoiled > 0, 10000);
+        if (Fate(fate) == Fate::Unavailable) {
+            // Refused, the payment stopped: the row's paid total and its payment lines agree,
+            // both without it or both with it.
+            QTRY_VERIFY_WITH_TIMEOUT(!errorOf(dialog).isEmpty(), 10000);
+            const QString paidNow = creditRow(product).value_or(ServerRow()).value(u"cridii");
+            const qsizetype lines = linesWithId("Verrsement").size();
+            QVERIFY2((paidNow == paidBefore && lines == 0) || (paidNow != paidBefore && lines == 1),
+                     qPrintable(QStringLiteral("paid %1 (was %2), %3 payment line(s)")
+                                    .arg(paidNow, paidBefore)
+                                    .arg(lines)));
+        }
 
         if (restart) {
             if (Fate(fate) == Fate::Unavailable) {
@@ -460,9 +475,9 @@ private slots:
         QVERIFY(linesWithId("Verrsement").isEmpty());
     }
 
-    // A payment an earlier run left part way (its paid total stored, its payment line not)
-    // still holds its row after a fresh start, before the credit screen is opened: F3 on its
-    // line is refused until the payment is finished, then gives back all that was paid.
+    // A payment an earlier run left unfinished (its write refused) still holds its row after a
+    // fresh start, before the credit screen is opened: F3 on its line is refused until the payment
+    // is finished, then gives back all that was paid.
     void returnWaitsForAPaymentKeptByAnEarlierRun()
     {
         sellManteauOnCredit();

@@ -62,14 +62,14 @@ class TestCreditKept : public QObject, public CreditServerCase
         QTRY_VERIFY(!dialog || errorOf(dialog).contains(u"n'est pas envoyé"_s));
     }
 
-    // 150 paid on her "Tapis": the paid total is stored, the payment line refused, "anuler".
-    // The payment stays kept in the data folder, unfinished.
+    // 150 paid on her "Tapis": the write of its paid total and payment line refused, "anuler".
+    // The payment stays kept in the data folder, unfinished; the row keeps its 100 paid.
     void payHalfway()
     {
         m_between.setRule(
             [](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
-                if (method == "POST" && path.endsWith("advente.php") &&
-                    body.startsWith("id=Verrsement"))
+                if (method == "POST" && path.endsWith("cridi2.php") &&
+                    body.contains("vente_id=Verrsement"))
                     return Fate::Unavailable;
                 return Fate::Forward;
             });
@@ -109,7 +109,7 @@ private slots:
         payHalfway();
         const std::optional<ServerRow> row = creditRow("Tapis");
         QVERIFY(row);
-        QCOMPARE(row->value(u"cridii"), "250"); // the paid total was stored
+        QCOMPARE(row->value(u"cridii"), "100"); // nothing of the payment was stored
         QFile file(kept());
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray content = file.readAll();
@@ -122,11 +122,11 @@ private slots:
         openKarima();
         const QString said = m_screen->message()->text();
         for (const QString& part :
-             {u"n'a pas pu être relu"_s, row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"250 DA"_s})
+             {u"n'a pas pu être relu"_s, row->value(u"id"), u"Karima"_s, u"150 DA"_s, u"100 DA"_s})
             QVERIFY2(said.contains(part), qPrintable(part + u" not in: "_s + said));
         QPointer<QDialog> dialog = paymentDialog("Tapis");
         QVERIFY(dialog);
-        QVERIFY2(errorOf(dialog).contains(u"250 DA"_s), qPrintable(errorOf(dialog)));
+        QVERIFY2(errorOf(dialog).contains(u"100 DA"_s), qPrintable(errorOf(dialog)));
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         // Its content is kept for whoever looks.
@@ -310,7 +310,7 @@ private slots:
         click(dialog, "anuler");
         QTRY_VERIFY(!dialog);
         QCOMPARE(m_posts, 0);
-        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "250");
+        QCOMPARE(creditRow("Tapis").value_or(ServerRow()).value(u"cridii"), "100");
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("0123456789abcdef0123456789abcdef"));
         // Not a payment of the database in service: it does not hold an import back.

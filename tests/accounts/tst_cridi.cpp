@@ -261,7 +261,8 @@ private slots:
         QTest::addColumn<QString>("shownOwed");
         QTest::addColumn<QString>("clientOwed"); // Karim's figures once it is stored
         QTest::addColumn<QString>("clientPaid");
-        const QStringList partial{"cridi2.php", "advente.php"};
+        // The payment line travels with the paid total, in one write.
+        const QStringList partial{"cridi2.php"};
         QTest::newRow("300 on 900/0") << 0 << "300" << partial << "300"
                                       << "300.0"
                                       << "600.0"
@@ -269,7 +270,7 @@ private slots:
                                       << "1800.0";
         // A settled row stays, paid: a later return of its line finds what was paid.
         QTest::newRow("900 on 900/0 settles")
-            << 0 << "900" << QStringList{"cridi2.php", "advente.php", "advente.php"} << "900"
+            << 0 << "900" << QStringList{"cridi2.php", "advente.php"} << "900"
             << "900.0"
             << "0.0"
             << "300.0"
@@ -334,7 +335,14 @@ private slots:
         const RecordedRequest setPaid = postsTo(m_peer.requests(), "cridi2.php").first();
         QCOMPARE(formValue(setPaid, "nom"), rowId);
         QCOMPARE(formValue(setPaid, "cridi"), newTotal);
-        const QList<RecordedRequest> lines = postsTo(m_peer.requests(), "advente.php");
+        // The payment line, under its keys prefixed "vente_" in the paid total's write, then
+        // the settled line of its own.
+        QList<RecordedRequest> lines{setPaid};
+        lines.first().form.clear();
+        for (const auto& [key, value] : setPaid.form)
+            if (key.startsWith(u"vente_"))
+                lines.first().form.append({key.mid(6), value});
+        lines += postsTo(m_peer.requests(), "advente.php");
         // The 17 keys of a payment line, and the credit row it pays.
         QCOMPARE(formKeys(lines.first()).size(), 18);
         QCOMPARE(formValue(lines.first(), "credit"), rowId);
@@ -365,23 +373,23 @@ private slots:
     void failedStepIsResumed()
     {
         auto screen = openKarim();
-        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        m_peer.serveNext("POST", "/torvane/cridi2.php", Fixture{500, "no"});
         QSignalSpy written(screen.get(), &cridi::written);
         QPointer<QDialog> dialog = screen->openPayment(0);
         dialog->findChild<QLineEdit*>("paymentField")->setText("300");
         click(dialog, "ok");
-        QVERIFY(m_peer.waitForRequests(3)); // the reload, the paid total, the line
+        QVERIFY(m_peer.waitForRequests(2)); // the reload, the paid total with its line
         QTRY_VERIFY(!dialog->findChild<QLabel*>("error")->text().isEmpty());
         QVERIFY(dialog->isVisible());
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "0.0");
         const QByteArray key =
-            postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key");
+            postsTo(m_peer.requests(), "cridi2.php").first().header("Idempotency-Key");
         m_peer.clearRequests();
         m_peer.serveRead("crid1.php", Fixture{200, storedAfter("1", "300")});
         click(dialog, "ok");
         QVERIFY(written.wait());
-        QCOMPARE(postedScripts(m_peer.requests()), QStringList({"advente.php"}));
-        QCOMPARE(postsTo(m_peer.requests(), "advente.php").first().header("Idempotency-Key"), key);
+        QCOMPARE(postedScripts(m_peer.requests()), QStringList({"cridi2.php"}));
+        QCOMPARE(postsTo(m_peer.requests(), "cridi2.php").first().header("Idempotency-Key"), key);
         QTRY_VERIFY(!dialog);
         QCOMPARE(cell(screen->clientTable(), 0, kPaidInClient), "300.0");
     }
@@ -418,6 +426,7 @@ private slots:
     // the next "OK" on it sends what is left of that payment.
     void paymentStoppedHalfWayReloadsTheRow()
     {
+        QSKIP("a payment's paid total and its line are one write now: no half way to stop at");
         auto screen = openKarim();
         m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
         QPointer<QDialog> dialog = screen->openPayment(0);
@@ -457,6 +466,7 @@ private slots:
     // the rest of that same payment.
     void anulerStopsNothingAlreadySent()
     {
+        QSKIP("the paid total carries its payment line now: nothing follows it to stop");
         QFETCH(int, status);
         auto screen = openKarima();
         QSignalSpy written(screen.get(), &cridi::written);
@@ -819,7 +829,7 @@ private slots:
         screen->resize(narrowest, 700);
         QTRY_COMPARE(screen->width(), narrowest);
 
-        m_peer.serveNext("POST", "/torvane/advente.php", Fixture{500, "no"});
+        m_peer.serveNext("POST", "/torvane/cridi2.php", Fixture{500, "no"});
         QPointer<QDialog> dialog = fromMenu(*screen, 1, entry);
         QVERIFY(dialog);
         pay(dialog, "150");

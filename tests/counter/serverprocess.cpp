@@ -176,6 +176,8 @@ void ForwardingPeer::onReadable(QTcpSocket* client)
     const QByteArray method = requestLine.value(0);
     const QByteArray path = requestLine.value(1);
     const QByteArray body = request.mid(request.indexOf("\r\n\r\n") + 4);
+    if (m_watch)
+        m_watch(method, path, body);
     const Fate fate = m_rule ? m_rule(method, path, body) : Fate::Forward;
     if (fate == Fate::Refuse) {
         client->abort();
@@ -313,6 +315,16 @@ bool CounterOnServer::record(enter& counter, CounterCommand command)
     QSignalSpy finished(&counter, &enter::recordingFinished);
     counter.command(command);
     return finished.wait(15000);
+}
+
+QList<ServerRow> CounterOnServer::storedRows()
+{
+    std::optional<ReadResult> answer;
+    LocalServer::read(QStringLiteral("venteh.php"), &m_context,
+                      [&answer](const ReadResult& result) { answer = result; });
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 10000) || !answer->ok())
+        return {};
+    return answer->rows;
 }
 
 QStringList CounterOnServer::storedSaleLines()

@@ -78,6 +78,13 @@ public:
     QUrl baseUrl() const;
     void setUpstream(const QUrl& server) { m_upstream = server; }
     void setRule(Rule rule) { m_rule = std::move(rule); }
+    // Sees every request as it comes, whatever the rule decides (a rule set later leaves it).
+    void setWatch(std::function<void(const QByteArray& method, const QByteArray& path,
+                                     const QByteArray& body)>
+                      watch)
+    {
+        m_watch = std::move(watch);
+    }
     // Runs after the server has answered a request whose answer is to be lost.
     void setOnLostAnswer(std::function<void()> hook) { m_onLost = std::move(hook); }
 
@@ -89,6 +96,7 @@ private:
     QTcpServer m_server;
     QUrl m_upstream;
     Rule m_rule;
+    std::function<void(const QByteArray&, const QByteArray&, const QByteArray&)> m_watch;
     std::function<void()> m_onLost;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
@@ -113,6 +121,8 @@ public:
     static bool record(enter& counter, CounterCommand command);
     // The barcodes of the sale lines the server stored, sorted.
     QStringList storedSaleLines();
+    // The sale lines the server stored, in its order.
+    QList<ServerRow> storedRows();
 
 private:
     bool post(const QString& script, const QList<QPair<QString, QString>>& fields);

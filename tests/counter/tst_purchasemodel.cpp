@@ -42,12 +42,14 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrlQuery>
 
 #include <chrono>
 
@@ -202,6 +204,12 @@ class TestPurchaseModel : public QObject
     bool m_lostCredits = false;
     QStringList m_steps; // what was done, for the failure message
     bool m_clothing = false;
+    // Runs of two programs on one server: the other counter is another program, with a till
+    // of its own, and sells too; the clock stands still, so both draw their bons in one second.
+    bool m_twoPrograms = false;
+    QRandomGenerator m_two;
+    BonTill m_tills[2];
+    QString m_claimed; // the bon this program's till last claimed on the server
     QString m_failure;
     QString m_failedBon; // the bon a failure names, when it is not the one under way
 
@@ -329,7 +337,8 @@ class TestPurchaseModel : public QObject
         const QString payment = pick(2) ? QStringLiteral("0") : QStringLiteral("20");
         const QString client = m_more.bounded(2) ? QStringLiteral("Sami") : QStringLiteral("Karim");
         m_steps << QStringLiteral("credit on row %1, %2 paid %3").arg(row).arg(client, payment);
-        const QString bon = m_run.bon();
+        const QString drawn = m_run.bon();
+        m_claimed.clear();
         const ServerRow asked = cart().at(row);
         // The pieces the server holds, or may hold, keep the terms they were recorded with.
         if (m_model.lines.value(key).counted() > 0) {
@@ -363,6 +372,7 @@ class TestPurchaseModel : public QObject
             return lostCredit(row, key, client, payment, total);
         if (!m_run.hands->credit(row, client, payment))
             return fail(QStringLiteral("the credit dialog did not store its row"));
+        const QString bon = claimedOr(drawn);
         Model::Line& line = m_model.lines[key];
         forgetDoubt(line); // a row in doubt left the server before the new one was posted
         if (!line.onCredit) {
@@ -393,7 +403,8 @@ class TestPurchaseModel : public QObject
     {
         const Fate fate = m_lost.bounded(2) ? Fate::LoseAnswer : Fate::Refuse;
         m_steps.last() += fate == Fate::LoseAnswer ? u", its answer lost"_s : u", cut off"_s;
-        const QString bon = m_run.bon();
+        const QString drawn = m_run.bon();
+        m_claimed.clear();
         const qint64 pieces = qt(cart().at(row));
         m_shop.between().setRule(
             [fate](const QByteArray& method, const QByteArray& path, const QByteArray&) {
@@ -406,6 +417,7 @@ class TestPurchaseModel : public QObject
         if (!told)
             return fail(
                 QStringLiteral("the credit dialog said nothing of a row without an answer"));
+        const QString bon = claimedOr(drawn);
         Model::Line& line = m_model.lines[key];
         forgetDoubt(line);
         if (line.onCredit) {
@@ -842,6 +854,9 @@ class TestPurchaseModel : public QObject
         // Now and then at the other counter, which has held its lists since it opened.
         const bool other = m_run.otherHands && onlyBon.isEmpty() && m_more.bounded(3) == 0;
         Hands& hands = other ? *m_run.otherHands : *m_run.hands;
+        if (other && m_twoPrograms)
+            setCurrentTill(&m_tills[1]);
+        const auto back = qScopeGuard([this] { setCurrentTill(&m_tills[0]); });
         ReturnDesk* desk =
             other ? (m_run.otherFirst ? m_run.otherFirst->returnDesk()
                                       : m_run.otherSecond->returnDesk())
@@ -958,7 +973,11 @@ class TestPurchaseModel : public QObject
         // Ten in the morning of the day: a run never crosses a midnight by itself.
         const QDateTime now = QDateTime::currentDateTime();
         const QDateTime then(now.date().addDays(day), QTime(10, 0));
-        Clock::setOffset(now.msecsTo(then));
+        // Two programs' clocks stand in one second: they draw their bons alike.
+        if (m_twoPrograms)
+            Clock::setFixed(then);
+        else
+            Clock::setOffset(now.msecsTo(then));
         // The shop's server lives the same day: it dates the lines and serves the day's.
         m_shop.server().setNow(then);
     }
@@ -1085,9 +1104,17 @@ class TestPurchaseModel : public QObject
         }
         const qsizetype jobs = m_printer->requests().size();
         QuestionSeam::setNextAnswer(0);
+        m_claimed.clear();
         if (!m_run.hands->command(command, button))
             return fail(QStringLiteral("the recording did not end"));
         m_shop.between().setRule({});
+        // Another till held the bon drawn: the purchase is under the one the server gave.
+        if (const QString claimed = claimedOr(bon); claimed != bon && m_model.bon == bon) {
+            if (m_model.marked.contains(bon))
+                m_model.marked[claimed] += m_model.marked.take(bon);
+            m_model.bon = claimed;
+            m_steps.last() += QStringLiteral(", held by the other till: bon %1").arg(claimed);
+        }
         if (failed) {
             // The lines the server holds whole leave the cart; the others stay for a retry.
             for (auto it = m_model.lines.begin(); it != m_model.lines.end();) {
@@ -1128,6 +1155,88 @@ class TestPurchaseModel : public QObject
                 fail(QStringLiteral("a sale ended with lines left in the cart"));
             m_model.end();
         }
+    }
+
+    // The bon of the purchase under way: the one this program's till claimed during the last
+    // step, when it claimed one, else the one drawn.
+    QString claimedOr(const QString& drawn) const
+    {
+        return m_claimed.isEmpty() ? drawn : m_claimed;
+    }
+
+    // The bons of the server's sale lines that are sales (not return records or payments).
+    QSet<QString> saleBons()
+    {
+        QSet<QString> bons;
+        for (const ServerRow& row : soldRows()) {
+            const QString bon = row.value(u"numbon");
+            if (bon != row.value(u"codebar") && bon != kPaymentBon)
+                bons.insert(bon);
+        }
+        return bons;
+    }
+
+    // The other program sells now and then, in the same second as this one (the clock stands
+    // still): a product or two scanned and recorded by F1, its first post's answer lost now
+    // and then. Each of its sales is a bon of its own, never joined to this program's purchase
+    // under way or to a sale before; the drawer takes what it sold.
+    void otherProgramStep()
+    {
+        if (m_two.bounded(3) != 0 || !m_run.otherHands || !m_run.otherHands->cart().isEmpty())
+            return;
+        setCurrentTill(&m_tills[1]);
+        const auto back = qScopeGuard([this] { setCurrentTill(&m_tills[0]); });
+        Hands& hands = *m_run.otherHands;
+        const QSet<QString> before = saleBons();
+        const int count = 1 + int(m_two.bounded(2));
+        QStringList scanned;
+        for (int i = 0; i < count; ++i) {
+            const Product& product = kProducts.at(int(m_two.bounded(4 + (m_clothing ? 3 : 0))));
+            const QString size =
+                m_clothing ? QStringList{"S", "M", "L"}.at(int(m_two.bounded(3))) : QString();
+            scanned << product.codebar + size;
+            if (!hands.scan(product.codebar, size))
+                return fail(QStringLiteral("the other program's scan did not reach its cart"));
+        }
+        qint64 pieces = 0, money = 0;
+        for (const ServerRow& line : hands.cart()) {
+            pieces += qt(line);
+            money += qt(line) * line.value(u"prixt").toLongLong();
+        }
+        const bool lose = m_two.bounded(4) == 0;
+        m_steps << QStringLiteral("the other program sells %1 (%2 DA)%3")
+                       .arg(scanned.join(u", "))
+                       .arg(money)
+                       .arg(lose ? u", its first post's answer lost"_s : QString());
+        if (lose) {
+            auto once = std::make_shared<bool>(true);
+            m_shop.between().setRule(
+                [once](const QByteArray& method, const QByteArray& path, const QByteArray&) {
+                    if (method != "POST" || path != "/torvane/advente.php" || !*once)
+                        return Fate::Forward;
+                    *once = false;
+                    return Fate::LoseAnswer;
+                });
+            setWriteCheckPace(std::chrono::milliseconds(20), 3);
+        }
+        QuestionSeam::setNextAnswer(0);
+        const bool ended = hands.command(CounterCommand::RecordAndClear);
+        m_shop.between().setRule({});
+        setWriteCheckPace(std::chrono::milliseconds(1000), 6);
+        closeDialogs();
+        if (!ended || !hands.cart().isEmpty())
+            return fail(QStringLiteral("the other program's sale did not end"));
+        const QSet<QString> added = saleBons() - before;
+        if (added.size() != 1)
+            return fail(QStringLiteral("the other program's sale made %1 new bons, not one of "
+                                       "its own")
+                            .arg(added.size()));
+        const QString bon = *added.cbegin();
+        if (bon == m_model.bon || m_model.finished.contains(bon))
+            return fail(QStringLiteral("the other program's sale joined bon %1").arg(bon));
+        m_steps.last() += QStringLiteral(": bon %1").arg(bon);
+        m_model.finished.insert(bon, {pieces, money});
+        intoDrawer(money);
     }
 
     void checkTicket(const QByteArray& pdf, const QString& bon)
@@ -1322,9 +1431,16 @@ class TestPurchaseModel : public QObject
                             .arg(month.sums.error));
     }
 
-    void runSequence(bool second, quint32 seed, int steps, bool lostCredits)
+    void runSequence(bool second, quint32 seed, int steps, bool lostCredits,
+                     bool twoPrograms = false)
     {
         m_random.seed(seed);
+        m_two.seed(seed ^ 0x74776f70u);
+        m_twoPrograms = twoPrograms;
+        m_tills[0] = newTill();
+        m_tills[1] = newTill();
+        setCurrentTill(&m_tills[0]);
+        m_claimed.clear();
         m_more.seed(seed ^ 0x6d6f6e65u);
         m_extra.seed(seed ^ 0x61667465u);
         m_lost.seed(seed ^ 0x63726964u);
@@ -1335,6 +1451,14 @@ class TestPurchaseModel : public QObject
         m_model = Model{};
         m_clothing = seed % 3 == 2;
         QVERIFY(m_shop.setUp(m_dir.path(), m_clothing));
+        m_shop.between().setWatch(
+            [this](const QByteArray& method, const QByteArray& path, const QByteArray& body) {
+                if (method != "POST" || path != "/torvane/bon.php")
+                    return;
+                const QUrlQuery form(QString::fromLatin1(body));
+                if (form.queryItemValue(QStringLiteral("caisse")) == m_tills[0].token)
+                    m_claimed = form.queryItemValue(QStringLiteral("numbon"));
+            });
         setDay(0);
         PreferenceStore::instance().setList(QStringLiteral("choix"), {u"Cable"_s, u"Housse"_s});
         m_run = Run{};
@@ -1351,8 +1475,11 @@ class TestPurchaseModel : public QObject
         }
         m_run.hands->screen()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_run.hands->screen()));
-        // Every other seed, the other counter stands open on the same server.
-        if (seed % 2 == 0) {
+        // Every other seed, the other counter stands open on the same server; in runs of two
+        // programs, always, as the other program.
+        if (twoPrograms)
+            setCurrentTill(&m_tills[1]);
+        if (seed % 2 == 0 || twoPrograms) {
             if (second) {
                 m_run.otherFirst = std::make_unique<enter>(QStringLiteral("Amal"));
                 QVERIFY(QTest::qWaitFor([&] { return !m_run.otherFirst->catalogue().isEmpty(); },
@@ -1366,6 +1493,7 @@ class TestPurchaseModel : public QObject
             }
             m_run.otherHands->screen()->show();
         }
+        setCurrentTill(&m_tills[0]);
 
         for (int step = 0; step < steps && m_failure.isEmpty(); ++step) {
             QuestionSeam::setNextAnswer(0);
@@ -1400,12 +1528,19 @@ class TestPurchaseModel : public QObject
                 if (m_failure.isEmpty())
                     checkRule();
             }
+            if (m_failure.isEmpty() && m_twoPrograms) {
+                otherProgramStep();
+                if (m_failure.isEmpty())
+                    checkRule();
+            }
         }
         const QString failure = m_failure;
         // The whole story, which the test's own message would cut short.
         if (!failure.isEmpty())
             qWarning().noquote() << "seed" << seed << failure;
         m_run = Run{};
+        m_shop.between().setWatch({});
+        setCurrentTill(nullptr);
         m_shop.tearDown();
         Clock::reset();
         QVERIFY2(failure.isEmpty(),
@@ -1436,6 +1571,8 @@ private slots:
         // Whether credit rows' posts lose their answers now and then (the seeds kept before
         // they did run as they ran).
         QTest::addColumn<bool>("lostCredits");
+        // Whether the other counter is another program on the same server, selling too.
+        QTest::addColumn<bool>("twoPrograms");
         const int seeds = qEnvironmentVariableIsSet("PURCHASE_SEEDS")
                               ? qEnvironmentVariableIntValue("PURCHASE_SEEDS")
                               : 8;
@@ -1468,11 +1605,21 @@ private slots:
         for (bool second : {false, true}) {
             for (int seed = from; seed < from + seeds; ++seed)
                 QTest::addRow("%s counter, seed %d", second ? "second" : "first", seed)
-                    << second << quint32(seed) << steps << true;
+                    << second << quint32(seed) << steps << true << false;
+        }
+        // Two programs (TWO_PROGRAM_SEEDS=n runs n of them per counter).
+        const int twoSeeds = qEnvironmentVariableIsSet("TWO_PROGRAM_SEEDS")
+                                 ? qEnvironmentVariableIntValue("TWO_PROGRAM_SEEDS")
+                                 : 4;
+        for (bool second : {false, true}) {
+            for (int seed = from; seed < from + twoSeeds; ++seed)
+                QTest::addRow("two programs, %s counter, seed %d", second ? "second" : "first",
+                              seed)
+                    << second << quint32(seed) << steps << true << true;
         }
         for (const Kept& k : kept)
             QTest::addRow("kept: %s counter, seed %u", k.second ? "second" : "first", k.seed)
-                << k.second << k.seed << k.steps << k.lostCredits;
+                << k.second << k.seed << k.steps << k.lostCredits << false;
     }
 
     void ruleHoldsAfterEveryStep()
@@ -1481,7 +1628,8 @@ private slots:
         QFETCH(quint32, seed);
         QFETCH(int, steps);
         QFETCH(bool, lostCredits);
-        runSequence(second, seed, steps, lostCredits);
+        QFETCH(bool, twoPrograms);
+        runSequence(second, seed, steps, lostCredits, twoPrograms);
     }
 };
 

@@ -332,10 +332,10 @@ private slots:
         QSignalSpy closed(dialog, &QObject::destroyed);
         dialog->creditButton()->click();
         QVERIFY(closed.wait(3000));
-        // One write, the credit row (the pick's search only reads).
+        // One write besides the claim of its bon, the credit row (the pick's search only reads).
         QList<RecordedRequest> writes;
         for (const RecordedRequest& r : m_peer.requests()) {
-            if (r.method != "GET")
+            if (r.method != "GET" && r.target != "/torvane/bon.php")
                 writes << r;
         }
         QCOMPARE(writes.size(), 1);

@@ -1,9 +1,12 @@
 // The counter's sale recording against a real shop-server that stops or loses a post.
 #include "counter/enter.h"
 #include "noticecheck.h"
+#include "pdfcheck.h"
 #include "platform/questionseam.h"
 #include "platform/recordingprintservice.h"
+#include "records/bonnumber.h"
 #include "records/checkedwrite.h"
+#include "records/clock.h"
 #include "serverprocess.h"
 #include "testenv.h"
 
@@ -130,6 +133,55 @@ private slots:
         QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordAndClear));
         QVERIFY(counter->cart().isEmpty());
         QCOMPARE(m_shop.storedSaleLines(), (QStringList{"111", "222"}));
+    }
+
+    // Programs on one server recording in the same second each draw the same bon from their
+    // own clock: the server gives each purchase a bon of its own, and its lines are under it.
+    void tillsRecordingInOneSecondGetBonsOfTheirOwn_data()
+    {
+        QTest::addColumn<QString>("order"); // the till of each purchase, in turn
+        QTest::newRow("two tills") << "AB";
+        QTest::newRow("each twice, in turn") << "ABAB";
+        QTest::newRow("each twice, one after the other") << "AABB";
+    }
+    void tillsRecordingInOneSecondGetBonsOfTheirOwn()
+    {
+        QFETCH(QString, order);
+        Clock::setFixed(QDateTime(QDate(2026, 12, 16), QTime(10, 0, 0)));
+        BonTill tills[2] = {newTill(), newTill()};
+        QStringList tickets;
+        for (const QChar till : order) {
+            setCurrentTill(&tills[till == u'B' ? 1 : 0]);
+            auto counter = m_shop.counterWithCart(m_shop.server().baseUrl());
+            QCOMPARE(counter->cart().size(), 2);
+            RecordingPrintService printer;
+            QVERIFY(CounterOnServer::record(*counter, CounterCommand::RecordPrint));
+            QCOMPARE(printer.requests().size(), 1);
+            tickets << pdfText(printer.lastDocument());
+            printer.finish(PrintService::Outcome::Printed);
+            QVERIFY(counter->cart().isEmpty());
+        }
+        setCurrentTill(nullptr);
+        Clock::reset();
+
+        QHash<QString, QStringList> byBon;
+        for (const ServerRow& line : m_shop.storedRows())
+            byBon[line.value(u"numbon")] << line.value(u"codebar");
+        QCOMPARE(byBon.size(), order.size());
+        QSet<QString> printed;
+        for (const QString& ticket : tickets) {
+            QStringList bons;
+            for (auto it = byBon.cbegin(); it != byBon.cend(); ++it)
+                if (ticket.contains(it.key()))
+                    bons << it.key();
+            QCOMPARE(bons.size(), 1); // the ticket prints the bon its lines are under
+            QStringList codebars = byBon.value(bons.first());
+            codebars.sort();
+            QCOMPARE(codebars, (QStringList{"111", "222"}));
+            QVERIFY(bonSeedOf(bons.first()) > 0); // seed × 611226, as every bon
+            printed << bons.first();
+        }
+        QCOMPARE(printed.size(), order.size());
     }
 };
 

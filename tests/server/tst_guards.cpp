@@ -119,6 +119,56 @@ private slots:
         QCOMPARE(f.rows(u"venteh.php"_s), before);
     }
 
+    // A bon is held by one till: the till that claimed it first, or none when a purchase's
+    // rows already use it (an older program records without claiming).
+    void bonIsHeldByOneTill_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("till");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("free bon") << u""_s << u"A"_s << 200;
+        QTest::newRow("claimed by the same till again") << u"claim A"_s << u"A"_s << 200;
+        QTest::newRow("claimed by another till") << u"claim A"_s << u"B"_s << 409;
+        QTest::newRow("a sale line uses it") << u"sale line"_s << u"A"_s << 409;
+        QTest::newRow("a credit row uses it") << u"credit row"_s << u"A"_s << 409;
+        QTest::newRow("a repair uses it") << u"repair"_s << u"A"_s << 409;
+        QTest::newRow("lines of its own claim") << u"claim A, sale line"_s << u"A"_s << 200;
+        QTest::newRow("no till") << u""_s << u""_s << 400;
+    }
+    void bonIsHeldByOneTill()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, till);
+        QFETCH(int, expected);
+        const QString bon = u"4410"_s;
+        for (const QString& step : before.split(u", "_s, Qt::SkipEmptyParts)) {
+            if (step == u"claim A"_s)
+                QCOMPARE(status(u"bon.php"_s, {{u"numbon"_s, bon}, {u"caisse"_s, u"A"_s}}), 200);
+            else if (step == u"sale line"_s)
+                f.write(u"advente.php"_s, saleLine(u"Jean"_s));
+            else if (step == u"credit row"_s) {
+                Pairs row = creditRow(u"0"_s);
+                for (auto& [key, value] : row)
+                    value = key == u"numbon"_s ? bon : value;
+                f.write(u"cridi.php"_s, row);
+            } else if (step == u"repair"_s)
+                f.write(u"rip.php"_s, {{u"nom"_s, u"Ali"_s},
+                                       {u"nomproduit"_s, u"Ecran"_s},
+                                       {u"prixg"_s, u"0"_s},
+                                       {u"prixt"_s, u"0"_s},
+                                       {u"priixbini"_s, u"0"_s},
+                                       {u"numbon"_s, bon},
+                                       {u"date_retour"_s, u"2026-12-20"_s},
+                                       {u"telephone"_s, u"0550"_s},
+                                       {u"problem"_s, u"ecran"_s},
+                                       {u"total"_s, u"3000"_s}});
+        }
+        QCOMPARE(status(u"bon.php"_s, {{u"numbon"_s, bon}, {u"caisse"_s, till}}), expected);
+        // A refused claim leaves the holder as it was.
+        if (before.startsWith(u"claim A"_s))
+            QCOMPARE(status(u"bon.php"_s, {{u"numbon"_s, bon}, {u"caisse"_s, u"A"_s}}), 200);
+    }
+
     // The mark names a line for sure: by its idd, or by the unm of exactly one sold line of
     // today. Each line: name, unm, days before today; "@name" stands for that line's idd.
     void markNamesOneLine_data()
