@@ -3,6 +3,7 @@
 #include "database/database_lock.h"
 #include "database/database_place.h"
 #include "database/schema_tables.h"
+#include "settings/wholefile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -279,18 +280,8 @@ QString copyBytes(const QString& source, const QString& target)
     to.setPermissions(kOwnerOnly);
     // A full disk shows at the flush (a write that only filled a buffer says nothing yet);
     // committed unchecked, a short or empty file would take the target's name.
-    if (!to.flush()) {
-        const QString why = to.errorString();
-        to.cancelWriting();
+    if (const QString why = commitWholeFile(to); !why.isEmpty())
         return u"%1: %2"_s.arg(target, why);
-    }
-    if (::fsync(to.handle()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        to.cancelWriting();
-        return u"%1: %2"_s.arg(target, why);
-    }
-    if (!to.commit())
-        return u"%1: %2"_s.arg(target, to.errorString());
     return {};
 }
 

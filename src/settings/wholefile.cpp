@@ -23,19 +23,32 @@ QString writeWholeFile(const QString& path, const QByteArray& content, bool owne
         return u"cannot write %1: %2"_s.arg(path, file.errorString());
     if (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return u"cannot make %1 readable by its owner only: %2"_s.arg(path, file.errorString());
-    if (file.write(content) != content.size() || !file.flush()) {
+    if (file.write(content) != content.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return u"cannot write %1: %2"_s.arg(path, why);
     }
+    if (const QString why = commitWholeFile(file); !why.isEmpty())
+        return u"cannot write %1: %2"_s.arg(path, why);
+    return {};
+}
+
+QString commitWholeFile(QSaveFile& file)
+{
+    if (!file.flush()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
     if (::fsync(file.handle()) != 0) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
         file.cancelWriting();
-        return u"cannot write %1 to the disk: %2"_s.arg(path, why);
+        return why;
     }
     if (!file.commit())
-        return u"cannot write %1: %2"_s.arg(path, file.errorString());
+        return file.errorString();
     // The new name lasts only once the folder's own entry is on the disk.
+    const QString folder = QFileInfo(file.fileName()).absolutePath();
     const int dir =
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
