@@ -374,6 +374,21 @@ class TestTextsWhole : public QObject
     }
 
     // A screen as the navigator opens it, in the whole window, its loads answered.
+    // The credit page opened from the home's menu, a client picked from its search as a seller
+    // does and the client's `rows` credit rows drawn; nullptr when a step does not come.
+    cridi* creditPageWithClient(MyHomePage* home, const QString& phone, qsizetype rows)
+    {
+        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        if (!screen)
+            return nullptr;
+        settle();
+        if (!testing::pickSuggestion(screen->searchField(), phone, 0) ||
+            !QTest::qWaitFor([&] { return screen->clientRows().size() == rows; }, 5000))
+            return nullptr;
+        settle();
+        return screen;
+    }
+
     QWidget* open(const QString& name, const QVariantMap& args = {})
     {
         QWidget* page = m_app->navigator().create(name, args);
@@ -1417,12 +1432,8 @@ private slots:
         const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        cridi* screen = creditPageWithClient(home, kLongClientPhone, 2);
         QVERIFY(screen);
-        settle();
-        QVERIFY(testing::pickSuggestion(screen->searchField(), kLongClientPhone, 0));
-        QTRY_COMPARE(screen->clientRows().size(), 2);
-        settle();
         const QRect screenRect(QPoint(), screenSize());
         QStringList wrong;
         const auto outside = [&](const QString& page) {
@@ -1600,12 +1611,8 @@ private slots:
         const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        cridi* screen = creditPageWithClient(home, kThirtyClientPhone, 5);
         QVERIFY(screen);
-        settle();
-        QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
-        QTRY_COMPARE(screen->clientRows().size(), 5);
-        settle();
         QCOMPARE(screen->nameLabel()->text(), kThirtyClient);
         const QRect screenRect(QPoint(), screenSize());
         QStringList wrong;
@@ -2144,12 +2151,8 @@ private slots:
         const auto restore = dress(french, night);
         auto* home = static_cast<MyHomePage*>(open(u"MyHomePage"_s));
         QVERIFY(home);
-        cridi* screen = testing::pageFromMenu<cridi>(home, 4);
+        cridi* screen = creditPageWithClient(home, kThirtyClientPhone, 5);
         QVERIFY(screen);
-        settle();
-        QVERIFY(testing::pickSuggestion(screen->searchField(), kThirtyClientPhone, 0));
-        QTRY_COMPARE(screen->clientRows().size(), 5);
-        settle();
         QStringList wrong;
         for (const char* name : {"allOutstanding", "allPaid", "clientOutstanding", "clientPaid"}) {
             auto* total = screen->findChild<QLabel*>(QLatin1String(name));
